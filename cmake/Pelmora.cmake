@@ -1,0 +1,59 @@
+# Build helpers shared by the program, the tests, the fuzzers and the benchmarks.
+
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS propgrid aui html adv core xml net base)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET rtaudio)
+pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
+find_package(Threads REQUIRED)
+
+# wxWidgets as one interface target, its headers marked as system headers so that
+# our warning flags apply to our own code only.
+add_library(pelmora_wx INTERFACE)
+target_include_directories(pelmora_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(pelmora_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(pelmora_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(pelmora_wx INTERFACE ${wxWidgets_LIBRARIES})
+
+add_library(pelmora_options INTERFACE)
+target_compile_options(pelmora_options INTERFACE -Wall -Wextra)
+target_include_directories(pelmora_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(pelmora_options INTERFACE
+    PELMORA_VERSION="${PROJECT_VERSION}"
+    PELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_link_libraries(pelmora_options INTERFACE pelmora_wx PkgConfig::RTAUDIO PkgConfig::RTMIDI Threads::Threads ${CMAKE_DL_LIBS})
+
+if(PELMORA_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_compile_options(pelmora_options INTERFACE ${_san})
+  target_link_options(pelmora_options INTERFACE ${_san})
+endif()
+
+if(PELMORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "PELMORA_FUZZ needs clang++ (CXX=clang++)")
+  endif()
+  target_compile_options(pelmora_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  target_link_options(pelmora_options INTERFACE -fsanitize=address)
+endif()
+
+# One OBJECT library per subsystem folder, all folded into one static library so
+# that subsystems may call each other both ways where the design needs it.
+# The program's entry (src/app/PelmoraMain.cpp) stays out of the library.
+function(pelmora_core_library name)
+  set(_objects)
+  foreach(sub IN LISTS ARGN)
+    file(GLOB _srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${sub}/*.cpp)
+    list(FILTER _srcs EXCLUDE REGEX ".*/PelmoraMain\\.cpp$")
+    if(_srcs)
+      add_library(pelmora_${sub} OBJECT ${_srcs})
+      target_link_libraries(pelmora_${sub} PUBLIC pelmora_options)
+      list(APPEND _objects $<TARGET_OBJECTS:pelmora_${sub}>)
+    endif()
+  endforeach()
+  if(NOT _objects)
+    file(WRITE ${CMAKE_BINARY_DIR}/pelmora_empty.cpp "")
+    set(_objects ${CMAKE_BINARY_DIR}/pelmora_empty.cpp)
+  endif()
+  add_library(${name} STATIC ${_objects})
+  target_link_libraries(${name} PUBLIC pelmora_options)
+endfunction()

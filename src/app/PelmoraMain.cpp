@@ -1,0 +1,12 @@
+// Entry point of the pelmora program. The application shell is not built yet:
+// for now the program says who it is and which organ it would open.
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    std::printf("Pelmora %s - virtual pipe organ\n", PELMORA_VERSION);
+    if (argc > 1)
+        std::printf("Organ: %s\n", argv[1]);
+    std::printf("The console and the sound engine are not built yet; see README.md.\n");
+    return 0;
+}

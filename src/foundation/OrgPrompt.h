@@ -1,0 +1,23 @@
+#pragma once
+// Everything that asks the user something goes through OrgPrompt, so that tests
+// can answer from a script instead of showing a modal box.
+#include <wx/string.h>
+
+class wxWindow;
+
+class OrgPrompt {
+public:
+    virtual ~OrgPrompt() = default;
+
+    // Shows a message box. `style` takes the wxMessageBox flags (wxOK, wxYES_NO,
+    // wxCANCEL, wxICON_*); the answer is wxOK, wxYES, wxNO or wxCANCEL, as
+    // wxMessageBox answers.
+    virtual int ShowMessage(const wxString& message, const wxString& caption,
+                            long style, wxWindow* parent = nullptr) = 0;
+};
+
+// The prompt in force. Without an installed one this is the real, wxWidgets one.
+OrgPrompt& GetPrompt();
+
+// Installs `prompt` (not owned); nullptr restores the real one.
+void SetPrompt(OrgPrompt* prompt);

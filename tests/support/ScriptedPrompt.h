@@ -1,0 +1,31 @@
+#pragma once
+// A prompt that answers from a script and records every question asked.
+#include "foundation/OrgPrompt.h"
+
+#include <deque>
+#include <vector>
+
+struct AskedQuestion {
+    wxString message;
+    wxString caption;
+    long style = 0;
+};
+
+class ScriptedPrompt : public OrgPrompt {
+public:
+    int ShowMessage(const wxString& message, const wxString& caption, long style,
+                    wxWindow* parent = nullptr) override;
+
+    // Queues the answers (wxYES, wxNO, wxCANCEL, wxOK) for the next questions.
+    void Answer(std::initializer_list<int> answers);
+
+    // The answer given when the script has run out: wxOK for a plain message,
+    // wxCANCEL when Cancel is offered, otherwise wxNO.
+    static int DefaultAnswer(long style);
+
+    std::vector<AskedQuestion> asked;
+    std::deque<int> script;
+};
+
+// The scripted prompt that the test harness installs before every test.
+ScriptedPrompt& TestPrompt();

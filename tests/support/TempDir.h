@@ -1,0 +1,24 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with its contents
+// when the object goes away.
+#include <string>
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Path of `name` inside the folder.
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+    // Writes `bytes` to `name` inside the folder and answers its path.
+    std::string Write(const std::string& name, const std::string& bytes) const;
+    // Reads the whole file; empty when it does not exist.
+    static std::string Read(const std::string& path);
+
+private:
+    std::string path_;
+};

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Idempotent: does nothing when every package is present already.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ pkg-config
+  libwxgtk3.2-dev librtaudio-dev librtmidi-dev libasound2-dev
+  jackd2 libjack-jackd2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth fonts-dejavu-core
+  clang libclang-rt-14-dev
+)
+if [ "${1:-}" = "--run" ]; then
+  # The program alone needs less than the tests.
+  packages=(cmake ninja-build g++ pkg-config libwxgtk3.2-dev librtaudio-dev librtmidi-dev
+            libasound2-dev jackd2 libjack-jackd2-dev fonts-dejavu-core)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds Pelmora and starts it on the bundled demo organ.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh --run
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_TESTS=OFF
+cmake --build build/release -j "$(nproc)" --target pelmora
+exec build/release/pelmora demo/Demo.disp "$@"
