@@ -1,0 +1,110 @@
+#pragma once
+// INI-style text files: an ordered list of sections, each an ordered list of
+// key/value pairs, with section and key names compared without regard to case.
+// Every text file of the program (dispositions, user settings, registration
+// sets, skins, tuning lists) is read and written through OrgIniFile.
+#include <wx/string.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// Folds a section or key name for look-up: every character through towupper in
+// the current locale (the program sets LC_CTYPE from the environment at start).
+wxString FoldIniName(const wxString& name);
+
+// Reads a text file one line at a time: skips a UTF-8 byte-order mark, drops
+// control bytes, ends lines at CR LF, LF or CR and decodes each line as UTF-8,
+// falling back to Windows-1252 for lines that are not valid UTF-8.
+class OrgTextReader {
+public:
+    // Longest line in bytes; the rest of a longer physical line comes back as
+    // further lines.
+    static constexpr int MaxLineBytes = 9998;
+
+    OrgTextReader() = default;
+    ~OrgTextReader();
+    OrgTextReader(const OrgTextReader&) = delete;
+    OrgTextReader& operator=(const OrgTextReader&) = delete;
+
+    // Closes what was open and opens `path`; false (and closed) when it cannot.
+    bool Open(const wxString& path);
+    // The next line; empty when nothing is open.
+    wxString ReadLine();
+    // True when nothing is open or a read found no further byte.
+    bool Eof() const;
+    // True when a file is open and no read error has occurred.
+    bool IsOk() const;
+    void Close();
+
+private:
+    std::FILE* file_ = nullptr; // buffered by the C library
+    bool eof_ = false;
+    bool error_ = false;
+};
+
+class OrgIniFile {
+public:
+    OrgIniFile();
+    ~OrgIniFile();
+    OrgIniFile(const OrgIniFile&) = delete;
+    OrgIniFile& operator=(const OrgIniFile&) = delete;
+
+    void Clear();
+    // Replaces the contents with the file's. False when it cannot be opened
+    // (contents unchanged) or a read error occurs (what was read stays).
+    bool Load(const wxString& path);
+    // Writes the file (UTF-8, CR LF, one empty line after each section) through
+    // a temporary file that replaces `path` only once it is complete, so a
+    // failure leaves the old file as it was. False on any failure.
+    bool Save(const wxString& path) const;
+    // Overlays another file of the same organ (same ChurchName); "_X" sections
+    // fold into "X". True when `path` is empty or names no file; false, with
+    // nothing changed, when it cannot be loaded or belongs to another organ.
+    bool MergeFile(const wxString& path);
+
+    bool HasSection(const wxString& section) const;
+    int32_t FindSection(const wxString& section) const;
+    bool HasKey(const wxString& section, const wxString& key) const;
+    // Index of the key's first occurrence in a valid section, or -1.
+    int32_t FindKey(int32_t sectionIndex, const wxString& key) const;
+    wxString GetValue(const wxString& section, const wxString& key,
+                      const wxString& defaultText = wxString()) const;
+    void SetValue(const wxString& section, const wxString& key, const wxString& value);
+    void DeleteKey(const wxString& section, const wxString& key);
+    void DeleteSection(const wxString& section);
+
+    int32_t GetSectionCount() const;
+    wxString GetSectionName(int32_t sectionIndex) const;
+    int32_t GetKeyCount(const wxString& section) const;
+    int32_t GetKeyCountAt(int32_t sectionIndex) const;
+    bool HasKeyAt(int32_t sectionIndex, const wxString& key) const;
+    wxString GetKeyName(const wxString& section, int32_t keyIndex) const;
+    wxString GetKeyNameAt(int32_t sectionIndex, int32_t keyIndex) const;
+    wxString GetKeyValue(const wxString& section, int32_t keyIndex) const;
+    wxString GetKeyValueAt(int32_t sectionIndex, int32_t keyIndex) const;
+    wxString GetKeyLine(const wxString& section, int32_t keyIndex) const;
+    wxString GetKeyLineAt(int32_t sectionIndex, int32_t keyIndex) const;
+
+private:
+    // The folded keys of one section. Sections made by SetValue keep them in
+    // ascending order (bisection look-up, keys saved sorted); loaded sections
+    // keep the file's order so that the first of duplicate keys is found.
+    struct FoldedKeys {
+        std::vector<wxString> names;
+        bool keepSorted = false;
+    };
+
+    int32_t AddSection(const wxString& name, bool keepSorted);
+    bool ValidKey(int32_t sectionIndex, int32_t keyIndex) const;
+
+    std::vector<wxString> sectionNames;
+    std::vector<wxString> sectionNamesUpper;
+    std::vector<FoldedKeys> keysUpper;
+    std::vector<std::vector<wxString>> keys;
+    std::vector<std::vector<wxString>> values;
+    // The last section found by name, exactly as the caller spelled it; look-ups
+    // fill it, hence mutable.
+    mutable wxString cachedSectionName;
+    mutable int32_t cachedSectionIndex = -1;
+};

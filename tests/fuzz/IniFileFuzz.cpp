@@ -1,0 +1,147 @@
+// Hands arbitrary bytes to OrgIniFile::Load as a file. Loading must not crash;
+// what was loaded must survive Save and a second Load unchanged; merging the
+// file onto itself and reading every value through the typed readers must not
+// crash either.
+#include "foundation/OrgIniFile.h"
+#include "foundation/OrgIniValues.h"
+#include "foundation/OrgPrompt.h"
+
+#include <wx/defs.h>
+
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+// Answers No: go on to the next error, so every reader reports what it finds.
+class NoPrompt : public OrgPrompt {
+public:
+    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxNO; }
+    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
+                                     wxWindow*) override
+    {
+        return {wxCANCEL, false};
+    }
+};
+
+NoPrompt prompt;
+std::string inputPath;
+std::string savedPath;
+
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, got);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// A saved line longer than the reader's line limit comes back split; only then
+// may a second load differ from the first.
+bool HasOverlongLine(const std::string& bytes)
+{
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end - start > static_cast<size_t>(OrgTextReader::MaxLineBytes))
+            return true;
+        start = end + 2;
+    }
+    return false;
+}
+
+bool SameContents(const OrgIniFile& a, const OrgIniFile& b)
+{
+    if (a.GetSectionCount() != b.GetSectionCount())
+        return false;
+    for (int32_t s = 0; s < a.GetSectionCount(); ++s) {
+        if (a.GetSectionName(s) != b.GetSectionName(s) || a.GetKeyCountAt(s) != b.GetKeyCountAt(s))
+            return false;
+        for (int32_t k = 0; k < a.GetKeyCountAt(s); ++k)
+            if (a.GetKeyNameAt(s, k) != b.GetKeyNameAt(s, k) ||
+                a.GetKeyValueAt(s, k) != b.GetKeyValueAt(s, k))
+                return false;
+    }
+    return true;
+}
+
+void ReadEveryValue(OrgIniFile& ini)
+{
+    OrgIniValues values;
+    values.file = &ini;
+    for (int32_t s = 0; s < ini.GetSectionCount() && s < 8; ++s) {
+        const wxString group = ini.GetSectionName(s);
+        for (int32_t k = 0; k < ini.GetKeyCountAt(s) && k < 16; ++k) {
+            const wxString key = ini.GetKeyNameAt(s, k);
+            values.ReadString(group, key, 8, true, "d");
+            values.ReadInteger(group, key, -100, 100, true);
+            values.ReadHex(group, key, true);
+            values.ReadBoolean(group, key, true);
+            values.ReadFontSize(group, key, true);
+            values.ReadScreenSize(group, key, (k & 1) != 0, true);
+            values.ReadColour(group, key, true, wxColour(1, 2, 3));
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::setlocale(LC_CTYPE, "");
+    SetPrompt(&prompt);
+    // A memory file system where there is one: every Save syncs to disk.
+    const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    const std::string base =
+        std::string(folder) + "/pelmora-fuzz-ini-" + std::to_string(::getpid());
+    inputPath = base + "-in.ini";
+    savedPath = base + "-out.ini";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!WriteFile(inputPath, data, size))
+        std::abort();
+    OrgIniFile first;
+    if (!first.Load(wxString::FromUTF8(inputPath)))
+        std::abort();
+    if (!first.Save(wxString::FromUTF8(savedPath)))
+        std::abort();
+    OrgIniFile second;
+    if (!second.Load(wxString::FromUTF8(savedPath)))
+        std::abort();
+    const bool exact = !HasOverlongLine(ReadFile(savedPath));
+    if (exact && !SameContents(first, second))
+        std::abort();
+
+    // A file always belongs to its own organ.
+    if (!second.MergeFile(wxString::FromUTF8(inputPath)) && exact)
+        std::abort();
+    ReadEveryValue(first);
+    std::remove(inputPath.c_str());
+    std::remove(savedPath.c_str());
+    return 0;
+}
