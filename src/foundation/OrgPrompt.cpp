@@ -1,5 +1,6 @@
 #include "foundation/OrgPrompt.h"
 
+#include "foundation/CheckQuestionDlg.h"
 #include "foundation/OrgGlobals.h"
 
 #include <wx/msgdlg.h>
@@ -12,6 +13,16 @@ public:
                     wxWindow* parent) override
     {
         return wxMessageBox(message, caption, style, parent);
+    }
+
+    OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
+                                     const wxString& checkLabel, wxWindow* parent) override
+    {
+        CheckQuestionDlg dialog(parent, question, caption, checkLabel);
+        OrgCheckedAnswer answer;
+        answer.button = dialog.ShowModal() == wxID_OK ? wxOK : wxCANCEL;
+        answer.ticked = dialog.IsTicked();
+        return answer;
     }
 };
 

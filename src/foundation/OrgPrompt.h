@@ -5,6 +5,12 @@
 
 class wxWindow;
 
+// The answer to a question that carries a check box.
+struct OrgCheckedAnswer {
+    int button = 0;      // wxOK or wxCANCEL (Cancel, Escape and the close box)
+    bool ticked = false; // the check box's state when the dialog closed
+};
+
 class OrgPrompt {
 public:
     virtual ~OrgPrompt() = default;
@@ -12,8 +18,14 @@ public:
     // Shows a message box. `style` takes the wxMessageBox flags (wxOK, wxYES_NO,
     // wxCANCEL, wxICON_*); the answer is wxOK, wxYES, wxNO or wxCANCEL, as
     // wxMessageBox answers.
-    virtual int ShowMessage(const wxString& message, const wxString& caption,
-                            long style, wxWindow* parent = nullptr) = 0;
+    virtual int ShowMessage(const wxString& message, const wxString& caption, long style,
+                            wxWindow* parent = nullptr) = 0;
+
+    // Asks `question` in a modal dialog titled `caption`, with an unticked check
+    // box labelled `checkLabel` and the buttons OK and Cancel.
+    virtual OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
+                                             const wxString& checkLabel,
+                                             wxWindow* parent = nullptr) = 0;
 };
 
 // The prompt in force. Without an installed one this is the real, wxWidgets one.

@@ -3,6 +3,7 @@
 #include "foundation/OrgPrompt.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestGui.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
@@ -34,8 +35,9 @@ TEST(Harness, FakeClockMovesOnlyByHandAndResetRestoresSystemClock)
     EXPECT_NE(&GetClock(), static_cast<OrgClock*>(&other));
 }
 
-TEST(Harness, BitmapsCanBeDrawnUnderTheTestDisplay)
+TEST(HarnessGui, BitmapsCanBeDrawnUnderTheTestDisplay)
 {
+    PELMORA_REQUIRE_GUI();
     wxBitmap bitmap(8, 8, 24);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(*wxRED_BRUSH);

@@ -1,11 +1,19 @@
 #include "support/ScriptedPrompt.h"
 
+#include "support/TestSettings.h"
+
 #include <wx/defs.h>
+
+// Every test program links this file, and through this reference the settings
+// guard: a test that builds an OrgConfig without TestSettings then works on an
+// empty store in memory, never on the user's own settings file.
+extern const OrgResetHook* const testSettingsGuardAnchor;
+const OrgResetHook* const testSettingsGuardAnchor = &TestSettingsGuard;
 
 int ScriptedPrompt::ShowMessage(const wxString& message, const wxString& caption, long style,
                                 wxWindow*)
 {
-    asked.push_back({message, caption, style});
+    asked.push_back({message, caption, style, wxString()});
     if (script.empty())
         return DefaultAnswer(style);
     int answer = script.front();
@@ -13,9 +21,25 @@ int ScriptedPrompt::ShowMessage(const wxString& message, const wxString& caption
     return answer;
 }
 
+OrgCheckedAnswer ScriptedPrompt::AskWithCheckBox(const wxString& question, const wxString& caption,
+                                                 const wxString& checkLabel, wxWindow*)
+{
+    asked.push_back({question, caption, wxOK | wxCANCEL, checkLabel});
+    if (checkedScript.empty())
+        return {wxCANCEL, false};
+    OrgCheckedAnswer answer = checkedScript.front();
+    checkedScript.pop_front();
+    return answer;
+}
+
 void ScriptedPrompt::Answer(std::initializer_list<int> answers)
 {
     script.insert(script.end(), answers.begin(), answers.end());
+}
+
+void ScriptedPrompt::AnswerChecked(std::initializer_list<OrgCheckedAnswer> answers)
+{
+    checkedScript.insert(checkedScript.end(), answers.begin(), answers.end());
 }
 
 int ScriptedPrompt::DefaultAnswer(long style)

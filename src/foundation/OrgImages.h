@@ -1,0 +1,16 @@
+#pragma once
+// Images and bitmaps decoded from PNG data held in memory (the built-in console
+// graphics and dialog pictures).
+#include <wx/bitmap.h>
+
+#include <cstddef>
+
+class wxImage;
+
+// A new image decoded from `size` bytes of PNG at `data`; the caller deletes it.
+// Bytes that are no PNG give an image that is not valid (IsOk() false).
+wxImage* ImageFromMemory(const void* data, size_t size);
+
+// The PNG at `data` as a bitmap of the screen's colour depth; not valid when the
+// bytes are no PNG. Needs the GUI.
+wxBitmap BitmapFromMemory(const void* data, size_t size);

@@ -1,0 +1,48 @@
+#pragma once
+// Small text, number and file helpers shared by loading, the engine, the console
+// and the dialogs. None keeps state.
+#include <wx/string.h>
+
+#include <cstdint>
+
+// True for names ending in ".pipes", ".disp" or ".organ", letter case ignored.
+bool IsOrganFileName(const wxString& name);
+
+// The characters of `text` below 128, in order.
+wxString StripNonAscii(const wxString& text);
+// Device names that differ only in characters outside ASCII or in letter case
+// compare equal.
+bool EqualIgnoringNonAscii(const wxString& a, const wxString& b);
+
+// When `source` exists, copy it over `target` (replacing it); otherwise nothing.
+// Failures are not reported.
+void CopyFileIfExists(const wxString& source, const wxString& target);
+// When `source` exists, move it to `target` (replacing it); otherwise nothing.
+void RenameFileIfExists(const wxString& source, const wxString& target);
+// True when `path` names no file or the file was deleted.
+bool RemoveFileIfExists(const wxString& path);
+
+// Maps `value` within from..to (either order) onto 0..128; the top of the range
+// gives 128, so callers that need 0..127 clamp. The result is 127 - x when
+// exactly one of "to < from" and `invert` holds.
+int32_t ScaleTo127(int32_t value, int32_t from, int32_t to, bool invert);
+
+// Puts a blank before every group of three characters counted from the right:
+// "1234567" gives "1 234 567". A leading minus sign stays attached to the digits.
+wxString GroupDigits(const wxString& text);
+wxString FormatGroupedInt64(int64_t value);
+wxString FormatGroupedUInt64(uint64_t value);
+wxString FormatGroupedUInt(uint32_t value);
+wxString FormatGroupedInt(int32_t value);
+
+// "1023 B", "1.50 KB", ... "1024.00 TB": TB is the largest unit.
+wxString FormatByteSize(uint64_t bytes);
+
+// Finds the file (or folder) that a disposition, settings file or skin names.
+// "\" is read as a separator; a relative name is taken against `folder` (the
+// disposition's folder, never the working directory). When that exact path does
+// not exist, each component is matched without regard to letter case, an exact
+// match preferred. An absolute name, or one with a ".." component, is taken as
+// written. `path` receives the path found, or the name as written (joined to
+// `folder`) when nothing matches; the result tells whether it exists.
+bool ResolveOrganPath(const wxString& name, const wxString& folder, wxString& path);
