@@ -2,7 +2,7 @@
 
 #include "foundation/OrgGlobals.h"
 
-int DispKeyMode = 0;
+std::atomic<int> DispKeyMode{0};
 
 namespace {
 const OrgResetHook resetKeyMode([] { DispKeyMode = 0; });
