@@ -1,0 +1,3 @@
+#include "combination/OrgPiston.h"
+
+OrgPiston::~OrgPiston() = default;

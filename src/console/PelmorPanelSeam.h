@@ -1,0 +1,27 @@
+#pragma once
+// What the organ model and its controls ask of the console panel: a rebuild of
+// the console from the model and a repaint of every console window (after a
+// layout switch), the context-menu target with the popup itself, and the
+// window that parents the controls' dialogs. The console panel installs
+// itself; tests install a recording double. Without one the calls do nothing.
+class OrgDispControl;
+class wxMenu;
+class wxWindow;
+
+class PelmorPanelSeam {
+public:
+    virtual ~PelmorPanelSeam() = default;
+    virtual void RebuildConsole(int a, int b) = 0;
+    virtual void RefreshAll() = 0;
+    // Records the control whose context menu is shown; the menu's commands go
+    // to its OnMenuCommand.
+    virtual void SetContextControl(OrgDispControl* control) = 0;
+    // Pops `menu` up over `window` (the panel when null) at the mouse position.
+    virtual void PopupMenu(wxWindow* window, wxMenu& menu) = 0;
+    // The panel window, parent of the controls' dialogs.
+    virtual wxWindow* GetWindow() = 0;
+};
+
+// The installed panel, or null. Not owned; reset to null between tests.
+PelmorPanelSeam* GetPelmorPanelSeam();
+void SetPelmorPanelSeam(PelmorPanelSeam* panel);

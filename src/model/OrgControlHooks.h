@@ -1,0 +1,32 @@
+#pragma once
+// What the controls ask of parts of the program that are built elsewhere: the
+// console panel's view mode, the sound engine's command channel, the
+// disposition editor's position check and the organ's reversible pistons. Each
+// is a replaceable function with a neutral default; the owning subsystem (or a
+// test) installs its own. ResetGlobalState() puts the defaults back.
+#include <functional>
+
+class OrgDrawstop;
+class OrgPistonLink;
+
+struct OrgControlHooks {
+    // True while the console panel shows its compact view (view mode 2).
+    // Default: false.
+    std::function<bool()> isCompactView;
+    // The channel of the MIDI-assignable function "Command channel", 0..15 (bits
+    // 8..11 of the engine's routing copy of its event word). Default: 0.
+    std::function<int()> commandChannel;
+    // Present only while the disposition editor is open: its check for another
+    // visible drawstop at the same position. Default: none (answers false).
+    std::function<bool(OrgDrawstop& drawstop, bool quiet)> checkDrawstopPosition;
+    // The organ's reversible pistons in array order; `visit` is called for each.
+    // Default: none.
+    std::function<void(const std::function<void(OrgPistonLink&)>& visit)> forEachReversiblePiston;
+};
+
+// The installed hooks; change their members to install a service.
+OrgControlHooks& ControlHooks();
+
+// Convenience readers with the defaults applied.
+bool IsConsoleCompactView();
+int GetCommandChannel();

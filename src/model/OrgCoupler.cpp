@@ -1,0 +1,8 @@
+#include "model/OrgCoupler.h"
+
+OrgCoupler::~OrgCoupler() = default;
+
+bool OrgCoupler::IsVisible() const
+{
+    return displayed;
+}

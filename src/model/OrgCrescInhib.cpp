@@ -1,0 +1,3 @@
+#include "model/OrgCrescInhib.h"
+
+OrgCrescInhib::~OrgCrescInhib() = default;

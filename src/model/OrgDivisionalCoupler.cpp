@@ -1,0 +1,3 @@
+#include "model/OrgDivisionalCoupler.h"
+
+OrgDivisionalCoupler::~OrgDivisionalCoupler() = default;

@@ -1,0 +1,8 @@
+#include "model/OrgLocker.h"
+
+OrgLocker::~OrgLocker() = default;
+
+void OrgLocker::Operate()
+{
+    Push();
+}

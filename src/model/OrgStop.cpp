@@ -1,0 +1,8 @@
+#include "model/OrgStop.h"
+
+OrgStop::~OrgStop() = default;
+
+bool OrgStop::IsVisible() const
+{
+    return displayed;
+}

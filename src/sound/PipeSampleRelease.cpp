@@ -1,0 +1,8 @@
+#include "sound/PipeSampleRelease.h"
+
+#include <cstdlib>
+
+void ReleasePipeSample(PipeSample* block)
+{
+    std::free(block);
+}

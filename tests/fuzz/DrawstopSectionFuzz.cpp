@@ -1,0 +1,125 @@
+// Hands arbitrary text to the drawstop definition reader as the keys of one
+// section. The first byte picks the key form, the organ's layout count (1..3)
+// and its current layout; the next three bytes its drawstop columns, extra rows
+// and extra columns. Every further line "key=value" is one key. The reader must
+// not crash, must size every per-layout array to the layout count and keep
+// every value in its range, and what it read must survive a write and a second
+// read unchanged.
+#include "files/DispKeyTable.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgIniFile.h"
+#include "foundation/OrgIniValues.h"
+#include "foundation/OrgPrompt.h"
+#include "model/OrgDrawstop.h"
+
+#include <wx/msgdlg.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Answers Yes: ignore every further error, so the whole section is read.
+class YesPrompt : public OrgPrompt {
+public:
+    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxYES; }
+    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
+                                     wxWindow*) override
+    {
+        return {wxOK, false};
+    }
+};
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void CheckRanges(const OrgDrawstop& d, const OrgFile& organ)
+{
+    const size_t layouts = static_cast<size_t>(organ.NLay);
+    Check(d.displayedPerLayout.size() == layouts && d.layoutRows.size() == layouts &&
+          d.layoutColumns.size() == layouts);
+    for (size_t i = 0; i < layouts; ++i) {
+        const int row = d.layoutRows[i];
+        Check(row >= 1 && row <= 99 + organ.DispExtraDrawstopRows);
+        const int columns = row > 99 ? organ.DispExtraDrawstopCols : organ.DispDrawstopCols;
+        Check(d.layoutColumns[i] >= 1 && (d.layoutColumns[i] == 1 || d.layoutColumns[i] <= columns));
+    }
+    Check(d.row == d.layoutRows[organ.CurrLay] && d.column == d.layoutColumns[organ.CurrLay]);
+    Check(d.imageNum >= 1 && d.imageNum <= 2 && d.buttonStyle >= 0 && d.buttonStyle <= 15);
+    Check(d.midiKey >= 0 && d.midiKey <= 127 && d.midiKey2 >= 0 && d.midiKey2 <= 255);
+    Check(d.midiChannel >= 1 && d.midiChannel <= 16);
+    Check(d.feedback >= 0 && d.feedback <= 4095);
+    Check(d.midiType == 0 || d.midiType == 0x90 || d.midiType == 0xB0 || d.midiType == 0xC0);
+}
+
+bool SameDefinition(const OrgDrawstop& a, const OrgDrawstop& b)
+{
+    return a.name == b.name && a.number == b.number && a.shortcutKey == b.shortcutKey &&
+           a.displayedPerLayout == b.displayedPerLayout && a.displayed == b.displayed &&
+           a.layoutRows == b.layoutRows && a.layoutColumns == b.layoutColumns &&
+           a.row == b.row && a.column == b.column && a.invertedDisplay == b.invertedDisplay &&
+           a.imageNum == b.imageNum && a.buttonStyle == b.buttonStyle && a.links == b.links &&
+           a.midiKey == b.midiKey && a.midiKey2 == b.midiKey2 &&
+           a.midiChannel == b.midiChannel && a.midiType == b.midiType &&
+           a.feedback == b.feedback && a.midiInvert == b.midiInvert && a.hidden == b.hidden &&
+           a.crescendoMask == b.crescendoMask;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static YesPrompt prompt;
+    SetPrompt(&prompt);
+    if (size < 4)
+        return 0;
+    OrgFile organ;
+    theOrgan = &organ;
+    DispKeyMode = data[0] & 1;
+    organ.NLay = static_cast<int16_t>(1 + (data[0] >> 1) % 3);
+    organ.CurrLay = static_cast<int16_t>((data[0] >> 3) % organ.NLay);
+    organ.DispDrawstopCols = static_cast<int16_t>(data[1] % 20);
+    organ.DispExtraDrawstopRows = static_cast<int16_t>(data[2] % 5);
+    organ.DispExtraDrawstopCols = static_cast<int16_t>(data[3] % 20);
+    const wxString group = DispKeyMode == 0 ? "Stop012" : "Stp12";
+
+    OrgIniFile file;
+    const std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0)
+            continue;
+        const wxString key = wxString::FromUTF8(line.substr(0, eq));
+        if (!key.empty())
+            file.SetValue(group, key, wxString::FromUTF8(line.substr(eq + 1)));
+    }
+
+    OrgIniValues values;
+    values.file = &file;
+    OrgDrawstop drawstop;
+    drawstop.ReadDefinition(values, group);
+    CheckRanges(drawstop, organ);
+
+    OrgIniFile written;
+    OrgIniValues writer;
+    writer.file = &written;
+    drawstop.WriteDefinition(writer, group);
+    OrgIniValues rereader;
+    rereader.file = &written;
+    OrgDrawstop again;
+    again.ReadDefinition(rereader, group);
+    Check(SameDefinition(drawstop, again));
+    theOrgan = nullptr;
+    return 0;
+}
