@@ -4,5 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh --run
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_TESTS=OFF
-cmake --build build/release -j "$(nproc)" --target pelmora
-exec build/release/pelmora demo/Demo.disp "$@"
+cmake --build build/release -j "$(nproc)" --target pelmora pelmora_make_demo
+# The demo organ (disposition and generated pipe samples) is made by our own tool.
+build/release/tools/gen/pelmora_make_demo build/release/demo
+exec build/release/pelmora build/release/demo/Demo.disp "$@"

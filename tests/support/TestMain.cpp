@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // Sanitizer defaults, built into every test program so that they hold for test
 // discovery too. Leaks inside the system's GUI, font and bus libraries are not
@@ -69,7 +70,40 @@ public:
     bool OnInit() override { return true; }
 };
 
+// Starting GTK costs most of a test process's run time, and CTest runs every test
+// in a process of its own. So the GUI is started only where a test may need it:
+// for a whole test program, for a filter that selects several tests, and for a
+// test suite whose name ends in "Gui". Test discovery needs none.
+bool WantsGui(int argc, char** argv)
+{
+    if (const char* force = std::getenv("PELMORA_TEST_GUI"))
+        return std::string(force) != "0";
+    std::string filter;
+    if (const char* env = std::getenv("GTEST_FILTER"))
+        filter = env;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--gtest_list_tests", 0) == 0)
+            return false;
+        if (arg.rfind("--gtest_filter=", 0) == 0)
+            filter = arg.substr(15);
+    }
+    if (filter.empty() || filter.find_first_of("*?:-") != std::string::npos)
+        return true;
+    std::string suite = filter.substr(0, filter.find('.'));
+    // Parameterised suites carry a "Prefix/" before the suite's name.
+    suite = suite.substr(suite.rfind('/') + 1);
+    return suite.size() >= 3 && suite.compare(suite.size() - 3, 3, "Gui") == 0;
+}
+
+bool guiStarted = false;
+
 } // namespace
+
+bool TestHasGui()
+{
+    return guiStarted;
+}
 
 ScriptedPrompt& TestPrompt()
 {
@@ -87,7 +121,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_CTYPE, "");
     ::testing::InitGoogleTest(&argc, argv);
 
-    bool gui = std::getenv("DISPLAY") != nullptr;
+    bool gui = std::getenv("DISPLAY") != nullptr && WantsGui(argc, argv);
     bool started = false;
     if (gui) {
         wxApp::SetInstance(new TestApp);
@@ -95,6 +129,7 @@ int main(int argc, char** argv)
         if (started)
             wxTheApp->CallOnInit();
     }
+    guiStarted = started;
     if (!started && !wxInitialize()) {
         std::fprintf(stderr, "wxWidgets could not be initialised\n");
         return 1;

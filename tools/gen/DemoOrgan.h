@@ -1,0 +1,32 @@
+#pragma once
+// The bundled demo organ: a pedal and two manuals with synthesised pipes, written
+// as a short-form disposition "Demo.disp" with its WAV samples in one folder per
+// division and stop.
+//
+//   Pedal (C..f', 30 keys):   Subbass 16', Octave 8'
+//   Great (I, C..g''', 56):   Principal 8', Octave 4', Mixture III
+//   Swell (II, C..g''', 56):  Gedackt 8', Flute 4', Oboe 8', in an enclosure
+//                             with a tremulant
+//   Couplers I+P, II+P, II+I; one windchest group per division; labels; four
+//   generals.
+#include <cstdint>
+#include <string>
+
+namespace testdata {
+
+struct DemoOrganResult {
+    bool ok = false;
+    std::string error;   // what went wrong when not ok
+    std::string dispPath;
+    int sampleFiles = 0;
+    uint64_t bytes = 0;  // bytes of all files written
+};
+
+// Name of the disposition inside the folder.
+constexpr const char* DemoDispName = "Demo.disp";
+
+// Writes the demo organ into `folder`, creating it (and its parents) when
+// needed; files of an earlier run are overwritten.
+DemoOrganResult WriteDemoOrgan(const std::string& folder);
+
+} // namespace testdata
