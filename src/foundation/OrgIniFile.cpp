@@ -1,5 +1,7 @@
 #include "foundation/OrgIniFile.h"
 
+#include "foundation/OrgUtil.h"
+
 #include <wx/filefn.h>
 
 #include <algorithm>
@@ -114,21 +116,6 @@ void AppendUtf8(std::string& out, const wxString& text)
     }
 }
 
-bool IsAsciiSpace(wxUniChar c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-wxString TrimAscii(const wxString& text)
-{
-    size_t begin = 0;
-    size_t end = text.length();
-    while (end > begin && IsAsciiSpace(text[end - 1]))
-        --end;
-    while (begin < end && IsAsciiSpace(text[begin]))
-        ++begin;
-    return text.substr(begin, end - begin);
-}
 
 // Unit by unit as unsigned numbers; a prefix sorts before the longer text.
 bool FoldedLess(const wxString& a, const wxString& b)

@@ -2,6 +2,7 @@
 
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgPrompt.h"
+#include "foundation/OrgUtil.h"
 
 #include <wx/config.h>
 #include <wx/defs.h>
@@ -11,22 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-bool IsAsciiSpace(wxUniChar c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int HexDigit(wxUniChar c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c.GetValue() - '0');
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c.GetValue() - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c.GetValue() - 'a' + 10);
-    return -1;
-}
 
 // The whole text as an unsigned 32-bit hexadecimal number, the way the C
 // library's unsigned conversion reads it where unsigned long has 32 bits:
@@ -65,13 +50,7 @@ void NormaliseIniValue(wxString& text)
     const size_t comment = text.find(';');
     if (comment != wxString::npos)
         text.erase(comment);
-    size_t begin = 0;
-    size_t end = text.length();
-    while (end > begin && IsAsciiSpace(text[end - 1]))
-        --end;
-    while (begin < end && IsAsciiSpace(text[begin]))
-        ++begin;
-    text = FoldIniName(text.substr(begin, end - begin));
+    text = FoldIniName(TrimAscii(text));
 }
 
 // ---------------------------------------------------------------------------

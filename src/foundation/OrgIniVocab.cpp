@@ -1,26 +1,16 @@
 #include "foundation/OrgIniVocab.h"
 
 #include "foundation/OrgIniFile.h"
+#include "foundation/OrgUtil.h"
 
 #include <cstdlib>
 
 namespace {
 
-bool IsAsciiSpace(wxUniChar c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Trailing, then leading ASCII white space goes; the rest is folded like names.
 wxString TrimAndFold(const wxString& text)
 {
-    size_t begin = 0;
-    size_t end = text.length();
-    while (end > begin && IsAsciiSpace(text[end - 1]))
-        --end;
-    while (begin < end && IsAsciiSpace(text[begin]))
-        ++begin;
-    return FoldIniName(text.substr(begin, end - begin));
+    return FoldIniName(TrimAscii(text));
 }
 
 struct FontSizeEntry {
@@ -57,16 +47,6 @@ const ColourEntry colours[] = {
     {"DARK GREY", 128, 128, 128}, {"WHITE", 255, 255, 255},
 };
 
-int HexDigit(wxUniChar c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c.GetValue() - '0');
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c.GetValue() - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c.GetValue() - 'a' + 10);
-    return -1;
-}
 
 } // namespace
 

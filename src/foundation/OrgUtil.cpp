@@ -237,3 +237,30 @@ bool ResolveOrganPath(const wxString& name, const wxString& folder, wxString& pa
     path = found;
     return true;
 }
+
+bool IsAsciiSpace(wxUniChar c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+wxString TrimAscii(const wxString& text)
+{
+    size_t begin = 0;
+    size_t end = text.length();
+    while (end > begin && IsAsciiSpace(text[end - 1]))
+        --end;
+    while (begin < end && IsAsciiSpace(text[begin]))
+        ++begin;
+    return text.substr(begin, end - begin);
+}
+
+int HexDigit(wxUniChar c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c.GetValue() - '0');
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c.GetValue() - 'A' + 10);
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c.GetValue() - 'a' + 10);
+    return -1;
+}

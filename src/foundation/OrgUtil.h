@@ -5,6 +5,15 @@
 
 #include <cstdint>
 
+// True for the ASCII white-space characters (blank, TAB, LF, VT, FF, CR).
+bool IsAsciiSpace(wxUniChar c);
+
+// `text` without leading and trailing ASCII white space.
+wxString TrimAscii(const wxString& text);
+
+// The value of one hexadecimal digit of either case, or -1.
+int HexDigit(wxUniChar c);
+
 // True for names ending in ".pipes", ".disp" or ".organ", letter case ignored.
 bool IsOrganFileName(const wxString& name);
 
