@@ -7,16 +7,14 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh
 
 jobs=$(nproc)
-build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON
-cmake --build "$build" -j "$jobs"
-
 if command -v clang++ >/dev/null 2>&1; then
-  fuzz=build/fuzz
-  CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_FUZZ=ON
-  cmake --build "$fuzz" -j "$jobs" --target pelmora_fuzzers
+  build=build/test-clang
+  # One clang build serves the tests and the fuzz targets.
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DPELMORA_SANITIZE=ON -DPELMORA_FUZZ=ON
+  cmake --build "$build" -j "$jobs"
   seconds=${PELMORA_FUZZ_SECONDS:-10}
-  for exe in "$fuzz"/tests/fuzz/fuzz_*; do
+  for exe in "$build"/tests/fuzz/fuzz_*; do
     [ -x "$exe" ] || continue
     name=$(basename "$exe")
     work=$(mktemp -d)
@@ -30,7 +28,10 @@ if command -v clang++ >/dev/null 2>&1; then
     rm -rf "$work"
   done
 else
-  echo "clang++ not found: fuzz targets skipped"
+  echo "clang++ not found: building with the default compiler, fuzz targets skipped"
+  build=build/test
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON
+  cmake --build "$build" -j "$jobs"
 fi
 
 xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -1,1 +1,1 @@
-pelmora_fuzzer(fuzz_ini_file ${CMAKE_CURRENT_SOURCE_DIR}/IniFileFuzz.cpp foundation)
+pelmora_fuzzer(fuzz_ini_file ${CMAKE_CURRENT_SOURCE_DIR}/IniFileFuzz.cpp)

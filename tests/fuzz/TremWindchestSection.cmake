@@ -1,1 +1,1 @@
-pelmora_fuzzer(fuzz_trem_windchest_section ${CMAKE_CURRENT_SOURCE_DIR}/TremWindchestSectionFuzz.cpp core)
+pelmora_fuzzer(fuzz_trem_windchest_section ${CMAKE_CURRENT_SOURCE_DIR}/TremWindchestSectionFuzz.cpp)
