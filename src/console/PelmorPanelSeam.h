@@ -20,6 +20,8 @@ public:
     virtual void PopupMenu(wxWindow* window, wxMenu& menu) = 0;
     // The panel window, parent of the controls' dialogs.
     virtual wxWindow* GetWindow() = 0;
+    // The panel's "Show manuals" option.
+    virtual bool ShowManuals() const { return true; }
 };
 
 // The installed panel, or null. Not owned; reset to null between tests.

@@ -1,11 +1,13 @@
 #include "model/OrgControl.h"
 
+#include "app/OrgFrameSeam.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgRedrawSink.h"
+#include "settings/ControlDialogSeam.h"
 
 #include <algorithm>
 #include <utility>
@@ -383,7 +385,15 @@ void OrgDispControl::OnMenuCommand(int id)
 
 void OrgDispControl::ShowShortcutDialog()
 {
-    // The shortcut-key dialog comes with the control menus.
+    ControlDialogSeam* dialogs = GetControlDialogSeam();
+    if (!dialogs)
+        return;
+    int code = shortcutKey & 0xFF;
+    if (!dialogs->RunShortcut(nullptr, GetPlainName(), code))
+        return;
+    shortcutKey = static_cast<int16_t>(code & 0xFF);
+    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        frame->SetModified(true, false);
 }
 
 void OrgDispControl::ClearMidiSettings()

@@ -1,5 +1,7 @@
 #include "model/OrgDrawstop.h"
 
+#include "app/OrgFrameSeam.h"
+#include "console/PelmorPanelSeam.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -8,6 +10,10 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgPistonLink.h"
 #include "model/OrgRedrawSink.h"
+#include "settings/MIDIListenSeam.h"
+
+#include <wx/intl.h>
+#include <wx/menu.h>
 
 #include <algorithm>
 
@@ -64,8 +70,25 @@ OrgDrawstop::~OrgDrawstop() = default;
 
 bool OrgDrawstop::EditMidiSettings()
 {
-    // The drawstop MIDI settings dialog comes with the control menus.
-    return false;
+    // A drawstop without a channel of its own listens on the command channel.
+    const int channel = midiChannel >= 1 && midiChannel <= 16 ? midiChannel - 1 : GetCommandChannel();
+    MIDIListenValues values;
+    values.event = (midiKey | (midiType << 8) | ((channel & 15) << 8));
+    values.value = midiKey2;
+    values.feedback = feedback;
+    values.inverted = midiInvert;
+    const wxString title = GetPlainName() + wxGetTranslation(" drawstop MIDI settings");
+    if (!ShowMIDIListenDialog(nullptr, title, MIDIListenSeam::KindDrawstop, values))
+        return false;
+    midiKey = static_cast<int16_t>(values.event & 0x7F);
+    midiKey2 = static_cast<int16_t>(values.value);
+    midiChannel = static_cast<int16_t>(((values.event >> 8) & 15) + 1);
+    midiType = static_cast<uint16_t>((values.event >> 8) & 0xF0);
+    feedback = static_cast<int16_t>(values.feedback);
+    midiInvert = values.inverted;
+    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        frame->SetModified(true, false);
+    return true;
 }
 
 bool OrgDrawstop::IsVisible() const
@@ -85,9 +108,16 @@ void OrgDrawstop::SetOn(bool on)
         Push();
 }
 
-void OrgDrawstop::ShowContextMenu(wxWindow*)
+void OrgDrawstop::ShowContextMenu(wxWindow* window)
 {
-    // The drawstop menu comes with the control menus.
+    PelmorPanelSeam* panel = GetPelmorPanelSeam();
+    if (!panel)
+        return;
+    panel->SetContextControl(this);
+    wxMenu menu;
+    menu.Append(MenuMidiSettings, wxGetTranslation("&MIDI settings..."));
+    menu.Append(MenuShortcut, wxGetTranslation("&Shortcut..."));
+    panel->PopupMenu(window, menu);
 }
 
 bool OrgDrawstop::Paint(int, int, wxDC*, wxDC*)

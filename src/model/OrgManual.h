@@ -29,6 +29,36 @@ public:
     bool Paint(int x, int y, wxDC* dc, wxDC* frontDc) override;
     // x, width and height of rect, y from rectTop.
     OrgRect16 GetRect() const override;
+    // Displayed, the console shows manuals (not the compact view, "Show
+    // manuals" on) and the organ has a console panel.
+    bool IsVisible() const override;
+    // The tremulant codes on `tremulants`, after the layout codes.
+    int32_t OnStructureChange(uint32_t code, const StructureRef* first,
+                              const StructureRef* second, wxString* names) override;
+
+    // Presses (velocity > 0) or releases one key: remaps the short octave
+    // (direct notes only), counts the key, hands a direct key to the sostenuto,
+    // the couplers and the bass and discant couplers, sounds the pipes of the
+    // sounding stops when the key starts or stops sounding and unison is on,
+    // and echoes the key on the manual's MIDI output. `coupled` is set when
+    // `viaCoupler` presses the key. Runs on the MIDI callback thread and on
+    // the GUI thread; it holds the MIDI critical section itself.
+    void SetKeyState(int note, int velocity, bool coupled, OrgCoupler* viaCoupler);
+    // Releases every held key (Panic) and clears the stops' sounding marks.
+    void ResetKeyStates();
+
+    // The manual's section (Manual%03d / Man%d): its keys, then its stops,
+    // couplers (with the automatic octave and unison couplers), divisionals
+    // and tremulant list, each child from its own section.
+    void ReadDefinition(OrgIniValues& values, const wxString& section);
+    void WriteDefinition(OrgIniValues& writer, const wxString& section);
+    // The MIDI input, output, audio port and note range dialog.
+    bool EditMidiSettings() override;
+    // Volume and audio port into the per-organ settings section `section`.
+    void WriteSettings(OrgIniValues& writer, bool overBase, const wxString& section) const;
+    // Releases key index `key` on the direct path, without the short-octave
+    // remapping (the sostenuto's release of its sustained keys).
+    void ReleaseKeyAtIndex(int key);
 
     bool keyColourInverted = false;
     bool keyColourWooden = false;
@@ -51,4 +81,13 @@ public:
     std::vector<std::unique_ptr<OrgStop>> stops;
     std::vector<std::unique_ptr<OrgCoupler>> couplers;
     std::vector<std::unique_ptr<OrgDivisional>> divisionals;
+
+private:
+    // SetKeyState after the short-octave step.
+    void ApplyKey(int note, int velocity, bool coupled, OrgCoupler* viaCoupler);
+    // The lowest (bass) or highest held direct key below accessibleKeyCount; -1 none.
+    int LowestHeldKey() const;
+    int HighestHeldKey() const;
+    // Moves the bass or discant coupler to `key` (see SetKeyState).
+    void TrackCoupler(OrgCoupler& coupler, int key, int velocity);
 };

@@ -31,7 +31,6 @@ const Key MidiKey2{"StopControlMIDIKeyNumber2", "Midi2"};
 const Key MidiChannel{"StopControlMIDIChannelNumber", "MidiCh"};
 const Key MidiType{"StopControlMIDIType", "MidiType"};
 const Key Feedback{"MIDIFeedback", "MidiFB"};
-const Key Invert{"MIDIInvert", "MidiInv"};
 const Key CrescBits{"CrescBits", "CrBits"};
 const Key Row{"DispDrawstopRow", "DSRow"};
 const Key Column{"DispDrawstopCol", "DSCol"};

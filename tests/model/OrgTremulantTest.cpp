@@ -424,7 +424,9 @@ TEST(TremulantDefaults, CopiesCarryEveryValueAndOwnTheirLists)
         t->links.push_back(9);
     }
     EXPECT_EQ(source.links, (std::vector<int16_t>{1, 2}));
-    assigned = assigned;
+    // Self-assignment through a reference, which the compiler does not flag.
+    OrgTremulant& same = assigned;
+    assigned = same;
     EXPECT_EQ(assigned.name, "Vox");
 }
 

@@ -301,7 +301,9 @@ TEST(WindchestDefaults, CopiesCarryEveryValue)
         EXPECT_EQ(Tremulants(*group), (std::vector<int>{2, 1}));
         EXPECT_EQ(Enclosures(*group), (std::vector<int>{0, 2, 1}));
     }
-    assigned = assigned;
+    // Self-assignment through a reference, which the compiler does not flag.
+    OrgWindchest& same = assigned;
+    assigned = same;
     EXPECT_EQ(Tremulants(assigned), (std::vector<int>{2, 1}));
 }
 

@@ -1,0 +1,430 @@
+#include "KeyPathTestSupport.h"
+#include "ModelTestDoubles.h"
+
+#include "foundation/OrgConfig.h"
+#include "midi/MidiCriticalSection.h"
+#include "model/OrgControlHooks.h"
+#include "model/SostenutoCpl.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+using namespace key_doubles;
+
+namespace {
+
+using OrgManualKeys = KeyPathTest;
+
+std::vector<int> HeldKeys(const OrgManual& manual)
+{
+    std::vector<int> keys;
+    for (int i = 0; i < OrgManual::KeyCount; ++i)
+        if (manual.keyStates[i] != 0)
+            keys.push_back(i);
+    return keys;
+}
+
+TEST_F(OrgManualKeys, RepeatedPressAndStrayReleaseChangeNothing)
+{
+    OrgStop& stop = AddStop(1, 61);
+    stop.SetState(true);
+    engine.outputWords[1] = 0x0200 | 36; // channel 2 (from 0), key 0 sends note 36
+    Press(1, 60);
+    Press(1, 60);
+    Release(1, 61);
+    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 24, 100}}));
+    EXPECT_EQ(midi.sent, (std::vector<MidiMessage>{{0x92, 60, 100}}));
+    EXPECT_EQ(Man(1).keyStates[24], 1);
+    EXPECT_EQ(Man(1).keyStates[25], 0);
+
+    Release(1, 60);
+    Release(1, 60);
+    EXPECT_EQ(engine.calls.back(), (PipeCall{&stop, 24, 0}));
+    EXPECT_EQ(engine.calls.size(), 2u);
+    EXPECT_EQ(midi.sent.back(), (MidiMessage{0x92, 60, 0}));
+    EXPECT_EQ(midi.sent.size(), 2u);
+}
+
+TEST_F(OrgManualKeys, KeyHeldDirectlyAndCoupledSoundsOnce)
+{
+    OrgStop& stop = AddStop(1, 61);
+    stop.SetState(true);
+    AddCoupler(2, 1, 0).SetState(true);
+    Man(2).midiInput = 2; // no output word: only manual I echoes
+    engine.outputWords[1] = 36;
+
+    Press(1, 60);
+    Press(2, 60);
+    EXPECT_EQ(Man(1).keyStates[24], 3);
+    EXPECT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(midi.sent.size(), 1u);
+
+    Release(1, 60); // still held through the coupler
+    EXPECT_EQ(Man(1).keyStates[24], 2);
+    EXPECT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(midi.sent.size(), 1u);
+
+    Release(2, 60);
+    EXPECT_EQ(Man(1).keyStates[24], 0);
+    EXPECT_EQ(engine.calls.back(), (PipeCall{&stop, 24, 0}));
+    EXPECT_EQ(midi.sent.back(), (MidiMessage{0x90, 60, 0}));
+    EXPECT_EQ(midi.sent.size(), 2u);
+}
+
+TEST_F(OrgManualKeys, CoupledReleaseWithoutPressIsIgnored)
+{
+    AddStop(1, 61).SetState(true);
+    OrgCoupler& coupler = AddCoupler(2, 1, 0);
+    Man(1).SetKeyState(60, 0, true, &coupler);
+    Press(1, 60);
+    Man(1).SetKeyState(60, 0, true, &coupler); // held directly, no coupled press
+    EXPECT_EQ(Man(1).keyStates[24], 1);
+    EXPECT_EQ(engine.calls.size(), 1u);
+}
+
+TEST_F(OrgManualKeys, DirectNoteBeyondAccessibleKeysIsIgnoredCoupledOneSounds)
+{
+    OrgStop& stop = AddStop(1, 61);
+    stop.SetState(true);
+    Man(1).accessibleKeyCount = 30;
+    OrgCoupler& coupler = AddCoupler(2, 1, 0);
+    Press(1, 36 + 40);
+    EXPECT_EQ(Man(1).keyStates[40], 0);
+    Man(1).SetKeyState(36 + 40, 64, true, &coupler);
+    EXPECT_EQ(Man(1).keyStates[40], 2);
+    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 40, 64}}));
+    Man(1).SetKeyState(36 + 61, 64, true, &coupler); // beyond logicalKeyCount
+    EXPECT_EQ(engine.calls.size(), 1u);
+}
+
+TEST_F(OrgManualKeys, ShortOctaveRemapsDirectNotes)
+{
+    struct Step {
+        int note;
+        int velocity;
+    };
+    struct Case {
+        int mode;
+        int firstMidiNote;
+        bool coupled;
+        std::vector<Step> steps;
+        std::vector<int> held; // key indices held afterwards
+        int firstEcho;         // echoed note of the first step (output word 0: key index)
+    };
+    const Case cases[] = {
+        {2, 36, false, {{40, 90}}, {0}, 0},
+        {2, 36, false, {{42, 90}}, {2}, 2},
+        {2, 36, false, {{44, 90}}, {4}, 4},
+        {2, 36, false, {{42, 90}, {38, 90}}, {}, 2},
+        {2, 36, false, {{45, 90}}, {9}, 9},
+        {1, 36, false, {{42, 90}}, {0}, 0},
+        {1, 36, false, {{44, 90}}, {2}, 2},
+        {1, 36, false, {{42, 90}, {36, 90}}, {}, 0},
+        {1, 36, false, {{44, 90}, {39, 90}}, {2}, 2}, // 39 releases key 3, which is not held
+        {1, 36, false, {{40, 90}}, {4}, 4},
+        {0, 36, false, {{40, 90}}, {4}, 4},
+        {2, 36, true, {{40, 90}}, {4}, 4},
+        {2, 24, false, {{40, 90}}, {16}, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " first " << c.firstMidiNote
+                                        << " coupled " << c.coupled << " note " << c.steps[0].note);
+        g_orgConfig->SetShortOctave(c.mode);
+        OrgManual& manual = Man(1);
+        std::fill(std::begin(manual.keyStates), std::end(manual.keyStates), int16_t(0));
+        manual.firstMidiNote = static_cast<int16_t>(c.firstMidiNote);
+        engine.outputWords[1] = 0x0100; // channel 1, key 0 sends note 0
+        midi.sent.clear();
+        OrgCoupler* via = c.coupled ? &AddCoupler(2, 1, 0) : nullptr;
+        for (const Step& s : c.steps)
+            manual.SetKeyState(s.note, s.velocity, c.coupled, via);
+        std::vector<int> held;
+        for (int key : HeldKeys(manual))
+            held.push_back(key);
+        EXPECT_EQ(held, c.held);
+        ASSERT_FALSE(midi.sent.empty());
+        EXPECT_EQ(midi.sent[0], (MidiMessage{0x91, c.firstEcho, 90}));
+    }
+}
+
+TEST_F(OrgManualKeys, UnisonOffSilencesOwnStopsAndEchoButCouplersStillCouple)
+{
+    OrgStop& own = AddStop(1, 61, "own");
+    own.SetState(true);
+    OrgStop& other = AddStop(2, 61, "other");
+    other.SetState(true);
+    OrgCoupler& unisonOff = AddCoupler(1, 1, 0);
+    unisonOff.couplerFlags = OrgCoupler::FlagUnisonOff;
+    unisonOff.SetState(true);
+    AddCoupler(1, 2, 0, 2).SetState(true);
+    engine.outputWords[1] = 36;
+    Press(1, 60);
+    EXPECT_EQ(Man(1).keyStates[24], 1);
+    EXPECT_EQ(Man(2).keyStates[24], 2);
+    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&other, 24, 100}}));
+    EXPECT_TRUE(midi.sent.empty());
+}
+
+TEST_F(OrgManualKeys, CoupledKeyHonoursDestinationUnisonOnlyWithTheFlag)
+{
+    OrgStop& stop = AddStop(1, 61);
+    stop.SetState(true);
+    OrgCoupler& unisonOff = AddCoupler(1, 1, 0);
+    unisonOff.couplerFlags = OrgCoupler::FlagUnisonOff;
+    unisonOff.SetState(true);
+    OrgCoupler& coupler = AddCoupler(2, 1, 0);
+    coupler.SetState(true);
+
+    Press(2, 60);
+    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 24, 100}}));
+    Release(2, 60);
+    engine.calls.clear();
+
+    coupler.couplerFlags |= OrgCoupler::FlagNextUnisonInter;
+    Press(2, 60);
+    EXPECT_EQ(Man(1).keyStates[24], 2);
+    EXPECT_TRUE(engine.calls.empty());
+}
+
+TEST_F(OrgManualKeys, CoupledKeyIsNotHandedOnThroughTheDestinationsCouplers)
+{
+    AddCoupler(1, 2, 0).SetState(true);
+    AddCoupler(2, 3, 0).SetState(true);
+    AddCoupler(2, 1, 0, 2).SetState(true); // a cycle back to the source
+    Press(1, 60);
+    EXPECT_EQ(Man(1).keyStates[24], 1);
+    EXPECT_EQ(Man(2).keyStates[24], 2);
+    EXPECT_EQ(Man(3).keyStates[24], 0);
+}
+
+TEST_F(OrgManualKeys, EchoOnlyWellFormedNotesInTheManualsRange)
+{
+    struct Case {
+        int32_t word;
+        int low, high;
+        int note;
+        bool sent;
+        MidiMessage message;
+    };
+    const Case cases[] = {
+        {0, 0, 127, 60, false, {}},
+        {0x0300 | 48, 0, 127, 60, true, {0x93, 72, 100}},
+        {0x0F00, 0, 127, 60, true, {0x9F, 24, 100}},
+        {0x0300 | 48, 61, 127, 60, false, {}},  // below midiLowNote
+        {0x0300 | 48, 0, 59, 60, false, {}},    // above midiHighNote
+        {0x0300 | 48, 60, 60, 60, true, {0x93, 72, 100}},
+        {0x0300 | 120, 0, 127, 60, false, {}},  // note 144
+        {0x1000, 0, 127, 60, false, {}},        // channel 16 would be another status
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.word << std::dec << " range " << c.low
+                                        << ".." << c.high);
+        midi.sent.clear();
+        engine.outputWords[1] = c.word;
+        Man(1).midiLowNote = static_cast<int16_t>(c.low);
+        Man(1).midiHighNote = static_cast<int16_t>(c.high);
+        Press(1, c.note);
+        Release(1, c.note);
+        if (c.sent) {
+            MidiMessage off = c.message;
+            off.velocity = 0;
+            EXPECT_EQ(midi.sent, (std::vector<MidiMessage>{c.message, off}));
+        } else {
+            EXPECT_TRUE(midi.sent.empty());
+        }
+    }
+}
+
+TEST_F(OrgManualKeys, CoupledNoteOutsideDestinationRangeSoundsWithoutEcho)
+{
+    OrgStop& stop = AddStop(2, 61);
+    stop.SetState(true);
+    AddCoupler(1, 2, 12).SetState(true);
+    Man(2).midiInput = 2;
+    Man(2).midiHighNote = 70;
+    engine.outputWords[2] = 0x0400 | 36;
+    Press(1, 60);
+    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 36, 100}}));
+    EXPECT_TRUE(midi.sent.empty());
+}
+
+TEST_F(OrgManualKeys, ResetKeyStatesReleasesEverythingHeld)
+{
+    OrgStop& stop = AddStop(1, 61);
+    stop.SetState(true);
+    OrgStop& destStop = AddStop(2, 61, "dest");
+    destStop.SetState(true);
+    AddCoupler(1, 2, 0).SetState(true);
+    MakeBass(1, 3).SetState(true);
+    engine.outputWords[1] = 36;
+    g_orgConfig->SetShortOctave(2); // Panic releases by key index, not by note
+    Press(1, 60);
+    Press(1, 64);
+    ASSERT_EQ(Man(3).keyStates[24], 2);
+    midi.sent.clear();
+
+    for (int m = 0; m <= 3; ++m)
+        Man(m).ResetKeyStates();
+    for (int m = 0; m <= 3; ++m)
+        EXPECT_EQ(HeldKeys(Man(m)), std::vector<int>{}) << "manual " << m;
+    EXPECT_EQ(engine.started, engine.released);
+    EXPECT_EQ(midi.sent, (std::vector<MidiMessage>{{0x90, 60, 0}, {0x90, 64, 0}}));
+    EXPECT_EQ(organ->BassCoupler->currentKey, -1);
+}
+
+TEST_F(OrgManualKeys, ResetReleasesByKeyIndexWithoutTheShortOctave)
+{
+    OrgStop& stop = AddStop(1, 61);
+    stop.SetState(true);
+    g_orgConfig->SetShortOctave(2);
+    Press(1, 44); // plays key index 4, whose own note 40 would be remapped
+    ASSERT_EQ(Man(1).keyStates[4], 1);
+    Man(1).ResetKeyStates();
+    EXPECT_EQ(HeldKeys(Man(1)), std::vector<int>{});
+    EXPECT_EQ(engine.calls.back(), (PipeCall{&stop, 4, 0}));
+}
+
+TEST_F(OrgManualKeys, ResetKeepsSostenutoKeysAndClearsSoundingMarks)
+{
+    OrgStop& stop = AddStop(1, 61);
+    stop.SetState(true);
+    organ->Sostenuto = std::make_unique<SostenutoCpl>();
+    organ->Sostenuto->manualIndex = 1;
+    Press(1, 60);
+    Press(1, 62);
+    organ->Sostenuto->state |= OrgDrawstop::StateSounding;
+    organ->Sostenuto->capturedKeys[24] = true;
+    stop.soundingMark[50] = 3; // a pipe the engine still marks
+
+    Man(1).ResetKeyStates();
+    EXPECT_EQ(Man(1).keyStates[24], 1);
+    EXPECT_EQ(Man(1).keyStates[26], 0);
+    EXPECT_EQ(stop.soundingMark[50], 0);
+    EXPECT_EQ(stop.soundingMark[24], 0);
+}
+
+TEST_F(OrgManualKeys, CoupledReleaseReachingAResetManualIsIgnored)
+{
+    AddCoupler(2, 1, 0).SetState(true);
+    Press(2, 60);
+    ASSERT_EQ(Man(1).keyStates[24], 2);
+    Man(1).ResetKeyStates();
+    EXPECT_EQ(Man(1).keyStates[24], 0);
+    Man(2).ResetKeyStates(); // its coupled release finds no press on manual I
+    EXPECT_EQ(Man(1).keyStates[24], 0);
+    EXPECT_EQ(Man(2).keyStates[24], 0);
+}
+
+class ShowManualsPanel : public model_doubles::RecordingPanel {
+public:
+    using RecordingPanel::RecordingPanel;
+    bool ShowManuals() const override { return show; }
+    bool show = true;
+};
+
+TEST_F(OrgManualKeys, VisibilityFollowsDisplayedViewModeShowManualsAndNoCPanel)
+{
+    model_doubles::CallLog log;
+    ShowManualsPanel panel(log);
+    struct Case {
+        bool displayed, compact, show, noCPanel, visible;
+    };
+    const Case cases[] = {
+        {true, false, true, false, true},  {false, false, true, false, false},
+        {true, true, true, false, false},  {true, false, false, false, false},
+        {true, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Man(1).displayed = c.displayed;
+        ControlHooks().isCompactView = [&c] { return c.compact; };
+        panel.show = c.show;
+        organ->NoCPanel = c.noCPanel;
+        EXPECT_EQ(Man(1).IsVisible(), c.visible)
+            << c.displayed << c.compact << c.show << c.noCPanel;
+    }
+}
+
+TEST_F(OrgManualKeys, TremulantStructureChanges)
+{
+    struct Case {
+        uint32_t code;
+        int a, b;
+        std::vector<int16_t> before, after;
+    };
+    const Case cases[] = {
+        {SC_TremulantDeleted, 2, 0, {1, 3, 5}, {1, 4}},
+        {SC_TremulantDeleted, 9, 0, {1, 3, 5}, {1, 3, 5}},
+        {SC_TremulantMoved, 0, 2, {1, 3, 5}, {3, 1, 5}},
+    };
+    for (const Case& c : cases) {
+        OrgManual& manual = Man(1);
+        std::fill(std::begin(manual.tremulants), std::end(manual.tremulants), int16_t(0));
+        std::copy(c.before.begin(), c.before.end(), manual.tremulants);
+        manual.tremulantCount = static_cast<int16_t>(c.before.size());
+        StructureRef first;
+        first.index = c.a;
+        StructureRef second;
+        second.index = c.b;
+        EXPECT_EQ(manual.OnStructureChange(c.code, &first, &second, nullptr), 1);
+        EXPECT_EQ(std::vector<int16_t>(manual.tremulants, manual.tremulants + manual.tremulantCount),
+                  c.after);
+        for (int i = manual.tremulantCount; i < OrgManual::MaxTremulants; ++i)
+            EXPECT_EQ(manual.tremulants[i], 0);
+    }
+
+    Man(1).name = "Great|Organ";
+    wxString names;
+    StructureRef used;
+    used.index = 0;
+    Man(1).OnStructureChange(SC_TremulantDeleteQuery, &used, nullptr, &names);
+    EXPECT_EQ(names, "\nGreat Organ");
+}
+
+// Keys on one thread (as the MIDI input plays them, under the MIDI lock) while
+// the GUI thread switches stops and couplers and plays PC keys.
+TEST_F(OrgManualKeys, KeysAndSwitchingOnTwoThreadsLeaveNothingHeld)
+{
+    OrgStop& great = AddStop(1, 61, "great");
+    OrgStop& swell = AddStop(2, 61, "swell");
+    OrgCoupler& coupler = AddCoupler(2, 1, 0);
+    OrgCoupler& octave = AddCoupler(2, 1, 12, 2);
+    MakeBass(1, 0);
+    engine.outputWords[1] = 36;
+    std::atomic<bool> done{false};
+
+    std::thread midiThread([&] {
+        for (int round = 0; round < 300; ++round) {
+            const int note = 36 + (round * 7) % 48;
+            std::lock_guard<std::recursive_mutex> lock(MidiCriticalSection());
+            Man(2).SetKeyState(note, 90, false, nullptr);
+            Man(1).SetKeyState(note + 1, 90, false, nullptr);
+            Man(2).SetKeyState(note, 0, false, nullptr);
+            Man(1).SetKeyState(note + 1, 0, false, nullptr);
+        }
+        done = true;
+    });
+    for (int round = 0; !done || round < 50; ++round) {
+        great.SetState(round % 2 == 0);
+        swell.SetState(round % 3 == 0);
+        coupler.SetState(round % 2 == 1);
+        octave.SetState(round % 5 < 2);
+        organ->BassCoupler->SetState(round % 4 < 2);
+        Press(1, 80);
+        Release(1, 80);
+    }
+    midiThread.join();
+    great.SetState(false);
+    swell.SetState(false);
+    coupler.SetState(false);
+    octave.SetState(false);
+    organ->BassCoupler->SetState(false);
+
+    for (int m = 0; m <= 3; ++m)
+        EXPECT_EQ(HeldKeys(Man(m)), std::vector<int>{}) << "manual " << m;
+    EXPECT_EQ(engine.started, engine.released);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The drawstop context menus and the dialogs they open: MIDI settings and
+// shortcut key (through recording dialog doubles), and the stop's extra
+// intonation entry.
+#include "ModelTestDoubles.h"
+
+#include "model/ControlTestSupport.h"
+#include "model/OrgControlHooks.h"
+#include "model/OrgCoupler.h"
+#include "model/OrgStop.h"
+#include "settings/ControlDialogSeam.h"
+#include "settings/MIDIListenSeam.h"
+#include "support/TestGui.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScriptedMidiListen : public MIDIListenSeam {
+public:
+    ScriptedMidiListen() { SetMIDIListenSeam(this); }
+    ~ScriptedMidiListen() override { SetMIDIListenSeam(nullptr); }
+    bool Show(wxWindow*, const wxString& title, int kind, MIDIListenValues& values) override
+    {
+        shownTitle = title;
+        shownKind = kind;
+        shown = values;
+        if (!confirm)
+            return false;
+        values = answer;
+        return true;
+    }
+    bool confirm = true;
+    MIDIListenValues answer;
+    MIDIListenValues shown;
+    wxString shownTitle;
+    int shownKind = -1;
+};
+
+class ScriptedShortcut : public ControlDialogSeam {
+public:
+    ScriptedShortcut() { SetControlDialogSeam(this); }
+    ~ScriptedShortcut() override { SetControlDialogSeam(nullptr); }
+    bool RunShortcut(wxWindow*, const wxString& label, int& code) override
+    {
+        shownLabel = label;
+        shownCode = code;
+        if (!confirm)
+            return false;
+        code = answer;
+        return true;
+    }
+    void RunStopIntonation(wxWindow*, int, int) override {}
+    bool confirm = true;
+    int answer = 0;
+    wxString shownLabel;
+    int shownCode = -1;
+};
+
+class DrawstopDialogs : public OrganTest {
+protected:
+    void SetUp() override
+    {
+        OrganTest::SetUp();
+        ControlHooks().commandChannel = [] { return 5; };
+        stop.name = "Open_Diapason|8'";
+        stop.midiKey = 40;
+        stop.midiKey2 = 255;
+        stop.midiChannel = 0;
+        stop.midiType = 0x90;
+        stop.feedback = 0x0230;
+        stop.shortcutKey = 0x1A5;
+    }
+
+    model_doubles::CallLog log;
+    model_doubles::RecordingFrame frame{log};
+    OrgStop stop;
+};
+
+TEST_F(DrawstopDialogs, MidiSettingsOnTheCommandChannelAreStoredOnOk)
+{
+    ScriptedMidiListen dialog;
+    dialog.answer.event = 0xB37F; // controller 127 on channel 4 (from 1)
+    dialog.answer.value = 12;
+    dialog.answer.feedback = 0x0311;
+    dialog.answer.inverted = true;
+    EXPECT_TRUE(stop.EditMidiSettings());
+    EXPECT_EQ(dialog.shownTitle, "Open Diapason 8' drawstop MIDI settings");
+    EXPECT_EQ(dialog.shownKind, MIDIListenSeam::KindDrawstop);
+    EXPECT_EQ(dialog.shown.event, 0x9528);
+    EXPECT_EQ(dialog.shown.value, 255);
+    EXPECT_EQ(dialog.shown.feedback, 0x0230);
+    EXPECT_FALSE(dialog.shown.inverted);
+
+    EXPECT_EQ(stop.midiKey, 127);
+    EXPECT_EQ(stop.midiKey2, 12);
+    EXPECT_EQ(stop.midiChannel, 4);
+    EXPECT_EQ(stop.midiType, 0xB0);
+    EXPECT_EQ(stop.feedback, 0x0311);
+    EXPECT_TRUE(stop.midiInvert);
+    EXPECT_EQ(log, (model_doubles::CallLog{"SetModified(true,false)"}));
+}
+
+TEST_F(DrawstopDialogs, CommandChannelBecomesTheDrawstopsOwn)
+{
+    ScriptedMidiListen dialog;
+    dialog.answer.event = 0x9528;
+    dialog.answer.value = 255;
+    stop.EditMidiSettings();
+    EXPECT_EQ(stop.midiChannel, 6);
+    EXPECT_EQ(stop.midiKey2, 255);
+
+    stop.midiChannel = 16; // a channel of its own is shown as it is
+    stop.EditMidiSettings();
+    EXPECT_EQ(dialog.shown.event, 0x9F28);
+}
+
+TEST_F(DrawstopDialogs, CancelChangesAndMarksNothing)
+{
+    ScriptedMidiListen midi;
+    midi.confirm = false;
+    midi.answer.event = 0xC001;
+    ScriptedShortcut shortcut;
+    shortcut.confirm = false;
+    shortcut.answer = 7;
+    const OrgStop before = stop;
+    EXPECT_FALSE(stop.EditMidiSettings());
+    stop.OnMenuCommand(OrgDispControl::MenuShortcut);
+    EXPECT_EQ(stop.midiKey, before.midiKey);
+    EXPECT_EQ(stop.midiChannel, before.midiChannel);
+    EXPECT_EQ(stop.midiType, before.midiType);
+    EXPECT_EQ(stop.feedback, before.feedback);
+    EXPECT_EQ(stop.shortcutKey, before.shortcutKey);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DrawstopDialogs, ShortcutDialogShowsTheLowByteAndStoresTheChoice)
+{
+    ScriptedShortcut shortcut;
+    shortcut.answer = 0x65;
+    stop.OnMenuCommand(OrgDispControl::MenuShortcut);
+    EXPECT_EQ(shortcut.shownLabel, "Open Diapason 8'");
+    EXPECT_EQ(shortcut.shownCode, 0xA5);
+    EXPECT_EQ(stop.shortcutKey, 0x65);
+    EXPECT_EQ(log, (model_doubles::CallLog{"SetModified(true,false)"}));
+}
+
+TEST_F(DrawstopDialogs, MenuCommandsReachTheirDialogs)
+{
+    ScriptedMidiListen midi;
+    midi.confirm = false;
+    OrgCoupler coupler;
+    coupler.OnMenuCommand(OrgDispControl::MenuMidiSettings);
+    EXPECT_EQ(midi.shownKind, MIDIListenSeam::KindDrawstop);
+    midi.shownKind = -1;
+    coupler.OnMenuCommand(OrgDispControl::MenuIntonation); // no intonation for a coupler
+    coupler.OnMenuCommand(4711);
+    EXPECT_EQ(midi.shownKind, -1);
+    EXPECT_TRUE(log.empty());
+}
+
+using DrawstopMenusGui = OrganTest;
+
+TEST_F(DrawstopMenusGui, DrawstopAndStopMenus)
+{
+    PELMORA_REQUIRE_GUI();
+    model_doubles::CallLog log;
+    model_doubles::RecordingPanel panel(log);
+    OrgCoupler coupler;
+    coupler.ShowContextMenu(nullptr);
+    EXPECT_EQ(panel.contextControl, &coupler);
+    EXPECT_EQ(panel.menuItems, (std::vector<std::pair<int, wxString>>{
+                                   {1001, "&MIDI settings..."}, {1002, "&Shortcut..."}}));
+    OrgStop stop;
+    stop.ShowContextMenu(nullptr);
+    EXPECT_EQ(panel.contextControl, &stop);
+    EXPECT_EQ(panel.menuItems,
+              (std::vector<std::pair<int, wxString>>{
+                  {1001, "&MIDI settings..."}, {1002, "&Shortcut..."}, {1003, "&Intonation..."}}));
+    EXPECT_EQ(log, (model_doubles::CallLog{"PopupMenu", "PopupMenu"}));
+}
+
+} // namespace
