@@ -1,0 +1,169 @@
+#pragma once
+// Recording doubles of the sound engine, the MIDI output, the MIDI-listen
+// dialog and the main frame's commands, for tests of the sostenuto, the
+// locker, the crescendo inhibitor and the manual's MIDI settings. Each
+// installs itself on construction and leaves on destruction.
+#include "app/OrgFrameSeam.h"
+#include "midi/MidiOutSeam.h"
+#include "model/OrgManual.h"
+#include "model/OrgStop.h"
+#include "settings/MIDIListenSeam.h"
+#include "sound/SoundCommandsSeam.h"
+#include "sound/SoundEngineSeam.h"
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace engine_doubles {
+
+// One PlayPipe call: the stop's manual, the pipe and the velocity.
+struct PipeCall {
+    int manual = 0;
+    int pipe = 0;
+    int velocity = 0;
+    bool operator==(const PipeCall& o) const
+    {
+        return manual == o.manual && pipe == o.pipe && velocity == o.velocity;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const PipeCall& c)
+{
+    return out << "{manual " << c.manual << ", pipe " << c.pipe << ", velocity " << c.velocity
+               << "}";
+}
+
+class RecordingEngine : public SoundEngineSeam, public SoundCommandsSeam {
+public:
+    RecordingEngine()
+    {
+        SetSoundEngineSeam(this);
+        SetSoundCommandsSeam(this);
+    }
+    ~RecordingEngine() override
+    {
+        SetSoundEngineSeam(nullptr);
+        SetSoundCommandsSeam(nullptr);
+    }
+
+    void PlayPipe(PipeSample*, int velocity, int pipe, OrgStop& stop, OrgManual&) override
+    {
+        pipes.push_back({stop.manualIndex, pipe, velocity});
+    }
+    int32_t GetManualOutputWord(int input) const override
+    {
+        auto it = outputWords.find(input);
+        return it == outputWords.end() ? 0 : it->second;
+    }
+    void RestartSound() override { ++restarts; }
+    wxString SendMidiHex(const wxString& text, bool checkOnly) override
+    {
+        hexSent.push_back(text);
+        hexCheckOnly.push_back(checkOnly);
+        return hexAnswer;
+    }
+    int32_t GetMidiEventWord(int function) const override
+    {
+        auto it = eventWords.find(function);
+        return it == eventWords.end() ? 0 : it->second;
+    }
+    void SetMidiEventWord(int function, int32_t word) override { eventWords[function] = word; }
+    void SetManualOutputWord(int input, int32_t word) override { outputWords[input] = word; }
+
+    std::vector<PipeCall> pipes;
+    std::map<int, int32_t> outputWords; // by manual input 1..6
+    std::map<int, int32_t> eventWords;  // by MIDI function
+    int restarts = 0;
+    std::vector<wxString> hexSent;
+    std::vector<bool> hexCheckOnly;
+    wxString hexAnswer; // what SendMidiHex answers
+};
+
+struct MidiMessage {
+    int status = 0;
+    int data1 = 0;
+    int data2 = 0;
+    bool operator==(const MidiMessage& o) const
+    {
+        return status == o.status && data1 == o.data1 && data2 == o.data2;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const MidiMessage& m)
+{
+    return out << "{" << m.status << ", " << m.data1 << ", " << m.data2 << "}";
+}
+
+class RecordingMidiOut : public MidiOutSeam {
+public:
+    RecordingMidiOut() { SetMidiOutSeam(this); }
+    ~RecordingMidiOut() override { SetMidiOutSeam(nullptr); }
+    void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2) override
+    {
+        sent.push_back({status, data1, data2});
+    }
+    std::vector<MidiMessage> sent;
+};
+
+// Answers from `answer` (confirmed or not, and the values it leaves) and
+// records what it was shown.
+class RecordingListenDialog : public MIDIListenSeam {
+public:
+    RecordingListenDialog() { SetMIDIListenSeam(this); }
+    ~RecordingListenDialog() override { SetMIDIListenSeam(nullptr); }
+    bool Show(wxWindow*, const wxString& title, int kind, MIDIListenValues& values) override
+    {
+        ++shown;
+        shownTitle = title;
+        shownKind = kind;
+        shownValues = values;
+        if (!confirm)
+            return false;
+        if (edit)
+            edit(values);
+        return true;
+    }
+
+    bool confirm = true;
+    std::function<void(MIDIListenValues&)> edit; // the user's changes before OK
+    int shown = 0;
+    wxString shownTitle;
+    int shownKind = -1;
+    MIDIListenValues shownValues;
+};
+
+// The main frame: records SetModified and the posted menu commands; `onCommand`
+// plays the frame's handler when the test hands the queue over with Deliver().
+class CommandFrame : public OrgFrameSeam {
+public:
+    CommandFrame() { SetOrgFrameSeam(this); }
+    ~CommandFrame() override { SetOrgFrameSeam(nullptr); }
+    void SetModified(bool modified, bool saveNow) override
+    {
+        modifiedCalls.push_back({modified, saveNow});
+    }
+    void CreateEnclosureMeters() override {}
+    void PostMenuCommand(int id) override { posted.push_back(id); }
+
+    // Handles what was posted so far, in order, as the frame's event loop would.
+    void Deliver()
+    {
+        std::vector<int> queue;
+        queue.swap(posted);
+        for (int id : queue) {
+            handled.push_back(id);
+            if (onCommand)
+                onCommand(id);
+        }
+    }
+
+    std::vector<std::pair<bool, bool>> modifiedCalls;
+    std::vector<int> posted;
+    std::vector<int> handled;
+    std::function<void(int)> onCommand;
+};
+
+} // namespace engine_doubles
