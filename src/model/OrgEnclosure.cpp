@@ -1,5 +1,39 @@
 #include "model/OrgEnclosure.h"
 
+#include "app/OrgFrameSeam.h"
+#include "console/PanelPlacementSeam.h"
+#include "files/DispKeyTable.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgIniValues.h"
+#include "midi/AnalogInputSeam.h"
+#include "midi/MidiFunctionName.h"
+#include "model/OrgControlHooks.h"
+#include "settings/MIDIListenSeam.h"
+#include "sound/SoundCommandsSeam.h"
+
+#include <wx/app.h>
+#include <wx/brush.h>
+#include <wx/dc.h>
+#include <wx/pen.h>
+#include <wx/window.h>
+
+#include <algorithm>
+
+namespace {
+
+// The dark box behind the plate, below the pedal's top 13 pixels.
+constexpr int BoxTop = 13;
+constexpr int BoxHeight = 44;
+
+// The plate's fill; any colour that stands out from the black box will do.
+const wxColour PlateColour(200, 184, 144);
+
+// Maximum length of the second, textual look at `Displayed`.
+constexpr int DisplayedTextLength = 64;
+
+} // namespace
+
 OrgEnclosure::OrgEnclosure()
 {
     flags = FlagRedrawOnClick;
@@ -12,7 +46,154 @@ int OrgEnclosure::GetMaxValue() const
     return 127;
 }
 
-bool OrgEnclosure::Paint(int x, int y, wxDC* dc, wxDC*)
+int OrgEnclosure::GetPosition() const
 {
-    return dc ? false : HitTest(x, y);
+    return static_cast<int8_t>(value & 0xFF);
+}
+
+void OrgEnclosure::StorePosition(int position)
+{
+    value = (value & ~0xFF) | (position & 0xFF);
+}
+
+void OrgEnclosure::SetValue(int32_t v)
+{
+    // Values from MIDI or the wheel may lie far outside the range; the
+    // position indexes tables downstream, so it never leaves 0..127.
+    if (v < 0)
+        v = 0;
+    if (v > 127) {
+        v = 127;
+    } else {
+        // A dead band, mostly below the current position, keeps a pedal's
+        // small jitter from being applied.
+        const int s = GetPosition();
+        const int lo = (32 * (s - 2)) / 33;
+        const int hi = (32 * s + 128) / 33;
+        if (lo <= v && v < hi)
+            return;
+    }
+    StorePosition(v);
+    SetAnalogInputValue(midiInputNumber + 1, v, true);
+}
+
+bool OrgEnclosure::IsVisible() const
+{
+    return displayed && !IsConsoleCompactView() && ShowEnclosurePedals() &&
+           !(theOrgan != nullptr && theOrgan->NoCPanel);
+}
+
+void OrgEnclosure::UpdateRect()
+{
+    // The pedals form one row centred on the console; 64-bit arithmetic keeps
+    // a wild section number from overflowing.
+    const int64_t consoleWidth = theOrgan != nullptr ? theOrgan->DispScreenSizeHoriz : 0;
+    const int64_t rowWidth = EnclosureRowWidth();
+    const int64_t x = (consoleWidth + 6 - rowWidth) / 2 + int64_t(Pitch) * (int64_t(number) - 1);
+    rect.x = static_cast<int16_t>(x);
+    rect.y = static_cast<int16_t>(EnclosureRowTop());
+    rect.width = Width;
+    rect.height = Height;
+}
+
+std::array<wxPoint, 4> OrgEnclosure::PlateCorners(const OrgRect16& r, int v)
+{
+    // The more open, the flatter and wider the plate: its upper edge rises
+    // from the bottom and the lower edge spreads.
+    const int a = 3 * v / 127 + 1;  // 1..4
+    const int b = 13 * v / 127 + 1; // 1..14
+    const int top = r.y + BoxTop;
+    return {wxPoint(r.x + 7 + a, top + b), wxPoint(r.x + 38 - a, top + b),
+            wxPoint(r.x + 38 + a, r.y + 56 - b), wxPoint(r.x + 7 - a, r.y + 56 - b)};
+}
+
+bool OrgEnclosure::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
+{
+    if (!IsVisible())
+        return false;
+    const OrgRect16 r = GetRect();
+    if (dc == nullptr)
+        return HitTest(x, y);
+
+    int v = std::clamp(GetPosition(), 0, 127);
+    // A reversed MIDI range means the pedal's travel is upside down.
+    const int function = midiInputNumber + 1;
+    if (g_orgConfig != nullptr &&
+        g_orgConfig->GetMidiMin(function) > g_orgConfig->GetMidiMax(function))
+        v = 127 - v;
+
+    dc->SetPen(*wxBLACK_PEN);
+    dc->SetBrush(*wxBLACK_BRUSH);
+    dc->DrawRectangle(r.x, r.y + BoxTop, Width, BoxHeight);
+
+    const std::array<wxPoint, 4> corners = PlateCorners(r, v);
+    wxPoint points[4] = {corners[0], corners[1], corners[2], corners[3]};
+    dc->SetPen(*wxTRANSPARENT_PEN);
+    dc->SetBrush(wxBrush(PlateColour));
+    dc->DrawPolygon(4, points, 0, 0, wxODDEVEN_RULE);
+    dc->SetBrush(*wxTRANSPARENT_BRUSH);
+
+    if (frontDc != nullptr)
+        frontDc->Blit(r.x, r.y + BoxTop, Width, BoxHeight, dc, r.x, r.y + BoxTop);
+    return false;
+}
+
+bool OrgEnclosure::EditMidiSettings()
+{
+    // The assignment belongs to the input function, so enclosures sharing the
+    // input share it too.
+    const int function = midiInputNumber + 1;
+    MIDIListenValues values;
+    values.event = GetMidiEventWord(function);
+    values.value = 255;
+    if (g_orgConfig != nullptr) {
+        values.rangeMin = g_orgConfig->GetMidiMin(function);
+        values.rangeMax = g_orgConfig->GetMidiMax(function);
+        values.downOrder = g_orgConfig->GetMidiDown(function);
+    }
+    // Over the main frame: the application's top window.
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    wxWindow* parent =
+        app != nullptr && app->IsGUI() ? static_cast<wxApp*>(app)->GetTopWindow() : nullptr;
+    if (!ShowMIDIListenDialog(parent, MidiFunctionName(function), MIDIListenSeam::KindFunction,
+                              values))
+        return false;
+    if (g_orgConfig != nullptr) {
+        g_orgConfig->SetMidiGroup(function, values.event);
+        g_orgConfig->SetMidiMin(function, values.rangeMin);
+        g_orgConfig->SetMidiMax(function, values.rangeMax);
+        g_orgConfig->SetMidiDown(function, values.downOrder);
+    }
+    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        frame->UpdateEnclosureMeters();
+    RestartSound();
+    return true;
+}
+
+void OrgEnclosure::ReadDefinition(OrgIniValues& values, const wxString& section)
+{
+    minimumLevel = static_cast<int16_t>(
+        values.ReadInteger(section, DispKey(DK_AmpMinimumLevel), 0, 100, true));
+    midiInputNumber =
+        static_cast<int16_t>(values.ReadInteger(section, DispKey(DK_MIDIInputNumber), 1, 6, true));
+    // A freshly read enclosure is open, and its input learns so.
+    StorePosition(127);
+    SetAnalogInputValue(midiInputNumber + 1, 127, true);
+    OrgDispControl::ReadDefinition(values, section);
+    // An enclosure is displayed unless its section says otherwise.
+    const wxString shown =
+        values.ReadString(section, DispKey(DK_Displayed), DisplayedTextLength, false);
+    if (shown.empty())
+        displayed = true;
+}
+
+void OrgEnclosure::WriteDefinition(OrgIniValues& writer, const wxString& section)
+{
+    writer.WriteInteger(section, DispKey(DK_AmpMinimumLevel), minimumLevel, NoIntegerDefault);
+    writer.WriteInteger(section, DispKey(DK_MIDIInputNumber), midiInputNumber, NoIntegerDefault);
+    OrgDispControl::WriteDefinition(writer, section);
+    // The common writer leaves a false `Displayed` out, which the reader
+    // would take as displayed: write it whatever its value.
+    const bool shown = displayedPerLayout.empty() ? displayed : bool(displayedPerLayout[0]);
+    writer.WriteBoolean(section, DispKey(DK_Displayed), shown, !shown);
 }

@@ -1,5 +1,62 @@
 #include "model/OrgLabel.h"
 
+#include "console/PanelPlacementSeam.h"
+#include "console/PelmorPanelSeam.h"
+#include "files/DispKeyTable.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgIniValues.h"
+
+#include <wx/app.h>
+#include <wx/brush.h>
+#include <wx/dc.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/font.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/pen.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Maximum lengths of the text values.
+constexpr int FileNameLength = 9999;
+constexpr int DisplayedTextLength = 64;
+
+wxString LayoutKey(int row, int layout)
+{
+    // Layout 0 uses the plain key; later layouts append their number.
+    return layout == 0 ? DispKey(row) : DispKey(row) + wxString::Format("%d", layout);
+}
+
+int ConsoleWidth()
+{
+    return theOrgan != nullptr ? theOrgan->DispScreenSizeHoriz : 0;
+}
+
+int ConsoleHeight()
+{
+    return theOrgan != nullptr ? theOrgan->DispScreenSizeVert : 0;
+}
+
+int16_t ToInt16(int64_t v)
+{
+    return static_cast<int16_t>(std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+}
+
+// Entry `i` of a per-layout array, or `fallback` where the array is short.
+int16_t Entry(const std::vector<int16_t>& perLayout, int i, int16_t fallback)
+{
+    return i >= 0 && static_cast<size_t>(i) < perLayout.size() ? perLayout[i] : fallback;
+}
+
+} // namespace
+
 OrgLabel::OrgLabel()
 {
     flags = FlagDraggable | FlagResizable;
@@ -17,7 +74,272 @@ OrgPixel OrgLabel::CellToPixel(int row, int column) const
     return OrgPixel{column, row};
 }
 
-bool OrgLabel::Paint(int x, int y, wxDC* dc, wxDC*)
+OrgCell OrgLabel::PixelToCell(int x, int y) const
 {
-    return dc ? false : HitTest(x, y);
+    // A console narrower than one pixel still keeps the label at 1.
+    OrgCell cell;
+    cell.column = std::max(1, std::min(x, ConsoleWidth()));
+    cell.row = std::max(1, std::min(y, ConsoleHeight()));
+    return cell;
+}
+
+wxString OrgLabel::GetFontName() const
+{
+    if (!fontName.empty())
+        return fontName;
+    return theOrgan != nullptr ? theOrgan->DispGroupLabelFont : wxString();
+}
+
+wxSize OrgLabel::MeasureCaption() const
+{
+    // Measuring needs a device context, and that needs the GUI.
+    const wxAppConsole* app = wxAppConsole::GetInstance();
+    if (app == nullptr || !app->IsGUI())
+        return wxSize(0, 0);
+    PelmorPanelSeam* panel = GetPelmorPanelSeam();
+    wxWindow* window = panel != nullptr ? panel->GetWindow() : nullptr;
+    if (window != nullptr) {
+        wxClientDC dc(window);
+        dc.SetFont(CreateWxFont());
+        const wxSize size = MeasureText(caption, dc);
+        dc.SetFont(wxNullFont);
+        return size;
+    }
+    // Before the panel exists, a screen-compatible memory context measures alike.
+    wxBitmap scratch(1, 1);
+    wxMemoryDC dc(scratch);
+    dc.SetFont(CreateWxFont());
+    const wxSize size = MeasureText(caption, dc);
+    dc.SetFont(wxNullFont);
+    return size;
+}
+
+void OrgLabel::UpdateRect()
+{
+    rect.x = column;
+    rect.y = row;
+    wxSize measured(0, 0);
+    if (fixedWidth <= 0 || fixedHeight <= 0)
+        measured = MeasureCaption();
+    int width = fixedWidth > 0 ? fixedWidth : measured.x;
+    int height = fixedHeight > 0 ? fixedHeight : measured.y;
+    if (graved) {
+        ++width;
+        ++height;
+    }
+    int x = column;
+    int y = row;
+    if (fillBackground) {
+        // The frame and padding grow the rectangle to the left and upwards
+        // only: its right and bottom edges keep their place.
+        const int e = padWidth + frameWidth;
+        x -= e;
+        y -= e;
+        width += e;
+        height += e;
+    }
+    rect.x = static_cast<int16_t>(x);
+    rect.y = static_cast<int16_t>(y);
+    rect.width = static_cast<int16_t>(width);
+    rect.height = static_cast<int16_t>(height);
+}
+
+wxRect OrgLabel::GetBoxRect() const
+{
+    const OrgRect16 r = GetRect();
+    wxRect box(r.x, r.y, r.width, r.height);
+    if (padWidth > 0)
+        box.Inflate(padWidth);
+    if (graved) {
+        box.width += 1;
+        box.height += 1;
+    }
+    return box;
+}
+
+bool OrgLabel::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
+{
+    if (dc == nullptr)
+        return HitTest(x, y);
+    if (!IsVisible())
+        return false;
+    const OrgRect16 r = GetRect();
+    const wxRect area(r.x, r.y, r.width, r.height);
+
+    if (frameWidth > 0)
+        dc->SetPen(wxPen(frameColour, frameWidth, wxPENSTYLE_SOLID));
+    else
+        dc->SetPen(*wxTRANSPARENT_PEN);
+    if (fillBackground)
+        dc->SetBrush(wxBrush(backgroundColour, wxBRUSHSTYLE_SOLID));
+    else
+        dc->SetBrush(*wxTRANSPARENT_BRUSH);
+    dc->DrawRectangle(GetBoxRect());
+    dc->SetPen(*wxTRANSPARENT_PEN);
+    dc->SetBrush(*wxTRANSPARENT_BRUSH);
+
+    if (bitmap.IsOk())
+        dc->DrawBitmap(bitmap, r.x, r.y, true);
+    DrawText(caption, *dc, area);
+
+    if (frontDc != nullptr)
+        frontDc->Blit(r.x, r.y, r.width, r.height, dc, r.x, r.y);
+    return false;
+}
+
+bool OrgLabel::MoveToPixel(int x, int y)
+{
+    // Labels move whatever their flags say; the panel gates dragging.
+    int startX = 0;
+    int startY = 0;
+    GetDragStart(startX, startY);
+    const OrgCell cell = PixelToCell(savedColumn + x - startX, savedRow + y - startY);
+    if (cell.row <= 0 && cell.column <= 0)
+        return false;
+    if (cell.row == row && cell.column == column)
+        return false;
+    SetPosition(cell.row, cell.column);
+    UpdateRect();
+    return true;
+}
+
+void OrgLabel::SetGeometry(int x, int y, int width, int height)
+{
+    fixedWidth = ToInt16(width);
+    fixedHeight = ToInt16(height);
+    SetPosition(y, x);
+    UpdateRect();
+    // A picture that cannot be read keeps the built-in one; the geometry
+    // stands either way.
+    LoadImage(imageFile, true);
+}
+
+wxString OrgLabel::LoadImage(const wxString& fileName, bool fitToSize)
+{
+    wxString result;
+    if (!fileName.empty()) {
+        // The image loader's own messages never reach the user.
+        wxLogNull quiet;
+        wxFileName path(fileName);
+        const wxString base =
+            theOrgan != nullptr ? theOrgan->DispositionFile.GetPath() : wxString();
+        path.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, base);
+        const wxString full = path.GetFullPath();
+        wxImage image;
+        // Only plain files: a device or a pipe named here must not stall the load.
+        if (wxFileName::FileExists(full) && image.LoadFile(full, wxBITMAP_TYPE_ANY) &&
+            image.IsOk()) {
+            imageWidth = ToInt16(image.GetWidth());
+            imageHeight = ToInt16(image.GetHeight());
+            if (fitToSize) {
+                ScaleImageToFit(image, -fixedWidth, -fixedHeight);
+            } else {
+                fixedWidth = imageWidth;
+                fixedHeight = imageHeight;
+            }
+            bitmap = wxBitmap(image);
+            return wxString();
+        }
+        result = _("Can not load image file") + "\n" + fileName;
+    }
+    if (imageNum >= 1 && imageNum <= BuiltInPictureCount && theOrgan != nullptr)
+        bitmap = theOrgan->PlateImages[imageNum - 1];
+    else
+        bitmap = wxBitmap();
+    if (!fitToSize) {
+        fixedWidth = DefaultWidth;
+        fixedHeight = DefaultHeight;
+    }
+    imageWidth = 0;
+    imageHeight = 0;
+    return result;
+}
+
+void OrgLabel::ReadDefinition(OrgIniValues& values, const wxString& section)
+{
+    // Without an organ the reader still reads layout 0.
+    const int layouts = std::max(1, OrganLayoutCount());
+    SetLayoutCount(layouts);
+    const int width = ConsoleWidth();
+    const int height = ConsoleHeight();
+    for (int i = 0; i < layouts; ++i) {
+        layoutColumns[i] =
+            ToInt16(values.ReadInteger(section, LayoutKey(DK_DispXpos, i), 0, width, false));
+        layoutRows[i] =
+            ToInt16(values.ReadInteger(section, LayoutKey(DK_DispYpos, i), 0, height, false));
+    }
+    for (int i = 0; i < layouts; ++i) {
+        if (layoutColumns[i] == 0)
+            layoutColumns[i] = 1;
+        if (layoutRows[i] == 0)
+            layoutRows[i] = 1;
+    }
+    const int current = CurrentLayoutIndex();
+    row = Entry(layoutRows, current, 1);
+    column = Entry(layoutColumns, current, 1);
+
+    imageNum = ToInt16(values.ReadInteger(section, DispKey(DK_DispImageNum), -1, 13, false));
+    if (imageNum < 0)
+        imageNum = 1;
+    backgroundColour = values.ReadColour(section, DispKey(DK_BgColor), false, *wxBLACK);
+    frameColour = values.ReadColour(section, DispKey(DK_FrColor), false, *wxBLACK);
+    fillBackground = values.ReadBoolean(section, DispKey(DK_FillBg), false);
+    frameWidth = ToInt16(values.ReadInteger(section, DispKey(DK_FrW), 0, 9, false));
+    padWidth = ToInt16(values.ReadInteger(section, DispKey(DK_PadW), 0, 20, false));
+    imageFile = values.ReadString(section, DispKey(DK_Fname), FileNameLength, false);
+    fixedWidth = ToInt16(values.ReadInteger(section, DispKey(DK_W), 0, width, false));
+    fixedHeight = ToInt16(values.ReadInteger(section, DispKey(DK_H), 0, height, false));
+    // So a label read from a definition always has a fixed size.
+    if (fixedWidth == 0)
+        fixedWidth =
+            ToInt16(DefaultWidth * values.ReadInteger(section, DispKey(DK_FX), 1, 4, false));
+    if (fixedHeight == 0)
+        fixedHeight =
+            ToInt16(DefaultHeight * values.ReadInteger(section, DispKey(DK_FY), 1, 4, false));
+
+    OrgDispControl::ReadDefinition(values, section);
+    // The long form shows a label whose section does not say otherwise.
+    if (DispKeyMode == 0) {
+        const wxString shown =
+            values.ReadString(section, DispKey(DK_Displayed), DisplayedTextLength, false);
+        if (shown.empty())
+            displayed = true;
+    }
+
+    const wxString error = LoadImage(imageFile, true);
+    if (!error.empty())
+        values.ReportError(error);
+}
+
+void OrgLabel::WriteDefinition(OrgIniValues& writer, const wxString& section)
+{
+    const int current = CurrentLayoutIndex();
+    if (current >= 0 && static_cast<size_t>(current) < layoutRows.size())
+        layoutRows[current] = row;
+    if (current >= 0 && static_cast<size_t>(current) < layoutColumns.size())
+        layoutColumns[current] = column;
+    writer.WriteInteger(section, DispKey(DK_DispXpos), Entry(layoutColumns, 0, column),
+                        NoIntegerDefault);
+    writer.WriteInteger(section, DispKey(DK_DispYpos), Entry(layoutRows, 0, row), NoIntegerDefault);
+    const int layouts = OrganLayoutCount();
+    for (int i = 1; i < layouts; ++i) {
+        writer.WriteInteger(section, LayoutKey(DK_DispXpos, i), Entry(layoutColumns, i, column),
+                            NoIntegerDefault);
+        writer.WriteInteger(section, LayoutKey(DK_DispYpos, i), Entry(layoutRows, i, row),
+                            NoIntegerDefault);
+    }
+    writer.WriteInteger(section, DispKey(DK_DispImageNum), imageNum, 1);
+    writer.WriteColour(section, DispKey(DK_BgColor), backgroundColour);
+    writer.WriteColour(section, DispKey(DK_FrColor), frameColour);
+    writer.WriteBoolean(section, DispKey(DK_FillBg), fillBackground, false);
+    writer.WriteInteger(section, DispKey(DK_FrW), frameWidth, 0);
+    writer.WriteInteger(section, DispKey(DK_PadW), padWidth, 0);
+    writer.WriteInteger(section, DispKey(DK_W), fixedWidth, 0);
+    writer.WriteInteger(section, DispKey(DK_H), fixedHeight, 0);
+    writer.WriteString(section, DispKey(DK_Fname), imageFile, wxString());
+    OrgDispControl::WriteDefinition(writer, section);
+    // The common writer leaves a false `Displayed` out, which the long-form
+    // reader would take as displayed: write it whatever its value.
+    const bool shown = displayedPerLayout.empty() ? displayed : bool(displayedPerLayout[0]);
+    writer.WriteBoolean(section, DispKey(DK_Displayed), shown, !shown);
 }

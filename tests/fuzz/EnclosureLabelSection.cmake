@@ -1,0 +1,1 @@
+pelmora_fuzzer(fuzz_enclosure_label_section ${CMAKE_CURRENT_SOURCE_DIR}/EnclosureLabelSectionFuzz.cpp)
