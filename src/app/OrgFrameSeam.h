@@ -4,12 +4,33 @@
 // once), and rebuilding the enclosure meters from the loaded model. The frame
 // installs itself; tests install a recording double. Without one the calls do
 // nothing.
+#include <wx/string.h>
+
 class OrgFrameSeam {
 public:
     virtual ~OrgFrameSeam() = default;
     virtual void SetModified(bool modified, bool saveNow) = 0;
     // Reads theOrgan; with NumberOfEnclosures 0 it only removes the meters.
     virtual void CreateEnclosureMeters() = 0;
+    // Sets every enclosure meter to its enclosure's position after the MIDI
+    // assignment of an enclosure changed.
+    virtual void UpdateEnclosureMeters() {}
+    // Queues a menu command to the frame (6023 after a registration store
+    // ends Setzer SET mode); it runs after the caller has returned.
+    virtual void PostMenuCommand(int id) { (void)id; }
+    // Shows `number` on the Setzer control (displayOnly: nothing else is
+    // selected); nothing without a Setzer control.
+    virtual void SetSetzerNumber(int number, bool displayOnly)
+    {
+        (void)number;
+        (void)displayOnly;
+    }
+    // Shows skin panel `index` of the organ's panel list as the main view;
+    // -1 (or no such panel) shows the main frame.
+    virtual void ShowPanel(int index) { (void)index; }
+    // Shows an error text to the user; callable from any thread, the text is
+    // shown later on the GUI thread.
+    virtual void PostError(const wxString& text) { (void)text; }
 };
 
 // The installed frame, or null. Not owned; reset to null between tests.

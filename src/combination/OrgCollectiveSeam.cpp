@@ -1,15 +1,24 @@
 #include "combination/OrgCollectiveSeam.h"
 
+#include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 
 namespace {
+
+class CombinationCollectives : public OrgCollectiveSeam {
+public:
+    void UpdateCollectives(OrgFile& organ) override { organ.RecomputeCollectives(); }
+};
+
+CombinationCollectives ownUpdater;
 OrgCollectiveSeam* installedUpdater = nullptr;
 const OrgResetHook resetUpdater([] { installedUpdater = nullptr; });
+
 } // namespace
 
 OrgCollectiveSeam* GetOrgCollectiveSeam()
 {
-    return installedUpdater;
+    return installedUpdater != nullptr ? installedUpdater : &ownUpdater;
 }
 
 void SetOrgCollectiveSeam(OrgCollectiveSeam* updater)

@@ -1,9 +1,8 @@
 #pragma once
-// The combination action recomputes the organ's collective masks and the
-// sounding state of every drawstop from the engaged collectives
-// (OrgFile::UpdateCollectives hands the work to the installed updater). The
-// combination action installs its updater; tests install a recording double.
-// Without one, OrgFile::UpdateCollectives does nothing.
+// OrgFile::UpdateCollectives hands its work to the installed updater: by
+// default the combination action's own (OrgFile::RecomputeCollectives), which
+// recomputes the organ's collective masks from the engaged collectives and the
+// sounding state of every drawstop. Tests may install a recording double.
 class OrgFile;
 
 class OrgCollectiveSeam {
@@ -12,6 +11,7 @@ public:
     virtual void UpdateCollectives(OrgFile& organ) = 0;
 };
 
-// The installed updater, or null. Not owned; reset to null between tests.
+// The installed updater, or the combination action's own. Never null.
 OrgCollectiveSeam* GetOrgCollectiveSeam();
+// Installs `updater` (not owned); null puts the combination action's own back.
 void SetOrgCollectiveSeam(OrgCollectiveSeam* updater);

@@ -1,33 +1,724 @@
 #include "combination/OrgRegSet.h"
 
+#include "app/OrgFrameSeam.h"
+#include "combination/OrgCombinationHooks.h"
+#include "console/PelmorPanelSeam.h"
+#include "files/DispKeyTable.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgPrompt.h"
+#include "model/OrgCoupler.h"
+#include "model/OrgDivisionalCoupler.h"
+#include "model/OrgManual.h"
+#include "model/OrgStop.h"
+#include "model/OrgTremulant.h"
+
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Bits of masks of a given width. Positions outside the width hold nothing:
+// a division may list more items than a mask has bits.
+
+uint64_t WidthMask(int width)
+{
+    return width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
+}
+
+bool InWidth(int position, int width)
+{
+    return position >= 0 && position < width;
+}
+
+bool TestBit(uint64_t mask, int position, int width)
+{
+    return InWidth(position, width) && ((mask >> position) & 1) != 0;
+}
+
+template <typename Mask>
+void PutBit(Mask& mask, int position, int width, bool on)
+{
+    if (!InWidth(position, width))
+        return;
+    const Mask bit = Mask(1) << position;
+    mask = on ? Mask(mask | bit) : Mask(mask & ~bit);
+}
+
+// Drops the bit at `position`; the bits above it move down one.
+uint64_t RemoveBit(uint64_t mask, int position, int width)
+{
+    if (!InWidth(position, width))
+        return mask;
+    const uint64_t below = mask & WidthMask(position);
+    const uint64_t above = position + 1 >= 64 ? 0 : (mask >> (position + 1)) << position;
+    return (below | above) & WidthMask(width);
+}
+
+// Opens a place at `position` holding `on`; the bits from there move up one
+// and a bit pushed past the width is lost.
+uint64_t InsertBit(uint64_t mask, int position, int width, bool on)
+{
+    if (!InWidth(position, width))
+        return mask;
+    const uint64_t below = mask & WidthMask(position);
+    const uint64_t above = (mask & ~WidthMask(position)) << 1;
+    uint64_t result = below | above;
+    if (on)
+        result |= uint64_t(1) << position;
+    return result & WidthMask(width);
+}
+
+uint64_t SwapBits(uint64_t mask, int a, int b, int width)
+{
+    if (!InWidth(a, width) || !InWidth(b, width))
+        return mask;
+    const bool bitA = TestBit(mask, a, width);
+    const bool bitB = TestBit(mask, b, width);
+    PutBit(mask, a, width, bitB);
+    PutBit(mask, b, width, bitA);
+    return mask;
+}
+
+bool IsOrdinaryCoupler(const OrgCoupler* coupler)
+{
+    return coupler != nullptr && coupler->number >= 1 && coupler->number <= 90;
+}
+
+bool ValidManual(int manual)
+{
+    return manual >= 0 && manual < 7;
+}
+
+// The ordinary-coupler position of the coupler list entry `index` of a
+// division: the ordinary couplers before it.
+int CouplerBitAt(const OrgFile& organ, int division, int index)
+{
+    if (!ValidManual(division))
+        return -1;
+    const auto& couplers = organ.Manuals[division].couplers;
+    int position = 0;
+    for (int i = 0; i < index && i < static_cast<int>(couplers.size()); ++i)
+        if (IsOrdinaryCoupler(couplers[i].get()))
+            ++position;
+    return position;
+}
+
+// A drawstop takes part in a recall when it is shown or the organ recalls
+// hidden drawstops too.
+bool TakesPart(const OrgFile& organ, const OrgDrawstop* drawstop)
+{
+    return drawstop != nullptr && (drawstop->displayed || organ.CombinationsStoreNonDisplayedDrawstops);
+}
+
+void SetLamp(OrgPushbutton& button, bool lit)
+{
+    if (button.lit == lit)
+        return;
+    button.lit = lit;
+    button.PostRedraw();
+}
+
+uint64_t StoreStops(const OrgManual& manual)
+{
+    uint64_t mask = 0;
+    for (size_t i = 0; i < manual.stops.size(); ++i)
+        if (manual.stops[i])
+            PutBit(mask, static_cast<int>(i), OrgRegSet::StopBits, manual.stops[i]->IsOnBit());
+    return mask;
+}
+
+uint64_t StoreCouplers(const OrgManual& manual)
+{
+    uint64_t mask = 0;
+    int position = 0;
+    for (const auto& coupler : manual.couplers) {
+        if (!IsOrdinaryCoupler(coupler.get()))
+            continue;
+        PutBit(mask, position++, OrgRegSet::CouplerBits, coupler->IsOnBit());
+    }
+    return mask;
+}
+
+void AskAndOverwrite(OrgRegSet& set, const wxString& question, const wxString& caption,
+                     OrgPushbutton* recall)
+{
+    const int answer = GetPrompt().ShowMessage(question, caption,
+                                               wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+    if (answer != wxYES)
+        return;
+    set.Store();
+    if (recall != nullptr)
+        recall->Operate(0);
+    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        frame->SetModified(true, false);
+}
+
+void PopupItems(OrgDispControl* control, wxWindow* window,
+                const std::vector<std::pair<int, wxString>>& items)
+{
+    PelmorPanelSeam* panel = GetPelmorPanelSeam();
+    if (items.empty() || panel == nullptr)
+        return;
+    panel->SetContextControl(control);
+    wxMenu menu;
+    for (const auto& item : items)
+        menu.Append(item.first, item.second);
+    panel->PopupMenu(window, menu);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The record
+
 void OrgRegSet::Init(int32_t newKind)
 {
-    kind = RegSetNone;
-    tremulantMask = 0;
-    divCouplerMask = 0;
-    bassCoupler = false;
-    discantCoupler = false;
-    combinationNumber = 0;
+    Clear();
     kind = newKind;
     const size_t count = newKind == RegSetDivisional ? 1 : 7;
     stopMasks.assign(count, 0);
     couplerMasks.assign(count, 0);
 }
 
+void OrgRegSet::Clear()
+{
+    kind = RegSetNone;
+    stopMasks.clear();
+    couplerMasks.clear();
+    stopMasks.shrink_to_fit();
+    couplerMasks.shrink_to_fit();
+    tremulantMask = 0;
+    divCouplerMask = 0;
+    bassCoupler = false;
+    discantCoupler = false;
+    combinationNumber = 0;
+}
+
+wxString OrgRegSet::GetSectionName() const
+{
+    switch (kind) {
+    case RegSetDivisional:
+        return DispKey(DK_Divisional);
+    case RegSetGeneral:
+    case RegSetSetzerGeneral:
+        return DispKey(isFix ? DK_FixGen : DK_General);
+    default:
+        return wxString();
+    }
+}
+
+bool OrgRegSet::IsEmpty() const
+{
+    const bool stops = !stopMasks.empty() && stopMasks[0] != 0;
+    const bool couplers = !couplerMasks.empty() && couplerMasks[0] != 0;
+    return !stops && !couplers && tremulantMask == 0;
+}
+
+int OrgRegSet::GetManualIndex() const
+{
+    return 0;
+}
+
+void OrgRegSet::SetManualIndex(int) {}
+
+OrgControl* OrgRegSet::AsControl()
+{
+    return nullptr;
+}
+
+bool OrgRegSet::IsGeneralClear()
+{
+    return theOrgan != nullptr && theOrgan->GeneralClear != nullptr &&
+           AsControl() == static_cast<OrgControl*>(theOrgan->GeneralClear.get());
+}
+
+void OrgRegSet::PostSetzerSetOff()
+{
+    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        frame->PostMenuCommand(SetzerSetOffCommand);
+}
+
+// ---------------------------------------------------------------------------
+// Press, store, select
+
+void OrgRegSet::Operate(int argument)
+{
+    if (IsSetzerSetOn())
+        Store();
+    else
+        Select(argument != 0);
+}
+
+void OrgRegSet::Store()
+{
+    switch (kind) {
+    case RegSetDivisional:
+        StoreDivisional();
+        FollowDivisional(true);
+        break;
+    case RegSetGeneral:
+    case RegSetSetzerGeneral:
+        StoreGeneral();
+        if (!IsGeneralClear())
+            ShowAsCurrent();
+        break;
+    case RegSetCollective:
+        StoreGeneral();
+        if (theOrgan != nullptr)
+            theOrgan->UpdateCollectives();
+        break;
+    default:
+        break;
+    }
+}
+
+void OrgRegSet::Select(bool noCoupling)
+{
+    switch (kind) {
+    case RegSetDivisional:
+        Recall();
+        FollowDivisional(noCoupling);
+        break;
+    case RegSetGeneral:
+    case RegSetSetzerGeneral:
+        KeepHandRegistration();
+        Recall();
+        if (!IsGeneralClear())
+            ShowAsCurrent();
+        break;
+    case RegSetCollective:
+        // A collective acts through its drawn state, not by a recall.
+        if (theOrgan != nullptr)
+            theOrgan->UpdateCollectives();
+        break;
+    default:
+        break;
+    }
+}
+
+void OrgRegSet::StoreDivisional()
+{
+    if (stopMasks.empty() || couplerMasks.empty())
+        return;
+    stopMasks[0] = 0;
+    couplerMasks[0] = 0;
+    tremulantMask = 0;
+    const int m = GetManualIndex();
+    if (theOrgan != nullptr && ValidManual(m)) {
+        const OrgManual& manual = theOrgan->Manuals[m];
+        stopMasks[0] = StoreStops(manual);
+        couplerMasks[0] = StoreCouplers(manual);
+        const int entries = std::clamp<int>(manual.tremulantCount, 0, OrgManual::MaxTremulants);
+        for (int k = 0; k < entries && k < TremulantBits; ++k) {
+            const int t = manual.tremulants[k] - 1;
+            if (t >= 0 && t < static_cast<int>(theOrgan->Tremulants.size()) && theOrgan->Tremulants[t])
+                PutBit(tremulantMask, k, TremulantBits, theOrgan->Tremulants[t]->IsOnBit());
+        }
+    }
+    PostSetzerSetOff();
+}
+
+void OrgRegSet::StoreGeneral()
+{
+    OrgFile* organ = theOrgan;
+    for (size_t d = 0; d < stopMasks.size() && d < couplerMasks.size(); ++d) {
+        stopMasks[d] = organ != nullptr ? StoreStops(organ->Manuals[d]) : 0;
+        couplerMasks[d] = organ != nullptr ? StoreCouplers(organ->Manuals[d]) : 0;
+    }
+    tremulantMask = 0;
+    divCouplerMask = 0;
+    bassCoupler = false;
+    discantCoupler = false;
+    if (organ != nullptr) {
+        for (size_t k = 0; k < organ->Tremulants.size(); ++k)
+            if (organ->Tremulants[k])
+                PutBit(tremulantMask, static_cast<int>(k), TremulantBits,
+                       organ->Tremulants[k]->IsOnBit());
+        for (size_t k = 0; k < organ->DivisionalCouplers.size(); ++k)
+            if (organ->DivisionalCouplers[k])
+                PutBit(divCouplerMask, static_cast<int>(k), DivCouplerBits,
+                       organ->DivisionalCouplers[k]->IsOnBit());
+        bassCoupler = organ->BassCoupler != nullptr && organ->BassCoupler->IsOnBit();
+        discantCoupler = organ->DiscantCoupler != nullptr && organ->DiscantCoupler->IsOnBit();
+    }
+    PostSetzerSetOff();
+}
+
+void OrgRegSet::Recall()
+{
+    OrgFile* organ = theOrgan;
+    if (organ == nullptr || kind == RegSetNone || stopMasks.empty() || couplerMasks.empty())
+        return;
+    const bool divisional = kind == RegSetDivisional;
+    int first = std::max<int>(organ->FirstManual, 0);
+    int last = std::min<int>(organ->LastManual, 6);
+    if (divisional) {
+        first = last = GetManualIndex();
+        if (!ValidManual(first))
+            return;
+    }
+    for (int d = first; d <= last; ++d) {
+        const size_t maskIndex = divisional ? 0 : static_cast<size_t>(d);
+        if (maskIndex >= stopMasks.size() || maskIndex >= couplerMasks.size())
+            continue;
+        OrgManual& manual = organ->Manuals[d];
+        for (size_t i = 0; i < manual.stops.size() && i < size_t(StopBits); ++i)
+            if (TakesPart(*organ, manual.stops[i].get()))
+                manual.stops[i]->SetState(TestBit(stopMasks[maskIndex], static_cast<int>(i), StopBits));
+        int position = 0;
+        for (auto& coupler : manual.couplers) {
+            if (!IsOrdinaryCoupler(coupler.get()))
+                continue;
+            const int p = position++;
+            if (p >= CouplerBits || !TakesPart(*organ, coupler.get()))
+                continue;
+            if (divisional) {
+                const bool intra = coupler->destinationManual == d;
+                if (intra ? !organ->DivisionalsStoreIntramanualCouplers
+                          : !organ->DivisionalsStoreIntermanualCouplers)
+                    continue;
+            }
+            coupler->SetState(TestBit(couplerMasks[maskIndex], p, CouplerBits));
+        }
+    }
+
+    if (divisional) {
+        if (!organ->DivisionalsStoreTremulants)
+            return;
+        const OrgManual& manual = organ->Manuals[first];
+        const int entries = std::clamp<int>(manual.tremulantCount, 0, OrgManual::MaxTremulants);
+        for (int k = 0; k < entries && k < TremulantBits; ++k) {
+            const int t = manual.tremulants[k] - 1;
+            if (t >= 0 && t < static_cast<int>(organ->Tremulants.size()) &&
+                TakesPart(*organ, organ->Tremulants[t].get()))
+                organ->Tremulants[t]->SetState(TestBit(tremulantMask, k, TremulantBits));
+        }
+        return;
+    }
+
+    for (size_t k = 0; k < organ->Tremulants.size() && k < size_t(TremulantBits); ++k)
+        if (TakesPart(*organ, organ->Tremulants[k].get()))
+            organ->Tremulants[k]->SetState(TestBit(tremulantMask, static_cast<int>(k), TremulantBits));
+    if (organ->GeneralsStoreDivisionalCouplers)
+        for (size_t k = 0; k < organ->DivisionalCouplers.size() && k < size_t(DivCouplerBits); ++k)
+            if (TakesPart(*organ, organ->DivisionalCouplers[k].get()))
+                organ->DivisionalCouplers[k]->SetState(
+                    TestBit(divCouplerMask, static_cast<int>(k), DivCouplerBits));
+    const bool specCouplers = g_orgConfig == nullptr || g_orgConfig->GetSaveSpecCouplers();
+    if (specCouplers) {
+        if (TakesPart(*organ, organ->BassCoupler.get()))
+            organ->BassCoupler->SetState(bassCoupler);
+        if (TakesPart(*organ, organ->DiscantCoupler.get()))
+            organ->DiscantCoupler->SetState(discantCoupler);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lamps
+
+void OrgRegSet::ShowAsCurrent()
+{
+    OrgFile* organ = theOrgan;
+    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        frame->SetSetzerNumber(combinationNumber, true);
+    if (organ == nullptr)
+        return;
+    OrgControl* self = AsControl();
+    for (auto& general : organ->Generals)
+        if (general)
+            SetLamp(*general, static_cast<OrgControl*>(general.get()) == self);
+    const int first = std::max<int>(organ->FirstManual, 0);
+    const int last = std::min<int>(organ->LastManual, 6);
+    for (int m = first; m <= last; ++m)
+        for (auto& divisional : organ->Manuals[m].divisionals)
+            if (divisional)
+                SetLamp(*divisional, false);
+    for (auto& general : organ->FixGenerals)
+        if (general)
+            SetLamp(*general, static_cast<OrgControl*>(general.get()) == self);
+    OrgFrameGeneral* main = organ->GetGeneralMain();
+    if (main != nullptr && static_cast<OrgControl*>(main) == self) {
+        main->lit = true;
+        main->PostRedraw();
+    }
+}
+
+void OrgRegSet::KeepHandRegistration()
+{
+    if (theOrgan == nullptr)
+        return;
+    OrgFrameGeneral* main = theOrgan->GetGeneralMain();
+    if (main == nullptr || !main->lit || static_cast<OrgControl*>(main) == AsControl())
+        return;
+    main->Store();
+    // After the general clear the lit main general still marks the hand
+    // registration it now holds.
+    if (!IsGeneralClear()) {
+        main->lit = false;
+        main->PostRedraw();
+    }
+}
+
+void OrgRegSet::FollowDivisional(bool noCoupling)
+{
+    OrgFile* organ = theOrgan;
+    const int own = GetManualIndex();
+    if (organ == nullptr || !ValidManual(own))
+        return;
+    OrgControl* self = AsControl();
+    const bool empty = IsEmpty();
+    for (auto& divisional : organ->Manuals[own].divisionals)
+        if (divisional)
+            SetLamp(*divisional, !empty && static_cast<OrgControl*>(divisional.get()) == self);
+    if (noCoupling)
+        return;
+
+    const auto follow = [organ, this](int manual) {
+        if (!ValidManual(manual) || combinationNumber < 0)
+            return;
+        auto& divisionals = organ->Manuals[manual].divisionals;
+        if (static_cast<size_t>(combinationNumber) < divisionals.size() &&
+            divisionals[combinationNumber])
+            // 1: the coupled divisional does not couple on.
+            divisionals[combinationNumber]->Operate(1);
+    };
+    for (auto& coupler : organ->DivisionalCouplers) {
+        if (!coupler || !coupler->IsOnBit() || coupler->manuals.empty())
+            continue;
+        const std::vector<int16_t> manuals = coupler->manuals;
+        const auto at = std::find(manuals.begin(), manuals.end(), own);
+        if (at == manuals.end())
+            continue;
+        const size_t c = static_cast<size_t>(at - manuals.begin());
+        for (size_t k = c + 1; k < manuals.size(); ++k)
+            follow(manuals[k]);
+        if (coupler->BiDirectionalCoupling)
+            for (size_t k = 0; k < c; ++k)
+                follow(manuals[k]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Structure changes
+
+void OrgRegSet::ApplyStructureChange(uint32_t code, const StructureRef* a, const StructureRef* b)
+{
+    const OrgFile* organ = theOrgan;
+    if (a == nullptr || kind == RegSetNone || stopMasks.empty() || couplerMasks.empty())
+        return;
+    const bool divisional = kind == RegSetDivisional;
+    const int own = GetManualIndex();
+    // The mask of division d, or -1 when this set holds none for it.
+    const auto maskOf = [&](int d) -> int {
+        if (divisional)
+            return d == own ? 0 : -1;
+        return ValidManual(d) && static_cast<size_t>(d) < stopMasks.size() ? d : -1;
+    };
+
+    switch (code) {
+    case SC_TremulantDeleted:
+        if (!divisional)
+            tremulantMask = static_cast<uint32_t>(RemoveBit(tremulantMask, a->index, TremulantBits));
+        break;
+    case SC_TremulantMoved:
+        if (!divisional && b != nullptr)
+            tremulantMask = static_cast<uint32_t>(SwapBits(tremulantMask, a->index, b->index, TremulantBits));
+        break;
+    case SC_ManualMoved:
+        if (b == nullptr || !ValidManual(a->index) || !ValidManual(b->index))
+            break;
+        if (divisional) {
+            if (own == a->index)
+                SetManualIndex(b->index);
+            else if (own == b->index)
+                SetManualIndex(a->index);
+        } else if (stopMasks.size() == 7 && couplerMasks.size() == 7) {
+            std::swap(stopMasks[a->index], stopMasks[b->index]);
+            std::swap(couplerMasks[a->index], couplerMasks[b->index]);
+        }
+        break;
+    case SC_CouplerDeleted: {
+        const int m = maskOf(a->division);
+        if (m >= 0 && organ != nullptr)
+            couplerMasks[m] = RemoveBit(couplerMasks[m], CouplerBitAt(*organ, a->division, a->index),
+                                        CouplerBits);
+        break;
+    }
+    case SC_CouplerMoved: {
+        const int m = maskOf(a->division);
+        if (m >= 0 && b != nullptr && organ != nullptr)
+            couplerMasks[m] = SwapBits(couplerMasks[m], CouplerBitAt(*organ, a->division, a->index),
+                                       CouplerBitAt(*organ, a->division, b->index), CouplerBits);
+        break;
+    }
+    case SC_StopDeleted: {
+        const int m = maskOf(a->division);
+        if (m >= 0)
+            stopMasks[m] = RemoveBit(stopMasks[m], a->index, StopBits);
+        break;
+    }
+    case SC_StopMoved: {
+        if (b == nullptr)
+            break;
+        const int from = maskOf(a->division);
+        const int to = maskOf(b->division);
+        if (a->division == b->division) {
+            if (from >= 0)
+                stopMasks[from] = SwapBits(stopMasks[from], a->index, b->index, StopBits);
+            break;
+        }
+        // The stop's bit follows it; a divisional it enters holds it clear.
+        const bool bit = from >= 0 && TestBit(stopMasks[from], a->index, StopBits);
+        if (from >= 0)
+            stopMasks[from] = RemoveBit(stopMasks[from], a->index, StopBits);
+        if (to >= 0)
+            stopMasks[to] = InsertBit(stopMasks[to], b->index, StopBits, bit);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Carriers
+
 OrgRegSetPB::OrgRegSetPB(int32_t setKind)
 {
+    isFix = false;
     Init(setKind);
 }
 
-OrgRegSetPB::~OrgRegSetPB() = default;
+OrgRegSetPB::~OrgRegSetPB()
+{
+    Clear();
+}
+
+bool OrgRegSetPB::IsVisible() const
+{
+    if (kind == RegSetDivisional && !AreDivisionalsShown())
+        return false;
+    return OrgPushbutton::IsVisible();
+}
+
+int32_t OrgRegSetPB::OnStructureChange(uint32_t code, const StructureRef* first,
+                                       const StructureRef* second, wxString* names)
+{
+    ApplyStructureChange(code, first, second);
+    return OrgPosable::OnStructureChange(code, first, second, names);
+}
+
+void OrgRegSetPB::OnMenuCommand(int id)
+{
+    if (id != MenuOverwrite) {
+        OrgPushbutton::OnMenuCommand(id);
+        return;
+    }
+    AskAndOverwrite(*this, _("Are you sure you want to overwrite fix registration?"),
+                    _("Fix general registration"), this);
+}
+
+void OrgRegSetPB::Operate(int argument)
+{
+    OrgRegSet::Operate(argument);
+}
+
+std::vector<std::pair<int, wxString>> OrgRegSetPB::ContextMenuItems() const
+{
+    if (kind != RegSetGeneral)
+        return {};
+    auto items = OrgPushbutton::ContextMenuItems();
+    if (isFix)
+        items.emplace_back(MenuOverwrite, _("&Overwrite registration"));
+    return items;
+}
+
+int OrgRegSetPB::GetManualIndex() const
+{
+    return manualIndex;
+}
+
+void OrgRegSetPB::SetManualIndex(int manual)
+{
+    manualIndex = static_cast<int16_t>(manual);
+}
+
+OrgControl* OrgRegSetPB::AsControl()
+{
+    return this;
+}
+
 OrgDivisional::~OrgDivisional() = default;
 OrgFrameGeneral::~OrgFrameGeneral() = default;
 OrgGeneral::~OrgGeneral() = default;
 
 OrgRegSetDS::OrgRegSetDS(int32_t setKind)
 {
+    isFix = false;
     Init(setKind);
 }
 
-OrgRegSetDS::~OrgRegSetDS() = default;
+OrgRegSetDS::~OrgRegSetDS()
+{
+    Clear();
+}
+
+int32_t OrgRegSetDS::OnStructureChange(uint32_t code, const StructureRef* first,
+                                       const StructureRef* second, wxString* names)
+{
+    ApplyStructureChange(code, first, second);
+    return OrgPosable::OnStructureChange(code, first, second, names);
+}
+
+void OrgRegSetDS::Push()
+{
+    SetState(!IsOnBit());
+    if (IsSetzerSetOn())
+        Store();
+    else
+        Select(false);
+}
+
+int OrgRegSetDS::GetManualIndex() const
+{
+    return manualIndex;
+}
+
+void OrgRegSetDS::SetManualIndex(int manual)
+{
+    manualIndex = static_cast<int16_t>(manual);
+}
+
+OrgControl* OrgRegSetDS::AsControl()
+{
+    return this;
+}
+
 OrgCollective::~OrgCollective() = default;
+
+std::vector<std::pair<int, wxString>> OrgCollective::CollectiveMenuItems()
+{
+    return {{MenuMidiSettings, _("&MIDI settings...")},
+            {MenuShortcut, _("&Shortcut...")},
+            {MenuOverwrite, _("&Overwrite registration")}};
+}
+
+void OrgCollective::ShowContextMenu(wxWindow* window)
+{
+    PopupItems(this, window, CollectiveMenuItems());
+}
+
+void OrgCollective::OnMenuCommand(int id)
+{
+    if (id != MenuOverwrite) {
+        OrgRegSetDS::OnMenuCommand(id);
+        return;
+    }
+    AskAndOverwrite(*this, _("Are you sure you want to overwrite registration?"),
+                    _("Collective registration"), nullptr);
+}

@@ -34,6 +34,8 @@ class OrgWindchest;
 class SostenutoCpl;
 class wxConfigBase;
 class wxImage;
+struct OrgIniValues;
+struct OrgTune;
 struct PipeSample;
 
 class OrgFile {
@@ -119,6 +121,39 @@ public:
 
     // The crescendo position: 0 off, 1..32 the current step.
     int GetCrescendoStep() const;
+
+    // Combination and crescendo operations (OrgFileCombination.cpp).
+    // The general that holds the main registration: the main-registration
+    // general, else the first general, else the first Setzer general.
+    OrgFrameGeneral* GetGeneralMain();
+    // The general that Setzer number `number` selects, or null beyond the
+    // last Setzer general.
+    OrgFrameGeneral* GetCombination(int number);
+    // Recalls GetCombination(number); nothing for a number beyond.
+    void SelectCombination(int number);
+    // "C": recalls the main registration.
+    void RecallGeneralMain();
+    // "GC": the general-clear general, or every stop, coupler-list entry and
+    // tremulant off.
+    void RecallGeneralClear();
+    // The work of UpdateCollectives: the collective masks from the engaged
+    // collectives, then the sounding state of every drawstop.
+    void RecomputeCollectives();
+    // Re-evaluates the sounding state of every stop, coupler and tremulant.
+    void UpdateAllSounding();
+    // Moves the crescendo position by `delta` within 0..32.
+    void StepCrescendo(int delta);
+    // "Cresc SET": the registration joins the current crescendo step; false
+    // (and nothing changed) while the crescendo is off.
+    bool CrescendoSet();
+    // Releases every held key of every manual (Panic).
+    void ResetKeyStates();
+    // Gives every pipe the deviation of its key's pitch class.
+    void ApplyTuning(const OrgTune& tuning);
+
+    // The disposition's own button and drawstop pictures from its "Img"
+    // section (OrgSkinImages.cpp); problems go through `values`' error policy.
+    void ReadConsoleImages(OrgIniValues& values);
 
     // Console images (built-in at each load, some replaced by the skin).
     wxBitmap ButtonImages[28];
