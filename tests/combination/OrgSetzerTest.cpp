@@ -1,0 +1,508 @@
+#include "CombinationTestSupport.h"
+
+#include "combination/OrgPiston.h"
+#include "combination/OrgSetzer.h"
+#include "combination/SetzerFrameSeam.h"
+#include "foundation/OrgConfig.h"
+#include "midi/LcdOutSeam.h"
+#include "support/FakeClock.h"
+#include "support/TestGui.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <tuple>
+
+namespace {
+
+using combination_doubles::CombinationOrgan;
+
+// MIDI output with a device count, recording short messages and lamps.
+class SetzerMidiOut : public MidiOutSeam {
+public:
+    SetzerMidiOut() { SetMidiOutSeam(this); }
+    ~SetzerMidiOut() override { SetMidiOutSeam(nullptr); }
+    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
+    void SendShort(uint8_t status, uint8_t data1, uint8_t data2) override
+    {
+        shorts.emplace_back(status, data1, data2);
+    }
+    void SendFeedback(int16_t code, bool on) override { lamps[code] = on; }
+    int OutputDeviceCount() const override { return devices; }
+
+    int devices = 1;
+    std::vector<std::tuple<int, int, int>> shorts;
+    std::map<int, bool> lamps; // last state sent per feedback code
+};
+
+class RecordingLcd : public LcdOutSeam {
+public:
+    RecordingLcd() { SetLcdOutSeam(this); }
+    ~RecordingLcd() override { SetLcdOutSeam(nullptr); }
+    void ShowSetzerNumber(int number) override { numbers.push_back(number); }
+    std::vector<int> numbers;
+};
+
+class RecordingSetzerFrame : public SetzerFrameSeam {
+public:
+    RecordingSetzerFrame() { SetSetzerFrame(this); }
+    ~RecordingSetzerFrame() override { SetSetzerFrame(nullptr); }
+    void SetDigit(unsigned index, const wxString& text, const wxColour& colour) override
+    {
+        if (index < 3)
+            cells[index] = {text, colour};
+    }
+    void CentreOnParent() override { ++centred; }
+    std::array<std::pair<wxString, wxColour>, 3> cells;
+    int centred = 0;
+};
+
+const wxColour DarkGrey(47, 47, 47);
+const wxColour Grey(128, 128, 128);
+const wxColour White(255, 255, 255);
+const wxColour Yellow(255, 255, 0);
+
+// Lamp i is the feedback code 0x100 + i (channel 2, note i).
+constexpr int LampCode(int i)
+{
+    return 0x100 + i;
+}
+
+class SetzerGui : public CombinationOrgan {
+public:
+    void SetUp() override
+    {
+        CombinationOrgan::SetUp();
+        // Most cases run without an organ; those that recall load it again.
+        theOrgan = nullptr;
+        if (!TestHasGui())
+            return;
+        new OrgConfig; // owned through g_orgConfig, deleted by the global reset
+        for (int i = 0; i < OrgSetzer::LampCount; ++i)
+            g_orgConfig->SetMidiSetzerNumOut(i, LampCode(i));
+        parent = new wxFrame(nullptr, wxID_ANY, "Setzer test");
+        setzer = new OrgSetzer(parent);
+    }
+
+    void TearDown() override
+    {
+        delete parent;
+        CombinationOrgan::TearDown();
+    }
+
+    void LoadOrgan() { theOrgan = organ.get(); }
+
+    void Mode(int mode) { g_orgConfig->SetSetzerType(mode); }
+
+    // The number `start`, reached without a recall; with `block` >= 0 the
+    // remembered block is made `block` first.
+    void Start(int start, int block = -1)
+    {
+        if (block >= 0) {
+            setzer->SetNumber(8 * block + 1, true);
+            setzer->SetNumber(0, true);
+        }
+        setzer->SetNumber(start, true);
+    }
+
+    void Tick()
+    {
+        wxTimer timer;
+        wxTimerEvent event(timer);
+        setzer->OnTimer(event);
+    }
+
+    std::vector<int> LampsOn() const
+    {
+        std::vector<int> on;
+        for (const auto& lamp : midi.lamps)
+            if (lamp.second)
+                on.push_back(lamp.first - LampCode(0));
+        return on;
+    }
+
+    int Recalls(const combination_doubles::CallLog& log) const
+    {
+        int count = 0;
+        for (const auto& entry : log)
+            count += entry.rfind("SetSetzerNumber", 0) == 0 ? 1 : 0;
+        return count;
+    }
+
+    wxFrame* parent = nullptr;
+    OrgSetzer* setzer = nullptr;
+    SetzerMidiOut midi;
+    RecordingLcd lcd;
+    ScopedFakeClock clock;
+};
+
+struct CommandCase {
+    int mode;
+    int start;
+    int block; // remembered block made first; -1 none
+    int command;
+    int value;
+    int expected;
+    int expectedBlock; // -1: not checked
+};
+
+TEST_F(SetzerGui, CommandsStepTypeAndSelectNumbers)
+{
+    PELMORA_REQUIRE_GUI();
+    const CommandCase cases[] = {
+        {0, 511, -1, 6024, 0, 511, -1},
+        {0, 50, -1, 6029, 0, 0, 6},
+        {0, 0, -1, 6027, 0, 0, -1},
+        {0, 5, -1, 6054, 0, 6, -1},
+        {0, 5, -1, 6053, 0, 4, -1},
+        {0, 5, -1, 6025, 0, 15, -1},
+        {0, 5, -1, 6026, 0, 105, -1},
+        {0, 5, -1, 6044, 0, 5, -1},   // blocks mean nothing here
+        {0, 5, -1, 6063, 0, 5, -1},   // nor digit releases
+        {0, 7, -1, 6033, 0, 7, -1},   // any other command applies the number again
+        {1, 0, 2, 6024, 0, 17, -1},
+        {1, 60, -1, 6025, 0, 64, -1},
+        {1, 60, -1, 6026, 0, 64, -1},
+        {1, 3, -1, 6028, 0, 0, 0},
+        {1, 0, 3, 6028, 0, 17, -1},
+        {1, 20, -1, 6037, 0, 19, -1}, // digit 3 in block C
+        {1, 20, -1, 6043, 0, 20, -1}, // digit 9
+        {1, 20, -1, 6034, 0, 0, 2},   // digit 0
+        {1, 20, -1, 6047, 0, 28, -1}, // block D
+        {1, 0, 5, 6045, 0, 9, -1},    // block B from 0: position 1
+        {0, 9, -1, 6055, -3, 0, -1},
+        {2, 9, -1, 6055, 700, 499, -1},
+        {1, 9, -1, 6055, 700, 64, -1},
+        {0, 9, -1, 6055, 700, 511, -1},
+    };
+    for (const CommandCase& c : cases) {
+        Mode(c.mode);
+        Start(c.start, c.block);
+        setzer->DoCommand(c.command, c.value);
+        EXPECT_EQ(setzer->GetNumber(), c.expected) << "mode " << c.mode << " at " << c.start << " command "
+                                                   << c.command;
+        if (c.expectedBlock >= 0) {
+            EXPECT_EQ(setzer->GetRememberedBlock(), c.expectedBlock) << c.command;
+        }
+    }
+}
+
+TEST_F(SetzerGui, NumbersChangeWithoutRecallWhenNoOrganIsLoaded)
+{
+    PELMORA_REQUIRE_GUI();
+    combination_doubles::CallLog log;
+    combination_doubles::RecordingFrame frame(log);
+    setzer->DoCommand(6024, 0);
+    setzer->DoCommand(6030, 0);
+    setzer->DoCommand(6031, 0);
+    setzer->DoCommand(6058, 0);
+    setzer->DoCommand(6059, 0);
+    EXPECT_EQ(setzer->GetNumber(), 1);
+    EXPECT_EQ(setzer->GetFieldLabel(2), " 1 ");
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SetzerGui, RecallsTheCombinationOfTheNumber)
+{
+    PELMORA_REQUIRE_GUI();
+    combination_doubles::CallLog log;
+    combination_doubles::RecordingFrame frame(log);
+    LoadOrgan();
+    Mode(0);
+    // Number 0 reaches the main registration; stepping down from 0 recalls it again.
+    setzer->DoCommand(6027, 0);
+    EXPECT_EQ(setzer->GetNumber(), 0);
+    EXPECT_EQ(Recalls(log), 1);
+    // General 1 holds stop 0 of manual 1; number 2 selects it.
+    General(1).stopMasks[1] = 0x1;
+    setzer->DoCommand(6055, 2);
+    EXPECT_TRUE(Stop(1, 0).IsOnBit());
+    EXPECT_TRUE(General(1).lit);
+}
+
+TEST_F(SetzerGui, OrganCountLimitsTheNumberInEveryMode)
+{
+    PELMORA_REQUIRE_GUI();
+    LoadOrgan();
+    const struct {
+        int organCount;
+        int mode;
+    } cases[] = {{512, 2}, {500, 0}};
+    for (const auto& c : cases) {
+        organ->SetzerCount = static_cast<int16_t>(c.organCount);
+        Mode(c.mode);
+        setzer->DoCommand(6055, 505);
+        EXPECT_EQ(setzer->GetNumber(), 499) << c.organCount;
+    }
+}
+
+TEST_F(SetzerGui, MainRegistrationGeneralClearFixGeneralsAndPistons)
+{
+    PELMORA_REQUIRE_GUI();
+    combination_doubles::CallLog log;
+    combination_doubles::RecordingFrame frame(log);
+    LoadOrgan();
+    Start(3);
+    Stop(1, 1).SetState(true);
+    setzer->DoCommand(6031, 0);
+    EXPECT_FALSE(Stop(1, 1).IsOnBit());
+    setzer->DoCommand(6030, 0);
+    EXPECT_EQ(Recalls(log), 1); // the main registration shows itself
+    EXPECT_EQ(setzer->GetNumber(), 3);
+
+    auto fix = std::make_unique<OrgGeneral>();
+    fix->isFix = true;
+    fix->stopMasks[2] = 0x4;
+    organ->FixGenerals.push_back(std::move(fix));
+    auto piston = std::make_unique<OrgPiston>();
+    piston->kindText = "TREMULANT";
+    piston->objectNumber = 0;
+    organ->Pistons.push_back(std::move(piston));
+    for (int value : {-1, 1}) {
+        setzer->DoCommand(6058, value);
+        setzer->DoCommand(6059, value);
+    }
+    EXPECT_FALSE(Stop(2, 2).IsOnBit());
+    EXPECT_FALSE(Tremulant(0).IsOnBit());
+    setzer->DoCommand(6058, 0);
+    setzer->DoCommand(6059, 0);
+    EXPECT_TRUE(Stop(2, 2).IsOnBit());
+    EXPECT_TRUE(Tremulant(0).IsOnBit());
+    EXPECT_EQ(setzer->GetNumber(), 3);
+}
+
+// The recalled general shows its number by setting it back; the guard keeps
+// that from recalling a second time.
+class EchoingFrame : public combination_doubles::RecordingFrame {
+public:
+    using RecordingFrame::RecordingFrame;
+    void SetSetzerNumber(int number, bool displayOnly) override
+    {
+        RecordingFrame::SetSetzerNumber(number, displayOnly);
+        if (OrgSetzer* setzer = GetSetzer())
+            setzer->SetNumber(number, false);
+    }
+};
+
+TEST_F(SetzerGui, SetNumberRecallsOnce)
+{
+    PELMORA_REQUIRE_GUI();
+    combination_doubles::CallLog log;
+    EchoingFrame frame(log);
+    LoadOrgan();
+    setzer->SetNumber(5, false);
+    EXPECT_EQ(Recalls(log), 1);
+    EXPECT_EQ(setzer->GetNumber(), 5);
+    EXPECT_TRUE(General(4).lit);
+}
+
+TEST_F(SetzerGui, LinearEntryTakesThreeDigits)
+{
+    PELMORA_REQUIRE_GUI();
+    Mode(0);
+    for (int d : {0, 4, 2})
+        setzer->DoCommand(6034 + d, 0);
+    EXPECT_EQ(setzer->GetNumber(), 42);
+    for (int d : {7, 2, 5})
+        setzer->DoCommand(6034 + d, 0);
+    EXPECT_EQ(setzer->GetNumber(), 511);
+}
+
+TEST_F(SetzerGui, AnEntryEndsUnchangedByDeletionOrTimeOut)
+{
+    PELMORA_REQUIRE_GUI();
+    Mode(0);
+    Start(17);
+    setzer->DoCommand(6038, 0);
+    EXPECT_TRUE(setzer->IsEntryInProgress());
+    EXPECT_EQ(setzer->GetFieldLabel(0), " 4 ");
+    setzer->DoCommand(6052, 0);
+    EXPECT_FALSE(setzer->IsEntryInProgress());
+    EXPECT_FALSE(setzer->IsTimerRunning());
+    EXPECT_EQ(setzer->GetFieldLabel(1), " 1 ");
+    EXPECT_EQ(setzer->GetNumber(), 17);
+
+    setzer->DoCommand(6038, 0);
+    for (int tick = 0; tick < 9; ++tick)
+        Tick();
+    EXPECT_TRUE(setzer->IsEntryInProgress());
+    Tick();
+    EXPECT_FALSE(setzer->IsEntryInProgress());
+    EXPECT_FALSE(setzer->IsTimerRunning());
+    EXPECT_EQ(setzer->GetNumber(), 17);
+    EXPECT_EQ(setzer->GetFieldLabel(2), " 7 ");
+    EXPECT_EQ(setzer->GetFieldColour(2), DarkGrey);
+}
+
+TEST_F(SetzerGui, ShortPressSelectsWithinTheTen)
+{
+    PELMORA_REQUIRE_GUI();
+    Mode(2);
+    Start(347);
+    setzer->DoCommand(6039, 0);
+    EXPECT_EQ(setzer->GetNumber(), 347);
+    setzer->DoCommand(6065, 0);
+    EXPECT_EQ(setzer->GetNumber(), 345);
+    EXPECT_FALSE(setzer->IsTimerRunning());
+}
+
+TEST_F(SetzerGui, HeldDigitStartsAnEntry)
+{
+    PELMORA_REQUIRE_GUI();
+    RecordingSetzerFrame window;
+    Mode(2);
+    Start(347);
+    setzer->DoCommand(6037, 0);
+    Tick();
+    EXPECT_FALSE(setzer->IsEntryInProgress());
+    Tick();
+    ASSERT_TRUE(setzer->IsEntryInProgress());
+    EXPECT_EQ(setzer->GetFieldLabel(0), " 3 ");
+    EXPECT_EQ(setzer->GetFieldColour(0), White);
+    EXPECT_EQ(setzer->GetFieldLabel(1), " - ");
+    const wxColour cursor = setzer->GetFieldColour(1);
+    EXPECT_TRUE(cursor == Yellow || cursor == Grey);
+    EXPECT_EQ(setzer->GetFieldLabel(2), " - ");
+    EXPECT_EQ(setzer->GetFieldColour(2), Grey);
+    EXPECT_EQ(window.cells[0].first, "3");
+    EXPECT_EQ(window.cells[0].second, White);
+    EXPECT_EQ(window.cells[2].first, "-");
+    Tick(); // the cursor blinks
+    EXPECT_NE(setzer->GetFieldColour(1), cursor);
+    EXPECT_EQ(window.cells[1].second, setzer->GetFieldColour(1));
+    Tick();
+    EXPECT_EQ(setzer->GetFieldColour(1), cursor);
+
+    setzer->DoCommand(6063, 0); // the held digit's late release changes nothing
+    setzer->DoCommand(6035, 0);
+    setzer->DoCommand(6036, 0);
+    EXPECT_EQ(setzer->GetNumber(), 312);
+    setzer->DoCommand(6062, 0);
+    EXPECT_EQ(setzer->GetNumber(), 312);
+}
+
+TEST_F(SetzerGui, DoublePressStartsAnEntryAtOnce)
+{
+    PELMORA_REQUIRE_GUI();
+    Mode(2);
+    Start(347);
+    setzer->DoCommand(6039, 0);
+    setzer->DoCommand(6065, 0);
+    clock.clock.Advance(200);
+    setzer->DoCommand(6039, 0);
+    EXPECT_TRUE(setzer->IsEntryInProgress());
+    setzer->DoCommand(6065, 0);
+    setzer->DoCommand(6035, 0);
+    setzer->DoCommand(6061, 0);
+    setzer->DoCommand(6036, 0);
+    EXPECT_EQ(setzer->GetNumber(), 499);
+    setzer->DoCommand(6062, 0); // would make 492 if a release always selected
+    EXPECT_EQ(setzer->GetNumber(), 499);
+
+    // A second press after 300 ms arms a new hold instead.
+    clock.clock.Advance(1000);
+    setzer->DoCommand(6036, 0);
+    setzer->DoCommand(6062, 0);
+    clock.clock.Advance(301);
+    setzer->DoCommand(6036, 0);
+    EXPECT_FALSE(setzer->IsEntryInProgress());
+}
+
+TEST_F(SetzerGui, SendsTheNumberAsAControllerPair)
+{
+    PELMORA_REQUIRE_GUI();
+    for (int channel : {1, 16}) {
+        g_orgConfig->SetMidiLcdChannel(channel);
+        midi.shorts.clear();
+        setzer->SetNumber(425, true);
+        const auto status = 0xB0 + channel - 1;
+        const std::vector<std::tuple<int, int, int>> expected = {{status, 0, 114}, {status, 32, 27}};
+        EXPECT_EQ(midi.shorts, expected) << channel;
+    }
+
+    g_orgConfig->SetMidiLcdChannel(0);
+    midi.shorts.clear();
+    setzer->SetNumber(7, true);
+    EXPECT_TRUE(midi.shorts.empty());
+
+    g_orgConfig->SetMidiLcdChannel(1);
+    midi.devices = 0;
+    setzer->SetNumber(8, true);
+    EXPECT_TRUE(midi.shorts.empty());
+
+    midi.devices = 1;
+    setzer->DoCommand(6035, 0); // an entry runs
+    EXPECT_TRUE(midi.shorts.empty());
+}
+
+TEST_F(SetzerGui, LampsShowThePositionAndTheBlock)
+{
+    PELMORA_REQUIRE_GUI();
+    Mode(1);
+    setzer->SetNumber(12, true);
+    EXPECT_EQ(LampsOn(), (std::vector<int>{3, 11}));
+    EXPECT_EQ(setzer->GetLampMarks(), (1u << 3) | (1u << 11));
+    setzer->SetNumber(17, true);
+    setzer->SetNumber(0, true); // remembered block 2
+    EXPECT_EQ(LampsOn(), (std::vector<int>{0, 12}));
+
+    Mode(0);
+    setzer->SetNumber(347, true);
+    EXPECT_EQ(LampsOn(), (std::vector<int>{7}));
+    EXPECT_EQ(setzer->GetLampMarks(), 1u << 7);
+    Mode(2);
+    setzer->SetNumber(348, true);
+    EXPECT_EQ(LampsOn(), (std::vector<int>{8}));
+}
+
+TEST_F(SetzerGui, BlockDisplayAndLcd)
+{
+    PELMORA_REQUIRE_GUI();
+    RecordingSetzerFrame window;
+    Mode(1);
+    setzer->SetNumber(12, true);
+    EXPECT_EQ(setzer->GetFieldLabel(0), " B ");
+    EXPECT_EQ(setzer->GetFieldLabel(1), " - ");
+    EXPECT_EQ(setzer->GetFieldLabel(2), " 4 ");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(setzer->GetFieldColour(i), DarkGrey);
+    EXPECT_EQ(window.cells[0].first, "B");
+    EXPECT_EQ(window.cells[1].first, "-");
+    EXPECT_EQ(window.cells[2].first, "4");
+    setzer->DoCommand(6034, 0); // digit 0: the block letter of the previous number
+    EXPECT_EQ(setzer->GetFieldLabel(0), " B ");
+    EXPECT_EQ(setzer->GetFieldLabel(2), " 0 ");
+    EXPECT_EQ(lcd.numbers, (std::vector<int>{12, 0}));
+}
+
+TEST_F(SetzerGui, DoubleClickOpensOrCentresTheWindow)
+{
+    PELMORA_REQUIRE_GUI();
+    combination_doubles::CallLog log;
+    combination_doubles::RecordingFrame frame(log);
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    setzer->OnDoubleClick(click);
+    EXPECT_EQ(log, (combination_doubles::CallLog{"Post(6032)"}));
+    RecordingSetzerFrame window;
+    setzer->OnDoubleClick(click);
+    EXPECT_EQ(window.centred, 1);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(SetzerGui, IsTheOneSetzerControl)
+{
+    PELMORA_REQUIRE_GUI();
+    EXPECT_EQ(GetSetzer(), setzer);
+    SetSetzerNumber(9, true);
+    EXPECT_EQ(setzer->GetNumber(), 9);
+    EXPECT_EQ(setzer->GetFieldLabel(2), " 9 ");
+    delete setzer;
+    setzer = nullptr;
+    EXPECT_EQ(GetSetzer(), nullptr);
+    SetSetzerNumber(3, true); // nothing without a Setzer control
+}
+
+} // namespace

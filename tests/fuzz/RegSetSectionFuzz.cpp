@@ -1,0 +1,157 @@
+// Hands arbitrary text to the registration-set readers as the keys of one
+// section. The first byte picks the key form and the organ's combination
+// flags; the next bytes its manuals' stop and coupler counts. Every further
+// line "key=value" is one key. The readers must not crash and must keep
+// every mask in its width; what a general and a divisional read must survive
+// a write and a second read unchanged.
+#include "combination/OrgRegSet.h"
+#include "files/DispKeyTable.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgIniFile.h"
+#include "foundation/OrgIniValues.h"
+#include "foundation/OrgPrompt.h"
+#include "model/OrgCoupler.h"
+#include "model/OrgStop.h"
+#include "model/OrgTremulant.h"
+
+#include <wx/msgdlg.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Answers Yes: ignore every further error, so the whole section is read.
+class YesPrompt : public OrgPrompt {
+public:
+    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxYES; }
+    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
+                                     wxWindow*) override
+    {
+        return {wxOK, false};
+    }
+};
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void CheckWidths(const OrgRegSet& set)
+{
+    for (uint64_t mask : set.couplerMasks)
+        Check(mask >> OrgRegSet::CouplerBits == 0);
+    Check(set.tremulantMask >> OrgRegSet::TremulantBits == 0);
+    Check(set.divCouplerMask >> OrgRegSet::DivCouplerBits == 0);
+}
+
+bool SameRegistration(const OrgRegSet& a, const OrgRegSet& b, const OrgFile& organ)
+{
+    if (a.kind == RegSetDivisional)
+        return a.stopMasks == b.stopMasks && a.couplerMasks == b.couplerMasks &&
+               a.tremulantMask == b.tremulantMask;
+    for (int d = organ.FirstManual; d <= organ.LastManual; ++d)
+        if (a.stopMasks[d] != b.stopMasks[d] || a.couplerMasks[d] != b.couplerMasks[d])
+            return false;
+    return a.tremulantMask == b.tremulantMask && a.divCouplerMask == b.divCouplerMask &&
+           a.bassCoupler == b.bassCoupler && a.discantCoupler == b.discantCoupler;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static YesPrompt prompt;
+    SetPrompt(&prompt);
+    if (size < 4)
+        return 0;
+    auto organ = std::make_unique<OrgFile>();
+    theOrgan = organ.get();
+    DispKeyMode = data[0] & 1;
+    organ->DivisionalsStoreIntermanualCouplers = (data[0] & 2) != 0;
+    organ->DivisionalsStoreIntramanualCouplers = (data[0] & 4) != 0;
+    organ->DivisionalsStoreTremulants = (data[0] & 8) != 0;
+    organ->FirstManual = static_cast<int16_t>((data[0] >> 4) & 1);
+    organ->LastManual = static_cast<int16_t>(organ->FirstManual + 1);
+    for (int m = organ->FirstManual; m <= organ->LastManual; ++m) {
+        OrgManual& manual = organ->Manuals[m];
+        const int stops = data[1 + m - organ->FirstManual] % 72;
+        for (int i = 0; i < stops; ++i)
+            manual.stops.push_back(std::make_unique<OrgStop>());
+        const int couplers = data[3] % 45;
+        for (int i = 0; i < couplers; ++i) {
+            auto coupler = std::make_unique<OrgCoupler>();
+            coupler->number = i % 7 == 3 ? 700 + i : i + 1; // some software-frame couplers
+            manual.couplers.push_back(std::move(coupler));
+        }
+        manual.tremulantCount = 3;
+        for (int t = 0; t < 3; ++t)
+            manual.tremulants[t] = static_cast<int16_t>(t + 1);
+    }
+    for (int t = 0; t < 3; ++t)
+        organ->Tremulants.push_back(std::make_unique<OrgTremulant>());
+    organ->NumberOfTremulants = 3;
+
+    const wxString group = "Section";
+    OrgIniFile file;
+    const std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0)
+            continue;
+        const wxString key = wxString::FromUTF8(line.substr(0, eq));
+        if (!key.empty())
+            file.SetValue(group, key, wxString::FromUTF8(line.substr(eq + 1)));
+    }
+    OrgIniValues values;
+    values.file = &file;
+
+    auto general = std::make_unique<OrgGeneral>();
+    general->ReadGeneral(values, group);
+    CheckWidths(*general);
+    auto divisional = std::make_unique<OrgDivisional>();
+    divisional->manualIndex = organ->LastManual;
+    divisional->ReadDivisional(values, group);
+    CheckWidths(*divisional);
+
+    for (OrgRegSet* set : {static_cast<OrgRegSet*>(general.get()), static_cast<OrgRegSet*>(divisional.get())}) {
+        OrgIniFile written;
+        OrgIniValues io;
+        io.file = &written;
+        set->WriteDefinition(io, group);
+        std::unique_ptr<OrgRegSetPB> again;
+        if (set->kind == RegSetDivisional) {
+            again = std::make_unique<OrgDivisional>();
+            again->manualIndex = organ->LastManual;
+            // The divisional reader keeps what a section leaves out.
+            again->stopMasks[0] = 0;
+            again->couplerMasks[0] = 0;
+            again->tremulantMask = 0;
+            again->ReadDivisional(io, group);
+        } else {
+            again = std::make_unique<OrgGeneral>();
+            again->ReadGeneral(io, group);
+        }
+        // A divisional's coupler and tremulant keys are read only when the
+        // organ stores them; compare what was read.
+        if (set->kind == RegSetDivisional) {
+            if (!(organ->DivisionalsStoreIntermanualCouplers || organ->DivisionalsStoreIntramanualCouplers))
+                again->couplerMasks = set->couplerMasks;
+            if (!organ->DivisionalsStoreTremulants)
+                again->tremulantMask = set->tremulantMask;
+        }
+        Check(SameRegistration(*set, *again, *organ));
+    }
+    theOrgan = nullptr;
+    return 0;
+}
