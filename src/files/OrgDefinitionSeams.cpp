@@ -1,0 +1,44 @@
+#include "files/OrgDefinitionSeams.h"
+
+#include "foundation/OrgGlobals.h"
+
+namespace {
+OrgToolbarStatus* installedToolbar = nullptr;
+OrgPanelListSections* installedPanels = nullptr;
+OrgLoadSetSections* installedLoadSets = nullptr;
+const OrgResetHook resetSeams([] {
+    installedToolbar = nullptr;
+    installedPanels = nullptr;
+    installedLoadSets = nullptr;
+});
+} // namespace
+
+OrgToolbarStatus* GetOrgToolbarStatus()
+{
+    return installedToolbar;
+}
+
+void SetOrgToolbarStatus(OrgToolbarStatus* toolbar)
+{
+    installedToolbar = toolbar;
+}
+
+OrgPanelListSections* GetOrgPanelListSections()
+{
+    return installedPanels;
+}
+
+void SetOrgPanelListSections(OrgPanelListSections* panels)
+{
+    installedPanels = panels;
+}
+
+OrgLoadSetSections* GetOrgLoadSetSections()
+{
+    return installedLoadSets;
+}
+
+void SetOrgLoadSetSections(OrgLoadSetSections* sets)
+{
+    installedLoadSets = sets;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Saves the organ model as a short-form .disp definition. The definition is
+// built in memory on the GUI thread, which owns the model; a background thread
+// then writes it beside the target, keeps the previous file as a backup
+// ("DISPoldver" after a long-form read, else "BAK") and puts the new file in
+// its place, so the console stays playable while a large organ is saved and a
+// failed write leaves the old file untouched.
+#include <wx/string.h>
+
+#include <atomic>
+#include <memory>
+
+class OrgFile;
+class OrgIniFile;
+struct OrgIniValues;
+
+// Writes `organ` into `writer` in the short vocabulary, in the order of a
+// saved file: main section with the layouts, "Img", load sets, panels, the
+// manuals with their children, then the organ-wide objects. Shows the
+// progress from 10 to 100 in the toolbar. Stores the current layout's values
+// into its arrays first. DispKeyMode must already be 1.
+void WriteDispositionDefinition(OrgFile& organ, OrgIniValues& writer);
+
+// The default caption offset of drawstop image `image` (0..59) on `axis`
+// (0 x, 1 y): what a missing DSX/DSY key stands for.
+int DefaultDrawstopImageOffset(int image, int axis);
+
+class SaveDispThread {
+public:
+    // GUI thread. Saves `organ` to `path` (its own DispositionPath when
+    // empty): raises organ.Saving, shows "Saving...", builds the definition,
+    // sets DispKeyMode to 1 and starts the writer thread, which lowers
+    // organ.Saving when it ends. The toolbar's status is cleared, and a
+    // failure shown to the user, on the GUI thread afterwards. The caller keeps
+    // `organ` alive until Saving is down (OrgFile::WaitForSave).
+    static void Start(OrgFile& organ, const wxString& path);
+    // Blocks until the writer thread of the last Start has ended. Its work on
+    // the GUI thread is then queued, not yet done.
+    static void Join();
+
+    SaveDispThread(const wxString& target, bool oldVocabulary, std::unique_ptr<OrgIniFile> image,
+                   std::atomic<bool>& saving);
+    ~SaveDispThread();
+    SaveDispThread(const SaveDispThread&) = delete;
+    SaveDispThread& operator=(const SaveDispThread&) = delete;
+
+    // The thread body: WriteFile, then the report to the GUI thread, then
+    // Saving down, whatever happened.
+    void Entry();
+    // The file steps: the new file beside the target, the backup, the new file
+    // under the target's name. Answers an empty text or what went wrong.
+    wxString WriteFile();
+
+private:
+    wxString target_;
+    bool oldVocabulary_;
+    std::unique_ptr<OrgIniFile> image_;
+    std::atomic<bool>& saving_;
+};
