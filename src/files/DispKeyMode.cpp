@@ -2,6 +2,8 @@
 
 #include "foundation/OrgGlobals.h"
 
+#include <cassert>
+
 std::atomic<int> DispKeyMode{0};
 
 namespace {
@@ -10,6 +12,9 @@ const OrgResetHook resetKeyMode([] { DispKeyMode = 0; });
 
 wxString DispKeyIn(int mode, int row)
 {
+    // Every key is named by a row of the table; anything else is a programming
+    // error, caught in debug and test builds and read as an empty name otherwise.
+    assert(row >= 0 && row < DispKeyCount);
     if (row < 0 || row >= DispKeyCount)
         return wxString();
     const wchar_t* text = DispKeyTable[row][mode == 0 ? 0 : 1];

@@ -175,6 +175,14 @@ TEST(DispKeyTable, PrefixPatternAndTwoNumberPatterns)
     EXPECT_EQ(wxString::Format(DispKey(DK_StopNN), 2, 7), "Stp207");
 }
 
+// Code names keys only by rows of the table; a row outside it is a programming
+// error that test builds stop at.
+TEST(DispKeyTableDeathTest, RowOutsideTheTableIsCaught)
+{
+    EXPECT_DEATH(DispKey(-1), "");
+    EXPECT_DEATH(DispKey(DispKeyCount), "");
+}
+
 TEST(DispKeyTable, SwitchPicksTheColumnAndResetsToLong)
 {
     EXPECT_EQ(DispKeyMode.load(), 0);
@@ -183,9 +191,6 @@ TEST(DispKeyTable, SwitchPicksTheColumnAndResetsToLong)
     EXPECT_EQ(DispKey(DK_Organ), "Main");
     EXPECT_EQ(DispKeyIn(0, DK_StopVolume), "StopVolume");
     EXPECT_EQ(DispKeyIn(1, DK_StopVolume), "Vol");
-    // Row numbers outside the table and the null row read as empty texts.
-    EXPECT_EQ(DispKey(-1), "");
-    EXPECT_EQ(DispKey(DispKeyCount), "");
     ResetGlobalState();
     EXPECT_EQ(DispKey(DK_Organ), "Organ");
 }
