@@ -4,40 +4,22 @@
 // text is. The parse must not crash or hang; the model it builds is then
 // written back as a definition (the writer walks everything the parser made)
 // and released.
+#include "FuzzSupport.h"
+
 #include "files/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
-#include "foundation/OrgPrompt.h"
-
-#include <wx/msgdlg.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
+using fuzz::Check;
+
 namespace {
-
-class YesPrompt : public OrgPrompt {
-public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxYES; }
-    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                     wxWindow*) override
-    {
-        return {wxOK, false};
-    }
-};
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The file every input is written to; one per fuzzing process.
 const std::string& InputPath()
@@ -51,15 +33,9 @@ const std::string& InputPath()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static YesPrompt prompt;
-    SetPrompt(&prompt);
+    fuzz::UseYesPrompt();
 
-    std::FILE* out = std::fopen(InputPath().c_str(), "wb");
-    if (!out)
-        return 0;
-    const bool written = std::fwrite(data, 1, size, out) == size;
-    std::fclose(out);
-    if (!written)
+    if (!fuzz::WriteBytes(InputPath(), data, size))
         return 0;
 
     OrgIniFile file;

@@ -5,38 +5,18 @@
 // not crash, must size every per-layout array to the layout count and keep
 // every value in its range, and what it read must survive a write and a second
 // read unchanged.
+#include "FuzzSupport.h"
+
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
-#include "foundation/OrgPrompt.h"
 #include "model/OrgDrawstop.h"
-
-#include <wx/msgdlg.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
+
+using fuzz::Check;
 
 namespace {
-
-// Answers Yes: ignore every further error, so the whole section is read.
-class YesPrompt : public OrgPrompt {
-public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxYES; }
-    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                     wxWindow*) override
-    {
-        return {wxOK, false};
-    }
-};
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void CheckRanges(const OrgDrawstop& d, const OrgFile& organ)
 {
@@ -74,52 +54,26 @@ bool SameDefinition(const OrgDrawstop& a, const OrgDrawstop& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static YesPrompt prompt;
-    SetPrompt(&prompt);
+    fuzz::UseYesPrompt();
     if (size < 4)
         return 0;
-    OrgFile organ;
-    theOrgan = &organ;
-    DispKeyMode = data[0] & 1;
-    organ.NLay = static_cast<int16_t>(1 + (data[0] >> 1) % 3);
-    organ.CurrLay = static_cast<int16_t>((data[0] >> 3) % organ.NLay);
-    organ.DispDrawstopCols = static_cast<int16_t>(data[1] % 20);
-    organ.DispExtraDrawstopRows = static_cast<int16_t>(data[2] % 5);
-    organ.DispExtraDrawstopCols = static_cast<int16_t>(data[3] % 20);
+    fuzz::TestOrgan organ(data[0]);
+    organ->NLay = static_cast<int16_t>(1 + (data[0] >> 1) % 3);
+    organ->CurrLay = static_cast<int16_t>((data[0] >> 3) % organ->NLay);
+    organ->DispDrawstopCols = static_cast<int16_t>(data[1] % 20);
+    organ->DispExtraDrawstopRows = static_cast<int16_t>(data[2] % 5);
+    organ->DispExtraDrawstopCols = static_cast<int16_t>(data[3] % 20);
     const wxString group = DispKeyMode == 0 ? "Stop012" : "Stp12";
 
     OrgIniFile file;
-    const std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0)
-            continue;
-        const wxString key = wxString::FromUTF8(line.substr(0, eq));
-        if (!key.empty())
-            file.SetValue(group, key, wxString::FromUTF8(line.substr(eq + 1)));
-    }
+    fuzz::FillSection(file, group, data + 4, size - 4);
 
-    OrgIniValues values;
-    values.file = &file;
     OrgDrawstop drawstop;
-    drawstop.ReadDefinition(values, group);
-    CheckRanges(drawstop, organ);
+    fuzz::ReadFrom(drawstop, file, group);
+    CheckRanges(drawstop, *organ);
 
-    OrgIniFile written;
-    OrgIniValues writer;
-    writer.file = &written;
-    drawstop.WriteDefinition(writer, group);
-    OrgIniValues rereader;
-    rereader.file = &written;
     OrgDrawstop again;
-    again.ReadDefinition(rereader, group);
+    fuzz::Reread(drawstop, again, group);
     Check(SameDefinition(drawstop, again));
-    theOrgan = nullptr;
     return 0;
 }

@@ -5,58 +5,21 @@
 // is one key. The readers must not crash, must keep every value within the
 // range the program relies on, and what they read must survive a write and a
 // second read unchanged.
+#include "FuzzSupport.h"
+
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
-#include "foundation/OrgPrompt.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgLabel.h"
 
-#include <wx/msgdlg.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
+
+using fuzz::Check;
+using fuzz::Within;
 
 namespace {
-
-// Answers Yes: ignore every further error, so the whole section is read.
-class YesPrompt : public OrgPrompt {
-public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxYES; }
-    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                     wxWindow*) override
-    {
-        return {wxOK, false};
-    }
-};
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-bool Within(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
-
-template <typename Control> void WriteTo(Control& control, OrgIniFile& file, const wxString& group)
-{
-    OrgIniValues writer;
-    writer.file = &file;
-    control.WriteDefinition(writer, group);
-}
-
-template <typename Control> void ReadFrom(Control& control, OrgIniFile& file, const wxString& group)
-{
-    OrgIniValues reader;
-    reader.file = &file;
-    control.ReadDefinition(reader, group);
-}
 
 bool SameCommon(const OrgDispControl& a, const OrgDispControl& b)
 {
@@ -68,7 +31,7 @@ bool SameCommon(const OrgDispControl& a, const OrgDispControl& b)
 void CheckEnclosure(OrgIniFile& file, const wxString& group)
 {
     OrgEnclosure enclosure;
-    ReadFrom(enclosure, file, group);
+    fuzz::ReadFrom(enclosure, file, group);
     Check(Within(enclosure.minimumLevel, 0, 100));
     Check(Within(enclosure.midiInputNumber, 1, 6));
     Check(enclosure.GetPosition() == 127);
@@ -77,18 +40,14 @@ void CheckEnclosure(OrgIniFile& file, const wxString& group)
         Check(Within(enclosure.GetPosition(), 0, 127));
     }
 
-    OrgIniFile written;
-    WriteTo(enclosure, written, group);
     OrgEnclosure again;
-    ReadFrom(again, written, group);
+    fuzz::Reread(enclosure, again, group);
     Check(again.minimumLevel == enclosure.minimumLevel);
     Check(again.midiInputNumber == enclosure.midiInputNumber);
     Check(SameCommon(again, enclosure));
 
-    OrgIniFile rewritten;
-    WriteTo(again, rewritten, group);
     OrgEnclosure third;
-    ReadFrom(third, rewritten, group);
+    fuzz::Reread(again, third, group);
     Check(SameCommon(third, again) && third.displayedPerLayout == again.displayedPerLayout);
 }
 
@@ -105,7 +64,7 @@ bool SameLabel(const OrgLabel& a, const OrgLabel& b)
 void CheckLabel(OrgIniFile& file, const wxString& group, const OrgFile& organ)
 {
     OrgLabel label;
-    ReadFrom(label, file, group);
+    fuzz::ReadFrom(label, file, group);
     Check(static_cast<int>(label.layoutColumns.size()) == organ.NLay);
     Check(static_cast<int>(label.layoutRows.size()) == organ.NLay);
     for (int i = 0; i < organ.NLay; ++i) {
@@ -119,16 +78,12 @@ void CheckLabel(OrgIniFile& file, const wxString& group, const OrgFile& organ)
     label.UpdateRect();
     Check(label.rect.width > 0 && label.rect.height > 0);
 
-    OrgIniFile written;
-    WriteTo(label, written, group);
     OrgLabel again;
-    ReadFrom(again, written, group);
+    fuzz::Reread(label, again, group);
     Check(SameLabel(again, label));
 
-    OrgIniFile rewritten;
-    WriteTo(again, rewritten, group);
     OrgLabel third;
-    ReadFrom(third, rewritten, group);
+    fuzz::Reread(again, third, group);
     Check(SameLabel(third, again) && third.displayedPerLayout == again.displayedPerLayout);
 }
 
@@ -136,44 +91,26 @@ void CheckLabel(OrgIniFile& file, const wxString& group, const OrgFile& organ)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static YesPrompt prompt;
-    SetPrompt(&prompt);
+    fuzz::UseYesPrompt();
     if (size < 3)
         return 0;
-    OrgFile organ;
-    theOrgan = &organ;
-    DispKeyMode = data[0] & 1;
+    fuzz::TestOrgan organ(data[0]);
     const bool label = (data[0] & 2) != 0;
     const int layouts = 1 + data[1] % 4;
-    organ.SetLayoutCount(layouts);
-    organ.CurrLay = static_cast<int16_t>((data[1] >> 2) % layouts);
+    organ->SetLayoutCount(layouts);
+    organ->CurrLay = static_cast<int16_t>((data[1] >> 2) % layouts);
     // Wide enough for the largest multiple of the default size (4 x 78 by 4 x 22).
-    organ.DispScreenSizeHoriz = static_cast<int16_t>(320 + 16 * (data[2] & 15));
-    organ.DispScreenSizeVert = static_cast<int16_t>(100 + 16 * (data[2] >> 4));
-    organ.NumberOfEnclosures = 1;
+    organ->DispScreenSizeHoriz = static_cast<int16_t>(320 + 16 * (data[2] & 15));
+    organ->DispScreenSizeVert = static_cast<int16_t>(100 + 16 * (data[2] >> 4));
+    organ->NumberOfEnclosures = 1;
     const wxString group = label ? DispKey(DK_LabelN, 1) : DispKey(DK_EnclosureN, 1);
 
     OrgIniFile file;
-    const std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0)
-            continue;
-        const wxString key = wxString::FromUTF8(line.substr(0, eq));
-        if (!key.empty())
-            file.SetValue(group, key, wxString::FromUTF8(line.substr(eq + 1)));
-    }
+    fuzz::FillSection(file, group, data + 3, size - 3);
 
     if (label)
-        CheckLabel(file, group, organ);
+        CheckLabel(file, group, *organ);
     else
         CheckEnclosure(file, group);
-    theOrgan = nullptr;
     return 0;
 }

@@ -2,6 +2,8 @@
 // what was loaded must survive Save and a second Load unchanged; merging the
 // file onto itself and reading every value through the typed readers must not
 // crash either.
+#include "FuzzSupport.h"
+
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgPrompt.h"
@@ -12,10 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <unistd.h>
+
+using fuzz::Check;
 
 namespace {
 
@@ -33,15 +36,6 @@ public:
 NoPrompt prompt;
 std::string inputPath;
 std::string savedPath;
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 std::string ReadFile(const std::string& path)
 {
@@ -123,23 +117,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!WriteFile(inputPath, data, size))
-        std::abort();
+    Check(fuzz::WriteBytes(inputPath, data, size));
     OrgIniFile first;
-    if (!first.Load(wxString::FromUTF8(inputPath)))
-        std::abort();
-    if (!first.Save(wxString::FromUTF8(savedPath)))
-        std::abort();
+    Check(first.Load(wxString::FromUTF8(inputPath)));
+    Check(first.Save(wxString::FromUTF8(savedPath)));
     OrgIniFile second;
-    if (!second.Load(wxString::FromUTF8(savedPath)))
-        std::abort();
+    Check(second.Load(wxString::FromUTF8(savedPath)));
     const bool exact = !HasOverlongLine(ReadFile(savedPath));
-    if (exact && !SameContents(first, second))
-        std::abort();
+    Check(!exact || SameContents(first, second));
 
     // A file always belongs to its own organ.
-    if (!second.MergeFile(wxString::FromUTF8(inputPath)) && exact)
-        std::abort();
+    Check(second.MergeFile(wxString::FromUTF8(inputPath)) || !exact);
     ReadEveryValue(first);
     std::remove(inputPath.c_str());
     std::remove(savedPath.c_str());

@@ -6,40 +6,21 @@
 // (tremulant entries name existing tremulants, automatic couplers follow the
 // definition couplers, stop tables match their pipe counts), and a write and a
 // second read must give the same manual.
+#include "FuzzSupport.h"
+
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
-#include "foundation/OrgPrompt.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 
-#include <wx/msgdlg.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
+
+using fuzz::Check;
 
 namespace {
-
-class YesPrompt : public OrgPrompt {
-public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxYES; }
-    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                     wxWindow*) override
-    {
-        return {wxOK, false};
-    }
-};
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void CheckManual(const OrgManual& m, const OrgFile& organ)
 {
@@ -98,70 +79,33 @@ bool SameManual(const OrgManual& a, const OrgManual& b)
     return true;
 }
 
-void FillFile(OrgIniFile& file, const std::string& text)
-{
-    wxString section = "Man";
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.size() > 2 && line[0] == '[' && line.back() == ']') {
-            section = wxString::FromUTF8(line.substr(1, line.size() - 2));
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0 || section.empty())
-            continue;
-        const wxString key = wxString::FromUTF8(line.substr(0, eq));
-        if (!key.empty())
-            file.SetValue(section, key, wxString::FromUTF8(line.substr(eq + 1)));
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static YesPrompt prompt;
-    SetPrompt(&prompt);
+    fuzz::UseYesPrompt();
     if (size < 1)
         return 0;
-    OrgFile organ;
-    theOrgan = &organ;
-    DispKeyMode = data[0] & 1;
-    organ.FirstManual = static_cast<int16_t>((data[0] >> 1) & 1);
-    organ.LastManual = static_cast<int16_t>(1 + (data[0] >> 2) % 6);
-    organ.NumberOfTremulants = static_cast<int16_t>((data[0] >> 5) & 3);
-    organ.NumberOfWindchestGroups = 2;
-    organ.DispDrawstopCols = 8;
-    const int m = organ.LastManual;
+    fuzz::TestOrgan organ(data[0]);
+    organ->FirstManual = static_cast<int16_t>((data[0] >> 1) & 1);
+    organ->LastManual = static_cast<int16_t>(1 + (data[0] >> 2) % 6);
+    organ->NumberOfTremulants = static_cast<int16_t>((data[0] >> 5) & 3);
+    organ->NumberOfWindchestGroups = 2;
+    organ->DispDrawstopCols = 8;
+    const int m = organ->LastManual;
     const wxString section = DispKey(DK_ManualN, m);
 
     OrgIniFile file;
-    FillFile(file, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    fuzz::FillSections(file, "Man", data + 1, size - 1);
     // Without its section the reader only reports the missing keys.
-    OrgManual& manual = organ.Manuals[m];
+    OrgManual& manual = organ->Manuals[m];
     manual.manualIndex = static_cast<int16_t>(m);
-    OrgIniValues values;
-    values.file = &file;
-    manual.ReadDefinition(values, section);
-    Check(values.errorText.empty());
-    CheckManual(manual, organ);
+    Check(fuzz::ReadFrom(manual, file, section).empty());
+    CheckManual(manual, *organ);
 
-    OrgIniFile written;
-    OrgIniValues writer;
-    writer.file = &written;
-    manual.WriteDefinition(writer, section);
-    OrgManual& again = organ.Manuals[m == 6 ? 5 : 6];
+    OrgManual& again = organ->Manuals[m == 6 ? 5 : 6];
     again.manualIndex = static_cast<int16_t>(m);
-    OrgIniValues reader;
-    reader.file = &written;
-    again.ReadDefinition(reader, section);
-    Check(reader.errorText.empty());
+    Check(fuzz::Reread(manual, again, section).empty());
     Check(SameManual(manual, again));
-    theOrgan = nullptr;
     return 0;
 }

@@ -1,23 +1,16 @@
 // Reads arbitrary text as a mask text of every width. The mask read must fit
 // its width, and its own text must read back as the same mask.
+#include "FuzzSupport.h"
+
 #include "combination/OrgMaskText.h"
 
 #include <wx/string.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

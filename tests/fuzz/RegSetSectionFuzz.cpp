@@ -4,42 +4,22 @@
 // line "key=value" is one key. The readers must not crash and must keep
 // every mask in its width; what a general and a divisional read must survive
 // a write and a second read unchanged.
+#include "FuzzSupport.h"
+
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
-#include "foundation/OrgPrompt.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 
-#include <wx/msgdlg.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <string>
+
+using fuzz::Check;
 
 namespace {
-
-// Answers Yes: ignore every further error, so the whole section is read.
-class YesPrompt : public OrgPrompt {
-public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxYES; }
-    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                     wxWindow*) override
-    {
-        return {wxOK, false};
-    }
-};
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void CheckWidths(const OrgRegSet& set)
 {
@@ -65,13 +45,10 @@ bool SameRegistration(const OrgRegSet& a, const OrgRegSet& b, const OrgFile& org
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static YesPrompt prompt;
-    SetPrompt(&prompt);
+    fuzz::UseYesPrompt();
     if (size < 4)
         return 0;
-    auto organ = std::make_unique<OrgFile>();
-    theOrgan = organ.get();
-    DispKeyMode = data[0] & 1;
+    fuzz::TestOrgan organ(data[0]);
     organ->DivisionalsStoreIntermanualCouplers = (data[0] & 2) != 0;
     organ->DivisionalsStoreIntramanualCouplers = (data[0] & 4) != 0;
     organ->DivisionalsStoreTremulants = (data[0] & 8) != 0;
@@ -98,21 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const wxString group = "Section";
     OrgIniFile file;
-    const std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0)
-            continue;
-        const wxString key = wxString::FromUTF8(line.substr(0, eq));
-        if (!key.empty())
-            file.SetValue(group, key, wxString::FromUTF8(line.substr(eq + 1)));
-    }
+    fuzz::FillSection(file, group, data + 4, size - 4);
     OrgIniValues values;
     values.file = &file;
 
@@ -152,6 +115,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         Check(SameRegistration(*set, *again, *organ));
     }
-    theOrgan = nullptr;
     return 0;
 }

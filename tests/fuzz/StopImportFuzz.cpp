@@ -4,11 +4,10 @@
 // leave the stop exactly as it was, a successful one must size the run-time
 // lists to the pipe count; and what a clean import read must export and import
 // again unchanged.
+#include "FuzzSupport.h"
+
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
-#include "foundation/OrgPrompt.h"
 #include "model/OrgStop.h"
 
 #include <wx/msgdlg.h>
@@ -16,9 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
+
+using fuzz::Check;
 
 namespace {
 
@@ -40,12 +40,6 @@ public:
     int answer = wxYES;
     int errors = 0; // reports of bad values since the last reset
 };
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The definition as its writer puts it: every field in one comparable text.
 std::string Definition(const OrgStopCommon& stop)
@@ -73,17 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetPrompt(&prompt);
     if (size < 1)
         return 0;
-    OrgFile organ;
-    theOrgan = &organ;
-    DispKeyMode = data[0] & 1;
-    organ.NumberOfWindchestGroups = static_cast<int16_t>((data[0] >> 1) & 7);
+    fuzz::TestOrgan organ(data[0]);
+    organ->NumberOfWindchestGroups = static_cast<int16_t>((data[0] >> 1) & 7);
     prompt.answer = (data[0] & 16) != 0 ? wxCANCEL : wxYES;
 
     const std::string path = TempPath("in");
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data + 1, 1, size - 1, f);
-        std::fclose(f);
-    }
+    // An input that cannot be written fails the import below.
+    fuzz::WriteBytes(path, data + 1, size - 1);
     OrgStop stop;
     stop.Pipe = {"keep.wav"};
     stop.NumberOfLogicalPipes = 1;
@@ -104,7 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // must survive the round trip.
         if (prompt.errors != 0) {
             std::remove(path.c_str());
-            theOrgan = nullptr;
             return 0;
         }
         const std::string out = TempPath("out");
@@ -116,6 +105,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::remove(out.c_str());
     }
     std::remove(path.c_str());
-    theOrgan = nullptr;
     return 0;
 }

@@ -3,31 +3,17 @@
 // further line "key=value" is one key. The reader must not crash, its per-pipe
 // tables must match the pipe count, and what it read must survive a write and a
 // second read unchanged.
+#include "FuzzSupport.h"
+
 #include "files/DispKeyTable.h"
 #include "files/OrgStopCommon.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
-#include "foundation/OrgPrompt.h"
-
-#include <wx/msgdlg.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
+
+using fuzz::Check;
 
 namespace {
-
-// Answers Yes: ignore every further error, so the whole section is read.
-class YesPrompt : public OrgPrompt {
-public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxYES; }
-    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                     wxWindow*) override
-    {
-        return {wxOK, false};
-    }
-};
 
 bool TablesMatch(const OrgStopCommon& s)
 {
@@ -63,8 +49,7 @@ bool SameRecord(const OrgStopCommon& a, const OrgStopCommon& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static YesPrompt prompt;
-    SetPrompt(&prompt);
+    fuzz::UseYesPrompt();
     if (size == 0)
         return 0;
     DispKeyMode = data[0] & 1;
@@ -72,39 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const wxString group = DispKeyMode == 0 ? "Stop001" : "Stp1";
 
     OrgIniFile file;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0)
-            continue;
-        wxString key = wxString::FromUTF8(line.substr(0, eq));
-        wxString value = wxString::FromUTF8(line.substr(eq + 1));
-        if (!key.empty())
-            file.SetValue(group, key, value);
-    }
+    fuzz::FillSection(file, group, data + 1, size - 1);
 
-    OrgIniValues values;
-    values.file = &file;
     OrgStopCommon stop;
-    stop.ReadDefinition(values, group, windchests);
-    if (!TablesMatch(stop))
-        std::abort();
+    fuzz::ReadFrom(stop, file, group, windchests);
+    Check(TablesMatch(stop));
 
-    OrgIniFile written;
-    OrgIniValues writer;
-    writer.file = &written;
-    stop.WriteDefinition(writer, group);
-    OrgIniValues rereader;
-    rereader.file = &written;
     OrgStopCommon again;
-    again.ReadDefinition(rereader, group, windchests);
-    if (!TablesMatch(again) || !SameRecord(stop, again))
-        std::abort();
+    fuzz::Reread(stop, again, group, windchests);
+    Check(TablesMatch(again) && SameRecord(stop, again));
     return 0;
 }

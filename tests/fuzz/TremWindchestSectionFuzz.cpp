@@ -6,44 +6,20 @@
 // relies on it (the period within 150..500, every list entry naming an
 // existing enclosure or tremulant), and what they read must survive a write
 // and a second read unchanged.
+#include "FuzzSupport.h"
+
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
-#include "foundation/OrgPrompt.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
 
-#include <wx/msgdlg.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
+
+using fuzz::Check;
+using fuzz::Within;
 
 namespace {
-
-// Answers Yes: ignore every further error, so the whole section is read.
-class YesPrompt : public OrgPrompt {
-public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxYES; }
-    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                     wxWindow*) override
-    {
-        return {wxOK, false};
-    }
-};
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-bool Within(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
 
 int Parameter(const OrgTremulant& t, int i)
 {
@@ -73,10 +49,8 @@ int Parameter(const OrgTremulant& t, int i)
 
 void CheckTremulant(OrgIniFile& file, const wxString& group)
 {
-    OrgIniValues values;
-    values.file = &file;
     OrgTremulant tremulant;
-    tremulant.ReadDefinition(values, group);
+    fuzz::ReadFrom(tremulant, file, group);
     Check(Within(tremulant.Period, 150, 500));
     Check(Within(tremulant.StartRate, 1, 100) && Within(tremulant.StopRate, 1, 100));
     Check(Within(tremulant.AmpModDepth, 1, 100) && Within(tremulant.TuneModDepth, 0, 100));
@@ -93,14 +67,8 @@ void CheckTremulant(OrgIniFile& file, const wxString& group)
               Within(driven.TuneModDepth, 0, 100));
     }
 
-    OrgIniFile written;
-    OrgIniValues writer;
-    writer.file = &written;
-    tremulant.WriteDefinition(writer, group);
-    OrgIniValues rereader;
-    rereader.file = &written;
     OrgTremulant again;
-    again.ReadDefinition(rereader, group);
+    fuzz::Reread(tremulant, again, group);
     for (int i = 0; i < 20; ++i)
         Check(Parameter(tremulant, i) == Parameter(again, i));
     Check(tremulant.name == again.name && tremulant.links == again.links);
@@ -108,10 +76,8 @@ void CheckTremulant(OrgIniFile& file, const wxString& group)
 
 void CheckWindchest(OrgIniFile& file, const wxString& group, const OrgFile& organ)
 {
-    OrgIniValues values;
-    values.file = &file;
     OrgWindchest chest;
-    chest.ReadDefinition(values, group, "Windchest #1");
+    fuzz::ReadFrom(chest, file, group, "Windchest #1");
     Check(Within(chest.NumberOfEnclosures, 0, 6) && Within(chest.NumberOfTremulants, 0, 6));
     for (int i = 0; i < chest.NumberOfEnclosures; ++i)
         Check(Within(chest.Enclosures[i], 0, organ.NumberOfEnclosures - 1));
@@ -119,14 +85,8 @@ void CheckWindchest(OrgIniFile& file, const wxString& group, const OrgFile& orga
         Check(Within(chest.Tremulants[i], 0, organ.NumberOfTremulants - 1));
     Check(Within(chest.Panpot, 0, 127));
 
-    OrgIniFile written;
-    OrgIniValues writer;
-    writer.file = &written;
-    chest.WriteDefinition(writer, group);
-    OrgIniValues rereader;
-    rereader.file = &written;
     OrgWindchest again;
-    again.ReadDefinition(rereader, group, "Windchest #1");
+    fuzz::Reread(chest, again, group, "Windchest #1");
     Check(again.name == (chest.name.empty() ? wxString("Windchest #1") : chest.name));
     Check(again.Panpot == chest.Panpot);
     Check(again.NumberOfEnclosures == chest.NumberOfEnclosures &&
@@ -141,41 +101,23 @@ void CheckWindchest(OrgIniFile& file, const wxString& group, const OrgFile& orga
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static YesPrompt prompt;
-    SetPrompt(&prompt);
+    fuzz::UseYesPrompt();
     if (size < 3)
         return 0;
-    OrgFile organ;
-    theOrgan = &organ;
-    DispKeyMode = data[0] & 1;
+    fuzz::TestOrgan organ(data[0]);
     const bool tremulant = (data[0] & 2) != 0;
-    organ.NumberOfEnclosures = static_cast<int16_t>(data[1] % 7);
-    organ.NumberOfTremulants = static_cast<int16_t>(data[2] % 11);
-    organ.DispDrawstopCols = 10;
-    organ.SetLayoutCount(1);
+    organ->NumberOfEnclosures = static_cast<int16_t>(data[1] % 7);
+    organ->NumberOfTremulants = static_cast<int16_t>(data[2] % 11);
+    organ->DispDrawstopCols = 10;
+    organ->SetLayoutCount(1);
     const wxString group = tremulant ? DispKey(DK_TremulantN, 1) : DispKey(DK_WindchestGroupN, 1);
 
     OrgIniFile file;
-    const std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0)
-            continue;
-        const wxString key = wxString::FromUTF8(line.substr(0, eq));
-        if (!key.empty())
-            file.SetValue(group, key, wxString::FromUTF8(line.substr(eq + 1)));
-    }
+    fuzz::FillSection(file, group, data + 3, size - 3);
 
     if (tremulant)
         CheckTremulant(file, group);
     else
-        CheckWindchest(file, group, organ);
-    theOrgan = nullptr;
+        CheckWindchest(file, group, *organ);
     return 0;
 }

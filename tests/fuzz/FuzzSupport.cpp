@@ -1,0 +1,105 @@
+#include "FuzzSupport.h"
+
+#include "files/DispKeyTable.h"
+#include "files/OrgFile.h"
+
+#include <wx/msgdlg.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+int YesPrompt::ShowMessage(const wxString&, const wxString&, long, wxWindow*)
+{
+    return wxYES;
+}
+
+OrgCheckedAnswer YesPrompt::AskWithCheckBox(const wxString&, const wxString&, const wxString&,
+                                            wxWindow*)
+{
+    return {wxOK, false};
+}
+
+void UseYesPrompt()
+{
+    static YesPrompt prompt;
+    SetPrompt(&prompt);
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool Within(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
+
+namespace {
+
+// Calls each(line) for every '\n'-separated line of the bytes.
+template <typename Each> void ForEachLine(const uint8_t* data, size_t size, Each each)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        each(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void AddKey(OrgIniFile& file, const wxString& group, const std::string& line)
+{
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return;
+    const wxString key = wxString::FromUTF8(line.substr(0, eq));
+    if (!key.empty())
+        file.SetValue(group, key, wxString::FromUTF8(line.substr(eq + 1)));
+}
+
+} // namespace
+
+void FillSection(OrgIniFile& file, const wxString& group, const uint8_t* data, size_t size)
+{
+    ForEachLine(data, size, [&](const std::string& line) { AddKey(file, group, line); });
+}
+
+void FillSections(OrgIniFile& file, const wxString& first, const uint8_t* data, size_t size)
+{
+    wxString section = first;
+    ForEachLine(data, size, [&](const std::string& line) {
+        if (line.size() > 2 && line[0] == '[' && line.back() == ']')
+            section = wxString::FromUTF8(line.substr(1, line.size() - 2));
+        else if (!section.empty())
+            AddKey(file, section, line);
+    });
+}
+
+bool WriteBytes(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+TestOrgan::TestOrgan(uint8_t first) : organ_(std::make_unique<OrgFile>())
+{
+    theOrgan = organ_.get();
+    DispKeyMode = first & 1;
+}
+
+TestOrgan::~TestOrgan()
+{
+    theOrgan = nullptr;
+}
+
+} // namespace fuzz

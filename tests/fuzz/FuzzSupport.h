@@ -1,0 +1,90 @@
+// What the fuzz targets share: a prompt that ignores every error, a check that
+// aborts (so the fuzzer records the input), turning the input into the keys of
+// one section, a test organ, and writing a control back and reading it again.
+#pragma once
+
+#include "foundation/OrgIniFile.h"
+#include "foundation/OrgIniValues.h"
+#include "foundation/OrgPrompt.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+class OrgFile;
+
+namespace fuzz {
+
+// Answers Yes (and OK): ignore every further error, so the whole input is read.
+class YesPrompt : public OrgPrompt {
+public:
+    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override;
+    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
+                                     wxWindow*) override;
+};
+
+// Installs one YesPrompt for the whole process.
+void UseYesPrompt();
+
+// Aborts when the condition fails.
+void Check(bool condition);
+
+bool Within(int value, int low, int high);
+
+// Every line "key=value" of the bytes becomes one key of the group; lines
+// without '=' or with an empty key are skipped.
+void FillSection(OrgIniFile& file, const wxString& group, const uint8_t* data, size_t size);
+
+// As FillSection, but a line "[name]" opens the section the following keys go
+// to; the keys before the first such line go to the section first.
+void FillSections(OrgIniFile& file, const wxString& first, const uint8_t* data, size_t size);
+
+// Writes the bytes to a file; false when it could not be written whole.
+bool WriteBytes(const std::string& path, const uint8_t* data, size_t size);
+
+// The organ under test, installed as theOrgan for the life of this object.
+// Bit 0 of the first input byte picks the key form.
+class TestOrgan {
+public:
+    explicit TestOrgan(uint8_t first);
+    ~TestOrgan();
+    TestOrgan(const TestOrgan&) = delete;
+    TestOrgan& operator=(const TestOrgan&) = delete;
+
+    OrgFile& operator*() const { return *organ_; }
+    OrgFile* operator->() const { return organ_.get(); }
+
+private:
+    std::unique_ptr<OrgFile> organ_; // on the heap: the organ is large
+};
+
+template <typename Control> void WriteTo(Control& control, OrgIniFile& file, const wxString& group)
+{
+    OrgIniValues writer;
+    writer.file = &file;
+    control.WriteDefinition(writer, group);
+}
+
+// Reads the control's definition; returns the error the reader kept.
+template <typename Control, typename... Extra>
+wxString ReadFrom(Control& control, OrgIniFile& file, const wxString& group, Extra&&... extra)
+{
+    OrgIniValues reader;
+    reader.file = &file;
+    control.ReadDefinition(reader, group, std::forward<Extra>(extra)...);
+    return reader.errorText;
+}
+
+// Writes the control to a fresh section and reads that into again (set up by
+// the caller as a reader expects); returns the error the second read kept.
+template <typename Control, typename... Extra>
+wxString Reread(Control& control, Control& again, const wxString& group, Extra&&... extra)
+{
+    OrgIniFile written;
+    WriteTo(control, written, group);
+    return ReadFrom(again, written, group, std::forward<Extra>(extra)...);
+}
+
+} // namespace fuzz
