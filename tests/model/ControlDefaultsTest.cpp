@@ -1,3 +1,4 @@
+#include "model/ControlTestSupport.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
@@ -171,34 +172,7 @@ OrgStop BusyStop()
 
 void ExpectSameStop(const OrgStop& a, const OrgStop& b)
 {
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.number, b.number);
-    EXPECT_EQ(a.fontName, b.fontName);
-    EXPECT_EQ(a.bold, b.bold);
-    EXPECT_EQ(a.textColour, b.textColour);
-    EXPECT_EQ(a.displayed, b.displayed);
-    EXPECT_EQ(a.manualIndex, b.manualIndex);
-    EXPECT_EQ(a.shortcutKey, b.shortcutKey);
-    EXPECT_EQ(a.rect.x, b.rect.x);
-    EXPECT_EQ(a.rect.height, b.rect.height);
-    EXPECT_EQ(a.row, b.row);
-    EXPECT_EQ(a.column, b.column);
-    EXPECT_EQ(a.midiKey, b.midiKey);
-    EXPECT_EQ(a.midiKey2, b.midiKey2);
-    EXPECT_EQ(a.midiChannel, b.midiChannel);
-    EXPECT_EQ(a.midiType, b.midiType);
-    EXPECT_EQ(a.midiInvert, b.midiInvert);
-    EXPECT_EQ(a.feedback, b.feedback);
-    EXPECT_EQ(a.displayedPerLayout, b.displayedPerLayout);
-    EXPECT_EQ(a.layoutRows, b.layoutRows);
-    EXPECT_EQ(a.layoutColumns, b.layoutColumns);
-    EXPECT_EQ(a.state, b.state);
-    EXPECT_EQ(a.invertedDisplay, b.invertedDisplay);
-    EXPECT_EQ(a.hidden, b.hidden);
-    EXPECT_EQ(a.imageNum, b.imageNum);
-    EXPECT_EQ(a.buttonStyle, b.buttonStyle);
-    EXPECT_EQ(a.crescendoMask, b.crescendoMask);
-    EXPECT_EQ(a.links, b.links);
+    ExpectSameDrawstop(a, b);
     EXPECT_EQ(a.Percussive, b.Percussive);
     EXPECT_EQ(a.NumberOfLogicalPipes, b.NumberOfLogicalPipes);
     EXPECT_EQ(a.WindchestGroup, b.WindchestGroup);

@@ -54,52 +54,6 @@ void FillEveryField(OrgDrawstop& d)
     d.links = {1, 4};
 }
 
-void ExpectSameFields(const OrgDrawstop& a, const OrgDrawstop& b)
-{
-    EXPECT_EQ(a.flags, b.flags);
-    EXPECT_EQ(a.number, b.number);
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.value, b.value);
-    EXPECT_EQ(a.fontName, b.fontName);
-    EXPECT_EQ(a.xSize, b.xSize);
-    EXPECT_EQ(a.size, b.size);
-    EXPECT_EQ(a.ySpacing, b.ySpacing);
-    EXPECT_EQ(a.bold, b.bold);
-    EXPECT_EQ(a.italic, b.italic);
-    EXPECT_EQ(a.graved, b.graved);
-    EXPECT_EQ(a.underline, b.underline);
-    EXPECT_EQ(a.textColour, b.textColour);
-    EXPECT_EQ(a.engraveColour, b.engraveColour);
-    EXPECT_EQ(a.displayed, b.displayed);
-    EXPECT_EQ(a.manualIndex, b.manualIndex);
-    EXPECT_EQ(a.shortcutKey, b.shortcutKey);
-    EXPECT_EQ(a.rect.x, b.rect.x);
-    EXPECT_EQ(a.rect.y, b.rect.y);
-    EXPECT_EQ(a.rect.width, b.rect.width);
-    EXPECT_EQ(a.rect.height, b.rect.height);
-    EXPECT_EQ(a.row, b.row);
-    EXPECT_EQ(a.column, b.column);
-    EXPECT_EQ(a.savedRow, b.savedRow);
-    EXPECT_EQ(a.savedColumn, b.savedColumn);
-    EXPECT_EQ(a.caption, b.caption);
-    EXPECT_EQ(a.midiKey, b.midiKey);
-    EXPECT_EQ(a.midiKey2, b.midiKey2);
-    EXPECT_EQ(a.midiChannel, b.midiChannel);
-    EXPECT_EQ(a.midiType, b.midiType);
-    EXPECT_EQ(a.midiInvert, b.midiInvert);
-    EXPECT_EQ(a.feedback, b.feedback);
-    EXPECT_EQ(a.displayedPerLayout, b.displayedPerLayout);
-    EXPECT_EQ(a.layoutRows, b.layoutRows);
-    EXPECT_EQ(a.layoutColumns, b.layoutColumns);
-    EXPECT_EQ(a.state, b.state);
-    EXPECT_EQ(a.invertedDisplay, b.invertedDisplay);
-    EXPECT_EQ(a.hidden, b.hidden);
-    EXPECT_EQ(a.imageNum, b.imageNum);
-    EXPECT_EQ(a.buttonStyle, b.buttonStyle);
-    EXPECT_EQ(a.crescendoMask, b.crescendoMask);
-    EXPECT_EQ(a.links, b.links);
-}
-
 TEST_F(OrgControlTest, NewDrawstopHasConstructionValues)
 {
     OrgDrawstop d;
@@ -144,11 +98,11 @@ TEST_F(OrgControlTest, CopyConstructorAndAssignmentCopyEveryField)
     FillEveryField(original);
 
     OrgDrawstop copied(original);
-    ExpectSameFields(original, copied);
+    ExpectSameDrawstop(original, copied);
 
     OrgDrawstop assigned;
     assigned = original;
-    ExpectSameFields(original, assigned);
+    ExpectSameDrawstop(original, assigned);
 
     // The copy owns its lists: changing them leaves the original alone.
     copied.displayedPerLayout[1] = true;
@@ -160,7 +114,7 @@ TEST_F(OrgControlTest, CopyConstructorAndAssignmentCopyEveryField)
 
     OrgDrawstop& self = assigned;
     assigned = self;
-    ExpectSameFields(original, assigned);
+    ExpectSameDrawstop(original, assigned);
 }
 
 TEST_F(OrgControlTest, ClickAndSetOnSwitchThroughPush)
