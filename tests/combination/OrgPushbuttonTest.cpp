@@ -13,6 +13,7 @@
 #include "model/OrgControlHooks.h"
 #include "settings/MIDIListenSeam.h"
 #include "sound/SoundCommandsSeam.h"
+#include "support/ScriptedMidiListen.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
 
@@ -476,27 +477,6 @@ TEST_F(PushbuttonTest, ClickOperates)
 // ---------------------------------------------------------------------------
 // Dialog and menu
 
-class RecordingListen : public MIDIListenSeam {
-public:
-    RecordingListen() { SetMIDIListenSeam(this); }
-    ~RecordingListen() override { SetMIDIListenSeam(nullptr); }
-    bool Show(wxWindow*, const wxString& title, int kind, MIDIListenValues& values) override
-    {
-        shownTitle = title;
-        shownKind = kind;
-        shown = values;
-        if (!confirm)
-            return false;
-        values = answer;
-        return true;
-    }
-    bool confirm = true;
-    MIDIListenValues answer;
-    MIDIListenValues shown;
-    wxString shownTitle;
-    int shownKind = -1;
-};
-
 class EventWords : public SoundCommandsSeam {
 public:
     EventWords() { SetSoundCommandsSeam(this); }
@@ -510,7 +490,7 @@ public:
 
 TEST_F(PushbuttonTest, MidiSettingsDialogShowsAndTakesTheEventWord)
 {
-    RecordingListen dialog;
+    ScriptedMidiListen dialog;
     CallLog log;
     RecordingFrame frame(log);
     button.name = "Tutti|\nall";
@@ -545,7 +525,7 @@ TEST_F(PushbuttonTest, MidiSettingsDialogShowsAndTakesTheEventWord)
 
 TEST_F(PushbuttonTest, ProgramChangeWordTakesTheManualFunctionsChannel)
 {
-    RecordingListen dialog;
+    ScriptedMidiListen dialog;
     EventWords words;
     dialog.confirm = false;
     organ->Manuals[1].midiInput = 2; // function 9

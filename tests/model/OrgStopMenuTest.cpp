@@ -9,32 +9,12 @@
 #include "model/OrgStop.h"
 #include "settings/ControlDialogSeam.h"
 #include "settings/MIDIListenSeam.h"
+#include "support/ScriptedMidiListen.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class ScriptedMidiListen : public MIDIListenSeam {
-public:
-    ScriptedMidiListen() { SetMIDIListenSeam(this); }
-    ~ScriptedMidiListen() override { SetMIDIListenSeam(nullptr); }
-    bool Show(wxWindow*, const wxString& title, int kind, MIDIListenValues& values) override
-    {
-        shownTitle = title;
-        shownKind = kind;
-        shown = values;
-        if (!confirm)
-            return false;
-        values = answer;
-        return true;
-    }
-    bool confirm = true;
-    MIDIListenValues answer;
-    MIDIListenValues shown;
-    wxString shownTitle;
-    int shownKind = -1;
-};
 
 class ScriptedShortcut : public ControlDialogSeam {
 public:
