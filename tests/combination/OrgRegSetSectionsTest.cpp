@@ -137,6 +137,30 @@ TEST_F(RegSetSections, DivisionalDefinitionWritesOnlyNonZeroMasks)
     }
 }
 
+// A section that came from a file keeps its keys in the order they are written
+// (a section made from nothing sorts them), so the writing order shows there.
+TEST_F(RegSetSections, DivisionalDefinitionWritesStopsCouplersTremulantsInThisOrder)
+{
+    TempDir dir;
+    for (int mode : {0, 1}) {
+        DispKeyMode = mode;
+        OrgIniFile out;
+        ASSERT_TRUE(out.Load(dir.Write("div.ini", "[S]\r\nFirst=1\r\n")));
+        OrgIniValues writer;
+        writer.file = &out;
+        OrgDivisional& d = Divisional(1, 0);
+        d.stopMasks[0] = 0x21;
+        d.couplerMasks[0] = uint64_t{1} << 36;
+        d.tremulantMask = 0x200;
+        d.WriteDivisionalDefinition(writer, "S");
+        const int32_t section = out.FindSection("S");
+        ASSERT_EQ(out.GetKeyCountAt(section), 4);
+        EXPECT_EQ(out.GetKeyNameAt(section, 1), DispKey(DK_RegStop));
+        EXPECT_EQ(out.GetKeyNameAt(section, 2), DispKey(DK_RegCoupler));
+        EXPECT_EQ(out.GetKeyNameAt(section, 3), DispKey(DK_RegTremulant));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Generals
 
