@@ -119,20 +119,33 @@ int main(int argc, char** argv)
     // Name folding uses the C library's wide-character functions, which need the
     // locale of the environment (C.UTF-8 in the test runs).
     std::setlocale(LC_CTYPE, "");
+    // Decided before InitGoogleTest, which takes the gtest flags out of argv.
+    const bool wantsGui = std::getenv("DISPLAY") != nullptr && WantsGui(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
 
-    bool gui = std::getenv("DISPLAY") != nullptr && WantsGui(argc, argv);
+    // Log messages go to stderr, never to modal boxes, from the start on.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+
     bool started = false;
-    if (gui) {
+    if (wantsGui) {
         wxApp::SetInstance(new TestApp);
         started = wxEntryStart(argc, argv);
         if (started)
             wxTheApp->CallOnInit();
     }
     guiStarted = started;
-    if (!started && !wxInitialize()) {
-        std::fprintf(stderr, "wxWidgets could not be initialised\n");
-        return 1;
+    if (!started) {
+        // A console application object, and no display to be seen: wxWidgets'
+        // GTK module starts GTK whenever it finds a display. Its complaint about
+        // the missing display is expected here and not shown.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        wxApp::SetInstance(new wxAppConsole);
+        wxLogNull quietInit;
+        if (!wxInitialize()) {
+            std::fprintf(stderr, "wxWidgets could not be initialised\n");
+            return 1;
+        }
     }
     // Log messages go to stderr instead of modal boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
