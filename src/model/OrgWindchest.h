@@ -40,4 +40,8 @@ public:
     // 0..127, 64 = centre. The renderer reads it while the balance and
     // intonation dialogs change it, hence atomic (relaxed: a lone value).
     OrgRelaxed<int32_t> Panpot = 64;
+    // The product of the group's enclosure factors, written by the block
+    // renderer each block the group has voices; key up starts release voices
+    // at this level.
+    OrgRelaxed<double> currentGain = 1.0;
 };
