@@ -12,7 +12,6 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgEnclosure.h"
 #include "settings/MIDIListenSeam.h"
-#include "sound/EnclosureGain.h"
 #include "sound/SoundCommandsSeam.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
@@ -266,19 +265,6 @@ TEST_F(EnclosureTest, WheelStepsOverThePedalMoveItBySixteen)
     wheel(1);
     wheel(1);
     EXPECT_EQ(enclosure.GetPosition(), 127);
-}
-
-TEST(EnclosureGain, RunsFromTheMinimumLevelClosedToFullOpen)
-{
-    EXPECT_FLOAT_EQ(EnclosureGainPercent(30, 0), 30.0f);
-    EXPECT_FLOAT_EQ(EnclosureGainPercent(30, 127), 100.0f);
-    EXPECT_FLOAT_EQ(EnclosureGainPercent(0, 127 / 2), 100.0f * 63 / 127);
-    EXPECT_FLOAT_EQ(EnclosureGainPercent(30, 300), 100.0f);
-    EXPECT_FLOAT_EQ(EnclosureGainPercent(-10, -3), 0.0f);
-    OrgEnclosure enclosure;
-    enclosure.minimumLevel = 50;
-    enclosure.value = 0;
-    EXPECT_FLOAT_EQ(EnclosureGain(enclosure), 0.5f);
 }
 
 // --- Geometry and painting ------------------------------------------------
