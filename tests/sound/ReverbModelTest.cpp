@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -214,6 +216,31 @@ TEST(ReverbModel, BadInputOrSettingsNeverGiveNaNOrEndlessGrowth)
         ASSERT_TRUE(std::isfinite(after.left[k])) << k;
         ASSERT_TRUE(std::isfinite(after.right[k])) << k;
     }
+}
+
+// The reverb dialog moves the settings while the port's thread renders.
+TEST(ReverbModelThreads, SettingsMoveWhileAPortRenders)
+{
+    auto reverb = MakeReverb();
+    std::atomic<bool> done{false};
+    std::thread dialog([&] {
+        for (int i = 0; !done.load(std::memory_order_acquire); i = (i + 7) % 600)
+            ApplySettings(*reverb, i % 101, (i * 3) % 101, i % 101, i - 50, (i * 5) % 101);
+    });
+    std::vector<float> left(256), right(256);
+    bool finite = true;
+    for (int block = 0; block < 200; ++block) {
+        for (size_t k = 0; k < left.size(); ++k) {
+            left[k] = (k % 64 == 0) ? 0.9f : 0.0f;
+            right[k] = -left[k];
+        }
+        reverb->Process(left.data(), right.data(), left.data(), right.data(), 256);
+        for (size_t k = 0; k < left.size(); ++k)
+            finite = finite && std::isfinite(left[k]) && std::isfinite(right[k]);
+    }
+    done.store(true, std::memory_order_release);
+    dialog.join();
+    EXPECT_TRUE(finite);
 }
 
 } // namespace

@@ -73,6 +73,16 @@ protected:
         return frames;
     }
 
+    // A running tremulant with a hybrid output on `control` between two
+    // phase angles.
+    void RunningHybrid(int control, int onDegrees, int offDegrees)
+    {
+        trem.HCtrl = static_cast<int16_t>(control);
+        trem.HOn = static_cast<int16_t>(onDegrees);
+        trem.HOff = static_cast<int16_t>(offDegrees);
+        state.tremMode = TremRunning;
+    }
+
     OrgTremulant trem;
     TremulantState state;
     std::vector<float> gain;
@@ -247,10 +257,7 @@ TEST_F(TremulantTest, PitchOffsetOnlyWhileRunning)
 TEST_F(TremulantTest, HybridNoteFollowsItsPhaseWindowOncePerBlock)
 {
     RecordingMidiOut midi;
-    trem.HCtrl = 3 << 8 | 60;
-    trem.HOn = 0;
-    trem.HOff = 180;
-    state.tremMode = TremRunning;
+    RunningHybrid(3 << 8 | 60, 0, 180);
     // Two cycles of 200 ms in 256-frame blocks.
     for (int block = 0; block < 2 * 8820 / 256 + 1; ++block) {
         Block(true, 256);
@@ -273,10 +280,7 @@ TEST_F(TremulantTest, HybridNoteFollowsItsPhaseWindowOncePerBlock)
 TEST_F(TremulantTest, HybridWindowMayWrapThroughZero)
 {
     RecordingMidiOut midi;
-    trem.HCtrl = 1 << 8 | 70;
-    trem.HOn = 270;
-    trem.HOff = 90;
-    state.tremMode = TremRunning;
+    RunningHybrid(1 << 8 | 70, 270, 90);
     const struct {
         uint32_t degrees;
         bool on;
@@ -294,11 +298,8 @@ TEST_F(TremulantTest, HybridWindowMayWrapThroughZero)
 TEST_F(TremulantTest, TremulantComingToRestEndsItsHybridNote)
 {
     RecordingMidiOut midi;
-    trem.HCtrl = 3 << 8 | 60;
-    trem.HOn = 0;
-    trem.HOff = 359;
+    RunningHybrid(3 << 8 | 60, 0, 359);
     trem.StopRate = 1;
-    state.tremMode = TremRunning;
     Block(true, 16);
     ASSERT_TRUE(trem.HOutputOn);
     Block(false, 2048); // stopping, not yet at rest
@@ -320,11 +321,8 @@ TEST_F(TremulantTest, TremulantComingToRestEndsItsHybridNote)
 TEST_F(TremulantTest, NoHybridOutputWithoutAChannel)
 {
     RecordingMidiOut midi;
-    trem.HOn = 0;
-    trem.HOff = 359;
-    state.tremMode = TremRunning;
-    for (int16_t control : {int16_t(0), int16_t(60), int16_t(17 << 8 | 60)}) {
-        trem.HCtrl = control;
+    for (int control : {0, 60, 17 << 8 | 60}) {
+        RunningHybrid(control, 0, 359);
         Block(true, 16);
         EXPECT_FALSE(trem.HOutputOn) << control;
     }
