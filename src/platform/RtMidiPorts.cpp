@@ -106,6 +106,29 @@ struct OutputSlot {
     std::unique_ptr<RtMidiOut> port;
 };
 
+template <class Slot>
+using Slots = std::map<int, std::unique_ptr<Slot>>;
+
+template <class Slot>
+Slot* Find(Slots<Slot>& slots, int index)
+{
+    auto it = slots.find(index);
+    return it == slots.end() ? nullptr : it->second.get();
+}
+
+// Removes the slot of `index`; its port closes when the result goes.
+template <class Slot>
+std::unique_ptr<Slot> Take(Slots<Slot>& slots, int index)
+{
+    std::unique_ptr<Slot> slot;
+    auto it = slots.find(index);
+    if (it != slots.end()) {
+        slot = std::move(it->second);
+        slots.erase(it);
+    }
+    return slot;
+}
+
 void OnRtMidiInput(double /*stamp*/, std::vector<unsigned char>* message, void* user)
 {
     auto* slot = static_cast<InputSlot*>(user);
@@ -158,14 +181,14 @@ struct RtMidiPorts::Impl {
     std::unique_ptr<RtMidiIn> inLister;
     bool inListerTried = false;
     std::vector<std::string> inNames;
-    std::map<int, std::unique_ptr<InputSlot>> inputs;
+    Slots<InputSlot> inputs;
 
     std::mutex outMutex;
     ErrorSink outListerErrors;
     std::unique_ptr<RtMidiOut> outLister;
     bool outListerTried = false;
     std::vector<std::string> outNames;
-    std::map<int, std::unique_ptr<OutputSlot>> outputs;
+    Slots<OutputSlot> outputs;
 
     mutable std::mutex errorMutex;
     std::string lastError;
@@ -244,7 +267,7 @@ wxString RtMidiPorts::InputName(int index) const
 bool RtMidiPorts::OpenInput(int index, MidiInputCallback callback, uintptr_t instance)
 {
     std::lock_guard<std::mutex> lock(impl_->inMutex);
-    impl_->inputs.erase(index);
+    Take(impl_->inputs, index);
     if (!callback || index < 0 || static_cast<size_t>(index) >= impl_->inNames.size())
         return false;
     const int number = FindPort(impl_->InLister(), impl_->inNames[static_cast<size_t>(index)]);
@@ -279,10 +302,10 @@ bool RtMidiPorts::OpenInput(int index, MidiInputCallback callback, uintptr_t ins
 bool RtMidiPorts::StartInput(int index)
 {
     std::lock_guard<std::mutex> lock(impl_->inMutex);
-    auto it = impl_->inputs.find(index);
-    if (it == impl_->inputs.end())
+    InputSlot* slot = Find(impl_->inputs, index);
+    if (!slot)
         return false;
-    it->second->started.store(true, std::memory_order_release);
+    slot->started.store(true, std::memory_order_release);
     return true;
 }
 
@@ -291,18 +314,12 @@ void RtMidiPorts::CloseInput(int index)
     std::unique_ptr<InputSlot> slot;
     {
         std::lock_guard<std::mutex> lock(impl_->inMutex);
-        auto it = impl_->inputs.find(index);
-        if (it == impl_->inputs.end())
-            return;
-        slot = std::move(it->second);
-        impl_->inputs.erase(it);
+        slot = Take(impl_->inputs, index);
     }
-    // Destroying the port waits for its callback: ALSA joins the input thread,
-    // JACK deactivates the client after the running cycle.
-    try {
-        slot->port.reset();
-    } catch (const RtMidiError&) {
-    }
+    // Destroying the port waits for its callback (ALSA joins the input thread,
+    // JACK deactivates the client after the running cycle), so it happens
+    // outside the lock.
+    slot.reset();
 }
 
 int RtMidiPorts::OutputCount()
@@ -320,13 +337,8 @@ wxString RtMidiPorts::OutputName(int index) const
 
 bool RtMidiPorts::OpenOutput(int index)
 {
-    std::unique_ptr<OutputSlot> previous;
     std::lock_guard<std::mutex> lock(impl_->outMutex);
-    if (auto it = impl_->outputs.find(index); it != impl_->outputs.end()) {
-        previous = std::move(it->second);
-        impl_->outputs.erase(it);
-    }
-    previous.reset();
+    Take(impl_->outputs, index);
     if (index < 0 || static_cast<size_t>(index) >= impl_->outNames.size())
         return false;
     const int number = FindPort(impl_->OutLister(), impl_->outNames[static_cast<size_t>(index)]);
@@ -376,10 +388,8 @@ bool RtMidiPorts::SendShort(int index, uint32_t word)
     if (length == 0)
         return false;
     std::lock_guard<std::mutex> lock(impl_->outMutex);
-    auto it = impl_->outputs.find(index);
-    if (it == impl_->outputs.end())
-        return false;
-    return SendBytes(*it->second, bytes, static_cast<size_t>(length));
+    OutputSlot* slot = Find(impl_->outputs, index);
+    return slot && SendBytes(*slot, bytes, static_cast<size_t>(length));
 }
 
 bool RtMidiPorts::SendLong(int index, const uint8_t* data, size_t size)
@@ -387,23 +397,12 @@ bool RtMidiPorts::SendLong(int index, const uint8_t* data, size_t size)
     if (!data || size == 0)
         return false;
     std::lock_guard<std::mutex> lock(impl_->outMutex);
-    auto it = impl_->outputs.find(index);
-    if (it == impl_->outputs.end())
-        return false;
-    return SendBytes(*it->second, data, size);
+    OutputSlot* slot = Find(impl_->outputs, index);
+    return slot && SendBytes(*slot, data, size);
 }
 
 void RtMidiPorts::CloseOutput(int index)
 {
-    std::unique_ptr<OutputSlot> slot;
     std::lock_guard<std::mutex> lock(impl_->outMutex);
-    auto it = impl_->outputs.find(index);
-    if (it == impl_->outputs.end())
-        return;
-    slot = std::move(it->second);
-    impl_->outputs.erase(it);
-    try {
-        slot->port.reset();
-    } catch (const RtMidiError&) {
-    }
+    Take(impl_->outputs, index);
 }
