@@ -4,6 +4,8 @@ find_package(wxWidgets 3.2 REQUIRED COMPONENTS propgrid aui html adv core xml ne
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET rtaudio)
 pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
+# The MIDI layer asks libjack whether a JACK server answers before it picks a back end.
+pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 find_package(Threads REQUIRED)
 
 # wxWidgets as one interface target, its headers marked as system headers so that
@@ -20,7 +22,7 @@ target_include_directories(pelmora_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(pelmora_options INTERFACE
     PELMORA_VERSION="${PROJECT_VERSION}"
     PELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-target_link_libraries(pelmora_options INTERFACE pelmora_wx PkgConfig::RTAUDIO PkgConfig::RTMIDI Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(pelmora_options INTERFACE pelmora_wx PkgConfig::RTAUDIO PkgConfig::RTMIDI PkgConfig::JACK Threads::Threads ${CMAKE_DL_LIBS})
 
 if(PELMORA_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

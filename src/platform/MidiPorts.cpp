@@ -1,0 +1,63 @@
+#include "platform/MidiPorts.h"
+
+#include "foundation/OrgGlobals.h"
+#include "platform/RtMidiPorts.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+
+namespace {
+
+MidiPorts* installed = nullptr;
+const OrgResetHook resetPorts([] { installed = nullptr; });
+
+} // namespace
+
+MidiPorts& GetMidiPorts()
+{
+    if (installed)
+        return *installed;
+    // Never freed: MIDI threads may still send while the process ends.
+    static MidiPorts* const real = new RtMidiPorts();
+    return *real;
+}
+
+void SetMidiPorts(MidiPorts* ports)
+{
+    installed = ports;
+}
+
+int MidiShortMessageLength(uint8_t status)
+{
+    if (status < 0x80)
+        return 0;
+    if (status < 0xF0) {
+        const uint8_t kind = status & 0xF0;
+        return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+    }
+    switch (status) {
+    case 0xF1: // MIDI time code quarter frame
+    case 0xF3: // song select
+        return 2;
+    case 0xF2: // song position
+        return 3;
+    case 0xF0: // system exclusive goes out as a long message
+    case 0xF7:
+    case 0xF4: // undefined
+    case 0xF5:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+bool MidiRaiseThreadPriority()
+{
+    // Above ordinary threads, below JACK's own (which defaults to 10 and more
+    // for its audio thread), so that MIDI never starves the sound.
+    sched_param param{};
+    param.sched_priority = std::max(sched_get_priority_min(SCHED_FIFO), 5);
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The MIDI devices of the system as the MIDI manager sees them: numbered input
+// and output ports with names, inputs that deliver short messages to a callback,
+// outputs that send short and system-exclusive messages. The real layer talks
+// to JACK or ALSA (RtMidiPorts); tests install a fake (tests/support).
+//
+// Words: status byte in bits 0..7, first data byte in bits 8..15, second data
+// byte in bits 16..23; unused bytes are 0.
+#include <wx/string.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Data: a complete short message. MoreData: a message that arrived while the
+// receiver was still busy with earlier ones; the receiver may hold it back
+// until the next Data. The real layers only ever deliver Data.
+enum class MidiInKind { Data, MoreData };
+
+// Called on the system's MIDI thread (ALSA: one thread per input; JACK: the
+// process callback). It must not wait without bound: JACK's whole graph waits
+// for it. `instance` is the value given to OpenInput.
+using MidiInputCallback = void (*)(MidiInKind kind, uintptr_t instance, uint32_t word);
+
+class MidiPorts {
+public:
+    virtual ~MidiPorts() = default;
+
+    // Inputs. Call from one thread (the GUI thread).
+    // InputCount takes a fresh look at the system; InputName and OpenInput
+    // refer to the list of that look. The program's own ports are not listed.
+    virtual int InputCount() = 0;
+    // The port's name as the system reports it; empty outside 0..count - 1.
+    virtual wxString InputName(int index) const = 0;
+    // Opens input `index` of the last look; messages reach `callback` only
+    // after StartInput. Opening an open index closes it first. False when the
+    // device is gone or the system refuses; nothing is open then.
+    virtual bool OpenInput(int index, MidiInputCallback callback, uintptr_t instance) = 0;
+    virtual bool StartInput(int index) = 0;
+    // When it returns, the callback of that input is not running and is never
+    // called again. So never call it while holding a lock the callback takes.
+    virtual void CloseInput(int index) = 0;
+
+    // Outputs. Counting, opening and closing from one thread; the sends from
+    // any thread (they are serialised inside the layer).
+    virtual int OutputCount() = 0;
+    virtual wxString OutputName(int index) const = 0;
+    virtual bool OpenOutput(int index) = 0;
+    // Sends the bytes of a short message (its length follows from the status
+    // byte). False when the output is not open, the word holds no status byte
+    // or the system refuses.
+    virtual bool SendShort(int index, uint32_t word) = 0;
+    // Sends a system-exclusive message. The bytes are copied or sent before it
+    // returns, so the caller may reuse its buffer at once.
+    virtual bool SendLong(int index, const uint8_t* data, size_t size) = 0;
+    virtual void CloseOutput(int index) = 0;
+};
+
+// The layer in force: the real one (created on first use, kept to the end of
+// the process) unless a test installed another.
+MidiPorts& GetMidiPorts();
+// Installs `ports` (not owned); nullptr restores the real layer.
+void SetMidiPorts(MidiPorts* ports);
+
+// The number of bytes of the short message that begins with `status`: 3 for
+// notes, key pressure, controllers, pitch bend and song position, 2 for
+// program change, channel pressure, time code and song select, 1 for the
+// one-byte system messages; 0 where no short message begins (data bytes,
+// 0xF0 and 0xF7 of system exclusive, the undefined 0xF4 and 0xF5).
+int MidiShortMessageLength(uint8_t status);
+
+// Best effort: puts the calling thread under SCHED_FIFO at a moderate
+// real-time priority. False (and nothing changed) where the system does not
+// allow it, as for most desktop users without a real-time limit.
+bool MidiRaiseThreadPriority();

@@ -1,0 +1,408 @@
+#include "platform/RtMidiPorts.h"
+
+#include "platform/MidiDeviceNames.h"
+
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// RtMidi reports through this instead of throwing once it is installed. Each
+// RtMidi object has its own, used only by the thread that calls that object.
+struct ErrorSink {
+    bool failed = false;
+    std::string text;
+};
+
+void OnRtMidiError(RtMidiError::Type type, const std::string& text, void* user)
+{
+    auto* sink = static_cast<ErrorSink*>(user);
+    sink->text = text;
+    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
+        sink->failed = true;
+}
+
+template <class Port>
+std::unique_ptr<Port> MakePort(RtMidi::Api api, const std::string& clientName, ErrorSink& sink)
+{
+    try {
+        auto port = std::make_unique<Port>(api, clientName);
+        port->setErrorCallback(OnRtMidiError, &sink);
+        return port;
+    } catch (const RtMidiError& e) {
+        sink.failed = true;
+        sink.text = e.getMessage();
+    } catch (const std::exception& e) {
+        sink.failed = true;
+        sink.text = e.what();
+    }
+    return nullptr;
+}
+
+// The system's port names without the program's own ports.
+template <class Port>
+std::vector<std::string> ListPorts(Port* lister, const std::string& clientName)
+{
+    std::vector<std::string> names;
+    if (!lister)
+        return names;
+    try {
+        const unsigned count = lister->getPortCount();
+        const wxString client = wxString::FromUTF8(clientName);
+        for (unsigned i = 0; i < count; ++i) {
+            std::string name = lister->getPortName(i);
+            if (!name.empty() && !IsOwnMidiPort(wxString::FromUTF8(name), client))
+                names.push_back(std::move(name));
+        }
+    } catch (const RtMidiError&) {
+        names.clear();
+    }
+    return names;
+}
+
+// RtMidi's number of the port called `name` now, or -1: the system's numbering
+// may have moved since the list was taken.
+template <class Port>
+int FindPort(Port* lister, const std::string& name)
+{
+    if (!lister)
+        return -1;
+    try {
+        const unsigned count = lister->getPortCount();
+        for (unsigned i = 0; i < count; ++i)
+            if (lister->getPortName(i) == name)
+                return static_cast<int>(i);
+    } catch (const RtMidiError&) {
+    }
+    return -1;
+}
+
+wxString NameAt(const std::vector<std::string>& names, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= names.size())
+        return wxString();
+    return wxString::FromUTF8(names[static_cast<size_t>(index)]);
+}
+
+struct InputSlot {
+    ErrorSink errors; // declared first: outlives the port that reports to it
+    MidiInputCallback callback = nullptr;
+    uintptr_t instance = 0;
+    std::atomic<bool> started{false};
+    bool raisePriority = false;
+    bool priorityTried = false; // touched by the input's own thread only
+    std::unique_ptr<RtMidiIn> port;
+};
+
+struct OutputSlot {
+    ErrorSink errors;
+    std::unique_ptr<RtMidiOut> port;
+};
+
+template <class Slot>
+using Slots = std::map<int, std::unique_ptr<Slot>>;
+
+template <class Slot>
+Slot* Find(Slots<Slot>& slots, int index)
+{
+    auto it = slots.find(index);
+    return it == slots.end() ? nullptr : it->second.get();
+}
+
+// Removes the slot of `index`; its port closes when the result goes.
+template <class Slot>
+std::unique_ptr<Slot> Take(Slots<Slot>& slots, int index)
+{
+    std::unique_ptr<Slot> slot;
+    auto it = slots.find(index);
+    if (it != slots.end()) {
+        slot = std::move(it->second);
+        slots.erase(it);
+    }
+    return slot;
+}
+
+void OnRtMidiInput(double /*stamp*/, std::vector<unsigned char>* message, void* user)
+{
+    auto* slot = static_cast<InputSlot*>(user);
+    if (!slot->started.load(std::memory_order_acquire) || !message)
+        return;
+    // Only short messages travel as words; anything longer (system exclusive
+    // is ignored already, a JACK event may pack several messages) is dropped.
+    if (message->empty() || message->size() > 3)
+        return;
+    if (slot->raisePriority && !slot->priorityTried) {
+        slot->priorityTried = true;
+        MidiRaiseThreadPriority();
+    }
+    uint32_t word = 0;
+    for (size_t i = 0; i < message->size(); ++i)
+        word |= static_cast<uint32_t>((*message)[i]) << (8 * i);
+    slot->callback(MidiInKind::Data, slot->instance, word);
+}
+
+void QuietJackMessage(const char*) {}
+void PrintJackMessage(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+}
+
+} // namespace
+
+bool JackServerAnswers()
+{
+    // libjack prints its failure to connect; a missing server is the normal
+    // case here, not an error.
+    jack_set_error_function(QuietJackMessage);
+    jack_set_info_function(QuietJackMessage);
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("Pelmora probe", JackNoStartServer, &status);
+    jack_set_error_function(PrintJackMessage);
+    jack_set_info_function(PrintJackMessage);
+    if (!client)
+        return false;
+    jack_client_close(client);
+    return true;
+}
+
+struct RtMidiPorts::Impl {
+    std::string clientName;
+    RtMidi::Api api = RtMidi::LINUX_ALSA;
+
+    std::mutex inMutex;
+    ErrorSink inListerErrors;
+    std::unique_ptr<RtMidiIn> inLister;
+    bool inListerTried = false;
+    std::vector<std::string> inNames;
+    Slots<InputSlot> inputs;
+
+    std::mutex outMutex;
+    ErrorSink outListerErrors;
+    std::unique_ptr<RtMidiOut> outLister;
+    bool outListerTried = false;
+    std::vector<std::string> outNames;
+    Slots<OutputSlot> outputs;
+
+    mutable std::mutex errorMutex;
+    std::string lastError;
+
+    void Note(const ErrorSink& sink)
+    {
+        if (sink.text.empty())
+            return;
+        std::lock_guard<std::mutex> lock(errorMutex);
+        lastError = sink.text;
+    }
+
+    // The listers live as long as the layer. A back end that cannot be
+    // reached is tried once: RtMidi prints each failure, and the device check
+    // asks every second.
+    RtMidiIn* InLister()
+    {
+        if (!inListerTried) {
+            inListerTried = true;
+            inLister = MakePort<RtMidiIn>(api, clientName, inListerErrors);
+            Note(inListerErrors);
+        }
+        return inLister.get();
+    }
+    RtMidiOut* OutLister()
+    {
+        if (!outListerTried) {
+            outListerTried = true;
+            outLister = MakePort<RtMidiOut>(api, clientName, outListerErrors);
+            Note(outListerErrors);
+        }
+        return outLister.get();
+    }
+};
+
+RtMidiPorts::RtMidiPorts(const std::string& clientName) : impl_(std::make_unique<Impl>())
+{
+    impl_->clientName = clientName;
+    impl_->api = JackServerAnswers() ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+}
+
+RtMidiPorts::~RtMidiPorts()
+{
+    {
+        std::lock_guard<std::mutex> lock(impl_->inMutex);
+        impl_->inputs.clear();
+    }
+    std::lock_guard<std::mutex> lock(impl_->outMutex);
+    impl_->outputs.clear();
+}
+
+bool RtMidiPorts::UsesJack() const
+{
+    return impl_->api == RtMidi::UNIX_JACK;
+}
+
+std::string RtMidiPorts::LastError() const
+{
+    std::lock_guard<std::mutex> lock(impl_->errorMutex);
+    return impl_->lastError;
+}
+
+int RtMidiPorts::InputCount()
+{
+    std::lock_guard<std::mutex> lock(impl_->inMutex);
+    impl_->inNames = ListPorts(impl_->InLister(), impl_->clientName);
+    return static_cast<int>(impl_->inNames.size());
+}
+
+wxString RtMidiPorts::InputName(int index) const
+{
+    std::lock_guard<std::mutex> lock(impl_->inMutex);
+    return NameAt(impl_->inNames, index);
+}
+
+bool RtMidiPorts::OpenInput(int index, MidiInputCallback callback, uintptr_t instance)
+{
+    std::lock_guard<std::mutex> lock(impl_->inMutex);
+    Take(impl_->inputs, index);
+    if (!callback || index < 0 || static_cast<size_t>(index) >= impl_->inNames.size())
+        return false;
+    const int number = FindPort(impl_->InLister(), impl_->inNames[static_cast<size_t>(index)]);
+    if (number < 0)
+        return false;
+
+    auto slot = std::make_unique<InputSlot>();
+    slot->callback = callback;
+    slot->instance = instance;
+    // JACK runs the callback in its own real-time thread; ALSA's is RtMidi's.
+    slot->raisePriority = impl_->api == RtMidi::LINUX_ALSA;
+    slot->port = MakePort<RtMidiIn>(impl_->api, impl_->clientName, slot->errors);
+    bool open = false;
+    if (slot->port) {
+        try {
+            // System exclusive stays out; clock and active sensing must come in.
+            slot->port->ignoreTypes(true, false, false);
+            slot->port->setCallback(OnRtMidiInput, slot.get());
+            slot->port->openPort(static_cast<unsigned>(number), "MIDI in");
+            open = !slot->errors.failed && slot->port->isPortOpen();
+        } catch (const RtMidiError& e) {
+            slot->errors.text = e.getMessage();
+        }
+    }
+    impl_->Note(slot->errors);
+    if (!open)
+        return false;
+    impl_->inputs[index] = std::move(slot);
+    return true;
+}
+
+bool RtMidiPorts::StartInput(int index)
+{
+    std::lock_guard<std::mutex> lock(impl_->inMutex);
+    InputSlot* slot = Find(impl_->inputs, index);
+    if (!slot)
+        return false;
+    slot->started.store(true, std::memory_order_release);
+    return true;
+}
+
+void RtMidiPorts::CloseInput(int index)
+{
+    std::unique_ptr<InputSlot> slot;
+    {
+        std::lock_guard<std::mutex> lock(impl_->inMutex);
+        slot = Take(impl_->inputs, index);
+    }
+    // Destroying the port waits for its callback (ALSA joins the input thread,
+    // JACK deactivates the client after the running cycle), so it happens
+    // outside the lock.
+    slot.reset();
+}
+
+int RtMidiPorts::OutputCount()
+{
+    std::lock_guard<std::mutex> lock(impl_->outMutex);
+    impl_->outNames = ListPorts(impl_->OutLister(), impl_->clientName);
+    return static_cast<int>(impl_->outNames.size());
+}
+
+wxString RtMidiPorts::OutputName(int index) const
+{
+    std::lock_guard<std::mutex> lock(impl_->outMutex);
+    return NameAt(impl_->outNames, index);
+}
+
+bool RtMidiPorts::OpenOutput(int index)
+{
+    std::lock_guard<std::mutex> lock(impl_->outMutex);
+    Take(impl_->outputs, index);
+    if (index < 0 || static_cast<size_t>(index) >= impl_->outNames.size())
+        return false;
+    const int number = FindPort(impl_->OutLister(), impl_->outNames[static_cast<size_t>(index)]);
+    if (number < 0)
+        return false;
+
+    auto slot = std::make_unique<OutputSlot>();
+    slot->port = MakePort<RtMidiOut>(impl_->api, impl_->clientName, slot->errors);
+    bool open = false;
+    if (slot->port) {
+        try {
+            slot->port->openPort(static_cast<unsigned>(number), "MIDI out");
+            open = !slot->errors.failed && slot->port->isPortOpen();
+        } catch (const RtMidiError& e) {
+            slot->errors.text = e.getMessage();
+        }
+    }
+    impl_->Note(slot->errors);
+    if (!open)
+        return false;
+    impl_->outputs[index] = std::move(slot);
+    return true;
+}
+
+namespace {
+
+bool SendBytes(OutputSlot& slot, const unsigned char* bytes, size_t size)
+{
+    slot.errors.failed = false;
+    try {
+        slot.port->sendMessage(bytes, size);
+    } catch (const RtMidiError& e) {
+        slot.errors.failed = true;
+        slot.errors.text = e.getMessage();
+    }
+    return !slot.errors.failed;
+}
+
+} // namespace
+
+bool RtMidiPorts::SendShort(int index, uint32_t word)
+{
+    const unsigned char bytes[3] = {static_cast<unsigned char>(word & 0xFF),
+                                    static_cast<unsigned char>((word >> 8) & 0xFF),
+                                    static_cast<unsigned char>((word >> 16) & 0xFF)};
+    const int length = MidiShortMessageLength(bytes[0]);
+    if (length == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(impl_->outMutex);
+    OutputSlot* slot = Find(impl_->outputs, index);
+    return slot && SendBytes(*slot, bytes, static_cast<size_t>(length));
+}
+
+bool RtMidiPorts::SendLong(int index, const uint8_t* data, size_t size)
+{
+    if (!data || size == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(impl_->outMutex);
+    OutputSlot* slot = Find(impl_->outputs, index);
+    return slot && SendBytes(*slot, data, size);
+}
+
+void RtMidiPorts::CloseOutput(int index)
+{
+    std::lock_guard<std::mutex> lock(impl_->outMutex);
+    Take(impl_->outputs, index);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The MIDI layer over RtMidi. It chooses its back end once, when it is made:
+// JACK when a JACK server answers, ALSA otherwise. (RtMidi's own choice would
+// try ALSA first, which fails outright where there is no /dev/snd/seq.)
+// RtMidi's errors stay inside: a failing call answers false or nothing.
+#include "platform/MidiPorts.h"
+
+#include <memory>
+#include <string>
+
+class RtMidiPorts final : public MidiPorts {
+public:
+    // `clientName` names the program's own ports in the system's lists.
+    explicit RtMidiPorts(const std::string& clientName = "Pelmora");
+    ~RtMidiPorts() override;
+    RtMidiPorts(const RtMidiPorts&) = delete;
+    RtMidiPorts& operator=(const RtMidiPorts&) = delete;
+
+    bool UsesJack() const;
+    // The last error RtMidi reported, for diagnostics; empty when none.
+    std::string LastError() const;
+
+    int InputCount() override;
+    wxString InputName(int index) const override;
+    bool OpenInput(int index, MidiInputCallback callback, uintptr_t instance) override;
+    bool StartInput(int index) override;
+    void CloseInput(int index) override;
+
+    int OutputCount() override;
+    wxString OutputName(int index) const override;
+    bool OpenOutput(int index) override;
+    bool SendShort(int index, uint32_t word) override;
+    bool SendLong(int index, const uint8_t* data, size_t size) override;
+    void CloseOutput(int index) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// True when a JACK server answers under the name the environment selects
+// (JACK_DEFAULT_SERVER); never starts one.
+bool JackServerAnswers();

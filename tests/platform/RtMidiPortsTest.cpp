@@ -1,0 +1,196 @@
+#include "platform/RtMidiPorts.h"
+
+#include "support/JackDummyServer.h"
+
+#include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Whatever arrives on a MIDI thread, for the test thread to wait for.
+class Inbox {
+public:
+    void Add(Bytes bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        messages_.push_back(std::move(bytes));
+        threads_.push_back(std::this_thread::get_id());
+        arrived_.notify_all();
+    }
+    // The messages once `count` are there, or what came within 10 s.
+    std::vector<Bytes> WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return messages_.size() >= count; });
+        return messages_;
+    }
+    std::vector<std::thread::id> Threads()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return threads_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Bytes> messages_;
+    std::vector<std::thread::id> threads_;
+};
+
+void ToInbox(MidiInKind kind, uintptr_t instance, uint32_t word)
+{
+    EXPECT_EQ(kind, MidiInKind::Data);
+    Bytes bytes;
+    for (uint32_t w = word; w != 0; w >>= 8)
+        bytes.push_back(static_cast<unsigned char>(w & 0xFF));
+    reinterpret_cast<Inbox*>(instance)->Add(bytes);
+}
+
+void TestPortToInbox(double, Bytes* message, void* inbox)
+{
+    static_cast<Inbox*>(inbox)->Add(*message);
+}
+
+int IndexOf(MidiPorts& ports, bool input, const wxString& name)
+{
+    const int count = input ? ports.InputCount() : ports.OutputCount();
+    for (int i = 0; i < count; ++i)
+        if ((input ? ports.InputName(i) : ports.OutputName(i)) == name)
+            return i;
+    return -1;
+}
+
+template <class Port>
+std::vector<std::string> RawPortNames()
+{
+    Port lister(RtMidi::UNIX_JACK, "Lister");
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < lister.getPortCount(); ++i)
+        names.push_back(lister.getPortName(i));
+    return names;
+}
+
+bool AnyOwn(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        if (name.rfind("Pelmora", 0) == 0)
+            return true;
+    return false;
+}
+
+// A device of the outside world on the test's own JACK server: a keyboard
+// that sends into our input and a lamp panel that receives from our output.
+class RtMidiPortsJackThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server.Running())
+            GTEST_SKIP() << server.Reason();
+        keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "KeysTest");
+        keys->openVirtualPort("keys");
+        lamps = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "LampsTest");
+        lamps->ignoreTypes(false, false, false);
+        lamps->setCallback(TestPortToInbox, &lampInbox);
+        lamps->openVirtualPort("lamps");
+        ports = std::make_unique<RtMidiPorts>();
+    }
+    void TearDown() override
+    {
+        // Every client goes before the server does.
+        ports.reset();
+        keys.reset();
+        lamps.reset();
+    }
+
+    JackDummyServer server;
+    std::unique_ptr<RtMidiOut> keys;
+    std::unique_ptr<RtMidiIn> lamps;
+    std::unique_ptr<RtMidiPorts> ports;
+    Inbox lampInbox;
+};
+
+TEST_F(RtMidiPortsJackThreads, InputReceivesShortMessagesOfAKeyboardUntilClosed)
+{
+    ASSERT_TRUE(ports->UsesJack());
+    const int index = IndexOf(*ports, true, "KeysTest:keys");
+    ASSERT_GE(index, 0);
+    Inbox inbox;
+    ASSERT_TRUE(ports->OpenInput(index, ToInbox, reinterpret_cast<uintptr_t>(&inbox))) << ports->LastError();
+    ASSERT_TRUE(ports->StartInput(index));
+    EXPECT_TRUE(AnyOwn(RawPortNames<RtMidiOut>())) << "our input port is in JACK's graph";
+
+    keys->sendMessage(Bytes{0x91, 0x3C, 0x40}.data(), 3);
+    keys->sendMessage(Bytes{0xF8}.data(), 1);                    // clock must come in
+    keys->sendMessage(Bytes{0x90, 0x3C, 0x40, 0x3E}.data(), 4); // too long for a word
+    keys->sendMessage(Bytes{0xF0, 0x7D, 0x01, 0xF7}.data(), 4); // system exclusive stays out
+    keys->sendMessage(Bytes{0x81, 0x3C, 0x40}.data(), 3);
+    EXPECT_EQ(inbox.WaitFor(3), (std::vector<Bytes>{{0x91, 0x3C, 0x40}, {0xF8}, {0x81, 0x3C, 0x40}}));
+    for (std::thread::id thread : inbox.Threads())
+        EXPECT_NE(thread, std::this_thread::get_id());
+
+    ports->CloseInput(index);
+    EXPECT_FALSE(AnyOwn(RawPortNames<RtMidiOut>())) << "closing removes our port";
+    EXPECT_FALSE(ports->StartInput(index));
+}
+
+TEST_F(RtMidiPortsJackThreads, OutputSendsShortAndSystemExclusiveMessagesToALampPanel)
+{
+    const int index = IndexOf(*ports, false, "LampsTest:lamps");
+    ASSERT_GE(index, 0);
+    EXPECT_FALSE(ports->SendShort(index, 0x403C93)) << "not open yet";
+    ASSERT_TRUE(ports->OpenOutput(index)) << ports->LastError();
+
+    EXPECT_TRUE(ports->SendShort(index, 0x403C93));
+    EXPECT_FALSE(ports->SendShort(index, 0x3C)) << "no status byte";
+    EXPECT_TRUE(ports->SendShort(index, 0x05C4)) << "two bytes of a program change";
+    const uint8_t sysex[] = {0xF0, 0x7D, 0x01, 0x02, 0xF7};
+    EXPECT_TRUE(ports->SendLong(index, sysex, sizeof sysex));
+    EXPECT_EQ(lampInbox.WaitFor(3),
+              (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0xC4, 0x05}, {0xF0, 0x7D, 0x01, 0x02, 0xF7}}));
+
+    // JACK lists our output as a source beside the keyboard; we do not.
+    EXPECT_TRUE(AnyOwn(RawPortNames<RtMidiIn>()));
+    const int inputs = ports->InputCount();
+    for (int i = 0; i < inputs; ++i)
+        EXPECT_FALSE(ports->InputName(i).StartsWith("Pelmora")) << ports->InputName(i);
+    EXPECT_GE(IndexOf(*ports, true, "KeysTest:keys"), 0);
+
+    ports->CloseOutput(index);
+    EXPECT_FALSE(ports->SendShort(index, 0x403C93));
+    EXPECT_FALSE(AnyOwn(RawPortNames<RtMidiIn>()));
+}
+
+TEST(RtMidiPortsNoServer, FallsBackToAlsaAndFailsQuietlyWithoutDevices)
+{
+    const std::string name = "pelmora-absent-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    RtMidiPorts ports;
+    EXPECT_FALSE(ports.UsesJack());
+    // Without /dev/snd/seq, as on build machines, ALSA refuses and the lists stay empty.
+    const int inputs = ports.InputCount();
+    const int outputs = ports.OutputCount();
+    if (access("/dev/snd/seq", F_OK) != 0) {
+        EXPECT_EQ(inputs, 0);
+        EXPECT_EQ(outputs, 0);
+        EXPECT_FALSE(ports.LastError().empty());
+    }
+    EXPECT_FALSE(ports.OpenInput(inputs, ToInbox, 0));
+    EXPECT_FALSE(ports.OpenInput(-1, ToInbox, 0));
+    EXPECT_FALSE(ports.OpenOutput(outputs));
+    EXPECT_FALSE(ports.SendShort(0, 0x403C90));
+    EXPECT_EQ(ports.InputName(inputs), "");
+    unsetenv("JACK_DEFAULT_SERVER");
+    unsetenv("JACK_NO_START_SERVER");
+}
+
+} // namespace

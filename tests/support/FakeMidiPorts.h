@@ -1,0 +1,77 @@
+#pragma once
+// A MIDI layer without devices of the system: the test adds and removes
+// devices, delivers input messages on the thread it chooses and reads back what
+// was sent. It keeps the real layer's promises: the program's own ports
+// (client "Pelmora") are not listed, nothing arrives before StartInput, and
+// CloseInput waits for a delivery under way.
+#include "platform/MidiPorts.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class FakeMidiPorts : public MidiPorts {
+public:
+    struct Sent {
+        int index;
+        std::vector<uint8_t> bytes;
+        bool operator==(const Sent& other) const { return index == other.index && bytes == other.bytes; }
+    };
+
+    // The system's devices, seen by the next InputCount or OutputCount.
+    void AddInput(const wxString& name);
+    void RemoveInput(const wxString& name);
+    void AddOutput(const wxString& name);
+    void RemoveOutput(const wxString& name);
+    // Opening the device called `name` fails from now on.
+    void FailOpen(const wxString& name);
+
+    // Hands `word` to the callback of input `index` on the calling thread.
+    // False, with nothing called, when that input is not open and started.
+    bool Deliver(int index, uint32_t word, MidiInKind kind = MidiInKind::Data);
+    // Delivers the words in order on a thread of its own and waits for it:
+    // the callback runs where the system's MIDI thread would.
+    bool DeliverOnThread(int index, const std::vector<uint32_t>& words,
+                         MidiInKind kind = MidiInKind::Data);
+
+    // Everything sent so far, in order, and a reset of that record.
+    std::vector<Sent> SentMessages() const;
+    void ClearSent();
+    bool InputOpen(int index) const;
+    bool OutputOpen(int index) const;
+    int OpenCalls() const { return openCalls_; }
+
+    int InputCount() override;
+    wxString InputName(int index) const override;
+    bool OpenInput(int index, MidiInputCallback callback, uintptr_t instance) override;
+    bool StartInput(int index) override;
+    void CloseInput(int index) override;
+
+    int OutputCount() override;
+    wxString OutputName(int index) const override;
+    bool OpenOutput(int index) override;
+    bool SendShort(int index, uint32_t word) override;
+    bool SendLong(int index, const uint8_t* data, size_t size) override;
+    void CloseOutput(int index) override;
+
+private:
+    struct Input {
+        MidiInputCallback callback = nullptr;
+        uintptr_t instance = 0;
+        bool started = false;
+    };
+
+    mutable std::mutex mutex_;
+    // Held around a delivery; CloseInput takes it, as closing a real input
+    // waits for its running callback.
+    std::mutex deliverMutex_;
+    std::vector<wxString> systemInputs_, systemOutputs_;
+    std::vector<wxString> inputs_, outputs_; // the last look, own ports left out
+    std::set<wxString> failing_;
+    std::map<int, Input> openInputs_;
+    std::set<int> openOutputs_;
+    std::vector<Sent> sent_;
+    int openCalls_ = 0;
+};

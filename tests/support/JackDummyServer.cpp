@@ -1,0 +1,121 @@
+#include "support/JackDummyServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Starts `args` with its output thrown away; -1 when it cannot start.
+pid_t Spawn(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void Remember(const char* name, bool& had, std::string& value)
+{
+    const char* old = std::getenv(name);
+    had = old != nullptr;
+    value = old ? old : "";
+}
+
+void Restore(const char* name, bool had, const std::string& value)
+{
+    if (had)
+        setenv(name, value.c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+} // namespace
+
+JackDummyServer::JackDummyServer()
+{
+    if (!OnPath("jackd") || !OnPath("jack_wait")) {
+        reason_ = "jackd is not installed (package jackd2)";
+        return;
+    }
+    static int serial = 0;
+    name_ = "pelmora-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    Remember("JACK_DEFAULT_SERVER", hadServer_, oldServer_);
+    Remember("JACK_NO_START_SERVER", hadNoStart_, oldNoStart_);
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+
+    pid_ = Spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "44100", "-p", "1024"});
+    if (pid_ <= 0) {
+        reason_ = "jackd could not be started";
+        pid_ = -1;
+        return;
+    }
+    const pid_t wait = Spawn({"jack_wait", "-s", name_, "-w", "-t", "10"});
+    int status = 0;
+    if (wait <= 0 || waitpid(wait, &status, 0) != wait || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        reason_ = "jackd did not answer within 10 s";
+        Stop();
+    }
+}
+
+JackDummyServer::~JackDummyServer()
+{
+    Stop();
+    if (!name_.empty()) {
+        Restore("JACK_DEFAULT_SERVER", hadServer_, oldServer_);
+        Restore("JACK_NO_START_SERVER", hadNoStart_, oldNoStart_);
+    }
+}
+
+void JackDummyServer::Stop()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
