@@ -117,6 +117,17 @@ TEST(WavReaderParse, BadSizesAndEmptyInputFailInsteadOfWrapping)
     ASSERT_TRUE(reader.Load(bytes.data(), bytes.size()));
     EXPECT_EQ(reader.LoopCount(), 0u);
 
+    // An empty data chunk loads, reads as silence and converts to nothing.
+    Bytes silent = Mono16({}, 48000).Encode();
+    WavReader empty;
+    ASSERT_TRUE(empty.Load(silent.data(), silent.size()));
+    EXPECT_EQ(empty.GetCount(), 0u);
+    EXPECT_EQ(empty.SampleAt(0), 0);
+    EXPECT_EQ(empty.MonoSample(0), 0);
+    empty.SetTuning(0);
+    EXPECT_EQ(empty.ConvertRate(), empty.fmt);
+    EXPECT_EQ(empty.GetCount(), 0u);
+
     WavReader none;
     EXPECT_FALSE(none.Parse(nullptr, 0));
     EXPECT_EQ(none.error, "Not a WAV file-structure!?");
