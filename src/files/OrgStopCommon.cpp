@@ -236,18 +236,18 @@ wxString OrgStopCommon::GetMidReleasePath(int pipeIndex, const wxString& baseFol
 
 wxString OrgStopCommon::GetLongReleasePath(int pipeIndex, const wxString& baseFolder) const
 {
+    if (pipeIndex < 0 || pipeIndex >= PipesInTables())
+        return wxString();
+    const wxString& own = LongRelFile[pipeIndex];
+    if (own == "." || (own.empty() && LongRelDir == "."))
+        return wxString();
     return ReleasePath(LongRelFile, LongRelDir, pipeIndex, baseFolder);
 }
 
-wxString OrgStopCommon::ReleasePath(const std::vector<wxString>& ownFiles, const wxString& folder,
-                                    int pipeIndex, const wxString& baseFolder) const
+wxString OrgStopCommon::ReleaseFolderFile(const wxString& folder, int pipeIndex) const
 {
-    if (pipeIndex < 0 || pipeIndex >= PipesInTables())
+    if (pipeIndex < 0 || pipeIndex >= PipesInTables() || folder.empty())
         return wxString();
-    wxString path = ResolveExistingFile(baseFolder, ownFiles[pipeIndex]);
-    if (!path.empty() || folder.empty())
-        return path;
-
     // The release folder goes in as the last folder of the pipe file's path. A
     // folder text that is absolute or names a drive cannot go there; it may hold
     // further folders of its own.
@@ -261,8 +261,18 @@ wxString OrgStopCommon::ReleasePath(const std::vector<wxString>& ownFiles, const
     wxString pipeFolder = pipe.BeforeLast('/', &name);
     if (name.empty())
         return wxString();
-    wxString candidate = pipeFolder.empty() && !pipe.StartsWith("/")
-                             ? release + "/" + name
-                             : pipeFolder + "/" + release + "/" + name;
-    return ResolveExistingFile(baseFolder, candidate);
+    return pipeFolder.empty() && !pipe.StartsWith("/") ? release + "/" + name
+                                                       : pipeFolder + "/" + release + "/" + name;
+}
+
+wxString OrgStopCommon::ReleasePath(const std::vector<wxString>& ownFiles, const wxString& folder,
+                                    int pipeIndex, const wxString& baseFolder) const
+{
+    if (pipeIndex < 0 || pipeIndex >= PipesInTables())
+        return wxString();
+    wxString path = ResolveExistingFile(baseFolder, ownFiles[pipeIndex]);
+    if (!path.empty() || folder.empty())
+        return path;
+    const wxString candidate = ReleaseFolderFile(folder, pipeIndex);
+    return candidate.empty() ? wxString() : ResolveExistingFile(baseFolder, candidate);
 }

@@ -41,7 +41,19 @@ public:
     // taken against `baseFolder` (the disposition's folder).
     wxString GetShortReleasePath(int pipeIndex, const wxString& baseFolder) const;
     wxString GetMidReleasePath(int pipeIndex, const wxString& baseFolder) const;
+    // A long release file or folder "." means the release is the pipe file's
+    // own tail, which has no file of its own: the long path is then empty.
     wxString GetLongReleasePath(int pipeIndex, const wxString& baseFolder) const;
+
+    // The file that release folder `folder` holds for pipe `pipeIndex`, as a
+    // name relative to the disposition's folder (or absolute, like the pipe's
+    // file): the pipe file's folder, then `folder`, then the pipe file's name,
+    // with "/" separators. Empty when the folder text is absolute or names a
+    // drive, or the pipe file names no file.
+    wxString ReleaseFolderFile(const wxString& folder, int pipeIndex) const;
+
+    // The number of pipes that every per-pipe table holds an entry for.
+    int PipesInTables() const;
 
     // Fields are named after the long key that fills them. Every per-pipe table
     // holds exactly NumberOfLogicalPipes entries after a read; entry i belongs to
@@ -77,8 +89,6 @@ public:
     std::vector<uint32_t> ADSR; // envelope words, 0 = none
 
 private:
-    // The number of pipes that every per-pipe table holds an entry for.
-    int PipesInTables() const;
     wxString ReleasePath(const std::vector<wxString>& ownFiles, const wxString& folder,
                          int pipeIndex, const wxString& baseFolder) const;
 };

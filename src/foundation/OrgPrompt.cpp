@@ -3,6 +3,7 @@
 #include "foundation/CheckQuestionDlg.h"
 #include "foundation/OrgGlobals.h"
 
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 namespace {
@@ -24,6 +25,13 @@ public:
         answer.ticked = dialog.IsTicked();
         return answer;
     }
+
+    wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
+                            const wxString& folder, wxWindow* parent) override
+    {
+        return wxFileSelector(title, folder, wxString(), wxString(), wildcard,
+                              wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
+    }
 };
 
 WxPrompt realPrompt;
@@ -32,6 +40,11 @@ OrgPrompt* currentPrompt = nullptr;
 const OrgResetHook resetPrompt([] { currentPrompt = nullptr; });
 
 } // namespace
+
+wxString OrgPrompt::ChooseOpenFile(const wxString&, const wxString&, const wxString&, wxWindow*)
+{
+    return wxString();
+}
 
 OrgPrompt& GetPrompt()
 {

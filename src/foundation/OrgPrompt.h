@@ -26,6 +26,13 @@ public:
     virtual OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
                                              const wxString& checkLabel,
                                              wxWindow* parent = nullptr) = 0;
+
+    // Asks for an existing file to open, in a file chooser titled `title` that
+    // offers `wildcard` (as "Wave files|*.wav") and starts in `folder` (empty:
+    // the chooser's own choice). The answer is the chosen path; empty when the
+    // user cancelled. Prompts that do not offer a chooser always cancel.
+    virtual wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
+                                    const wxString& folder, wxWindow* parent = nullptr);
 };
 
 // The prompt in force. Without an installed one this is the real, wxWidgets one.

@@ -3,6 +3,7 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "support/ScriptedPrompt.h"
+#include "support/StopRecordSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -69,27 +70,6 @@ void ExpectSameRecord(const OrgStopCommon& a, const OrgStopCommon& b)
     EXPECT_EQ(a.ShortRelLimit, b.ShortRelLimit);
     EXPECT_EQ(a.MidRelLimit, b.MidRelLimit);
     EXPECT_EQ(a.ADSR, b.ADSR);
-}
-
-// Sizes every per-pipe table to `pipes` entries at the writer's defaults.
-void SetPipeCount(OrgStopCommon& stop, int pipes)
-{
-    stop.NumberOfLogicalPipes = static_cast<int16_t>(pipes);
-    stop.LoadCent.assign(pipes, 0);
-    stop.PipeAmpli.assign(pipes, 100);
-    stop.Pipe.assign(pipes, wxString());
-    for (int i = 0; i < pipes; ++i)
-        stop.Pipe[i] = wxString::Format("pipes/%03d.wav", 36 + i);
-    stop.ShortRelFile.assign(pipes, wxString());
-    stop.MidRelFile.assign(pipes, wxString());
-    stop.LongRelFile.assign(pipes, wxString());
-    stop.PipeShortRelLimit.assign(pipes, 0);
-    stop.PipeMidRelLimit.assign(pipes, 0);
-    stop.PipePanpot.assign(pipes, 64);
-    stop.PipeVolume.assign(pipes, 100);
-    stop.PipePitch.assign(pipes, 0);
-    stop.PipeHFF.assign(pipes, 1);
-    stop.ADSR.assign(pipes, 0);
 }
 
 // A record with a value off its default in every field, inside the stored ranges.
@@ -642,6 +622,36 @@ TEST(StopReleasePaths, FindTheOwnFileElseTheFolderElseNothing)
             }
         }
     }
+}
+
+TEST(StopReleasePaths, LongReleaseDotIsTheMainFilesTail)
+{
+    // "." as the long release file or folder names the pipe file's own tail,
+    // which must not count as a release file of its own.
+    TempDir dir;
+    wxMkdir(wxString::FromUTF8(dir.File("pipes")));
+    wxMkdir(wxString::FromUTF8(dir.File("pipes/rel")));
+    dir.Write("pipes/036.wav", "x");
+    dir.Write("pipes/rel/036.wav", "x");
+    const wxString base = wxString::FromUTF8(dir.Path());
+    const struct {
+        const char* name;
+        const char* own;
+        const char* folder;
+    } cases[] = {{"file", ".", "rel"}, {"folder", "", "."}, {"both", ".", "."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrgStopCommon stop;
+        SetPipeCount(stop, 1);
+        stop.LongRelFile[0] = c.own;
+        stop.LongRelDir = c.folder;
+        EXPECT_EQ(stop.GetLongReleasePath(0, base), "");
+    }
+    // For the shorter releases "." stays an ordinary folder.
+    OrgStopCommon stop;
+    SetPipeCount(stop, 1);
+    stop.MidRelDir = ".";
+    EXPECT_EQ(stop.GetMidReleasePath(0, base), wxString::FromUTF8(dir.File("pipes/036.wav")));
 }
 
 TEST(StopReleasePaths, RelativeNamesWithoutABaseFolderAndBadIndicesFindNothing)

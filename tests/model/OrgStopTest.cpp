@@ -9,6 +9,7 @@
 #include "foundation/OrgIniValues.h"
 #include "settings/ControlDialogSeam.h"
 #include "support/ScriptedPrompt.h"
+#include "support/StopRecordSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +21,6 @@ using namespace key_doubles;
 namespace {
 
 using OrgStopSound = KeyPathTest;
-
-// Sizes every per-pipe table of the definition to `pipes` entries.
-void SizeTables(OrgStop& stop, int pipes)
-{
-    const size_t n = static_cast<size_t>(pipes);
-    stop.NumberOfLogicalPipes = static_cast<int16_t>(pipes);
-    stop.LoadCent.assign(n, 0);
-    stop.PipeAmpli.assign(n, 100);
-    stop.Pipe.assign(n, wxString());
-    stop.ShortRelFile.assign(n, wxString());
-    stop.MidRelFile.assign(n, wxString());
-    stop.LongRelFile.assign(n, wxString());
-    stop.PipeShortRelLimit.assign(n, 0);
-    stop.PipeMidRelLimit.assign(n, 0);
-    stop.PipePanpot.assign(n, 64);
-    stop.PipeVolume.assign(n, 100);
-    stop.PipePitch.assign(n, 0);
-    stop.PipeHFF.assign(n, 1);
-    stop.ADSR.assign(n, 0);
-}
 
 TEST_F(OrgStopSound, DrawingStartsExactlyThePipesOfSoundingKeys)
 {
@@ -240,7 +221,7 @@ TEST(OrgStopStructure, RenumbersManualsReferencesAndLinks)
         OrgStop stop;
         stop.manualIndex = static_cast<int16_t>(c.stopManual);
         stop.links = c.links;
-        SizeTables(stop, static_cast<int>(c.pipes.size()));
+        SetPipeCount(stop, static_cast<int>(c.pipes.size()));
         for (size_t i = 0; i < c.pipes.size(); ++i)
             stop.Pipe[i] = c.pipes[i];
         EXPECT_EQ(stop.OnStructureChange(c.code, &c.first, &c.second, nullptr), 1);
@@ -313,7 +294,7 @@ TEST_F(OrgStopSound, SampleFilesSizeCountsFilesThatExist)
     write("Pipes/Open/Dlong.wav", 7);
     organ->DispositionPath = dir.Path() + "/organ.disp";
     OrgStop stop;
-    SizeTables(stop, 4);
+    SetPipeCount(stop, 4);
     stop.Pipe = {"pipes\\open\\c.wav", "Pipes/Open/D.wav", "REF:001:001:001", "Pipes/missing.wav"};
     stop.ShortRelDir = "rel";
     stop.LongRelFile[1] = "Pipes/Open/Dlong.wav";
@@ -343,7 +324,7 @@ TEST_P(OrgStopSection, RoundTripSizesTheRunTimeListsWithoutSamples)
     OrgStop stop;
     stop.number = 7;
     stop.name = "Principal";
-    SizeTables(stop, 3);
+    SetPipeCount(stop, 3);
     stop.NumberOfAccessiblePipes = 3;
     stop.Pipe = {"a.wav", "b.wav", "REF:001:002:003"};
     stop.midiKey = 20;
@@ -388,7 +369,7 @@ TEST_P(OrgStopSection, SettingsGoIntoOneSection)
 {
     OrgStop stop;
     stop.number = 7;
-    SizeTables(stop, 1);
+    SetPipeCount(stop, 1);
     stop.StopVolume = 150;
     stop.midiKey = 30;
     OrgIniFile file;

@@ -32,6 +32,22 @@ OrgCheckedAnswer ScriptedPrompt::AskWithCheckBox(const wxString& question, const
     return answer;
 }
 
+wxString ScriptedPrompt::ChooseOpenFile(const wxString& title, const wxString& wildcard,
+                                        const wxString& folder, wxWindow*)
+{
+    choosers.push_back({title, wildcard, folder});
+    if (chosenFiles.empty())
+        return wxString();
+    wxString path = chosenFiles.front();
+    chosenFiles.pop_front();
+    return path;
+}
+
+void ScriptedPrompt::ChooseFiles(std::initializer_list<wxString> paths)
+{
+    chosenFiles.insert(chosenFiles.end(), paths.begin(), paths.end());
+}
+
 void ScriptedPrompt::Answer(std::initializer_list<int> answers)
 {
     script.insert(script.end(), answers.begin(), answers.end());

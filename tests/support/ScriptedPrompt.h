@@ -12,6 +12,13 @@ struct AskedQuestion {
     wxString checkLabel; // the check box's label; empty for a plain message box
 };
 
+// One file chooser shown.
+struct AskedChooser {
+    wxString title;
+    wxString wildcard;
+    wxString folder;
+};
+
 class ScriptedPrompt : public OrgPrompt {
 public:
     int ShowMessage(const wxString& message, const wxString& caption, long style,
@@ -20,6 +27,10 @@ public:
     OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
                                      const wxString& checkLabel,
                                      wxWindow* parent = nullptr) override;
+
+    // Recorded in `choosers`; answers the next of `chosenFiles`, else cancels.
+    wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
+                            const wxString& folder, wxWindow* parent = nullptr) override;
 
     // Queues the answers (wxYES, wxNO, wxCANCEL, wxOK) for the next questions.
     void Answer(std::initializer_list<int> answers);
@@ -30,10 +41,14 @@ public:
     // The answer given when the script has run out: wxOK for a plain message,
     // wxCANCEL when Cancel is offered, otherwise wxNO.
     static int DefaultAnswer(long style);
+    // Queues the paths that the next file choosers answer ("" cancels).
+    void ChooseFiles(std::initializer_list<wxString> paths);
 
     std::vector<AskedQuestion> asked;
     std::deque<int> script;
     std::deque<OrgCheckedAnswer> checkedScript;
+    std::vector<AskedChooser> choosers;
+    std::deque<wxString> chosenFiles;
 };
 
 // The scripted prompt that the test harness installs before every test.
