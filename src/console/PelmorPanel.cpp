@@ -59,6 +59,31 @@ void AppendIf(std::vector<OrgDispControl*>& list, OrgDispControl* control)
         list.push_back(control);
 }
 
+// Wraps the name of a shown control into its caption, measured in its own
+// font; false for a control that is not shown (its caption stays).
+bool WrapShownCaption(wxDC& dc, OrgDispControl* control, int limit)
+{
+    if (control == nullptr || !control->IsVisible())
+        return false;
+    dc.SetFont(control->CreateWxFont());
+    control->caption = PelmorPanel::WrapCaption(control->name, dc, limit);
+    return true;
+}
+
+// Measuring needs a context with a font but no picture of any size.
+class MeasuringDC : public wxMemoryDC {
+public:
+    MeasuringDC() : scratch_(8, 8) { SelectObject(scratch_); }
+    ~MeasuringDC() override
+    {
+        SetFont(wxNullFont);
+        SelectObject(wxNullBitmap);
+    }
+
+private:
+    wxBitmap scratch_;
+};
+
 } // namespace
 
 PelmorPanel* GetMainPanel()
@@ -459,14 +484,9 @@ void PelmorPanel::PrepareCaptions()
     if (organ == nullptr)
         return;
     // Measured on a context of its own: the background may not exist yet.
-    wxBitmap scratch(8, 8);
-    wxMemoryDC dc(scratch);
+    MeasuringDC dc;
     const auto wrap = [&dc](OrgDispControl* control, int limit) {
-        if (control == nullptr || !control->IsVisible())
-            return false;
-        dc.SetFont(control->CreateWxFont());
-        control->caption = WrapCaption(control->name, dc, limit);
-        return true;
+        return WrapShownCaption(dc, control, limit);
     };
     const int last = std::min<int>(organ->LastManual, 6);
     for (int i = std::max<int>(organ->FirstManual, 0); i <= last; ++i) {
@@ -503,8 +523,6 @@ void PelmorPanel::PrepareCaptions()
         wrap(organ->Locker.get(), FixedCaptionWidth);
     wrap(organ->Sostenuto.get(), FixedCaptionWidth);
     wrap(organ->CrescendoInhibitor.get(), FixedCaptionWidth);
-    dc.SetFont(wxNullFont);
-    dc.SelectObject(wxNullBitmap);
 }
 
 // ---------------------------------------------------------------------------
@@ -601,6 +619,21 @@ void PelmorPanel::RenderCompact()
         dc.SetBrush(wxNullBrush);
         dc.SetPen(wxNullPen);
         dc.SelectObject(wxNullBitmap);
+    }
+    // The compact rows show the captions of each manual's drawstops and
+    // divisionals; the rest is not shown there.
+    if (OrgFile* organ = theOrgan) {
+        MeasuringDC dc;
+        const int first = std::max<int>(organ->FirstManual, 0);
+        for (int i = std::min<int>(organ->LastManual, 6); i >= first; --i) {
+            OrgManual& manual = organ->Manuals[i];
+            for (const auto& divisional : manual.divisionals)
+                WrapShownCaption(dc, divisional.get(), ButtonCaptionWidth);
+            for (const auto& stop : manual.stops)
+                WrapShownCaption(dc, stop.get(), FixedCaptionWidth);
+            for (const auto& coupler : manual.couplers)
+                WrapShownCaption(dc, coupler.get(), FixedCaptionWidth);
+        }
     }
     RenderConsole();
 }

@@ -357,8 +357,10 @@ TEST_F(PelmorPanelGui, CompactViewPacksDrawstopsIntoRows)
     OrgCollective& collective = o.Add(organ.CollAdd, "Add");
     OrgEnclosure& enclosure = o.AddEnclosure("Swell");
 
+    great[0]->name = "Open Diapason 8'";
     panel->SetViewMode(2);
     panel->RebuildConsole();
+    EXPECT_TRUE(great[0]->caption.Contains("\n"));
 
     // Manual III (no drawstops) 46 high, II (17) 184, I (16) 115, pedal (15) 115.
     EXPECT_EQ(organ.Manuals[3].GetRect().y, 0);

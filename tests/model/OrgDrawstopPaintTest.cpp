@@ -162,11 +162,17 @@ TEST_F(DrawstopGridTest, MoveToPixelTakesAnotherCellOnly)
     EXPECT_EQ(drawstop.layoutColumns[1], 6);
     EXPECT_EQ(drawstop.rect.x, target.x);
     EXPECT_EQ(drawstop.rect.y, target.y);
+    // The editor's placement goes the same way; the size is the cell's.
+    const OrgPixel extra = At(100, 2);
+    drawstop.SetGeometry(extra.x + 1, extra.y + 1, 5, 5);
+    EXPECT_EQ(drawstop.row, 100);
+    EXPECT_EQ(drawstop.column, 2);
+    EXPECT_EQ(drawstop.rect.width, 78);
 
     // The compact view has no grid: a drag moves nothing.
     ControlHooks().isCompactView = [] { return true; };
-    EXPECT_FALSE(drawstop.MoveToPixel(target.x + 10, target.y + 80));
-    EXPECT_EQ(drawstop.row, 3);
+    EXPECT_FALSE(drawstop.MoveToPixel(target.x + 10, target.y + 10));
+    EXPECT_EQ(drawstop.row, 100);
 }
 
 TEST_F(DrawstopGridTest, CompactViewKeepsThePanelsPlace)
