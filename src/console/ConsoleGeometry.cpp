@@ -189,20 +189,22 @@ ConsoleGeometry ComputeConsoleGeometry(OrgFile& organ, const ConsoleViewOptions&
     int buttonRowsTop = 0;
     int extraStopRowsHeight = 0;
     int extraStopRowsTop = 0;
+    const auto takeButtonRows = [&] {
+        buttonRowsHeight = bxRows * PistonRow;
+        y -= buttonRowsHeight;
+        buttonRowsTop = y;
+    };
+    const auto takeDrawstopRows = [&] {
+        extraStopRowsHeight = xRows * CellHeight;
+        y -= extraStopRowsHeight;
+        extraStopRowsTop = y;
+    };
     if (organ.DispExtraDrawstopRowsAboveExtraButtonRows) {
-        buttonRowsHeight = bxRows * PistonRow;
-        y -= buttonRowsHeight;
-        buttonRowsTop = y;
-        extraStopRowsHeight = xRows * CellHeight;
-        y -= extraStopRowsHeight;
-        extraStopRowsTop = y;
+        takeButtonRows();
+        takeDrawstopRows();
     } else {
-        extraStopRowsHeight = xRows * CellHeight;
-        y -= extraStopRowsHeight;
-        extraStopRowsTop = y;
-        buttonRowsHeight = bxRows * PistonRow;
-        y -= buttonRowsHeight;
-        buttonRowsTop = y;
+        takeDrawstopRows();
+        takeButtonRows();
     }
     int centreTop = y;
     if (organ.DispTrimAboveExtraRows)

@@ -6,7 +6,7 @@
 
 #include "app/OrgFrameSeam.h"
 #include "combination/OrgCombinationHooks.h"
-#include "midi/MidiOutSeam.h"
+#include "support/FeedbackRecorder.h"
 #include "model/OrgControlHooks.h"
 #include "support/TestGui.h"
 
@@ -89,14 +89,6 @@ public:
     int marks = 0;
 };
 
-class LampOut : public MidiOutSeam {
-public:
-    LampOut() { SetMidiOutSeam(this); }
-    ~LampOut() override { SetMidiOutSeam(nullptr); }
-    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
-    void SendFeedback(int16_t code, bool on) override { sent.emplace_back(code, on); }
-    std::vector<std::pair<int16_t, bool>> sent;
-};
 
 class PelmorPanelGui : public ::testing::Test {
 protected:
@@ -479,7 +471,7 @@ TEST_F(PelmorPanelGui, RestoreBackgroundCopiesTheClippedPart)
 TEST_F(PelmorPanelGui, StateChangeRepaintsTheDrawstopLater)
 {
     PELMORA_REQUIRE_GUI();
-    LampOut lamps;
+    FeedbackRecorder lamps;
     LoadWorkedOrgan();
     first->feedback = 0x0130;
     panel->RebuildConsole();

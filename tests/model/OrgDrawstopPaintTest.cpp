@@ -5,7 +5,7 @@
 #include "model/ControlTestSupport.h"
 #include "model/OrgDrawstop.h"
 
-#include "midi/MidiOutSeam.h"
+#include "support/FeedbackRecorder.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
@@ -206,14 +206,6 @@ TEST_F(DrawstopGridTest, HitTestWithoutContextIsADisc)
 // ---------------------------------------------------------------------------
 // Painting
 
-class FeedbackOut : public MidiOutSeam {
-public:
-    FeedbackOut() { SetMidiOutSeam(this); }
-    ~FeedbackOut() override { SetMidiOutSeam(nullptr); }
-    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
-    void SendFeedback(int16_t code, bool on) override { sent.emplace_back(code, on); }
-    std::vector<std::pair<int16_t, bool>> sent;
-};
 
 wxBitmap Solid(int width, int height, const wxColour& colour)
 {
@@ -257,7 +249,7 @@ protected:
         return dc.Log().bitmaps.empty() ? wxBitmap() : dc.Log().bitmaps.front().bitmap;
     }
 
-    FeedbackOut out;
+    FeedbackRecorder out;
 };
 
 TEST_F(DrawstopPaintGui, FaceFollowsStyleImageLampAndLoad)
