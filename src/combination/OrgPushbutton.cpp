@@ -2,7 +2,7 @@
 
 #include "app/OrgFrameSeam.h"
 #include "combination/OrgCombinationHooks.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -231,7 +231,7 @@ bool OrgPushbutton::EditMidiSettings()
     values.value = manualIndex;
     values.inverted = midiInvert;
     values.feedback = feedback;
-    PelmorPanelSeam* panel = GetPelmorPanelSeam();
+    ConsolePanelLink* panel = GetConsolePanelLink();
     if (!ShowMIDIListenDialog(panel != nullptr ? panel->GetWindow() : nullptr,
                               GetPlainName() + _(" button settings"), ButtonListenKind, values))
         return false;
@@ -255,7 +255,7 @@ std::vector<std::pair<int, wxString>> OrgPushbutton::ContextMenuItems() const
 void OrgPushbutton::ShowContextMenu(wxWindow* window)
 {
     const auto items = ContextMenuItems();
-    PelmorPanelSeam* panel = GetPelmorPanelSeam();
+    ConsolePanelLink* panel = GetConsolePanelLink();
     if (items.empty() || panel == nullptr)
         return;
     panel->SetContextControl(this);

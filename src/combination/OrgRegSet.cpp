@@ -2,7 +2,7 @@
 
 #include "app/OrgFrameSeam.h"
 #include "combination/OrgCombinationHooks.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -161,7 +161,7 @@ void AskAndOverwrite(OrgRegSet& set, const wxString& question, const wxString& c
 void PopupItems(OrgDispControl* control, wxWindow* window,
                 const std::vector<std::pair<int, wxString>>& items)
 {
-    PelmorPanelSeam* panel = GetPelmorPanelSeam();
+    ConsolePanelLink* panel = GetConsolePanelLink();
     if (items.empty() || panel == nullptr)
         return;
     panel->SetContextControl(control);

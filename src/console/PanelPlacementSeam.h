@@ -1,6 +1,6 @@
 #pragma once
 // What enclosures and labels ask of the console panel's layout beyond
-// PelmorPanelSeam: the "Show enclosure pedals" option, the top and width of
+// ConsolePanelLink: the "Show enclosure pedals" option, the top and width of
 // the enclosure row, and the console point where the current mouse drag began.
 // Each is a replaceable function with a neutral default; the console panel (or
 // a test) installs its own. ResetGlobalState() puts the defaults back.

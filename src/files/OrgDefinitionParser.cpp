@@ -3,7 +3,7 @@
 #include "app/OrgFrameSeam.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgDefinitionSeams.h"
 #include "files/OrgFile.h"
@@ -453,7 +453,7 @@ bool BuildObjects(OrgFile& organ, OrgIniValues& values, const wxString& main,
     if (Stopped(values))
         return false;
 
-    if (PelmorPanelSeam* console = GetPelmorPanelSeam())
+    if (ConsolePanelLink* console = GetConsolePanelLink())
         console->RebuildConsole(0, 0);
     const int shown = panels ? panels->IndexOfShownSkin(organ.Panels) : -1;
     if (OrgFrameSeam* frame = GetOrgFrameSeam())

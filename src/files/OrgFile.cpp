@@ -4,7 +4,7 @@
 #include "combination/OrgCollectiveSeam.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "editor/DispoEdSeam.h"
 #include "foundation/OrgGlobals.h"
 #include "model/OrgCoupler.h"
@@ -442,7 +442,7 @@ bool OrgFile::SelectLayout(int layout)
     wxString names;
     NotifyStructureChange(SC_LayoutSelected, &a, &b, &names);
     CurrLay = static_cast<int16_t>(layout);
-    if (PelmorPanelSeam* panel = GetPelmorPanelSeam()) {
+    if (ConsolePanelLink* panel = GetConsolePanelLink()) {
         panel->RebuildConsole(0, 0);
         panel->RefreshAll();
     }

@@ -8,8 +8,22 @@
 
 class OrgDrawstop;
 class OrgPistonLink;
+class wxDC;
+struct OrgRect16;
+
+// The console panel's layout origins that place the drawstop grid, in pixels.
+struct OrgDrawstopGrid {
+    int drawstopTop = 0;   // top of the jamb grid
+    int leftJambLeft = 0;  // left edge of the left jamb's columns
+    int rightJambLeft = 0; // left edge of the right jamb's columns
+    int extraRowsLeft = 0; // origin of the extra drawstop rows
+    int extraRowsTop = 0;
+};
 
 struct OrgControlHooks {
+    OrgDrawstopGrid drawstopGrid;
+    // Repaints the console background under a control. Default: nothing.
+    std::function<void(wxDC& dc, const OrgRect16& rect)> restoreBackground;
     // True while the console panel shows its compact view (view mode 2).
     // Default: false.
     std::function<bool()> isCompactView;

@@ -1,17 +1,21 @@
 #include "model/OrgDrawstop.h"
 
 #include "app/OrgFrameSeam.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniValues.h"
+#include "midi/MidiCriticalSection.h"
+#include "midi/MidiOutSeam.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgPistonLink.h"
 #include "model/OrgRedrawSink.h"
 #include "settings/MIDIListenSeam.h"
 
+#include <wx/bitmap.h>
+#include <wx/dc.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 
@@ -110,7 +114,7 @@ void OrgDrawstop::SetOn(bool on)
 
 void OrgDrawstop::ShowContextMenu(wxWindow* window)
 {
-    PelmorPanelSeam* panel = GetPelmorPanelSeam();
+    ConsolePanelLink* panel = GetConsolePanelLink();
     if (!panel)
         return;
     panel->SetContextControl(this);
@@ -120,25 +124,165 @@ void OrgDrawstop::ShowContextMenu(wxWindow* window)
     panel->PopupMenu(window, menu);
 }
 
-bool OrgDrawstop::Paint(int, int, wxDC*, wxDC*)
+// ---------------------------------------------------------------------------
+// Grid and painting
+
+namespace {
+
+constexpr int CellHeight = 69;
+constexpr int WideCell = 78;
+constexpr int SmallCell = 50;
+constexpr int ExtraRowBase = 100;
+constexpr int FaceCount = 60;
+// The caption box is the same for both cell widths.
+constexpr int CaptionWidth = 51;
+constexpr int CaptionHeight = 64;
+// The hit disc: radius 32 inside the 64-pixel square at the rectangle's corner.
+constexpr int DiscRadius = 32;
+
+bool SmallCells()
 {
-    // Painting comes with the console panel.
-    return false;
+    return IsConsoleCompactView() || (theOrgan != nullptr && theOrgan->DrawSmallDS);
+}
+
+int CellWidth()
+{
+    return SmallCells() ? SmallCell : WideCell;
+}
+
+} // namespace
+
+OrgPixel OrgDrawstop::CellToPixel(int cellRow, int cellColumn) const
+{
+    // The compact view places drawstops itself and has no grid.
+    const OrgFile* organ = theOrgan;
+    if (organ == nullptr || IsConsoleCompactView())
+        return OrgPixel{0, 0};
+    const OrgDrawstopGrid& grid = ControlHooks().drawstopGrid;
+    const int w = CellWidth();
+    const int pad = organ->DrawSmallDS ? 0 : 6;
+    const int c = cellColumn - 1;
+    OrgPixel p;
+    if (cellRow >= ExtraRowBase) {
+        p.x = w * c + grid.extraRowsLeft + pad;
+        p.y = CellHeight * (cellRow - ExtraRowBase) + grid.extraRowsTop + 2;
+        return p;
+    }
+    const int columns = organ->DispDrawstopCols;
+    const int half = columns / 2;
+    const bool right = cellColumn > half;
+    p.x = right ? w * (c - half) + grid.rightJambLeft + pad : w * c + grid.leftJambLeft + pad;
+    p.y = CellHeight * (cellRow - 1) + grid.drawstopTop + (organ->NoDS32 ? 3 : 35);
+    // Pairs of columns: every second column of a jamb sits 18 pixels further
+    // right. With fewer than two columns there are no pairs.
+    if (organ->DispPairDrawstopCols && half > 0)
+        p.x += 18 * (((c % half) + half) % half / 2);
+    if (organ->DispDrawstopColsOffset) {
+        // Counted from the jamb's outer edge.
+        const int k = right ? columns + 1 - cellColumn : cellColumn;
+        if ((((k % 2) + 2) % 2) != (organ->DispDrawstopOuterColOffsetUp ? 1 : 0))
+            p.y += 35;
+    }
+    return p;
+}
+
+OrgCell OrgDrawstop::PixelToCell(int x, int y) const
+{
+    const OrgFile* organ = theOrgan;
+    if (organ == nullptr || IsConsoleCompactView())
+        return OrgCell{0, 0};
+    const int w = CellWidth();
+    const auto scan = [&](int firstRow, int lastRow, int columns, OrgCell& cell) {
+        for (int r = firstRow; r <= lastRow; ++r)
+            for (int c = 1; c <= columns; ++c) {
+                const OrgPixel p = CellToPixel(r, c);
+                if (x >= p.x && x < p.x + w && y >= p.y && y <= p.y + CellHeight - 1) {
+                    cell = OrgCell{r, c};
+                    return true;
+                }
+            }
+        return false;
+    };
+    OrgCell cell;
+    if (scan(1, organ->DispDrawstopRows, organ->DispDrawstopCols, cell))
+        return cell;
+    if (scan(ExtraRowBase, ExtraRowBase - 1 + organ->DispExtraDrawstopRows,
+             organ->DispExtraDrawstopCols, cell))
+        return cell;
+    return OrgCell{0, 0};
 }
 
 void OrgDrawstop::UpdateRect()
 {
-    // The drawstop grid comes with the console panel.
+    rect.width = static_cast<int16_t>(CellWidth());
+    rect.height = CellHeight;
+    // In the compact view the panel has placed the drawstop already.
+    if (IsConsoleCompactView())
+        return;
+    const OrgPixel p = CellToPixel(row, column);
+    rect.x = static_cast<int16_t>(p.x);
+    rect.y = static_cast<int16_t>(p.y);
 }
 
-OrgCell OrgDrawstop::PixelToCell(int, int) const
+bool OrgDrawstop::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
 {
-    return OrgCell{0, 0};
-}
+    const bool visible = IsVisible();
+    const OrgRect16 r = GetRect();
+    if (dc == nullptr) {
+        if (x < r.x || x > r.x + 2 * DiscRadius || y < r.y || y > r.y + 2 * DiscRadius)
+            return false;
+        const int dx = r.x - x + DiscRadius;
+        const int dy = r.y - y + DiscRadius;
+        return dx * dx + dy * dy <= DiscRadius * DiscRadius;
+    }
 
-OrgPixel OrgDrawstop::CellToPixel(int, int) const
-{
-    return OrgPixel{0, 0};
+    {
+        // The MIDI thread's key path reads the state byte.
+        MidiLock lock;
+        state = IsInCrescendoStep(-1) ? (state | StateCrescStep) : (state & ~StateCrescStep);
+        state = CrescendoSwitchedOut() ? (state | StateCrescOut) : (state & ~StateCrescOut);
+    }
+    if (visible) {
+        if (const auto& restore = ControlHooks().restoreBackground)
+            restore(*dc, r);
+    }
+
+    // The lamp follows what is drawn, also for a drawstop that is not shown.
+    const bool lamp = IsOn();
+    if (lamp != ((value & 0xFF) != 0)) {
+        SendFeedback(feedback, lamp);
+        value = (value & ~0xFF) | (lamp ? 1 : 0);
+    }
+    if (!visible)
+        return false;
+
+    const int face = (invertedDisplay ? 1 : 0) ^ (lamp ? 1 : 0);
+    const bool loaded = (state & StateLoaded) != 0;
+    const OrgFile* organ = theOrgan;
+    const wxBitmap* picture = nullptr;
+    int dx = 0;
+    int dy = 0;
+    if (SmallCells()) {
+        if (organ != nullptr)
+            picture = loaded ? &organ->AuxDrawstopImages[face] : &organ->AuxDrawstopImagesGrey[face];
+        dy = face == 1 ? 7 : -2;
+    } else if (organ != nullptr) {
+        // A face style or picture number out of range has no face of its own.
+        const int style = buttonStyle != 0 ? buttonStyle - 1 : organ->DispButtonStyle;
+        const int index = style * 4 + (imageNum - 1) * 2 + face;
+        if (buttonStyle >= 0 && buttonStyle <= 15 && imageNum >= 1 && imageNum <= 2 &&
+            style >= 0 && index < FaceCount) {
+            picture = loaded ? &organ->DrawstopImages[index] : &organ->DrawstopImagesGrey[index];
+            dx = organ->DrawstopImageOffsets[index][0];
+            dy = organ->DrawstopImageOffsets[index][1];
+        }
+    }
+    if (picture != nullptr && picture->IsOk())
+        dc->DrawBitmap(*picture, r.x, r.y, true);
+    DrawText(caption, *dc, wxRect(r.x + dx, r.y + dy, CaptionWidth, CaptionHeight));
+    if (frontDc != nullptr)
+        frontDc->Blit(r.x, r.y, r.width, r.height, dc, r.x, r.y);
+    return false;
 }
 
 bool OrgDrawstop::CheckPositionConflict(bool quiet)

@@ -1,7 +1,7 @@
 #include "model/OrgLabel.h"
 
 #include "console/PanelPlacementSeam.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
@@ -96,7 +96,7 @@ wxSize OrgLabel::MeasureCaption() const
     const wxAppConsole* app = wxAppConsole::GetInstance();
     if (app == nullptr || !app->IsGUI())
         return wxSize(0, 0);
-    PelmorPanelSeam* panel = GetPelmorPanelSeam();
+    ConsolePanelLink* panel = GetConsolePanelLink();
     wxWindow* window = panel != nullptr ? panel->GetWindow() : nullptr;
     if (window != nullptr) {
         wxClientDC dc(window);

@@ -1,7 +1,7 @@
 #include "model/OrgManual.h"
 
 #include "combination/OrgRegSet.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "midi/MidiCriticalSection.h"
@@ -80,7 +80,7 @@ bool OrgManual::IsVisible() const
 {
     if (!displayed || IsConsoleCompactView())
         return false;
-    if (const PelmorPanelSeam* panel = GetPelmorPanelSeam(); panel && !panel->ShowManuals())
+    if (const ConsolePanelLink* panel = GetConsolePanelLink(); panel && !panel->AreManualsShown())
         return false;
     return !(theOrgan && theOrgan->NoCPanel);
 }

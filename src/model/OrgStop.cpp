@@ -1,6 +1,6 @@
 #include "model/OrgStop.h"
 
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
@@ -192,7 +192,7 @@ bool OrgStop::PlayKeyPipe(int pipe, int velocity)
 
 void OrgStop::ShowContextMenu(wxWindow* window)
 {
-    PelmorPanelSeam* panel = GetPelmorPanelSeam();
+    ConsolePanelLink* panel = GetConsolePanelLink();
     if (!panel)
         return;
     panel->SetContextControl(this);
@@ -212,7 +212,7 @@ void OrgStop::EditIntonation()
         if (manual->stops[i].get() != this)
             continue;
         if (ControlDialogSeam* dialogs = GetControlDialogSeam()) {
-            PelmorPanelSeam* panel = GetPelmorPanelSeam();
+            ConsolePanelLink* panel = GetConsolePanelLink();
             dialogs->RunStopIntonation(panel ? panel->GetWindow() : nullptr, manualIndex,
                                        static_cast<int>(i));
         }

@@ -1,7 +1,7 @@
 #include "model/OrgTremulant.h"
 
 #include "app/OrgFrameSeam.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
@@ -108,7 +108,7 @@ std::vector<std::pair<int, wxString>> OrgTremulant::ContextMenuItems()
 
 void OrgTremulant::ShowContextMenu(wxWindow* window)
 {
-    PelmorPanelSeam* panel = GetPelmorPanelSeam();
+    ConsolePanelLink* panel = GetConsolePanelLink();
     if (!panel)
         return;
     panel->SetContextControl(this);
@@ -121,7 +121,7 @@ void OrgTremulant::ShowContextMenu(wxWindow* window)
 void OrgTremulant::EditIntonation()
 {
     if (TremSettingsSeam* dialog = GetTremSettingsSeam()) {
-        PelmorPanelSeam* panel = GetPelmorPanelSeam();
+        ConsolePanelLink* panel = GetConsolePanelLink();
         dialog->Run(panel ? panel->GetWindow() : nullptr, *this);
     }
     // Also after a cancel: the dialog writes its values back in any case.

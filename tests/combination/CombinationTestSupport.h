@@ -6,7 +6,7 @@
 #include "app/OrgFrameSeam.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgRegSet.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "files/OrgFile.h"
 #include "midi/MidiOutSeam.h"
 #include "model/OrgCoupler.h"
@@ -57,10 +57,10 @@ public:
     std::vector<std::pair<int, bool>> feedback;
 };
 
-class RecordingPanel : public PelmorPanelSeam {
+class RecordingPanel : public ConsolePanelLink {
 public:
-    RecordingPanel() { SetPelmorPanelSeam(this); }
-    ~RecordingPanel() override { SetPelmorPanelSeam(nullptr); }
+    RecordingPanel() { SetConsolePanelLink(this); }
+    ~RecordingPanel() override { SetConsolePanelLink(nullptr); }
     void RebuildConsole(int, int) override {}
     void RefreshAll() override {}
     void SetContextControl(OrgDispControl* control) override { contextControl = control; }

@@ -2,7 +2,7 @@
 
 #include "app/OrgFrameSeam.h"
 #include "combination/OrgRegSet.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgLocker.h"
@@ -326,17 +326,17 @@ TEST_F(DefinitionParserTest, InformationFileLiesBesideTheOrgan)
 }
 
 // Records what the parse asks of the console and the frame.
-class ConsoleDoubles : public PelmorPanelSeam, public OrgFrameSeam, public OrgPanelListSections {
+class ConsoleDoubles : public ConsolePanelLink, public OrgFrameSeam, public OrgPanelListSections {
 public:
     ConsoleDoubles()
     {
-        SetPelmorPanelSeam(this);
+        SetConsolePanelLink(this);
         SetOrgFrameSeam(this);
         SetOrgPanelListSections(this);
     }
     ~ConsoleDoubles() override
     {
-        SetPelmorPanelSeam(nullptr);
+        SetConsolePanelLink(nullptr);
         SetOrgFrameSeam(nullptr);
         SetOrgPanelListSections(nullptr);
     }

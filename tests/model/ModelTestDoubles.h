@@ -7,7 +7,7 @@
 #include "app/OrgFrameSeam.h"
 #include "combination/OrgCollectiveSeam.h"
 #include "console/ExFrameList.h"
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "model/OrgRedrawSink.h"
@@ -22,10 +22,10 @@ namespace model_doubles {
 
 using CallLog = std::vector<std::string>;
 
-class RecordingPanel : public PelmorPanelSeam {
+class RecordingPanel : public ConsolePanelLink {
 public:
-    explicit RecordingPanel(CallLog& log) : log_(log) { SetPelmorPanelSeam(this); }
-    ~RecordingPanel() override { SetPelmorPanelSeam(nullptr); }
+    explicit RecordingPanel(CallLog& log) : log_(log) { SetConsolePanelLink(this); }
+    ~RecordingPanel() override { SetConsolePanelLink(nullptr); }
     void RebuildConsole(int a, int b) override
     {
         log_.push_back("RebuildConsole(" + std::to_string(a) + "," + std::to_string(b) + ")");

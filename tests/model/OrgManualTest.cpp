@@ -321,7 +321,7 @@ TEST_F(OrgManualKeys, CoupledReleaseReachingAResetManualIsIgnored)
 class ShowManualsPanel : public model_doubles::RecordingPanel {
 public:
     using RecordingPanel::RecordingPanel;
-    bool ShowManuals() const override { return show; }
+    bool AreManualsShown() const override { return show; }
     bool show = true;
 };
 

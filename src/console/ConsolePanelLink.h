@@ -1,16 +1,18 @@
 #pragma once
 // What the organ model and its controls ask of the console panel: a rebuild of
 // the console from the model and a repaint of every console window (after a
-// layout switch), the context-menu target with the popup itself, and the
-// window that parents the controls' dialogs. The console panel installs
-// itself; tests install a recording double. Without one the calls do nothing.
+// layout switch), the context-menu target with the popup itself, the window
+// that parents the controls' dialogs and the "Show manuals" option.
+// PelmorPanel implements it and installs itself while it exists; model tests
+// install a recording double so that they run without a display. Without one
+// the calls do nothing.
 class OrgDispControl;
 class wxMenu;
 class wxWindow;
 
-class PelmorPanelSeam {
+class ConsolePanelLink {
 public:
-    virtual ~PelmorPanelSeam() = default;
+    virtual ~ConsolePanelLink() = default;
     virtual void RebuildConsole(int a, int b) = 0;
     virtual void RefreshAll() = 0;
     // Records the control whose context menu is shown; the menu's commands go
@@ -21,9 +23,9 @@ public:
     // The panel window, parent of the controls' dialogs.
     virtual wxWindow* GetWindow() = 0;
     // The panel's "Show manuals" option.
-    virtual bool ShowManuals() const { return true; }
+    virtual bool AreManualsShown() const { return true; }
 };
 
 // The installed panel, or null. Not owned; reset to null between tests.
-PelmorPanelSeam* GetPelmorPanelSeam();
-void SetPelmorPanelSeam(PelmorPanelSeam* panel);
+ConsolePanelLink* GetConsolePanelLink();
+void SetConsolePanelLink(ConsolePanelLink* panel);

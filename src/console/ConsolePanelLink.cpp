@@ -1,18 +1,18 @@
-#include "console/PelmorPanelSeam.h"
+#include "console/ConsolePanelLink.h"
 
 #include "foundation/OrgGlobals.h"
 
 namespace {
-PelmorPanelSeam* installedPanel = nullptr;
+ConsolePanelLink* installedPanel = nullptr;
 const OrgResetHook resetPanel([] { installedPanel = nullptr; });
 } // namespace
 
-PelmorPanelSeam* GetPelmorPanelSeam()
+ConsolePanelLink* GetConsolePanelLink()
 {
     return installedPanel;
 }
 
-void SetPelmorPanelSeam(PelmorPanelSeam* panel)
+void SetConsolePanelLink(ConsolePanelLink* panel)
 {
     installedPanel = panel;
 }
