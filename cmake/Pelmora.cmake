@@ -5,6 +5,9 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET rtaudio)
 pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 find_package(Threads REQUIRED)
+# GIO carries the D-Bus requests that keep the display and the machine awake;
+# without it the program simply does not ask.
+pkg_check_modules(GIO IMPORTED_TARGET gio-unix-2.0)
 
 # wxWidgets as one interface target, its headers marked as system headers so that
 # our warning flags apply to our own code only.
@@ -21,6 +24,10 @@ target_compile_definitions(pelmora_options INTERFACE
     PELMORA_VERSION="${PROJECT_VERSION}"
     PELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_link_libraries(pelmora_options INTERFACE pelmora_wx PkgConfig::RTAUDIO PkgConfig::RTMIDI Threads::Threads ${CMAKE_DL_LIBS})
+if(GIO_FOUND)
+  target_link_libraries(pelmora_options INTERFACE PkgConfig::GIO)
+  target_compile_definitions(pelmora_options INTERFACE PELMORA_HAVE_GIO)
+endif()
 
 if(PELMORA_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
