@@ -51,6 +51,11 @@ void OrgErrorLog::SetPath(const wxString& path)
 {
     path_ = path;
     pathBytes_ = Utf8(path);
+    PrepareFatalReport();
+}
+
+void OrgErrorLog::PrepareFatalReport()
+{
     fatalLine_ = Utf8(wxGetTranslation("Fatal exception occured.")) + "\n";
 }
 

@@ -16,9 +16,11 @@ public:
     // Full path of "error.log" in the user data folder `userFolder`.
     static wxString PathIn(const wxString& userFolder);
 
-    // Fixes the file (empty: reports go nowhere) and prepares the fatal report's
-    // line in the language in force now.
+    // Fixes the file (empty: reports go nowhere) and prepares the fatal report.
     void SetPath(const wxString& path);
+    // Prepares the fatal report's line in the language in force now; called
+    // again once the user interface language is chosen.
+    void PrepareFatalReport();
     const wxString& GetPath() const { return path_; }
 
     // Deletes the file without a word when it is missing or cannot be deleted.

@@ -1,13 +1,12 @@
 #include "app/OrgInstanceLink.h"
 
 #include "app/OrgVersion.h"
+#include "support/EventPump.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
-#include <wx/evtloop.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -181,21 +180,6 @@ struct Helper {
     int ExitCode() const { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 };
 
-// Runs the GUI event loop, where the server takes its requests, until `done` or
-// a generous limit (a guard against hanging, not a measurement).
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 20000)
-{
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        loop.DispatchTimeout(10);
-    }
-    return true;
-}
-
 // A user of its own: HOME and XDG_RUNTIME_DIR (0700) in a temporary folder.
 class HandOffGui : public ::testing::Test {
 protected:
@@ -251,7 +235,7 @@ TEST_F(HandOffGui, SecondStartHandsTheAbsoluteNameOverAndEnds)
     EXPECT_EQ(Mode(SocketPath()) & 077, 0) << "the socket is the user's alone";
 
     Helper second({"send", "10000", "Orgel Grün.disp"}, work);
-    ASSERT_TRUE(PumpUntil([&] { return second.Exited() && !received.empty(); }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited() && !received.empty(); }));
     EXPECT_EQ(second.ExitCode(), 0);
     EXPECT_EQ(second.output, "delivered\n");
     ASSERT_EQ(received.size(), 1u);
@@ -259,7 +243,7 @@ TEST_F(HandOffGui, SecondStartHandsTheAbsoluteNameOverAndEnds)
 
     // Without an argument the second start ends too, and nothing is opened.
     Helper bare({"send", "10000"}, work);
-    ASSERT_TRUE(PumpUntil([&] { return bare.Exited(); }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return bare.Exited(); }));
     EXPECT_EQ(bare.ExitCode(), 0);
     EXPECT_EQ(received.size(), 1u);
 }
@@ -268,7 +252,7 @@ TEST_F(HandOffGui, NothingIsTakenBeforeTheFrameExists)
 {
     BecomeFirst(false);
     Helper second({"send", "10000", "early.disp"}, work);
-    ASSERT_TRUE(PumpUntil([&] { return second.Exited(); }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited(); }));
     EXPECT_EQ(second.ExitCode(), 0);
     EXPECT_EQ(second.output, "not delivered\n");
     EXPECT_TRUE(received.empty());
@@ -279,7 +263,7 @@ TEST_F(HandOffGui, OnlyTheTopicOpenIsAccepted)
     BecomeFirst();
     for (const auto& [topic, accepted] : {std::pair{"open", 1}, {"Open", 0}, {"x", 0}, {"", 0}}) {
         Helper client({"topic", topic}, work);
-        ASSERT_TRUE(PumpUntil([&] { return client.Exited(); }));
+        ASSERT_TRUE(PumpEventsUntil([&] { return client.Exited(); }));
         EXPECT_EQ(client.ExitCode(), accepted) << "topic \"" << topic << "\"";
     }
     EXPECT_TRUE(received.empty());
@@ -289,7 +273,7 @@ TEST_F(HandOffGui, LockAndSocketOfAKilledInstanceDoNotStopTheNextStart)
 {
     {
         Helper killed({"serve"}, work);
-        ASSERT_TRUE(PumpUntil([&] { return killed.Exited() || killed.output == "ready\n"; }));
+        ASSERT_TRUE(PumpEventsUntil([&] { return killed.Exited() || killed.output == "ready\n"; }));
         ASSERT_EQ(killed.output, "ready\n");
         ::kill(killed.pid, SIGKILL);
         ::waitpid(killed.pid, nullptr, 0);
@@ -298,7 +282,7 @@ TEST_F(HandOffGui, LockAndSocketOfAKilledInstanceDoNotStopTheNextStart)
     ASSERT_EQ(Mode(SocketPath()) >= 0, true) << "the killed instance left its socket";
     BecomeFirst();
     Helper second({"send", "10000", "danach.disp"}, work);
-    ASSERT_TRUE(PumpUntil([&] { return second.Exited() && !received.empty(); }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited() && !received.empty(); }));
     EXPECT_EQ(received.at(0), W(work + "/danach.disp"));
 }
 
@@ -314,7 +298,7 @@ TEST_F(HandOffGui, AnInstanceThatDoesNotAnswerEndsTheWaitAtTheDeadline)
     ASSERT_EQ(::listen(listener, 4), 0);
 
     Helper second({"send", "300", "hangs.disp"}, work);
-    EXPECT_TRUE(PumpUntil([&] { return second.Exited(); }, 8000));
+    EXPECT_TRUE(PumpEventsUntil([&] { return second.Exited(); }, 8000));
     EXPECT_EQ(second.ExitCode(), 0);
     EXPECT_EQ(second.output, "");
     ::close(listener);

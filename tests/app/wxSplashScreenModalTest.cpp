@@ -1,41 +1,21 @@
 #include "app/wxSplashScreenModal.h"
 
+#include "support/EventPump.h"
 #include "support/FakeClock.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/splash.h>
 
-#include <chrono>
-#include <functional>
-
 namespace {
 
-// Runs the event loop with idle processing (where closed windows are deleted)
-// until `done` or a guard limit.
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
-{
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        loop.DispatchTimeout(5);
-        wxTheApp->ProcessIdle();
-    }
-    return true;
-}
-
+// A short while of events, for what must not happen.
 void Pump()
 {
-    for (int i = 0; i < 5; ++i)
-        PumpUntil([] { return false; }, 10);
+    PumpEventsUntil([] { return false; }, 50);
 }
 
 const wxColour kGround(40, 80, 160);
@@ -96,7 +76,7 @@ TEST(SplashScreenGui, VersionTextIsCentredBelowTheMiddleWithItsShadow)
     EXPECT_EQ(Find(untouched, 0, 0, 0).top, -1);
     EXPECT_EQ(Find(untouched, 255, 255, 0).top, -1);
     splash->Close(true);
-    EXPECT_TRUE(PumpUntil([&] { return !splash; }));
+    EXPECT_TRUE(PumpEventsUntil([&] { return !splash; }));
 }
 
 TEST(SplashScreenGui, ClickOrKeyClosesOnlyTheSplashWithoutTimeOut)
@@ -131,7 +111,7 @@ TEST(SplashScreenGui, ClickOrKeyClosesOnlyTheSplashWithoutTimeOut)
         EXPECT_EQ(!splash, c.closes);
         if (splash)
             splash->Close(true);
-        ASSERT_TRUE(PumpUntil([&] { return !splash; }));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !splash; }));
     }
 }
 
@@ -146,7 +126,7 @@ TEST(SplashScreenGui, AboutShowModalReturnsWhenClicked)
         splash->GetPictureWindow()->ProcessWindowEvent(click);
     });
     splash->ShowModal();
-    EXPECT_TRUE(PumpUntil([&] { return !splash; }));
+    EXPECT_TRUE(PumpEventsUntil([&] { return !splash; }));
 }
 
 TEST(SplashScreenGui, WaitAndCloseFollowsTheProgramClock)
@@ -158,7 +138,7 @@ TEST(SplashScreenGui, WaitAndCloseFollowsTheProgramClock)
     // The real time-out is still far away; the program clock is already past it.
     fake.clock.Advance(3001);
     CloseStartupSplash(splash); // would wait for ever if it read another clock
-    EXPECT_TRUE(PumpUntil([&] { return !splash; }));
+    EXPECT_TRUE(PumpEventsUntil([&] { return !splash; }));
 }
 
 TEST(SplashScreenGui, SplashClosedByItsTimerIsSkipped)
@@ -167,7 +147,7 @@ TEST(SplashScreenGui, SplashClosedByItsTimerIsSkipped)
     ScopedFakeClock fake; // never advanced: waiting on this splash would hang
     wxWeakRef<wxSplashScreenModal> splash(
         new wxSplashScreenModal(OneColour(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 20, nullptr));
-    ASSERT_TRUE(PumpUntil([&] { return !splash; })) << "the time-out closes and releases the splash";
+    ASSERT_TRUE(PumpEventsUntil([&] { return !splash; })) << "the time-out closes and releases the splash";
     CloseStartupSplash(splash);
 }
 
