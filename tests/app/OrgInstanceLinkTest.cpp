@@ -1,6 +1,7 @@
 #include "app/OrgInstanceLink.h"
 
 #include "app/OrgVersion.h"
+#include "support/ChildProcess.h"
 #include "support/EventPump.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -120,65 +121,12 @@ TEST(OrgInstanceHandOff, ReceiverDecodesOnlyWholeAbsoluteUtf8Names)
 
 namespace {
 
-// A started helper process: the program's other start.
-struct Helper {
-    pid_t pid = -1;
-    int out = -1; // its standard output
-    int status = -1;
-    std::string output;
-
-    Helper(const std::vector<std::string>& args, const std::string& cwd)
-    {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(pipeFds[1], 1);
-            ::close(pipeFds[0]);
-            if (::chdir(cwd.c_str()) != 0)
-                _exit(6);
-            std::vector<char*> argv{const_cast<char*>(PELMORA_INSTANCE_HELPER)};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            _exit(7);
-        }
-        ::close(pipeFds[1]);
-        out = pipeFds[0];
-        ::fcntl(out, F_SETFL, O_NONBLOCK);
-    }
-    ~Helper()
-    {
-        if (pid > 0 && status < 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            ::close(out);
-    }
-    void ReadAvailable()
-    {
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(out, buffer, sizeof buffer)) > 0)
-            output.append(buffer, static_cast<size_t>(n));
-    }
-    bool Exited()
-    {
-        ReadAvailable();
-        if (status < 0) {
-            int s;
-            if (::waitpid(pid, &s, WNOHANG) == pid)
-                status = s;
-        }
-        if (status >= 0)
-            ReadAvailable();
-        return status >= 0;
-    }
-    int ExitCode() const { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-};
+// The program's other start, in the folder `cwd`.
+ChildProcess Helper(std::vector<std::string> args, const std::string& cwd)
+{
+    args.insert(args.begin(), PELMORA_INSTANCE_HELPER);
+    return ChildProcess(args, cwd);
+}
 
 // A user of its own: HOME and XDG_RUNTIME_DIR (0700) in a temporary folder.
 class HandOffGui : public ::testing::Test {
@@ -234,15 +182,15 @@ TEST_F(HandOffGui, SecondStartHandsTheAbsoluteNameOverAndEnds)
     EXPECT_EQ(Mode(runtime), 0700);
     EXPECT_EQ(Mode(SocketPath()) & 077, 0) << "the socket is the user's alone";
 
-    Helper second({"send", "10000", "Orgel Grün.disp"}, work);
+    ChildProcess second = Helper({"send", "10000", "Orgel Grün.disp"}, work);
     ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited() && !received.empty(); }));
     EXPECT_EQ(second.ExitCode(), 0);
-    EXPECT_EQ(second.output, "delivered\n");
+    EXPECT_EQ(second.Output(), "delivered\n");
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], W(work + "/Orgel Grün.disp"));
 
     // Without an argument the second start ends too, and nothing is opened.
-    Helper bare({"send", "10000"}, work);
+    ChildProcess bare = Helper({"send", "10000"}, work);
     ASSERT_TRUE(PumpEventsUntil([&] { return bare.Exited(); }));
     EXPECT_EQ(bare.ExitCode(), 0);
     EXPECT_EQ(received.size(), 1u);
@@ -251,10 +199,10 @@ TEST_F(HandOffGui, SecondStartHandsTheAbsoluteNameOverAndEnds)
 TEST_F(HandOffGui, NothingIsTakenBeforeTheFrameExists)
 {
     BecomeFirst(false);
-    Helper second({"send", "10000", "early.disp"}, work);
+    ChildProcess second = Helper({"send", "10000", "early.disp"}, work);
     ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited(); }));
     EXPECT_EQ(second.ExitCode(), 0);
-    EXPECT_EQ(second.output, "not delivered\n");
+    EXPECT_EQ(second.Output(), "not delivered\n");
     EXPECT_TRUE(received.empty());
 }
 
@@ -262,7 +210,7 @@ TEST_F(HandOffGui, OnlyTheTopicOpenIsAccepted)
 {
     BecomeFirst();
     for (const auto& [topic, accepted] : {std::pair{"open", 1}, {"Open", 0}, {"x", 0}, {"", 0}}) {
-        Helper client({"topic", topic}, work);
+        ChildProcess client = Helper({"topic", topic}, work);
         ASSERT_TRUE(PumpEventsUntil([&] { return client.Exited(); }));
         EXPECT_EQ(client.ExitCode(), accepted) << "topic \"" << topic << "\"";
     }
@@ -272,16 +220,13 @@ TEST_F(HandOffGui, OnlyTheTopicOpenIsAccepted)
 TEST_F(HandOffGui, LockAndSocketOfAKilledInstanceDoNotStopTheNextStart)
 {
     {
-        Helper killed({"serve"}, work);
-        ASSERT_TRUE(PumpEventsUntil([&] { return killed.Exited() || killed.output == "ready\n"; }));
-        ASSERT_EQ(killed.output, "ready\n");
-        ::kill(killed.pid, SIGKILL);
-        ::waitpid(killed.pid, nullptr, 0);
-        killed.status = 0;
+        ChildProcess killed = Helper({"serve"}, work);
+        ASSERT_EQ(killed.FirstLine(), "ready");
+        killed.Stop(SIGKILL);
     }
     ASSERT_EQ(Mode(SocketPath()) >= 0, true) << "the killed instance left its socket";
     BecomeFirst();
-    Helper second({"send", "10000", "danach.disp"}, work);
+    ChildProcess second = Helper({"send", "10000", "danach.disp"}, work);
     ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited() && !received.empty(); }));
     EXPECT_EQ(received.at(0), W(work + "/danach.disp"));
 }
@@ -297,9 +242,9 @@ TEST_F(HandOffGui, AnInstanceThatDoesNotAnswerEndsTheWaitAtTheDeadline)
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
 
-    Helper second({"send", "300", "hangs.disp"}, work);
+    ChildProcess second = Helper({"send", "300", "hangs.disp"}, work);
     EXPECT_TRUE(PumpEventsUntil([&] { return second.Exited(); }, 8000));
     EXPECT_EQ(second.ExitCode(), 0);
-    EXPECT_EQ(second.output, "");
+    EXPECT_EQ(second.Output(), "");
     ::close(listener);
 }

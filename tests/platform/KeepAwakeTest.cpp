@@ -1,17 +1,16 @@
 #include "platform/KeepAwake.h"
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #ifdef PELMORA_HAVE_GIO
@@ -37,43 +36,16 @@ namespace {
 class PrivateBus {
 public:
     explicit PrivateBus(const TempDir& dir)
+        : daemon_({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
+                   "--address=unix:path=" + dir.File("bus")}),
+          address_(daemon_.FirstLine())
     {
-        const std::string socket = dir.File("bus");
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(pipeFds[1], 1);
-            ::close(pipeFds[0]);
-            const std::string listen = "--address=unix:path=" + socket;
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
-                     listen.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(pipeFds[1]);
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-            address_.append(buffer, static_cast<size_t>(n));
-            if (address_.find('\n') != std::string::npos)
-                break;
-        }
-        ::close(pipeFds[0]);
-        if (!address_.empty())
-            address_.erase(address_.find('\n'));
     }
-    ~PrivateBus()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~PrivateBus() { daemon_.Stop(SIGTERM); }
     const std::string& Address() const { return address_; }
 
 private:
-    pid_t pid_ = -1;
+    ChildProcess daemon_;
     std::string address_;
 };
 
