@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const wxIPCFormat format = (data[0] & 1) ? wxIPC_UTF8TEXT : static_cast<wxIPCFormat>(data[0] >> 1);
+    static const wxIPCFormat formats[] = {wxIPC_UTF8TEXT, wxIPC_TEXT, wxIPC_UNICODETEXT, wxIPC_PRIVATE,
+                                          wxIPC_INVALID};
+    const wxIPCFormat format = (data[0] & 1) ? wxIPC_UTF8TEXT : formats[(data[0] >> 1) % 5];
     const wxString path = DecodeHandOffPayload(data + 1, size - 1, format);
     if (path.empty())
         return 0;
