@@ -7,6 +7,9 @@ pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 # The MIDI layer asks libjack whether a JACK server answers before it picks a back end.
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 find_package(Threads REQUIRED)
+# GIO carries the D-Bus requests that keep the display and the machine awake;
+# without it the program simply does not ask.
+pkg_check_modules(GIO IMPORTED_TARGET gio-unix-2.0)
 
 # wxWidgets as one interface target, its headers marked as system headers so that
 # our warning flags apply to our own code only.
@@ -23,6 +26,10 @@ target_compile_definitions(pelmora_options INTERFACE
     PELMORA_VERSION="${PROJECT_VERSION}"
     PELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_link_libraries(pelmora_options INTERFACE pelmora_wx PkgConfig::RTAUDIO PkgConfig::RTMIDI PkgConfig::JACK Threads::Threads ${CMAKE_DL_LIBS})
+if(GIO_FOUND)
+  target_link_libraries(pelmora_options INTERFACE PkgConfig::GIO)
+  target_compile_definitions(pelmora_options INTERFACE PELMORA_HAVE_GIO)
+endif()
 
 if(PELMORA_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

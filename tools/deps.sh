@@ -7,7 +7,7 @@ packages=(
   libwxgtk3.2-dev librtaudio-dev librtmidi-dev libasound2-dev
   jackd2 libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core dbus-daemon
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--run" ]; then

@@ -1,0 +1,250 @@
+#include "app/OrgInstanceLink.h"
+
+#include "app/OrgVersion.h"
+#include "support/ChildProcess.h"
+#include "support/EventPump.h"
+#include "support/TempDir.h"
+#include "support/TestGui.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+wxString W(const std::string& utf8)
+{
+    return wxString::FromUTF8(utf8.c_str());
+}
+
+int Mode(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+TEST(OrgInstanceFolder, RuntimeFolderElseOwnPrivateFolderInTmp)
+{
+    TempDir dir;
+    const uid_t me = ::getuid();
+    const std::string runtime = dir.File("run");
+    ::mkdir(runtime.c_str(), 0700);
+    const std::string own = dir.File("tmp/pelmora-" + std::to_string(me));
+    ::mkdir(dir.File("tmp").c_str(), 0755);
+
+    EXPECT_EQ(ChooseInstanceFolder(W(runtime), W(dir.File("tmp")), me), W(runtime));
+
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"created when missing", [] {}, true},
+        {"existing 0700 of the user", [&] { ::mkdir(own.c_str(), 0700); }, true},
+        {"existing with group rights", [&] { ::mkdir(own.c_str(), 0750); ::chmod(own.c_str(), 0750); }, false},
+        {"a link to the user's folder", [&] { ::symlink(runtime.c_str(), own.c_str()); }, false},
+        {"a plain file", [&] { ::close(::open(own.c_str(), O_CREAT | O_WRONLY, 0600)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + own + "'").c_str());
+        c.prepare();
+        for (const wxString& runtimeDir : {wxString(), W(dir.File("missing")), wxString("relative/run")}) {
+            const wxString chosen = ChooseInstanceFolder(runtimeDir, W(dir.File("tmp")), me);
+            if (c.usable) {
+                EXPECT_EQ(chosen, W(own));
+                EXPECT_EQ(Mode(own), 0700);
+            } else {
+                EXPECT_TRUE(chosen.empty()) << chosen;
+            }
+        }
+    }
+    // A runtime folder of another user is not taken.
+    EXPECT_NE(ChooseInstanceFolder(W(runtime), W(dir.File("tmp")), me + 1), W(runtime));
+}
+
+TEST(OrgInstanceHandOff, SenderMakesTheNameAbsoluteWithoutExpandingIt)
+{
+    const wxString cwd = W("/home/örgler/Orgeln");
+    const struct {
+        const char* argument;
+        const char* sent;
+    } cases[] = {
+        {"", ""},
+        {"Orgel Grün.disp", "/home/örgler/Orgeln/Orgel Grün.disp"},
+        {"../Andere/./Kirche.organ", "/home/örgler/Andere/Kirche.organ"},
+        {"$HOME/x.disp", "/home/örgler/Orgeln/$HOME/x.disp"},
+        {"/abs/${USER}.disp", "/abs/${USER}.disp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HandOffPath(W(c.argument), cwd), W(c.sent)) << c.argument;
+}
+
+TEST(OrgInstanceHandOff, ReceiverDecodesOnlyWholeAbsoluteUtf8Names)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string bytes;
+        wxIPCFormat format;
+        const char* path;
+    } cases[] = {
+        {"zero-terminated", "/o/Orgel Gr\xC3\xBCn.disp\0"s, wxIPC_UTF8TEXT, "/o/Orgel Grün.disp"},
+        {"without the zero", "/o/a.disp"s, wxIPC_UTF8TEXT, "/o/a.disp"},
+        {"empty text", "\0"s, wxIPC_UTF8TEXT, ""},
+        {"nothing", ""s, wxIPC_UTF8TEXT, ""},
+        {"relative", "a.disp\0"s, wxIPC_UTF8TEXT, ""},
+        {"zero inside", "/o/a\0/b.disp\0"s, wxIPC_UTF8TEXT, ""},
+        {"two zeros", "/o/a.disp\0\0"s, wxIPC_UTF8TEXT, ""},
+        {"broken UTF-8", "/o/\xC3(.disp\0"s, wxIPC_UTF8TEXT, ""},
+        {"other format", "/o/a.disp\0"s, wxIPC_PRIVATE, ""},
+        {"too long", "/" + std::string(5000, 'a'), wxIPC_UTF8TEXT, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeHandOffPayload(c.bytes.data(), c.bytes.size(), c.format), W(c.path)) << c.what;
+}
+
+namespace {
+
+// The program's other start, in the folder `cwd`.
+ChildProcess Helper(std::vector<std::string> args, const std::string& cwd)
+{
+    args.insert(args.begin(), PELMORA_INSTANCE_HELPER);
+    return ChildProcess(args, cwd);
+}
+
+// A user of its own: HOME and XDG_RUNTIME_DIR (0700) in a temporary folder.
+class HandOffGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PELMORA_REQUIRE_GUI();
+        runtime = dir.File("run");
+        ::mkdir(runtime.c_str(), 0700);
+        work = dir.File("Wörk");
+        ::mkdir(work.c_str(), 0700);
+        Save("HOME", dir.Path());
+        Save("XDG_RUNTIME_DIR", runtime);
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved) {
+            if (value.first)
+                ::setenv(name.c_str(), value.second.c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    void Save(const std::string& name, const std::string& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        saved.push_back({name, {old != nullptr, old ? old : ""}});
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    // This process as the first instance, collecting what it is handed.
+    void BecomeFirst(bool withHandler = true)
+    {
+        ASSERT_EQ(InstanceFolder(), W(runtime));
+        ASSERT_FALSE(link.IsAnotherRunning(W(runtime)));
+        ASSERT_TRUE(link.StartServer());
+        if (withHandler)
+            link.SetOpenHandler([this](const wxString& path) { received.push_back(path); });
+    }
+    std::string SocketPath() const { return std::string(OrgInstanceLink::SocketPath(W(runtime)).utf8_str()); }
+
+    TempDir dir;
+    std::string runtime, work;
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved;
+    OrgInstanceLink link;
+    std::vector<wxString> received;
+};
+
+} // namespace
+
+TEST_F(HandOffGui, SecondStartHandsTheAbsoluteNameOverAndEnds)
+{
+    BecomeFirst();
+    EXPECT_EQ(Mode(runtime), 0700);
+    EXPECT_EQ(Mode(SocketPath()) & 077, 0) << "the socket is the user's alone";
+
+    ChildProcess second = Helper({"send", "10000", "Orgel Grün.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited() && !received.empty(); }));
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(second.Output(), "delivered\n");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], W(work + "/Orgel Grün.disp"));
+
+    // Without an argument the second start ends too, and nothing is opened.
+    ChildProcess bare = Helper({"send", "10000"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return bare.Exited(); }));
+    EXPECT_EQ(bare.ExitCode(), 0);
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(HandOffGui, NothingIsTakenBeforeTheFrameExists)
+{
+    BecomeFirst(false);
+    ChildProcess second = Helper({"send", "10000", "early.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited(); }));
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(second.Output(), "not delivered\n");
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(HandOffGui, OnlyTheTopicOpenIsAccepted)
+{
+    BecomeFirst();
+    for (const auto& [topic, accepted] : {std::pair{"open", 1}, {"Open", 0}, {"x", 0}, {"", 0}}) {
+        ChildProcess client = Helper({"topic", topic}, work);
+        ASSERT_TRUE(PumpEventsUntil([&] { return client.Exited(); }));
+        EXPECT_EQ(client.ExitCode(), accepted) << "topic \"" << topic << "\"";
+    }
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(HandOffGui, LockAndSocketOfAKilledInstanceDoNotStopTheNextStart)
+{
+    {
+        ChildProcess killed = Helper({"serve"}, work);
+        ASSERT_EQ(killed.FirstLine(), "ready");
+        killed.Stop(SIGKILL);
+    }
+    ASSERT_EQ(Mode(SocketPath()) >= 0, true) << "the killed instance left its socket";
+    BecomeFirst();
+    ChildProcess second = Helper({"send", "10000", "danach.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited() && !received.empty(); }));
+    EXPECT_EQ(received.at(0), W(work + "/danach.disp"));
+}
+
+TEST_F(HandOffGui, AnInstanceThatDoesNotAnswerEndsTheWaitAtTheDeadline)
+{
+    // The lock is held, but the socket only listens and never answers.
+    ASSERT_FALSE(link.IsAnotherRunning(W(runtime)));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SocketPath().c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+
+    ChildProcess second = Helper({"send", "300", "hangs.disp"}, work);
+    EXPECT_TRUE(PumpEventsUntil([&] { return second.Exited(); }, 8000));
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(second.Output(), "");
+    ::close(listener);
+}

@@ -1,0 +1,21 @@
+#include "support/EventPump.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include <chrono>
+
+bool PumpEventsUntil(const std::function<bool()>& done, int limitMs)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        loop.DispatchTimeout(5);
+        if (wxTheApp)
+            wxTheApp->ProcessIdle();
+    }
+    return true;
+}
