@@ -74,10 +74,10 @@ TEST(OrgEventReceivers, PostWithoutAReceiverIsDropped)
         RegisterEventReceiver(target, &gone);
         UnregisterEventReceiver(target, &gone);
         EXPECT_FALSE(PostOrgEvent(target, EVT_ORG_MIDI_INPUT));
-        EXPECT_FALSE(wxTheApp->HasPendingEvents());
+        EXPECT_FALSE(wxAppConsole::GetInstance()->HasPendingEvents());
     }
     EXPECT_FALSE(PostAudioLevels(0x210A0B));
-    EXPECT_FALSE(wxTheApp->HasPendingEvents());
+    EXPECT_FALSE(wxAppConsole::GetInstance()->HasPendingEvents());
 }
 
 TEST(OrgEventReceivers, QueuedEventsRunLaterAtTheirReceiverWithTheirPayload)
@@ -139,7 +139,7 @@ TEST(OrgEventReceivers, QueuedEventsGoAwayWithTheirReceiver)
     UnregisterEventReceiver(OrgEventTarget::MainFrame, frame.get());
     frame.reset();
     DeliverPendingEvents(); // would reach freed memory if the event stayed queued
-    EXPECT_FALSE(wxTheApp->HasPendingEvents());
+    EXPECT_FALSE(wxAppConsole::GetInstance()->HasPendingEvents());
 }
 
 // ---------------------------------------------------------------------------
@@ -199,7 +199,7 @@ TEST(OrgEventReceiverThreads, UnregisteringWaitsForPostsUnderWay)
             thread.join();
         EXPECT_EQ(postedLate.load(), 0) << "a post begun after unregistering is dropped";
         DeliverPendingEvents();
-        EXPECT_FALSE(wxTheApp->HasPendingEvents());
+        EXPECT_FALSE(wxAppConsole::GetInstance()->HasPendingEvents());
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(RedrawEvents, GeneralRecallQueuesOneEventPerSwitchAndSoundingChange)
         for (int i = 0; i < stopsPerManual; i += 2)
             Stop(m, i).SetState(true);
     RegisterEventReceiver(OrgEventTarget::ConsolePanel, &panel);
-    EXPECT_FALSE(wxTheApp->HasPendingEvents()) << "posts without a panel are dropped";
+    EXPECT_FALSE(wxAppConsole::GetInstance()->HasPendingEvents()) << "posts without a panel are dropped";
 
     OrgGeneral& general = General(0);
     for (int m = 1; m <= 3; ++m)

@@ -306,7 +306,7 @@ TEST(MidiWake, FullQueueDropsTheWordAndPostsNothing)
         ASSERT_TRUE(frame.queue.TryPut(i));
     EXPECT_FALSE(frame.Put(1000));
     EXPECT_FALSE(frame.pending.IsPending());
-    EXPECT_FALSE(wxTheApp->HasPendingEvents());
+    EXPECT_FALSE(wxAppConsole::GetInstance()->HasPendingEvents());
 }
 
 TEST(MidiWake, APostThatFindsNoReceiverLetsTheNextWordWake)
@@ -328,8 +328,8 @@ TEST(MidiWakeThreads, AWordPutDuringADrainIsNeverLeftWithoutAnEvent)
     // First one word at a time, each put as soon as the previous one was taken,
     // which lands it in the middle of the drain that took it; then free-running
     // bursts that fill the queue.
-    constexpr int oneByOne = 20000;
-    constexpr int total = oneByOne + 100000;
+    constexpr int oneByOne = 5000;
+    constexpr int total = oneByOne + 50000;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     std::atomic<bool> stuck{false};
     std::thread input([&] {

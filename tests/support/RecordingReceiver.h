@@ -36,5 +36,5 @@ private:
 // Runs what is queued, as the GUI thread's event loop would.
 inline void DeliverPendingEvents()
 {
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
 }
