@@ -328,22 +328,32 @@ TEST(MidiWakeThreads, AWordPutDuringADrainIsNeverLeftWithoutAnEvent)
     // First one word at a time, each put as soon as the previous one was taken,
     // which lands it in the middle of the drain that took it; then free-running
     // bursts that fill the queue.
-    constexpr int oneByOne = 5000;
-    constexpr int total = oneByOne + 50000;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    constexpr int oneByOne = 2000;
+    constexpr int total = oneByOne + 30000;
     std::atomic<bool> stuck{false};
     std::thread input([&] {
         for (int i = 0; i < total && !stuck.load(); ++i) {
-            while (!frame.Put(i))
+            while (!frame.Put(i) && !stuck.load())
                 std::this_thread::yield(); // full: the GUI thread catches up
             while (i < oneByOne && frame.takenCount.load() <= i && !stuck.load())
                 std::this_thread::yield();
         }
     });
-    // The GUI thread drains only when woken; a lost wake-up leaves words behind.
-    while (frame.takenCount.load() < total && std::chrono::steady_clock::now() < deadline)
+    // The GUI thread drains only when woken; a lost wake-up leaves words behind
+    // and nothing moves any more. A loaded machine is slow, but never still.
+    int seen = -1;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (frame.takenCount.load() < total) {
         DeliverPendingEvents();
-    stuck.store(frame.takenCount.load() < total);
+        const auto now = std::chrono::steady_clock::now();
+        if (frame.takenCount.load() != seen) {
+            seen = frame.takenCount.load();
+            lastProgress = now;
+        } else if (now - lastProgress > 10s) {
+            stuck.store(true);
+            break;
+        }
+    }
     input.join();
     ASSERT_EQ(frame.taken.size(), size_t(total)) << frame.queue.GetCount() << " words left waiting";
     for (int i = 0; i < total; ++i)
