@@ -2,6 +2,7 @@
 
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgUtil.h"
+#include "midi/MidiFunctionName.h"
 
 #include <wx/config.h>
 #include <wx/filefn.h>
@@ -20,38 +21,7 @@ namespace {
 // Tests build their own stores; whatever one leaves behind goes with the test.
 const OrgResetHook resetConfig([] { delete g_orgConfig; });
 
-// Default events of the MIDI-assignable functions; all others are 0.
-int32_t DefaultMidiGroup(int n)
-{
-    switch (n) {
-    case 0:
-        return 0xC400; // program change 0 on channel 5: previous Setzer
-    case 1:
-        return 0xC401; // program change 1 on channel 5: next Setzer
-    case 2:
-        return 0xB001; // controller 1 on channel 1
-    case 3:
-        return 0xB101; // controller 1 on channel 2
-    case 8:
-        return 0x9000; // manuals 0 to 3 on channels 1 to 4
-    case 9:
-        return 0x9100;
-    case 10:
-        return 0x9200;
-    case 11:
-        return 0x9300;
-    case 12:
-        return 0x9500; // channel 6: channel 5 is the command channel
-    case 13:
-        return 0x9600;
-    case 14:
-        return 0x9400; // command channel
-    case 27:
-        return 0xB002; // crescendo: controller 2 on channel 1
-    default:
-        return 0;
-    }
-}
+static_assert(OrgConfig::MidiFunctionCount == MidiFunctionTotal);
 
 int ClampIndex(int n, int count)
 {
@@ -409,7 +379,7 @@ void OrgConfig::ReadCachedValues()
         const auto midiValue = [&](const char* pattern, long defaultValue) {
             return std::clamp<int32_t>(number(Key(pattern, i), defaultValue), 0, 127);
         };
-        midiGroup_[i].store(number(Key("MIDI/Group%d", i), DefaultMidiGroup(i)),
+        midiGroup_[i].store(number(Key("MIDI/Group%d", i), MidiFunctionDefaultEvent(i)),
                             std::memory_order_relaxed);
         midiMin_[i].store(midiValue("MIDI/Min%d", 0), std::memory_order_relaxed);
         midiMax_[i].store(midiValue("MIDI/Max%d", 127), std::memory_order_relaxed);
@@ -775,7 +745,7 @@ void OrgConfig::SetMidiGroup(int n, int32_t event)
 
 bool OrgConfig::IsRangeFunction(int n)
 {
-    return (n >= 2 && n <= 13) || n == 27 || n == 46 || n == 47;
+    return MidiFunctionHasRange(n);
 }
 
 int32_t OrgConfig::GetMidiMin(int n) const

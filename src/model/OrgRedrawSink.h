@@ -1,7 +1,8 @@
 #pragma once
 // State changes never draw: they post a redraw notice to the console panel,
 // which repaints the control later on the GUI thread. The panel installs the
-// sink; until it does, notices go nowhere.
+// sink that queues each notice to it as an event (PanelRedrawSink(),
+// app/OrgEventReceivers.h); until it does, notices go nowhere.
 //
 // A notice may wait in the queue while the disposition editor deletes the
 // control or the organ is unloaded, so it carries a weak reference to the

@@ -1,0 +1,112 @@
+#include "app/OrgEventReceivers.h"
+
+#include "app/OrgEvents.h"
+#include "foundation/OrgGlobals.h"
+
+#include <wx/thread.h>
+
+#include <cassert>
+#include <mutex>
+
+namespace {
+
+struct Receiver {
+    std::mutex lock; // held by every post while it queues, and by (un)registering
+    wxEvtHandler* handler = nullptr;
+};
+
+Receiver receivers[2];
+
+Receiver& Of(OrgEventTarget target)
+{
+    return receivers[target == OrgEventTarget::MainFrame ? 0 : 1];
+}
+
+const OrgResetHook resetReceivers([] {
+    for (Receiver& receiver : receivers) {
+        std::lock_guard<std::mutex> guard(receiver.lock);
+        receiver.handler = nullptr;
+    }
+});
+
+// A heap copy whose text shares nothing with the caller's.
+wxCommandEvent* DeepCopy(const wxCommandEvent& event)
+{
+    auto* copy = static_cast<wxCommandEvent*>(event.Clone());
+    copy->SetString(event.GetString().Clone());
+    return copy;
+}
+
+} // namespace
+
+void RegisterEventReceiver(OrgEventTarget target, wxEvtHandler* handler)
+{
+    assert(wxIsMainThread());
+    Receiver& receiver = Of(target);
+    std::lock_guard<std::mutex> guard(receiver.lock);
+    receiver.handler = handler;
+}
+
+void UnregisterEventReceiver(OrgEventTarget target, wxEvtHandler* handler)
+{
+    assert(wxIsMainThread());
+    Receiver& receiver = Of(target);
+    std::lock_guard<std::mutex> guard(receiver.lock);
+    if (receiver.handler == handler)
+        receiver.handler = nullptr;
+}
+
+bool HasEventReceiver(OrgEventTarget target)
+{
+    Receiver& receiver = Of(target);
+    std::lock_guard<std::mutex> guard(receiver.lock);
+    return receiver.handler != nullptr;
+}
+
+bool PostOrgEvent(OrgEventTarget target, const wxCommandEvent& event)
+{
+    Receiver& receiver = Of(target);
+    std::lock_guard<std::mutex> guard(receiver.lock);
+    if (receiver.handler == nullptr)
+        return false;
+    // wxQueueEvent takes the handler's own lock and wakes the GUI thread; it
+    // calls nothing of the window, so it is safe from any thread.
+    wxQueueEvent(receiver.handler, DeepCopy(event));
+    return true;
+}
+
+bool PostOrgEvent(OrgEventTarget target, wxEventType type, int value)
+{
+    wxCommandEvent event(type, 0);
+    event.SetInt(value);
+    return PostOrgEvent(target, event);
+}
+
+bool QueueOrgEvent(wxEvtHandler* handler, const wxCommandEvent& event)
+{
+    if (handler == nullptr)
+        return false;
+    wxQueueEvent(handler, DeepCopy(event));
+    return true;
+}
+
+bool ProcessOrgEventNow(wxEvtHandler* handler, wxCommandEvent& event)
+{
+    return handler != nullptr && handler->ProcessEvent(event);
+}
+
+bool PostAudioLevels(int levels)
+{
+    return PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_AUDIO_LEVELS, levels);
+}
+
+void OrgEventRedrawSink::Post(const OrgRedrawNotice& notice)
+{
+    PostOrgEvent(OrgEventTarget::ConsolePanel, OrgNoticeEvent(notice));
+}
+
+OrgEventRedrawSink& PanelRedrawSink()
+{
+    static OrgEventRedrawSink sink;
+    return sink;
+}
