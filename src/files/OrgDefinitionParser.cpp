@@ -300,8 +300,7 @@ bool BuildObjects(OrgFile& organ, OrgIniValues& values, const wxString& main,
     if (Stopped(values))
         return false;
 
-    if (OrgLoadSetSections* sets = GetOrgLoadSetSections())
-        sets->ReadDefinition(organ.LoadSets, values);
+    organ.LoadSets.Read(values);
     if (Stopped(values))
         return false;
 

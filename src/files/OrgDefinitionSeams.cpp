@@ -5,11 +5,9 @@
 namespace {
 OrgToolbarStatus* installedToolbar = nullptr;
 OrgPanelListSections* installedPanels = nullptr;
-OrgLoadSetSections* installedLoadSets = nullptr;
 const OrgResetHook resetSeams([] {
     installedToolbar = nullptr;
     installedPanels = nullptr;
-    installedLoadSets = nullptr;
 });
 } // namespace
 
@@ -31,14 +29,4 @@ OrgPanelListSections* GetOrgPanelListSections()
 void SetOrgPanelListSections(OrgPanelListSections* panels)
 {
     installedPanels = panels;
-}
-
-OrgLoadSetSections* GetOrgLoadSetSections()
-{
-    return installedLoadSets;
-}
-
-void SetOrgLoadSetSections(OrgLoadSetSections* sets)
-{
-    installedLoadSets = sets;
 }

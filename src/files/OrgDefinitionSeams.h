@@ -1,13 +1,12 @@
 #pragma once
 // What the definition parser and writer ask of parts that are built elsewhere:
-// the toolbar's status area (the writer's "Saving..." and its progress), the
-// skin panel list's own sections and the named load sets' section. The owners
-// install themselves; tests install recording doubles. Without one installed a
-// call does nothing (nothing is read or written for that part).
+// the toolbar's status area (the writer's "Saving..." and its progress) and the
+// skin panel list's own sections. The owners install themselves; tests install
+// recording doubles. Without one installed a call does nothing (nothing is read
+// or written for that part).
 #include <wx/string.h>
 
 class ExFrameList;
-class OrgLoadSets;
 class OrgProgressDlg;
 class wxWindow;
 struct OrgIniValues;
@@ -37,18 +36,8 @@ public:
     virtual wxWindow* LastShownSkin(ExFrameList& panels) = 0;
 };
 
-// The named load sets (section "LoadSets").
-class OrgLoadSetSections {
-public:
-    virtual ~OrgLoadSetSections() = default;
-    virtual void ReadDefinition(OrgLoadSets& sets, OrgIniValues& values) = 0;
-    virtual void WriteDefinition(OrgLoadSets& sets, OrgIniValues& writer) = 0;
-};
-
 // The installed parts, or null. Not owned; reset to null between tests.
 OrgToolbarStatus* GetOrgToolbarStatus();
 void SetOrgToolbarStatus(OrgToolbarStatus* toolbar);
 OrgPanelListSections* GetOrgPanelListSections();
 void SetOrgPanelListSections(OrgPanelListSections* panels);
-OrgLoadSetSections* GetOrgLoadSetSections();
-void SetOrgLoadSetSections(OrgLoadSetSections* sets);

@@ -251,8 +251,7 @@ void WriteDispositionDefinition(OrgFile& organ, OrgIniValues& writer)
     WriteSkinImages(organ, writer);
 
     ShowProgress(10);
-    if (OrgLoadSetSections* sets = GetOrgLoadSetSections())
-        sets->WriteDefinition(organ.LoadSets, writer);
+    organ.LoadSets.Write(writer);
     if (OrgPanelListSections* panels = GetOrgPanelListSections())
         panels->WriteDefinition(organ.Panels, writer);
 
