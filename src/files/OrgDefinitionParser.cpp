@@ -469,6 +469,7 @@ wxString ParseDefinition(OrgFile& organ, OrgIniValues& values, OrgProgressDlg* p
 {
     theOrgan = &organ;
     DispKeyMode = values.HasGroup(DispKeyIn(1, DK_Organ)) ? 1 : 0;
+    organ.DefinitionKeyMode = DispKeyMode;
     const wxString main = DispKey(DK_Organ);
 
     ReadMainSection(organ, values, main);

@@ -18,6 +18,8 @@ public:
     // Shows `text` and starts the progress at 0 %; an empty text ends both.
     virtual void SetStatusText(const wxString& text) = 0;
     virtual void SetProgress(int percent) = 0;
+    // How the progress is shown; the save wait uses style 1.
+    virtual void SetProgressStyle(int style) { (void)style; }
 };
 
 // The skin panel windows as the definition describes them (NPanels, Panel%d,
@@ -30,6 +32,14 @@ public:
     virtual void ReadDefinition(ExFrameList& panels, OrgIniValues& values,
                                 OrgProgressDlg* progress) = 0;
     virtual void WriteDefinition(ExFrameList& panels, OrgIniValues& writer) = 0;
+    // The user's panel places and shown flags (NPanels in the main section,
+    // one section per panel), over the disposition as base or plain.
+    virtual void WriteSettings(ExFrameList& panels, OrgIniValues& writer, bool overBase)
+    {
+        (void)panels;
+        (void)writer;
+        (void)overBase;
+    }
     // The panel marked as shown, -1 when none.
     virtual int IndexOfShownSkin(ExFrameList& panels) = 0;
     // The last panel window that is shown, or null.

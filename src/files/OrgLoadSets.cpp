@@ -151,9 +151,9 @@ void OrgLoadSets::Write(OrgIniValues& values) const
     WriteSets(*this, values, false);
 }
 
-void OrgLoadSets::WriteSettings(OrgIniValues& values) const
+void OrgLoadSets::WriteSettings(OrgIniValues& values, bool overBase) const
 {
-    WriteSets(*this, values, true);
-    values.WriteStringOverBase(true, Group, DispKey(DK_AdHoc),
+    WriteSets(*this, values, overBase);
+    values.WriteStringOverBase(overBase, Group, DispKey(DK_AdHoc),
                                LoadSetBitsToHex(AdHoc), wxString());
 }

@@ -37,9 +37,9 @@ public:
     void Read(OrgIniValues& values);
     // Writes the group into a disposition (no ad hoc set there).
     void Write(OrgIniValues& values) const;
-    // Writes the group into the user settings against the disposition as base,
-    // with the ad hoc set.
-    void WriteSettings(OrgIniValues& values) const;
+    // Writes the group with the ad hoc set into the user settings: against
+    // the disposition as base, or plain for an export.
+    void WriteSettings(OrgIniValues& values, bool overBase = true) const;
 
     std::vector<OrgLoadSet> Sets;
     int32_t Active = 0; // 0 "(full)", k >= 1 named set k, -1 the ad hoc set
