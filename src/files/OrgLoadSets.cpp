@@ -154,6 +154,7 @@ void OrgLoadSets::Write(OrgIniValues& values) const
 void OrgLoadSets::WriteSettings(OrgIniValues& values, bool overBase) const
 {
     WriteSets(*this, values, overBase);
-    values.WriteStringOverBase(overBase, Group, DispKey(DK_AdHoc),
-                               LoadSetBitsToHex(AdHoc), wxString());
+    // No stops chosen by hand reads the same as no key at all.
+    values.WriteStringOverBase(overBase, Group, DispKey(DK_AdHoc), LoadSetBitsToHex(AdHoc),
+                               LoadSetBitsToHex(OrgLoadSetBits()));
 }
