@@ -30,3 +30,15 @@ void SetOrgPanelListSections(OrgPanelListSections* panels)
 {
     installedPanels = panels;
 }
+
+void ShowToolbarStatus(const wxString& text)
+{
+    if (installedToolbar)
+        installedToolbar->SetStatusText(text);
+}
+
+void ShowToolbarProgress(int percent)
+{
+    if (installedToolbar)
+        installedToolbar->SetProgress(percent);
+}

@@ -46,6 +46,10 @@ public:
     virtual wxWindow* LastShownSkin(ExFrameList& panels) = 0;
 };
 
+// The installed toolbar's status text and progress; nothing without one.
+void ShowToolbarStatus(const wxString& text);
+void ShowToolbarProgress(int percent);
+
 // The installed parts, or null. Not owned; reset to null between tests.
 OrgToolbarStatus* GetOrgToolbarStatus();
 void SetOrgToolbarStatus(OrgToolbarStatus* toolbar);

@@ -22,12 +22,6 @@ namespace {
 constexpr int64_t WaitLimitMs = 5000;
 constexpr int64_t ProgressStepMs = 50;
 
-void ShowStatus(const wxString& text)
-{
-    if (OrgToolbarStatus* toolbar = GetOrgToolbarStatus())
-        toolbar->SetStatusText(text);
-}
-
 // Keeps the user's input away from every window while the wait runs, so no
 // click or key closes the organ or starts another save under the wait. Only
 // a GUI application has windows; a console one (tests, tools) has none.
@@ -96,7 +90,7 @@ bool OrgFile::WaitForSave()
         YieldWithoutUserInput();
         const int64_t now = clock.NowMs();
         if (now > deadline) {
-            ShowStatus(wxString());
+            ShowToolbarStatus(wxString());
             return false;
         }
         const bool saving = Saving.load(std::memory_order_acquire);
@@ -110,7 +104,7 @@ bool OrgFile::WaitForSave()
         // A short nap instead of a spin: the writer needs the processor more.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ShowStatus(wxString());
+    ShowToolbarStatus(wxString());
     return true;
 }
 
@@ -146,7 +140,7 @@ bool OrgFile::SaveSettings(const wxString& path, bool plain)
     }
     Saving = false;
     if (!failure.empty()) {
-        ShowStatus(wxString());
+        ShowToolbarStatus(wxString());
         ShowErrorBox(wxString::Format(_("Could not save the settings to %s"), path) + "\n" +
                      failure);
     }

@@ -2,6 +2,9 @@
 
 #include "files/DispKeyTable.h"
 #include "foundation/OrgIniValues.h"
+#include "foundation/OrgUtil.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -13,18 +16,6 @@ const char* const Group = "LoadSets";
 bool ValidBit(int division, int stop)
 {
     return division >= 0 && division <= 6 && stop >= 0 && stop <= 63;
-}
-
-int HexDigitValue(wxUniChar c)
-{
-    const wxUniChar::value_type v = c.GetValue();
-    if (v >= '0' && v <= '9')
-        return static_cast<int>(v - '0');
-    if (v >= 'A' && v <= 'F')
-        return static_cast<int>(v - 'A' + 10);
-    if (v >= 'a' && v <= 'f')
-        return static_cast<int>(v - 'a' + 10);
-    return 0;
 }
 
 // Both writers: the same keys in the same order, plain or over the base.
@@ -76,7 +67,8 @@ OrgLoadSetBits LoadSetBitsFromHex(const wxString& text)
     const int length = static_cast<int>(text.length());
     // Digit i from the right carries bits 4i+3..4i.
     for (int i = 0; i < Digits && i < length; ++i) {
-        const int value = HexDigitValue(text[static_cast<size_t>(length - 1 - i)]);
+        // Anything but a digit counts as 0.
+        const int value = std::max(0, HexDigit(text[static_cast<size_t>(length - 1 - i)]));
         for (int b = 0; b < 4; ++b)
             if (value & (1 << b))
                 bits.set(static_cast<size_t>(i * 4 + b));

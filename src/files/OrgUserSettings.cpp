@@ -32,21 +32,9 @@
 
 namespace {
 
-void ShowStatus(const wxString& text)
-{
-    if (OrgToolbarStatus* toolbar = GetOrgToolbarStatus())
-        toolbar->SetStatusText(text);
-}
-
-void ShowProgress(int percent)
-{
-    if (OrgToolbarStatus* toolbar = GetOrgToolbarStatus())
-        toolbar->SetProgress(percent);
-}
-
 // Clears the toolbar's status on every way out of a save.
 struct StatusEnd {
-    ~StatusEnd() { ShowStatus(wxString()); }
+    ~StatusEnd() { ShowToolbarStatus(wxString()); }
 };
 
 bool HasExtension(const wxString& path, const wxString& extension)
@@ -154,7 +142,7 @@ void WriteParts(OrgFile& organ, OrgIniValues& values, bool overBase)
 
     for (int m = std::max<int>(organ.FirstManual, 0); m <= std::min<int>(organ.LastManual, 6);
          ++m) {
-        ShowProgress(20 + m);
+        ShowToolbarProgress(20 + m);
         OrgManual& manual = organ.Manuals[m];
         manual.WriteSettings(values, overBase, DispKey(DK_ManualN, m));
         for (const auto& stop : manual.stops)
@@ -167,38 +155,38 @@ void WriteParts(OrgFile& organ, OrgIniValues& values, bool overBase)
             if (divisional)
                 divisional->WriteSettings(values, overBase, wxString());
     }
-    ShowProgress(30);
+    ShowToolbarProgress(30);
     if (organ.BassCoupler)
         organ.BassCoupler->WriteSettings(values, overBase);
     if (organ.DiscantCoupler)
         organ.DiscantCoupler->WriteSettings(values, overBase);
-    ShowProgress(35);
+    ShowToolbarProgress(35);
     for (size_t n = 1; n <= organ.Tremulants.size(); ++n)
         organ.Tremulants[n - 1]->WriteSettings(values, overBase,
                                                DispKey(DK_TremulantN, static_cast<int>(n)));
-    ShowProgress(40);
+    ShowToolbarProgress(40);
     for (const auto& coupler : organ.DivisionalCouplers)
         coupler->WriteSettings(values, overBase);
-    ShowProgress(50);
+    ShowToolbarProgress(50);
     for (const auto& general : organ.Generals)
         general->WriteSettings(values, overBase, wxString());
     const size_t setzer = organ.SetzerGenerals.size();
     for (size_t j = 0; j < setzer; ++j) {
-        ShowProgress(50 + static_cast<int>(10 * j / setzer));
+        ShowToolbarProgress(50 + static_cast<int>(10 * j / setzer));
         organ.SetzerGenerals[j]->WriteSettings(values, overBase, DispKey(DK_General));
     }
-    ShowProgress(60);
+    ShowToolbarProgress(60);
     for (const auto& general : organ.FixGenerals)
         general->WriteSettings(values, overBase, DispKey(DK_FixGen));
-    ShowProgress(70);
+    ShowToolbarProgress(70);
     for (const auto& piston : organ.Pistons)
         piston->WriteSettings(values, overBase);
-    ShowProgress(80);
+    ShowToolbarProgress(80);
     // Group 0 is built in and has no section.
     for (size_t n = 1; n < organ.Windchests.size(); ++n)
         organ.Windchests[n]->WriteSettings(values, overBase,
                                            DispKey(DK_WindchestGroupN, static_cast<int>(n)));
-    ShowProgress(90);
+    ShowToolbarProgress(90);
     if (organ.GeneralClear)
         organ.GeneralClear->WriteSettings(values, overBase, DispKey(DK_General000));
     if (organ.GeneralMain)
@@ -219,15 +207,15 @@ void WriteParts(OrgFile& organ, OrgIniValues& values, bool overBase)
         collective->WriteSettings(values, overBase, DispKey(DK_CollAdd));
     for (const auto& collective : organ.CollSub)
         collective->WriteSettings(values, overBase, DispKey(DK_CollSub));
-    ShowProgress(100);
+    ShowToolbarProgress(100);
 }
 
 } // namespace
 
 bool OrgFile::DoSave(const wxString& path, bool plain)
 {
-    ShowStatus(_("Saving..."));
-    ShowProgress(0);
+    ShowToolbarStatus(_("Saving..."));
+    ShowToolbarProgress(0);
     StatusEnd statusEnd;
 
     const bool exportForm = plain || HasExtension(path, "cmb");
@@ -263,7 +251,7 @@ bool OrgFile::DoSave(const wxString& path, bool plain)
 
     try {
         WriteMainSection(*this, values, overBase);
-        ShowProgress(10);
+        ShowToolbarProgress(10);
         WriteParts(*this, values, overBase);
     } catch (const std::exception& e) {
         ShowErrorBox(wxString::Format(_("Could not save the settings to %s"), target) + "\n" +
