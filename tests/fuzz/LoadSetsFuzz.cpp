@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sets.WriteSettings(writer); // over no base: into "_LoadSets", with the ad hoc set
     for (int32_t s = 0; s < written.GetSectionCount(); ++s)
         Check(written.GetSectionName(s) == "LoadSets" || written.GetSectionName(s) == "_LoadSets");
-    Check(written.GetValue("_LoadSets", "AdHoc") == LoadSetBitsToHex(sets.AdHoc));
+    // An empty ad hoc set is left out: no key reads as no stops.
+    Check(written.GetValue("_LoadSets", "AdHoc", LoadSetBitsToHex(OrgLoadSetBits())) ==
+          LoadSetBitsToHex(sets.AdHoc));
 
     OrgIniValues again;
     again.file = &written;
