@@ -377,6 +377,20 @@ enum DispKeyRow : int {
 // disposition writer sets it on its own thread while the GUI thread reads it.
 extern std::atomic<int> DispKeyMode;
 
+// Sets DispKeyMode for the life of the object and puts the previous form back
+// on every way out, thrown exceptions included: a writer of one file must not
+// leave the switch in its own form for the readers and writers after it.
+class DispKeyModeGuard {
+public:
+    explicit DispKeyModeGuard(int mode) : previous_(DispKeyMode.exchange(mode)) {}
+    ~DispKeyModeGuard() { DispKeyMode = previous_; }
+    DispKeyModeGuard(const DispKeyModeGuard&) = delete;
+    DispKeyModeGuard& operator=(const DispKeyModeGuard&) = delete;
+
+private:
+    int previous_;
+};
+
 // The text of `row` in the current form; a null entry gives an empty text.
 wxString DispKey(int row);
 

@@ -300,8 +300,7 @@ bool BuildObjects(OrgFile& organ, OrgIniValues& values, const wxString& main,
     if (Stopped(values))
         return false;
 
-    if (OrgLoadSetSections* sets = GetOrgLoadSetSections())
-        sets->ReadDefinition(organ.LoadSets, values);
+    organ.LoadSets.Read(values);
     if (Stopped(values))
         return false;
 
@@ -470,6 +469,7 @@ wxString ParseDefinition(OrgFile& organ, OrgIniValues& values, OrgProgressDlg* p
 {
     theOrgan = &organ;
     DispKeyMode = values.HasGroup(DispKeyIn(1, DK_Organ)) ? 1 : 0;
+    organ.DefinitionKeyMode = DispKeyMode;
     const wxString main = DispKey(DK_Organ);
 
     ReadMainSection(organ, values, main);

@@ -5,11 +5,9 @@
 namespace {
 OrgToolbarStatus* installedToolbar = nullptr;
 OrgPanelListSections* installedPanels = nullptr;
-OrgLoadSetSections* installedLoadSets = nullptr;
 const OrgResetHook resetSeams([] {
     installedToolbar = nullptr;
     installedPanels = nullptr;
-    installedLoadSets = nullptr;
 });
 } // namespace
 
@@ -33,12 +31,14 @@ void SetOrgPanelListSections(OrgPanelListSections* panels)
     installedPanels = panels;
 }
 
-OrgLoadSetSections* GetOrgLoadSetSections()
+void ShowToolbarStatus(const wxString& text)
 {
-    return installedLoadSets;
+    if (installedToolbar)
+        installedToolbar->SetStatusText(text);
 }
 
-void SetOrgLoadSetSections(OrgLoadSetSections* sets)
+void ShowToolbarProgress(int percent)
 {
-    installedLoadSets = sets;
+    if (installedToolbar)
+        installedToolbar->SetProgress(percent);
 }

@@ -49,18 +49,6 @@ const int DefaultOffsets[2][DrawstopImageCount] = {
 // control character. Used for keys that are written even when empty.
 const wxString NeverEqual = wxString(wxUniChar(1));
 
-void ShowProgress(int percent)
-{
-    if (OrgToolbarStatus* toolbar = GetOrgToolbarStatus())
-        toolbar->SetProgress(percent);
-}
-
-void ShowStatus(const wxString& text)
-{
-    if (OrgToolbarStatus* toolbar = GetOrgToolbarStatus())
-        toolbar->SetStatusText(text);
-}
-
 template <typename T> int Count(const std::vector<std::unique_ptr<T>>& array)
 {
     return static_cast<int>(array.size());
@@ -207,7 +195,7 @@ void WriteSpecialCoupler(OrgCoupler* coupler, OrgIniValues& writer, const wxStri
 
 void ShowSaveEnd(const wxString& error)
 {
-    ShowStatus(wxString());
+    ShowToolbarStatus(wxString());
     if (!error.empty())
         if (OrgFrameSeam* frame = GetOrgFrameSeam())
             frame->PostError(error);
@@ -250,58 +238,57 @@ void WriteDispositionDefinition(OrgFile& organ, OrgIniValues& writer)
     WriteMainSection(organ, writer, main);
     WriteSkinImages(organ, writer);
 
-    ShowProgress(10);
-    if (OrgLoadSetSections* sets = GetOrgLoadSetSections())
-        sets->WriteDefinition(organ.LoadSets, writer);
+    ShowToolbarProgress(10);
+    organ.LoadSets.Write(writer);
     if (OrgPanelListSections* panels = GetOrgPanelListSections())
         panels->WriteDefinition(organ.Panels, writer);
 
     for (int m = std::max<int>(organ.FirstManual, 0); m <= std::min<int>(organ.LastManual, 6);
          ++m) {
-        ShowProgress(20 + m);
+        ShowToolbarProgress(20 + m);
         organ.Manuals[m].WriteDefinition(writer, DispKey(DK_ManualN, m));
     }
-    ShowProgress(30);
+    ShowToolbarProgress(30);
 
     for (int k = 1; k <= Count(organ.Enclosures); ++k)
         organ.Enclosures[static_cast<size_t>(k - 1)]->WriteDefinition(writer,
                                                                       DispKey(DK_EnclosureN, k));
-    ShowProgress(35);
+    ShowToolbarProgress(35);
     // Group 0 is built in and never stored.
     for (int k = 1; k < Count(organ.Windchests); ++k)
         organ.Windchests[static_cast<size_t>(k)]->WriteDefinition(writer,
                                                                   DispKey(DK_WindchestGroupN, k));
-    ShowProgress(40);
+    ShowToolbarProgress(40);
     for (int k = 1; k <= Count(organ.Tremulants); ++k)
         organ.Tremulants[static_cast<size_t>(k - 1)]->WriteDefinition(writer,
                                                                       DispKey(DK_TremulantN, k));
-    ShowProgress(45);
+    ShowToolbarProgress(45);
     for (int k = 1; k <= Count(organ.Pistons); ++k)
         organ.Pistons[static_cast<size_t>(k - 1)]->WriteDefinition(
             writer, DispKey(DK_ReversiblePistonN, k));
-    ShowProgress(50);
+    ShowToolbarProgress(50);
     for (int k = 1; k <= Count(organ.Labels); ++k)
         organ.Labels[static_cast<size_t>(k - 1)]->WriteDefinition(writer, DispKey(DK_LabelN, k));
-    ShowProgress(60);
+    ShowToolbarProgress(60);
 
     for (int k = 1; k <= Count(organ.Generals); ++k)
         organ.Generals[static_cast<size_t>(k - 1)]->WriteDefinition(writer,
                                                                     DispKey(DK_GeneralN, k));
     const int setzer = Count(organ.SetzerGenerals);
     for (int j = 0; j < setzer; ++j) {
-        ShowProgress(70 + (5 * j) / setzer);
+        ShowToolbarProgress(70 + (5 * j) / setzer);
         organ.SetzerGenerals[static_cast<size_t>(j)]->WriteDefinition(
             writer, DispKey(DK_GeneralN, 100 + j));
     }
-    ShowProgress(80);
+    ShowToolbarProgress(80);
     for (int k = 1; k <= Count(organ.FixGenerals); ++k)
         organ.FixGenerals[static_cast<size_t>(k - 1)]->WriteDefinition(writer,
                                                                        DispKey(DK_FixGenN, k));
-    ShowProgress(85);
+    ShowToolbarProgress(85);
     for (int k = 1; k <= Count(organ.DivisionalCouplers); ++k)
         organ.DivisionalCouplers[static_cast<size_t>(k - 1)]->WriteDefinition(
             writer, DispKey(DK_DivisionalCouplerN, k));
-    ShowProgress(90);
+    ShowToolbarProgress(90);
 
     if (organ.GeneralClear)
         organ.GeneralClear->WriteDefinition(writer, DispKey(DK_General000));
@@ -309,7 +296,7 @@ void WriteDispositionDefinition(OrgFile& organ, OrgIniValues& writer)
         organ.GeneralMain->WriteDefinition(writer, DispKey(DK_General999));
     if (organ.HasLocker && organ.Locker)
         organ.Locker->WriteDefinition(writer, DispKey(DK_Locker));
-    ShowProgress(95);
+    ShowToolbarProgress(95);
 
     WriteSpecialCoupler(organ.BassCoupler.get(), writer, main, true);
     WriteSpecialCoupler(organ.DiscantCoupler.get(), writer, main, false);
@@ -322,7 +309,7 @@ void WriteDispositionDefinition(OrgFile& organ, OrgIniValues& writer)
         organ.CollAdd[static_cast<size_t>(k - 1)]->WriteDefinition(writer, DispKey(DK_CollAddN, k));
     for (int k = 1; k <= Count(organ.CollSub); ++k)
         organ.CollSub[static_cast<size_t>(k - 1)]->WriteDefinition(writer, DispKey(DK_CollSubN, k));
-    ShowProgress(100);
+    ShowToolbarProgress(100);
 }
 
 SaveDispThread::SaveDispThread(const wxString& target, bool oldVocabulary,
@@ -339,8 +326,8 @@ void SaveDispThread::Start(OrgFile& organ, const wxString& path)
     const wxString target = path.empty() ? organ.DispositionPath : path;
     // Raised before anything else, so a wait that starts now sees the save.
     organ.Saving = true;
-    ShowStatus(_("Saving..."));
-    ShowProgress(0);
+    ShowToolbarStatus(_("Saving..."));
+    ShowToolbarProgress(0);
 
     // Whether the previous file was read in the long vocabulary is decided
     // before the switch goes to the short one for good.

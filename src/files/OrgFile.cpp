@@ -6,6 +6,7 @@
 #include "combination/OrgRegSet.h"
 #include "console/ConsolePanelLink.h"
 #include "editor/DispoEdSeam.h"
+#include "files/OrgDispWriter.h"
 #include "foundation/OrgGlobals.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
@@ -131,6 +132,8 @@ OrgFile::OrgFile()
 
 OrgFile::~OrgFile()
 {
+    // A background writer reads the model and lowers Saving when it ends.
+    SaveDispThread::Join();
     // The editor holds pointers into the model.
     if (DispoEdSeam* editor = GetDispoEdSeam())
         editor->DestroyEditor();

@@ -25,6 +25,7 @@ class OrgDivisionalCoupler;
 class OrgEnclosure;
 class OrgFrameGeneral;
 class OrgGeneral;
+class OrgIniFile;
 class OrgLabel;
 class OrgLocker;
 class OrgPiston;
@@ -111,6 +112,35 @@ public:
     int GetCouplerIndex(const OrgCoupler* coupler) const;
     int GetTremulantIndex(const OrgTremulant* tremulant) const;
 
+    // Saving (OrgFileSave.cpp). One save runs at a time: each starter waits
+    // up to 5000 ms for a running one, showing "Waiting for save..." in the
+    // toolbar. A save dropped because the wait timed out is reported to the
+    // user and answers false; so is one asked for from inside a wait (an event
+    // handled while waiting), which is dropped without a message.
+    // True when no save runs or the running one ended within the wait.
+    bool WaitForSave();
+    // Starts the background writer of the definition for `path`.
+    bool SaveDisposition(const wxString& path);
+    // Writes the user settings through DoSave on this thread; false when
+    // nothing was written (the user has been told why).
+    bool SaveSettings(const wxString& path, bool plain);
+    // While a wait runs, a frame must not close or replace this model.
+    bool IsWaitingForSave() const { return waitingForSave_; }
+    // The per-organ user settings (OrgUserSettings.cpp): for a `path` whose
+    // extension is not "cmb" (and `plain` false) the user file of that
+    // disposition, holding only what differs from the definition under "_"
+    // sections; otherwise the export form at `path`. The file is replaced only
+    // once it is complete; false, with an error box naming the path, when it
+    // could not be.
+    bool DoSave(const wxString& path, bool plain);
+    // The loader's step before the parser: SettingsPath becomes the user
+    // file of `dispositionPath`, and `importPath` (a .cmb chosen by the user)
+    // or else that user file is merged into `definition`. An import is only
+    // merged, so Revert never deletes it. False when the file cannot be read
+    // or belongs to another organ.
+    bool MergeUserSettings(OrgIniFile& definition, const wxString& dispositionPath,
+                           const wxString& importPath);
+
     // Frees every sample block and marks every stop unloaded with no samples.
     void ReleaseSamples();
     // Deletes the per-organ settings file and the "_" groups of `config` (at
@@ -170,6 +200,9 @@ public:
     wxFileName DispositionFile;
     wxString DispositionPath;
     wxString SettingsPath;
+    // The key form the definition was read in (0 long, 1 short); the user
+    // settings are written in it, so that they merge back at the next load.
+    int DefinitionKeyMode = 1;
     // Written by the renderer at every block, read by voices as they start.
     std::atomic<int32_t> RenderClock{0};
 
@@ -326,6 +359,9 @@ public:
     int16_t NCollAdd = 0;
     int16_t NCollSub = 0;
     wxString LoadError;
+
+private:
+    bool waitingForSave_ = false;
 };
 
 // The loaded organ; null while none is loaded.

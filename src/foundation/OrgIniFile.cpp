@@ -294,7 +294,7 @@ OrgIniFile::~OrgIniFile() = default;
 void OrgIniFile::Clear()
 {
     sectionNames.clear();
-    sectionNamesUpper.clear();
+    sectionIndex.clear();
     keysUpper.clear();
     keys.clear();
     values.clear();
@@ -304,13 +304,14 @@ void OrgIniFile::Clear()
 
 int32_t OrgIniFile::AddSection(const wxString& name, bool keepSorted)
 {
+    const int32_t index = static_cast<int32_t>(sectionNames.size());
     sectionNames.push_back(name);
-    sectionNamesUpper.push_back(FoldIniName(name));
+    sectionIndex.emplace(FoldIniName(name).ToStdWstring(), index);
     keysUpper.emplace_back();
     keysUpper.back().keepSorted = keepSorted;
     keys.emplace_back();
     values.emplace_back();
-    return static_cast<int32_t>(sectionNames.size()) - 1;
+    return index;
 }
 
 bool OrgIniFile::Load(const wxString& path)
@@ -400,15 +401,12 @@ int32_t OrgIniFile::FindSection(const wxString& section) const
 {
     if (cachedSectionIndex >= 0 && section == cachedSectionName)
         return cachedSectionIndex;
-    const wxString folded = FoldIniName(section);
-    for (size_t i = 0; i < sectionNamesUpper.size(); ++i) {
-        if (sectionNamesUpper[i] == folded) {
-            cachedSectionName = section;
-            cachedSectionIndex = static_cast<int32_t>(i);
-            return cachedSectionIndex;
-        }
-    }
-    return -1;
+    const auto found = sectionIndex.find(FoldIniName(section).ToStdWstring());
+    if (found == sectionIndex.end())
+        return -1;
+    cachedSectionName = section;
+    cachedSectionIndex = found->second;
+    return cachedSectionIndex;
 }
 
 bool OrgIniFile::HasSection(const wxString& section) const
@@ -484,8 +482,11 @@ void OrgIniFile::DeleteSection(const wxString& section)
     const int32_t s = FindSection(section);
     if (s < 0)
         return;
+    sectionIndex.erase(FoldIniName(sectionNames[s]).ToStdWstring());
+    for (auto& entry : sectionIndex)
+        if (entry.second > s)
+            --entry.second;
     sectionNames.erase(sectionNames.begin() + s);
-    sectionNamesUpper.erase(sectionNamesUpper.begin() + s);
     keysUpper.erase(keysUpper.begin() + s);
     keys.erase(keys.begin() + s);
     values.erase(values.begin() + s);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // Folds a section or key name for look-up: every character through towupper in
@@ -99,7 +101,9 @@ private:
     bool ValidKey(int32_t sectionIndex, int32_t keyIndex) const;
 
     std::vector<wxString> sectionNames;
-    std::vector<wxString> sectionNamesUpper;
+    // Folded section name -> index, so that a file of many sections loads in
+    // linear time; every name in it is unique.
+    std::unordered_map<std::wstring, int32_t> sectionIndex;
     std::vector<FoldedKeys> keysUpper;
     std::vector<std::vector<wxString>> keys;
     std::vector<std::vector<wxString>> values;

@@ -173,6 +173,42 @@ TEST(OrgIniFile, SectionCacheFollowsDeletedSections)
     EXPECT_FALSE(ini.HasSection("C"));
 }
 
+// A hostile definition of 80,000 distinct sections (about 1 MB) loads with
+// every section in file order and every look-up, found or absent, by index.
+TEST(OrgIniFile, ManySectionsKeepOrderAndIndexAfterDelete)
+{
+    const int count = 80000;
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+    text += "[s40000]\nextra=1\n[S0]\nextra=2\n"; // reopened in another case
+    TempDir dir;
+    OrgIniFile ini;
+    ASSERT_TRUE(ini.Load(wxString::FromUTF8(dir.Write("many.ini", text))));
+    ASSERT_EQ(ini.GetSectionCount(), count);
+    for (int i : {0, 1, 39999, 40000, count - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ini.GetSectionName(i), wxString::Format("S%d", i));
+        EXPECT_EQ(ini.FindSection(wxString::Format("s%d", i)), i);
+        EXPECT_EQ(ini.GetValue(wxString::Format("S%d", i), "k"), wxString::Format("%d", i));
+    }
+    EXPECT_EQ(ini.GetValue("S40000", "extra"), "1");
+    EXPECT_EQ(ini.GetValue("S0", "extra"), "2");
+    EXPECT_EQ(ini.FindSection("S80000"), -1);
+    EXPECT_EQ(ini.FindSection("S-1"), -1);
+
+    ini.DeleteSection("S1");
+    EXPECT_EQ(ini.GetSectionCount(), count - 1);
+    EXPECT_EQ(ini.FindSection("S0"), 0);
+    EXPECT_EQ(ini.FindSection("S1"), -1);
+    EXPECT_EQ(ini.FindSection("S2"), 1);
+    EXPECT_EQ(ini.FindSection("S79999"), count - 2);
+    ini.SetValue("S1", "k", "again"); // a new section goes to the end
+    EXPECT_EQ(ini.FindSection("S1"), count - 1);
+    EXPECT_EQ(ini.GetSectionName(count - 1), "S1");
+    EXPECT_EQ(ini.GetValue("S79999", "k"), "79999");
+}
+
 TEST(OrgIniFile, SetValueReplacesFirstOccurrenceAndKeepsWrittenKey)
 {
     TempDir dir;
