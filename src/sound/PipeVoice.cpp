@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 int32_t CentsToPitchDelta(int cents)
 {
@@ -27,8 +28,8 @@ bool ParsePipeRef(const wxString& text, int& manual, int& stop, int& pipe, bool 
     if (!text.StartsWith("REF:"))
         return false;
     manual = stop = pipe = -1;
-    const wxScopedCharBuffer rest = text.Mid(4).utf8_str();
-    std::sscanf(rest.data(), "%d:%d:%d", &manual, &stop, &pipe);
+    const std::string rest = text.Mid(4).ToStdString();
+    std::sscanf(rest.c_str(), "%d:%d:%d", &manual, &stop, &pipe);
     if (!check)
         return true;
     const OrgFile* organ = theOrgan;
