@@ -37,6 +37,7 @@ struct PipeVoice {
     uint8_t outputPort;      // 0..3
     uint8_t windchestGroup;  // 0..12
     uint8_t hasOddFrame;
+    uint8_t oddMixFrame; // an odd number of frames mixed: the envelope owes half a step
 };
 
 // The 16.16 pitch step (frequency ratio minus one) of `cents`, clamped to

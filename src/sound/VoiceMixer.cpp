@@ -120,10 +120,24 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
     int16_t buffer[MaxVoiceDecodeFrames + 1][2];
 
     const int32_t pitch = std::clamp(voice.pitchStep, MinPitchStep, MaxPitchStep);
+    // Frames the block consumes: one past the last frame the interpolation
+    // reads. The next block starts there with the phase carried over, so a
+    // phase above 65535 is counted once, by the next block's first step.
     int count = frames;
     if (pitch != 0) {
-        const int64_t extra = ((int64_t(pitch) * frames + voice.phase) >> 16) & ~int64_t(1);
-        count = static_cast<int>(std::clamp<int64_t>(frames + extra, 0, MaxVoiceDecodeFrames - 3));
+        int64_t t = voice.phase;
+        int64_t j = -1;
+        for (int k = 0; k < frames; ++k) {
+            if (t < 0)
+                t += 65536;
+            else if (t > 65535) {
+                t -= 65536;
+                j += 2;
+            } else
+                ++j;
+            t += pitch;
+        }
+        count = static_cast<int>(std::clamp<int64_t>(j + 1, 0, MaxVoiceDecodeFrames - 3));
     }
 
     std::memcpy(buffer, voice.history, sizeof(voice.history));
@@ -155,19 +169,17 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
     Filter filter{voice.filter > 1, int64_t(voice.filter) + 155, voice.filterLeft,
                   voice.filterRight};
 
+    // The envelope steps once per two frames, counted across blocks: after
+    // the second frame of a pair without pitch, before it with pitch.
+    const int parity = voice.oddMixFrame & 1;
     if (pitch == 0) {
-        for (int k = 0; k < frames; k += 2) {
-            const int64_t l0 = w.Apply(buffer[k][0], w.left, env.g);
-            const int64_t r0 = w.Apply(buffer[k][1], w.right, env.g);
-            const int64_t l1 = w.Apply(buffer[k + 1][0], w.left, env.g);
-            const int64_t r1 = w.Apply(buffer[k + 1][1], w.right, env.g);
-            env.Step();
-            Add(&target[2 * k], filter.Run(l0, filter.left));
-            Add(&target[2 * k + 1], filter.Run(r0, filter.right));
-            if (k + 1 < frames) {
-                Add(&target[2 * k + 2], filter.Run(l1, filter.left));
-                Add(&target[2 * k + 3], filter.Run(r1, filter.right));
-            }
+        for (int k = 0; k < frames; ++k) {
+            const int64_t left = w.Apply(buffer[k][0], w.left, env.g);
+            const int64_t right = w.Apply(buffer[k][1], w.right, env.g);
+            if ((parity + k) & 1)
+                env.Step();
+            Add(&target[2 * k], filter.Run(left, filter.left));
+            Add(&target[2 * k + 1], filter.Run(right, filter.right));
         }
     } else {
         int64_t t = voice.phase;
@@ -187,7 +199,7 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
                 j += 2;
             } else
                 ++j;
-            if ((frames - k) & 1)
+            if ((parity + k) & 1)
                 env.Step();
             // A frame keeps the weighting of its first read when b becomes a.
             if (readA != j) {
@@ -212,6 +224,7 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
         voice.phase = static_cast<int32_t>(t < 0 ? t + 65536 : t);
     }
 
+    voice.oddMixFrame = static_cast<uint8_t>((parity + frames) & 1);
     std::memcpy(voice.history, buffer + count, sizeof(voice.history));
     voice.gain = static_cast<int32_t>(env.g);
     voice.gainStep = static_cast<int32_t>(env.step);
