@@ -385,7 +385,10 @@ TEST_F(OrgManualKeys, TremulantStructureChanges)
 
 // Keys on one thread (as the MIDI input plays them, under the MIDI lock) while
 // the GUI thread switches stops and couplers and plays PC keys.
-TEST_F(OrgManualKeys, KeysAndSwitchingOnTwoThreadsLeaveNothingHeld)
+// Runs in the ThreadSanitizer pass with the other suites named ...Threads.
+using OrgManualThreads = KeyPathTest;
+
+TEST_F(OrgManualThreads, KeysAndSwitchingOnTwoThreadsLeaveNothingHeld)
 {
     OrgStop& great = AddStop(1, 61, "great");
     OrgStop& swell = AddStop(2, 61, "swell");
