@@ -76,6 +76,16 @@ int PipeSample::ReleasePhaseIndex(const int16_t values[4], const int16_t deltas[
     return b;
 }
 
+void PipeSample::EnterPart(PipeVoice& voice, const PipePart& part)
+{
+    voice.sample = this;
+    voice.segmentEnd = Data() + part.end;
+    voice.position = part.start - part.end;
+    voice.format = part.format & 3;
+    std::copy(part.startValues, part.startValues + 4, voice.decoderValue);
+    std::copy(part.startDeltas, part.startDeltas + 4, voice.decoderDelta);
+}
+
 bool PipeSample::NextLoopSegment(PipeVoice& voice) const
 {
     if (lastLoop < 0 || lastLoop >= MaxLoops)
@@ -162,11 +172,7 @@ void PipeSample::PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manu
             return;
         fillCommon(*voice);
         voice->state = sustained ? 0 : 2;
-        voice->segmentEnd = Data() + attack.end;
-        voice->position = attack.start - attack.end;
-        voice->format = attack.format & 3;
-        std::copy(attack.startValues, attack.startValues + 4, voice->decoderValue);
-        std::copy(attack.startDeltas, attack.startDeltas + 4, voice->decoderDelta);
+        EnterPart(*voice, attack);
         voice->gain = voice->gainTarget = static_cast<int32_t>(amplitude);
         // Voices of one pipe enter their loop cycle at different points.
         int32_t r = now ^ engine->voicesInUse.load(std::memory_order_relaxed);
@@ -220,8 +226,7 @@ void PipeSample::PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manu
                 kind = 0;
             const PipePart& part = releases[kind];
             fillCommon(*release);
-            release->segmentEnd = Data() + part.end;
-            release->format = part.format & 3;
+            EnterPart(*release, part);
             release->state = kind == 0 ? 2 : kind == 1 ? 3 : 4;
             release->volume = old->volume;
             release->gain = 0;
@@ -239,17 +244,14 @@ void PipeSample::PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manu
             const int index = ReleasePhaseIndex(old->decoderValue, old->decoderDelta);
             const int32_t offset = restartOffsets[kind][index];
             const int32_t partStart = part.start - part.end;
-            // A restart point outside the part (a damaged cache) enters at the start.
+            // A restart point outside the part (a damaged cache) enters at the
+            // start, where EnterPart put the voice.
             if (offset >= partStart && offset <= 0) {
                 release->position = offset;
                 std::copy(restartValues[kind][index], restartValues[kind][index] + 4,
                           release->decoderValue);
                 std::copy(restartDeltas[kind][index], restartDeltas[kind][index] + 4,
                           release->decoderDelta);
-            } else {
-                release->position = partStart;
-                std::copy(part.startValues, part.startValues + 4, release->decoderValue);
-                std::copy(part.startDeltas, part.startDeltas + 4, release->decoderDelta);
             }
             Link(*engine, release);
         }

@@ -53,6 +53,10 @@ struct PipeSample {
         return reinterpret_cast<const uint8_t*>(this) + sizeof(PipeSample);
     }
 
+    // Points `voice` at the start of `part` of this block: its segment end,
+    // position, format and decoder state.
+    void EnterPart(PipeVoice& voice, const PipePart& part);
+
     // Starts (velocity 1..127) or releases (0) pipe `pipe` of `stop` on the
     // engine. The caller holds the MIDI lock. Allocates nothing, never throws.
     void PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manual);

@@ -71,6 +71,20 @@ struct Filter {
     }
 };
 
+// One output frame's move of the pitched read position j with its 16.16
+// fraction t: a fraction below 0 holds the read, one above 65535 skips a frame.
+template <typename Index>
+inline void AdvanceRead(int64_t& t, Index& j)
+{
+    if (t < 0)
+        t += 65536;
+    else if (t > 65535) {
+        t -= 65536;
+        j += 2;
+    } else
+        ++j;
+}
+
 inline void Add(int32_t* target, int64_t value)
 {
     // Group sums wrap: computed unsigned, two's complement.
@@ -128,13 +142,7 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
         int64_t t = voice.phase;
         int64_t j = -1;
         for (int k = 0; k < frames; ++k) {
-            if (t < 0)
-                t += 65536;
-            else if (t > 65535) {
-                t -= 65536;
-                j += 2;
-            } else
-                ++j;
+            AdvanceRead(t, j);
             t += pitch;
         }
         count = static_cast<int>(std::clamp<int64_t>(j + 1, 0, MaxVoiceDecodeFrames - 3));
@@ -192,13 +200,7 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
             out[1] = w.Apply(buffer[index][1], w.right, env.g);
         };
         for (int k = 0; k < frames; ++k) {
-            if (t < 0)
-                t += 65536;
-            else if (t > 65535) {
-                t -= 65536;
-                j += 2;
-            } else
-                ++j;
+            AdvanceRead(t, j);
             if ((parity + k) & 1)
                 env.Step();
             // A frame keeps the weighting of its first read when b becomes a.

@@ -83,12 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PipeVoice voice;
     std::memset(&voice, 0, sizeof(voice));
-    voice.sample = block.get();
-    voice.segmentEnd = block->Data() + block->attack.end;
-    voice.position = block->attack.start - block->attack.end;
-    voice.format = block->attack.format;
-    std::copy(block->attack.startValues, block->attack.startValues + 4, voice.decoderValue);
-    std::copy(block->attack.startDeltas, block->attack.startDeltas + 4, voice.decoderDelta);
+    block->EnterPart(voice, block->attack);
     voice.state = block->sustained ? 0 : 2;
     voice.gain = voice.gainTarget = 32768;
     voice.gainStep = -(data[8] % 40);

@@ -64,12 +64,7 @@ PipeVoice Start(PipeSample& block, int32_t pitch)
 {
     PipeVoice v;
     std::memset(&v, 0, sizeof(v));
-    v.sample = &block;
-    v.segmentEnd = block.Data() + block.attack.end;
-    v.position = block.attack.start - block.attack.end;
-    v.format = block.attack.format;
-    std::copy(block.attack.startValues, block.attack.startValues + 4, v.decoderValue);
-    std::copy(block.attack.startDeltas, block.attack.startDeltas + 4, v.decoderDelta);
+    block.EnterPart(v, block.attack);
     v.gain = v.gainTarget = 32768;
     v.volumeShift = 7;
     v.pan = Pan;
