@@ -11,7 +11,7 @@ if command -v clang++ >/dev/null 2>&1; then
   build=build/test-clang
   # One clang build serves the tests and the fuzz targets.
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DPELMORA_SANITIZE=ON -DPELMORA_FUZZ=ON
+    -DPELMORA_SANITIZE=ON -DPELMORA_FUZZ=ON -DPELMORA_BENCH=ON
   cmake --build "$build" -j "$jobs"
   seconds=${PELMORA_FUZZ_SECONDS:-10}
   for exe in "$build"/tests/fuzz/fuzz_*; do
@@ -30,9 +30,30 @@ if command -v clang++ >/dev/null 2>&1; then
 else
   echo "clang++ not found: building with the default compiler, fuzz targets skipped"
   build=build/test
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=ON
   cmake --build "$build" -j "$jobs"
 fi
 
+# One tiny pass of the benchmarks under the sanitizers; tools/bench.sh measures.
+"$build/bench/pelmora_bench" --benchmark_min_time=0.001 --benchmark_filter='voices:16' >/dev/null
+
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# Second pass: a ThreadSanitizer build of only the test programs that hold
+# threaded suites (names ending in "Threads"), running only those suites.
+tsan_dirs=$(grep -l -E '^TEST(_F|_P)?\([A-Za-z0-9_]*Threads,' tests/*/*.cpp | xargs -n1 dirname | xargs -n1 basename | sort -u)
+if [ -n "$tsan_dirs" ]; then
+  tsan=build/test-tsan
+  if command -v clang++ >/dev/null 2>&1; then
+    CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON
+  else
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON
+  fi
+  targets=$(for d in $tsan_dirs; do echo "test_$d"; done)
+  # shellcheck disable=SC2086
+  cmake --build "$tsan" -j "$jobs" --target $targets
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.'
+fi

@@ -11,7 +11,7 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgRedrawSink.h"
 #include "settings/MIDIListenSeam.h"
-#include "sound/SoundCommandsSeam.h"
+#include "sound/OrgSound.h"
 
 #include <wx/dc.h>
 #include <wx/intl.h>
@@ -219,7 +219,7 @@ bool OrgPushbutton::EditMidiSettings()
     if (midiType == MidiProgramChange) {
         event = 0xC000 + (midiKey & 0x7F);
         if (manualIndex >= 0 && manualIndex < 7 && theOrgan != nullptr)
-            event |= GetMidiEventWord(7 + theOrgan->Manuals[manualIndex].midiInput) & 0x0F00;
+            event |= MidiGroupWord(7 + theOrgan->Manuals[manualIndex].midiInput) & 0x0F00;
     } else {
         event = (midiKey & 0xFF) + midiType * 0x100;
     }

@@ -18,7 +18,7 @@
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
 #include "model/SostenutoCpl.h"
-#include "sound/PipeSampleRelease.h"
+#include "sound/PipeSample.h"
 
 #include <wx/confbase.h>
 #include <wx/filefn.h>

@@ -41,3 +41,21 @@ int MidiOutputDeviceCount()
 {
     return out_ ? out_->OutputDeviceCount() : 0;
 }
+
+void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (out_)
+        out_->SendShortNow(status, data1, data2);
+}
+
+void SuspendMidiInput()
+{
+    if (out_)
+        out_->Suspend();
+}
+
+void ResumeMidiInput()
+{
+    if (out_)
+        out_->Resume();
+}

@@ -27,6 +27,18 @@ public:
     // The number of MIDI output devices the manager counted when it opened
     // its outputs. The default counts none.
     virtual int OutputDeviceCount() const { return 0; }
+    // Sends status, data1, data2 at once to every output whose channel mask
+    // holds the channel. The default sends nothing.
+    virtual void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        (void)status;
+        (void)data1;
+        (void)data2;
+    }
+    // Stops MIDI input processing and returns when no input callback is busy;
+    // Resume lets input through again. The defaults do nothing.
+    virtual void Suspend() {}
+    virtual void Resume() {}
 };
 
 // The installed output, or null. Not owned; reset to null between tests.
@@ -37,5 +49,8 @@ void SetMidiOutSeam(MidiOutSeam* out);
 void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2);
 void SendFeedback(int16_t code, bool on);
 void SendShort(uint8_t status, uint8_t data1, uint8_t data2);
+void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2);
+void SuspendMidiInput();
+void ResumeMidiInput();
 // 0 without an installed output.
 int MidiOutputDeviceCount();

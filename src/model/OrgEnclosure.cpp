@@ -10,6 +10,7 @@
 #include "midi/MidiFunctionName.h"
 #include "model/OrgControlHooks.h"
 #include "settings/MIDIListenSeam.h"
+#include "sound/OrgSound.h"
 #include "sound/SoundCommandsSeam.h"
 
 #include <wx/app.h>
@@ -144,7 +145,7 @@ bool OrgEnclosure::EditMidiSettings()
     // input share it too.
     const int function = midiInputNumber + 1;
     MIDIListenValues values;
-    values.event = GetMidiEventWord(function);
+    values.event = MidiGroupWord(function);
     values.value = 255;
     if (g_orgConfig != nullptr) {
         values.rangeMin = g_orgConfig->GetMidiMin(function);

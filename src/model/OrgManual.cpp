@@ -10,7 +10,7 @@
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
 #include "model/SostenutoCpl.h"
-#include "sound/SoundEngineSeam.h"
+#include "sound/OrgSound.h"
 
 #include <algorithm>
 
@@ -203,7 +203,7 @@ void OrgManual::ApplyKey(int note, int velocity, bool coupled, OrgCoupler* viaCo
             stop->PlayKeyPipe(rel + stop->FirstAccessiblePipeLogicalPipeNumber - 1, velocity);
     }
 
-    const int32_t word32 = GetManualOutputWord(midiInput);
+    const int32_t word32 = ManualMidiOutWord(midiInput);
     if (word32 != 0 && note >= midiLowNote && note <= midiHighNote) {
         // Only a well-formed Note On goes out: channels 0..15, notes 0..127.
         const int channel = word32 >> 8;

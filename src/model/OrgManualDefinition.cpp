@@ -13,8 +13,8 @@
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
 #include "settings/MIDIListenSeam.h"
+#include "sound/OrgSound.h"
 #include "sound/SoundCommandsSeam.h"
-#include "sound/SoundEngineSeam.h"
 
 #include <algorithm>
 
@@ -258,9 +258,9 @@ bool OrgManual::EditMidiSettings()
 {
     const int function = midiInput + ManualInputFunctionOffset;
     MIDIListenValues dialog;
-    dialog.event = GetMidiEventWord(function);
+    dialog.event = MidiGroupWord(function);
     dialog.value = outPort;
-    dialog.feedback = GetManualOutputWord(midiInput);
+    dialog.feedback = ManualMidiOutWord(midiInput);
     dialog.rangeMin = midiLowNote;
     dialog.rangeMax = midiHighNote;
     dialog.downOrder = false;
@@ -270,10 +270,10 @@ bool OrgManual::EditMidiSettings()
 
     if (g_orgConfig != nullptr)
         g_orgConfig->SetMidiGroup(function, dialog.event);
-    SetMidiEventWord(function, dialog.event);
+    SetMidiGroupWord(function, dialog.event);
     if (g_orgConfig != nullptr)
         g_orgConfig->SetMidiManualOut(midiInput - 1, dialog.feedback);
-    SetManualOutputWord(midiInput, dialog.feedback);
+    SetManualMidiOutWord(midiInput, dialog.feedback);
     if (dialog.value != outPort) {
         outPort = dialog.value;
         if (OrgFrameSeam* frame = GetOrgFrameSeam())

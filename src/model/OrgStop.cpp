@@ -8,7 +8,7 @@
 #include "midi/MidiCriticalSection.h"
 #include "model/OrgManual.h"
 #include "settings/ControlDialogSeam.h"
-#include "sound/SoundEngineSeam.h"
+#include "sound/PipeSample.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -157,21 +157,21 @@ void OrgStop::SetSounding(bool on)
         if (!sample)
             continue;
         if (on) {
-            PlayPipe(sample, 64, pipe, *this, *manual);
+            sample->PlayPipe(64, pipe, *this, *manual);
             continue;
         }
-        PlayPipe(sample, 0, pipe, *this, *manual);
+        sample->PlayPipe(0, pipe, *this, *manual);
         for (int retry = 0; retry < MaxReleaseRetries && soundingMark[static_cast<size_t>(pipe)] > 0;
              ++retry) {
             sample = SampleOf(pipe);
             if (!sample)
                 break;
-            PlayPipe(sample, 0, pipe, *this, *manual);
+            sample->PlayPipe(0, pipe, *this, *manual);
         }
     }
     if (SinglePipe)
         if (PipeSample* sample = SampleOf(0))
-            PlayPipe(sample, velocity, 0, *this, *manual);
+            sample->PlayPipe(velocity, 0, *this, *manual);
 }
 
 bool OrgStop::PlayKeyPipe(int pipe, int velocity)
@@ -182,7 +182,7 @@ bool OrgStop::PlayKeyPipe(int pipe, int velocity)
         PipeSample* sample = SampleOf(pipe);
         OrgManual* manual = Manual();
         if (sample && manual)
-            PlayPipe(sample, velocity, pipe, *this, *manual);
+            sample->PlayPipe(velocity, pipe, *this, *manual);
     }
     return velocity != 0;
 }

@@ -29,20 +29,3 @@ wxString SendMidiHex(const wxString& text, bool checkOnly)
 {
     return engine_ ? engine_->SendMidiHex(text, checkOnly) : wxString();
 }
-
-int32_t GetMidiEventWord(int function)
-{
-    return engine_ ? engine_->GetMidiEventWord(function) : 0;
-}
-
-void SetMidiEventWord(int function, int32_t word)
-{
-    if (engine_)
-        engine_->SetMidiEventWord(function, word);
-}
-
-void SetManualOutputWord(int input, int32_t word)
-{
-    if (engine_)
-        engine_->SetManualOutputWord(input, word);
-}

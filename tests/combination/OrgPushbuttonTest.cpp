@@ -12,6 +12,7 @@
 #include "foundation/OrgIniValues.h"
 #include "model/OrgControlHooks.h"
 #include "settings/MIDIListenSeam.h"
+#include "sound/OrgSound.h"
 #include "sound/SoundCommandsSeam.h"
 #include "support/ScriptedMidiListen.h"
 #include "support/ScriptedPrompt.h"
@@ -479,13 +480,17 @@ TEST_F(PushbuttonTest, ClickOperates)
 
 class EventWords : public SoundCommandsSeam {
 public:
-    EventWords() { SetSoundCommandsSeam(this); }
+    EventWords()
+    {
+        SetSoundCommandsSeam(this);
+        SetMidiGroupWord(9, 0x9700);
+    }
     ~EventWords() override { SetSoundCommandsSeam(nullptr); }
     void RestartSound() override {}
     wxString SendMidiHex(const wxString&, bool) override { return wxString(); }
-    int32_t GetMidiEventWord(int function) const override { return function == 9 ? 0x9700 : 0; }
-    void SetMidiEventWord(int, int32_t) override {}
-    void SetManualOutputWord(int, int32_t) override {}
+
+private:
+    std::unique_ptr<OrgSound> sound_ = std::make_unique<OrgSound>();
 };
 
 TEST_F(PushbuttonTest, MidiSettingsDialogShowsAndTakesTheEventWord)

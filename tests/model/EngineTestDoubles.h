@@ -9,7 +9,7 @@
 #include "model/OrgStop.h"
 #include "settings/MIDIListenSeam.h"
 #include "sound/SoundCommandsSeam.h"
-#include "sound/SoundEngineSeam.h"
+#include "VoiceLog.h"
 
 #include <functional>
 #include <map>
@@ -36,28 +36,22 @@ inline std::ostream& operator<<(std::ostream& out, const PipeCall& c)
                << "}";
 }
 
-class RecordingEngine : public SoundEngineSeam, public SoundCommandsSeam {
+// The real engine, read through its voices, with the GUI-side commands
+// (restart, MIDI text) recorded.
+class RecordingEngine : public voice_log::TestEngine, public SoundCommandsSeam {
 public:
-    RecordingEngine()
-    {
-        SetSoundEngineSeam(this);
-        SetSoundCommandsSeam(this);
-    }
-    ~RecordingEngine() override
-    {
-        SetSoundEngineSeam(nullptr);
-        SetSoundCommandsSeam(nullptr);
-    }
+    RecordingEngine() { SetSoundCommandsSeam(this); }
+    ~RecordingEngine() override { SetSoundCommandsSeam(nullptr); }
 
-    void PlayPipe(PipeSample*, int velocity, int pipe, OrgStop& stop, OrgManual&) override
+    // The pipes started and released since the last ClearPipes, oldest first.
+    std::vector<PipeCall> Pipes() const
     {
-        pipes.push_back({stop.manualIndex, pipe, velocity});
+        std::vector<PipeCall> calls;
+        for (const voice_log::VoiceEvent& e : Events())
+            calls.push_back({e.manual, e.pipe, e.velocity});
+        return calls;
     }
-    int32_t GetManualOutputWord(int input) const override
-    {
-        auto it = outputWords.find(input);
-        return it == outputWords.end() ? 0 : it->second;
-    }
+    void ClearPipes() { Forget(); }
     void RestartSound() override { ++restarts; }
     wxString SendMidiHex(const wxString& text, bool checkOnly) override
     {
@@ -65,17 +59,6 @@ public:
         hexCheckOnly.push_back(checkOnly);
         return hexAnswer;
     }
-    int32_t GetMidiEventWord(int function) const override
-    {
-        auto it = eventWords.find(function);
-        return it == eventWords.end() ? 0 : it->second;
-    }
-    void SetMidiEventWord(int function, int32_t word) override { eventWords[function] = word; }
-    void SetManualOutputWord(int input, int32_t word) override { outputWords[input] = word; }
-
-    std::vector<PipeCall> pipes;
-    std::map<int, int32_t> outputWords; // by manual input 1..6
-    std::map<int, int32_t> eventWords;  // by MIDI function
     int restarts = 0;
     std::vector<wxString> hexSent;
     std::vector<bool> hexCheckOnly;

@@ -1,15 +1,15 @@
 #pragma once
-// Doubles and a fixture for the key path tests: an engine that records every
-// PlayPipe and keeps the stops' sounding marks as the real engine does, a MIDI
-// output that records what the manuals echo, and an organ of four manuals
-// (pedal and I to III, keys from note 36) to which stops and couplers are added.
+// Doubles and a fixture for the key path tests: the real engine, read through
+// the voices it starts (VoiceLog.h), a MIDI output that records what the
+// manuals echo, and an organ of four manuals (pedal and I to III, keys from
+// note 36) to which stops and couplers are added.
 #include "ControlTestSupport.h"
 #include "files/OrgFile.h"
 #include "midi/MidiOutSeam.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
-#include "sound/SoundEngineSeam.h"
+#include "VoiceLog.h"
 #include "support/TestSettings.h"
 
 #include <cstdlib>
@@ -29,30 +29,20 @@ struct PipeCall {
     }
 };
 
-class RecordingEngine : public SoundEngineSeam {
+// The engine as the key path tests read it: the pipes started (velocity as
+// heard) and released, oldest first.
+class RecordingEngine : public voice_log::TestEngine {
 public:
-    RecordingEngine() { SetSoundEngineSeam(this); }
-    ~RecordingEngine() override { SetSoundEngineSeam(nullptr); }
-    void PlayPipe(PipeSample*, int velocity, int pipe, OrgStop& stop, OrgManual&) override
+    std::vector<PipeCall> Calls() const
     {
-        calls.push_back({&stop, pipe, velocity});
-        auto& mark = stop.soundingMark.at(static_cast<size_t>(pipe));
-        if (velocity > 0) {
-            if (mark > 0)
-                return; // already sounding: the engine starts nothing
-            mark = 1;
-            ++started;
-        } else if (mark > 0) {
-            mark = 0;
-            ++released;
-        }
+        std::vector<PipeCall> calls;
+        for (const voice_log::VoiceEvent& e : Events())
+            calls.push_back({e.stop, e.pipe, e.velocity});
+        return calls;
     }
-    int32_t GetManualOutputWord(int input) const override { return outputWords[input]; }
-
-    std::vector<PipeCall> calls;
-    int started = 0;
-    int released = 0;
-    int32_t outputWords[7] = {};
+    void ClearCalls() { Forget(); }
+    int Started() const { return Count(false); }
+    int Released() const { return Count(true); }
 };
 
 struct MidiMessage {
@@ -83,6 +73,8 @@ protected:
     {
         OrganTest::SetUp();
         settings.Open(); // ShortOctave
+        // Velocities come back from the voices' volumes.
+        g_orgConfig->SetDynamicLevel(1);
         organ->FirstManual = 0;
         organ->LastManual = 3;
         for (int m = 0; m < 7; ++m) {
@@ -106,12 +98,7 @@ protected:
         stop->NumberOfLogicalPipes = static_cast<int16_t>(pipes);
         stop->NumberOfAccessiblePipes = static_cast<int16_t>(pipes);
         stop->SinglePipe = pipes == 1;
-        for (int i = 0; i < pipes; ++i) {
-            stop->sampleIndex.push_back(static_cast<int32_t>(organ->SampleTable.size()));
-            organ->SampleTable.push_back(static_cast<PipeSample*>(std::malloc(1)));
-        }
-        stop->soundingMark.assign(static_cast<size_t>(pipes), 0);
-        stop->voiceSlot.assign(static_cast<size_t>(pipes), nullptr);
+        voice_log::AddTestSamples(*organ, *stop);
         OrgStop& ref = *stop;
         organ->Manuals[manual].stops.push_back(std::move(stop));
         return ref;

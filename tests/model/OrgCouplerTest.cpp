@@ -42,12 +42,12 @@ TEST_F(OrgCouplerSwitch, SetStateCouplesAndUncouplesKeysHeldDirectly)
     EXPECT_EQ(Man(2).keyStates[36], 2);
     EXPECT_EQ(Man(2).keyStates[40], 2);
     EXPECT_EQ(Man(2).keyStates[38], 0);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 36, 64}, {&stop, 40, 64}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 36, 64}, {&stop, 40, 64}}));
 
     EXPECT_TRUE(coupler.SetState(false));
     EXPECT_EQ(Man(2).keyStates[36], 0);
     EXPECT_EQ(Man(2).keyStates[40], 0);
-    EXPECT_EQ(engine.started, engine.released);
+    EXPECT_EQ(engine.Started(), engine.Released());
 }
 
 TEST_F(OrgCouplerSwitch, KeysOutsideTheRangeNeverCouple)
@@ -210,9 +210,9 @@ TEST_F(OrgCouplerSwitch, ReleasingTheLowestKeyCouplesTheNextAtVelocity64)
     MakeBass(1, 0).SetState(true);
     Press(1, 40, 90);
     Press(1, 45, 90);
-    engine.calls.clear();
+    engine.ClearCalls();
     Release(1, 40);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&pedal, 4, 0}, {&pedal, 9, 64}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&pedal, 4, 0}, {&pedal, 9, 64}}));
 }
 
 TEST_F(OrgCouplerSwitch, BassAndDiscantSwitchOnlyTheirCurrentKey)

@@ -133,7 +133,7 @@ TEST_P(DivisionalCouplerTest, SwitchingSoundsNothing)
     EXPECT_TRUE(coupler.SetState(true)) << "already on";
     EXPECT_TRUE(coupler.IsOnBit());
     EXPECT_TRUE(coupler.SetState(false));
-    EXPECT_TRUE(engine.pipes.empty());
+    EXPECT_TRUE(engine.Pipes().empty());
     EXPECT_EQ(sink.posted.size(), 2u) << "one redraw per change";
 }
 

@@ -12,6 +12,7 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgEnclosure.h"
 #include "settings/MIDIListenSeam.h"
+#include "sound/OrgSound.h"
 #include "sound/SoundCommandsSeam.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
@@ -438,15 +439,15 @@ public:
     explicit RecordingEngine(std::vector<std::string>& log) : log_(log)
     {
         SetSoundCommandsSeam(this);
+        for (int function = 0; function < 48; ++function)
+            SetMidiGroupWord(function, 0xB000 + function);
     }
     ~RecordingEngine() override { SetSoundCommandsSeam(nullptr); }
     void RestartSound() override { log_.push_back("RestartSound"); }
     wxString SendMidiHex(const wxString&, bool) override { return wxString(); }
-    int32_t GetMidiEventWord(int function) const override { return 0xB000 + function; }
-    void SetMidiEventWord(int, int32_t) override {}
-    void SetManualOutputWord(int, int32_t) override {}
 
 private:
+    std::unique_ptr<OrgSound> sound_ = std::make_unique<OrgSound>();
     std::vector<std::string>& log_;
 };
 

@@ -50,7 +50,6 @@ protected:
         OrganTest::SetUp();
         organ->FirstManual = 1;
         organ->LastManual = 2;
-        organ->SampleTable.push_back(reinterpret_cast<PipeSample*>(&fakeSample));
         for (int m = 1; m <= 2; ++m)
             organ->Manuals[m].manualIndex = static_cast<int16_t>(m);
         auto s1 = std::make_unique<Logged<OrgStop>>(log, "S1", 10);
@@ -58,9 +57,7 @@ protected:
         s1->NumberOfLogicalPipes = 1;
         s1->SinglePipe = true;
         s1->NumberOfAccessiblePipes = 1;
-        s1->sampleIndex.assign(1, 0);
-        s1->voiceSlot.assign(1, nullptr);
-        s1->soundingMark.assign(1, 0);
+        voice_log::AddTestSamples(*organ, *s1);
         stop = s1.get();
         organ->Manuals[1].stops.push_back(std::move(s1));
         auto s2 = std::make_unique<Logged<OrgStop>>(log, "S2", 0);
@@ -83,11 +80,6 @@ protected:
         organ->DiscantCoupler->couplerFlags = OrgCoupler::FlagDiscant;
         organ->Locker = std::make_unique<OrgLocker>();
     }
-    void TearDown() override
-    {
-        organ->SampleTable.clear();
-        OrganTest::TearDown();
-    }
     OrgLocker& Locker() { return *organ->Locker; }
     // Every drawstop but the locker operated once, as clicks or MIDI would.
     void OperateAll()
@@ -104,7 +96,6 @@ protected:
         organ->DiscantCoupler->Operate();
     }
 
-    int fakeSample = 0;
     SetStateLog log;
     OrgStop* stop = nullptr;
     OrgStop* unbound = nullptr;
@@ -119,7 +110,7 @@ TEST_F(LockerTest, LockedTriggersOnlyFlipThePendingBit)
     stop->Operate();
     stop->Operate();
     EXPECT_FALSE(stop->IsOnBit());
-    EXPECT_TRUE(engine.pipes.empty()) << "the stop stays silent";
+    EXPECT_TRUE(engine.Pipes().empty()) << "the stop stays silent";
     EXPECT_TRUE(log.empty());
 }
 
@@ -135,9 +126,9 @@ TEST_F(LockerTest, ReleaseAppliesPendingStatesOfMidiBoundDrawstopsInOrder)
     EXPECT_EQ(log, expected);
     EXPECT_TRUE(stop->IsOnBit());
     EXPECT_FALSE(unbound->IsOnBit()) << "no MIDI key: left as it was";
-    ASSERT_EQ(engine.pipes.size(), 1u) << "the one-pipe stop sounds once drawn";
-    EXPECT_EQ(engine.pipes[0].pipe, 0);
-    EXPECT_GT(engine.pipes[0].velocity, 0);
+    ASSERT_EQ(engine.Pipes().size(), 1u) << "the one-pipe stop sounds once drawn";
+    EXPECT_EQ(engine.Pipes()[0].pipe, 0);
+    EXPECT_GT(engine.Pipes()[0].velocity, 0);
 }
 
 TEST_F(LockerTest, UnlockTextIsSentInsteadOfApplyingPendingStates)

@@ -31,8 +31,8 @@ protected:
             Manual(m).midiHighNote = 96;
             Manual(m).outPort = 1;
         }
-        engine.eventWords[Input2Function] = 0x9100;
-        engine.outputWords[2] = 0x0124;
+        SetMidiGroupWord(Input2Function, 0x9100);
+        SetManualMidiOutWord(2, 0x0124);
     }
     OrgManual& Manual(int m) { return organ->Manuals[m]; }
 
@@ -66,7 +66,7 @@ TEST_F(ManualMidiSettingsTest, CancelChangesNothing)
     EXPECT_EQ(Manual(1).outPort, 1);
     EXPECT_EQ(config.GetMidiMin(Input2Function), 0);
     EXPECT_EQ(config.GetMidiMax(Input2Function), 127);
-    EXPECT_EQ(engine.eventWords[Input2Function], 0x9100);
+    EXPECT_EQ(MidiGroupWord(Input2Function), 0x9100);
     EXPECT_EQ(engine.restarts, 0);
     EXPECT_TRUE(frame.modifiedCalls.empty());
 }
@@ -82,9 +82,9 @@ TEST_F(ManualMidiSettingsTest, OkStoresEventOutputAndOrderedRangeForTheWholeInpu
     };
     EXPECT_TRUE(Manual(1).EditMidiSettings());
     EXPECT_EQ(config.GetMidiGroup(Input2Function), 0x9300);
-    EXPECT_EQ(engine.eventWords[Input2Function], 0x9300);
+    EXPECT_EQ(MidiGroupWord(Input2Function), 0x9300);
     EXPECT_EQ(config.GetMidiManualOut(1), 0x0230);
-    EXPECT_EQ(engine.outputWords[2], 0x0230);
+    EXPECT_EQ(ManualMidiOutWord(2), 0x0230);
     EXPECT_EQ(config.GetMidiMin(Input2Function), 30);
     EXPECT_EQ(config.GetMidiMax(Input2Function), 90);
     EXPECT_EQ(config.GetMidiDown(Input2Function), false) << "the down order is not used";

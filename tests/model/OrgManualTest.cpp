@@ -31,19 +31,19 @@ TEST_F(OrgManualKeys, RepeatedPressAndStrayReleaseChangeNothing)
 {
     OrgStop& stop = AddStop(1, 61);
     stop.SetState(true);
-    engine.outputWords[1] = 0x0200 | 36; // channel 2 (from 0), key 0 sends note 36
+    SetManualMidiOutWord(1, 0x0200 | 36); // channel 2 (from 0), key 0 sends note 36
     Press(1, 60);
     Press(1, 60);
     Release(1, 61);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 24, 100}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 24, 100}}));
     EXPECT_EQ(midi.sent, (std::vector<MidiMessage>{{0x92, 60, 100}}));
     EXPECT_EQ(Man(1).keyStates[24], 1);
     EXPECT_EQ(Man(1).keyStates[25], 0);
 
     Release(1, 60);
     Release(1, 60);
-    EXPECT_EQ(engine.calls.back(), (PipeCall{&stop, 24, 0}));
-    EXPECT_EQ(engine.calls.size(), 2u);
+    EXPECT_EQ(engine.Calls().back(), (PipeCall{&stop, 24, 0}));
+    EXPECT_EQ(engine.Calls().size(), 2u);
     EXPECT_EQ(midi.sent.back(), (MidiMessage{0x92, 60, 0}));
     EXPECT_EQ(midi.sent.size(), 2u);
 }
@@ -54,22 +54,22 @@ TEST_F(OrgManualKeys, KeyHeldDirectlyAndCoupledSoundsOnce)
     stop.SetState(true);
     AddCoupler(2, 1, 0).SetState(true);
     Man(2).midiInput = 2; // no output word: only manual I echoes
-    engine.outputWords[1] = 36;
+    SetManualMidiOutWord(1, 36);
 
     Press(1, 60);
     Press(2, 60);
     EXPECT_EQ(Man(1).keyStates[24], 3);
-    EXPECT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.Calls().size(), 1u);
     EXPECT_EQ(midi.sent.size(), 1u);
 
     Release(1, 60); // still held through the coupler
     EXPECT_EQ(Man(1).keyStates[24], 2);
-    EXPECT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.Calls().size(), 1u);
     EXPECT_EQ(midi.sent.size(), 1u);
 
     Release(2, 60);
     EXPECT_EQ(Man(1).keyStates[24], 0);
-    EXPECT_EQ(engine.calls.back(), (PipeCall{&stop, 24, 0}));
+    EXPECT_EQ(engine.Calls().back(), (PipeCall{&stop, 24, 0}));
     EXPECT_EQ(midi.sent.back(), (MidiMessage{0x90, 60, 0}));
     EXPECT_EQ(midi.sent.size(), 2u);
 }
@@ -82,7 +82,7 @@ TEST_F(OrgManualKeys, CoupledReleaseWithoutPressIsIgnored)
     Press(1, 60);
     Man(1).SetKeyState(60, 0, true, &coupler); // held directly, no coupled press
     EXPECT_EQ(Man(1).keyStates[24], 1);
-    EXPECT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.Calls().size(), 1u);
 }
 
 TEST_F(OrgManualKeys, DirectNoteBeyondAccessibleKeysIsIgnoredCoupledOneSounds)
@@ -95,9 +95,9 @@ TEST_F(OrgManualKeys, DirectNoteBeyondAccessibleKeysIsIgnoredCoupledOneSounds)
     EXPECT_EQ(Man(1).keyStates[40], 0);
     Man(1).SetKeyState(36 + 40, 64, true, &coupler);
     EXPECT_EQ(Man(1).keyStates[40], 2);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 40, 64}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 40, 64}}));
     Man(1).SetKeyState(36 + 61, 64, true, &coupler); // beyond logicalKeyCount
-    EXPECT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.Calls().size(), 1u);
 }
 
 TEST_F(OrgManualKeys, ShortOctaveRemapsDirectNotes)
@@ -136,7 +136,7 @@ TEST_F(OrgManualKeys, ShortOctaveRemapsDirectNotes)
         OrgManual& manual = Man(1);
         std::fill(std::begin(manual.keyStates), std::end(manual.keyStates), int16_t(0));
         manual.firstMidiNote = static_cast<int16_t>(c.firstMidiNote);
-        engine.outputWords[1] = 0x0100; // channel 1, key 0 sends note 0
+        SetManualMidiOutWord(1, 0x0100); // channel 1, key 0 sends note 0
         midi.sent.clear();
         OrgCoupler* via = c.coupled ? &AddCoupler(2, 1, 0) : nullptr;
         for (const Step& s : c.steps)
@@ -160,11 +160,11 @@ TEST_F(OrgManualKeys, UnisonOffSilencesOwnStopsAndEchoButCouplersStillCouple)
     unisonOff.couplerFlags = OrgCoupler::FlagUnisonOff;
     unisonOff.SetState(true);
     AddCoupler(1, 2, 0, 2).SetState(true);
-    engine.outputWords[1] = 36;
+    SetManualMidiOutWord(1, 36);
     Press(1, 60);
     EXPECT_EQ(Man(1).keyStates[24], 1);
     EXPECT_EQ(Man(2).keyStates[24], 2);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&other, 24, 100}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&other, 24, 100}}));
     EXPECT_TRUE(midi.sent.empty());
 }
 
@@ -179,14 +179,14 @@ TEST_F(OrgManualKeys, CoupledKeyHonoursDestinationUnisonOnlyWithTheFlag)
     coupler.SetState(true);
 
     Press(2, 60);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 24, 100}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 24, 100}}));
     Release(2, 60);
-    engine.calls.clear();
+    engine.ClearCalls();
 
     coupler.couplerFlags |= OrgCoupler::FlagNextUnisonInter;
     Press(2, 60);
     EXPECT_EQ(Man(1).keyStates[24], 2);
-    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_TRUE(engine.Calls().empty());
 }
 
 TEST_F(OrgManualKeys, CoupledKeyIsNotHandedOnThroughTheDestinationsCouplers)
@@ -223,7 +223,7 @@ TEST_F(OrgManualKeys, EchoOnlyWellFormedNotesInTheManualsRange)
         SCOPED_TRACE(testing::Message() << std::hex << c.word << std::dec << " range " << c.low
                                         << ".." << c.high);
         midi.sent.clear();
-        engine.outputWords[1] = c.word;
+        SetManualMidiOutWord(1, c.word);
         Man(1).midiLowNote = static_cast<int16_t>(c.low);
         Man(1).midiHighNote = static_cast<int16_t>(c.high);
         Press(1, c.note);
@@ -245,9 +245,9 @@ TEST_F(OrgManualKeys, CoupledNoteOutsideDestinationRangeSoundsWithoutEcho)
     AddCoupler(1, 2, 12).SetState(true);
     Man(2).midiInput = 2;
     Man(2).midiHighNote = 70;
-    engine.outputWords[2] = 0x0400 | 36;
+    SetManualMidiOutWord(2, 0x0400 | 36);
     Press(1, 60);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 36, 100}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 36, 100}}));
     EXPECT_TRUE(midi.sent.empty());
 }
 
@@ -259,7 +259,7 @@ TEST_F(OrgManualKeys, ResetKeyStatesReleasesEverythingHeld)
     destStop.SetState(true);
     AddCoupler(1, 2, 0).SetState(true);
     MakeBass(1, 3).SetState(true);
-    engine.outputWords[1] = 36;
+    SetManualMidiOutWord(1, 36);
     g_orgConfig->SetShortOctave(2); // Panic releases by key index, not by note
     Press(1, 60);
     Press(1, 64);
@@ -270,7 +270,7 @@ TEST_F(OrgManualKeys, ResetKeyStatesReleasesEverythingHeld)
         Man(m).ResetKeyStates();
     for (int m = 0; m <= 3; ++m)
         EXPECT_EQ(HeldKeys(Man(m)), std::vector<int>{}) << "manual " << m;
-    EXPECT_EQ(engine.started, engine.released);
+    EXPECT_EQ(engine.Started(), engine.Released());
     EXPECT_EQ(midi.sent, (std::vector<MidiMessage>{{0x90, 60, 0}, {0x90, 64, 0}}));
     EXPECT_EQ(organ->BassCoupler->currentKey, -1);
 }
@@ -284,7 +284,7 @@ TEST_F(OrgManualKeys, ResetReleasesByKeyIndexWithoutTheShortOctave)
     ASSERT_EQ(Man(1).keyStates[4], 1);
     Man(1).ResetKeyStates();
     EXPECT_EQ(HeldKeys(Man(1)), std::vector<int>{});
-    EXPECT_EQ(engine.calls.back(), (PipeCall{&stop, 4, 0}));
+    EXPECT_EQ(engine.Calls().back(), (PipeCall{&stop, 4, 0}));
 }
 
 TEST_F(OrgManualKeys, ResetKeepsSostenutoKeysAndClearsSoundingMarks)
@@ -385,14 +385,17 @@ TEST_F(OrgManualKeys, TremulantStructureChanges)
 
 // Keys on one thread (as the MIDI input plays them, under the MIDI lock) while
 // the GUI thread switches stops and couplers and plays PC keys.
-TEST_F(OrgManualKeys, KeysAndSwitchingOnTwoThreadsLeaveNothingHeld)
+// Runs in the ThreadSanitizer pass with the other suites named ...Threads.
+using OrgManualThreads = KeyPathTest;
+
+TEST_F(OrgManualThreads, KeysAndSwitchingOnTwoThreadsLeaveNothingHeld)
 {
     OrgStop& great = AddStop(1, 61, "great");
     OrgStop& swell = AddStop(2, 61, "swell");
     OrgCoupler& coupler = AddCoupler(2, 1, 0);
     OrgCoupler& octave = AddCoupler(2, 1, 12, 2);
     MakeBass(1, 0);
-    engine.outputWords[1] = 36;
+    SetManualMidiOutWord(1, 36);
     std::atomic<bool> done{false};
 
     std::thread midiThread([&] {
@@ -424,7 +427,7 @@ TEST_F(OrgManualKeys, KeysAndSwitchingOnTwoThreadsLeaveNothingHeld)
 
     for (int m = 0; m <= 3; ++m)
         EXPECT_EQ(HeldKeys(Man(m)), std::vector<int>{}) << "manual " << m;
-    EXPECT_EQ(engine.started, engine.released);
+    EXPECT_EQ(engine.Started(), engine.Released());
 }
 
 } // namespace

@@ -29,20 +29,20 @@ TEST_F(OrgStopSound, DrawingStartsExactlyThePipesOfSoundingKeys)
     Press(1, 40);
     Press(2, 50); // sounds on manual I through the coupler
     stop.SetState(true);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 4, 64}, {&stop, 14, 64}}));
-    engine.calls.clear();
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 4, 64}, {&stop, 14, 64}}));
+    engine.ClearCalls();
     stop.SetState(false);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 4, 0}, {&stop, 14, 0}}));
-    EXPECT_EQ(engine.started, engine.released);
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 4, 0}, {&stop, 14, 0}}));
+    EXPECT_EQ(engine.Started(), engine.Released());
 }
 
 TEST_F(OrgStopSound, SinglePipeSoundsWithoutAKey)
 {
     OrgStop& stop = AddStop(1, 1);
     stop.SetState(true);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 0, 64}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 0, 64}}));
     stop.SetState(false);
-    EXPECT_EQ(engine.calls.back(), (PipeCall{&stop, 0, 0}));
+    EXPECT_EQ(engine.Calls().back(), (PipeCall{&stop, 0, 0}));
     EXPECT_EQ(stop.soundingMark[0], 0);
 }
 
@@ -56,7 +56,7 @@ TEST_F(OrgStopSound, UnloadedStopChangesOnlyItsSoundingBit)
     Press(1, 41);
     EXPECT_TRUE(stop.PlayKeyPipe(6, 64));
     stop.SetState(false);
-    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_TRUE(engine.Calls().empty());
 }
 
 TEST_F(OrgStopSound, LinkedStopsSwitchOnceAndAStopAlreadyOnTouchesNothing)
@@ -68,15 +68,15 @@ TEST_F(OrgStopSound, LinkedStopsSwitchOnceAndAStopAlreadyOnTouchesNothing)
     Press(1, 40);
     EXPECT_FALSE(a.SetState(true));
     EXPECT_TRUE(b.IsOnBit());
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&a, 4, 64}, {&b, 4, 64}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&a, 4, 64}, {&b, 4, 64}}));
     EXPECT_EQ(sink.posted.size(), 2u);
 
-    engine.calls.clear();
+    engine.ClearCalls();
     sink.posted.clear();
     b.state &= ~OrgDrawstop::StateOn; // b off, a on: drawing a again must not reach b
     EXPECT_TRUE(a.SetState(true));
     EXPECT_FALSE(b.IsOnBit());
-    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_TRUE(engine.Calls().empty());
     EXPECT_TRUE(sink.posted.empty());
 }
 
@@ -112,7 +112,7 @@ TEST_F(OrgStopSound, SetStateIgnoresTheSubtractMask)
     Press(1, 40);
     stop.SetState(true);
     EXPECT_FALSE(stop.IsOn());
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 4, 64}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 4, 64}}));
 }
 
 // A stop whose first accessible pipe is pipe 3 and whose first key is key 2
@@ -128,17 +128,17 @@ TEST_F(OrgStopSound, FirstAccessiblePipeAboveOneShiftsTheMapping)
         Press(1, note);
     stop.SetState(true);
     const std::vector<PipeCall> drawn{{&stop, 2, 64}, {&stop, 5, 64}};
-    EXPECT_EQ(engine.calls, drawn);
+    EXPECT_EQ(engine.Calls(), drawn);
     for (int note : {36, 37, 40, 41})
         Release(1, note);
-    engine.calls.clear();
+    engine.ClearCalls();
     for (int note : {36, 37, 40, 41})
         Press(1, note);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 2, 100}, {&stop, 5, 100}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 2, 100}, {&stop, 5, 100}}));
     EXPECT_EQ(stop.GetPipeNoteName(2), "C#");
     EXPECT_EQ(stop.PlayKeyPipe(1, 64), true); // below the reachable pipes: nothing
     EXPECT_EQ(stop.PlayKeyPipe(6, 64), true); // beyond them: nothing
-    EXPECT_EQ(engine.calls.size(), 2u);
+    EXPECT_EQ(engine.Calls().size(), 2u);
 }
 
 TEST_F(OrgStopSound, ListsShorterThanThePipeCountAreNotReadBeyondTheirEnd)
@@ -150,9 +150,9 @@ TEST_F(OrgStopSound, ListsShorterThanThePipeCountAreNotReadBeyondTheirEnd)
     for (int note = 36; note < 46; ++note)
         Press(1, note);
     stop.SetState(true);
-    EXPECT_EQ(engine.calls, (std::vector<PipeCall>{{&stop, 0, 64}, {&stop, 1, 64}}));
+    EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 0, 64}, {&stop, 1, 64}}));
     stop.SetState(false);
-    EXPECT_EQ(engine.started, engine.released);
+    EXPECT_EQ(engine.Started(), engine.Released());
 }
 
 TEST_F(OrgStopSound, EditIntonationOpensTheDialogForItsPosition)

@@ -28,7 +28,6 @@ protected:
         OrganTest::SetUp();
         organ->FirstManual = 1;
         organ->LastManual = 2;
-        organ->SampleTable.push_back(reinterpret_cast<PipeSample*>(&fakeSample));
         for (int m = 1; m <= 2; ++m) {
             OrgManual& manual = organ->Manuals[m];
             manual.manualIndex = static_cast<int16_t>(m);
@@ -41,9 +40,7 @@ protected:
             stop->manualIndex = static_cast<int16_t>(m);
             stop->NumberOfLogicalPipes = 61;
             stop->NumberOfAccessiblePipes = 61;
-            stop->sampleIndex.assign(61, 0);
-            stop->voiceSlot.assign(61, nullptr);
-            stop->soundingMark.assign(61, 0);
+            voice_log::AddTestSamples(*organ, *stop);
             stop->state |= OrgDrawstop::StateOn | OrgDrawstop::StateSounding;
             manual.stops.push_back(std::move(stop));
         }
@@ -55,13 +52,7 @@ protected:
 
         organ->Sostenuto = std::make_unique<SostenutoCpl>();
         organ->Sostenuto->manualIndex = 1;
-        engine.outputWords[1] = 36;
-    }
-    void TearDown() override
-    {
-        // The table's entries belong to the test, not to the C heap.
-        organ->SampleTable.clear();
-        OrganTest::TearDown();
+        SetManualMidiOutWord(1, 36);
     }
 
     OrgManual& Manual(int m) { return organ->Manuals[m]; }
@@ -70,11 +61,10 @@ protected:
     void Release(int m, int key) { Manual(m).SetKeyState(36 + key, 0, false, nullptr); }
     void Forget()
     {
-        engine.pipes.clear();
+        engine.ClearPipes();
         midi.sent.clear();
     }
 
-    int fakeSample = 0;
     RecordingEngine engine;
     RecordingMidiOut midi;
 };
@@ -86,7 +76,7 @@ TEST_F(SostenutoTest, HoldsCapturedKeysUntilDisengagedWithCouplersAndMidi)
     Sost().SetState(true);
     Release(1, 0);
     Release(1, 4);
-    EXPECT_TRUE(engine.pipes.size() == 4u && midi.sent.size() == 2u)
+    EXPECT_TRUE(engine.Pipes().size() == 4u && midi.sent.size() == 2u)
         << "the presses only: nothing was released";
     EXPECT_EQ(Manual(1).keyStates[0], 1);
     EXPECT_EQ(Manual(1).keyStates[4], 1);
@@ -95,7 +85,7 @@ TEST_F(SostenutoTest, HoldsCapturedKeysUntilDisengagedWithCouplersAndMidi)
     Sost().SetState(false);
     // Each key goes through the couplers before the own stops.
     const std::vector<PipeCall> released = {{2, 0, 0}, {1, 0, 0}, {2, 4, 0}, {1, 4, 0}};
-    EXPECT_EQ(engine.pipes, released);
+    EXPECT_EQ(engine.Pipes(), released);
     const std::vector<MidiMessage> echoed = {{0x90, 36, 0}, {0x90, 40, 0}};
     EXPECT_EQ(midi.sent, echoed);
     EXPECT_EQ(Manual(1).keyStates[0], 0);
@@ -127,9 +117,9 @@ TEST_F(SostenutoTest, KeysNotCapturedBehaveNormally)
             Press(c.playedManual, 7);
         Forget();
         Release(c.playedManual, 7);
-        EXPECT_NE(std::find(engine.pipes.begin(), engine.pipes.end(),
+        EXPECT_NE(std::find(engine.Pipes().begin(), engine.Pipes().end(),
                             PipeCall{c.releasedManual, 7, 0}),
-                  engine.pipes.end());
+                  engine.Pipes().end());
         EXPECT_EQ(Manual(c.playedManual).keyStates[7], 0);
         Sost().SetState(false);
         Forget();
@@ -145,11 +135,11 @@ TEST_F(SostenutoTest, CapturedKeyPressedAndReleasedAgainStaysUntilDisengaged)
     Release(1, 2);
     Press(1, 2);
     Release(1, 2);
-    EXPECT_EQ(engine.pipes.size(), 2u) << "only the first press of both manuals";
+    EXPECT_EQ(engine.Pipes().size(), 2u) << "only the first press of both manuals";
     EXPECT_EQ(Manual(1).keyStates[2], 1);
     Forget();
     Sost().SetState(false);
-    EXPECT_EQ(engine.pipes, (std::vector<PipeCall>{{2, 2, 0}, {1, 2, 0}}));
+    EXPECT_EQ(engine.Pipes(), (std::vector<PipeCall>{{2, 2, 0}, {1, 2, 0}}));
 }
 
 TEST_F(SostenutoTest, KeyStillHeldAtDisengagingSoundsUntilReleased)
@@ -158,10 +148,10 @@ TEST_F(SostenutoTest, KeyStillHeldAtDisengagingSoundsUntilReleased)
     Sost().SetState(true);
     Forget();
     Sost().SetState(false);
-    EXPECT_TRUE(engine.pipes.empty());
+    EXPECT_TRUE(engine.Pipes().empty());
     EXPECT_EQ(Manual(1).keyStates[3], 1);
     Release(1, 3);
-    EXPECT_EQ(engine.pipes, (std::vector<PipeCall>{{2, 3, 0}, {1, 3, 0}}));
+    EXPECT_EQ(engine.Pipes(), (std::vector<PipeCall>{{2, 3, 0}, {1, 3, 0}}));
 }
 
 // With the short octave starting with C, note 44 plays key 4 and note 40 key 0.
@@ -178,7 +168,7 @@ TEST_F(SostenutoTest, ReleasesByKeyIndexWhateverTheShortOctave)
     Sost().SetState(false);
     EXPECT_EQ(Manual(1).keyStates[4], 0);
     EXPECT_EQ(Manual(1).keyStates[0], 0);
-    EXPECT_EQ(engine.pipes, (std::vector<PipeCall>{{2, 4, 0}, {1, 4, 0}}));
+    EXPECT_EQ(engine.Pipes(), (std::vector<PipeCall>{{2, 4, 0}, {1, 4, 0}}));
 }
 
 // A manual may have 192 logical keys; the key sets hold 85 positions.

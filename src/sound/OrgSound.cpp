@@ -1,0 +1,210 @@
+#include "sound/OrgSound.h"
+
+#include "combination/OrgCombinationHooks.h"
+#include "foundation/OrgClock.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgGlobals.h"
+#include "midi/MidiOutSeam.h"
+#include "model/OrgControlHooks.h"
+
+#include <rtaudio/RtAudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+OrgSound* theSound = nullptr;
+
+namespace {
+
+SoundDevicesSeam defaultDevices_;
+SoundDevicesSeam* devices_ = nullptr;
+
+// Read by every port's renderer each block; a lone value each.
+std::atomic<int32_t> fineTuneCents_{0};
+std::atomic<int32_t> fineTunePitchDelta_{0};
+
+const OrgResetHook hook([] {
+    theSound = nullptr;
+    devices_ = nullptr;
+    fineTuneCents_ = 0;
+    fineTunePitchDelta_ = 0;
+});
+
+SoundDevicesSeam& Devices()
+{
+    return devices_ ? *devices_ : defaultDevices_;
+}
+
+} // namespace
+
+SoundDevicesSeam* GetSoundDevicesSeam()
+{
+    return devices_;
+}
+
+void SetSoundDevicesSeam(SoundDevicesSeam* devices)
+{
+    devices_ = devices;
+}
+
+OrgSound::OrgSound()
+{
+    clockStart = GetClock().NowMs();
+    for (auto& head : groupVoices)
+        head.store(nullptr, std::memory_order_relaxed);
+    for (auto& word : midiGroups)
+        word.store(0, std::memory_order_relaxed);
+    for (auto& word : manualMidiOut)
+        word.store(0, std::memory_order_relaxed);
+    std::memset(static_cast<void*>(voices), 0, sizeof(voices));
+    for (int i = 0; i < VoiceCount; ++i)
+        freeVoices[i] = &voices[i];
+    for (int p = 0; p < PortCount; ++p)
+        ports[p].index = p;
+
+    theSound = this;
+    // The control model asks the engine for the command channel and the Setzer
+    // SET mode through its hooks.
+    ControlHooks().commandChannel = [] {
+        return theSound ? (MidiGroupWord(14) >> 8) & 15 : 0;
+    };
+    CombinationHooks().isSetzerSet = [] {
+        return theSound && theSound->setzerSetArmed.load(std::memory_order_relaxed);
+    };
+
+    processorPool = Devices().CreateProcessorPool();
+    try {
+        EnumAudioDevices();
+        Devices().OpenMidiPorts(*this);
+    } catch (const RtAudioError& error) {
+        error.printMessage();
+        CloseAllSounds();
+    }
+    internalReverb = g_orgConfig ? g_orgConfig->GetEchoUse() : true;
+    Devices().LoadVstEffects(*this);
+}
+
+OrgSound::~OrgSound()
+{
+    midiLogActive = false;
+    while (midiLogBusy.load(std::memory_order_acquire))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SuspendMidiInput();
+    for (int channel = 0; channel < 16; ++channel)
+        SendShortNow(static_cast<uint8_t>(0xB0 + channel), 123, 0);
+    CloseAllSounds();
+    theSound = nullptr;
+    ControlHooks().commandChannel = nullptr;
+    CombinationHooks().isSetzerSet = nullptr;
+    for (auto& backend : backends) {
+        backend.object.reset();
+        backend.kind = 0;
+    }
+    processorPool.reset();
+}
+
+PipeVoice* OrgSound::TakeVoice()
+{
+    PipeVoice* voice = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(poolLock);
+        const int32_t used = voicesInUse.load(std::memory_order_relaxed);
+        if (used >= voiceLimit.load(std::memory_order_relaxed) || used >= VoiceCount)
+            return nullptr;
+        voice = freeVoices[used];
+        voicesInUse.store(used + 1, std::memory_order_relaxed);
+    }
+    // No other thread can see a voice that is out of the pool and not linked.
+    std::memset(static_cast<void*>(voice), 0, sizeof(PipeVoice));
+    return voice;
+}
+
+void OrgSound::GiveBackVoice(PipeVoice* voice)
+{
+    std::lock_guard<std::mutex> lock(poolLock);
+    const int32_t used = voicesInUse.load(std::memory_order_relaxed) - 1;
+    if (used < 0)
+        return;
+    voicesInUse.store(used, std::memory_order_relaxed);
+    freeVoices[used] = voice;
+}
+
+void OrgSound::ResetVoices()
+{
+    for (int g = 0; g < GroupCount; ++g) {
+        std::lock_guard<std::mutex> group(groupLocks[g]);
+        groupVoices[g].store(nullptr, std::memory_order_relaxed);
+    }
+    std::lock_guard<std::mutex> lock(poolLock);
+    voicesInUse.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < VoiceCount; ++i)
+        freeVoices[i] = &voices[i];
+}
+
+void OrgSound::SetVoiceLimit(int32_t limit)
+{
+    limit = std::clamp<int32_t>(limit, 0, VoiceCount);
+    std::lock_guard<std::mutex> lock(poolLock);
+    voiceLimit.store(limit, std::memory_order_relaxed);
+    voiceFadeThreshold.store(limit * 3 / 4, std::memory_order_relaxed);
+}
+
+int32_t OrgSound::ClockMs() const
+{
+    return static_cast<int32_t>(GetClock().NowMs() - clockStart);
+}
+
+void OrgSound::EnumAudioDevices()
+{
+    Devices().EnumAudioDevices(*this);
+}
+
+void OrgSound::CloseAllSounds()
+{
+    Devices().CloseAllSounds(*this);
+}
+
+int32_t GetFineTuneCents()
+{
+    return fineTuneCents_.load(std::memory_order_relaxed);
+}
+
+void SetFineTuneCents(int32_t cents)
+{
+    cents = std::clamp<int32_t>(cents, -200, 200);
+    fineTuneCents_.store(cents, std::memory_order_relaxed);
+    fineTunePitchDelta_.store(CentsToPitchDelta(cents), std::memory_order_relaxed);
+}
+
+int32_t GetFineTunePitchDelta()
+{
+    return fineTunePitchDelta_.load(std::memory_order_relaxed);
+}
+
+int32_t MidiGroupWord(int function)
+{
+    if (!theSound || function < 0 || function >= 48)
+        return 0;
+    return theSound->midiGroups[function].load(std::memory_order_relaxed);
+}
+
+void SetMidiGroupWord(int function, int32_t word)
+{
+    if (theSound && function >= 0 && function < 48)
+        theSound->midiGroups[function].store(word, std::memory_order_relaxed);
+}
+
+int32_t ManualMidiOutWord(int input)
+{
+    if (!theSound || input < 1 || input > 6)
+        return 0;
+    return theSound->manualMidiOut[input - 1].load(std::memory_order_relaxed);
+}
+
+void SetManualMidiOutWord(int input, int32_t word)
+{
+    if (theSound && input >= 1 && input <= 6)
+        theSound->manualMidiOut[input - 1].store(word, std::memory_order_relaxed);
+}

@@ -1,8 +1,0 @@
-#include "sound/PipeSampleRelease.h"
-
-#include <cstdlib>
-
-void ReleasePipeSample(PipeSample* block)
-{
-    std::free(block);
-}

@@ -1,0 +1,44 @@
+#include "sound/PipeVoice.h"
+
+#include "files/OrgFile.h"
+#include "model/OrgManual.h"
+#include "model/OrgStop.h"
+
+#include <wx/intl.h>
+#include <wx/string.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+int32_t CentsToPitchDelta(int cents)
+{
+    const int c = std::clamp(cents, -1200, 1200);
+    return static_cast<int32_t>(std::lround((std::pow(2.0, c / 1200.0) - 1.0) * 65536.0));
+}
+
+wxString FormatPipeRef(int manual, int stop, int pipe)
+{
+    return wxString::Format(wxGetTranslation("REF:%03d:%03d:%03d"), manual, stop, pipe);
+}
+
+bool ParsePipeRef(const wxString& text, int& manual, int& stop, int& pipe, bool check)
+{
+    if (!text.StartsWith("REF:"))
+        return false;
+    manual = stop = pipe = -1;
+    const std::string rest = text.Mid(4).ToStdString();
+    std::sscanf(rest.c_str(), "%d:%d:%d", &manual, &stop, &pipe);
+    if (!check)
+        return true;
+    const OrgFile* organ = theOrgan;
+    if (!organ || manual < organ->FirstManual || manual > organ->LastManual || manual < 0 ||
+        manual > 6)
+        return false;
+    const OrgManual& m = organ->Manuals[manual];
+    if (stop < 1 || stop > static_cast<int>(m.stops.size()))
+        return false;
+    const OrgStop* s = m.stops[static_cast<size_t>(stop - 1)].get();
+    return s && pipe >= 1 && pipe <= s->NumberOfLogicalPipes;
+}

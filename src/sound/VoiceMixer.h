@@ -1,0 +1,18 @@
+#pragma once
+// Mixes one voice for one block into its windchest group's integer sum:
+// decoding its sample data, following loops and ending it, stepping in pitch
+// with linear interpolation, the per-voice treble filter, the linear envelope,
+// pan and volume. Runs on the thread that holds the voice's group lock (or a
+// worker mixing for it); allocates nothing, never throws.
+#include <cstdint>
+
+struct PipeVoice;
+
+// Frames a group block may have: the decode buffer holds three history frames
+// and up to 2304 further ones.
+constexpr int MaxVoiceDecodeFrames = 2307;
+
+// Adds `frames` stereo frames (left, right interleaved) of `voice` into
+// `target`, with the windchest's pan position `windchestPan` (0..127). The
+// sums wrap (two's complement) rather than overflow.
+void MixVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target);

@@ -1,0 +1,155 @@
+#include "sound/OrgSound.h"
+
+#include "combination/OrgCombinationHooks.h"
+#include "foundation/OrgConfig.h"
+#include "midi/MidiOutSeam.h"
+#include "model/OrgControlHooks.h"
+#include "support/TestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <rtaudio/RtAudio.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Records the engine's calls on its devices and MIDI, in order.
+class DeviceLog : public SoundDevicesSeam, public MidiOutSeam {
+public:
+    DeviceLog()
+    {
+        SetSoundDevicesSeam(this);
+        SetMidiOutSeam(this);
+    }
+    ~DeviceLog() override
+    {
+        SetSoundDevicesSeam(nullptr);
+        SetMidiOutSeam(nullptr);
+    }
+    void EnumAudioDevices(OrgSound& sound) override
+    {
+        log.push_back("enum");
+        sound.devices["ALSA: first"] = AudioDeviceRef{0, 1};
+        if (failEnum)
+            throw RtAudioError("no devices", RtAudioError::SYSTEM_ERROR);
+    }
+    void OpenMidiPorts(OrgSound&) override { log.push_back("midi"); }
+    void CloseAllSounds(OrgSound&) override { log.push_back("close"); }
+    void LoadVstEffects(OrgSound&) override { log.push_back("vst"); }
+    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
+    void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2) override
+    {
+        log.push_back(std::to_string(status) + " " + std::to_string(data1) + " " +
+                      std::to_string(data2));
+    }
+    void Suspend() override { log.push_back("suspend"); }
+
+    bool failEnum = false;
+    std::vector<std::string> log;
+};
+
+TEST(OrgSoundObject, StartsEmptyWithOnlyTheReverbFlagFromTheSettings)
+{
+    for (bool echo : {true, false}) {
+        TestSettings settings;
+        settings.Open();
+        g_orgConfig->SetEchoUse(echo);
+        DeviceLog devices;
+        auto sound = std::make_unique<OrgSound>();
+        EXPECT_EQ(theSound, sound.get());
+        EXPECT_EQ(sound->voicesInUse, 0);
+        EXPECT_EQ(sound->voiceLimit, 0) << "no voice before the sound opens";
+        EXPECT_EQ(sound->voiceFadeThreshold, 0);
+        EXPECT_EQ(sound->volume, 0);
+        EXPECT_EQ(sound->transpose, 0);
+        EXPECT_EQ(sound->openPorts, 0);
+        EXPECT_EQ(sound->mainPort, -1);
+        for (const auto* flag : {&sound->stereoEnabled, &sound->scaleRelease, &sound->releaseAmp,
+                                 &sound->multiThread, &sound->wavStopRequest,
+                                 &sound->setzerSetArmed, &sound->organSounding, &sound->midiLearn,
+                                 &sound->midiLogActive, &sound->midiLogBusy})
+            EXPECT_FALSE(*flag);
+        EXPECT_EQ(sound->internalReverb, echo);
+        EXPECT_EQ(sound->TakeVoice(), nullptr);
+        EXPECT_EQ(devices.log, (std::vector<std::string>{"enum", "midi", "vst"}));
+    }
+}
+
+TEST(OrgSoundObject, AnAudioErrorWhileListingDevicesDoesNotStopConstruction)
+{
+    DeviceLog devices;
+    devices.failEnum = true;
+    testing::internal::CaptureStderr();
+    OrgSound sound;
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("no devices"), std::string::npos);
+    EXPECT_EQ(devices.log, (std::vector<std::string>{"enum", "close", "vst"}));
+    EXPECT_EQ(sound.devices.size(), 1u) << "what was listed before the error stays";
+    EXPECT_TRUE(sound.internalReverb);
+}
+
+TEST(OrgSoundObject, DestructionWaitsForTheLogThenSilencesEveryChannel)
+{
+    DeviceLog devices;
+    auto* sound = new OrgSound;
+    sound->midiLogActive = true;
+    sound->midiLogBusy = true;
+    devices.log.clear();
+    std::atomic<bool>& busy = sound->midiLogBusy;
+    std::thread handler([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        devices.log.push_back("log posted");
+        busy.store(false, std::memory_order_release);
+    });
+    delete sound;
+    handler.join();
+    std::vector<std::string> expected = {"log posted", "suspend"};
+    for (int status = 0xB0; status <= 0xBF; ++status)
+        expected.push_back(std::to_string(status) + " 123 0");
+    expected.push_back("close");
+    EXPECT_EQ(devices.log, expected);
+    EXPECT_EQ(theSound, nullptr);
+}
+
+TEST(OrgSoundObject, SettersClampFineTuneAndVoiceLimit)
+{
+    struct Case {
+        int32_t cents, stored;
+    };
+    for (const Case& c : {Case{500, 200}, Case{-300, -200}, Case{17, 17}, Case{0, 0}}) {
+        SetFineTuneCents(c.cents);
+        EXPECT_EQ(GetFineTuneCents(), c.stored);
+        EXPECT_EQ(GetFineTunePitchDelta(), CentsToPitchDelta(c.stored));
+    }
+    OrgSound sound;
+    struct Limit {
+        int32_t asked, limit, threshold;
+    };
+    for (const Limit& l : {Limit{400, 400, 300}, Limit{99999, 16384, 12288}, Limit{-5, 0, 0}}) {
+        sound.SetVoiceLimit(l.asked);
+        EXPECT_EQ(sound.voiceLimit, l.limit);
+        EXPECT_EQ(sound.voiceFadeThreshold, l.threshold);
+    }
+}
+
+TEST(OrgSoundObject, RoutingWordsAndSetzerModeAnswerThroughTheEngine)
+{
+    EXPECT_EQ(MidiGroupWord(14), 0) << "no engine: 0";
+    SetManualMidiOutWord(1, 5); // no engine: nothing stored, nothing breaks
+    OrgSound sound;
+    SetMidiGroupWord(14, 0x0B00 | 0x90);
+    EXPECT_EQ(GetCommandChannel(), 11);
+    SetManualMidiOutWord(6, 0x0230);
+    EXPECT_EQ(ManualMidiOutWord(6), 0x0230);
+    EXPECT_EQ(ManualMidiOutWord(7), 0);
+    EXPECT_EQ(MidiGroupWord(48), 0);
+    EXPECT_FALSE(CombinationHooks().isSetzerSet());
+    sound.setzerSetArmed = true;
+    EXPECT_TRUE(CombinationHooks().isSetzerSet());
+}
+
+} // namespace

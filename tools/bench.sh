@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the benchmarks optimised, runs them and prints, per mixing path, the
+# cost per voice-frame, its ratio to the float reference mixer and the voices
+# one core renders in real time in 1024-frame blocks at 44.1 kHz.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON -DPELMORA_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target pelmora_bench
+json=$(mktemp)
+"$build/bench/pelmora_bench" --benchmark_out="$json" --benchmark_out_format=json "$@"
+python3 - "$json" <<'PY'
+import json, re, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+def args(name):
+    return dict(re.findall(r"(\w+):(-?\d+)", name))
+ref = {}
+for r in runs:
+    if r["name"].startswith("BM_ReferenceMix"):
+        a = args(r["name"])
+        ref[(a["pitch"], a["voices"])] = 1e9 / r["items_per_second"]
+names = {"0": "compressed mono", "1": "raw mono", "2": "compressed stereo", "3": "raw stereo"}
+print(f"{'path':44} {'ns/voice-frame':>15} {'x reference':>12} {'voices/core':>12}")
+for r in runs:
+    if not r["name"].startswith("BM_MixVoices"):
+        continue
+    a = args(r["name"])
+    cost = 1e9 / r["items_per_second"]
+    ratio = cost / ref[(a["pitch"], a["voices"])]
+    path = f"{names[a['format']]}, pitch {a['pitch']}, filter {a['filter']}, {a['voices']} voices"
+    print(f"{path:44} {cost:15.2f} {ratio:12.2f} {1e9 / (44100 * cost):12.0f}")
+for (pitch, voices), cost in sorted(ref.items()):
+    print(f"{'reference, pitch ' + pitch + ', ' + voices + ' voices':44} {cost:15.2f} {1.0:12.2f} {1e9 / (44100 * cost):12.0f}")
+PY
+rm -f "$json"
