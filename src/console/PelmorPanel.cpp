@@ -91,6 +91,13 @@ private:
     wxBitmap scratch_;
 };
 
+// The panel's own brushes for the keys.
+keyboard::Brushes KeyBrushes(const PelmorPanel& panel)
+{
+    return {panel.WoodBrush,  panel.PedalBrush, panel.WhiteBrush,
+            panel.LightGreyBrush, panel.BlackBrush, panel.DarkBrush};
+}
+
 } // namespace
 
 PelmorPanel* GetMainPanel()
@@ -808,7 +815,7 @@ void PelmorPanel::DrawManualKey(wxDC& dc, int manual, int key)
 {
     if (theOrgan == nullptr || manual < 1 || manual > 6)
         return;
-    const keyboard::Brushes brushes{WoodBrush, PedalBrush, WhiteBrush, LightGreyBrush, BlackBrush, DarkBrush};
+    const keyboard::Brushes brushes = KeyBrushes(*this);
     keyboard::DrawManualKey(dc, keyboard::Describe(theOrgan->Manuals[manual], manual, ShortOctaveMode), key,
                             LastKeyStates[manual], brushes);
 }
@@ -817,7 +824,7 @@ void PelmorPanel::DrawPedalKey(wxDC& dc, int key)
 {
     if (theOrgan == nullptr)
         return;
-    const keyboard::Brushes brushes{WoodBrush, PedalBrush, WhiteBrush, LightGreyBrush, BlackBrush, DarkBrush};
+    const keyboard::Brushes brushes = KeyBrushes(*this);
     keyboard::DrawPedalKey(dc, keyboard::Describe(theOrgan->Manuals[0], 0, ShortOctaveMode), key,
                            LastKeyStates[0], brushes);
 }
@@ -830,7 +837,7 @@ void PelmorPanel::RedrawKeyboard(int manual)
     if (!m.IsVisible())
         return;
     const keyboard::Keyboard board = keyboard::Describe(m, manual, ShortOctaveMode);
-    const keyboard::Brushes brushes{WoodBrush, PedalBrush, WhiteBrush, LightGreyBrush, BlackBrush, DarkBrush};
+    const keyboard::Brushes brushes = KeyBrushes(*this);
     const OrgRect16 r = m.GetRect();
     {
         wxMemoryDC dc(ConsoleBitmap);

@@ -2,8 +2,9 @@
 // The disposition editor window as the organ model and the console panel see
 // it: the model's destructor closes the editor while it is open, since the
 // editor holds pointers into the model; the console panel selects, moves and
-// resizes the editor's control with the mouse. The editor installs itself while it is open and
-// removes itself when it closes; tests install a recording double.
+// resizes the editor's control with the mouse. The editor installs itself
+// while it is open and removes itself when it closes; tests install a
+// recording double.
 class OrgDispControl;
 
 class DispoEdSeam {
