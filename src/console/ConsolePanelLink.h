@@ -2,7 +2,9 @@
 // What the organ model and its controls ask of the console panel: a rebuild of
 // the console from the model and a repaint of every console window (after a
 // layout switch), the context-menu target with the popup itself, the window
-// that parents the controls' dialogs and the "Show manuals" option.
+// that parents the controls' dialogs, the "Show manuals" and "Show enclosure
+// pedals" options, the enclosure row's place and the console point where the
+// current mouse drag began.
 // PelmorPanel implements it and installs itself while it exists; model tests
 // install a recording double so that they run without a display. Without one
 // the calls do nothing.
@@ -24,8 +26,26 @@ public:
     virtual wxWindow* GetWindow() = 0;
     // The panel's "Show manuals" option.
     virtual bool AreManualsShown() const { return true; }
+    // The panel's "Show enclosure pedals" option.
+    virtual bool AreEnclosurePedalsShown() const { return true; }
+    // Top and width of the row of enclosure pedals; the default width is one
+    // pedal cell per enclosure of the loaded organ.
+    virtual int GetEnclosureRowTop() const { return 0; }
+    virtual int GetEnclosureRowWidth() const;
+    // The console point of the last left press (where a drag begins).
+    virtual void GetPressPoint(int& x, int& y) const
+    {
+        x = 0;
+        y = 0;
+    }
 };
 
 // The installed panel, or null. Not owned; reset to null between tests.
 ConsolePanelLink* GetConsolePanelLink();
 void SetConsolePanelLink(ConsolePanelLink* panel);
+
+// The installed panel's answers, or the defaults without one.
+bool ShowEnclosurePedals();
+int EnclosureRowTop();
+int EnclosureRowWidth();
+void GetDragStart(int& x, int& y);

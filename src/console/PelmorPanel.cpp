@@ -4,7 +4,12 @@
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "console/PanelPlacementSeam.h"
+#include "console/ConsoleNeighbourSeam.h"
+#include "console/ConsoleTextures.h"
+#include "console/KeyboardDrawing.h"
+#include "editor/DispoEdSeam.h"
+#include "midi/MidiCriticalSection.h"
+#include "platform/GtkKeys.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgControlHooks.h"
@@ -23,6 +28,8 @@
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/pen.h>
+#include <wx/filename.h>
+#include <wx/log.h>
 
 #include <algorithm>
 
@@ -84,6 +91,13 @@ private:
     wxBitmap scratch_;
 };
 
+// The panel's own brushes for the keys.
+keyboard::Brushes KeyBrushes(const PelmorPanel& panel)
+{
+    return {panel.WoodBrush,  panel.PedalBrush, panel.WhiteBrush,
+            panel.LightGreyBrush, panel.BlackBrush, panel.DarkBrush};
+}
+
 } // namespace
 
 PelmorPanel* GetMainPanel()
@@ -114,8 +128,23 @@ PelmorPanel::PelmorPanel(wxWindow* parent)
     DarkBrush = new wxBrush(wxColour(32, 32, 32));
     InstallLayoutHooks();
     InstallRedrawSink();
-    Bind(wxEVT_TIMER, &PelmorPanel::OnRefreshTimer, this, RefreshTimerId);
+    // F10 would open the menu bar instead of playing.
+    FreeFunctionKeysFromMenuBar();
+    Bind(wxEVT_ERASE_BACKGROUND, &PelmorPanel::OnEraseBackground, this);
     Bind(wxEVT_PAINT, &PelmorPanel::OnPaint, this);
+    Bind(wxEVT_TIMER, &PelmorPanel::OnRefreshTimer, this, RefreshTimerId);
+    Bind(wxEVT_LEFT_DOWN, &PelmorPanel::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &PelmorPanel::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &PelmorPanel::OnMotion, this);
+    Bind(wxEVT_LEFT_DCLICK, &PelmorPanel::OnLeftDown, this);
+    Bind(wxEVT_RIGHT_DOWN, &PelmorPanel::OnRightDown, this);
+    Bind(wxEVT_RIGHT_DCLICK, &PelmorPanel::OnRightDown, this);
+    Bind(wxEVT_MOUSEWHEEL, &PelmorPanel::OnMouseWheel, this);
+    Bind(wxEVT_KEY_DOWN, &PelmorPanel::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &PelmorPanel::OnKeyUp, this);
+    Bind(wxEVT_CHAR_HOOK, &PelmorPanel::OnCharHook, this);
+    // The context menus' commands, 1000 to 1005.
+    Bind(wxEVT_MENU, &PelmorPanel::OnContextCommand, this, 1000, 1005);
     RefreshTimer.Start(RefreshInterval);
 }
 
@@ -148,10 +177,6 @@ void PelmorPanel::InstallLayoutHooks()
     OrgCombinationHooks& combination = CombinationHooks();
     combination.restoreBackground = control.restoreBackground;
     combination.showDivisionals = [this] { return DivisionalsShown; };
-    PanelPlacementHooks& placement = PanelPlacement();
-    placement.showEnclosurePedals = [this] { return EnclosurePedalsShown; };
-    placement.enclosureRowTop = [this] { return int(Geometry.EnclosuresY); };
-    placement.enclosureRowWidth = [this] { return int(Geometry.EnclosuresWidth); };
 }
 
 void PelmorPanel::RemoveLayoutHooks()
@@ -164,10 +189,6 @@ void PelmorPanel::RemoveLayoutHooks()
     combination.restoreBackground = nullptr;
     combination.showDivisionals = nullptr;
     combination.grid = OrgButtonGrid();
-    PanelPlacementHooks& placement = PanelPlacement();
-    placement.showEnclosurePedals = nullptr;
-    placement.enclosureRowTop = nullptr;
-    placement.enclosureRowWidth = nullptr;
 }
 
 // The one place where the panel chooses how redraw notices reach it.
@@ -179,10 +200,7 @@ void PelmorPanel::InstallRedrawSink()
 void PelmorPanel::RedrawSink::Post(const OrgRedrawNotice& notice)
 {
     // May run on another thread: CallAfter only queues.
-    panel_.CallAfter([this, notice] {
-        if (auto* control = dynamic_cast<OrgDispControl*>(notice.Target()))
-            panel_.RedrawControl(control);
-    });
+    panel_.CallAfter([this, notice] { panel_.OnControlChanged(notice); });
 }
 
 // ---------------------------------------------------------------------------
@@ -260,6 +278,7 @@ void PelmorPanel::ComputeGeometry()
     options.manualsShown = ManualsShown;
     options.enclosurePedalsShown = EnclosurePedalsShown;
     options.shortOctave = g_orgConfig != nullptr ? g_orgConfig->GetShortOctave() : 0;
+    ShortOctaveMode = options.shortOctave;
     Geometry = ComputeConsoleGeometry(*theOrgan, options, BandTop);
 
     // The controls read their grids from the hooks.
@@ -561,37 +580,124 @@ std::vector<OrgDispControl*> PelmorPanel::PaintOrder() const
     return list;
 }
 
+bool PelmorPanel::HasConsole() const
+{
+    return ConsoleBitmap.IsOk() && theOrgan != nullptr && Geometry.JambWidth != 0;
+}
+
+OrgDispControl* PelmorPanel::ControlBeingEdited() const
+{
+    if (EditState != 2 && EditState != 5)
+        return nullptr;
+    const DispoEdSeam* editor = GetDispoEdSeam();
+    return editor != nullptr ? editor->SelectedControl() : nullptr;
+}
+
+void PelmorPanel::DrawTexture(wxDC& dc, int n, int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    n = console_textures::NormalisedNumber(n);
+    const wxBitmap tile(console_textures::TextureImage(n));
+    constexpr int T = console_textures::TileSize;
+    // Tiles sit on a 256-pixel grid of the target's own coordinates, so
+    // neighbouring areas of one texture meet without a seam.
+    const auto gridBelow = [](int v) { return v >= 0 ? v / T * T : -((T - 1 - v) / T) * T; };
+    dc.SetClippingRegion(x, y, w, h);
+    for (int ty = gridBelow(y); ty < y + h; ty += T)
+        for (int tx = gridBelow(x); tx < x + w; tx += T)
+            dc.DrawBitmap(tile, tx, ty, false);
+    dc.DestroyClippingRegion();
+    if (n < 0)
+        return;
+    const wxColour c = console_textures::FrameColour((n - 1) / 2);
+    const auto shade = [&c](int dr, int dg) {
+        return wxColour(static_cast<unsigned char>(std::clamp(c.Red() + dr, 0, 255)),
+                        static_cast<unsigned char>(std::clamp(c.Green() + dg, 0, 255)), c.Blue());
+    };
+    const int r = x + w - 1;
+    const int b = y + h - 1;
+    // A sunken frame of two lines: dark along the top and left, light along
+    // the bottom and right.
+    dc.SetPen(wxPen(shade(0, 0)));
+    dc.DrawLine(x, y, r + 1, y);
+    dc.DrawLine(x, y, x, b + 1);
+    dc.SetPen(wxPen(shade(8, 4)));
+    dc.DrawLine(x, b, r + 1, b);
+    dc.DrawLine(r, y, r, b + 1);
+    dc.SetPen(wxPen(shade(-12, -9)));
+    dc.DrawLine(x + 1, y + 1, r, y + 1);
+    dc.DrawLine(x + 1, y + 1, x + 1, b);
+    dc.SetPen(wxPen(shade(16, 10)));
+    dc.DrawLine(x + 1, b - 1, r, b - 1);
+    dc.DrawLine(r - 1, y + 1, r - 1, b);
+    dc.SetPen(wxNullPen);
+}
+
 void PelmorPanel::DrawBackground()
 {
     OrgFile* organ = theOrgan;
     if (organ == nullptr)
         return;
-    const int w = std::max<int>(organ->DispScreenSizeHoriz, 1);
-    const int h = std::max<int>(organ->DispScreenSizeVert, 1);
-    BackgroundBitmap = wxBitmap(w, h);
+    const int W = std::max<int>(organ->DispScreenSizeHoriz, 1);
+    const int H = std::max<int>(organ->DispScreenSizeVert, 1);
+    BackgroundBitmap = wxBitmap(W, H, 24);
     wxMemoryDC dc(BackgroundBitmap);
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(*WoodBrush);
-    dc.DrawRectangle(0, 0, w, h);
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.SetPen(*wxBLACK_PEN);
     const ConsoleGeometry& g = Geometry;
-    dc.DrawRectangle(g.LeftJambX, g.JambTop, g.JambWidth, g.JambHeight);
-    dc.DrawRectangle(g.RightJambX, g.JambTop, g.JambWidth, g.JambHeight);
+    const int jamb = (organ->NoCPanel && organ->DrawSmallDS ? -1 : 1) * organ->DispDrawstopBackgroundImageNum;
+    DrawTexture(dc, jamb, 0, 0, g.CentreX, H);
+    DrawTexture(dc, jamb, g.CentreX + g.CentreWidth, 0, W - g.CentreX - g.CentreWidth, H);
     if (g.CentreWidth != 0)
-        dc.DrawRectangle(g.CentreX, 0, g.CentreWidth, h);
+        DrawTexture(dc, organ->DispConsoleBackgroundImageNum, g.CentreX, 0, g.CentreWidth, H);
+    if (organ->DispPairDrawstopCols)
+        for (int i = 0; i < organ->DispDrawstopCols / 4; ++i) {
+            DrawTexture(dc, organ->DispDrawstopInsetBackgroundImageNum, g.LeftJambX + 174 * i - 5,
+                        g.JambTop, 166, g.JambHeight);
+            DrawTexture(dc, organ->DispDrawstopInsetBackgroundImageNum, g.RightJambX + 174 * i - 5,
+                        g.JambTop, 166, g.JambHeight);
+        }
+    if (!organ->NoCPanel) {
+        if (organ->DispTrimAboveExtraRows)
+            DrawTexture(dc, organ->DispKeyVertBackgroundImageNum, g.CentreX, g.TrimTop, g.CentreWidth, 8);
+        if (g.ExtraStopRowsHeight + g.ButtonRowsHeight != 0)
+            DrawTexture(dc, organ->DispKeyHorizBackgroundImageNum, g.CentreX, g.CentreTop, g.CentreWidth,
+                        g.ExtraStopRowsHeight + g.ButtonRowsHeight);
+    }
     const int last = std::min<int>(organ->LastManual, 6);
     for (int i = std::max<int>(organ->FirstManual, 0); i <= last; ++i) {
         const OrgManual& manual = organ->Manuals[i];
-        if (manual.IsVisible()) {
-            const OrgRect16 r = manual.GetRect();
-            dc.DrawRectangle(r.x, r.y, r.width, r.height);
+        if (!organ->NoCPanel) {
+            DrawTexture(dc, organ->DispKeyVertBackgroundImageNum, g.CentreX, BandTop[i], g.CentreWidth,
+                        manual.GetRect().height);
+            if (!organ->NoIMB)
+                DrawTexture(dc, organ->DispKeyHorizBackgroundImageNum, g.CentreX, manual.pistonsTop,
+                            g.CentreWidth, i == 0 && organ->DispExtraPedalButtonRow ? 80 : 40);
         }
+        if (i == 0)
+            DrawPedalboard(dc);
     }
-    dc.SetPen(wxNullPen);
-    dc.SetBrush(wxNullBrush);
+    if (EnclosurePedalsShown && !organ->Enclosures.empty()) {
+        wxFont font(wxFontInfo(7).FaceName(organ->DispControlLabelFont));
+        dc.SetFont(font);
+        dc.SetTextForeground(*wxWHITE);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        for (const auto& enclosure : organ->Enclosures) {
+            if (!enclosure || !enclosure->IsVisible())
+                continue;
+            const OrgRect16 r = enclosure->GetRect();
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(*wxBLACK_BRUSH);
+            dc.DrawRectangle(r.x, r.y, r.width, r.height);
+            const wxString name = enclosure->GetPlainName();
+            dc.DrawText(name, r.x + (r.width - dc.GetTextExtent(name).x) / 2, r.y);
+        }
+        dc.SetFont(wxNullFont);
+        dc.SetPen(wxNullPen);
+        dc.SetBrush(wxNullBrush);
+    }
+    OrgDispControl* edited = ControlBeingEdited();
     for (const auto& label : organ->Labels)
-        if (label)
+        if (label && label.get() != edited)
             label->Paint(0, 0, &dc, nullptr);
     dc.SelectObject(wxNullBitmap);
 }
@@ -603,26 +709,46 @@ void PelmorPanel::RenderConsole()
     ConsoleBitmap = BackgroundBitmap.GetSubBitmap(
         wxRect(0, 0, BackgroundBitmap.GetWidth(), BackgroundBitmap.GetHeight()));
     wxMemoryDC dc(ConsoleBitmap);
+    if (theOrgan != nullptr && !theOrgan->NoCPanel) {
+        const int last = std::min<int>(theOrgan->LastManual, 6);
+        for (int i = std::max<int>(theOrgan->FirstManual, 0); i <= last; ++i)
+            theOrgan->Manuals[i].Paint(0, 0, &dc, nullptr);
+    }
+    OrgDispControl* edited = ControlBeingEdited();
     for (OrgDispControl* control : PaintOrder())
-        control->Paint(0, 0, &dc, nullptr);
+        if (control != edited)
+            control->Paint(0, 0, &dc, nullptr);
     dc.SelectObject(wxNullBitmap);
 }
 
 void PelmorPanel::RenderCompact()
 {
-    BackgroundBitmap = wxBitmap(CompactWidth, std::max(CompactHeight, 1));
+    const int height = std::max(CompactHeight, 1);
+    BackgroundBitmap = wxBitmap(CompactWidth, height, 24);
+    OrgFile* organ = theOrgan;
     {
         wxMemoryDC dc(BackgroundBitmap);
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(*WoodBrush);
-        dc.DrawRectangle(0, 0, CompactWidth, std::max(CompactHeight, 1));
-        dc.SetBrush(wxNullBrush);
-        dc.SetPen(wxNullPen);
+        DrawTexture(dc, organ != nullptr ? organ->DispDrawstopBackgroundImageNum : 1, 0, 0,
+                    CompactWidth, height);
+        if (organ != nullptr) {
+            wxFont font(wxFontInfo(7).FaceName(organ->DispGroupLabelFont));
+            dc.SetFont(font);
+            dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+            const int first = std::max<int>(organ->FirstManual, 0);
+            for (int i = std::min<int>(organ->LastManual, 6); i >= first; --i) {
+                const OrgManual& manual = organ->Manuals[i];
+                const wxRect plate(2, manual.rect.y + 9, 78, 22);
+                if (organ->PlateImages[0].IsOk())
+                    dc.DrawBitmap(organ->PlateImages[0], plate.x, plate.y, true);
+                dc.DrawLabel(manual.GetPlainName(), plate, wxALIGN_CENTER);
+            }
+            dc.SetFont(wxNullFont);
+        }
         dc.SelectObject(wxNullBitmap);
     }
     // The compact rows show the captions of each manual's drawstops and
     // divisionals; the rest is not shown there.
-    if (OrgFile* organ = theOrgan) {
+    if (organ != nullptr) {
         MeasuringDC dc;
         const int first = std::max<int>(organ->FirstManual, 0);
         for (int i = std::min<int>(organ->LastManual, 6); i >= first; --i) {
@@ -654,14 +780,16 @@ void PelmorPanel::RestoreBackground(wxDC& dc, const wxRect& rect)
 
 void PelmorPanel::RedrawControl(OrgDispControl* control)
 {
-    if (control == nullptr || !ConsoleBitmap.IsOk() || theOrgan == nullptr || Geometry.JambWidth == 0)
+    if (control == nullptr || !HasConsole())
         return;
-    wxMemoryDC memory(ConsoleBitmap);
-    wxClientDC window(this);
-    window.SetDeviceOrigin(ConsoleOrigin.x, ConsoleOrigin.y);
-    control->Paint(0, 0, &memory, &window);
-    window.SetDeviceOrigin(0, 0);
-    memory.SelectObject(wxNullBitmap);
+    {
+        wxMemoryDC memory(ConsoleBitmap);
+        control->Paint(0, 0, &memory, nullptr);
+        memory.SelectObject(wxNullBitmap);
+    }
+    // The screen copy comes from the paint handler: GTK draws reliably only there.
+    const OrgRect16 r = control->GetRect();
+    RefreshRect(wxRect(ConsoleOrigin.x + r.x, ConsoleOrigin.y + r.y, r.width, r.height), false);
 }
 
 void PelmorPanel::RefreshAll()
@@ -669,17 +797,679 @@ void PelmorPanel::RefreshAll()
     Refresh(true);
 }
 
+void PelmorPanel::CopyKeyStates(int manual, int16_t* states) const
+{
+    // The MIDI thread writes the key words under this lock.
+    MidiLock lock;
+    std::copy_n(theOrgan->Manuals[manual].keyStates, keyboard::MaxKeys, states);
+}
+
+void PelmorPanel::DrawPedalboard(wxDC& dc)
+{
+    if (theOrgan == nullptr)
+        return;
+    keyboard::DrawPedalboard(dc, keyboard::Describe(theOrgan->Manuals[0], 0, ShortOctaveMode));
+}
+
+void PelmorPanel::DrawManualKey(wxDC& dc, int manual, int key)
+{
+    if (theOrgan == nullptr || manual < 1 || manual > 6)
+        return;
+    const keyboard::Brushes brushes = KeyBrushes(*this);
+    keyboard::DrawManualKey(dc, keyboard::Describe(theOrgan->Manuals[manual], manual, ShortOctaveMode), key,
+                            LastKeyStates[manual], brushes);
+}
+
+void PelmorPanel::DrawPedalKey(wxDC& dc, int key)
+{
+    if (theOrgan == nullptr)
+        return;
+    const keyboard::Brushes brushes = KeyBrushes(*this);
+    keyboard::DrawPedalKey(dc, keyboard::Describe(theOrgan->Manuals[0], 0, ShortOctaveMode), key,
+                           LastKeyStates[0], brushes);
+}
+
+void PelmorPanel::RedrawKeyboard(int manual)
+{
+    if (!HasConsole() || manual < 0 || manual > 6)
+        return;
+    const OrgManual& m = theOrgan->Manuals[manual];
+    if (!m.IsVisible())
+        return;
+    const keyboard::Keyboard board = keyboard::Describe(m, manual, ShortOctaveMode);
+    const keyboard::Brushes brushes = KeyBrushes(*this);
+    const OrgRect16 r = m.GetRect();
+    {
+        wxMemoryDC dc(ConsoleBitmap);
+        RestoreBackground(dc, wxRect(Geometry.CentreX, BandTop[manual], Geometry.CentreWidth, r.height));
+        keyboard::DrawKeyboard(dc, board, LastKeyStates[manual], brushes);
+        dc.SelectObject(wxNullBitmap);
+    }
+    RefreshRect(wxRect(ConsoleOrigin.x + r.x, ConsoleOrigin.y + BandTop[manual], r.width, r.height), false);
+}
+
 void PelmorPanel::OnRefreshTimer(wxTimerEvent&)
 {
-    // The keyboards' key refresh comes with the keyboard drawing.
+    OrgFile* organ = theOrgan;
+    if (organ == nullptr)
+        return;
+    const int last = std::min<int>(organ->LastManual, 6);
+    for (int i = std::max<int>(organ->FirstManual, 0); i <= last; ++i) {
+        if (!organ->Manuals[i].IsVisible())
+            continue;
+        int16_t now[keyboard::MaxKeys];
+        CopyKeyStates(i, now);
+        if (!std::equal(now, now + keyboard::MaxKeys, LastKeyStates[i])) {
+            std::copy_n(now, keyboard::MaxKeys, LastKeyStates[i]);
+            RedrawKeyboard(i);
+        }
+    }
+    UpdateChangedSkinObjects();
+}
+
+void PelmorPanel::OnControlChanged(const OrgRedrawNotice& notice)
+{
+    OrgControl* target = notice.Target();
+    if (target == nullptr)
+        return;
+    if (notice.Kind() == OrgRedrawKind::EnclosureChanged)
+        SendAnalogOutCommands(target);
+    if (!HasConsole())
+        return;
+    RedrawControl(dynamic_cast<OrgDispControl*>(target));
+    UpdateChangedSkinObjects();
+}
+
+PelmorPanel::ConsolePlacement PelmorPanel::PlaceConsole(const wxSize& window, const wxSize& bitmap,
+                                                        bool toolbarShown, const wxPoint& client)
+{
+    ConsolePlacement placement;
+    const int top = toolbarShown ? 34 : 4;
+    const int Wd = window.x;
+    const int Hd = window.y;
+    int dx = (Wd - bitmap.x) / 2;
+    const int dy = (Hd - top - bitmap.y) / 2;
+    if (dx > 0) {
+        placement.margins.emplace_back(client.x, client.y + top, dx, Hd - top);
+        placement.margins.emplace_back(client.x + dx + bitmap.x, client.y + top, dx + 1, Hd - top);
+    }
+    if (dy > 0) {
+        dx = std::max(dx, 0);
+        placement.margins.emplace_back(client.x + dx, client.y + top, Wd - 2 * dx, dy);
+        placement.margins.emplace_back(client.x + dx, client.y + top + dy + bitmap.y, Wd - 2 * dx, dy + 1);
+    }
+    placement.origin = wxPoint(client.x + dx, client.y + top + dy);
+    return placement;
+}
+
+void PelmorPanel::PaintConsole(wxDC& dc)
+{
+    const int background = -theOrgan->DispDrawstopBackgroundImageNum;
+    const wxSize window = GetClientSize();
+    if (ViewMode == 1) {
+        DrawTexture(dc, background, ClientOrigin.x, ClientOrigin.y, window.x - 20, 44);
+        return;
+    }
+    const ConsolePlacement placement = PlaceConsole(
+        window, wxSize(ConsoleBitmap.GetWidth(), ConsoleBitmap.GetHeight()), IsToolbarShown(), ClientOrigin);
+    for (const wxRect& margin : placement.margins)
+        DrawTexture(dc, background, margin.x, margin.y, margin.width, margin.height);
+    ConsoleOrigin = placement.origin;
+    dc.DrawBitmap(ConsoleBitmap, ConsoleOrigin.x, ConsoleOrigin.y, true);
+
+    // The editor's overlay: the control being moved or resized, and the
+    // selection frame.
+    const DispoEdSeam* editor = GetDispoEdSeam();
+    OrgDispControl* selected = editor != nullptr ? editor->SelectedControl() : nullptr;
+    if (selected == nullptr || !selected->IsVisible())
+        return;
+    const OrgRect16 r = selected->GetRect();
+    if (EditState == 5 && ResizeImage.IsOk() && r.width > 0 && r.height > 0) {
+        const wxBitmap scaled(ResizeImage.Scale(r.width, r.height));
+        dc.DrawBitmap(scaled, ConsoleOrigin.x + r.x, ConsoleOrigin.y + r.y, true);
+    } else if (EditState == 2) {
+        dc.SetDeviceOrigin(ConsoleOrigin.x, ConsoleOrigin.y);
+        selected->Paint(0, 0, &dc, nullptr);
+        dc.SetDeviceOrigin(0, 0);
+    }
+    DrawSelectionFrame(dc, selected, EditState != 1 && selected->CheckPositionConflict(true));
+}
+
+void PelmorPanel::DrawSelectionFrame(wxDC& dc, OrgDispControl* control, bool conflict)
+{
+    const OrgRect16 rect = control->GetRect();
+    const int X = rect.x + ConsoleOrigin.x;
+    const int Y = rect.y + ConsoleOrigin.y;
+    const int w = rect.width;
+    const int h = rect.height;
+    const int R = X + w;
+    const int B = Y + h;
+    dc.SetPen(conflict ? *wxRED_PEN : *wxGREEN_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    for (int k = 0; k < 3; ++k)
+        dc.DrawRectangle(wxRect(wxPoint(X - 1 + k, Y - 1 + k), wxPoint(R - k, B - k)));
+    if ((control->flags & OrgControl::FlagResizable) != 0 && w > 10 && h > 10) {
+        const auto rows = [&dc](int x0, int x1, int y0) {
+            for (int y = y0; y < y0 + 8; ++y)
+                dc.DrawLine(x0, y, x1 + 1, y);
+        };
+        const auto columns = [&dc](int x0, int y0, int y1) {
+            for (int x = x0; x < x0 + 8; ++x)
+                dc.DrawLine(x, y0, x, y1 + 1);
+        };
+        rows(X, X + 10, Y + 2);
+        rows(R - 11, R - 1, B - 10);
+        if (w > 20 && h > 20) {
+            rows(R - 11, R - 1, Y + 2);
+            rows(X, X + 10, B - 10);
+        }
+        if (w > 40) {
+            rows(X + w / 2 - 10, X + w / 2 + 10, Y + 2);
+            rows(X + w / 2 - 10, X + w / 2 + 10, B - 10);
+        }
+        if (h > 40) {
+            columns(X + 2, Y + h / 2 - 10, Y + h / 2 + 10);
+            columns(R - 10, Y + h / 2 - 10, Y + h / 2 + 10);
+        }
+    }
+    dc.SetPen(wxNullPen);
+    dc.SetBrush(wxNullBrush);
 }
 
 void PelmorPanel::OnPaint(wxPaintEvent& event)
 {
     wxPaintDC dc(this);
-    if (!ConsoleBitmap.IsOk() || theOrgan == nullptr || Geometry.JambWidth == 0) {
+    if (!HasConsole()) {
         event.Skip();
         return;
     }
-    dc.DrawBitmap(ConsoleBitmap, ConsoleOrigin.x + ClientOrigin.x, ConsoleOrigin.y + ClientOrigin.y);
+    PaintConsole(dc);
+}
+
+void PelmorPanel::OnEraseBackground(wxEraseEvent& event)
+{
+    // With a console the paint covers everything.
+    if (HasConsole())
+        return;
+    if (wxDC* dc = event.GetDC())
+        DrawIdlePicture(*dc);
+    else {
+        wxClientDC client(this);
+        DrawIdlePicture(client);
+    }
+}
+
+void PelmorPanel::DrawIdlePicture(wxDC& dc)
+{
+    const wxSize size = dc.GetSize();
+    const int W = size.x;
+    const int H = size.y;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(64, 64, 64)));
+    dc.DrawRectangle(0, 0, W, H);
+    dc.SetBrush(wxNullBrush);
+    const auto pipe = [&dc, H](int centre, int half, int top, const wxColour& dark, const wxColour& light) {
+        if (top >= H || half <= 0)
+            return;
+        dc.GradientFillLinear(wxRect(centre - half, top, half, H - top), dark, light, wxEAST);
+        dc.GradientFillLinear(wxRect(centre, top, half, H - top), light, dark, wxEAST);
+    };
+    struct Row {
+        int firstOffset, half, gap, top, topStep, rightDrop;
+        wxColour dark, light;
+    };
+    const int middle = W / 2;
+    const Row rows[3] = {
+        {0, 40, 8, 0, 0, 0, wxColour(100, 100, 100), wxColour(162, 162, 162)},
+        {44, 40, 10, H / 3, 20, 7, wxColour(128, 128, 128), wxColour(192, 192, 192)},
+        {0, 35, 7, 2 * H / 3, 25, 7, wxColour(158, 158, 158), wxColour(222, 222, 222)},
+    };
+    for (const Row& row : rows) {
+        int offset = row.firstOffset;
+        int half = row.half;
+        int top = row.top;
+        // Pairs mirrored about the middle until a pipe would leave the left edge.
+        for (int guard = 0; guard < 1000 && middle - offset - half >= 0; ++guard) {
+            pipe(middle - offset, half, top, row.dark, row.light);
+            pipe(middle + offset, half, top + (half > 3 ? row.rightDrop : 0), row.dark, row.light);
+            const int next = std::max(half - 2, 4);
+            offset += half + row.gap + next;
+            half = next;
+            top += row.topStep;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+wxPoint PelmorPanel::ConsolePoint(const wxMouseEvent& event) const
+{
+    return event.GetPosition() - ConsoleOrigin;
+}
+
+OrgDispControl* PelmorPanel::FindControlAt(int x, int y) const
+{
+    for (auto it = Controls.rbegin(); it != Controls.rend(); ++it)
+        if ((*it)->IsVisible() && (*it)->HitTest(x, y))
+            return *it;
+    return nullptr;
+}
+
+void PelmorPanel::OnLeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+    PressPoint = ConsolePoint(event);
+    DispoEdSeam* editor = GetDispoEdSeam();
+    OrgDispControl* selected = editor != nullptr ? editor->SelectedControl() : nullptr;
+    if (editor != nullptr && Handle != 0 && selected != nullptr &&
+        (selected->flags & OrgControl::FlagResizable) != 0) {
+        selected->SavePosition();
+        const OrgRect16 r = selected->GetRect();
+        PressSize = wxSize(r.width, r.height);
+        editor->ShowEditor(false);
+        ResizeImage = wxImage();
+        const wxString file = selected->GetImageFile();
+        if (!file.empty() && theOrgan != nullptr) {
+            wxFileName name(file);
+            name.MakeAbsolute(theOrgan->DispositionFile.GetPath());
+            wxLogNull quiet; // an unreadable picture only leaves the preview empty
+            if (name.FileExists())
+                ResizeImage.LoadFile(name.GetFullPath());
+        }
+        EditState = 5;
+        if ((selected->flags & OrgControl::FlagRedrawOnClick) == 0)
+            DrawBackground();
+        RenderConsole();
+        RefreshAll();
+        return;
+    }
+    EditState = 1;
+    if (Controls.empty()) {
+        if (editor != nullptr)
+            editor->SelectObject(nullptr, -1);
+        return;
+    }
+    OrgDispControl* hit = FindControlAt(PressPoint.x, PressPoint.y);
+    if (hit == nullptr) {
+        if (editor != nullptr)
+            editor->SelectObject(nullptr, -1);
+        return;
+    }
+    DragState = hit->Click() ? 1 : 0;
+    if (editor != nullptr || (hit->flags & OrgControl::FlagRedrawOnClick) != 0)
+        RedrawControl(hit);
+    if (editor != nullptr)
+        editor->SelectObject(hit, -1);
+}
+
+void PelmorPanel::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    const wxPoint p = ConsolePoint(event);
+    DispoEdSeam* editor = GetDispoEdSeam();
+    OrgDispControl* selected = editor != nullptr ? editor->SelectedControl() : nullptr;
+    if (editor != nullptr && event.LeftIsDown()) {
+        if (selected == nullptr || (selected->flags & OrgControl::FlagDraggable) == 0 || EditState == 3)
+            return;
+        if (EditState == 5) {
+            ResizeSelected(selected, p.x, p.y);
+            return;
+        }
+        if (EditState == 1) {
+            if (std::abs(p.x - PressPoint.x) < 5 && std::abs(p.y - PressPoint.y) < 5)
+                return;
+            editor->ShowEditor(false);
+            SetCursor(MoveCursor);
+            selected->SavePosition();
+            EditState = 2;
+            RebuildAndRefresh();
+        }
+        if (EditState == 2 && selected->MoveToPixel(p.x, p.y))
+            RefreshAll();
+        return;
+    }
+    if (selected != nullptr && (selected->flags & OrgControl::FlagResizable) != 0) {
+        const int h = HitResizeHandle(selected, p.x, p.y);
+        if (h != Handle) {
+            Handle = h;
+            switch (h) {
+            case 1:
+            case 8:
+                SetCursor(SizeNWSECursor);
+                break;
+            case 2:
+            case 7:
+                SetCursor(SizeNSCursor);
+                break;
+            case 3:
+            case 6:
+                SetCursor(SizeNESWCursor);
+                break;
+            case 4:
+            case 5:
+                SetCursor(SizeWECursor);
+                break;
+            default:
+                SetCursor(wxNullCursor);
+                break;
+            }
+        }
+        return;
+    }
+    // Without the editor: sweeping with the button held sets every control
+    // passed over to the state the press gave the first one.
+    if (event.LeftIsDown()) {
+        if (theOrgan == nullptr)
+            return;
+        if (OrgDispControl* control = FindControlAt(p.x, p.y)) {
+            control->SetOn(DragState != 0);
+            RedrawControl(control);
+        }
+    } else if (Handle != 0) {
+        Handle = 0;
+        SetCursor(wxNullCursor);
+    }
+}
+
+void PelmorPanel::OnLeftUp(wxMouseEvent& event)
+{
+    event.Skip();
+    if (EditState != 1) {
+        EditState = 1;
+        ResizeImage = wxImage();
+        DispoEdSeam* editor = GetDispoEdSeam();
+        OrgDispControl* selected = editor != nullptr ? editor->SelectedControl() : nullptr;
+        if (selected != nullptr && (selected->flags & OrgControl::FlagDraggable) != 0 &&
+            (selected->row != selected->savedRow || selected->column != selected->savedColumn)) {
+            if (selected->CheckPositionConflict(false))
+                selected->RestorePosition();
+            else {
+                editor->RefreshAllValues();
+                editor->RestartAutoSaveTimer();
+            }
+        }
+        if (editor != nullptr)
+            editor->ShowEditor(true);
+        SetCursor(wxNullCursor);
+    }
+    RebuildAndRefresh();
+}
+
+int PelmorPanel::HitResizeHandle(const OrgDispControl* control, int x, int y)
+{
+    const OrgRect16 r = control->GetRect();
+    const int X = r.x;
+    const int Y = r.y;
+    const int W = r.width;
+    const int H = r.height;
+    const bool L = x >= X && x <= X + 9;
+    const bool R = x >= X + W - 10 && x <= X + W - 1;
+    const bool T = y >= Y && y <= Y + 9;
+    const bool B = y >= Y + H - 10 && y <= Y + H - 1;
+    if (T && L)
+        return 1;
+    if (B && R)
+        return 8;
+    if (W <= 20 || H <= 20)
+        return 0;
+    if (B && L)
+        return 6;
+    if (T && R)
+        return 3;
+    if (W > 40 && x >= X + W / 2 - 10 && x <= X + W / 2 + 9) {
+        if (T)
+            return 2;
+        if (B)
+            return 7;
+    }
+    if (H > 40 && y >= Y + H / 2 - 10 && y <= Y + H / 2 + 9) {
+        if (L)
+            return 4;
+        if (R)
+            return 5;
+    }
+    return 0;
+}
+
+void PelmorPanel::ResizeSelected(OrgDispControl* control, int x, int y)
+{
+    int dx = x - PressPoint.x;
+    int dy = y - PressPoint.y;
+    const int w0 = PressSize.x;
+    const int h0 = PressSize.y;
+    const bool left = Handle == 1 || Handle == 4 || Handle == 6;
+    const bool right = Handle == 3 || Handle == 5 || Handle == 8;
+    const bool topEdge = Handle == 1 || Handle == 2 || Handle == 3;
+    const bool bottom = Handle == 6 || Handle == 7 || Handle == 8;
+    // A handle dragged past the opposite edge stops one pixel short of it:
+    // the size stays positive and the opposite edge stays put.
+    if (left)
+        dx = std::min(dx, w0 - 1);
+    if (right)
+        dx = std::max(dx, 1 - w0);
+    if (topEdge)
+        dy = std::min(dy, h0 - 1);
+    if (bottom)
+        dy = std::max(dy, 1 - h0);
+    int nx = control->savedColumn;
+    int ny = control->savedRow;
+    int w = w0;
+    int h = h0;
+    if (left) {
+        nx += dx;
+        w -= dx;
+    }
+    if (right)
+        w += dx;
+    if (topEdge) {
+        ny += dy;
+        h -= dy;
+    }
+    if (bottom)
+        h += dy;
+    control->SetGeometry(nx, ny, w, h);
+    RefreshAll();
+}
+
+void PelmorPanel::OnRightDown(wxMouseEvent& event)
+{
+    event.Skip();
+    ContextControl = nullptr;
+    const wxPoint p = ConsolePoint(event);
+    if (OrgDispControl* control = FindControlAt(p.x, p.y))
+        control->ShowContextMenu(nullptr);
+}
+
+void PelmorPanel::OnContextCommand(wxCommandEvent& event)
+{
+    if (ContextControl != nullptr)
+        ContextControl->OnMenuCommand(event.GetId());
+}
+
+void PelmorPanel::OnMouseWheel(wxMouseEvent& event)
+{
+    event.Skip();
+    OrgFile* organ = theOrgan;
+    // A turn of zero is no turn.
+    if (organ == nullptr || event.GetWheelRotation() == 0 || !EnclosurePedalsShown)
+        return;
+    const int step = event.GetWheelRotation() < 1 ? -16 : 16;
+    const wxPoint p = ConsolePoint(event);
+    for (const auto& enclosure : organ->Enclosures)
+        if (enclosure && enclosure->Paint(p.x, p.y, nullptr, nullptr))
+            enclosure->SetValue(enclosure->GetPosition() + step);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void PelmorPanel::ForwardKeyEvent(wxKeyEvent& event)
+{
+    if (!GetEventHandler()->ProcessEvent(event))
+        event.Skip();
+}
+
+void PelmorPanel::OnCharHook(wxKeyEvent& event)
+{
+    // Escape must cancel a move before any other window sees it.
+    if (EditState == 2)
+        OnKeyDown(event);
+    else
+        event.Skip();
+}
+
+void PelmorPanel::OnKeyDown(wxKeyEvent& event)
+{
+    if (event.AltDown()) {
+        event.Skip();
+        return;
+    }
+    const int k = event.GetKeyCode();
+    if (k == WXK_BACK) {
+        ProcessFrameCommand(6052);
+        return;
+    }
+    if (k == WXK_ESCAPE) {
+        DispoEdSeam* editor = GetDispoEdSeam();
+        if (EditState == 2 && editor != nullptr) {
+            EditState = 3;
+            if (OrgDispControl* selected = editor->SelectedControl())
+                selected->RestorePosition();
+            RebuildAndRefresh();
+        } else {
+            ProcessFrameCommand(6283);
+        }
+        return;
+    }
+    if (k >= WXK_NUMPAD0 && k <= WXK_NUMPAD9) {
+        ProcessFrameCommand(6034 + (k - WXK_NUMPAD0));
+        return;
+    }
+    if (k >= WXK_F1 && k <= WXK_F12) {
+        if (!PlayPcKey(event, true))
+            event.Skip();
+        return;
+    }
+    if (k == WXK_NUMPAD_MULTIPLY) {
+        ProcessFrameCommand(6022);
+        return;
+    }
+    if (k == WXK_NUMPAD_ADD) {
+        ProcessFrameCommand(6024);
+        return;
+    }
+    if (k == WXK_NUMPAD_SUBTRACT) {
+        ProcessFrameCommand(6027);
+        return;
+    }
+    if (k >= 'A' && k <= 'Z' && theOrgan != nullptr) {
+        int c = k;
+        if (event.ShiftDown() && event.ControlDown())
+            c -= 32;
+        else if (event.ShiftDown())
+            c += 32;
+        else if (event.ControlDown())
+            c -= 64;
+        OperateShortcut(c);
+    }
+    event.Skip();
+}
+
+void PelmorPanel::OperateShortcut(int code)
+{
+    OrgFile* organ = theOrgan;
+    const auto matches = [code](const OrgDispControl* control) {
+        return control != nullptr && control->shortcutKey == code;
+    };
+    const auto push = [&](OrgPushable* control) {
+        if (matches(control))
+            control->Push();
+    };
+    const auto operate = [&](OrgPushbutton* control) {
+        if (matches(control))
+            control->Operate(0);
+    };
+    const int last = std::min<int>(organ->LastManual, 6);
+    for (int i = std::max<int>(organ->FirstManual, 0); i <= last; ++i) {
+        OrgManual& manual = organ->Manuals[i];
+        for (const auto& stop : manual.stops)
+            push(stop.get());
+        for (const auto& coupler : manual.couplers)
+            push(coupler.get());
+        for (const auto& divisional : manual.divisionals)
+            operate(divisional.get());
+    }
+    for (const auto& tremulant : organ->Tremulants)
+        push(tremulant.get());
+    for (const auto& coupler : organ->DivisionalCouplers)
+        push(coupler.get());
+    if (organ->HasGeneralClear)
+        operate(organ->GeneralClear.get());
+    if (organ->HasGeneralMain)
+        operate(organ->GeneralMain.get());
+    push(organ->BassCoupler.get());
+    push(organ->DiscantCoupler.get());
+    if (organ->HasLocker)
+        push(organ->Locker.get());
+    push(organ->Sostenuto.get());
+    push(organ->CrescendoInhibitor.get());
+    for (const auto& general : organ->Generals)
+        operate(general.get());
+    for (const auto& general : organ->FixGenerals)
+        operate(general.get());
+    for (const auto& piston : organ->Pistons)
+        operate(piston.get());
+    for (const auto& collective : organ->CollAdd)
+        push(collective.get());
+    for (const auto& collective : organ->CollSub)
+        push(collective.get());
+}
+
+void PelmorPanel::OnKeyUp(wxKeyEvent& event)
+{
+    if (!PlayPcKey(event, false))
+        event.Skip();
+}
+
+void PelmorPanel::SendPcKey(int manual, int note, bool down)
+{
+    theOrgan->Manuals[manual].SetKeyState(note, down ? 64 : 0, false, nullptr);
+}
+
+bool PelmorPanel::PlayPcKey(wxKeyEvent& event, bool down)
+{
+    OrgFile* organ = theOrgan;
+    if (organ == nullptr || event.AltDown())
+        return false;
+    const int first = std::max<int>(organ->FirstManual, 0);
+    const int last = std::min<int>(organ->LastManual, 6);
+    // The manual chosen for an earlier organ may not exist in this one.
+    if (PcKeyManual < first || PcKeyManual > last)
+        PcKeyManual = (1 >= first && 1 <= last) ? 1 : first;
+    const bool shift = event.ShiftDown();
+    const bool ctrl = event.ControlDown();
+    const int octave = shift ? (ctrl ? 0 : 1) : (ctrl ? 3 : 2);
+    int manual = PcKeyManual;
+    const int k = event.GetKeyCode();
+    if (ctrl && k >= '0' && k <= '9' && k - '0' >= first && k - '0' <= last)
+        manual = k - '0';
+    if (octave != PcKeyOctave || manual != PcKeyManual) {
+        // Held notes move along to the new octave and manual.
+        for (int i = 0; i < 12; ++i)
+            if (PcKeysDown[i] != 0) {
+                SendPcKey(PcKeyManual, 36 + 12 * PcKeyOctave + i, false);
+                SendPcKey(manual, 36 + 12 * octave + i, true);
+            }
+        PcKeyManual = manual;
+        PcKeyOctave = octave;
+    }
+    if (k < WXK_F1 || k > WXK_F12)
+        return false;
+    const int i = k - WXK_F1;
+    if ((PcKeysDown[i] != 0) == down)
+        return false;
+    SendPcKey(PcKeyManual, 36 + 12 * octave + i, down);
+    PcKeysDown[i] = down ? 1 : 0;
+    return true;
 }

@@ -22,6 +22,9 @@
 class OrgDispControl;
 class wxBrush;
 class wxDC;
+class wxEraseEvent;
+class wxKeyEvent;
+class wxMouseEvent;
 
 class PelmorPanel : public wxPanel, public ConsolePanelLink {
 public:
@@ -63,18 +66,59 @@ public:
     // The same, measured in the font selected into `dc`.
     static wxString WrapCaption(const wxString& text, wxDC& dc, int limit = FixedCaptionWidth);
 
-    // Drawing. The three composing steps are plain until the full console
-    // drawing replaces them: a fill with the outlines of the jambs, the
-    // centre and the manuals, then every control paints itself.
+    // Drawing. The background holds the textured jambs, key areas, pedal
+    // board, enclosure grooves and labels; the console picture adds every
+    // keyboard and control; the window shows the console picture centred
+    // under the toolbar. Everything draws into the pictures and asks the
+    // window to repaint: the paint handler is the one that draws on screen.
     void DrawBackground();
     void RenderConsole();
     void RenderCompact();
     // Copies the background under `rect` into `dc`, clipped to the picture.
     void RestoreBackground(wxDC& dc, const wxRect& rect);
-    // Repaints one control into the composed picture and onto the window.
+    // Repaints one control into the composed picture and its window area.
     void RedrawControl(OrgDispControl* control);
+    // Redraws keyboard `manual` from LastKeyStates into the composed picture
+    // and its window area; nothing for a hidden keyboard.
+    virtual void RedrawKeyboard(int manual);
     // Repaints the panel and every part window of a divided screen.
     void RefreshAll() override;
+    // Tiles texture n (1..64, negative: without frame) over the rectangle.
+    static void DrawTexture(wxDC& dc, int n, int x, int y, int w, int h);
+    // The picture shown without an organ: pipes on a dark ground.
+    static void DrawIdlePicture(wxDC& dc);
+    void DrawPedalboard(wxDC& dc);
+    void DrawManualKey(wxDC& dc, int manual, int key);
+    void DrawPedalKey(wxDC& dc, int key);
+
+    // Where the console picture goes in a window: its top-left corner and
+    // the margins to fill with the jamb texture.
+    struct ConsolePlacement {
+        wxPoint origin;
+        std::vector<wxRect> margins;
+    };
+    static ConsolePlacement PlaceConsole(const wxSize& window, const wxSize& bitmap,
+                                         bool toolbarShown, const wxPoint& client);
+    void PaintConsole(wxDC& dc);
+    void DrawSelectionFrame(wxDC& dc, OrgDispControl* control, bool conflict);
+    // A control's change notice: enclosures first drive the MIDI analog
+    // outputs, then the control is repainted. A notice whose control is gone
+    // is dropped.
+    void OnControlChanged(const OrgRedrawNotice& notice);
+
+    // Input.
+    // Hands a key event of another window to the panel; skips it when the
+    // panel does not handle it, so that the caller's default goes on.
+    void ForwardKeyEvent(wxKeyEvent& event);
+    // The topmost shown control at a console point, or null.
+    OrgDispControl* FindControlAt(int x, int y) const;
+    // The resize handle of `control` under a console point: 0 none, 1..8
+    // top-left, top, top-right, left, right, bottom-left, bottom, bottom-right.
+    static int HitResizeHandle(const OrgDispControl* control, int x, int y);
+    void ResizeSelected(OrgDispControl* control, int x, int y);
+    // Plays or releases a note for function keys F1..F12; Ctrl with a digit
+    // chooses the manual, the modifiers the octave. False when not handled.
+    bool PlayPcKey(wxKeyEvent& event, bool down);
 
     // Installs the redraw sink through which state changes reach RedrawControl.
     void InstallRedrawSink();
@@ -89,6 +133,14 @@ public:
     void PopupMenu(wxWindow* window, wxMenu& menu) override;
     wxWindow* GetWindow() override { return this; }
     bool AreManualsShown() const override { return ManualsShown; }
+    bool AreEnclosurePedalsShown() const override { return EnclosurePedalsShown; }
+    int GetEnclosureRowTop() const override { return Geometry.EnclosuresY; }
+    int GetEnclosureRowWidth() const override { return Geometry.EnclosuresWidth; }
+    void GetPressPoint(int& x, int& y) const override
+    {
+        x = PressPoint.x;
+        y = PressPoint.y;
+    }
 
     OrgDispControl* ContextControl = nullptr;
     ConsoleGeometry Geometry;
@@ -121,12 +173,18 @@ public:
     int32_t PcKeyOctave = 2;
     int32_t PcKeyManual = 1;
     uint8_t PcKeysDown[12] = {};
+    // The "ShortOctave" setting the console was laid out with.
+    int ShortOctaveMode = 0;
     wxBrush* WoodBrush = nullptr;
     wxBrush* PedalBrush = nullptr;
     wxBrush* WhiteBrush = nullptr;
     wxBrush* LightGreyBrush = nullptr;
     wxBrush* BlackBrush = nullptr;
     wxBrush* DarkBrush = nullptr;
+
+protected:
+    // Presses or releases one note of the PC keyboard on `manual`.
+    virtual void SendPcKey(int manual, int note, bool down);
 
 private:
     // Posts each notice to the GUI thread's queue; the repaint runs later and
@@ -142,6 +200,27 @@ private:
 
     void OnRefreshTimer(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnContextCommand(wxCommandEvent& event);
+    // Operates every control whose shortcut is `code`, shown or not.
+    void OperateShortcut(int code);
+    // A console point from a window point.
+    wxPoint ConsolePoint(const wxMouseEvent& event) const;
+    // The console is drawn: a picture, an organ and a laid-out console.
+    bool HasConsole() const;
+    // The control the open editor moves or resizes (left out of the
+    // pictures), or null.
+    OrgDispControl* ControlBeingEdited() const;
+    // The key words of `manual`, copied under the MIDI lock.
+    void CopyKeyStates(int manual, int16_t* states) const;
     void MarkSettingsModified();
     void InstallLayoutHooks();
     void RemoveLayoutHooks();

@@ -1,13 +1,29 @@
 #pragma once
-// The disposition editor window as the organ model sees it: the model's
-// destructor closes the editor while it is open, since the editor holds
-// pointers into the model. The editor installs itself while it is open and
-// removes itself when it closes; tests install a recording double.
+// The disposition editor window as the organ model and the console panel see
+// it: the model's destructor closes the editor while it is open, since the
+// editor holds pointers into the model; the console panel selects, moves and
+// resizes the editor's control with the mouse. The editor installs itself
+// while it is open and removes itself when it closes; tests install a
+// recording double.
+class OrgDispControl;
+
 class DispoEdSeam {
 public:
     virtual ~DispoEdSeam() = default;
     // Destroys the editor window; it removes itself from the seam.
     virtual void DestroyEditor() = 0;
+    // The editor window is hidden while a control is moved or resized.
+    virtual void ShowEditor(bool show) { (void)show; }
+    // The selected object when it is a console control, else null.
+    virtual OrgDispControl* SelectedControl() const { return nullptr; }
+    // Selects `control` (null: nothing) in the object tree; `index` -1.
+    virtual void SelectObject(OrgDispControl* control, int index)
+    {
+        (void)control;
+        (void)index;
+    }
+    virtual void RefreshAllValues() {}
+    virtual void RestartAutoSaveTimer() {}
 };
 
 // The open editor, or null. Not owned; reset to null between tests.

@@ -1,13 +1,13 @@
 #include "model/OrgControl.h"
 
 #include "app/OrgFrameSeam.h"
+#include "app/ShortcutDlg.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgRedrawSink.h"
-#include "settings/ControlDialogSeam.h"
 
 #include <algorithm>
 #include <utility>
@@ -385,15 +385,14 @@ void OrgDispControl::OnMenuCommand(int id)
 
 void OrgDispControl::ShowShortcutDialog()
 {
-    ControlDialogSeam* dialogs = GetControlDialogSeam();
-    if (!dialogs)
-        return;
     int code = shortcutKey & 0xFF;
-    if (!dialogs->RunShortcut(nullptr, GetPlainName(), code))
+    if (!EditShortcutCode(nullptr, GetPlainName(), code))
         return;
     shortcutKey = static_cast<int16_t>(code & 0xFF);
     if (OrgFrameSeam* frame = GetOrgFrameSeam())
         frame->SetModified(true, false);
+    // The face shows the shortcut: repaint it.
+    PostRedrawNotice(OrgRedrawKind::ButtonChanged, this);
 }
 
 void OrgDispControl::ClearMidiSettings()

@@ -1,7 +1,7 @@
 #include "model/OrgEnclosure.h"
 
 #include "app/OrgFrameSeam.h"
-#include "console/PanelPlacementSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

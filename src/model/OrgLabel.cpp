@@ -1,6 +1,6 @@
 #include "model/OrgLabel.h"
 
-#include "console/PanelPlacementSeam.h"
+#include "console/ConsolePanelLink.h"
 #include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"

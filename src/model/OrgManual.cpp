@@ -1,6 +1,7 @@
 #include "model/OrgManual.h"
 
 #include "combination/OrgRegSet.h"
+#include "console/KeyboardDrawing.h"
 #include "console/ConsolePanelLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -64,8 +65,19 @@ OrgManual::~OrgManual()
         stops.pop_back();
 }
 
-bool OrgManual::Paint(int, int, wxDC*, wxDC*)
+bool OrgManual::Paint(int, int, wxDC* dc, wxDC*)
 {
+    if (dc == nullptr)
+        return false;
+    int16_t states[keyboard::MaxKeys];
+    {
+        // The MIDI thread writes the key words under this lock; draw a copy.
+        MidiLock lock;
+        std::copy_n(keyStates, keyboard::MaxKeys, states);
+    }
+    const int shortOctave = g_orgConfig != nullptr ? g_orgConfig->GetShortOctave() : 0;
+    keyboard::DrawKeyboard(*dc, keyboard::Describe(*this, manualIndex, shortOctave), states,
+                           keyboard::DefaultBrushes());
     return false;
 }
 

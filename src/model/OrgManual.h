@@ -25,7 +25,7 @@ public:
     OrgManual& operator=(const OrgManual&) = delete;
     ~OrgManual() override;
 
-    // Draws nothing: the console panel draws the keyboards.
+    // Draws the keyboard from the current key states; never a hit.
     bool Paint(int x, int y, wxDC* dc, wxDC* frontDc) override;
     // x, width and height of rect, y from rectTop.
     OrgRect16 GetRect() const override;

@@ -1,9 +1,7 @@
 #pragma once
-// The modal dialogs of a control's context menu besides the MIDI-listen dialog
-// (settings/MIDIListenSeam.h), as the controls see them: the shortcut-key
-// dialog and the stop intonation dialog. Their own subsystems install the real
-// runners; tests install doubles. Without one nothing is shown and nothing
-// changes.
+// The stop intonation dialog as the controls' context menus see it. Its own
+// subsystem installs the real runner; tests install doubles. Without one
+// nothing is shown and nothing changes.
 #include <wx/string.h>
 
 class wxWindow;
@@ -11,9 +9,6 @@ class wxWindow;
 class ControlDialogSeam {
 public:
     virtual ~ControlDialogSeam() = default;
-    // ShortcutDlg over `parent` (the main frame when null) labelled `label`,
-    // showing `code`; true on OK with the chosen code (0..127) in `code`.
-    virtual bool RunShortcut(wxWindow* parent, const wxString& label, int& code) = 0;
     // Inton2Dlg for the stop at `stopPosition` of manual `manualIndex`, shown
     // modally; the dialog writes its values back when it closes.
     virtual void RunStopIntonation(wxWindow* parent, int manualIndex, int stopPosition) = 0;

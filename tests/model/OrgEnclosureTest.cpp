@@ -2,7 +2,7 @@
 #include "RecordingDC.h"
 
 #include "app/OrgFrameSeam.h"
-#include "console/PanelPlacementSeam.h"
+#include "support/StubConsolePanel.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -276,7 +276,8 @@ TEST_F(EnclosureTest, PedalsFormACentredRowBelowTheKeyboards)
     OrgEnclosure& second = Add(2, 1);
     Add(3, 1);
     organ->DispScreenSizeHoriz = 1000;
-    PanelPlacement().enclosureRowTop = [] { return 600; };
+    StubConsolePanel panel;
+    panel.rowTop = 600;
     second.UpdateRect();
     const OrgRect16 r = second.GetRect();
     EXPECT_EQ(r.x, 477); // (1000 + 6 - 156) / 2 + 52
@@ -300,10 +301,11 @@ TEST_F(EnclosureTest, HiddenPedalMissesItsHitTest)
         const char* what;
         std::function<void()> apply;
     };
+    StubConsolePanel panel;
     const Hide hides[] = {
         {"not displayed", [&] { enclosure.displayed = false; }},
         {"compact view", [] { ControlHooks().isCompactView = [] { return true; }; }},
-        {"pedals off", [] { PanelPlacement().showEnclosurePedals = [] { return false; }; }},
+        {"pedals off", [&] { panel.pedalsShown = false; }},
         {"NoCPanel", [&] { organ->NoCPanel = true; }},
     };
     for (const Hide& hide : hides) {
@@ -316,7 +318,7 @@ TEST_F(EnclosureTest, HiddenPedalMissesItsHitTest)
         // Undo for the next case.
         enclosure.displayed = true;
         ControlHooks().isCompactView = nullptr;
-        PanelPlacement().showEnclosurePedals = nullptr;
+        panel.pedalsShown = true;
         organ->NoCPanel = false;
     }
 }
@@ -340,7 +342,8 @@ TEST_F(EnclosureTest, PlateIsDrawnAsATrapezoidThatFlattensAsItOpens)
 {
     OrgEnclosure& enclosure = Add(1, 1);
     organ->DispScreenSizeHoriz = 300;
-    PanelPlacement().enclosureRowTop = [] { return 50; };
+    StubConsolePanel panel;
+    panel.rowTop = 50;
     enclosure.UpdateRect();
     const std::vector<wxPoint> closed = {{8, 14}, {37, 14}, {39, 55}, {6, 55}};
     const std::vector<wxPoint> open = {{11, 27}, {34, 27}, {42, 42}, {3, 42}};
@@ -388,7 +391,8 @@ TEST_F(EnclosurePaintGui, PlateShowsOnTheBlackBoxInAMemoryBitmap)
     PELMORA_REQUIRE_GUI();
     OrgEnclosure& enclosure = Add(1, 1);
     organ->DispScreenSizeHoriz = 52 - 6 + 20; // puts the pedal at x = 10
-    PanelPlacement().enclosureRowTop = [] { return 10; };
+    StubConsolePanel panel;
+    panel.rowTop = 10;
     enclosure.UpdateRect();
     ASSERT_EQ(enclosure.rect.x, 10);
     enclosure.value = 0;

@@ -1,7 +1,7 @@
 #include "ControlTestSupport.h"
 #include "RecordingDC.h"
 
-#include "console/PanelPlacementSeam.h"
+#include "support/StubConsolePanel.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniFile.h"
@@ -285,10 +285,9 @@ TEST_F(LabelTest, DragKeepsTheLabelOnTheConsole)
     label.flags = 0; // labels move whatever their flags say
     label.UpdateRect();
     label.SavePosition();
-    PanelPlacement().dragStart = [](int& x, int& y) {
-        x = 10;
-        y = 10;
-    };
+    StubConsolePanel panel;
+    panel.pressX = 10;
+    panel.pressY = 10;
     EXPECT_TRUE(label.MoveToPixel(5000, 30));
     EXPECT_EQ(label.column, 800);
     EXPECT_EQ(label.row, 70);
@@ -307,10 +306,9 @@ TEST_F(LabelTest, DragEndingWhereItBeganChangesNothing)
 {
     label.UpdateRect();
     label.SavePosition();
-    PanelPlacement().dragStart = [](int& x, int& y) {
-        x = 300;
-        y = 200;
-    };
+    StubConsolePanel panel;
+    panel.pressX = 300;
+    panel.pressY = 200;
     const OrgRect16 before = label.rect;
     EXPECT_FALSE(label.MoveToPixel(300, 200));
     EXPECT_EQ(label.column, 100);

@@ -7,34 +7,14 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
-#include "settings/ControlDialogSeam.h"
 #include "settings/MIDIListenSeam.h"
 #include "support/ScriptedMidiListen.h"
+#include "support/ScriptedShortcutDlg.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class ScriptedShortcut : public ControlDialogSeam {
-public:
-    ScriptedShortcut() { SetControlDialogSeam(this); }
-    ~ScriptedShortcut() override { SetControlDialogSeam(nullptr); }
-    bool RunShortcut(wxWindow*, const wxString& label, int& code) override
-    {
-        shownLabel = label;
-        shownCode = code;
-        if (!confirm)
-            return false;
-        code = answer;
-        return true;
-    }
-    void RunStopIntonation(wxWindow*, int, int) override {}
-    bool confirm = true;
-    int answer = 0;
-    wxString shownLabel;
-    int shownCode = -1;
-};
 
 class DrawstopDialogs : public OrganTest {
 protected:
@@ -99,12 +79,8 @@ TEST_F(DrawstopDialogs, CancelChangesAndMarksNothing)
     ScriptedMidiListen midi;
     midi.confirm = false;
     midi.answer.event = 0xC001;
-    ScriptedShortcut shortcut;
-    shortcut.confirm = false;
-    shortcut.answer = 7;
     const OrgStop before = stop;
     EXPECT_FALSE(stop.EditMidiSettings());
-    stop.OnMenuCommand(OrgDispControl::MenuShortcut);
     EXPECT_EQ(stop.midiKey, before.midiKey);
     EXPECT_EQ(stop.midiChannel, before.midiChannel);
     EXPECT_EQ(stop.midiType, before.midiType);
@@ -113,13 +89,29 @@ TEST_F(DrawstopDialogs, CancelChangesAndMarksNothing)
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(DrawstopDialogs, ShortcutDialogShowsTheLowByteAndStoresTheChoice)
+using DrawstopDialogsGui = DrawstopDialogs;
+
+TEST_F(DrawstopDialogsGui, ShortcutDialogShowsTheLowByteAndStoresTheChoiceOnOkOnly)
 {
-    ScriptedShortcut shortcut;
-    shortcut.answer = 0x65;
+    PELMORA_REQUIRE_GUI();
+    ScriptedShortcutDlg dialog;
+    dialog.confirm = false;
     stop.OnMenuCommand(OrgDispControl::MenuShortcut);
-    EXPECT_EQ(shortcut.shownLabel, "Open Diapason 8'");
-    EXPECT_EQ(shortcut.shownCode, 0xA5);
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_EQ(stop.shortcutKey, 0x1A5);
+    EXPECT_TRUE(log.empty());
+
+    dialog.confirm = true;
+    stop.shortcutKey = 0x17A; // low byte 122: Shift+Z
+    dialog.choose = [](ShortcutDlg& d) {
+        d.keyChoice->SetSelection(5);
+        d.shiftBox->SetValue(true);
+        d.ctrlBox->SetValue(false);
+    };
+    stop.OnMenuCommand(OrgDispControl::MenuShortcut);
+    EXPECT_EQ(dialog.title, "Shortcut setting");
+    EXPECT_EQ(dialog.label, "Open Diapason 8'");
+    EXPECT_EQ(dialog.shownCode, 122);
     EXPECT_EQ(stop.shortcutKey, 0x65);
     EXPECT_EQ(log, (model_doubles::CallLog{"SetModified(true,false)"}));
 }

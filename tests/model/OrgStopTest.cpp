@@ -158,7 +158,6 @@ TEST_F(OrgStopSound, ListsShorterThanThePipeCountAreNotReadBeyondTheirEnd)
 TEST_F(OrgStopSound, EditIntonationOpensTheDialogForItsPosition)
 {
     struct Dialogs : ControlDialogSeam {
-        bool RunShortcut(wxWindow*, const wxString&, int&) override { return false; }
         void RunStopIntonation(wxWindow*, int manual, int position) override
         {
             shown.push_back({manual, position});

@@ -1,0 +1,488 @@
+// The console panel played through real wx events: the key refresh timer,
+// redraw notices, mouse presses, sweeps, the wheel and the context menu, the
+// PC keyboard's notes, commands and shortcut letters, the editor's gestures,
+// and the shortcut dialog and text.
+#include "console/ConsoleTestSupport.h"
+#include "console/PelmorPanel.h"
+
+#include "app/ShortcutDlg.h"
+#include "console/ConsoleNeighbourSeam.h"
+#include "console/KeyboardDrawing.h"
+#include "editor/DispoEdSeam.h"
+#include "model/OrgRedrawSink.h"
+#include "platform/GtkKeys.h"
+#include "support/FeedbackRecorder.h"
+#include "support/ScriptedShortcutDlg.h"
+#include "support/TestGui.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+
+#include <cstring>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using console_test::ConsoleOrgan;
+
+// The real panel with its popup and its note output recorded.
+class TestPanel : public PelmorPanel {
+public:
+    using PelmorPanel::PelmorPanel;
+    void PopupMenu(wxWindow*, wxMenu& menu) override
+    {
+        menuIds.clear();
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            menuIds.push_back(item->GetId());
+    }
+    void RedrawKeyboard(int manual) override
+    {
+        redrawn.push_back(manual);
+        PelmorPanel::RedrawKeyboard(manual);
+    }
+    void SendPcKey(int manual, int note, bool down) override
+    {
+        notes.push_back(std::to_string(manual) + ":" + std::to_string(note) + (down ? "+" : "-"));
+    }
+    std::vector<int> menuIds;
+    std::vector<int> redrawn;
+    std::vector<std::string> notes;
+};
+
+class RecordingEditor : public DispoEdSeam {
+public:
+    RecordingEditor() { SetDispoEdSeam(this); }
+    ~RecordingEditor() override { SetDispoEdSeam(nullptr); }
+    void DestroyEditor() override {}
+    void ShowEditor(bool show) override { log.push_back(show ? "show" : "hide"); }
+    OrgDispControl* SelectedControl() const override { return selected; }
+    void SelectObject(OrgDispControl* control, int) override { selected = control; }
+    void RefreshAllValues() override { log.push_back("refresh"); }
+    void RestartAutoSaveTimer() override { log.push_back("save timer"); }
+    OrgDispControl* selected = nullptr;
+    std::vector<std::string> log;
+};
+
+class PanelInputGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TestHasGui())
+            return;
+        frame = new wxFrame(nullptr, wxID_ANY, "Input test");
+        panel = new TestPanel(frame);
+        ConsoleNeighbours().processCommand = [this](int id) { commands.push_back(id); };
+        console = std::make_unique<ConsoleOrgan>();
+        console->AddWorkedConsole();
+        for (int i = 0; i < 3; ++i)
+            stops.push_back(&console->AddStop(1, "Stop", 1, i + 1));
+        panel->RebuildConsole();
+    }
+    void TearDown() override
+    {
+        delete frame;
+        console.reset();
+    }
+    wxPoint Centre(const OrgDispControl& c) const
+    {
+        const OrgRect16 r = c.GetRect();
+        return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+    }
+    void Mouse(wxEventType type, wxPoint p, bool leftHeld = false, int wheel = 0)
+    {
+        wxMouseEvent event(type);
+        event.m_x = p.x + panel->ConsoleOrigin.x;
+        event.m_y = p.y + panel->ConsoleOrigin.y;
+        event.m_leftDown = leftHeld;
+        event.m_wheelRotation = wheel;
+        event.SetEventObject(panel);
+        panel->ProcessWindowEvent(event);
+    }
+    void Key(wxEventType type, int code, bool shift = false, bool ctrl = false, bool alt = false)
+    {
+        wxKeyEvent event(type);
+        event.m_keyCode = code;
+        event.SetShiftDown(shift);
+        event.SetControlDown(ctrl);
+        event.SetAltDown(alt);
+        event.SetEventObject(panel);
+        panel->ProcessWindowEvent(event);
+    }
+    void Tick()
+    {
+        wxTimerEvent event(panel->RefreshTimer);
+        panel->ProcessWindowEvent(event);
+    }
+
+    wxFrame* frame = nullptr;
+    TestPanel* panel = nullptr;
+    std::unique_ptr<ConsoleOrgan> console;
+    std::vector<OrgStop*> stops;
+    std::vector<int> commands;
+};
+
+TEST_F(PanelInputGui, TimerDrawsChangedKeyboardsOnly)
+{
+    PELMORA_REQUIRE_GUI();
+    OrgManual& great = (*console)->Manuals[1];
+    const keyboard::Keyboard board = keyboard::Describe(great, 1, 0);
+    const int K = keyboard::KeyX(board, 24);
+    const wxPoint front((board.P(K, 8) + board.P(K + 11, 8)) / 2, board.top + 30);
+    great.keyStates[24] = 1;
+    Tick();
+    EXPECT_EQ(panel->redrawn, std::vector<int>{1});
+    EXPECT_EQ(panel->LastKeyStates[1][24], 1);
+    const wxImage image = panel->ConsoleBitmap.ConvertToImage();
+    EXPECT_EQ(wxColour(image.GetRed(front.x, front.y), image.GetGreen(front.x, front.y),
+                       image.GetBlue(front.x, front.y)),
+              wxColour(224, 224, 224));
+    Tick();
+    EXPECT_EQ(panel->redrawn, std::vector<int>{1});
+    // Pressed and released between two ticks: never drawn.
+    great.keyStates[30] = 1;
+    great.keyStates[30] = 0;
+    Tick();
+    EXPECT_EQ(panel->redrawn, std::vector<int>{1});
+    // A hidden manual is not compared.
+    (*console)->Manuals[2].displayed = false;
+    (*console)->Manuals[2].keyStates[3] = 1;
+    Tick();
+    EXPECT_EQ(panel->LastKeyStates[2][3], 0);
+    EXPECT_EQ(panel->redrawn, std::vector<int>{1});
+}
+
+TEST_F(PanelInputGui, NoticesRepaintTheirControlAndFeedEnclosuresToAnalogOutputs)
+{
+    PELMORA_REQUIRE_GUI();
+    FeedbackRecorder lamps;
+    std::vector<OrgControl*> analog;
+    ConsoleNeighbours().analogOutputs = [&analog](OrgControl* c) { analog.push_back(c); };
+    stops[1]->feedback = 0x0140;
+    panel->RebuildConsole();
+    lamps.sent.clear();
+    // Mark the whole picture: the repaint must replace exactly the stop's rectangle.
+    {
+        wxMemoryDC dc(panel->ConsoleBitmap);
+        dc.SetBackground(wxBrush(wxColour(255, 0, 255)));
+        dc.Clear();
+        dc.SelectObject(wxNullBitmap);
+    }
+    stops[1]->OrgDrawstop::SetState(true);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(lamps.sent, (std::vector<std::pair<int16_t, bool>>{{0x0140, true}}));
+    const wxImage after = panel->ConsoleBitmap.ConvertToImage();
+    const OrgRect16 r = stops[1]->GetRect();
+    const wxRect inside(r.x, r.y, r.width, r.height);
+    bool changedInside = false;
+    bool changedOutside = false;
+    const unsigned char marker[3] = {255, 0, 255};
+    for (int y = 0; y < after.GetHeight(); y += 3)
+        for (int x = 0; x < after.GetWidth(); x += 3) {
+            const bool differs = memcmp(after.GetData() + 3 * (y * after.GetWidth() + x), marker, 3) != 0;
+            (inside.Contains(x, y) ? changedInside : changedOutside) |= differs;
+        }
+    EXPECT_TRUE(changedInside);
+    EXPECT_FALSE(changedOutside);
+
+    OrgEnclosure& swell = *(*console)->Enclosures[0];
+    PostRedrawNotice(OrgRedrawKind::EnclosureChanged, &swell);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(analog, std::vector<OrgControl*>{&swell});
+}
+
+TEST_F(PanelInputGui, PressSweepWheelAndContextMenu)
+{
+    PELMORA_REQUIRE_GUI();
+    for (OrgStop* stop : stops)
+        stop->OrgDrawstop::SetState(true);
+    stops[2]->OrgDrawstop::SetState(false);
+    // The press turns the first off; the sweep turns the second off and leaves the third.
+    Mouse(wxEVT_LEFT_DOWN, Centre(*stops[0]));
+    EXPECT_FALSE(stops[0]->IsOn());
+    EXPECT_EQ(panel->DragState, 0);
+    Mouse(wxEVT_MOTION, Centre(*stops[1]), true);
+    Mouse(wxEVT_MOTION, Centre(*stops[2]), true);
+    Mouse(wxEVT_LEFT_UP, Centre(*stops[2]));
+    EXPECT_FALSE(stops[1]->IsOn());
+    EXPECT_FALSE(stops[2]->IsOn());
+    Mouse(wxEVT_LEFT_DOWN, Centre(*stops[2]));
+    EXPECT_TRUE(stops[2]->IsOn());
+    EXPECT_EQ(panel->DragState, 1);
+    Mouse(wxEVT_LEFT_UP, Centre(*stops[2]));
+
+    // A label under a stop never wins.
+    OrgLabel& label = console->Add((*console)->Labels, "Over");
+    panel->RebuildConsole();
+    label.rect = stops[0]->GetRect();
+    EXPECT_EQ(panel->FindControlAt(Centre(*stops[0]).x, Centre(*stops[0]).y), stops[0]);
+
+    // The wheel steps the enclosure under the pointer by 16 either way.
+    OrgEnclosure& swell = *(*console)->Enclosures[0];
+    swell.SetValue(64);
+    Mouse(wxEVT_MOUSEWHEEL, Centre(swell), false, 120);
+    EXPECT_EQ(swell.GetPosition(), 80);
+    Mouse(wxEVT_MOUSEWHEEL, Centre(swell), true, -120);
+    EXPECT_EQ(swell.GetPosition(), 64);
+    Mouse(wxEVT_MOUSEWHEEL, Centre(swell), false, 0);
+    EXPECT_EQ(swell.GetPosition(), 64);
+
+    // The right press builds the hit control's menu; its commands reach it.
+    panel->ContextControl = &swell;
+    Mouse(wxEVT_RIGHT_DOWN, Centre(*stops[1]));
+    EXPECT_EQ(panel->ContextControl, stops[1]);
+    EXPECT_EQ(panel->menuIds, (std::vector<int>{1001, 1002, 1003}));
+    ScriptedShortcutDlg dialog;
+    dialog.choose = [](ShortcutDlg& d) { d.keyChoice->SetSelection(7); };
+    wxCommandEvent menu(wxEVT_MENU, OrgDispControl::MenuShortcut);
+    panel->ProcessWindowEvent(menu);
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_EQ(dialog.label, "Stop");
+    EXPECT_EQ(stops[1]->shortcutKey, 71); // G
+    dialog.confirm = false;
+    dialog.choose = [](ShortcutDlg& d) { d.keyChoice->SetSelection(9); };
+    panel->ProcessWindowEvent(menu);
+    EXPECT_EQ(stops[1]->shortcutKey, 71);
+    // Right press on empty ground: no context control.
+    Mouse(wxEVT_RIGHT_DOWN, wxPoint(1, 1));
+    EXPECT_EQ(panel->ContextControl, nullptr);
+}
+
+TEST_F(PanelInputGui, FunctionKeysPlayNotesOnTheChosenManual)
+{
+    PELMORA_REQUIRE_GUI();
+    const struct {
+        bool shift, ctrl;
+        const char* note;
+    } octaves[] = {{true, false, "1:48"}, {false, false, "1:60"}, {false, true, "1:72"}, {true, true, "1:36"}};
+    for (const auto& o : octaves) {
+        panel->notes.clear();
+        Key(wxEVT_KEY_DOWN, WXK_F1, o.shift, o.ctrl);
+        Key(wxEVT_KEY_UP, WXK_F1, o.shift, o.ctrl);
+        ASSERT_FALSE(panel->notes.empty());
+        EXPECT_EQ(panel->notes.back(), std::string(o.note) + "-");
+        EXPECT_EQ(panel->notes[panel->notes.size() - 2], std::string(o.note) + "+");
+    }
+    Key(wxEVT_KEY_UP, 'X'); // back to octave 2
+    panel->notes.clear();
+    // Holding F1, Ctrl+F2 moves the held note before F2 sounds.
+    Key(wxEVT_KEY_DOWN, WXK_F1);
+    Key(wxEVT_KEY_DOWN, WXK_F2, false, true);
+    EXPECT_EQ(panel->notes, (std::vector<std::string>{"1:60+", "1:60-", "1:72+", "1:73+"}));
+    Key(wxEVT_KEY_UP, WXK_F2, false, true);
+    Key(wxEVT_KEY_UP, WXK_F1, false, true);
+
+    // Ctrl+3 on a two-manual organ keeps the manual, sets octave 3; Ctrl+2 picks manual 2.
+    Key(wxEVT_KEY_UP, '3', false, true);
+    EXPECT_EQ(panel->PcKeyManual, 1);
+    EXPECT_EQ(panel->PcKeyOctave, 3);
+    Key(wxEVT_KEY_UP, '2', false, true);
+    EXPECT_EQ(panel->PcKeyManual, 2);
+    panel->notes.clear();
+    Key(wxEVT_KEY_DOWN, WXK_F1, false, false, true); // Alt: nothing
+    EXPECT_TRUE(panel->notes.empty());
+
+    // A manual of an earlier, larger organ falls back to manual 1.
+    panel->PcKeyManual = 5;
+    Key(wxEVT_KEY_DOWN, WXK_F3);
+    EXPECT_EQ(panel->notes, std::vector<std::string>{"1:62+"});
+    EXPECT_EQ(panel->PcKeyManual, 1);
+}
+
+TEST_F(PanelInputGui, CommandKeysAndShortcutLetters)
+{
+    PELMORA_REQUIRE_GUI();
+    Key(wxEVT_KEY_DOWN, WXK_BACK);
+    Key(wxEVT_KEY_DOWN, WXK_ESCAPE);
+    Key(wxEVT_KEY_DOWN, WXK_NUMPAD0);
+    Key(wxEVT_KEY_DOWN, WXK_NUMPAD9);
+    Key(wxEVT_KEY_DOWN, WXK_NUMPAD_MULTIPLY);
+    Key(wxEVT_KEY_DOWN, WXK_NUMPAD_ADD);
+    Key(wxEVT_KEY_DOWN, WXK_NUMPAD_SUBTRACT);
+    Key(wxEVT_KEY_DOWN, WXK_BACK, false, false, true); // Alt: nothing
+    EXPECT_EQ(commands, (std::vector<int>{6052, 6283, 6034, 6043, 6022, 6024, 6027}));
+    // Also without an organ.
+    console.reset();
+    panel->RebuildConsole();
+    Key(wxEVT_KEY_DOWN, WXK_NUMPAD5);
+    EXPECT_EQ(commands.back(), 6039);
+}
+
+TEST_F(PanelInputGui, ShortcutLettersOperateMatchingControlsShownOrNot)
+{
+    PELMORA_REQUIRE_GUI();
+    const struct {
+        bool shift, ctrl;
+        int code;
+    } cases[] = {{true, false, 97}, {false, false, 65}, {false, true, 1}, {true, true, 33}};
+    for (const auto& c : cases) {
+        for (OrgStop* stop : stops) {
+            stop->OrgDrawstop::SetState(false);
+            stop->shortcutKey = 0;
+        }
+        stops[0]->shortcutKey = static_cast<int16_t>(c.code);
+        stops[2]->shortcutKey = static_cast<int16_t>(c.code);
+        stops[2]->displayed = false;
+        Key(wxEVT_KEY_DOWN, 'A', c.shift, c.ctrl);
+        EXPECT_TRUE(stops[0]->IsOn()) << c.code;
+        EXPECT_FALSE(stops[1]->IsOn()) << c.code;
+        EXPECT_TRUE(stops[2]->IsOn()) << c.code;
+    }
+}
+
+TEST_F(PanelInputGui, EditorMovesAControlAndEscapeRestoresIt)
+{
+    PELMORA_REQUIRE_GUI();
+    RecordingEditor editor;
+    OrgStop& stop = *stops[0];
+    stop.flags = OrgControl::FlagDraggable;
+    const wxPoint p = Centre(stop);
+    Mouse(wxEVT_LEFT_DOWN, p);
+    EXPECT_EQ(editor.selected, &stop);
+    Mouse(wxEVT_MOTION, p + wxPoint(4, 4), true);
+    EXPECT_EQ(panel->EditState, 1);
+    Mouse(wxEVT_MOTION, p + wxPoint(5, 0), true);
+    EXPECT_EQ(panel->EditState, 2);
+    EXPECT_EQ(editor.log, std::vector<std::string>{"hide"});
+    // Far enough for another cell, then Escape: back in place.
+    Mouse(wxEVT_MOTION, p + wxPoint(0, 200), true);
+    Key(wxEVT_CHAR_HOOK, WXK_ESCAPE);
+    EXPECT_EQ(panel->EditState, 3);
+    EXPECT_EQ(stop.row, 1);
+    EXPECT_EQ(stop.column, 1);
+    EXPECT_TRUE(commands.empty());
+    Mouse(wxEVT_MOTION, p + wxPoint(0, 200), true);
+    EXPECT_EQ(stop.row, 1);
+    Mouse(wxEVT_LEFT_UP, p + wxPoint(0, 200));
+    EXPECT_EQ(panel->EditState, 1);
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"hide", "show"}));
+
+    // A move that lands elsewhere refreshes the editor and restarts its save timer.
+    Mouse(wxEVT_LEFT_DOWN, p);
+    Mouse(wxEVT_MOTION, p + wxPoint(0, 10), true);
+    Mouse(wxEVT_MOTION, p + wxPoint(0, 200), true);
+    const int movedRow = stop.row;
+    Mouse(wxEVT_LEFT_UP, p + wxPoint(0, 200));
+    EXPECT_NE(movedRow, 1);
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"hide", "show", "hide", "refresh", "save timer", "show"}));
+}
+
+TEST(ResizeHandles, HitTable)
+{
+    OrgLabel control;
+    control.rect = OrgRect16{100, 200, 60, 50};
+    const struct {
+        int x, y, handle;
+    } cases[] = {{100, 200, 1}, {125, 200, 2}, {159, 220, 5}, {159, 249, 8}, {130, 225, 0},
+                 {150, 200, 3}, {100, 249, 6}, {130, 249, 7}, {100, 225, 4}, {99, 200, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PelmorPanel::HitResizeHandle(&control, c.x, c.y), c.handle) << c.x << "," << c.y;
+    control.rect = OrgRect16{0, 0, 20, 20};
+    EXPECT_EQ(PelmorPanel::HitResizeHandle(&control, 0, 0), 1);
+    EXPECT_EQ(PelmorPanel::HitResizeHandle(&control, 19, 19), 8);
+    EXPECT_EQ(PelmorPanel::HitResizeHandle(&control, 19, 0), 0);
+    EXPECT_EQ(PelmorPanel::HitResizeHandle(&control, 0, 19), 0);
+}
+
+TEST_F(PanelInputGui, ResizeFollowsTheHandleAndKeepsAPositiveSize)
+{
+    PELMORA_REQUIRE_GUI();
+    // A control that records the geometry it is given.
+    struct Sized : OrgLabel {
+        void SetGeometry(int x, int y, int w, int h) override { given = {x, y, w, h}; }
+        std::vector<int> given;
+    } control;
+    control.savedColumn = 100;
+    control.savedRow = 200;
+    panel->PressSize = wxSize(60, 50);
+    panel->PressPoint = wxPoint(0, 0);
+    const struct {
+        int handle, dx, dy;
+        std::vector<int> geometry;
+    } cases[] = {
+        {1, 10, 5, {110, 205, 50, 45}}, {2, 10, 5, {100, 205, 60, 45}}, {3, 10, 5, {100, 205, 70, 45}},
+        {4, 10, 5, {110, 200, 50, 50}}, {5, 10, 5, {100, 200, 70, 50}}, {6, 10, 5, {110, 200, 50, 55}},
+        {7, 10, 5, {100, 200, 60, 55}}, {8, 10, 5, {100, 200, 70, 55}}, {0, 10, 5, {100, 200, 60, 50}},
+        // Past the opposite edge: one pixel short of it.
+        {1, 500, 500, {159, 249, 1, 1}}, {8, -500, -500, {100, 200, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        panel->Handle = c.handle;
+        panel->ResizeSelected(&control, c.dx, c.dy);
+        EXPECT_EQ(control.given, c.geometry) << "handle " << c.handle;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Shortcut text and dialog
+
+TEST(ShortcutText, Forms)
+{
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {{65, "A"}, {97, "Sh+A"}, {1, "Ct+A"}, {33, "Sh+Ct+A"}, {91, "["}, {0, "--"}, {200, "--"}, {122, "Sh+Z"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortcutText(static_cast<uint8_t>(c.code)), c.text) << c.code;
+}
+
+using ShortcutDlgGui = ::testing::Test;
+
+TEST_F(ShortcutDlgGui, CodesGoInAndComeBack)
+{
+    PELMORA_REQUIRE_GUI();
+    ShortcutDlg dialog(nullptr, "Principal");
+    for (int code = 0; code < 256; ++code) {
+        dialog.SetShortcut(static_cast<uint8_t>(code));
+        const int block = code / 32;
+        const int index = code - 32 * block;
+        const bool letter = code > 0 && code < 128 && index >= 1 && index <= 26;
+        EXPECT_EQ(dialog.GetShortcut(), letter ? code : 0) << code;
+    }
+    dialog.SetShortcut(122);
+    EXPECT_EQ(dialog.keyChoice->GetStringSelection(), "Z");
+    EXPECT_TRUE(dialog.shiftBox->GetValue());
+    EXPECT_FALSE(dialog.ctrlBox->GetValue());
+    dialog.SetShortcut(91);
+    EXPECT_EQ(dialog.keyChoice->GetSelection(), wxNOT_FOUND);
+    EXPECT_FALSE(dialog.shiftBox->GetValue() || dialog.ctrlBox->GetValue());
+    dialog.keyChoice->SetSelection(0);
+    dialog.shiftBox->SetValue(true);
+    dialog.ctrlBox->SetValue(true);
+    EXPECT_EQ(dialog.GetShortcut(), 0);
+}
+
+TEST_F(ShortcutDlgGui, RealDialogClosesWithOk)
+{
+    PELMORA_REQUIRE_GUI();
+    int code = 122;
+    // Pressed by the event loop of the shown dialog.
+    wxTheApp->CallAfter([] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<ShortcutDlg*>(w); d && d->IsModal()) {
+                d->keyChoice->SetSelection(2);
+                d->EndModal(wxID_OK);
+            }
+    });
+    EXPECT_TRUE(EditShortcutCode(nullptr, "Octave 4'", code));
+    EXPECT_EQ(code, 98); // Shift+B
+}
+
+using GtkKeysGui = ::testing::Test;
+
+TEST_F(GtkKeysGui, FunctionTenIsFreedFromTheMenuBar)
+{
+    PELMORA_REQUIRE_GUI();
+    wxFrame frame(nullptr, wxID_ANY, "F10");
+    PelmorPanel panel(&frame);
+    char text[32] = "x";
+    ASSERT_TRUE(ReadMenuBarAccel(text, sizeof text));
+    EXPECT_STREQ(text, "");
+}
+
+} // namespace
