@@ -1,5 +1,8 @@
 #include "console/PelmorPanel.h"
 
+#include "app/OrgEventReceivers.h"
+#include "app/OrgEvents.h"
+
 #include "app/OrgFrameSeam.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
@@ -151,7 +154,8 @@ PelmorPanel::PelmorPanel(wxWindow* parent)
 PelmorPanel::~PelmorPanel()
 {
     RefreshTimer.Stop();
-    if (GetRedrawSink() == &redrawSink_)
+    UnregisterEventReceiver(OrgEventTarget::ConsolePanel, this);
+    if (GetRedrawSink() == &PanelRedrawSink())
         SetRedrawSink(nullptr);
     RemoveLayoutHooks();
     delete WoodBrush;
@@ -194,13 +198,18 @@ void PelmorPanel::RemoveLayoutHooks()
 // The one place where the panel chooses how redraw notices reach it.
 void PelmorPanel::InstallRedrawSink()
 {
-    SetRedrawSink(&redrawSink_);
+    // Notices from any thread arrive here as queued events that carry the
+    // notice; the control is looked up only when the event is handled.
+    for (wxEventType type : {EVT_ORG_DRAWSTOP_CHANGED, EVT_ORG_BUTTON_CHANGED, EVT_ORG_ENCLOSURE_CHANGED})
+        Bind(wxEventTypeTag<wxCommandEvent>(type), &PelmorPanel::OnNoticeEvent, this);
+    RegisterEventReceiver(OrgEventTarget::ConsolePanel, this);
+    SetRedrawSink(&PanelRedrawSink());
 }
 
-void PelmorPanel::RedrawSink::Post(const OrgRedrawNotice& notice)
+void PelmorPanel::OnNoticeEvent(wxCommandEvent& event)
 {
-    // May run on another thread: CallAfter only queues.
-    panel_.CallAfter([this, notice] { panel_.OnControlChanged(notice); });
+    if (auto* notice = dynamic_cast<OrgNoticeEvent*>(&event))
+        OnControlChanged(notice->Notice());
 }
 
 // ---------------------------------------------------------------------------

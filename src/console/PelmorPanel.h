@@ -187,16 +187,8 @@ protected:
     virtual void SendPcKey(int manual, int note, bool down);
 
 private:
-    // Posts each notice to the GUI thread's queue; the repaint runs later and
-    // only for a control that still exists.
-    class RedrawSink : public OrgRedrawSink {
-    public:
-        explicit RedrawSink(PelmorPanel& panel) : panel_(panel) {}
-        void Post(const OrgRedrawNotice& notice) override;
-
-    private:
-        PelmorPanel& panel_;
-    };
+    // A control-changed event posted by the redraw sink.
+    void OnNoticeEvent(wxCommandEvent& event);
 
     void OnRefreshTimer(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);
@@ -229,7 +221,6 @@ private:
     // Places a drawstop at (x, r) of the compact rows and advances the cell.
     void PlaceCompact(OrgDispControl& drawstop, int& x, int& r);
 
-    RedrawSink redrawSink_{*this};
 };
 
 // The main console panel, or null before it is built and after it is destroyed.
