@@ -64,7 +64,7 @@ std::vector<Section> TestOrgan()
         {"Div2", button},
         {"Wnd1", {{"Name", "Chest"}}},
         {"Trm1", with(drawstop, {{"Period", "200"}, {"Start", "3"}, {"Stop", "3"}, {"Amp", "10"}})},
-        {"DivCpl1", with(drawstop, {{"NMan", "2"}, {"Man1", "1"}, {"Man2", "2"}})},
+        {"DivCpl1", with(drawstop, {{"BiDir", "N"}, {"NMan", "2"}, {"Man1", "1"}, {"Man2", "2"}})},
         {"Gen1", button},
         {"Gen2", button},
         {"GenGC", button},
