@@ -25,7 +25,7 @@
 
 namespace {
 
-// Ranges of the main section's numbers; a church name is at most this long.
+// A church name is read up to this length.
 constexpr int MaxChurchName = 128;
 
 // The divisions of the organ, clamped to the seven manual slots.
@@ -39,11 +39,6 @@ int LastDivision(const OrgFile& organ)
     return std::min<int>(organ.LastManual, 6);
 }
 
-// Calls the visitor for every part the file holds, in the file's order: per
-// manual its stops, couplers and divisionals, then the tremulants, the
-// divisional couplers, the generals and the Setzer generals. `crescendo` gets
-// the control and its section name, `divisional` and `general` the set and
-// its section name, in the key form in force.
 // The section of a crescendo member: the prefix of its kind and its number.
 wxString CrescendoSection(const OrgDrawstop& control, int prefixRow)
 {
