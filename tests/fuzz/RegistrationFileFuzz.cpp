@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -113,6 +114,16 @@ const std::string& TempPath(const char* name)
     return paths[name[0] == 'o' ? 1 : 0];
 }
 
+// Removes the input's files when the run ends (the fuzzer may end the
+// process without running exit handlers).
+struct TempFiles {
+    ~TempFiles()
+    {
+        std::remove(TempPath("in").c_str());
+        std::remove(TempPath("out").c_str());
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -129,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int keyForm = DispKeyMode;
     Build(*organ);
     const std::vector<uint64_t> before = AllRegistrationMasks(*organ);
+    const TempFiles cleanup;
     if (!fuzz::WriteBytes(TempPath("in"), data + 1, size - 1))
         return 0;
 
