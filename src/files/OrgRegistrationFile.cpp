@@ -141,10 +141,10 @@ private:
     std::vector<SetEntry> sets_;
 };
 
-// A divisional with nothing stored writes no section. Reading a divisional
-// section only changes what it names, so a missing section must empty the
-// masks the reader would have read, or a divisional emptied before the save
-// would keep whatever it was given afterwards.
+// The file holds a divisional whole, but the writer leaves out a zero mask
+// (and an empty divisional's section) while the section reader only changes
+// what a section names. So the masks the reader covers are emptied first, or
+// a mask emptied before the save would keep whatever it was given afterwards.
 void EmptyDivisional(OrgFile& organ, OrgRegSet& set)
 {
     if (!set.stopMasks.empty())
@@ -228,10 +228,8 @@ wxString OrgFile::LoadRegistrationSet(const wxString& path)
                 control.ReadCrescendoBits(values, CrescendoSection(control, prefixRow));
             },
             [&](OrgRegSet& set, const wxString& section) {
-                if (file.HasSection(section))
-                    set.ReadDivisional(values, section);
-                else
-                    EmptyDivisional(*this, set);
+                EmptyDivisional(*this, set);
+                set.ReadDivisional(values, section);
             },
             [&](OrgFrameGeneral& set, const wxString& section) {
                 if (!IsHandRegistration(*this, set))

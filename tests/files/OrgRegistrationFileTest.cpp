@@ -177,6 +177,7 @@ TEST_F(RegistrationFileTest, WrittenFileHoldsTheRegistrationsInModelOrderInTheSh
 TEST_F(RegistrationFileTest, RoundTripRestoresEverySavedValueAndMarksTheSettingsModified)
 {
     const std::string path = dir.File("Set.drg");
+    Divisional(1).couplerMasks[0] = 0; // a zero mask beside others writes no key
     ASSERT_EQ(Save(path), "");
     const std::vector<uint64_t> saved = AllRegistrationMasks(*organ);
 
@@ -186,6 +187,7 @@ TEST_F(RegistrationFileTest, RoundTripRestoresEverySavedValueAndMarksTheSettings
     organ->Tremulants[0]->crescendoMask = 0xFFFFFFFF;
     organ->DivisionalCouplers[0]->crescendoMask = 0x1;
     Divisional(1).stopMasks[0] = 0;
+    Divisional(1).couplerMasks[0] = 0x2;
     Divisional(1).tremulantMask = 0;
     Divisional(2).stopMasks[0] = 0x1; // empty when saved
     Divisional(2).couplerMasks[0] = 0x1;
