@@ -181,6 +181,16 @@ public:
     // Gives every pipe the deviation of its key's pitch class.
     void ApplyTuning(const OrgTune& tuning);
 
+    // Registration-set files (.drg, OrgRegistrationFile.cpp): the crescendo
+    // steps of every stop, coupler, tremulant and divisional coupler and the
+    // registrations of the divisionals, generals and Setzer generals. Both
+    // answer an error text, empty on success. Saving writes the short key form
+    // through a temporary file, so a failed save leaves an older file intact.
+    // Loading checks that the file belongs to this organ and changes nothing
+    // unless it succeeds; both leave DispKeyMode as they found it.
+    wxString SaveRegistrationSet(const wxString& path);
+    wxString LoadRegistrationSet(const wxString& path);
+
     // The disposition's own button and drawstop pictures from its "Img"
     // section (OrgSkinImages.cpp); problems go through `values`' error policy.
     void ReadConsoleImages(OrgIniValues& values);

@@ -1,0 +1,1 @@
+pelmora_fuzzer(fuzz_registration_file ${CMAKE_CURRENT_SOURCE_DIR}/RegistrationFileFuzz.cpp)
