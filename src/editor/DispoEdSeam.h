@@ -8,6 +8,9 @@ public:
     virtual ~DispoEdSeam() = default;
     // Destroys the editor window; it removes itself from the seam.
     virtual void DestroyEditor() = 0;
+    // The editor's click-rectangle dialog for a panel object is open: the
+    // panels frame the click rectangle of the selected picture.
+    virtual bool IsClickRectEditing() const { return false; }
 };
 
 // The open editor, or null. Not owned; reset to null between tests.
