@@ -14,7 +14,9 @@
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,6 +72,24 @@ void EnsureImageHandlers()
         wxImage::AddHandler(new wxJPEGHandler);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF))
         wxImage::AddHandler(new wxGIFHandler);
+}
+
+// A panel picture claiming more pixels than any screen could use is refused
+// before the decoder allocates them.
+constexpr uint64_t MaxPpicPixels = uint64_t(64) * 1024 * 1024;
+
+bool PlausiblePngSize(const uint8_t* data, size_t size)
+{
+    static const uint8_t header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 24 || !std::equal(header, header + 8, data) || std::string(data + 12, data + 16) != "IHDR")
+        return false;
+    auto word = [data](size_t at) {
+        return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) |
+               (uint32_t(data[at + 2]) << 8) | uint32_t(data[at + 3]);
+    };
+    const uint64_t w = word(16);
+    const uint64_t h = word(20);
+    return w > 0 && h > 0 && w * h <= MaxPpicPixels;
 }
 
 bool LoadPpicFile(const wxString& path, wxImage& image)
@@ -143,6 +163,8 @@ bool DecodePpicImage(uint8_t* data, size_t size, wxImage& image)
     if (!data || size == 0 || size > MaxPpicBytes)
         return false;
     DescramblePpic(data, size);
+    if (!PlausiblePngSize(data, size))
+        return false;
     wxLogNull quiet;
     std::unique_ptr<wxImage> decoded(ImageFromMemory(data, size));
     if (!decoded->IsOk())
