@@ -402,6 +402,10 @@ void ExPanel::PaintTo(wxDC& dc, const wxRegion& update)
     const wxSize c = GetSize();
     if (c.x <= 0 || c.y <= 0)
         return;
+    // A background that went away leaves a buffer of its size behind.
+    if (backBuffer.GetWidth() < l.x || backBuffer.GetHeight() < l.y)
+        backBuffer = wxBitmap(std::max(l.x, int(BackBufferWidth)), std::max(l.y, int(BackBufferHeight)),
+                              wxBITMAP_SCREEN_DEPTH);
     {
         // Selecting the buffer gives it pixels of its own when it still shares
         // them with the background.
