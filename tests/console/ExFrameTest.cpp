@@ -15,16 +15,10 @@
 #include <string>
 #include <vector>
 
+using ex_test::Block;
 using ex_test::PanelFiles;
 
 namespace {
-
-wxBitmap Block(int w, int h, const wxColour& colour)
-{
-    wxImage image(w, h);
-    image.SetRGB(wxRect(0, 0, w, h), colour.Red(), colour.Green(), colour.Blue());
-    return wxBitmap(image);
-}
 
 class ExFrameGui : public ::testing::Test {
 protected:

@@ -121,9 +121,7 @@ struct CaptionRecorder {
 
 wxBitmap Block(int w, int h, const wxColour& colour = *wxBLACK)
 {
-    wxImage image(w, h);
-    image.SetRGB(wxRect(0, 0, w, h), colour.Red(), colour.Green(), colour.Blue());
-    return wxBitmap(image);
+    return ex_test::Block(w, h, colour);
 }
 
 class ExPanelObjectsGui : public ::testing::Test {
@@ -183,12 +181,8 @@ TEST_F(ExPanelObjectsGui, ACopySharesPicturesButNotLists)
 TEST_F(ExPanelObjectsGui, CaptionsAreDrawnIntoThePictures)
 {
     PanelFiles files;
-    PanelFiles::WritePicture(files.Organ("knob.png"), 40, 20, *wxBLUE);
     CaptionRecorder recorder(10, 6);
-
-    tExControl object;
-    object.SetCount(2);
-    object.fileNames[0] = "knob.png";
+    tExControl object = files.ObjectWithPicture("knob.png", 40, 20, *wxBLUE, 2);
     object.rotations[0] = {1, 2, 3, 100};
     object.rotations[1] = {0, 0, 900, 50};
     object.captionOffsets[1] = {-8, 0};
@@ -230,11 +224,8 @@ TEST_F(ExPanelObjectsGui, CaptionsAreDrawnIntoThePictures)
 TEST_F(ExPanelObjectsGui, LongCaptionsBreakAtBlanksForTheObjectsWidth)
 {
     PanelFiles files;
-    PanelFiles::WritePicture(files.Organ("narrow.png"), 30, 20, *wxBLUE);
     CaptionRecorder recorder(4, 4);
-    tExControl object;
-    object.SetCount(1);
-    object.fileNames[0] = "narrow.png";
+    tExControl object = files.ObjectWithPicture("narrow.png", 30, 20, *wxBLUE);
     object.caption = "Principal Diapason Major";
     object.UpdateBitmaps();
     EXPECT_EQ(object.displayCaption.Freq('\n'), 2) << object.displayCaption;
@@ -243,11 +234,8 @@ TEST_F(ExPanelObjectsGui, LongCaptionsBreakAtBlanksForTheObjectsWidth)
 TEST_F(ExPanelObjectsGui, HiddenObjectsAreNeitherLoadedNorPainted)
 {
     PanelFiles files;
-    PanelFiles::WritePicture(files.Organ("knob.png"), 8, 8, *wxRED);
     CaptionRecorder recorder(4, 4);
-    tExControl object;
-    object.SetCount(1);
-    object.fileNames[0] = "knob.png";
+    tExControl object = files.ObjectWithPicture("knob.png", 8, 8, *wxRED);
     object.caption = "x";
     object.shown = false;
     object.UpdateBitmaps();

@@ -4,8 +4,10 @@
 // and pictures written there with the framework's own image writers.
 #include "ConsoleTestSupport.h"
 #include "console/ExImageFiles.h"
+#include "console/ExPanelObjects.h"
 #include "support/TempDir.h"
 
+#include <wx/bitmap.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/quantize.h>
@@ -51,8 +53,28 @@ public:
         image.SaveFile(path, type);
     }
 
+    // An object of `count` pictures whose first is file `name` of w x h in
+    // the disposition's folder, written now.
+    tExControl ObjectWithPicture(const std::string& name, int w, int h, const wxColour& colour,
+                                 int count = 1) const
+    {
+        WritePicture(Organ(name), w, h, colour);
+        tExControl object;
+        object.SetCount(count);
+        object.fileNames[0] = wxString::FromUTF8(name);
+        return object;
+    }
+
     TempDir root;
     console_test::ConsoleOrgan organ;
 };
+
+// A w x h bitmap of one colour.
+inline wxBitmap Block(int w, int h, const wxColour& colour)
+{
+    wxImage image(w, h);
+    image.SetRGB(wxRect(0, 0, w, h), colour.Red(), colour.Green(), colour.Blue());
+    return wxBitmap(image);
+}
 
 } // namespace ex_test
