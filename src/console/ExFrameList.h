@@ -1,32 +1,59 @@
 #pragma once
-// The skin panel windows of a disposition, as the organ model holds them: each
-// window answers structure-change notices (the model visits them from the last
-// to the first) and is destroyed with the model.
-#include "model/StructureRef.h"
-
+// The bitmap panel windows of the loaded organ, in creation order (after a
+// definition is read: the skin panels first, then the plain panels). The list
+// owns the windows; they are destroyed through the framework. Of the skin
+// panels (non-empty skin name) at most one is shown at a time. GUI thread only.
 #include <wx/string.h>
 
-#include <cstdint>
 #include <vector>
 
-class ExFramePanel {
-public:
-    virtual ~ExFramePanel() = default;
-    virtual int32_t OnStructureChange(uint32_t code, const StructureRef* first,
-                                      const StructureRef* second, wxString* names) = 0;
-    // Hides and destroys the window; the framework frees it.
-    virtual void DestroyPanel() = 0;
-};
+class ExFrame;
+class OrgControl;
 
 class ExFrameList {
 public:
-    // Takes the window into the list; the list never deletes it itself.
-    void Add(ExFramePanel* panel);
-    int Count() const { return static_cast<int>(Frames.size()); }
-    // Hides and destroys every panel window and empties the list.
-    void DestroyAll();
-    // Frees the list's storage.
-    void Release();
+    ExFrameList() = default;
+    ExFrameList(const ExFrameList&) = delete;
+    ExFrameList& operator=(const ExFrameList&) = delete;
 
-    std::vector<ExFramePanel*> Frames;
+    // Hides and destroys every window, last first, and frees the storage.
+    void Release();
+    // The same, keeping the storage.
+    void DestroyAll();
+    // A new hidden plain panel, appended.
+    ExFrame* AddPanel();
+    // Takes a window created elsewhere into the list.
+    void Add(ExFrame* frame);
+    // Hides, destroys and removes window i; nothing when out of range.
+    void RemoveAt(int i);
+
+    int Count() const { return static_cast<int>(Frames.size()); }
+    int CountWithoutSkin() const;
+    int CountWithSkin() const;
+    // From the last window: the first whose skin name equals `name` without
+    // regard to case; null when none.
+    ExFrame* FindBySkin(const wxString& name) const;
+    ExFrame* LastShownSkin() const;
+    int IndexOfShownSkin() const;
+
+    // Shows or hides window i; showing a skin panel hides the shown one first.
+    void Show(int i, bool show);
+    // Shows skin panel i in place of the shown one (i < 0: hides it); answers
+    // the shown skin panel. A plain panel's index changes nothing.
+    ExFrame* ShowSkin(int i);
+
+    // Every object linked to `control` loses its link.
+    void UnlinkControl(OrgControl* control);
+    // Links to a become links to b and the other way round.
+    void SwapControlLinks(OrgControl* a, OrgControl* b);
+
+    // Repaints what changed in the organ, panels last to first.
+    void UpdateChangedObjects();
+    // Reloads every object's pictures with their captions, panels last to first.
+    void UpdateAllBitmaps();
+
+    std::vector<ExFrame*> Frames;
+
+private:
+    void DestroyWindows();
 };

@@ -24,6 +24,9 @@ public:
     }
     virtual void RefreshAllValues() {}
     virtual void RestartAutoSaveTimer() {}
+    // The editor's click-rectangle dialog for a panel object is open: the
+    // panels frame the click rectangle of the selected picture.
+    virtual bool IsClickRectEditing() const { return false; }
 };
 
 // The open editor, or null. Not owned; reset to null between tests.

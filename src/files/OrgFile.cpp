@@ -5,6 +5,7 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "console/ConsolePanelLink.h"
+#include "console/ExFrame.h"
 #include "editor/DispoEdSeam.h"
 #include "files/OrgDispWriter.h"
 #include "foundation/OrgGlobals.h"

@@ -20,19 +20,19 @@ constexpr int DrawstopImageCount = 60;
 // What the offset reader gives for a missing key: keep the current offset.
 constexpr int KeepOffset = -100;
 
-wxString DispositionFolder(const OrgFile& organ)
-{
-    if (organ.DispositionFile.IsOk() && !organ.DispositionFile.GetFullPath().empty())
-        return organ.DispositionFile.GetPath();
-    return wxFileName(organ.DispositionPath).GetPath();
-}
-
 void ReportUnloadable(OrgIniValues& values, const wxString& name)
 {
     values.ReportError(_("Can not load image file") + "\n" + name);
 }
 
 } // namespace
+
+wxString DispositionFolder(const OrgFile& organ)
+{
+    if (organ.DispositionFile.IsOk() && !organ.DispositionFile.GetFullPath().empty())
+        return organ.DispositionFile.GetPath();
+    return wxFileName(organ.DispositionPath).GetPath();
+}
 
 wxString ResolveSkinImagePath(const wxString& name, const wxString& folder)
 {

@@ -4,6 +4,7 @@
 // DSX/DSY. OrgFile::ReadConsoleImages reads them into the organ's tables.
 #include <wx/string.h>
 
+class OrgFile;
 class wxImage;
 
 // Push-button pictures fit a 32 x 32 box, drawstop pictures a 78 x 69 box.
@@ -11,6 +12,9 @@ constexpr int SkinButtonWidth = 32;
 constexpr int SkinButtonHeight = 32;
 constexpr int SkinDrawstopWidth = 78;
 constexpr int SkinDrawstopHeight = 69;
+
+// The folder of the organ's disposition file, where its relative names start.
+wxString DispositionFolder(const OrgFile& organ);
 
 // The file that a skin image name stands for: "~" is the home folder, a
 // relative name is taken against `folder` (the disposition's), and a name

@@ -121,8 +121,9 @@ TEST_F(OrgFileReleaseTest, AFullModelIsReleasedInOrder)
     Add(organ->CollSub, {"-"});
 
     organ.reset();
+    // The panel windows go from the last to the first.
     const CallLog expected = {
-        "DestroyEditor", "DestroyPanel p1", "DestroyPanel p2", "~c", "~f", "~G", "~L", "~P",
+        "DestroyEditor", "DestroyPanel p2", "DestroyPanel p1", "~c", "~f", "~G", "~L", "~P",
         "~W1", "~W0", "~T1", "~T0", "~E1", "~E0", "~Bass", "~Discant", "~Locker", "~Sost", "~F",
         "~GC", "~GM", "~CrInhib", "~+", "~-", "CreateEnclosureMeters(0)", "~C1", "~S0"};
     EXPECT_EQ(log, expected);

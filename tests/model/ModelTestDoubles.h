@@ -6,6 +6,7 @@
 // write into one shared log so that tests can check the order of calls.
 #include "app/OrgFrameSeam.h"
 #include "combination/OrgCollectiveSeam.h"
+#include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "console/ConsolePanelLink.h"
 #include "editor/DispoEdSeam.h"
@@ -114,10 +115,14 @@ private:
     CallLog& log_;
 };
 
-// A skin panel window: records the notices it gets and its destruction.
-class RecordingPanelWindow : public ExFramePanel {
+// A bitmap panel window without a native window: records the notices it gets
+// and its destruction.
+class RecordingPanelWindow : public ExFrame {
 public:
-    RecordingPanelWindow(CallLog& log, std::string tag) : log_(log), tag_(std::move(tag)) {}
+    RecordingPanelWindow(CallLog& log, std::string tag)
+        : ExFrame(NoWindow()), log_(log), tag_(std::move(tag))
+    {
+    }
     int32_t OnStructureChange(uint32_t code, const StructureRef* first,
                               const StructureRef* second, wxString*) override
     {
@@ -131,7 +136,12 @@ public:
         log_.push_back(entry);
         return 1;
     }
-    void DestroyPanel() override { log_.push_back("DestroyPanel " + tag_); }
+    bool Show(bool) override { return true; }
+    bool Destroy() override
+    {
+        log_.push_back("DestroyPanel " + tag_);
+        return true;
+    }
 
 private:
     CallLog& log_;

@@ -1,0 +1,483 @@
+#include "console/ExFrame.h"
+
+#include "app/OrgFrameSeam.h"
+#include "console/ConsolePanelLink.h"
+#include "console/ExImageFiles.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgGlobals.h"
+#include "model/OrgManual.h"
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
+#include <wx/intl.h>
+
+#include <algorithm>
+
+namespace {
+
+ExProgressListener progressListener;
+const OrgResetHook resetProgress([] { progressListener = nullptr; });
+
+void ReportProgress(OrgProgressDlg* progress, int value, int total)
+{
+    if (progress && progressListener)
+        progressListener(progress, value, total);
+}
+
+wxWindow* MainWindow()
+{
+    ConsolePanelLink* link = GetConsolePanelLink();
+    wxWindow* console = link ? link->GetWindow() : nullptr;
+    return console ? wxGetTopLevelParent(console) : nullptr;
+}
+
+void MarkSettingsModified()
+{
+    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        frame->SetModified(true, false);
+}
+
+} // namespace
+
+void SetExProgressListener(ExProgressListener listener)
+{
+    progressListener = std::move(listener);
+}
+
+// ---------------------------------------------------------------------------
+// ExFrame
+
+wxBEGIN_EVENT_TABLE(ExFrame, wxFrame)
+    EVT_CLOSE(ExFrame::OnClose)
+    EVT_KEY_DOWN(ExFrame::OnKey)
+    EVT_KEY_UP(ExFrame::OnKey)
+    EVT_CHAR(ExFrame::OnKey)
+    EVT_SET_FOCUS(ExFrame::OnSetFocus)
+    EVT_MOVE(ExFrame::OnMove)
+    EVT_MENU_RANGE(1000, 1005, ExFrame::OnMenu)
+    EVT_MENU_RANGE(5999, 9330, ExFrame::OnMenu)
+wxEND_EVENT_TABLE()
+
+ExFrame::ExFrame()
+    // No caption, border, system menu or task-bar button: the program moves
+    // and sizes the window itself. Under X11 these are window-manager hints.
+    : wxFrame(MainWindow(), wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+              wxCLIP_CHILDREN | wxFRAME_NO_TASKBAR, "frame")
+{
+    panel = new ExPanel(this);
+}
+
+int32_t ExFrame::OnStructureChange(uint32_t code, const StructureRef* first,
+                                   const StructureRef* second, wxString* names)
+{
+    OrgControl::OnStructureChange(code, first, second, names);
+    if (panel)
+        panel->OnStructureChange(code, first, second, names);
+    return 1;
+}
+
+void ExFrame::ResetToOriginalSize()
+{
+    const wxSize size = panel->GetLogicalSize();
+    SetSize(size);
+    panel->SetSize(size);
+    Centre(wxBOTH);
+    Refresh();
+}
+
+void ExFrame::FitToScreen()
+{
+    const int display = wxDisplay::GetFromWindow(this);
+    if (display < 0 || display >= static_cast<int>(wxDisplay::GetCount()))
+        return;
+    const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+    const wxSize logical = panel->GetLogicalSize();
+    wxRect target = area;
+    const int fitHeight = area.width * logical.y / logical.x;
+    if (area.height < fitHeight) {
+        target.width = logical.x * area.height / logical.y;
+        target.x += (area.width - target.width) / 2;
+    } else {
+        target.y += (area.height - fitHeight) / 2;
+        target.height = fitHeight;
+    }
+    SetSize(target);
+    Refresh();
+}
+
+wxString ExFrame::GetSkinFilePath() const
+{
+    return ResolveExImagePath("*/" + skinName + ".def");
+}
+
+void ExFrame::OnClose(wxCloseEvent& event)
+{
+    if (!event.CanVeto()) {
+        Destroy();
+        return;
+    }
+    // The panel stays in the list and can be shown again from the menus.
+    Hide();
+    MarkSettingsModified();
+    event.Veto();
+}
+
+void ExFrame::OnKey(wxKeyEvent& event)
+{
+    // Keys belong to the console: its key handling takes them once it can be
+    // handed events from other windows; until then they go the usual way.
+    event.Skip();
+}
+
+void ExFrame::OnSetFocus(wxFocusEvent& event)
+{
+    ConsolePanelLink* link = GetConsolePanelLink();
+    if (wxWindow* console = link ? link->GetWindow() : nullptr)
+        console->SetFocus();
+    event.Skip();
+}
+
+void ExFrame::OnMove(wxMoveEvent& event)
+{
+    const wxPoint where = GetPosition();
+    if (where.x != storedX || where.y != storedY)
+        MarkSettingsModified();
+    event.Skip();
+}
+
+void ExFrame::OnMenu(wxCommandEvent& event)
+{
+    if (panel)
+        panel->GetEventHandler()->ProcessEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// ExPanel
+
+wxBEGIN_EVENT_TABLE(ExPanel, wxPanel)
+    EVT_PAINT(ExPanel::OnPaint)
+    EVT_KEY_DOWN(ExPanel::OnKey)
+    EVT_KEY_UP(ExPanel::OnKey)
+    EVT_CHAR(ExPanel::OnKey)
+    EVT_LEFT_DOWN(ExPanel::OnLeftDown)
+    EVT_LEFT_UP(ExPanel::OnLeftUp)
+    EVT_MOTION(ExPanel::OnMotion)
+    EVT_LEFT_DCLICK(ExPanel::OnLeftDClick)
+    EVT_RIGHT_DOWN(ExPanel::OnRightDown)
+    EVT_MENU_RANGE(1000, 1005, ExPanel::OnMenu)
+    EVT_MENU_RANGE(5999, 9330, ExPanel::OnMenu)
+    EVT_MOUSE_CAPTURE_LOST(ExPanel::OnMouseCaptureLost)
+wxEND_EVENT_TABLE()
+
+ExPanel::ExPanel(ExFrame* owner)
+    : wxPanel(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL,
+              "panel"),
+      frame(owner),
+      backBuffer(BackBufferWidth, BackBufferHeight, wxBITMAP_SCREEN_DEPTH)
+{
+    for (int k = 0; k < KeyboardCount; ++k)
+        keyboards[k].manualIndex = k;
+    // Never erased by the system: the paint handler covers every pixel.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+}
+
+int32_t ExPanel::OnStructureChange(uint32_t, const StructureRef*, const StructureRef*, wxString*)
+{
+    return 1;
+}
+
+wxSize ExPanel::GetLogicalSize() const
+{
+    if (background.IsOk())
+        return background.GetSize();
+    return wxSize(DefaultLogicalSize, DefaultLogicalSize);
+}
+
+bool ExPanel::WindowToLogical(int x, int y, wxPoint& logical) const
+{
+    const wxSize l = GetLogicalSize();
+    const wxSize c = GetSize();
+    if (c.x <= 0 || c.y <= 0)
+        return false;
+    logical = wxPoint(x * l.x / c.x, y * l.y / c.y);
+    return true;
+}
+
+wxRect ExPanel::LogicalToWindow(const wxRect& r) const
+{
+    const wxSize l = GetLogicalSize();
+    const wxSize c = GetSize();
+    if (c.x <= 0 || c.y <= 0)
+        return wxRect();
+    const int left = c.x * r.x / l.x;
+    const int top = c.y * r.y / l.y;
+    return wxRect(left, top, (r.x + r.width - 1) * c.x / l.x - left + 1,
+                  (r.y + r.height - 1) * c.y / l.y - top + 1);
+}
+
+wxRect ExPanel::WindowToLogical(const wxRect& r) const
+{
+    const wxSize l = GetLogicalSize();
+    const wxSize c = GetSize();
+    if (c.x <= 0 || c.y <= 0)
+        return wxRect();
+    const int left = l.x * r.x / c.x;
+    const int top = l.y * r.y / c.y;
+    return wxRect(left, top, l.x * (r.x + r.width - 1) / c.x - left + 1,
+                  l.y * (r.y + r.height - 1) / c.y - top + 1);
+}
+
+void ExPanel::RefreshLogicalRect(const wxRect& logical, bool erase)
+{
+    if (logical.IsEmpty())
+        return;
+    const wxRect window = LogicalToWindow(logical);
+    if (window.IsEmpty())
+        return;
+    pendingRepaint.Union(window);
+    RefreshRect(window, erase);
+}
+
+void ExPanel::ApplyBackgroundSize()
+{
+    const wxSize l = GetLogicalSize();
+    const int w = l.x, h = l.y;
+    // Without a background only the top-left 512 x 512 of the buffer is used.
+    if (background.IsOk())
+        backBuffer = background;
+
+    wxSize minimum(DefaultLogicalSize, h * DefaultLogicalSize / w);
+    if (minimum.y < DefaultLogicalSize)
+        minimum = wxSize(w * DefaultLogicalSize / h, DefaultLogicalSize);
+    wxSize maximum(BackBufferWidth, h * BackBufferWidth / w);
+    if (maximum.y > BackBufferHeight)
+        maximum = wxSize(w * BackBufferHeight / h, BackBufferHeight);
+    if (background.IsOk()) {
+        if (w < minimum.x || h < minimum.y)
+            minimum = l;
+        if (w > maximum.x || h > maximum.y)
+            maximum = l;
+    }
+
+    SetSize(l);
+    frame->SetMaxSize(maximum);
+    frame->SetSize(l);
+    frame->SetMinSize(minimum);
+    frame->SetClientSize(l);
+
+    for (tExControl& object : objects) {
+        for (ExPoint16& p : object.positions) {
+            if (p.x >= w)
+                p.x = static_cast<int16_t>(w - 2);
+            if (p.y >= h)
+                p.y = static_cast<int16_t>(h - 2);
+        }
+    }
+}
+
+wxString ExPanel::LoadBitmaps(OrgProgressDlg* progress, int base, int total)
+{
+    const int n = static_cast<int>(objects.size());
+    for (int i = 0; i < n; ++i) {
+        if (!objects[i].shown)
+            continue;
+        ReportProgress(progress, base + 50 * i / n, total);
+        const wxString error = objects[i].LoadAllBitmaps();
+        if (!error.empty())
+            return error;
+    }
+
+    if (theOrgan) {
+        const int first = std::clamp<int>(theOrgan->FirstManual, 0, KeyboardCount - 1);
+        const int last = std::clamp<int>(theOrgan->LastManual, 0, KeyboardCount - 1);
+        const int c = last - first + 1;
+        for (int m = first, k = 0; m <= last; ++m, ++k) {
+            ReportProgress(progress, base + 50 * k / c + 50, total);
+            tExManual& keyboard = keyboards[m];
+            if (!keyboard.shown || keyboard.keys.empty())
+                continue;
+            const wxString error = keyboard.LoadBitmaps(-1);
+            if (!error.empty())
+                return error;
+        }
+    }
+
+    if (!backgroundFile.empty()) {
+        if (!LoadExImage(background, backgroundFile))
+            return _("Cannot load bitmap file: ") + backgroundFile;
+    }
+    // A panel without a background gets the 512 x 512 limits too.
+    ApplyBackgroundSize();
+
+    frame->SetClientSize(GetSize());
+    Refresh(false);
+    ReportProgress(progress, base + 99, total);
+    return wxString();
+}
+
+void ExPanel::UpdateChangedObjects()
+{
+    for (tExControl& object : objects) {
+        if (!object.control)
+            continue;
+        const uint8_t value = static_cast<uint8_t>(object.control->value);
+        if (value == object.state)
+            continue;
+        object.state = value;
+        if (object.HasImage())
+            RefreshLogicalRect(object.GetRect(), false);
+    }
+    if (!theOrgan)
+        return;
+    for (int k = 0; k < KeyboardCount; ++k) {
+        if (k < theOrgan->FirstManual || k > theOrgan->LastManual)
+            continue;
+        const OrgManual& manual = theOrgan->Manuals[k];
+        tExManual& keyboard = keyboards[k];
+        const int n = std::min<int>({static_cast<int>(keyboard.keys.size()),
+                                     manual.logicalKeyCount, OrgManual::KeyCount});
+        for (int i = 0; i < n; ++i) {
+            const uint8_t held = manual.keyStates[i] != 0 ? 1 : 0;
+            tExControlBmps& key = keyboard.keys[i];
+            if (held == key.state)
+                continue;
+            key.state = held;
+            RefreshLogicalRect(key.GetRect(), false);
+        }
+    }
+}
+
+void ExPanel::InvalidateAll()
+{
+    for (tExControl& object : objects)
+        object.shown = true;
+    if (!theOrgan)
+        return;
+    for (tExManual& keyboard : keyboards)
+        if (keyboard.manualIndex >= theOrgan->FirstManual &&
+            keyboard.manualIndex <= theOrgan->LastManual)
+            keyboard.shown = true;
+}
+
+bool ExPanel::SwapObjects(int i, int j)
+{
+    if (i < 0)
+        return false;
+    const int n = static_cast<int>(objects.size());
+    if (j < 0 || j == i || i >= n || j >= n)
+        return true;
+    std::swap(objects[i], objects[j]);
+    return false;
+}
+
+void ExPanel::RenderLogical(wxDC& dc, const wxRect& r)
+{
+    if (background.IsOk()) {
+        wxMemoryDC source;
+        source.SelectObjectAsSource(background);
+        dc.Blit(r.x, r.y, r.width, r.height, &source, r.x, r.y, wxCOPY, false);
+        source.SelectObject(wxNullBitmap);
+    } else {
+        dc.SetBrush(*wxGREY_BRUSH);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(r);
+        dc.SetBrush(wxNullBrush);
+        dc.SetPen(wxNullPen);
+    }
+    for (tExControl& object : objects)
+        object.Paint(dc, r);
+    for (tExManual& keyboard : keyboards)
+        keyboard.Paint(dc, r);
+    for (tExControl& object : objects)
+        object.PaintOverlay(dc, r);
+    for (tExManual& keyboard : keyboards)
+        keyboard.PaintOverlay(dc, r);
+}
+
+void ExPanel::PaintTo(wxDC& dc, const wxRegion& update)
+{
+    pendingRepaint.Clear();
+    const wxSize l = GetLogicalSize();
+    const wxSize c = GetSize();
+    if (c.x <= 0 || c.y <= 0)
+        return;
+    // A background that went away leaves a buffer of its size behind.
+    if (backBuffer.GetWidth() < l.x || backBuffer.GetHeight() < l.y)
+        backBuffer = wxBitmap(std::max(l.x, int(BackBufferWidth)), std::max(l.y, int(BackBufferHeight)),
+                              wxBITMAP_SCREEN_DEPTH);
+    {
+        // Selecting the buffer gives it pixels of its own when it still shares
+        // them with the background.
+        wxMemoryDC buffer(backBuffer);
+        for (wxRegionIterator it(update); it; ++it) {
+            const wxRect r = WindowToLogical(it.GetRect()).Intersect(wxRect(l));
+            if (!r.IsEmpty())
+                RenderLogical(buffer, r);
+        }
+        // Only the logical area of the buffer holds the picture: without a
+        // background the buffer is larger than the 512 x 512 in use.
+        dc.StretchBlit(0, 0, c.x, c.y, &buffer, 0, 0, l.x, l.y, wxCOPY, false);
+        buffer.SelectObject(wxNullBitmap);
+    }
+}
+
+void ExPanel::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    PaintTo(dc, GetUpdateRegion());
+}
+
+void ExPanel::OnKey(wxKeyEvent& event)
+{
+    // See ExFrame::OnKey.
+    event.Skip();
+}
+
+// The mouse handlers only pass their events on until the panel is played with
+// the mouse (hit test, clicks, drag-to-set, moving and resizing the window).
+void ExPanel::OnLeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+}
+
+void ExPanel::OnLeftUp(wxMouseEvent& event)
+{
+    event.Skip();
+}
+
+void ExPanel::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+}
+
+void ExPanel::OnLeftDClick(wxMouseEvent& event)
+{
+    event.Skip();
+}
+
+void ExPanel::OnRightDown(wxMouseEvent& event)
+{
+    event.Skip();
+}
+
+void ExPanel::OnMouseCaptureLost(wxMouseCaptureLostEvent&)
+{
+    mouseCaptured = false;
+}
+
+void ExPanel::OnMenu(wxCommandEvent& event)
+{
+    if (!frame->skinName.empty()) {
+        // A skin panel shown as the main view keeps every command: what the
+        // console panel does not handle goes on to the main frame.
+        ConsolePanelLink* link = GetConsolePanelLink();
+        if (wxWindow* console = link ? link->GetWindow() : nullptr)
+            console->GetEventHandler()->ProcessEvent(event);
+        return;
+    }
+    if (event.GetId() == ExFrame::MenuFitToScreen)
+        frame->FitToScreen();
+    else if (event.GetId() == ExFrame::MenuOriginalSize)
+        frame->ResetToOriginalSize();
+}

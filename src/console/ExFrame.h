@@ -1,0 +1,142 @@
+#pragma once
+// A bitmap panel: a borderless top-level window (ExFrame) showing a picture of
+// (part of) a console assembled from image files, drawn by its one child
+// (ExPanel): a background, the panel objects in painting order and up to seven
+// keyboards, all in logical coordinates (the background's pixels, 512 x 512
+// without one) scaled to the window independently in x and y.
+//
+// The frame is also an OrgControl, so the organ model passes it structure
+// changes like any console control. The panel list (ExFrameList) owns the
+// windows; they are destroyed through the framework, never deleted.
+#include "console/ExPanelObjects.h"
+#include "model/OrgControl.h"
+
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/region.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class ExPanel;
+class OrgProgressDlg;
+
+class ExFrame : public wxFrame, public OrgControl {
+public:
+    // A hidden panel window; its parent is the main window when there is one.
+    ExFrame();
+    // Passes the notice on to the panel; answers 1.
+    int32_t OnStructureChange(uint32_t code, const StructureRef* first,
+                              const StructureRef* second, wxString* names) override;
+
+    // The zoom commands: the background's own size, centred on the screen;
+    // the largest undistorted size on the display that shows the window.
+    void ResetToOriginalSize();
+    void FitToScreen();
+    // "*/" + skin name + ".def", resolved.
+    wxString GetSkinFilePath() const;
+
+    static constexpr int MenuOriginalSize = 7322;
+    static constexpr int MenuFitToScreen = 7323;
+
+    ExPanel* panel = nullptr; // destroyed with the frame
+    wxString skinName;        // empty: a plain panel
+    int storedX = 0;          // the position last read or written to the settings
+    int storedY = 0;
+
+protected:
+    // No native window: an object the organ model can hold and notify in tests
+    // that run without a display. Such a frame has no panel.
+    struct NoWindow {};
+    explicit ExFrame(NoWindow) {}
+
+private:
+    void OnClose(wxCloseEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnMove(wxMoveEvent& event);
+    void OnMenu(wxCommandEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+class ExPanel : public wxPanel {
+public:
+    static constexpr int KeyboardCount = 7;
+    static constexpr int DefaultLogicalSize = 512;
+    static constexpr int BackBufferWidth = 1920;
+    static constexpr int BackBufferHeight = 1080;
+
+    explicit ExPanel(ExFrame* frame);
+
+    virtual int32_t OnStructureChange(uint32_t code, const StructureRef* first,
+                                      const StructureRef* second, wxString* names);
+
+    // The background's size, 512 x 512 without one.
+    wxSize GetLogicalSize() const;
+    // Conversions between window and logical coordinates. While the panel has
+    // no size (before its first size event) nothing converts: the point
+    // conversion answers false and the rectangles are empty.
+    bool WindowToLogical(int x, int y, wxPoint& logical) const;
+    wxRect LogicalToWindow(const wxRect& logical) const;
+    wxRect WindowToLogical(const wxRect& window) const;
+    // Asks for a repaint of the window area that shows `logical`.
+    void RefreshLogicalRect(const wxRect& logical, bool erase);
+
+    // Takes the size limits and the window size from the background (512 x 512
+    // without one) and pulls every object into the picture.
+    void ApplyBackgroundSize();
+    // Loads every picture of the panel: empty text, or the first error.
+    // `progress` (may be null) hears base + 0..99 of total.
+    wxString LoadBitmaps(OrgProgressDlg* progress, int base, int total);
+
+    // Repaints the objects and keys whose control value or key state changed
+    // since the last call.
+    void UpdateChangedObjects();
+    // Marks every object and every keyboard of the organ's manual range shown.
+    void InvalidateAll();
+    // Exchanges objects i and j; true when refused, false when done or i < 0.
+    bool SwapObjects(int i, int j);
+
+    // Renders the window area `update` (window coordinates) into the back
+    // buffer and scales the picture onto `dc`: what the paint handler does.
+    void PaintTo(wxDC& dc, const wxRegion& update);
+    // Renders logical rectangle `r` into `dc` (the back buffer).
+    void RenderLogical(wxDC& dc, const wxRect& r);
+
+    ExFrame* frame = nullptr;
+    wxString backgroundFile;
+    wxBitmap background;
+    std::array<tExManual, KeyboardCount> keyboards;
+    wxBitmap backBuffer;
+    std::vector<tExControl> objects;
+    int pressX = 0;
+    int pressY = 0;
+    int startWidth = 0;
+    int startHeight = 0;
+    int dragMode = 0;
+    int hoverZone = 0;
+    bool mouseCaptured = false;
+    // Window areas asked to be repainted since the last paint.
+    wxRegion pendingRepaint;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// How far a panel load has come; the loading progress dialog listens. Until
+// that dialog exists the report goes to the installed listener, if any.
+using ExProgressListener = std::function<void(OrgProgressDlg* progress, int value, int total)>;
+void SetExProgressListener(ExProgressListener listener);
