@@ -11,16 +11,28 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 using fuzz::Check;
 
+namespace {
+
+// The file the loader reads, removed when the fuzzer ends.
+struct ScratchFile {
+    std::string path = "/tmp/pelmora_fuzz_pipe_" + std::to_string(getpid()) + ".wav";
+    ~ScratchFile() { std::remove(path.c_str()); }
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3)
         return 0;
-    static const std::string path = "/tmp/pelmora_fuzz_pipe_" + std::to_string(getpid()) + ".wav";
+    static const ScratchFile scratch;
+    const std::string& path = scratch.path;
     if (!fuzz::WriteBytes(path, data + 3, size - 3))
         return 0;
     const uint8_t options = data[0];
