@@ -264,3 +264,52 @@ void PipeSample::PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manu
     if (unused)
         engine->GiveBackVoice(unused);
 }
+
+namespace {
+
+// A part's bytes with the padding behind it lie inside the data area.
+bool PartFits(const PipePart& part, int32_t dataLength)
+{
+    if (part.format < 0 || part.format > 3)
+        return false;
+    const int64_t padding = part.format < 2 ? 2 : 4;
+    return part.start >= 0 && part.start <= part.end &&
+           int64_t(part.end) + padding <= dataLength;
+}
+
+// A loop record's start and end each point into the loop data; which start
+// goes with which end is loopPair's business.
+bool LoopPointsFit(const PipePart& loop, int32_t dataLength)
+{
+    if (loop.format < 0 || loop.format > 3)
+        return false;
+    const int64_t limit = int64_t(dataLength) - (loop.format < 2 ? 2 : 4);
+    return loop.start >= 0 && loop.end >= 0 && loop.start <= limit && loop.end <= limit;
+}
+
+} // namespace
+
+bool PipeSampleIsSound(const PipeSample& block)
+{
+    if (block.dataLength < 0 || !PartFits(block.attack, block.dataLength))
+        return false;
+    if (!block.sustained)
+        return true; // a one-shot voice never leaves its attack
+    if (block.lastLoop < -1 || block.lastLoop >= PipeSample::MaxLoops)
+        return false;
+    for (int k = 0; k <= block.lastLoop; ++k)
+        if (!LoopPointsFit(block.loops[k], block.dataLength) || block.loopPair[k] > block.lastLoop)
+            return false;
+    for (int r = 0; r < 3; ++r) {
+        const PipePart& release = block.releases[r];
+        if (release.end == 0)
+            continue; // absent
+        if (!PartFits(release, block.dataLength))
+            return false;
+        const int32_t length = release.end - release.start;
+        for (int32_t offset : block.restartOffsets[r])
+            if (offset > 0 || offset < -length)
+                return false;
+    }
+    return true;
+}

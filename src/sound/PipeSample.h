@@ -83,3 +83,9 @@ PipeSample* AllocatePipeSample(int32_t dataLength);
 void ReleasePipeSample(PipeSample* block);
 // Bytes one block of `dataLength` occupies, spare bytes included.
 size_t PipeSampleAllocationSize(int32_t dataLength);
+
+// Whether a block's tables keep every read inside its data area: formats
+// 0..3, every part (with its padding) inside dataLength, loop pairs naming a
+// loop record, release restart points inside their release. A block from the
+// cache or any other outside source is checked before a voice may play it.
+bool PipeSampleIsSound(const PipeSample& block);

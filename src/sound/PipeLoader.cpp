@@ -1,0 +1,338 @@
+#include "sound/PipeLoader.h"
+
+#include "foundation/OrgTrace.h"
+#include "sound/PipeSampleCodec.h"
+
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+
+// The block's offsets are int32: a block (or a file) beyond this cannot be
+// described, and is refused as the allocation it would need.
+constexpr int64_t LargestBlock =
+    std::numeric_limits<int32_t>::max() - static_cast<int64_t>(sizeof(PipeSample)) - 64;
+
+// Selection sort of keys[0..n) ascending (the first of equal keys is taken),
+// moving `along` with them.
+template <typename Along>
+void SelectionSort(int64_t* keys, Along* along, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        int low = i;
+        for (int j = i + 1; j < n; ++j)
+            if (keys[j] < keys[low])
+                low = j;
+        std::swap(keys[i], keys[low]);
+        std::swap(along[i], along[low]);
+    }
+}
+
+} // namespace
+
+void PipeLoader::ResolveFiles(const OrgStopCommon& stop, int pipe)
+{
+    files.Resolve(stop, pipe, basePath);
+}
+
+bool PipeLoader::ReadFile(const wxString& path)
+{
+    if (path.empty() || !wxFileExists(path)) {
+        error = _("File not found!");
+        return false;
+    }
+    wxLogNull quiet; // the caller reports the failure in its own words
+    wxFile file;
+    if (!file.Open(path)) {
+        error = _("File open error!");
+        return false;
+    }
+    const wxFileOffset length = file.Length();
+    if (length < 0) {
+        error = _("File read error!");
+        return false;
+    }
+    if (length > LargestBlock) {
+        error = _("Out of memory!");
+        return false;
+    }
+    try {
+        // 8 spare bytes: the reader may look at a chunk header's full width.
+        if (fileBuffer_.size() < static_cast<size_t>(length) + 8)
+            fileBuffer_.resize(static_cast<size_t>(length) + 8);
+    } catch (const std::bad_alloc&) {
+        error = _("Out of memory!");
+        return false;
+    }
+    std::fill(fileBuffer_.begin(), fileBuffer_.end(), uint8_t(0));
+    if (file.Read(fileBuffer_.data(), static_cast<size_t>(length)) != static_cast<ssize_t>(length)) {
+        error = _("File read error!");
+        return false;
+    }
+    fileSize_ = static_cast<size_t>(length);
+    return true;
+}
+
+bool PipeLoader::LoadWav(int32_t cents, bool noLoops)
+{
+    if (!reader.Load(fileBuffer_.data(), fileSize_)) {
+        error = reader.error;
+        return false;
+    }
+    reader.SetTuning(cents);
+    const bool converted = reader.ConvertRate() != nullptr;
+    channels_ = reader.Channels() == 2 ? 2 : 1;
+    // Whole frames only: a dangling half frame of a stereo file is left out.
+    total_ = int64_t(reader.GetCount()) / channels_ * channels_;
+    const int32_t c = std::clamp<int32_t>(cents, -1200, 1200);
+    effectiveRate_ = converted ? 44100.0
+                               : std::floor(reader.SampleRate() * std::pow(2.0, c / 1200.0));
+    loopStart_ = loopEnd_ = releaseStart_ = 0;
+    loopCount_ = 0;
+    fileLoops_ = reader.LoopCount();
+    if (!noLoops && fileLoops_ > 0)
+        ChooseLoops();
+
+    reader.windowStart = 0;
+    reader.windowEnd = static_cast<int32_t>(reader.GetCount());
+    int64_t peak = 0;
+    for (int64_t i = 0; i < total_; ++i)
+        peak = std::max(peak, std::abs(int64_t(reader.SampleAt(i))));
+    level_ = static_cast<int32_t>(peak >> 16);
+
+    if (loopEnd_ > releaseStart_)
+        releaseStart_ = loopEnd_;
+    // A loop must end before the last frame and leave a release tail behind it.
+    if (loopEnd_ <= loopStart_ || loopStart_ >= total_ || loopEnd_ >= total_ ||
+        releaseStart_ >= total_ || releaseStart_ == 0) {
+        loopCount_ = 0;
+        loopStart_ = loopEnd_ = releaseStart_ = 0;
+    }
+    return true;
+}
+
+void PipeLoader::ChooseLoops()
+{
+    const int64_t c = channels_;
+    // A record whose end lies before its start would put a loop point inside
+    // the attack: it is no loop at all, whatever mode chooses among the rest.
+    int64_t starts[PipeSample::MaxLoops], ends[PipeSample::MaxLoops];
+    int usable = 0;
+    int64_t bestLength = 0;
+    int64_t lastStart = -1, lastEnd = -1;
+    uint32_t kept = 0;
+    for (uint32_t k = 0; k < fileLoops_; ++k) {
+        const int64_t s = reader.LoopStart(k);
+        const int64_t e = int64_t(reader.LoopEnd(k)) + 1;
+        if (e <= s)
+            continue;
+        ++kept;
+        // Longest loop; among equal lengths the first record wins.
+        if ((e - s) * c > bestLength || kept == 1) {
+            bestLength = (e - s) * c;
+            loopStart_ = s * c;
+            loopEnd_ = e * c;
+        }
+        if (usable < PipeSample::MaxLoops) {
+            starts[usable] = s;
+            ends[usable] = e;
+            if (s > lastStart || (s == lastStart && e > lastEnd)) {
+                lastStart = s;
+                lastEnd = e;
+            }
+            ++usable;
+        }
+    }
+    if (usable == 0)
+        return;
+    int64_t cue = 0;
+    for (uint32_t k = 0; k < reader.CuePointCount(); ++k)
+        cue = std::max<int64_t>(cue, reader.CueOffset(k));
+    releaseStart_ = cue * c;
+
+    loopCount_ = usable;
+    for (int k = 0; k < usable; ++k) {
+        loopStarts_[k] = starts[k];
+        loopEnds_[k] = ends[k];
+        loopPairs_[k] = k;
+    }
+    // Starts and ends each ascending; loopPairs_ keeps which start an end has.
+    SelectionSort(loopStarts_, loopEnds_, usable);
+    SelectionSort(loopEnds_, loopPairs_, usable);
+
+    if (loopMode == 1 || loopMode == 2) {
+        if (loopMode == 2) {
+            loopStart_ = lastStart * c;
+            loopEnd_ = lastEnd * c;
+        }
+        loopCount_ = 1;
+        loopStarts_[0] = loopStart_ / c;
+        loopEnds_[0] = loopEnd_ / c;
+        loopPairs_[0] = 0;
+        if (kept > 1)
+            loopsDropped = true;
+    } else {
+        loopStart_ = loopStarts_[0] * c;
+        loopEnd_ = loopEnds_[usable - 1] * c;
+    }
+}
+
+int64_t PipeLoader::OutputBytes(int64_t count, int outChannels) const
+{
+    const double frames = std::floor(44100.0 / effectiveRate_ * double(count / channels_));
+    // The values, a frame to make them even, the odd-frame copy and the padding.
+    return 2 * (static_cast<int64_t>(frames) + 3) * outChannels;
+}
+
+void PipeLoader::MakeOutput(int64_t start, int64_t count, int outChannels, bool evenFrames)
+{
+    reader.windowStart = static_cast<int32_t>(start);
+    reader.windowEnd = static_cast<int32_t>(start + count);
+    int64_t frames =
+        static_cast<int64_t>(std::floor(44100.0 / effectiveRate_ * double(count / channels_)));
+    if (evenFrames && (frames & 1))
+        ++frames;
+    output_.resize(static_cast<size_t>((frames + 1) * outChannels));
+    size_t i = 0;
+    for (int64_t f = 0; f <= frames; ++f) {
+        if (outChannels == 2) {
+            // A mono source gives the same value to both channels.
+            output_[i++] = static_cast<int16_t>(reader.FrameSample(f, 0) >> 16);
+            output_[i++] = static_cast<int16_t>(reader.FrameSample(f, 1) >> 16);
+        } else {
+            output_[i++] = static_cast<int16_t>(reader.MonoSample(f) >> 16);
+        }
+    }
+    outputCount_ = static_cast<int32_t>(frames * outChannels);
+}
+
+bool PipeLoader::AddRelease(PipeBlockBuilder& builder, const wxString& path, int r, int32_t cents,
+                            int outChannels)
+{
+    if (path.empty() || !ReadFile(path) || !LoadWav(cents, true))
+        return true; // a release that cannot be had is left out
+    if ((total_ / channels_) & 1)
+        total_ += channels_;
+    const int64_t count = total_ - releaseStart_;
+    bytesPlanned_ += OutputBytes(count, outChannels);
+    if (bytesPlanned_ > LargestBlock) {
+        error = _("Out of memory!");
+        return false;
+    }
+    MakeOutput(releaseStart_, count, outChannels);
+    builder.WriteRelease(r, {output_.data(), outputCount_, static_cast<int32_t>(output_.size())});
+    return true;
+}
+
+PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
+{
+    (void)unused;
+    try {
+        reader.keepStereo = stereo;
+        if (!ReadFile(files.mainPath) || !LoadWav(cents, percussive))
+            return nullptr;
+        const int c = channels_;
+        PipeBlockBuilder builder(c, compress);
+        builder.SetPeak(level_);
+        builder.SetReleaseLimits(files.midLimit, files.shortLimit);
+        bytesPlanned_ = 0;
+
+        if (percussive || (releaseStart_ == 0 && files.longPath.empty())) {
+            if ((total_ / c) & 1)
+                total_ += c;
+            bytesPlanned_ = OutputBytes(total_, c);
+            if (bytesPlanned_ > LargestBlock) {
+                error = _("Out of memory!");
+                return nullptr;
+            }
+            MakeOutput(0, total_, c);
+            builder.WriteAttack({output_.data(), outputCount_, static_cast<int32_t>(output_.size())});
+            builder.SetSustained(false);
+        } else {
+            // Every part starts on an even frame, so that loop points and
+            // release entries fall on the codes' two-frame steps.
+            if (releaseStart_ + c < total_)
+                releaseStart_ += c;
+            if ((loopStart_ / c) & 1) {
+                loopStart_ += c;
+                loopEnd_ += c;
+                releaseStart_ += c;
+                total_ += c;
+                for (int k = 0; k < loopCount_; ++k) {
+                    ++loopStarts_[k];
+                    ++loopEnds_[k];
+                }
+            }
+            if (((total_ - releaseStart_) / c) & 1)
+                total_ += c;
+            bytesPlanned_ = OutputBytes(loopStart_, c) + OutputBytes(loopEnd_ - loopStart_, c) +
+                            (files.tailRelease ? OutputBytes(total_ - releaseStart_, c) : 0);
+            if (bytesPlanned_ > LargestBlock) {
+                error = _("Out of memory!");
+                return nullptr;
+            }
+
+            MakeOutput(0, loopStart_, c);
+            builder.WriteAttack({output_.data(), outputCount_, static_cast<int32_t>(output_.size())});
+            const auto listed = static_cast<int32_t>(std::min<uint32_t>(fileLoops_, INT32_MAX));
+            minLoops = std::min(minLoops, listed);
+            maxLoops = std::max(maxLoops, listed);
+
+            // Loop points in output frames from the start of the loop data.
+            const double toOutput = 44100.0 / effectiveRate_;
+            PipeLoopPoints points;
+            points.count = loopCount_;
+            for (int k = 0; k < loopCount_; ++k) {
+                points.starts[k] =
+                    static_cast<int32_t>(std::floor((loopStarts_[k] - loopStarts_[0]) * toOutput));
+                points.ends[k] =
+                    static_cast<int32_t>(std::floor((loopEnds_[k] - loopStarts_[0]) * toOutput));
+                points.pairs[k] = loopPairs_[k];
+            }
+            // An even frame count: a loop end in the last step then lies at the
+            // same frame whether the loop data is stored raw or compressed.
+            MakeOutput(loopStart_, loopEnd_ - loopStart_, c, true);
+            const int32_t loopFrames = outputCount_ / c;
+            for (int k = 0; k < loopCount_; ++k)
+                if (points.ends[k] / 2 > (loopFrames + 1) / 2)
+                    WriteTrace(wxString::Format("start=%d end=%d, psiz=%d ",
+                                                2 * points.starts[points.pairs[k]], 2 * points.ends[k],
+                                                2 * outputCount_));
+            builder.WriteLoopData({output_.data(), outputCount_, static_cast<int32_t>(output_.size())},
+                                  points);
+
+            if (files.tailRelease) {
+                MakeOutput(releaseStart_, total_ - releaseStart_, c);
+                builder.WriteRelease(0, {output_.data(), outputCount_,
+                                         static_cast<int32_t>(output_.size())});
+            } else if (!AddRelease(builder, files.longPath, 0, cents, c)) {
+                return nullptr;
+            }
+            if (multiRelease && (!AddRelease(builder, files.midPath, 1, cents, c) ||
+                                 !AddRelease(builder, files.shortPath, 2, cents, c)))
+                return nullptr;
+            builder.SetSustained(true);
+        }
+
+        PipeSample* block = builder.Finish();
+        if (!block) {
+            error = _("Out of memory!");
+            return nullptr;
+        }
+        blockSize = static_cast<int32_t>(sizeof(PipeSample)) + block->dataLength;
+        return block;
+    } catch (const std::bad_alloc&) {
+        error = _("Out of memory!");
+        return nullptr;
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Prepares the WAV files of one pipe into its sample block: reads the main
+// file and the release files that PipeFiles names, brings them to 44100 frames
+// per second with the pipe's load tuning, chooses the loops and the release
+// point, and feeds the attack, the loop data and the releases to the block
+// encoder. One loader serves many pipes in a row; its file buffer is reused and
+// the loop statistics gather over all of them.
+#include "sound/PipeFiles.h"
+#include "sound/PipeSample.h"
+#include "sound/WavReader.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+class OrgStopCommon;
+class PipeBlockBuilder;
+
+class PipeLoader {
+public:
+    PipeLoader() = default;
+    PipeLoader(const PipeLoader&) = delete;
+    PipeLoader& operator=(const PipeLoader&) = delete;
+
+    // Works out the files of pipe `pipe` (from 0) of `stop` against basePath.
+    void ResolveFiles(const OrgStopCommon& stop, int pipe);
+
+    // Builds the block of the pipe whose files were resolved last. `cents` is
+    // the pipe's plus the stop's load tuning (held to -1200..+1200); a
+    // percussive pipe is one-shot whatever loops its file holds. The first
+    // argument is not used. The caller owns the block (ReleasePipeSample); on
+    // null, `error` holds the message.
+    PipeSample* Build(int32_t unused, int32_t cents, bool percussive);
+
+    wxString basePath; // the organ's file; relative pipe files are taken against its folder
+    wxString error;    // message of the last failure
+    PipeFiles files;
+    bool stereo = true;       // false: stereo files are mixed to mono
+    bool compress = true;     // false: every part raw
+    bool multiRelease = true; // also the middle and the short release
+    int32_t loopMode = 0;     // 0 all loops, 1 the longest only, 2 the one starting last
+    int32_t blockSize = 0;    // bytes of the last block built (header and data area)
+    int32_t minLoops = 16;    // fewest loops met in the main file of a sustained pipe
+    int32_t maxLoops = 0;     // most such loops
+    bool loopsDropped = false; // a loop mode reduced some file's loops to one
+    WavReader reader;
+
+private:
+    bool ReadFile(const wxString& path);
+    bool LoadWav(int32_t cents, bool noLoops);
+    // Picks the loops of the main file by loopMode, with the release point.
+    void ChooseLoops();
+    // The output values of source values [start, start + count) of the file
+    // loaded last, in `outChannels` (a file of the other channel count is
+    // mixed or spread), whole frames, one frame more for the encoder's last
+    // step; `evenFrames` rounds the frame count up to even.
+    void MakeOutput(int64_t start, int64_t count, int outChannels, bool evenFrames = false);
+    // Bytes the output of `count` source values takes, padding included.
+    int64_t OutputBytes(int64_t count, int outChannels) const;
+    bool AddRelease(PipeBlockBuilder& builder, const wxString& path, int r, int32_t cents,
+                    int outChannels);
+
+    std::vector<uint8_t> fileBuffer_;
+    size_t fileSize_ = 0;
+    std::vector<int16_t> output_; // values of the part being encoded
+    int32_t outputCount_ = 0;     // of them, the part's own (the rest is the extra frame)
+    int64_t bytesPlanned_ = 0;    // data area the block will take so far
+
+    // Of the file loaded last.
+    int64_t total_ = 0;    // sample values (frames x channels)
+    int channels_ = 1;
+    double effectiveRate_ = 44100; // source frames per second after tuning
+    int64_t loopStart_ = 0;        // sample value index where the loop data begins
+    int64_t loopEnd_ = 0;          // where it ends (exclusive)
+    int64_t releaseStart_ = 0;     // where the tail release begins
+    int32_t level_ = 0;            // peak as a 16-bit magnitude
+    uint32_t fileLoops_ = 0;       // loop records the sampler chunk lists
+    int loopCount_ = 0;
+    int64_t loopStarts_[PipeSample::MaxLoops] = {};
+    int64_t loopEnds_[PipeSample::MaxLoops] = {};
+    int32_t loopPairs_[PipeSample::MaxLoops] = {};
+};
