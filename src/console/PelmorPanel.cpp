@@ -1,6 +1,6 @@
 #include "console/PelmorPanel.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
@@ -359,7 +359,7 @@ void PelmorPanel::ArrangeCompact()
 
 void PelmorPanel::MarkSettingsModified()
 {
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
 }
 

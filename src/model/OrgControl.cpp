@@ -1,6 +1,6 @@
 #include "model/OrgControl.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
@@ -392,7 +392,7 @@ void OrgDispControl::ShowShortcutDialog()
     if (!dialogs->RunShortcut(nullptr, GetPlainName(), code))
         return;
     shortcutKey = static_cast<int16_t>(code & 0xFF);
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
 }
 
