@@ -1,6 +1,6 @@
 #include "combination/OrgPushbutton.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
@@ -242,7 +242,7 @@ bool OrgPushbutton::EditMidiSettings()
     midiChannel = static_cast<int16_t>(((w >> 8) & 0x0F) + 1);
     midiInvert = values.inverted;
     feedback = static_cast<int16_t>(values.feedback);
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
     return true;
 }

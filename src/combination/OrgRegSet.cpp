@@ -1,6 +1,6 @@
 #include "combination/OrgRegSet.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
@@ -154,7 +154,7 @@ void AskAndOverwrite(OrgRegSet& set, const wxString& question, const wxString& c
     set.Store();
     if (recall != nullptr)
         recall->Operate(0);
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
 }
 
@@ -239,7 +239,7 @@ bool OrgRegSet::IsGeneralClear()
 
 void OrgRegSet::PostSetzerSetOff()
 {
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->PostMenuCommand(SetzerSetOffCommand);
 }
 
@@ -424,7 +424,7 @@ void OrgRegSet::Recall()
 void OrgRegSet::ShowAsCurrent()
 {
     OrgFile* organ = theOrgan;
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetSetzerNumber(combinationNumber, true);
     if (organ == nullptr)
         return;

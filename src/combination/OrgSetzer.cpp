@@ -1,6 +1,6 @@
 #include "combination/OrgSetzer.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "combination/SetzerFrameSeam.h"
@@ -419,7 +419,7 @@ void OrgSetzer::OnDoubleClick(wxMouseEvent&)
         frame->CentreOnParent();
         return;
     }
-    if (OrgFrameSeam* mainFrame = GetOrgFrameSeam())
+    if (OrgFrameLink* mainFrame = GetOrgFrameLink())
         mainFrame->PostMenuCommand(CmdPanel);
 }
 

@@ -1,6 +1,6 @@
 #include "console/ExFrame.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "console/ConsolePanelLink.h"
 #include "console/ExImageFiles.h"
 #include "files/OrgFile.h"
@@ -34,7 +34,7 @@ wxWindow* MainWindow()
 
 void MarkSettingsModified()
 {
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
 }
 

@@ -3,7 +3,7 @@
 #include "app/OrgEventReceivers.h"
 #include "app/OrgEvents.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
@@ -387,7 +387,7 @@ void PelmorPanel::ArrangeCompact()
 
 void PelmorPanel::MarkSettingsModified()
 {
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
 }
 

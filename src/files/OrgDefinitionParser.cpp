@@ -1,6 +1,6 @@
 #include "files/OrgDefinitionParser.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "console/ConsolePanelLink.h"
@@ -455,7 +455,7 @@ bool BuildObjects(OrgFile& organ, OrgIniValues& values, const wxString& main,
     if (ConsolePanelLink* console = GetConsolePanelLink())
         console->RebuildConsole(0, 0);
     const int shown = panels ? panels->IndexOfShownSkin(organ.Panels) : -1;
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->ShowPanel(shown);
     if (panels)
         if (wxWindow* last = panels->LastShownSkin(organ.Panels))

@@ -1,6 +1,6 @@
 #include "files/OrgDispWriter.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
@@ -197,7 +197,7 @@ void ShowSaveEnd(const wxString& error)
 {
     ShowToolbarStatus(wxString());
     if (!error.empty())
-        if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        if (OrgFrameLink* frame = GetOrgFrameLink())
             frame->PostError(error);
 }
 

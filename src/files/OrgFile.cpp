@@ -1,6 +1,6 @@
 #include "files/OrgFile.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgCollectiveSeam.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
@@ -166,7 +166,7 @@ OrgFile::~OrgFile()
     ReleaseArray(CollSub);
 
     NumberOfEnclosures = 0;
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->CreateEnclosureMeters();
 
     if (theOrgan == this)

@@ -4,7 +4,7 @@
 // divisionals, generals and Setzer generals, behind a main section that names
 // the organ it belongs to. We always write the short key form; a file in the
 // long form (as hand-made from an .organ vocabulary) is read as well.
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
@@ -244,7 +244,7 @@ wxString OrgFile::LoadRegistrationSet(const wxString& path)
         return values.errorText;
     }
 
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
     return wxString();
 }

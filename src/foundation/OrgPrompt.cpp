@@ -5,6 +5,8 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+// After msgdlg.h, which declares its base.
+#include <wx/generic/msgdlgg.h>
 
 namespace {
 
@@ -13,7 +15,19 @@ public:
     int ShowMessage(const wxString& message, const wxString& caption, long style,
                     wxWindow* parent) override
     {
-        return wxMessageBox(message, caption, style, parent);
+        // The generic box runs wx's own modal loop, so a session's end can close
+        // it (EndModal); the native GTK box would keep the program until answered.
+        wxGenericMessageDialog box(parent, message, caption, style);
+        switch (box.ShowModal()) {
+        case wxID_YES:
+            return wxYES;
+        case wxID_NO:
+            return wxNO;
+        case wxID_CANCEL:
+            return wxCANCEL;
+        default:
+            return wxOK;
+        }
     }
 
     OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,

@@ -1,6 +1,6 @@
 #include "model/OrgControl.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "app/ShortcutDlg.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
@@ -389,7 +389,7 @@ void OrgDispControl::ShowShortcutDialog()
     if (!EditShortcutCode(nullptr, GetPlainName(), code))
         return;
     shortcutKey = static_cast<int16_t>(code & 0xFF);
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
     // The face shows the shortcut: repaint it.
     PostRedrawNotice(OrgRedrawKind::ButtonChanged, this);

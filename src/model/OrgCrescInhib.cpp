@@ -1,6 +1,6 @@
 #include "model/OrgCrescInhib.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "files/OrgFile.h"
 
 namespace {
@@ -16,7 +16,7 @@ bool OrgCrescInhib::SetState(bool on)
 {
     const bool previous = OrgDrawstop::SetState(on);
     if (theOrgan != nullptr && IsOnBit() != theOrgan->CrescendoOut)
-        if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        if (OrgFrameLink* frame = GetOrgFrameLink())
             frame->PostMenuCommand(CommandCrescOut);
     return previous;
 }

@@ -1,6 +1,6 @@
 #include "model/OrgDrawstop.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
@@ -90,7 +90,7 @@ bool OrgDrawstop::EditMidiSettings()
     midiType = static_cast<uint16_t>((values.event >> 8) & 0xF0);
     feedback = static_cast<int16_t>(values.feedback);
     midiInvert = values.inverted;
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
     return true;
 }

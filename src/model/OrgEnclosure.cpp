@@ -1,6 +1,6 @@
 #include "model/OrgEnclosure.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
@@ -165,7 +165,7 @@ bool OrgEnclosure::EditMidiSettings()
         g_orgConfig->SetMidiMax(function, values.rangeMax);
         g_orgConfig->SetMidiDown(function, values.downOrder);
     }
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->UpdateEnclosureMeters();
     RestartSound();
     return true;

@@ -2,7 +2,7 @@
 // settings. The key path of the manual is in OrgManual.cpp.
 #include "model/OrgManual.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
@@ -276,7 +276,7 @@ bool OrgManual::EditMidiSettings()
     SetManualMidiOutWord(midiInput, dialog.feedback);
     if (dialog.value != outPort) {
         outPort = dialog.value;
-        if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        if (OrgFrameLink* frame = GetOrgFrameLink())
             frame->SetModified(true, false);
     }
     const int low = std::min(dialog.rangeMin, dialog.rangeMax);

@@ -1,6 +1,6 @@
 #include "model/OrgTremulant.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
@@ -125,7 +125,7 @@ void OrgTremulant::EditIntonation()
         dialog->Run(panel ? panel->GetWindow() : nullptr, *this);
     }
     // Also after a cancel: the dialog writes its values back in any case.
-    if (OrgFrameSeam* frame = GetOrgFrameSeam())
+    if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
 }
 

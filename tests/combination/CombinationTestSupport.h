@@ -3,7 +3,7 @@
 // main frame, the MIDI output and the console panel, and an organ model with
 // manuals 1..3 (stops, couplers, divisionals), tremulants, divisional
 // couplers, generals, Setzer generals and collectives, all displayed.
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgRegSet.h"
 #include "console/ConsolePanelLink.h"
@@ -27,10 +27,10 @@ namespace combination_doubles {
 
 using CallLog = std::vector<std::string>;
 
-class RecordingFrame : public OrgFrameSeam {
+class RecordingFrame : public OrgFrameLink {
 public:
-    explicit RecordingFrame(CallLog& log) : log_(log) { SetOrgFrameSeam(this); }
-    ~RecordingFrame() override { SetOrgFrameSeam(nullptr); }
+    explicit RecordingFrame(CallLog& log) : log_(log) { SetOrgFrameLink(this); }
+    ~RecordingFrame() override { SetOrgFrameLink(nullptr); }
     void SetModified(bool modified, bool saveNow) override
     {
         log_.push_back(std::string("SetModified(") + (modified ? "true" : "false") + "," +

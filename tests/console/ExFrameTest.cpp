@@ -3,7 +3,7 @@
 #include "ExTestSupport.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "editor/DispoEdSeam.h"
 #include "support/TestGui.h"
 
@@ -398,9 +398,9 @@ TEST_F(ExFrameGui, ListShowsOneSkinAtATimeAndKeepsLinks)
 
 TEST_F(ExFrameGui, ClosingHidesAndMarksTheSettings)
 {
-    struct Recorder : OrgFrameSeam {
-        Recorder() { SetOrgFrameSeam(this); }
-        ~Recorder() override { SetOrgFrameSeam(nullptr); }
+    struct Recorder : OrgFrameLink {
+        Recorder() { SetOrgFrameLink(this); }
+        ~Recorder() override { SetOrgFrameLink(nullptr); }
         void SetModified(bool modified, bool saveNow) override
         {
             calls.push_back(std::to_string(modified) + std::to_string(saveNow));

@@ -4,7 +4,7 @@
 #include "console/ConsoleTestSupport.h"
 #include "console/PelmorPanel.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "support/FeedbackRecorder.h"
 #include "model/OrgControlHooks.h"
@@ -76,10 +76,10 @@ TEST(WrapCaption, AtFiftyTwoALineOfExactlyFiftyTwoBreaks)
 // ---------------------------------------------------------------------------
 // The panel under a frame
 
-class RecordingFrame : public OrgFrameSeam {
+class RecordingFrame : public OrgFrameLink {
 public:
-    RecordingFrame() { SetOrgFrameSeam(this); }
-    ~RecordingFrame() override { SetOrgFrameSeam(nullptr); }
+    RecordingFrame() { SetOrgFrameLink(this); }
+    ~RecordingFrame() override { SetOrgFrameLink(nullptr); }
     void SetModified(bool modified, bool saveNow) override
     {
         if (modified && !saveNow)

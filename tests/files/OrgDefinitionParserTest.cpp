@@ -1,6 +1,6 @@
 #include "files/DefinitionTestSupport.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
 #include "console/ConsolePanelLink.h"
 #include "foundation/OrgConfig.h"
@@ -326,18 +326,18 @@ TEST_F(DefinitionParserTest, InformationFileLiesBesideTheOrgan)
 }
 
 // Records what the parse asks of the console and the frame.
-class ConsoleDoubles : public ConsolePanelLink, public OrgFrameSeam, public OrgPanelListSections {
+class ConsoleDoubles : public ConsolePanelLink, public OrgFrameLink, public OrgPanelListSections {
 public:
     ConsoleDoubles()
     {
         SetConsolePanelLink(this);
-        SetOrgFrameSeam(this);
+        SetOrgFrameLink(this);
         SetOrgPanelListSections(this);
     }
     ~ConsoleDoubles() override
     {
         SetConsolePanelLink(nullptr);
-        SetOrgFrameSeam(nullptr);
+        SetOrgFrameLink(nullptr);
         SetOrgPanelListSections(nullptr);
     }
     void RebuildConsole(int, int) override { log.push_back("rebuild"); }

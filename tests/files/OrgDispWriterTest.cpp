@@ -1,7 +1,7 @@
 #include "files/DefinitionTestSupport.h"
 #include "files/FixtureOrgans.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgDispWriter.h"
 #include "foundation/OrgConfig.h"
@@ -21,10 +21,10 @@ namespace {
 using namespace definition_test;
 
 // Records the errors the writer shows.
-class ErrorFrame : public OrgFrameSeam {
+class ErrorFrame : public OrgFrameLink {
 public:
-    ErrorFrame() { SetOrgFrameSeam(this); }
-    ~ErrorFrame() override { SetOrgFrameSeam(nullptr); }
+    ErrorFrame() { SetOrgFrameLink(this); }
+    ~ErrorFrame() override { SetOrgFrameLink(nullptr); }
     void SetModified(bool, bool) override {}
     void CreateEnclosureMeters() override {}
     void PostError(const wxString& text) override { errors.push_back(text); }

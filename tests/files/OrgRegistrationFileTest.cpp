@@ -1,7 +1,7 @@
 #include "files/DefinitionTestSupport.h"
 #include "files/RegistrationMasks.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 
 #include <wx/filefn.h>
 
@@ -14,7 +14,7 @@ namespace {
 using namespace definition_test;
 
 // The main frame: records what the loader asks of it.
-class RecordingFrame : public OrgFrameSeam {
+class RecordingFrame : public OrgFrameLink {
 public:
     void SetModified(bool modified, bool saveNow) override
     {
@@ -82,12 +82,12 @@ protected:
         ASSERT_EQ(Parse(TestOrgan()), "");
         ASSERT_EQ(organ->LastManual, 2);
         ASSERT_GT(organ->SetzerGenerals.size(), 4u);
-        SetOrgFrameSeam(&frame);
+        SetOrgFrameLink(&frame);
         Register();
     }
     void TearDown() override
     {
-        SetOrgFrameSeam(nullptr);
+        SetOrgFrameLink(nullptr);
         ParserFixture::TearDown();
     }
 

@@ -3,7 +3,7 @@
 // dialog and the main frame's commands, for tests of the sostenuto, the
 // locker, the crescendo inhibitor and the manual's MIDI settings. Each
 // installs itself on construction and leaves on destruction.
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "midi/MidiOutSeam.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
@@ -120,10 +120,10 @@ public:
 
 // The main frame: records SetModified and the posted menu commands; `onCommand`
 // plays the frame's handler when the test hands the queue over with Deliver().
-class CommandFrame : public OrgFrameSeam {
+class CommandFrame : public OrgFrameLink {
 public:
-    CommandFrame() { SetOrgFrameSeam(this); }
-    ~CommandFrame() override { SetOrgFrameSeam(nullptr); }
+    CommandFrame() { SetOrgFrameLink(this); }
+    ~CommandFrame() override { SetOrgFrameLink(nullptr); }
     void SetModified(bool modified, bool saveNow) override
     {
         modifiedCalls.push_back({modified, saveNow});

@@ -4,7 +4,7 @@
 // panels, the combination action and the tremulant settings dialog. Each
 // installs itself on construction and leaves on destruction; all of them
 // write into one shared log so that tests can check the order of calls.
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "combination/OrgCollectiveSeam.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
@@ -51,10 +51,10 @@ private:
     CallLog& log_;
 };
 
-class RecordingFrame : public OrgFrameSeam {
+class RecordingFrame : public OrgFrameLink {
 public:
-    explicit RecordingFrame(CallLog& log) : log_(log) { SetOrgFrameSeam(this); }
-    ~RecordingFrame() override { SetOrgFrameSeam(nullptr); }
+    explicit RecordingFrame(CallLog& log) : log_(log) { SetOrgFrameLink(this); }
+    ~RecordingFrame() override { SetOrgFrameLink(nullptr); }
     void SetModified(bool modified, bool saveNow) override
     {
         log_.push_back(std::string("SetModified(") + (modified ? "true" : "false") + "," +

@@ -1,7 +1,7 @@
 #include "ControlTestSupport.h"
 #include "RecordingDC.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "support/StubConsolePanel.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
@@ -455,10 +455,10 @@ private:
     std::vector<std::string>& log_;
 };
 
-class MeterFrame : public OrgFrameSeam {
+class MeterFrame : public OrgFrameLink {
 public:
-    explicit MeterFrame(std::vector<std::string>& log) : log_(log) { SetOrgFrameSeam(this); }
-    ~MeterFrame() override { SetOrgFrameSeam(nullptr); }
+    explicit MeterFrame(std::vector<std::string>& log) : log_(log) { SetOrgFrameLink(this); }
+    ~MeterFrame() override { SetOrgFrameLink(nullptr); }
     void SetModified(bool, bool) override { log_.push_back("SetModified"); }
     void CreateEnclosureMeters() override { log_.push_back("CreateEnclosureMeters"); }
     void UpdateEnclosureMeters() override { log_.push_back("UpdateEnclosureMeters"); }

@@ -1,18 +1,18 @@
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 
 #include "foundation/OrgGlobals.h"
 
 namespace {
-OrgFrameSeam* installedFrame = nullptr;
+OrgFrameLink* installedFrame = nullptr;
 const OrgResetHook resetFrame([] { installedFrame = nullptr; });
 } // namespace
 
-OrgFrameSeam* GetOrgFrameSeam()
+OrgFrameLink* GetOrgFrameLink()
 {
     return installedFrame;
 }
 
-void SetOrgFrameSeam(OrgFrameSeam* frame)
+void SetOrgFrameLink(OrgFrameLink* frame)
 {
     installedFrame = frame;
 }

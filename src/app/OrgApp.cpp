@@ -1,0 +1,263 @@
+#include "app/OrgApp.h"
+
+#include "app/OrgAppHooks.h"
+#include "app/OrgEvents.h"
+#include "app/OrgFrame.h"
+#include "app/OrgInstanceLink.h"
+#include "app/OrgVersion.h"
+#include "app/wxSplashScreenModal.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgPrompt.h"
+#include "foundation/OrgShutdown.h"
+#include "midi/MidiOutSeam.h"
+#include "platform/KeepAwake.h"
+#include "sound/OrgSound.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/fileconf.h>
+#include <wx/dialog.h>
+#include <wx/fs_arc.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/splash.h>
+#include <wx/stdpaths.h>
+#include <wx/translation.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+OrgUiLanguage ChooseUiLanguage(int setting, const wxString& systemCanonicalName)
+{
+    // The numbers of earlier versions' language list.
+    constexpr int GermanFirst = 89;
+    constexpr int GermanLast = 94;
+    constexpr int Hungarian = 102;
+    if (setting == 0) {
+        const wxString name = systemCanonicalName.Lower();
+        if (name.StartsWith("de"))
+            return OrgUiLanguage::German;
+        if (name.StartsWith("hu"))
+            return OrgUiLanguage::Hungarian;
+        return OrgUiLanguage::English;
+    }
+    if (setting >= GermanFirst && setting <= GermanLast)
+        return OrgUiLanguage::German;
+    if (setting == Hungarian)
+        return OrgUiLanguage::Hungarian;
+    return OrgUiLanguage::English;
+}
+
+wxString ChooseStartupFile(const OrgStartupChoice& choice)
+{
+    if (!choice.firstArgument.empty())
+        return choice.firstArgument;
+    if (choice.autoLoadFirstFile)
+        return choice.recentFile1;
+    if (!choice.autoLoadInhibit)
+        return choice.autoLoadFile;
+    return wxString();
+}
+
+OrgApp* GetOrgApp()
+{
+    return dynamic_cast<OrgApp*>(wxApp::GetInstance());
+}
+
+OrgApp::OrgApp()
+{
+    // Section and key names fold through towupper, which needs the locale of the
+    // environment beyond ASCII; numbers keep the C locale.
+    std::setlocale(LC_CTYPE, "");
+    SetAppName("Pelmora");
+    SetClassName("Pelmora");
+    SetVendorName("Pelmora");
+    // Settings in ~/.config/Pelmora.conf, user data in ~/.local/share/Pelmora:
+    // the classic layout would put both at ~/.Pelmora, a file and a folder.
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    if (wxConfigBase::Get(false) == nullptr) {
+        const wxString configDir = wxStandardPaths::Get().GetUserConfigDir();
+        if (!wxFileName::DirExists(configDir))
+            wxFileName::Mkdir(configDir, 0700, wxPATH_MKDIR_FULL);
+        wxConfigBase::Set(new wxFileConfig("Pelmora", "Pelmora"));
+    }
+    config_ = std::make_unique<OrgConfig>();
+    const wxString userPath = config_->GetUserPath();
+    if (!userPath.empty() && !wxFileName::DirExists(userPath))
+        wxFileName::Mkdir(userPath, 0700, wxPATH_MKDIR_FULL);
+    errorLog_.SetPath(userPath.empty() ? wxString() : OrgErrorLog::PathIn(userPath));
+    errorLog_.DeleteSilently();
+}
+
+OrgApp::~OrgApp() = default;
+
+void OrgApp::ChooseLanguage()
+{
+    const OrgUiLanguage language = ChooseUiLanguage(
+        config_->GetLanguage(), wxLocale::GetLanguageCanonicalName(wxLocale::GetSystemLanguage()));
+    // The catalog alone: a wxLocale would need generated system locales and would
+    // switch numbers to decimal commas.
+    auto* translations = new wxTranslations;
+    switch (language) {
+    case OrgUiLanguage::German:
+        translations->SetLanguage(wxLANGUAGE_GERMAN);
+        break;
+    case OrgUiLanguage::Hungarian:
+        translations->SetLanguage(wxLANGUAGE_HUNGARIAN);
+        break;
+    case OrgUiLanguage::English:
+        translations->SetLanguage(wxLANGUAGE_ENGLISH);
+        break;
+    }
+    wxTranslations::Set(translations);
+    translations->AddCatalog("Pelmora");
+}
+
+bool OrgApp::OnInit()
+{
+    config_->config->SetRecordDefaults(true);
+    ChooseLanguage();
+    errorLog_.PrepareFatalReport();
+    wxHandleFatalExceptions(true);
+
+    const wxString firstArgument = argc > 1 ? argv[1] : wxString();
+    instance_ = std::make_unique<OrgInstanceLink>();
+    const wxString instanceFolder = InstanceFolder();
+    if (instance_->IsAnotherRunning(instanceFolder)) {
+        OrgInstanceLink::SendToRunning(instanceFolder, HandOffPath(firstArgument, wxGetCwd()));
+        secondInstance_ = true;
+        return true;
+    }
+    if (!instance_->StartServer())
+        wxLogError(_("'IPC service' creation error."));
+
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    wxInitAllImageHandlers();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    keepAwake_ = std::make_unique<KeepAwake>("Playing an organ");
+
+    documentsFolder_ = wxStandardPaths::Get().GetDocumentsDir();
+    if (!wxFileName::DirExists(documentsFolder_))
+        wxFileName::Mkdir(documentsFolder_, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    if (!documentsFolder_.EndsWith("/"))
+        documentsFolder_ += "/";
+
+    // Released only by its own close; its timer may close it while a box below
+    // runs an event loop.
+    wxWeakRef<wxSplashScreenModal> splash =
+        new wxSplashScreenModal(wxBitmap(SplashPicture()), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 3000,
+                                nullptr, wxID_ANY);
+
+    engine_ = std::make_unique<OrgSound>();
+
+    frame_ = new OrgFrame(nullptr, wxID_ANY, NameAndVersionText());
+    SetTopWindow(frame_);
+    frame_->Show();
+    instance_->SetOpenHandler([this](const wxString& path) { OpenFile(path); });
+    InstallSignalHandlers();
+
+    CloseStartupSplash(splash);
+
+    if (AppHooks().runAudioCheck() == wxID_SETUP)
+        AppHooks().showAudioOutputs(frame_);
+    const bool soundsOpen = AppHooks().openAllSounds();
+    AppHooks().lcdShowBanner();
+    if (!soundsOpen)
+        GetPrompt().ShowMessage(_("To use the program set a MIDI input and an Audio output (see Settings menu)!"),
+                                _("No appropriate I/O!"), wxOK | wxCENTRE);
+    SetTopWindow(frame_);
+
+    const wxString file = ChooseStartupFile({firstArgument, config_->GetAutoLoadFirstFile(),
+                                             config_->GetRecentFile(1), config_->GetAutoLoadInhibit(),
+                                             config_->config->Read("AutoLoadFile", wxString())});
+    if (!file.empty())
+        OpenFile(file);
+    AppHooks().loadDispositionList();
+    return true;
+}
+
+int OrgApp::OnRun()
+{
+    if (secondInstance_)
+        return 0;
+    return wxApp::OnRun();
+}
+
+void OrgApp::OpenFile(const wxString& path)
+{
+    if (frame_ == nullptr || GetMainFrame() == nullptr)
+        return;
+    auto* event = new wxCommandEvent(EVT_ORG_OPEN_FILE, 0);
+    event->SetString(HandOffPath(path, wxGetCwd()));
+    wxQueueEvent(frame_, event);
+}
+
+int OrgApp::OnExit()
+{
+    appExiting.store(true, std::memory_order_relaxed);
+    if (theSound != nullptr) {
+        theSound->CloseAllSounds();
+        AppHooks().midiPanic();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    engine_.reset();
+    instance_.reset();
+    keepAwake_.reset();
+    return wxApp::OnExit();
+}
+
+void OrgApp::OnQueryEndSession()
+{
+    appExiting.store(true, std::memory_order_relaxed);
+    if (theSound != nullptr) {
+        theSound->CloseAllSounds();
+        SuspendMidiInput();
+    }
+}
+
+void OrgApp::InstallSignalHandlers()
+{
+    // wxGTK sends no query at a session's end; the session manager and `kill`
+    // send SIGTERM or SIGHUP. The handler runs later on the GUI thread.
+    auto onSignal = [](int) {
+        OrgApp* app = GetOrgApp();
+        if (app == nullptr)
+            return;
+        app->OnQueryEndSession();
+        if (OrgFrame* frame = GetMainFrame())
+            frame->Close(true);
+        else
+            app->ExitMainLoop();
+        // A box open now would hold the program until answered.
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+    };
+    SetSignalHandler(SIGTERM, onSignal);
+    SetSignalHandler(SIGHUP, onSignal);
+}
+
+bool OrgApp::OnExceptionInMainLoop()
+{
+    errorLog_.OnExceptionInMainLoop();
+    appExiting.store(true, std::memory_order_relaxed);
+    return false;
+}
+
+void OrgApp::OnUnhandledException()
+{
+    errorLog_.OnUnhandledException();
+}
+
+void OrgApp::OnFatalException()
+{
+    errorLog_.OnFatalException();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The application object: the start-up of the whole program (language, one
+// instance, splash, engine, main frame, audio outputs, start-up file), its
+// orderly end, a session's end (SIGTERM, SIGHUP) and the exception hooks that
+// write "error.log".
+#include "app/OrgErrorLog.h"
+
+#include <wx/app.h>
+#include <wx/string.h>
+
+#include <memory>
+
+class OrgConfig;
+class OrgFrame;
+class OrgInstanceLink;
+class OrgSound;
+class KeepAwake;
+
+// The user-interface languages the program has catalogs for.
+enum class OrgUiLanguage { English, German, Hungarian };
+
+// The setting "Language" keeps the numbers of earlier versions: 89 to 94 are
+// German and its regional variants, 102 Hungarian, anything else English; 0
+// takes the system's language by its canonical name ("de_AT", "hu").
+OrgUiLanguage ChooseUiLanguage(int setting, const wxString& systemCanonicalName);
+
+// Which file the start-up opens; empty for none. The first argument wins (an
+// empty one counts as none); else recent entry 1 when "AutoLoadFirstFile" is on;
+// else "AutoLoadFile" unless "AutoLoadInhibit" is on.
+struct OrgStartupChoice {
+    wxString firstArgument;
+    bool autoLoadFirstFile = true;
+    wxString recentFile1;
+    bool autoLoadInhibit = false;
+    wxString autoLoadFile;
+};
+wxString ChooseStartupFile(const OrgStartupChoice& choice);
+
+class OrgApp : public wxApp {
+public:
+    OrgApp();
+    ~OrgApp() override;
+
+    bool OnInit() override;
+    // A second start ends here with status 0, without a main loop.
+    int OnRun() override;
+    int OnExit() override;
+
+    // Queues the absolute form of `path` to the main frame, which opens it once
+    // the event loop runs; nothing before the frame exists.
+    void OpenFile(const wxString& path);
+
+    // What a session's end asks: silence, no more MIDI input.
+    void OnQueryEndSession();
+
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
+    void OnFatalException() override;
+
+    const wxString& GetDocumentsFolder() const { return documentsFolder_; }
+    OrgFrame* GetFrame() const { return frame_; }
+
+private:
+    void ChooseLanguage();
+    void InstallSignalHandlers();
+
+    bool secondInstance_ = false;
+
+    OrgFrame* frame_ = nullptr;
+    wxString documentsFolder_;
+    std::unique_ptr<OrgConfig> config_;
+    std::unique_ptr<OrgInstanceLink> instance_;
+    std::unique_ptr<OrgSound> engine_;
+    std::unique_ptr<KeepAwake> keepAwake_;
+    OrgErrorLog errorLog_;
+};
+
+// The running application object, or null when the program is not an OrgApp (tests).
+OrgApp* GetOrgApp();

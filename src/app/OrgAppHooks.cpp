@@ -1,0 +1,46 @@
+#include "app/OrgAppHooks.h"
+
+#include "files/OrgFile.h"
+#include "foundation/OrgGlobals.h"
+#include "midi/MidiOutSeam.h"
+
+#include <wx/defs.h>
+
+namespace {
+
+OrgAppHooks Defaults()
+{
+    OrgAppHooks hooks;
+    hooks.runAudioCheck = [] { return static_cast<int>(wxID_OK); };
+    hooks.showAudioOutputs = [](wxWindow*) {};
+    hooks.openAllSounds = [] { return false; };
+    hooks.lcdShowBanner = [] {};
+    hooks.loadDispositionList = [] {};
+    hooks.midiPanic = [] {
+        for (uint8_t channel = 0; channel < 16; ++channel)
+            SendShortNow(static_cast<uint8_t>(0xB0 | channel), 123, 0);
+    };
+    hooks.drainMidiInput = [] {};
+    hooks.openOrgan = [](const wxString&) {};
+    hooks.saveOrganSettings = [] {
+        if (theOrgan != nullptr)
+            theOrgan->SaveSettings(theOrgan->DispositionPath, false);
+    };
+    hooks.closeOrgan = [] {};
+    hooks.writePipesFile = [] {};
+    hooks.showSkin = [](int) -> wxWindow* { return nullptr; };
+    hooks.createEnclosureMeter = [](wxWindow*, int, const wxString&, const wxString&) -> wxWindow* {
+        return nullptr;
+    };
+    return hooks;
+}
+
+OrgAppHooks hooks = Defaults();
+const OrgResetHook resetHooks([] { hooks = Defaults(); });
+
+} // namespace
+
+OrgAppHooks& AppHooks()
+{
+    return hooks;
+}

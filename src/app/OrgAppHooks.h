@@ -1,0 +1,54 @@
+#pragma once
+// The services the start-up and the main frame call that other parts of the
+// program provide: opening the audio outputs, the audio check and its settings
+// page, the LCD banner, the MIDI input drain, loading and saving organs, skin
+// panels and the status-bar meters. Each member has a neutral default (or a
+// plain one that already does the real thing); the owning part, or a test,
+// installs its own. ResetGlobalState() puts the defaults back.
+//
+// This is the one place to wire those parts in as they arrive.
+#include <wx/string.h>
+
+#include <functional>
+
+class wxWindow;
+
+struct OrgAppHooks {
+    // The start-up audio check; wxID_SETUP asks for the audio settings' outputs
+    // page. Default: wxID_OK (nothing to check).
+    std::function<int()> runAudioCheck;
+    // Shows the audio settings dialog with only its outputs page, modal over
+    // `parent`. Default: nothing.
+    std::function<void(wxWindow* parent)> showAudioOutputs;
+    // Opens every configured audio output; false when none could be opened.
+    // Default: false (no output opener is built in).
+    std::function<bool()> openAllSounds;
+    // The LCD start-up banner. Default: nothing.
+    std::function<void()> lcdShowBanner;
+    // Builds the engine's map from MIDI events to dispositions. Default: nothing.
+    std::function<void()> loadDispositionList;
+    // All Notes Off on all 16 channels at once. Default: sent through the MIDI
+    // output, nothing without one.
+    std::function<void()> midiPanic;
+    // Takes every message word waiting in the MIDI manager's input queue and
+    // processes it; called on the GUI thread on each wake-up. Default: nothing.
+    std::function<void()> drainMidiInput;
+    // Opens the disposition at the absolute `path`. Default: nothing.
+    std::function<void(const wxString& path)> openOrgan;
+    // Writes the loaded organ's user settings now. Default: the model's writer
+    // (it finds the user settings file from the disposition path).
+    std::function<void()> saveOrganSettings;
+    // Closes the loaded organ. Default: nothing.
+    std::function<void()> closeOrgan;
+    // Writes the loaded organ's .PIPES cache. Default: nothing.
+    std::function<void()> writePipesFile;
+    // Shows skin panel `index` of the loaded organ (negative: hides the shown
+    // one) and answers the window now shown, or null. Default: none.
+    std::function<wxWindow*(int index)> showSkin;
+    // Creates enclosure meter `id` (7310 + index) with its label and tool tip
+    // on the toolbar; answers the meter window or null. Default: none.
+    std::function<wxWindow*(wxWindow* frame, int id, const wxString& label, const wxString& toolTip)>
+        createEnclosureMeter;
+};
+
+OrgAppHooks& AppHooks();
