@@ -85,10 +85,14 @@ TEST_F(RendererTest, SilenceAndTheOrganClock)
 
 TEST_F(RendererTest, MixFollowsThreeFramesLateWithoutFineTune)
 {
-    for (bool pooled : {false, true}) {
-        SCOPED_TRACE(pooled ? "pooled" : "inline");
+    // Inline, pooled, and with a pool whose workers could not start.
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
         Organ o;
-        o.sound->multiThread = pooled;
+        o.sound->multiThread = mode > 0;
+        if (mode == 2)
+            o.sound->processorPool = std::make_unique<AudioProcessorPool>(
+                2, [](std::thread&, std::function<void()>) { return false; });
         auto block = MakeBlock(2);
         PipeVoice* v = o.Play(*block, 1, 0, 5000, 90);
         PipeVoice copy = *v;
