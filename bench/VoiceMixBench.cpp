@@ -2,6 +2,7 @@
 // and filter on or off, beside a plain float reference mixer that does the
 // same work the simplest way: linear interpolation of float samples times a
 // left and right gain into a float block. tools/bench.sh prints the ratio.
+#include "BenchBlocks.h"
 #include "sound/PipeSampleCodec.h"
 #include "sound/PipeVoice.h"
 #include "sound/VoiceMixer.h"
@@ -28,25 +29,9 @@ std::vector<int16_t> Tone(int channels)
     return v;
 }
 
-struct BlockFree {
-    void operator()(PipeSample* b) const { ReleasePipeSample(b); }
-};
-
-std::unique_ptr<PipeSample, BlockFree> Block(int format)
+BenchBlockPtr Block(int format)
 {
-    const int channels = format >= 2 ? 2 : 1;
-    const bool compress = (format & 1) == 0;
-    const std::vector<int16_t> tone = Tone(channels);
-    const int32_t n = SourceFrames * channels;
-    PipeBlockBuilder builder(channels, compress);
-    builder.SetPeak(12400);
-    builder.SetSustained(true);
-    builder.WriteAttack({tone.data(), n, 2 * n});
-    PipeLoopPoints loop;
-    loop.count = 1;
-    loop.ends[0] = SourceFrames;
-    builder.WriteLoopData({tone.data() + n, n, n}, loop);
-    return std::unique_ptr<PipeSample, BlockFree>(builder.Finish());
+    return MakeBenchBlock(format, Tone(format >= 2 ? 2 : 1), SourceFrames, 12400);
 }
 
 void Start(PipeVoice& v, PipeSample& block, int index, bool pitch, bool filter)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks optimised, runs them and prints, per mixing path, the
-# cost per voice-frame, its ratio to the float reference mixer and the voices
-# one core renders in real time in 1024-frame blocks at 44.1 kHz.
+# Builds the benchmarks optimised, runs them and prints, per mixing path and
+# for the whole block renderer (inline and pooled), the cost per voice-frame,
+# its ratio to the float reference mixer and the voices one core renders in
+# real time in 1024-frame blocks at 44.1 kHz; then, per worker count, the
+# largest voice count whose block the renderer finishes in time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench
@@ -31,5 +33,20 @@ for r in runs:
     print(f"{path:44} {cost:15.2f} {ratio:12.2f} {1e9 / (44100 * cost):12.0f}")
 for (pitch, voices), cost in sorted(ref.items()):
     print(f"{'reference, pitch ' + pitch + ', ' + voices + ' voices':44} {cost:15.2f} {1.0:12.2f} {1e9 / (44100 * cost):12.0f}")
+for r in runs:
+    if not r["name"].startswith("BM_RenderBlock"):
+        continue
+    a = args(r["name"])
+    cost = 1e9 / r["items_per_second"]
+    ratio = cost / ref[("0", "256")]
+    workers = "inline" if a["workers"] == "0" else f"{a['workers']} workers"
+    path = f"renderer, {workers}, {a['voices']} voices"
+    print(f"{path:44} {cost:15.2f} {ratio:12.2f} {1e9 / (44100 * cost):12.0f}")
+print(f"{'renderer capacity per 1024-frame block':44} {'voices':>15}")
+for r in runs:
+    if r["name"].startswith("BM_RenderCapacity"):
+        a = args(r["name"])
+        workers = "inline" if a["workers"] == "0" else f"{a['workers']} workers"
+        print(f"{'  ' + workers:44} {int(r['fits']):15d}")
 PY
 rm -f "$json"

@@ -8,6 +8,7 @@
 //
 // Fields are public and named as the rest of the program uses them; they are
 // declared in the order that the copy operations copy them.
+#include "model/OrgRelaxed.h"
 #include "model/OrgFont.h"
 #include "model/StructureRef.h"
 
@@ -92,7 +93,9 @@ public:
     uint32_t flags = 0;  // FlagDraggable | FlagResizable | FlagRedrawOnClick
     int32_t number = 0;  // the number of the control's definition section
     wxString name;
-    int32_t value = 0;   // class-specific: drawstops keep the lamp state last sent in the low byte
+    // Class-specific: drawstops keep the lamp state last sent in the low byte,
+    // enclosures their position. The renderer reads it while the GUI writes.
+    OrgRelaxed<int32_t> value = 0;
 
 private:
     std::shared_ptr<const int> life_;

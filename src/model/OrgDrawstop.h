@@ -4,6 +4,7 @@
 // It is switched by a click, a shortcut, a MIDI message or a piston, held back
 // while the console is locked, made to follow the crescendo, and reads and
 // writes its definition keys, its MIDI keys and its user settings.
+#include "model/OrgRelaxed.h"
 #include "model/OrgControl.h"
 
 #include <cstdint>
@@ -103,7 +104,8 @@ public:
 
     bool IsOnBit() const { return (state & StateOn) != 0; }
 
-    uint8_t state = StateLoaded;
+    // The renderer reads the on bit of a tremulant while the GUI writes it.
+    OrgRelaxed<uint8_t> state = StateLoaded;
     bool invertedDisplay = false; // the face shows "on" while off and the reverse
     bool hidden = false;          // left out of the crescendo and Setzer dialogs and the couplers window
     int16_t imageNum = 1;         // face picture 1..2

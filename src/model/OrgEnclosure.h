@@ -6,6 +6,7 @@
 // move together. The console draws it as a small pedal in perspective in a
 // centred row below the keyboards.
 #include "model/OrgControl.h"
+#include "model/OrgRelaxed.h"
 
 #include <wx/gdicmn.h>
 
@@ -50,7 +51,7 @@ public:
     void ReadDefinition(OrgIniValues& values, const wxString& section);
     void WriteDefinition(OrgIniValues& writer, const wxString& section);
 
-    int16_t minimumLevel = 0;    // percent of the volume let through when closed, 0..100
+    OrgRelaxed<int16_t> minimumLevel = 0; // percent of the volume let through when closed, 0..100
     int16_t midiInputNumber = 1; // enclosure input 1..6: function and analog input + 1
 
 private:

@@ -21,6 +21,13 @@ public:
         return *this;
     }
     operator T() const { return Load(); }
+    // Read-modify-write for the one thread that writes the value (the GUI);
+    // readers see the old or the new value, never a torn one.
+    OrgRelaxed& operator|=(T bits) { return *this = static_cast<T>(Load() | bits); }
+    OrgRelaxed& operator&=(T bits) { return *this = static_cast<T>(Load() & bits); }
+    OrgRelaxed& operator^=(T bits) { return *this = static_cast<T>(Load() ^ bits); }
+    OrgRelaxed& operator+=(T step) { return *this = static_cast<T>(Load() + step); }
+    OrgRelaxed& operator-=(T step) { return *this = static_cast<T>(Load() - step); }
 
     T Load() const { return value_.load(std::memory_order_relaxed); }
     void Store(T value) { value_.store(value, std::memory_order_relaxed); }

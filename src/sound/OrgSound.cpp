@@ -61,8 +61,10 @@ OrgSound::OrgSound()
     std::memset(static_cast<void*>(voices), 0, sizeof(voices));
     for (int i = 0; i < VoiceCount; ++i)
         freeVoices[i] = &voices[i];
-    for (int p = 0; p < PortCount; ++p)
+    for (int p = 0; p < PortCount; ++p) {
         ports[p].index = p;
+        ports[p].ResetRenderState();
+    }
 
     theSound = this;
     // The control model asks the engine for the command channel and the Setzer
@@ -74,7 +76,7 @@ OrgSound::OrgSound()
         return theSound && theSound->setzerSetArmed.load(std::memory_order_relaxed);
     };
 
-    processorPool = Devices().CreateProcessorPool();
+    processorPool = std::make_unique<AudioProcessorPool>();
     try {
         EnumAudioDevices();
         Devices().OpenMidiPorts(*this);
@@ -149,6 +151,16 @@ void OrgSound::SetVoiceLimit(int32_t limit)
     std::lock_guard<std::mutex> lock(poolLock);
     voiceLimit.store(limit, std::memory_order_relaxed);
     voiceFadeThreshold.store(limit * 3 / 4, std::memory_order_relaxed);
+}
+
+void SoundPort::ResetRenderState()
+{
+    std::memset(carryFrames, 0, sizeof(carryFrames));
+    fineTunePhase = 1024;
+    for (auto& tremulant : tremulants)
+        tremulant = TremulantState();
+    std::memset(trebleRing, 0, sizeof(trebleRing));
+    trebleIndex = -1;
 }
 
 int32_t OrgSound::ClockMs() const

@@ -10,6 +10,9 @@
 // `poolLock` together. Flags, counters, peaks and list heads are shared with
 // the audio threads without a lock, hence atomic (relaxed unless noted).
 #include "sound/PipeVoice.h"
+#include "sound/ProcessorPool.h"
+#include "sound/ReverbModel.h"
+#include "sound/TremulantModulation.h"
 
 #include <wx/string.h>
 
@@ -21,13 +24,6 @@
 #include <mutex>
 
 class wxEvtHandler;
-
-// The processor pool that mixes voices for the renderer in multithread mode;
-// the engine creates it with itself and destroys it last.
-class ProcessorPoolSeam {
-public:
-    virtual ~ProcessorPoolSeam() = default;
-};
 
 // An output back end's own object (an RtAudio stream or a JACK client).
 class SoundBackendObject {
@@ -55,6 +51,18 @@ struct SoundPort {
     int32_t pendingSamples = 0;
     float carryFrames[3][2] = {};
     int32_t fineTunePhase = 0;
+    // The renderer's state of this port, kept between its blocks: the
+    // tremulant oscillators, the treble filter's rings (-1: not started) and
+    // the internal reverb.
+    TremulantState tremulants[MaxPortTremulants];
+    float trebleRing[2][128] = {};
+    int32_t trebleIndex = -1;
+    ReverbModel reverb;
+
+    // Puts the renderer's state back to that of a freshly opened port: no
+    // carried frames, the fine-tune phase at 1024, tremulants at rest, the
+    // treble filter starting from silence. The reverb keeps its settings.
+    void ResetRenderState();
 };
 
 // What the engine asks of the parts that open devices, MIDI and plug-ins.
@@ -69,8 +77,6 @@ public:
     virtual void OpenMidiPorts(class OrgSound&) {}
     virtual void CloseAllSounds(class OrgSound&) {}
     virtual void LoadVstEffects(class OrgSound&) {}
-    // The processor pool; null: the renderer mixes every voice inline.
-    virtual std::unique_ptr<ProcessorPoolSeam> CreateProcessorPool() { return nullptr; }
 };
 SoundDevicesSeam* GetSoundDevicesSeam();
 void SetSoundDevicesSeam(SoundDevicesSeam* devices);
@@ -148,7 +154,9 @@ public:
     std::atomic<wxEvtHandler*> midiLogTarget{nullptr};
     wxString defaultDevice;
 
-    std::unique_ptr<ProcessorPoolSeam> processorPool;
+    // Mixes the voices for the renderer in multithread mode; lives as long as
+    // the engine, after every port has closed.
+    std::unique_ptr<AudioProcessorPool> processorPool;
 };
 
 // The engine, or null before start-up and after exit.

@@ -1,10 +1,310 @@
 #include "sound/RenderBlock.h"
 
-#include <algorithm>
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgGlobals.h"
+#include "model/OrgTremulant.h"
+#include "model/OrgWindchest.h"
+#include "sound/OrgSound.h"
+#include "sound/ProcessorPool.h"
+#include "sound/TremulantModulation.h"
 
-// Silence until the windchest groups are mixed here.
-int RenderBlock(float* output, unsigned frames, SoundPort&)
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+std::atomic<bool> appExiting{false};
+
+namespace {
+
+const OrgResetHook hook([] { appExiting = false; });
+
+// A piece of a block; longer calls are cut into pieces of this size.
+constexpr int MaxPieceFrames = 1024;
+// Mix frames of one piece: up to 1024 frames at +200 cents fine tune
+// (about 1,151) after the three carried frames.
+constexpr int MaxMixFrames = 1160;
+constexpr int CarryFrames = 3;
+constexpr int TrebleRingSize = 128;
+// Frames left in a release from which it fades out rather than being cut at
+// its end: 10240 bytes.
+constexpr int32_t FadeTailBytes = -10240;
+constexpr int32_t FadeAgeMs = 250;
+
+// Everything one piece works in: on the renderer's stack, nothing allocated.
+struct Buffers {
+    float mix[2 * (CarryFrames + MaxMixFrames)];
+    int32_t groupSum[2 * (MaxGroupFrames + 2)];
+    float groupGain[MaxMixFrames];
+    float tremGain[MaxPortTremulants][MaxMixFrames];
+    float left[MaxPieceFrames];
+    float right[MaxPieceFrames];
+};
+
+void Silence(float* output, int frames)
 {
     std::fill(output, output + 2 * static_cast<size_t>(frames), 0.0f);
+}
+
+// A voice belongs to this port when it was started for it, or when its own
+// port is not open and this is the main port: otherwise nothing would render
+// or retire it and the pool would drain.
+bool BelongsTo(const PipeVoice& voice, const SoundPort& port, const OrgSound& sound, int main)
+{
+    if (voice.outputPort == port.index)
+        return true;
+    const bool open = voice.outputPort < OrgSound::PortCount &&
+                      (sound.ports[voice.outputPort].flags.load(std::memory_order_relaxed) &
+                       SoundPort::Active) != 0;
+    return !open && port.index == main;
+}
+
+// A release (or one-shot) that should fade: too many voices and it has
+// sounded a while, or it is near its end and not fading yet.
+void DecideFade(PipeVoice& voice, OrgSound& sound, int32_t now)
+{
+    std::lock_guard<std::mutex> lock(sound.poolLock);
+    const bool crowded = sound.voicesInUse.load(std::memory_order_relaxed) >=
+                             sound.voiceFadeThreshold.load(std::memory_order_relaxed) &&
+                         now - voice.startTime > FadeAgeMs;
+    const bool nearEnd = voice.gainStep >= 0 && voice.position >= FadeTailBytes;
+    if (crowded || nearEnd) {
+        const int32_t step = voice.gain >> 11; // about 2048 steps to silence
+        voice.gainStep = step <= 1 ? -1 : -step;
+    }
+}
+
+// Mixes (or posts) every voice of group `g` on this port into `sum`, then
+// returns the voices that ended to the pool. Under the group's lock.
+void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t pan,
+              AudioProcessorPool* pool, int main, int32_t now, int32_t* sum)
+{
+    std::lock_guard<std::mutex> lock(sound.groupLocks[g]);
+    std::atomic<PipeVoice*>& head = sound.groupVoices[g];
+    for (PipeVoice* v = head.load(std::memory_order_relaxed); v; v = v->next) {
+        if (!BelongsTo(*v, port, sound, main))
+            continue;
+        if (v->state > 1)
+            DecideFade(*v, sound, now);
+        if (!pool || !pool->PostVoice(v, port.index, groupFrames, pan))
+            MixGroupVoice(*v, groupFrames, pan, sum);
+    }
+    if (pool)
+        pool->WaitAndMix(port.index, sum, groupFrames);
+
+    PipeVoice* previous = nullptr;
+    for (PipeVoice* v = head.load(std::memory_order_relaxed); v;) {
+        PipeVoice* next = v->next;
+        if (!BelongsTo(*v, port, sound, main)) {
+            previous = v;
+            v = next;
+            continue;
+        }
+        // A sustained voice whose key no longer owns it and that is not
+        // fading (a fade overwritten) would sound for ever: cut it.
+        if (v->state <= 1 && v->gainStep >= 0 && (!v->ownerSlot || *v->ownerSlot != v))
+            v->sample = nullptr;
+        if (!v->sample || v->gain == 0) {
+            // The stop must not keep pointing at a voice back in the pool.
+            if (v->ownerSlot && *v->ownerSlot == v)
+                *v->ownerSlot = nullptr;
+            if (previous)
+                previous->next = next;
+            else
+                head.store(next, std::memory_order_relaxed);
+            sound.GiveBackVoice(v);
+        } else {
+            previous = v;
+        }
+        v = next;
+    }
+}
+
+// Moving average over the last `length` frames of each channel, carried
+// across blocks by the port's rings.
+void TrebleFilter(SoundPort& port, float* frames, int n, int length)
+{
+    if (port.trebleIndex < 0) {
+        std::memset(port.trebleRing, 0, sizeof(port.trebleRing));
+        port.trebleIndex = 0;
+    }
+    const int mask = TrebleRingSize - 1;
+    int index = port.trebleIndex;
+    for (int c = 0; c < 2; ++c) {
+        float* ring = port.trebleRing[c];
+        float sum = 0.0f;
+        for (int i = 0; i < length; ++i)
+            sum += ring[(index - i) & mask];
+        int at = index;
+        for (int k = 0; k < n; ++k) {
+            at = (at + 1) & mask;
+            const float x = frames[2 * k + c];
+            sum += x - ring[(at - length) & mask];
+            ring[at] = x;
+            frames[2 * k + c] = sum / static_cast<float>(length);
+        }
+    }
+    port.trebleIndex = (index + n) & mask;
+}
+
+void RaisePeak(std::atomic<float>& peak, float value)
+{
+    float seen = peak.load(std::memory_order_relaxed);
+    while (value > seen && !peak.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+    }
+}
+
+void RenderPiece(float* output, int frames, SoundPort& port)
+{
+    OrgSound* sound = theSound;
+    if (appExiting.load(std::memory_order_relaxed) || !sound) {
+        Silence(output, frames);
+        return;
+    }
+    OrgFile* organ = theOrgan;
+    const int main = sound->mainPort.load(std::memory_order_relaxed);
+    const bool isMain = port.index == main;
+    if (isMain && organ)
+        organ->RenderClock.store(sound->ClockMs(), std::memory_order_relaxed);
+    if (!sound->organSounding.load(std::memory_order_relaxed)) {
+        Silence(output, frames);
+        return;
+    }
+    const int32_t inUse = sound->voicesInUse.load(std::memory_order_relaxed);
+    if (inUse > sound->peakVoices.load(std::memory_order_relaxed))
+        sound->peakVoices.store(static_cast<int16_t>(std::min<int32_t>(inUse, INT16_MAX)),
+                                std::memory_order_relaxed);
+
+    // Mix frames: the fine tune plays the mix faster or slower.
+    const int32_t cents = GetFineTuneCents();
+    const int32_t delta = GetFineTunePitchDelta();
+    int n = frames;
+    if (cents != 0) {
+        n = static_cast<int>(
+            ((((int64_t(frames) * delta + port.fineTunePhase) >> 16) + frames) & ~int64_t(1)));
+        n = std::clamp(n, 0, MaxMixFrames);
+        if (n == 0)
+            n = frames;
+    }
+
+    Buffers b;
+    std::memcpy(b.mix, port.carryFrames, sizeof(port.carryFrames));
+    float* fresh = b.mix + 2 * CarryFrames;
+    std::fill(fresh, fresh + 2 * n, 0.0f);
+
+    // Tremulant oscillators.
+    TremulantResult results[MaxPortTremulants];
+    const float* gains[MaxPortTremulants];
+    int tremulants = 0;
+    if (organ) {
+        tremulants = std::min<int>(static_cast<int>(organ->Tremulants.size()), MaxPortTremulants);
+        for (int t = 0; t < tremulants; ++t) {
+            gains[t] = b.tremGain[t];
+            OrgTremulant* tremulant = organ->Tremulants[static_cast<size_t>(t)].get();
+            if (tremulant)
+                results[t] = RunTremulant(*tremulant, TremulantDrawn(*tremulant),
+                                          port.tremulants[t], b.tremGain[t], n, isMain);
+        }
+    }
+
+    // Windchest groups.
+    AudioProcessorPool* pool =
+        sound->multiThread.load(std::memory_order_relaxed) ? sound->processorPool.get() : nullptr;
+    const int32_t volume = sound->volume.load(std::memory_order_relaxed);
+    const int32_t volumeAdjust = organ && organ->VolumeAdjust > 0 ? organ->VolumeAdjust : 100;
+    const int32_t now = organ ? organ->RenderClock.load(std::memory_order_relaxed) : 0;
+    for (int g = 0; g < OrgSound::GroupCount; ++g) {
+        if (!sound->groupVoices[g].load(std::memory_order_relaxed))
+            continue;
+        OrgWindchest* chest = organ && static_cast<size_t>(g) < organ->Windchests.size()
+                                  ? organ->Windchests[static_cast<size_t>(g)].get()
+                                  : nullptr;
+        const double enclosure = chest ? UpdateEnclosureGain(*chest, organ->Enclosures) : 1.0;
+        std::fill(b.groupGain, b.groupGain + n, GroupOutputGain(enclosure, volume, volumeAdjust));
+        int groupFrames = n;
+        if (chest)
+            groupFrames += 2 * GroupPitchOffset(*chest, results, tremulants);
+        groupFrames = std::clamp(groupFrames, 1, MaxGroupFrames);
+        std::fill(b.groupSum, b.groupSum + 2 * (groupFrames + 2), 0);
+        if (pool)
+            pool->ClearSlots(port.index);
+        MixGroup(*sound, port, g, groupFrames, chest ? chest->Panpot.Load() : 64, pool, main, now,
+                 b.groupSum);
+        FitGroupFrames(b.groupSum, groupFrames, n);
+        if (chest)
+            ApplyGroupTremulants(*chest, results, gains, tremulants, b.groupGain, n);
+        for (int k = 0; k < n; ++k) {
+            fresh[2 * k] += static_cast<float>(b.groupSum[2 * k]) * b.groupGain[k];
+            fresh[2 * k + 1] += static_cast<float>(b.groupSum[2 * k + 1]) * b.groupGain[k];
+        }
+    }
+
+    const int trebleLength = std::min(g_orgConfig ? g_orgConfig->GetHFFLen() : 1, TrebleRingSize);
+    if (trebleLength > 1 && n > 0)
+        TrebleFilter(port, fresh, n, trebleLength);
+
+    // Output three frames behind the mix; with a fine tune, resampled by
+    // linear interpolation with the phase carried across blocks.
+    if (cents == 0) {
+        for (int k = 0; k < frames; ++k) {
+            b.left[k] = b.mix[2 * k];
+            b.right[k] = b.mix[2 * k + 1];
+        }
+    } else {
+        const int last = CarryFrames + n - 1;
+        int32_t phase = port.fineTunePhase;
+        int read = 0;
+        if (phase > 65535) {
+            phase -= 65536;
+            read = 1;
+        }
+        for (int k = 0; k < frames; ++k) {
+            const int ia = std::min(read, last);
+            const int ib = std::min(read + 1, last);
+            const float t = static_cast<float>(phase) / 65536.0f;
+            b.left[k] = b.mix[2 * ia] + (b.mix[2 * ib] - b.mix[2 * ia]) * t;
+            b.right[k] = b.mix[2 * ia + 1] + (b.mix[2 * ib + 1] - b.mix[2 * ia + 1]) * t;
+            phase += delta;
+            if (phase > 65535) {
+                phase -= 65536;
+                read += 2;
+            } else if (phase < 0) {
+                phase += 65536;
+            } else {
+                ++read;
+            }
+        }
+        // The next block's frame 0 is this block's frame n.
+        port.fineTunePhase = phase + (read > n ? 65536 : 0);
+    }
+    std::memcpy(port.carryFrames, b.mix + 2 * n, sizeof(port.carryFrames));
+
+    if (sound->internalReverb.load(std::memory_order_relaxed))
+        port.reverb.Process(b.left, b.right, b.left, b.right, frames);
+
+    float peakLeft = 0.0f;
+    float peakRight = 0.0f;
+    for (int k = 0; k < frames; ++k) {
+        const float l = std::isnan(b.left[k]) ? 0.0f : std::clamp(b.left[k], -1.0f, 1.0f);
+        const float r = std::isnan(b.right[k]) ? 0.0f : std::clamp(b.right[k], -1.0f, 1.0f);
+        output[2 * k] = l;
+        output[2 * k + 1] = r;
+        peakLeft = std::max(peakLeft, std::fabs(l));
+        peakRight = std::max(peakRight, std::fabs(r));
+    }
+    RaisePeak(sound->peakLeft, peakLeft);
+    RaisePeak(sound->peakRight, peakRight);
+}
+
+} // namespace
+
+int RenderBlock(float* output, unsigned frames, SoundPort& port)
+{
+    while (frames > 0) {
+        const int piece = static_cast<int>(std::min<unsigned>(frames, MaxPieceFrames));
+        RenderPiece(output, piece, port);
+        output += 2 * piece;
+        frames -= static_cast<unsigned>(piece);
+    }
     return 0;
 }

@@ -1,7 +1,22 @@
 #pragma once
 // The block renderer: one block of 44.1 kHz interleaved stereo float for one
 // output port, called by the port's audio callback on the device thread.
+//
+// Per block: the main port sets the organ clock; the tremulants of the port
+// run; each windchest group is mixed under its lock (inline, or by the
+// processor pool in multithread mode), its ended voices go back to the pool,
+// its sum is fitted to the tremulant pitch and scaled by the group gain; then
+// the treble filter, the organ fine tune (a resampler three frames behind the
+// mix), the internal reverb, clamping and the peaks. Allocates nothing, takes
+// only the group locks, the pool lock and the processor pool's hand-off.
+#include <atomic>
+
 struct SoundPort;
 
-// Fills `frames` stereo frames of `output`; always answers 0.
+// The application's exit flag: while it is set every block is silence. Set
+// before the sound closes on exit, log-off or an unhandled exception.
+extern std::atomic<bool> appExiting;
+
+// Fills `frames` stereo frames of `output`; always answers 0. More than 1024
+// frames are rendered in pieces of 1024.
 int RenderBlock(float* output, unsigned frames, SoundPort& port);
