@@ -83,7 +83,7 @@ OrgSound::OrgSound()
         CloseAllSounds();
     }
     internalReverb = g_orgConfig ? g_orgConfig->GetEchoUse() : true;
-    Devices().LoadVstEffects(*this);
+    LoadVstEffects();
 }
 
 OrgSound::~OrgSound()
@@ -154,16 +154,6 @@ void OrgSound::SetVoiceLimit(int32_t limit)
 int32_t OrgSound::ClockMs() const
 {
     return static_cast<int32_t>(GetClock().NowMs() - clockStart);
-}
-
-void OrgSound::EnumAudioDevices()
-{
-    Devices().EnumAudioDevices(*this);
-}
-
-void OrgSound::CloseAllSounds()
-{
-    Devices().CloseAllSounds(*this);
 }
 
 int32_t GetFineTuneCents()
