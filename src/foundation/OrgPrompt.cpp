@@ -46,6 +46,13 @@ public:
         return wxFileSelector(title, folder, wxString(), wxString(), wildcard,
                               wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
     }
+
+    wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
+                            const wxString& folder, wxWindow* parent) override
+    {
+        return wxFileSelector(title, folder, wxString(), wxString(), wildcard,
+                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT, parent);
+    }
 };
 
 WxPrompt realPrompt;
@@ -68,4 +75,9 @@ OrgPrompt& GetPrompt()
 void SetPrompt(OrgPrompt* prompt)
 {
     currentPrompt = prompt;
+}
+
+wxString OrgPrompt::ChooseSaveFile(const wxString&, const wxString&, const wxString&, wxWindow*)
+{
+    return wxString();
 }

@@ -33,6 +33,11 @@ public:
     // user cancelled. Prompts that do not offer a chooser always cancel.
     virtual wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
                                     const wxString& folder, wxWindow* parent = nullptr);
+
+    // Asks for a file to write, the same way; the chooser asks before an
+    // existing file is overwritten. Empty when the user cancelled.
+    virtual wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
+                                    const wxString& folder, wxWindow* parent = nullptr);
 };
 
 // The prompt in force. Without an installed one this is the real, wxWidgets one.

@@ -85,7 +85,7 @@ OrgSound::OrgSound()
         CloseAllSounds();
     }
     internalReverb = g_orgConfig ? g_orgConfig->GetEchoUse() : true;
-    Devices().LoadVstEffects(*this);
+    LoadVstEffects();
 }
 
 OrgSound::~OrgSound()
@@ -166,16 +166,6 @@ void SoundPort::ResetRenderState()
 int32_t OrgSound::ClockMs() const
 {
     return static_cast<int32_t>(GetClock().NowMs() - clockStart);
-}
-
-void OrgSound::EnumAudioDevices()
-{
-    Devices().EnumAudioDevices(*this);
-}
-
-void OrgSound::CloseAllSounds()
-{
-    Devices().CloseAllSounds(*this);
 }
 
 int32_t GetFineTuneCents()

@@ -22,8 +22,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class wxEvtHandler;
+
+// Why a recording ended early on the audio thread; told to the user later.
+enum class WavProblem { None, WriteFailed, TooLarge };
 
 // An output back end's own object (an RtAudio stream or a JACK client).
 class SoundBackendObject {
@@ -46,9 +50,11 @@ struct SoundPort {
     static constexpr uint8_t InCallback = 2; // the audio callback renders this port
 
     int32_t index = 0;
+    // Bit `InCallback` is set with acquire and cleared with release: whoever
+    // waits for it to clear sees the callback's work done.
     std::atomic<uint8_t> flags{0};
-    uint8_t overruns = 0;
-    int32_t pendingSamples = 0;
+    std::atomic<uint8_t> overruns{0};
+    int32_t pendingSamples = 0; // under the engine's wavLock while recording
     float carryFrames[3][2] = {};
     int32_t fineTunePhase = 0;
     // The renderer's state of this port, kept between its blocks: the
@@ -70,13 +76,8 @@ struct SoundPort {
 class SoundDevicesSeam {
 public:
     virtual ~SoundDevicesSeam() = default;
-    // Lists the output devices into `devices` and `defaultDevice`; may throw
-    // RtAudioError.
-    virtual void EnumAudioDevices(class OrgSound&) {}
     // Opens the MIDI inputs and outputs named in the settings; may throw.
     virtual void OpenMidiPorts(class OrgSound&) {}
-    virtual void CloseAllSounds(class OrgSound&) {}
-    virtual void LoadVstEffects(class OrgSound&) {}
 };
 SoundDevicesSeam* GetSoundDevicesSeam();
 void SetSoundDevicesSeam(SoundDevicesSeam* devices);
@@ -104,9 +105,36 @@ public:
     // The organ clock in milliseconds since the engine was built.
     int32_t ClockMs() const;
 
-    // Forwarders to the devices seam.
+    // Output ports. EnumAudioDevices lists the JACK, PulseAudio and ALSA
+    // outputs into `devices`, `defaultDevice` and `defaultDevices` (may throw
+    // RtAudioError). OpenSound opens one port on a device (empty: the port's
+    // configured one; true also when none is configured). OpenAllSounds resets
+    // the pool, copies the options and opens every port, falling back to the
+    // default outputs; true when a port opened. CloseAllSounds finishes a
+    // recording and closes every port. RestartSound closes and reopens,
+    // keeping the organ sounding and a muted organ muted.
     void EnumAudioDevices();
+    bool OpenSound(int port, const wxString& device);
+    bool OpenAllSounds();
     void CloseAllSounds();
+    bool RestartSound();
+
+    // Recording. OpenWAV asks for a file and starts; FinishWAV completes the
+    // sizes and closes it (once, whichever thread comes first).
+    void OpenWAV();
+    void FinishWAV();
+
+    // Copies of settings kept in the engine.
+    void LoadMidiRouting();
+    void LoadDispositionList();
+    void LoadVstEffects();
+    void LoadVstParameters(int slot);
+    void SaveVstParameters();
+
+    // Parses blank-separated hexadecimal bytes into MIDI messages and queues
+    // them (only checks them with `checkOnly`); empty when the whole text is
+    // valid, else the error of the first fault (nothing after it is sent).
+    wxString SendMidiHex(const wxString& text, bool checkOnly);
 
     std::map<int32_t, wxString> dispositionMap;
     int64_t clockStart = 0;
@@ -144,8 +172,14 @@ public:
     // so that whoever waits for it to clear sees the handler's work done.
     std::atomic<bool> midiLogBusy{false};
     std::atomic<bool> internalReverb{false};
-    std::FILE* wavFile = nullptr;
-    int16_t levelFrames = 0;
+    // Guards wavFile, wavBytes, mixRing and every port's pendingSamples while
+    // a recording runs: the ports' device threads and the GUI thread share them.
+    std::mutex wavLock;
+    std::atomic<std::FILE*> wavFile{nullptr};
+    uint64_t wavBytes = 0;              // bytes written, header included
+    uint64_t wavByteLimit = 0xFFFFFFFFu; // the sizes are 32-bit
+    WavProblem wavProblem = WavProblem::None; // why the audio thread ended it
+    std::atomic<int16_t> levelFrames{0};
     std::atomic<int16_t> peakVoices{0};
     std::atomic<float> peakLeft{0.0f};
     std::atomic<float> peakRight{0.0f};
@@ -153,6 +187,9 @@ public:
     std::atomic<wxEvtHandler*> midiLearnTarget{nullptr};
     std::atomic<wxEvtHandler*> midiLogTarget{nullptr};
     wxString defaultDevice;
+    // Every listed device that reports itself the default output, in list
+    // order (JACK, then PulseAudio, then ALSA).
+    std::vector<wxString> defaultDevices;
 
     // Mixes the voices for the renderer in multithread mode; lives as long as
     // the engine, after every port has closed.
@@ -173,3 +210,24 @@ int32_t MidiGroupWord(int function);
 void SetMidiGroupWord(int function, int32_t word);
 int32_t ManualMidiOutWord(int input);
 void SetManualMidiOutWord(int input, int32_t word);
+
+// The audio callback of every port (RtAudio's signature; user data is the
+// SoundPort). Renders in pieces of at most 1024 frames; always answers 0.
+int AudioCallback(void* output, void* input, unsigned frames, double streamTime,
+                  unsigned status, void* userData);
+// Records a rendered block and reports levels on the main port.
+void PostMix(float* block, unsigned frames, SoundPort& port);
+// Writes the oldest `count` ring values; caller holds wavLock.
+void FlushMixRing(int count);
+
+// What the callback renders with: RenderBlock, unless a test installed its own.
+using RenderFunction = int (*)(float* output, unsigned frames, SoundPort& port);
+void SetRenderFunction(RenderFunction render);
+
+// What OrgSound::SendMidiHex does; needs no engine.
+wxString SendMidiHexText(const wxString& text, bool checkOnly);
+
+// All Notes Off at once on every channel; input handling off and on again.
+void MidiPanic();
+void SuspendMidi();
+void ResumeMidi();

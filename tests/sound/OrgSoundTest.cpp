@@ -5,6 +5,7 @@
 #include "midi/MidiOutSeam.h"
 #include "model/OrgControlHooks.h"
 #include "support/TestSettings.h"
+#include "FakeAudioOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +25,14 @@ public:
     {
         SetSoundDevicesSeam(this);
         SetMidiOutSeam(this);
+        audio.apis[RtAudio::UNIX_JACK] = {FakeDevice{"first"}};
     }
     ~DeviceLog() override
     {
         SetSoundDevicesSeam(nullptr);
         SetMidiOutSeam(nullptr);
     }
-    void EnumAudioDevices(OrgSound& sound) override
-    {
-        log.push_back("enum");
-        sound.devices["ALSA: first"] = AudioDeviceRef{0, 1};
-        if (failEnum)
-            throw RtAudioError("no devices", RtAudioError::SYSTEM_ERROR);
-    }
     void OpenMidiPorts(OrgSound&) override { log.push_back("midi"); }
-    void CloseAllSounds(OrgSound&) override { log.push_back("close"); }
-    void LoadVstEffects(OrgSound&) override { log.push_back("vst"); }
     void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
     void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2) override
     {
@@ -48,7 +41,8 @@ public:
     }
     void Suspend() override { log.push_back("suspend"); }
 
-    bool failEnum = false;
+    void FailEnum() { audio.failCreate = RtAudio::LINUX_PULSE; }
+    FakeAudio audio;
     std::vector<std::string> log;
 };
 
@@ -75,19 +69,20 @@ TEST(OrgSoundObject, StartsEmptyWithOnlyTheReverbFlagFromTheSettings)
             EXPECT_FALSE(*flag);
         EXPECT_EQ(sound->internalReverb, echo);
         EXPECT_EQ(sound->TakeVoice(), nullptr);
-        EXPECT_EQ(devices.log, (std::vector<std::string>{"enum", "midi", "vst"}));
+        EXPECT_EQ(devices.log, (std::vector<std::string>{"midi"}));
+        EXPECT_EQ(sound->devices.count("JACK: first"), 1u);
     }
 }
 
 TEST(OrgSoundObject, AnAudioErrorWhileListingDevicesDoesNotStopConstruction)
 {
     DeviceLog devices;
-    devices.failEnum = true;
+    devices.FailEnum();
     testing::internal::CaptureStderr();
     OrgSound sound;
     const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("no devices"), std::string::npos);
-    EXPECT_EQ(devices.log, (std::vector<std::string>{"enum", "close", "vst"}));
+    EXPECT_NE(printed.find("no such audio system"), std::string::npos);
+    EXPECT_EQ(devices.log, (std::vector<std::string>{"suspend"})) << "all sounds closed";
     EXPECT_EQ(sound.devices.size(), 1u) << "what was listed before the error stays";
     EXPECT_TRUE(sound.internalReverb);
 }
@@ -110,7 +105,7 @@ TEST(OrgSoundObject, DestructionWaitsForTheLogThenSilencesEveryChannel)
     std::vector<std::string> expected = {"log posted", "suspend"};
     for (int status = 0xB0; status <= 0xBF; ++status)
         expected.push_back(std::to_string(status) + " 123 0");
-    expected.push_back("close");
+    expected.push_back("suspend"); // closing the sound
     EXPECT_EQ(devices.log, expected);
     EXPECT_EQ(theSound, nullptr);
 }

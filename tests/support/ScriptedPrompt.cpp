@@ -43,6 +43,12 @@ wxString ScriptedPrompt::ChooseOpenFile(const wxString& title, const wxString& w
     return path;
 }
 
+wxString ScriptedPrompt::ChooseSaveFile(const wxString& title, const wxString& wildcard,
+                                        const wxString& folder, wxWindow* parent)
+{
+    return ChooseOpenFile(title, wildcard, folder, parent);
+}
+
 void ScriptedPrompt::ChooseFiles(std::initializer_list<wxString> paths)
 {
     chosenFiles.insert(chosenFiles.end(), paths.begin(), paths.end());

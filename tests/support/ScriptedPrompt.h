@@ -31,6 +31,9 @@ public:
     // Recorded in `choosers`; answers the next of `chosenFiles`, else cancels.
     wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
                             const wxString& folder, wxWindow* parent = nullptr) override;
+    // Recorded and answered the same way, from the same queue.
+    wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
+                            const wxString& folder, wxWindow* parent = nullptr) override;
 
     // Queues the answers (wxYES, wxNO, wxCANCEL, wxOK) for the next questions.
     void Answer(std::initializer_list<int> answers);

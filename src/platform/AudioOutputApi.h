@@ -1,0 +1,50 @@
+#pragma once
+// The audio output library as the engine sees it: one API's device list and
+// one output stream on it. The real one is RtAudio; tests install a double
+// through SetAudioApiFactory. Errors are thrown as RtAudioError.
+#include <rtaudio/RtAudio.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AudioDeviceInfo {
+    std::string name; // UTF-8
+    bool probed = false;
+    unsigned outputChannels = 0;
+    bool isDefaultOutput = false;
+    std::vector<unsigned> sampleRates;
+};
+
+// An output-only stream of two float32 channels at 44100 Hz.
+struct AudioStreamRequest {
+    unsigned device = 0;
+    unsigned bufferFrames = 0;
+    unsigned numberOfBuffers = 0;
+    std::string streamName; // on JACK the client's name
+    int priority = 255;
+};
+
+class AudioOutputApi {
+public:
+    virtual ~AudioOutputApi() = default;
+    virtual unsigned DeviceCount() = 0;
+    virtual AudioDeviceInfo DeviceInfo(unsigned device) = 0;
+    // Opens the stream with real-time scheduling, and again without it when
+    // that is refused; answers the buffer frames granted.
+    virtual unsigned OpenStream(const AudioStreamRequest& request, RtAudioCallback callback,
+                                void* userData) = 0;
+    virtual void StartStream() = 0;
+    virtual void AbortStream() = 0;
+    virtual void CloseStream() = 0;
+};
+
+using AudioApiFactory = std::function<std::unique_ptr<AudioOutputApi>(RtAudio::Api api)>;
+
+// An object for `api`: the installed factory's, else RtAudio's. The real one
+// sets JACK_NO_START_SERVER (unless the user set it) so that listing devices
+// never starts a JACK server. May throw RtAudioError.
+std::unique_ptr<AudioOutputApi> CreateAudioApi(RtAudio::Api api);
+// Installs a factory; an empty one restores RtAudio. Reset between tests.
+void SetAudioApiFactory(AudioApiFactory factory);

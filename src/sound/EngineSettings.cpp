@@ -1,0 +1,146 @@
+// Settings the engine keeps copies of: the MIDI routing, the dispositions a
+// MIDI event opens, and the effect slots with their parameters.
+#include "sound/OrgSound.h"
+
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgGlobals.h"
+#include "foundation/OrgPrompt.h"
+#include "sound/VstHostSeam.h"
+
+#include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+namespace {
+
+VstHostSeam* host_ = nullptr;
+const OrgResetHook hook([] { host_ = nullptr; });
+
+// The name under which a plug-in's parameters are saved: its file name
+// without folder and extension, shared by every slot that loads that file.
+wxString PluginName(const wxString& path)
+{
+    return wxFileName(path).GetName();
+}
+
+// The 64-bit build of one reverb plug-in is often installed beside the
+// 32-bit folder the settings name; prefer the sibling that exists.
+wxString PreferredPluginPath(const wxString& path)
+{
+    wxFileName name(path);
+    const wxArrayString folders = name.GetDirs();
+    bool changed = false;
+    wxFileName other(name);
+    while (other.GetDirCount() > 0)
+        other.RemoveLastDir();
+    for (const wxString& folder : folders) {
+        if (folder == "Freeverb3_x64") {
+            other.AppendDir("Freeverb3");
+            changed = true;
+        } else {
+            other.AppendDir(folder);
+        }
+    }
+    if (changed && other.FileExists())
+        return other.GetFullPath();
+    return path;
+}
+
+} // namespace
+
+VstHostSeam* GetVstHostSeam()
+{
+    return host_;
+}
+
+void SetVstHostSeam(VstHostSeam* host)
+{
+    host_ = host;
+}
+
+void OrgSound::LoadMidiRouting()
+{
+    if (!g_orgConfig)
+        return;
+    for (int i = 0; i < 48; ++i)
+        midiGroups[i].store(g_orgConfig->GetMidiGroup(i), std::memory_order_relaxed);
+    for (int i = 0; i < 6; ++i)
+        manualMidiOut[i].store(g_orgConfig->GetMidiManualOut(i), std::memory_order_relaxed);
+}
+
+void OrgSound::LoadDispositionList()
+{
+    dispositionMap.clear();
+    if (!g_orgConfig)
+        return;
+    const long count = g_orgConfig->config->ReadLong("Dispositions/Count", 0);
+    for (long i = 0; i < count; ++i) {
+        const int n = static_cast<int>(i);
+        // emplace keeps the first entry of a MIDI event that two share.
+        dispositionMap.emplace(g_orgConfig->GetDispositionMidi(n),
+                               g_orgConfig->GetDispositionFile(n));
+    }
+}
+
+void OrgSound::LoadVstEffects()
+{
+    VstHostSeam* host = GetVstHostSeam();
+    if (!host || !g_orgConfig)
+        return;
+    host->SetChainEnabled(false);
+    for (int slot = 0; slot < OrgConfig::VstSlotCount; ++slot) {
+        wxString path = g_orgConfig->GetVstFile(slot);
+        if (path.empty()) {
+            host->UnloadEffect(slot);
+            continue;
+        }
+        path = PreferredPluginPath(path);
+        VstEffectSeam* loaded = host->GetEffect(slot);
+        if (!loaded || loaded->Path() != path) {
+            const wxString error = host->LoadEffect(slot, path);
+            if (!error.empty()) {
+                GetPrompt().ShowMessage(
+                    wxString::Format(wxGetTranslation("%d. VST effect loading error: "), slot) +
+                        error,
+                    wxGetTranslation("VST effect load"), wxOK | wxICON_ERROR);
+                host->UnloadEffect(slot);
+                continue;
+            }
+        }
+        LoadVstParameters(slot);
+    }
+    host->SetChainEnabled(true);
+}
+
+void OrgSound::LoadVstParameters(int slot)
+{
+    VstHostSeam* host = GetVstHostSeam();
+    VstEffectSeam* effect = host ? host->GetEffect(slot) : nullptr;
+    if (!effect || !g_orgConfig)
+        return;
+    const bool chain = host->ChainEnabled();
+    host->SetChainEnabled(false);
+    const wxString name = PluginName(effect->Path());
+    for (int p = 0; p < effect->ParameterCount(); ++p) {
+        const float value = g_orgConfig->GetVstParameter(name, p);
+        if (value >= 0.0f && value <= 1.0f)
+            effect->SetParameter(p, value);
+    }
+    host->SetChainEnabled(chain);
+}
+
+void OrgSound::SaveVstParameters()
+{
+    VstHostSeam* host = GetVstHostSeam();
+    if (!host || !g_orgConfig)
+        return;
+    for (int slot = 0; slot < OrgConfig::VstSlotCount; ++slot) {
+        VstEffectSeam* effect = host->GetEffect(slot);
+        g_orgConfig->SetVstFile(slot, effect ? effect->Path() : wxString());
+        if (!effect)
+            continue;
+        const wxString name = PluginName(effect->Path());
+        for (int p = 0; p < effect->ParameterCount(); ++p)
+            g_orgConfig->SetVstParameter(name, p, effect->GetParameter(p));
+    }
+}

@@ -1,0 +1,294 @@
+// The output ports: listing the JACK, PulseAudio and ALSA outputs, opening up
+// to four ports on them, closing and reopening them.
+#include "sound/OrgSound.h"
+
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgPrompt.h"
+#include "foundation/OrgUtil.h"
+#include "model/OrgTremulant.h"
+#include "platform/AudioOutputApi.h"
+#include "sound/VstHostSeam.h"
+
+#include <wx/intl.h>
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// How a row chooses its buffers from the latency number.
+enum class BufferRule { Jack, Alsa, Other };
+
+struct DeviceRow {
+    const char* prefix;
+    RtAudio::Api api;
+    BufferRule rule;
+};
+
+// Listed in this order; a running JACK server is the first choice.
+const DeviceRow rows[] = {
+    {"JACK: ", RtAudio::UNIX_JACK, BufferRule::Jack},
+    {"PulseAudio: ", RtAudio::LINUX_PULSE, BufferRule::Other},
+    {"ALSA: ", RtAudio::LINUX_ALSA, BufferRule::Alsa},
+};
+
+const DeviceRow* RowOf(const wxString& name)
+{
+    for (const DeviceRow& row : rows)
+        if (name.StartsWith(row.prefix))
+            return &row;
+    return nullptr;
+}
+
+struct Buffers {
+    unsigned frames, count;
+};
+
+Buffers ChooseBuffers(BufferRule rule, int latencyNumber)
+{
+    const int m = latencyNumber * 25;
+    if (rule == BufferRule::Other)
+        return {128, static_cast<unsigned>(std::max(2, m / 128))};
+    static const struct {
+        int upTo;
+        Buffers jack, alsa;
+    } table[] = {
+        {256, {128, 2}, {128, 2}},     {512, {256, 2}, {256, 2}},
+        {768, {384, 2}, {384, 2}},     {1024, {512, 2}, {512, 2}},
+        {1536, {768, 2}, {512, 3}},    {2048, {1024, 2}, {512, 4}},
+        {2560, {1024, 2}, {512, 5}},   {3072, {1024, 2}, {512, 6}},
+    };
+    for (const auto& line : table)
+        if (m <= line.upTo)
+            return rule == BufferRule::Jack ? line.jack : line.alsa;
+    return rule == BufferRule::Jack ? Buffers{1024, 2} : Buffers{1024, 6};
+}
+
+// An open stream, owned by the port's back end.
+class StreamBackend final : public SoundBackendObject {
+public:
+    explicit StreamBackend(std::unique_ptr<AudioOutputApi> api) : api(std::move(api)) {}
+    std::unique_ptr<AudioOutputApi> api;
+};
+
+void ReleaseStream(std::unique_ptr<AudioOutputApi>& api)
+{
+    if (!api)
+        return;
+    try {
+        api->AbortStream();
+    } catch (const RtAudioError&) {
+    }
+    try {
+        api->CloseStream();
+    } catch (const RtAudioError&) {
+    }
+    api.reset();
+}
+
+void ShowPortBox(const wxString& text)
+{
+    GetPrompt().ShowMessage(text, wxGetTranslation("Message"), wxOK | wxCENTRE);
+}
+
+} // namespace
+
+void OrgSound::EnumAudioDevices()
+{
+    defaultDevice.clear();
+    defaultDevices.clear();
+    devices.clear();
+    for (const DeviceRow& row : rows) {
+        std::unique_ptr<AudioOutputApi> api = CreateAudioApi(row.api);
+        const unsigned count = api->DeviceCount();
+        for (unsigned d = 0; d < count; ++d) {
+            const AudioDeviceInfo info = api->DeviceInfo(d);
+            wxString name = wxString::FromUTF8(info.name.c_str());
+            name.Replace("\\", "|");
+            name = row.prefix + name;
+            const bool accepted =
+                info.probed && info.outputChannels > 1 &&
+                std::find(info.sampleRates.begin(), info.sampleRates.end(), 44100u) !=
+                    info.sampleRates.end();
+            if (info.isDefaultOutput) {
+                if (defaultDevice.empty())
+                    defaultDevice = name;
+                if (accepted)
+                    defaultDevices.push_back(name);
+            }
+            if (accepted)
+                devices[name] = AudioDeviceRef{static_cast<int32_t>(d), static_cast<int32_t>(row.api)};
+        }
+    }
+}
+
+bool OrgSound::OpenSound(int port, const wxString& deviceName)
+{
+    if (port < 0 || port >= PortCount)
+        return false;
+    wxString name = deviceName;
+    if (name.empty() && g_orgConfig)
+        name = g_orgConfig->GetDefaultSound(port);
+    if (name.empty())
+        return true;
+    int32_t number = g_orgConfig ? g_orgConfig->GetSoundDeviceValue(name) : 0;
+    if (number == 0)
+        number = 60;
+    latency[port] = number;
+
+    SoundPort& record = ports[port];
+    record.flags.store(0, std::memory_order_release);
+    record.overruns.store(0, std::memory_order_relaxed);
+    record.pendingSamples = 0;
+    std::fill(&record.carryFrames[0][0], &record.carryFrames[0][0] + 6, 0.0f);
+    record.index = port;
+    record.fineTunePhase = 1024;
+
+    auto found = devices.find(name);
+    if (found == devices.end())
+        found = std::find_if(devices.begin(), devices.end(), [&](const auto& entry) {
+            return EqualIgnoringNonAscii(entry.first, name);
+        });
+    if (found == devices.end())
+        return false;
+    const DeviceRow* row = RowOf(found->first);
+    if (!row)
+        return false;
+
+    std::unique_ptr<AudioOutputApi> api;
+    try {
+        api = CreateAudioApi(static_cast<RtAudio::Api>(found->second.api));
+        const Buffers buffers = ChooseBuffers(row->rule, number);
+        AudioStreamRequest request;
+        request.device = static_cast<unsigned>(found->second.index);
+        request.bufferFrames = buffers.frames;
+        request.numberOfBuffers = buffers.count;
+        request.streamName = "Pelmora";
+        request.priority = 255;
+        const unsigned granted = api->OpenStream(request, AudioCallback, &record);
+        if (granted > 1024) {
+            // The renderer and the post-mix take at most 1024 frames a block.
+            ReleaseStream(api);
+            return false;
+        }
+        latency[port] = static_cast<int32_t>(granted * buffers.count / 25);
+        backends[port].object = std::make_unique<StreamBackend>(std::move(api));
+        backends[port].kind = 1;
+        // Active before the stream starts, so that its first block renders.
+        record.flags.store(SoundPort::Active, std::memory_order_release);
+        static_cast<StreamBackend&>(*backends[port].object).api->StartStream();
+    } catch (const RtAudioError&) {
+        ReleaseStream(api);
+        CloseAllSounds();
+        return false;
+    }
+    openPorts.fetch_add(1);
+    return true;
+}
+
+bool OrgSound::OpenAllSounds()
+{
+    if (g_orgConfig) {
+        volume = g_orgConfig->GetVolume();
+        SetVoiceLimit(g_orgConfig->GetPolyphony());
+        stereoEnabled = g_orgConfig->GetStereoEnabled();
+        scaleRelease = g_orgConfig->GetScaleRelease();
+        releaseAmp = g_orgConfig->GetReleaseAmp();
+        multiThread = g_orgConfig->GetMultiThread();
+    }
+    organSounding = false;
+    SuspendMidi();
+    ResetVoices();
+    LoadMidiRouting();
+
+    openPorts = 0;
+    for (int p = 0; p < PortCount; ++p) {
+        if (OpenSound(p, wxString()))
+            continue;
+        const wxString configured = g_orgConfig ? g_orgConfig->GetDefaultSound(p) : wxString();
+        ShowPortBox(configured + wxGetTranslation("\ncan not open audio port!"));
+    }
+    if (openPorts == 0 && !defaultDevice.empty()) {
+        // Each default output in turn (JACK, PulseAudio, ALSA); only one that
+        // opened is stored, so that a sound server started later is found.
+        bool opened = false;
+        for (const wxString& candidate : defaultDevices) {
+            if (OpenSound(0, candidate) && openPorts > 0) {
+                opened = true;
+                if (g_orgConfig) {
+                    g_orgConfig->SetDefaultSound(0, candidate);
+                    g_orgConfig->SetSoundDeviceValue(candidate, latency[0]);
+                }
+                break;
+            }
+        }
+        if (!opened)
+            ShowPortBox(defaultDevice + wxGetTranslation("\ncan not open default audio port!"));
+    }
+    ResumeMidi();
+
+    mainPort = -1;
+    for (int p = 0; p < PortCount; ++p)
+        if (backends[p].kind != 0) {
+            mainPort = p;
+            return true;
+        }
+    return false;
+}
+
+void OrgSound::CloseAllSounds()
+{
+    if (VstHostSeam* host = GetVstHostSeam())
+        host->ResetEffects();
+    if (wavFile.load(std::memory_order_acquire)) {
+        wavStopRequest.store(true, std::memory_order_release);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FinishWAV();
+    }
+    SuspendMidi();
+    organSounding = false;
+    mainPort = -1;
+    openPorts = 0;
+    for (int p = PortCount - 1; p >= 0; --p) {
+        SoundPort& port = ports[p];
+        port.flags.fetch_and(static_cast<uint8_t>(~SoundPort::Active), std::memory_order_acq_rel);
+        std::unique_ptr<SoundBackendObject> object = std::move(backends[p].object);
+        backends[p].kind = 0;
+        if (auto* stream = dynamic_cast<StreamBackend*>(object.get()))
+            ReleaseStream(stream->api);
+        object.reset();
+        while (port.flags.load(std::memory_order_acquire) & SoundPort::InCallback)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ResumeMidi();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+bool OrgSound::RestartSound()
+{
+    // The busy cursor needs a GUI; a run without windows goes without it.
+    std::unique_ptr<wxBusyCursor> busy;
+    if (wxTheApp && wxTheApp->GetTopWindow())
+        busy = std::make_unique<wxBusyCursor>();
+    const bool sounding = organSounding;
+    const int32_t oldVolume = volume;
+    CloseAllSounds();
+    OpenAllSounds();
+    if (oldVolume == 0)
+        volume = 0;
+    organSounding = sounding;
+    if (theOrgan) {
+        organSounding = true;
+        // A tremulant that is on starts its modulation afresh.
+        for (const auto& tremulant : theOrgan->Tremulants)
+            if (tremulant && tremulant->IsOn()) {
+                tremulant->SetState(false);
+                tremulant->SetState(true);
+            }
+    }
+    return true;
+}

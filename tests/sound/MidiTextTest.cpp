@@ -1,0 +1,70 @@
+#include "sound/OrgSound.h"
+
+#include "midi/MidiOutSeam.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+using Message = std::array<int, 3>;
+
+class MidiLog : public MidiOutSeam {
+public:
+    MidiLog() { SetMidiOutSeam(this); }
+    ~MidiLog() override { SetMidiOutSeam(nullptr); }
+    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
+    void SendShort(uint8_t s, uint8_t a, uint8_t b) override { queued.push_back({s, a, b}); }
+    void SendShortNow(uint8_t s, uint8_t a, uint8_t b) override { now.push_back({s, a, b}); }
+    std::vector<Message> queued, now;
+};
+
+TEST(MidiText, ParsesSendsAndStopsAtTheFirstFault)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+        std::vector<Message> sent;
+    };
+    const Case cases[] = {
+        {"", "", {}},
+        {"   ", "", {}},
+        {"90 3C 7F 3E 7F", "", {{0x90, 0x3C, 0x7F}, {0x90, 0x3E, 0x7F}}},
+        {"903C7F", "Out of range: '903C7F'", {}},
+        {"C0 05", "", {{0xC0, 0x05, 0}}},
+        {"C0 05 06", "", {{0xC0, 5, 0}, {0xC0, 6, 0}}},
+        {"3C", "Start MIDI message with a command byte!", {}},
+        {"F0 7E 7F F7", "Cannot send SysEx message: 'F0'", {}},
+        {"90 3C F8 7F", "", {{0xF8, 0, 0}, {0x90, 0x3C, 0x7F}}},
+        {"90 3C 80 40", "", {{0x80, 0x3C, 0x40}}},
+        {"90 3C", "", {}},
+        {"9G", "Not a valid hexa number: '9G'", {}},
+        {"90 3C 7F 9G 11", "Not a valid hexa number: '9G'", {{0x90, 0x3C, 0x7F}}},
+        {"-1", "Out of range: '-1'", {}},
+        {"90 3C\t7F", "Not a valid hexa number: '3C\t7F'", {}},
+        {"F5 90 3C 40", "", {{0xF5, 0, 0}, {0x90, 0x3C, 0x40}}},
+    };
+    for (const Case& c : cases) {
+        for (bool checkOnly : {false, true}) {
+            MidiLog midi;
+            EXPECT_EQ(SendMidiHexText(c.text, checkOnly), c.error) << c.text;
+            EXPECT_EQ(midi.queued, checkOnly ? std::vector<Message>{} : c.sent) << c.text;
+            EXPECT_TRUE(midi.now.empty());
+        }
+    }
+}
+
+TEST(MidiText, PanicSilencesEveryChannelAtOnceInOrder)
+{
+    MidiLog midi;
+    MidiPanic();
+    std::vector<Message> expected;
+    for (int status = 0xB0; status <= 0xBF; ++status)
+        expected.push_back({status, 123, 0});
+    EXPECT_EQ(midi.now, expected);
+    EXPECT_TRUE(midi.queued.empty());
+}
+
+} // namespace
