@@ -167,6 +167,7 @@ TEST_F(FanOutTest, StopBindingsFollowTheDrawstopRule)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Stop().SetState(false);
+        Stop().state &= static_cast<uint8_t>(~OrgDrawstop::StatePending); // a fresh MIDI position
         Stop().midiType = static_cast<uint16_t>(c.type);
         Stop().midiKey = static_cast<int16_t>(c.key);
         Stop().midiKey2 = static_cast<int16_t>(c.key2);
