@@ -59,3 +59,8 @@ void ResumeMidiInput()
     if (out_)
         out_->Resume();
 }
+
+bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    return out_ ? out_->TrySendShort(status, data1, data2) : false;
+}

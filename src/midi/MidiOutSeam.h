@@ -24,6 +24,13 @@ public:
         (void)data1;
         (void)data2;
     }
+    // The same from a thread that must not wait (the audio thread): a full
+    // ring drops the word. False when it was dropped.
+    virtual bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        SendShort(status, data1, data2);
+        return true;
+    }
     // The number of MIDI output devices the manager counted when it opened
     // its outputs. The default counts none.
     virtual int OutputDeviceCount() const { return 0; }
@@ -49,6 +56,7 @@ void SetMidiOutSeam(MidiOutSeam* out);
 void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2);
 void SendFeedback(int16_t code, bool on);
 void SendShort(uint8_t status, uint8_t data1, uint8_t data2);
+bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2);
 void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2);
 void SuspendMidiInput();
 void ResumeMidiInput();

@@ -53,7 +53,7 @@ void EndHybridNote(OrgTremulant& tremulant)
     uint8_t status = 0;
     uint8_t note = 0;
     if (HybridTarget(tremulant, status, note))
-        SendShort(status, note, 0);
+        TrySendShort(status, note, 0);
     tremulant.HOutputOn = false;
 }
 
@@ -74,10 +74,10 @@ void SwitchHybridNote(OrgTremulant& tremulant, uint32_t phase)
     const bool noteOn = tremulant.HOutputOn;
     if (inside && !noteOn) {
         tremulant.HOutputOn = true;
-        SendShort(status, note, HybridVelocity);
+        TrySendShort(status, note, HybridVelocity);
     } else if (!inside && noteOn) {
         tremulant.HOutputOn = false;
-        SendShort(status, note, 0);
+        TrySendShort(status, note, 0);
     }
 }
 

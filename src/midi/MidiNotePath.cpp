@@ -1,0 +1,197 @@
+#include "midi/MidiNotePath.h"
+
+#include "app/OrgEventReceivers.h"
+#include "app/OrgEvents.h"
+#include "combination/OrgPiston.h"
+#include "combination/OrgRegSet.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "model/OrgCoupler.h"
+#include "model/OrgDivisionalCoupler.h"
+#include "model/OrgLocker.h"
+#include "model/OrgManual.h"
+#include "model/OrgRedrawSink.h"
+#include "model/OrgStop.h"
+#include "model/OrgTremulant.h"
+#include "sound/OrgSound.h"
+
+namespace {
+
+constexpr int FirstManualInput = 8; // functions 8..13: manual inputs 1..6
+
+// A manual input's number byte shifts its keys: up to 127 by that many
+// semitones, from 128 on by (byte - 140), so 128 is an octave down.
+int KeyShift(int numberByte)
+{
+    return numberByte <= 127 ? numberByte : numberByte - 140;
+}
+
+int GroupWord(int function)
+{
+    return theSound ? theSound->midiGroups[function].load(std::memory_order_relaxed) : 0;
+}
+
+// The drawstop rule takes -1 for a message without value byte.
+int DrawstopValue(int value)
+{
+    return value == MidiNoValue ? -1 : value;
+}
+
+template <class Control>
+bool SameTypeAndChannel(const Control& control, int type, int channel)
+{
+    return control.midiType == type && control.midiChannel == channel;
+}
+
+void DarkenLit(OrgPushbutton& button)
+{
+    if (!button.lit)
+        return;
+    button.lit = false;
+    PostRedrawNotice(OrgRedrawKind::ButtonChanged, &button);
+}
+
+} // namespace
+
+void ProcessMidiNoteInCallback(unsigned word)
+{
+    int status = static_cast<int>(word & 0xFF);
+    const int number = static_cast<int>((word >> 8) & 0xFF);
+    int velocity = static_cast<int>((word >> 16) & 0xFF);
+    if (status <= 0x8F) {
+        status += 0x10;
+        velocity = 0;
+    }
+    if (!theSound || !theSound->organSounding.load(std::memory_order_relaxed))
+        return;
+    const int type = status & 0xF0;
+    if (type != 0x90 && type != 0xB0)
+        return;
+    OrgFile* organ = theOrgan;
+    if (!organ)
+        return;
+
+    if (type == 0xB0 && (number == 0x78 || number == 0x7B)) {
+        for (int m = organ->FirstManual; m <= organ->LastManual; ++m) {
+            OrgManual& manual = organ->Manuals[m];
+            const int input = manual.midiInput;
+            if (input < 1 || input > 6)
+                continue;
+            if ((((GroupWord(input + FirstManualInput - 1) >> 8) & 0xFF) | 0xB0) != status)
+                continue;
+            // By key index: a note would pass the short-octave step again and
+            // release another key.
+            for (int k = 0; k < manual.accessibleKeyCount && k < OrgManual::KeyCount; ++k)
+                if (manual.keyStates[k] & 1)
+                    manual.ReleaseKeyAtIndex(k);
+        }
+        return;
+    }
+
+    const int transpose = theSound->transpose.load(std::memory_order_relaxed);
+    for (int i = FirstManualInput; i < FirstManualInput + 6; ++i) {
+        const int code = GroupWord(i);
+        if (((code >> 8) & 0xFF) != status)
+            continue;
+        const int low = g_orgConfig ? g_orgConfig->GetMidiMin(i) : 0;
+        const int high = g_orgConfig ? g_orgConfig->GetMidiMax(i) : 127;
+        if (number < low || number > high)
+            continue;
+        const int note = number + KeyShift(code & 0xFF) + transpose;
+        for (int m = organ->FirstManual; m <= organ->LastManual; ++m) {
+            OrgManual& manual = organ->Manuals[m];
+            if (manual.displayed && manual.midiInput == i - FirstManualInput + 1)
+                manual.SetKeyState(note, velocity, false, nullptr);
+        }
+    }
+}
+
+void DispatchMidiToControls(int channel, int status, int number, int value)
+{
+    OrgFile* organ = theOrgan;
+    if (!organ)
+        return;
+    const int type = status & 0xF0;
+    const int drawValue = DrawstopValue(value);
+    auto offerDrawstop = [&](OrgDrawstop& control, bool compareType) {
+        if (compareType && control.midiType != type)
+            return false;
+        return control.midiChannel == channel && control.MatchesMidi(number, drawValue);
+    };
+    auto offerButton = [&](OrgPushbutton& button) {
+        if (button.midiChannel == channel && button.MatchesMidi(number, value))
+            button.Operate(0);
+    };
+
+    for (int m = organ->FirstManual; m <= organ->LastManual; ++m) {
+        OrgManual& manual = organ->Manuals[m];
+        for (auto& stop : manual.stops)
+            if (offerDrawstop(*stop, true))
+                stop->Operate();
+        for (auto& coupler : manual.couplers)
+            if (offerDrawstop(*coupler, true))
+                coupler->Operate();
+        if (channel != 0)
+            for (auto& divisional : manual.divisionals)
+                offerButton(*divisional);
+    }
+    for (auto& tremulant : organ->Tremulants) {
+        if (type == 0xB0)
+            tremulant->HandleMidiController(channel, number, value);
+        if (offerDrawstop(*tremulant, true))
+            tremulant->Operate();
+    }
+    for (auto& coupler : organ->DivisionalCouplers)
+        if (offerDrawstop(*coupler, true))
+            coupler->Operate();
+    for (auto& general : organ->Generals)
+        offerButton(*general);
+    for (auto& general : organ->FixGenerals)
+        offerButton(*general);
+    for (auto& piston : organ->Pistons)
+        offerButton(*piston);
+    for (auto* collectives : {&organ->CollAdd, &organ->CollSub})
+        for (auto& collective : *collectives)
+            if (offerDrawstop(*collective, false))
+                collective->Push();
+    if (organ->GeneralClear)
+        offerButton(*organ->GeneralClear);
+    if (organ->GeneralMain)
+        offerButton(*organ->GeneralMain);
+    if (organ->BassCoupler && offerDrawstop(*organ->BassCoupler, false))
+        organ->BassCoupler->Operate();
+    if (organ->DiscantCoupler && offerDrawstop(*organ->DiscantCoupler, false))
+        organ->DiscantCoupler->Operate();
+    if (organ->Locker && offerDrawstop(*organ->Locker, false))
+        organ->Locker->Operate();
+}
+
+void ResetMidiControls()
+{
+    OrgFile* organ = theOrgan;
+    if (!organ)
+        return;
+    for (int m = organ->FirstManual; m <= organ->LastManual; ++m) {
+        OrgManual& manual = organ->Manuals[m];
+        for (auto& stop : manual.stops)
+            stop->SetState(false);
+        for (auto& coupler : manual.couplers)
+            coupler->SetState(false);
+        for (auto& divisional : manual.divisionals)
+            DarkenLit(*divisional);
+    }
+    for (auto& tremulant : organ->Tremulants)
+        tremulant->SetState(false);
+    for (auto& coupler : organ->DivisionalCouplers)
+        coupler->SetState(false);
+    for (auto& general : organ->Generals)
+        DarkenLit(*general);
+}
+
+void PostSetzerCommand(int command, int value)
+{
+    wxCommandEvent event(EVT_ORG_SETZER_SELECT, 0);
+    event.SetInt(command);
+    event.SetExtraLong(value);
+    PostOrgEvent(OrgEventTarget::MainFrame, event);
+}

@@ -1,0 +1,568 @@
+#include "midi/OrgMidi.h"
+
+#include "app/OrgEventReceivers.h"
+#include "app/OrgEvents.h"
+#include "foundation/OrgClock.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgGlobals.h"
+#include "foundation/OrgPrompt.h"
+#include "midi/MidiCriticalSection.h"
+#include "midi/MidiDispatch.h"
+#include "midi/MidiNotePath.h"
+#include "platform/MidiDeviceNames.h"
+
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include <chrono>
+
+std::atomic<OrgMidi*> theMidi{nullptr};
+
+namespace {
+
+std::unique_ptr<OrgMidi> programMidi;
+
+// The test reset stops a manager a test left behind.
+const OrgResetHook hook([] {
+    programMidi.reset();
+    if (OrgMidi* midi = theMidi.load())
+        midi->Shutdown();
+});
+
+// Set while this thread runs the input callback.
+thread_local bool onInputThread = false;
+
+constexpr int SuspendAskMs = 2000;
+constexpr int ActivityTicks = 10;       // about a second of 100 ms ticks
+constexpr int TimeoutRepeatTicks = 250; // the next time-out 25 s later
+
+int PackWord(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    return status | data1 << 8 | data2 << 16;
+}
+
+std::vector<wxString> DecoratedNames(bool inputs)
+{
+    MidiPorts& ports = GetMidiPorts();
+    const int count = inputs ? ports.InputCount() : ports.OutputCount();
+    std::vector<wxString> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(inputs ? ports.InputName(i) : ports.OutputName(i));
+    return DecorateMidiDeviceNames(names);
+}
+
+} // namespace
+
+void OrgMidiTimer::Notify()
+{
+    int countdown = midi_.activityCountdown_.load();
+    while (countdown > 0 && !midi_.activityCountdown_.compare_exchange_weak(countdown, countdown - 1)) {
+    }
+    if (++ticks_ <= 9)
+        return;
+    ticks_ = 0;
+    midi_.OnSecond();
+}
+
+OrgMidi::OrgMidi(bool startTimer)
+{
+    theMidi.store(this);
+    SetMidiOutSeam(this);
+    RefreshInputList();
+    RefreshOutputList();
+    timer_ = std::make_unique<OrgMidiTimer>(*this);
+    if (startTimer)
+        timer_->Start(100);
+    outputThread_ = std::thread([this] { OutputLoop(); });
+}
+
+OrgMidi::~OrgMidi()
+{
+    Shutdown();
+}
+
+void OrgMidi::Shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    timer_->Stop();
+    Suspend();
+    CloseInputs();
+    CloseOutputs();
+    quitting_.store(true);
+    inputQueue_.Close();
+    outputQueue_.Close();
+    if (outputThread_.joinable())
+        outputThread_.join();
+    if (GetMidiOutSeam() == this)
+        SetMidiOutSeam(nullptr);
+    OrgMidi* self = this;
+    theMidi.compare_exchange_strong(self, nullptr);
+}
+
+// --- Device lists ---
+
+void OrgMidi::CloseInputs()
+{
+    MidiPorts& ports = GetMidiPorts();
+    for (int i = 0; i < static_cast<int>(inputOpen_.size()); ++i)
+        if (inputOpen_[static_cast<size_t>(i)]) {
+            ports.CloseInput(i);
+            inputOpen_[static_cast<size_t>(i)] = false;
+        }
+    openInputs_ = 0;
+    std::lock_guard<std::mutex> guard(ringLock_);
+    ringCount_ = 0;
+    ringPosition_ = 0;
+}
+
+void OrgMidi::RefreshInputList()
+{
+    Suspend();
+    CloseInputs();
+    inputNames_ = DecoratedNames(true);
+    inputCount_ = static_cast<int>(inputNames_.size());
+    inputOpen_.assign(inputNames_.size(), false);
+    inputOffsets_ = std::make_unique<std::atomic<int32_t>[]>(inputNames_.size() + 1);
+}
+
+void OrgMidi::RefreshOutputList()
+{
+    std::lock_guard<std::mutex> guard(outLock_);
+    outputNames_ = DecoratedNames(false);
+    outputCount_ = static_cast<int>(outputNames_.size());
+    outputOpen_.assign(outputNames_.size(), false);
+    outputMasks_.assign(outputNames_.size(), 0);
+}
+
+wxString OrgMidi::GetInputName(int i) const
+{
+    return MidiDeviceName(inputNames_, i);
+}
+
+wxString OrgMidi::GetOutputName(int i) const
+{
+    std::lock_guard<std::mutex> guard(outLock_);
+    return MidiDeviceName(outputNames_, i);
+}
+
+// --- Inputs ---
+
+bool OrgMidi::OpenInputs()
+{
+    Suspend();
+    CloseInputs();
+    overrunLatch = false;
+    jamLatch = false;
+    MidiPorts& ports = GetMidiPorts();
+    for (int i = 0; i < inputCount_; ++i) {
+        const int value = g_orgConfig ? g_orgConfig->GetMidiDeviceValue(GetInputName(i)) : 0;
+        inputOffsets_[static_cast<size_t>(i)] = value;
+        if (value < 0)
+            continue;
+        // A device that refuses to open is left closed and uncounted.
+        if (!ports.OpenInput(i, &OrgMidi::InputCallback, static_cast<uintptr_t>(i)))
+            continue;
+        if (!ports.StartInput(i)) {
+            ports.CloseInput(i);
+            continue;
+        }
+        inputOpen_[static_cast<size_t>(i)] = true;
+        ++openInputs_;
+    }
+    return true;
+}
+
+int OrgMidi::GetInputChannelOffset(int i) const
+{
+    if (i < 0 || i >= inputCount_)
+        return 0;
+    return inputOffsets_[static_cast<size_t>(i)].load();
+}
+
+void OrgMidi::SetInputChannelOffset(int i, int value)
+{
+    if (i < 0 || i >= inputCount_ || inputOffsets_[static_cast<size_t>(i)].load() == value)
+        return;
+    inputOffsets_[static_cast<size_t>(i)] = value;
+    if (g_orgConfig)
+        g_orgConfig->SetMidiDeviceValue(GetInputName(i), value);
+}
+
+void OrgMidi::InputCallback(MidiInKind kind, uintptr_t instance, uint32_t word)
+{
+    if (OrgMidi* midi = theMidi.load())
+        midi->OnInput(kind, instance, word);
+}
+
+void OrgMidi::OnInput(MidiInKind kind, uintptr_t instance, uint32_t word)
+{
+    // Raised before the stop test: Suspend waits for it to come down.
+    busy_.fetch_add(1);
+    struct Lower {
+        std::atomic<int>& busy;
+        ~Lower() { busy.fetch_sub(1); }
+    } lower{busy_};
+    struct Mark {
+        Mark() { onInputThread = true; }
+        ~Mark() { onInputThread = false; }
+    } mark;
+    if (stop_.load() || !HasEventReceiver(OrgEventTarget::MainFrame))
+        return;
+
+    if (kind == MidiInKind::MoreData) {
+        std::lock_guard<std::mutex> guard(ringLock_);
+        if (ringCount_ < BurstRingSize) {
+            ring_[(ringPosition_ + static_cast<unsigned>(ringCount_)) % BurstRingSize] = word;
+            ++ringCount_;
+        } else {
+            ringOverflow_ = true;
+        }
+        return;
+    }
+
+    activityCountdown_.store(ActivityTicks);
+    uint32_t burst[BurstRingSize];
+    int count = 0;
+    bool overflow = false;
+    {
+        std::lock_guard<std::mutex> guard(ringLock_);
+        for (; count < ringCount_; ++count)
+            burst[count] = ring_[(ringPosition_ + static_cast<unsigned>(count)) % BurstRingSize];
+        ringPosition_ += static_cast<unsigned>(ringCount_);
+        ringCount_ = 0;
+        // The overflow is reported once its latch is clear; until then it
+        // stays noted for a later burst.
+        if (count > 0 && ringOverflow_ && !overrunLatch.load()) {
+            ringOverflow_ = false;
+            overflow = true;
+        }
+    }
+    if (count > 0) {
+        if (!jamLatch.exchange(true))
+            PostInput(JamWord);
+        if (overflow) {
+            overrunLatch = true;
+            PostInput(OverrunWord);
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        HandleWord(instance, burst[i]);
+    HandleWord(instance, word);
+}
+
+void OrgMidi::HandleWord(uintptr_t instance, uint32_t word)
+{
+    uint32_t status = word & 0xFF;
+    if (status < 0x80 || status >= 0xF0)
+        return;
+    inputCounter.fetch_add(1, std::memory_order_relaxed);
+    if (instance < static_cast<uintptr_t>(inputCount_)) {
+        const int offset = inputOffsets_[instance].load() & 0xFF;
+        status = (status & 0xF0) | ((status + static_cast<uint32_t>(offset)) & 0x0F);
+        word = (word & ~0xFFu) | status;
+    }
+    {
+        MidiLock lock;
+        ProcessMidiNoteInCallback(word);
+    }
+    PostInput(static_cast<int>(word));
+}
+
+// --- Suspension ---
+
+void OrgMidi::Suspend()
+{
+    stop_.store(true);
+    int64_t deadline = GetClock().NowMs() + SuspendAskMs;
+    while (busy_.load() != 0) {
+        if (GetClock().NowMs() <= deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        const int answer = GetPrompt().ShowMessage(_("Can not stop MIDI communication. Wait any more?"),
+                                                   _("stopping MIDI"), wxYES_NO | wxICON_ERROR);
+        if (answer != wxYES)
+            return; // the count stays: the callback inside lowers it itself
+        deadline = GetClock().NowMs() + SuspendAskMs;
+    }
+}
+
+void OrgMidi::Resume()
+{
+    stop_.store(false);
+}
+
+// --- Hand-over ---
+
+void OrgMidi::PostInput(int word)
+{
+    if (!HasEventReceiver(OrgEventTarget::MainFrame))
+        return;
+    wakePending_.PutAndPostOnce(inputQueue_, word, [] {
+        return PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_MIDI_INPUT);
+    });
+}
+
+void OrgMidi::DrainInput()
+{
+    wakePending_.ClearAndDrain(inputQueue_, [](int word) { ProcessMidiMessage(word); });
+}
+
+void DrainMidiInput()
+{
+    if (OrgMidi* midi = theMidi.load())
+        midi->DrainInput();
+}
+
+OrgMidi& StartMidi()
+{
+    if (!programMidi) {
+        programMidi = std::make_unique<OrgMidi>(true);
+        programMidi->OpenInputs();
+        programMidi->OpenOutputs();
+    }
+    return *programMidi;
+}
+
+void StopMidi()
+{
+    programMidi.reset();
+}
+
+// --- Timer and device check ---
+
+void OrgMidi::OnSecond()
+{
+    if (g_orgConfig && g_orgConfig->GetMidiActSense() && activityCountdown_.load() == 0) {
+        PostInput(TimeoutWord);
+        activityCountdown_.store(TimeoutRepeatTicks);
+        timeoutLatch = true;
+        Suspend();
+        CloseInputs();
+        CloseOutputs();
+        Resume();
+        // The device check below rebuilds both lists and reopens them.
+        inputCount_ = 0;
+        outputCount_ = 0;
+        ResetMidiControls();
+    }
+    CheckDevices();
+    const int channel = g_orgConfig ? g_orgConfig->GetActiveCtrlChannel() : 0;
+    if (channel >= 1 && channel <= 16)
+        SendShort(static_cast<uint8_t>(0xB0 + channel - 1), 3, 112);
+}
+
+void OrgMidi::CheckDevices()
+{
+    MidiPorts& ports = GetMidiPorts();
+    if (ports.InputCount() != inputCount_) {
+        Suspend();
+        CloseInputs();
+        RefreshInputList();
+        OpenInputs();
+        Resume();
+    }
+    if (ports.OutputCount() != outputCount_) {
+        Suspend();
+        CloseOutputs();
+        RefreshOutputList();
+        OpenOutputs();
+        Resume();
+    }
+}
+
+// --- Outputs ---
+
+void OrgMidi::CloseOutputsLocked()
+{
+    MidiPorts& ports = GetMidiPorts();
+    for (size_t i = 0; i < outputOpen_.size(); ++i) {
+        if (outputOpen_[i])
+            ports.CloseOutput(static_cast<int>(i));
+        outputOpen_[i] = false;
+        outputMasks_[i] = 0xFFFF;
+    }
+    openOutputs_ = 0;
+}
+
+void OrgMidi::CloseOutputs()
+{
+    std::lock_guard<std::mutex> guard(outLock_);
+    CloseOutputsLocked();
+}
+
+int OrgMidi::OpenOutputByName(wxString& name)
+{
+    if (name.empty() && g_orgConfig)
+        name = g_orgConfig->GetMidiOutName();
+    if (name.empty())
+        return -1;
+    std::lock_guard<std::mutex> guard(outLock_);
+    for (size_t j = 0; j < outputNames_.size(); ++j) {
+        if (outputNames_[j] != name)
+            continue;
+        MidiPorts& ports = GetMidiPorts();
+        if (outputOpen_[j]) {
+            ports.CloseOutput(static_cast<int>(j));
+            outputOpen_[j] = false;
+            --openOutputs_;
+        }
+        if (!ports.OpenOutput(static_cast<int>(j)))
+            return -1;
+        outputOpen_[j] = true;
+        ++openOutputs_;
+        return static_cast<int>(j);
+    }
+    return -1;
+}
+
+bool OrgMidi::OpenOutputs()
+{
+    CloseOutputs();
+    const int ports = g_orgConfig ? g_orgConfig->GetMidiOutCount() : 0;
+    for (int k = ports - 1; k >= 0; --k) {
+        wxString name = g_orgConfig->GetMidiOutPortName(k);
+        if (name.empty())
+            continue; // an empty port name must not fall back to MidiOutName
+        const int j = OpenOutputByName(name);
+        if (j >= 0) {
+            std::lock_guard<std::mutex> guard(outLock_);
+            outputMasks_[static_cast<size_t>(j)] = static_cast<uint16_t>(g_orgConfig->GetMidiOutMask(k));
+        }
+    }
+    if (openOutputs_ > 0)
+        return true;
+    wxString name;
+    const int j = OpenOutputByName(name);
+    if (j < 0)
+        return false;
+    std::lock_guard<std::mutex> guard(outLock_);
+    outputMasks_[static_cast<size_t>(j)] = 0xFFFF;
+    return true;
+}
+
+uint16_t OrgMidi::GetOutputMask(int i) const
+{
+    std::lock_guard<std::mutex> guard(outLock_);
+    return i >= 0 && i < static_cast<int>(outputMasks_.size()) ? outputMasks_[static_cast<size_t>(i)] : 0;
+}
+
+bool OrgMidi::PutOutput(bool priority, int word, bool wait)
+{
+    // Counted before the put, so that the output thread never handles more
+    // words than were counted; a failed put takes its count back.
+    wordsQueued_.fetch_add(1);
+    bool put;
+    if (priority)
+        put = wait ? outputQueue_.PutFirst(word) : outputQueue_.TryPutFirst(word);
+    else
+        put = wait ? outputQueue_.PutSecond(word) : outputQueue_.TryPutSecond(word);
+    if (!put)
+        wordsQueued_.fetch_sub(1);
+    return put;
+}
+
+bool OrgMidi::WaitOutputIdle(int timeoutMs)
+{
+    const uint64_t target = wordsQueued_.load();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (wordsHandled_.load() < target) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void OrgMidi::SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    // The key echo also runs on the MIDI input thread, which must not wait
+    // (JACK's whole graph waits for it): there a full ring drops the word.
+    const int word = PackWord(status, data1, data2);
+    if (!onInputThread)
+        PutOutput(true, word, true);
+    else if (!PutOutput(true, word, false))
+        droppedKeyEcho.fetch_add(1, std::memory_order_relaxed);
+}
+
+void OrgMidi::SendShort(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    PutOutput(false, PackWord(status, data1, data2), true);
+}
+
+bool OrgMidi::TrySendShort(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (PutOutput(false, PackWord(status, data1, data2), false))
+        return true;
+    droppedShortWords.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+void OrgMidi::SendFeedback(int16_t code, bool on)
+{
+    if (code <= 0 || openOutputs_.load() == 0)
+        return;
+    int channel = (code >> 8) & 0xFF;
+    if (channel > 15)
+        channel = g_orgConfig ? g_orgConfig->GetDefaultFBChannel() & 0x0F : 0;
+    SendShort(static_cast<uint8_t>(0x90 + channel), static_cast<uint8_t>(code & 0x7F), on ? 64 : 0);
+}
+
+void OrgMidi::SendShortNow(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    const uint32_t word = static_cast<uint32_t>(PackWord(status, data1, data2));
+    {
+        std::lock_guard<std::mutex> guard(outLock_);
+        MidiPorts& ports = GetMidiPorts();
+        for (size_t i = 0; i < outputOpen_.size(); ++i)
+            if (outputOpen_[i] && (outputMasks_[i] >> (status & 0x0F) & 1))
+                ports.SendShort(static_cast<int>(i), word);
+    }
+    sentCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool OrgMidi::SendSysEx(int port, const void* data, int length)
+{
+    if (port < 0 || port >= outputCount_.load() || length <= 0 || !data)
+        return false;
+    if (sysExBusy_.exchange(true))
+        return false;
+    bool sent = false;
+    {
+        std::lock_guard<std::mutex> guard(outLock_);
+        if (static_cast<size_t>(port) < outputOpen_.size() && outputOpen_[static_cast<size_t>(port)])
+            sent = GetMidiPorts().SendLong(port, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
+    }
+    if (!sent) {
+        wxCommandEvent title(EVT_ORG_SET_TITLE, 0);
+        title.SetString("LongMsg error");
+        PostOrgEvent(OrgEventTarget::MainFrame, title);
+    }
+    sysExBusy_.store(false);
+    return sent;
+}
+
+void OrgMidi::OutputLoop()
+{
+    MidiRaiseThreadPriority();
+    for (;;) {
+        const int word = outputQueue_.Get();
+        if (quitting_.load())
+            return;
+        if (stop_.load()) {
+            wordsHandled_.fetch_add(1); // suspended: the word is dropped
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> guard(outLock_);
+            MidiPorts& ports = GetMidiPorts();
+            for (size_t i = 0; i < outputOpen_.size(); ++i)
+                if (outputOpen_[i] && (outputMasks_[i] >> (word & 0x0F) & 1))
+                    ports.SendShort(static_cast<int>(i), static_cast<uint32_t>(word));
+        }
+        sentCounter.fetch_add(1, std::memory_order_relaxed);
+        wordsHandled_.fetch_add(1);
+    }
+}

@@ -1,0 +1,219 @@
+#pragma once
+// The MIDI manager: owns every MIDI input and output of the system (through the
+// MidiPorts layer), the queue that carries incoming words to the GUI thread,
+// the output thread with its two-ring queue and the 100 ms device timer.
+//
+// Incoming messages take two roads: on the system's MIDI thread the input
+// callback plays manual keys at once through the direct note path, under the
+// MIDI lock; then it queues the word and wakes the main frame, whose handler
+// calls DrainInput() on the GUI thread.
+//
+// Input processing is suspended (Suspend) while the sound engine is closed and
+// reopened: the callback then ignores everything and the output thread drops
+// what it takes. A busy count raised before the stop test makes Suspend wait
+// for every callback that could still reach the organ.
+//
+// Words: status byte in bits 0..7, first data byte in 8..15, second in 16..23.
+// Marker words put into the input queue: 0xFFFF input time-out, 0x1FFFF
+// overrun of the burst ring, 0x2FFFF traffic jam.
+#include "foundation/OrgPendingFlag.h"
+#include "midi/MidiOutSeam.h"
+#include "midi/OrgIntQueue.h"
+#include "platform/MidiPorts.h"
+
+#include <wx/string.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class OrgMidi;
+
+// The once-per-100-ms timer; tests call Notify themselves.
+class OrgMidiTimer : public wxTimer {
+public:
+    explicit OrgMidiTimer(OrgMidi& midi) : midi_(midi) {}
+    void Notify() override;
+
+private:
+    OrgMidi& midi_;
+    int ticks_ = 0; // 0..9
+};
+
+class OrgMidi final : public MidiOutSeam {
+public:
+    static constexpr int InputQueueSize = 1000;
+    static constexpr int OutputRingSize = 1000;
+    static constexpr int BurstRingSize = 256;
+    static constexpr int TimeoutWord = 0xFFFF;
+    static constexpr int OverrunWord = 0x1FFFF;
+    static constexpr int JamWord = 0x2FFFF;
+
+    // Builds the device lists (leaving input processing suspended), starts
+    // the output thread and, with `startTimer`, the 100 ms timer (which needs
+    // a running wx application). Installs itself as theMidi and as the
+    // program's MIDI output.
+    explicit OrgMidi(bool startTimer = true);
+    // Runs Shutdown.
+    ~OrgMidi() override;
+    OrgMidi(const OrgMidi&) = delete;
+    OrgMidi& operator=(const OrgMidi&) = delete;
+
+    // The orderly stop: timer off, input suspended, every device closed, the
+    // queues closed and the output thread joined. Idempotent.
+    void Shutdown();
+
+    // --- Device lists (GUI thread) ---
+    void RefreshInputList();
+    void RefreshOutputList();
+    // The stored name of a device: the system's name without ALSA's numbers,
+    // with its occurrence number from the second equal name on; empty outside.
+    wxString GetInputName(int i) const;
+    wxString GetOutputName(int i) const;
+    int InputCount() const { return inputCount_; }
+    int OutputCount() const { return outputCount_; }
+    int OpenInputCount() const { return openInputs_; }
+    int OpenOutputCount() const { return openOutputs_; }
+
+    // --- Inputs (GUI thread) ---
+    // Closes every input and opens each whose stored value is 0 or more, with
+    // that value (mod 16) as its channel offset. Leaves input suspended.
+    bool OpenInputs();
+    int GetInputChannelOffset(int i) const;
+    // Keeps and stores a new value; reopens nothing.
+    void SetInputChannelOffset(int i, int value);
+
+    // --- Suspension (GUI thread) ---
+    // Stops input processing and waits until no callback is inside; after
+    // 2 s asks the user whether to wait longer.
+    void Suspend() override;
+    void Resume() override;
+    bool IsSuspended() const { return stop_.load(); }
+
+    // --- Hand-over ---
+    // Queues a word for the GUI thread and wakes the main frame once per
+    // burst; nothing without a main frame or on a full queue.
+    void PostInput(int word);
+    // The main frame's handler of EVT_ORG_MIDI_INPUT: hands every waiting
+    // word to ProcessMidiMessage, oldest first.
+    void DrainInput();
+    unsigned WaitingInputWords() const { return inputQueue_.GetCount(); }
+
+    // --- Timer and device check (GUI thread) ---
+    OrgMidiTimer& Timer() { return *timer_; }
+    void CheckDevices();
+    // Once a second from the timer: the active-sensing time-out, the device
+    // check and the "PC is active" controller.
+    void OnSecond();
+
+    // --- Outputs ---
+    // Opens the output of that stored name (an empty name takes MidiOutName
+    // into `name`); the output index or -1.
+    int OpenOutputByName(wxString& name);
+    // Closes every output, opens the configured ports (highest first, so the
+    // lower port decides a shared device's mask), else the MidiOutName device
+    // with every channel. False when nothing opened.
+    bool OpenOutputs();
+    uint16_t GetOutputMask(int i) const;
+
+    // Sends on any thread. SendShortFirst and SendShort wait on a full ring;
+    // TrySendShort (audio thread) drops and counts instead.
+    void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2) override;
+    void SendShort(uint8_t status, uint8_t data1, uint8_t data2) override;
+    bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2) override;
+    // A lamp: note-on velocity 64 or 0 for a feedback word (channel << 8 | note;
+    // a channel above 15 takes DefaultFBChannel); nothing for a word <= 0 or
+    // without an open output.
+    void SendFeedback(int16_t code, bool on) override;
+    // Sends at once to every output whose mask holds the channel, also while
+    // suspended (All Notes Off at panic and exit).
+    void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2) override;
+    int OutputDeviceCount() const override { return outputCount_; }
+    // One system-exclusive message to output `port`; false while another is
+    // under way, for a port outside the list or when the system refuses.
+    bool SendSysEx(int port, const void* data, int length);
+    // Waits until the output thread has handled (sent or, while suspended,
+    // dropped) every word queued before the call; false after `timeoutMs`.
+    bool WaitOutputIdle(int timeoutMs);
+
+    // Activity counters and latches, read (and the latches cleared) by the
+    // activity meter.
+    std::atomic<uint8_t> inputCounter{0};
+    std::atomic<uint8_t> sentCounter{0};
+    std::atomic<bool> timeoutLatch{false};
+    std::atomic<bool> overrunLatch{false};
+    std::atomic<bool> jamLatch{false};
+    std::atomic<unsigned> droppedKeyEcho{0};   // full priority ring on the input thread
+    std::atomic<unsigned> droppedShortWords{0}; // full normal ring on the audio thread
+
+    // The layer's callback (public for the layer's plain function pointer).
+    static void InputCallback(MidiInKind kind, uintptr_t instance, uint32_t word);
+
+private:
+    friend class OrgMidiTimer;
+
+    void CloseInputs();
+    void CloseOutputsLocked(); // the caller holds outLock_
+    void CloseOutputs();
+    void OnInput(MidiInKind kind, uintptr_t instance, uint32_t word);
+    void HandleWord(uintptr_t instance, uint32_t word);
+    void OutputLoop();
+    bool PutOutput(bool priority, int word, bool wait);
+
+    // Stop flag and busy count: the callback raises the count before it tests
+    // the flag, so once Suspend saw the count at 0 with the flag set, nothing
+    // reaches the organ any more.
+    std::atomic<bool> stop_{false};
+    std::atomic<int> busy_{0};
+    OrgIntQueue inputQueue_{InputQueueSize};
+    OrgPendingFlag wakePending_;
+    std::atomic<bool> sysExBusy_{false};
+
+    // Burst ring of "more data" messages, shared by all inputs.
+    std::mutex ringLock_;
+    uint32_t ring_[BurstRingSize] = {};
+    int ringCount_ = 0;
+    unsigned ringPosition_ = 0;
+    bool ringOverflow_ = false;
+    std::atomic<int> activityCountdown_{0};
+
+    std::unique_ptr<OrgMidiTimer> timer_;
+    int inputCount_ = 0;
+    std::atomic<int> outputCount_{0};
+    int openInputs_ = 0;
+    std::atomic<int> openOutputs_{0};
+    std::vector<wxString> inputNames_;
+    std::vector<wxString> outputNames_;
+    std::vector<bool> inputOpen_;
+    std::unique_ptr<std::atomic<int32_t>[]> inputOffsets_;
+    // Held around each queued word's sends, SendShortNow, SendSysEx and every
+    // close or reopen of the outputs; never while waiting for anything else.
+    mutable std::mutex outLock_;
+    std::vector<bool> outputOpen_;
+    std::vector<uint16_t> outputMasks_;
+
+    OrgDualIntQueue outputQueue_{OutputRingSize, OutputRingSize};
+    std::atomic<bool> quitting_{false};
+    std::atomic<uint64_t> wordsQueued_{0};
+    std::atomic<uint64_t> wordsHandled_{0};
+    std::thread outputThread_;
+    bool shutDown_ = false;
+};
+
+// The manager, or null before the engine made it and after its shutdown.
+extern std::atomic<OrgMidi*> theMidi;
+
+// The frame's entry for EVT_ORG_MIDI_INPUT; nothing without a manager.
+void DrainMidiInput();
+
+// The program's one manager, made with the sound engine: builds it (once),
+// with its timer, and opens the inputs and outputs named in the settings. Input
+// stays suspended until the engine has opened its sound and resumes it.
+OrgMidi& StartMidi();
+// The orderly stop after the engine's exit steps: timer, devices, queues,
+// output thread; then the manager is freed.
+void StopMidi();

@@ -1,0 +1,150 @@
+// The manager over the real MIDI layer on a JACK server of the test's own: a
+// keyboard port plays a manual and switches a stop, a lamp port receives the
+// key echo and the stop's lamp.
+#include "MidiTestSupport.h"
+
+#include "model/OrgRedrawSink.h"
+#include "model/RecordingDC.h"
+#include "model/OrgStop.h"
+#include "platform/RtMidiPorts.h"
+#include "support/JackDummyServer.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class Inbox {
+public:
+    static void Receive(double, Bytes* message, void* inbox)
+    {
+        auto* self = static_cast<Inbox*>(inbox);
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->messages_.push_back(*message);
+        self->arrived_.notify_all();
+    }
+    std::vector<Bytes> WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return messages_.size() >= count; });
+        return messages_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Bytes> messages_;
+};
+
+// Paints each changed control when its notice is handled, as the console
+// panel does; painting sends the lamp.
+class PaintingSink : public OrgRedrawSink {
+public:
+    PaintingSink() { SetRedrawSink(this); }
+    ~PaintingSink() override { SetRedrawSink(nullptr); }
+    void Post(const OrgRedrawNotice& notice) override { pending.push_back(notice); }
+    void Handle()
+    {
+        for (const OrgRedrawNotice& notice : pending)
+            if (OrgControl* control = notice.Target())
+                if (auto* drawstop = dynamic_cast<OrgDrawstop*>(control))
+                    drawstop->Paint(0, 0, &dc, nullptr);
+        pending.clear();
+    }
+    std::vector<OrgRedrawNotice> pending;
+    dc_doubles::RecordingDC dc;
+};
+
+// Waits (on the GUI thread) until `done` holds, draining the input queue.
+template <class Done>
+bool PumpUntil(OrgMidi& midi, Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        midi.DrainInput();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    midi.DrainInput();
+    return true;
+}
+
+class OrgMidiJackThreads : public MidiWorld {
+protected:
+    void SetUp() override
+    {
+        MidiWorld::SetUp();
+        if (!server.Running())
+            GTEST_SKIP() << server.Reason();
+        // The real layer, a client of this test's server only.
+        ports = std::make_unique<RtMidiPorts>();
+        SetMidiPorts(ports.get());
+        keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "KeysTest");
+        keys->openVirtualPort("keys");
+        lamps = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "LampsTest");
+        lamps->setCallback(&Inbox::Receive, &inbox);
+        lamps->openVirtualPort("lamps");
+    }
+    void TearDown() override
+    {
+        if (midi)
+            midi->Shutdown();
+        midi.reset();
+        SetMidiPorts(nullptr);
+        ports.reset();
+        keys.reset();
+        lamps.reset();
+        MidiWorld::TearDown();
+    }
+
+    JackDummyServer server;
+    std::unique_ptr<RtMidiOut> keys;
+    std::unique_ptr<RtMidiIn> lamps;
+    std::unique_ptr<RtMidiPorts> ports;
+    Inbox inbox;
+};
+
+TEST_F(OrgMidiJackThreads, KeyboardPlaysAManualAndSwitchesAStopWithEchoAndLamp)
+{
+    BindManualInput(2, 0x9100);
+    SetManualMidiOutWord(2, 0x0324);
+    g_orgConfig->SetMidiOutCount(1);
+    g_orgConfig->SetMidiOutPortName(0, "LampsTest:lamps");
+    g_orgConfig->SetMidiOutMask(0, 0x0008);
+    auto stop = std::make_unique<OrgStop>();
+    stop->manualIndex = 1;
+    stop->midiType = 0xC0;
+    stop->midiKey = 9;
+    stop->midiKey2 = 255;
+    stop->midiChannel = 4;
+    stop->feedback = 0x0311;
+    OrgStop& drawstop = *stop;
+    organ->Manuals[1].stops.push_back(std::move(stop));
+    PaintingSink sink;
+
+    OrgMidi& manager = Manager();
+    manager.OpenInputs();
+    ASSERT_TRUE(manager.OpenOutputs());
+    manager.Resume();
+    ASSERT_EQ(manager.OpenInputCount(), 1) << "the keyboard port";
+
+    keys->sendMessage(Bytes{0x91, 0x3C, 0x40}.data(), 3);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2) == std::vector<int>{24}; }));
+    keys->sendMessage(Bytes{0x81, 0x3C, 0x40}.data(), 3);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2).empty(); }));
+    EXPECT_EQ(inbox.WaitFor(2), (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0x93, 0x3C, 0x00}}));
+
+    keys->sendMessage(Bytes{0xC3, 0x09}.data(), 2);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return drawstop.IsOnBit(); }));
+    sink.Handle();
+    EXPECT_EQ(inbox.WaitFor(3).back(), (Bytes{0x93, 0x11, 0x40}));
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+#include "MidiTestSupport.h"
+
+#include "foundation/OrgUtil.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedPrompt.h"
+
+#include <wx/msgdlg.h>
+
+namespace {
+
+// The monitor's view of every word the GUI thread drained (byte count on top).
+class MidiInputTest : public MidiWorld {
+protected:
+    void SetUp() override
+    {
+        MidiWorld::SetUp();
+        sound->midiLogActive = true;
+        sound->midiLogTarget = &monitor;
+    }
+
+    std::vector<int> Drained()
+    {
+        monitor.calls.clear();
+        Manager().DrainInput();
+        std::vector<int> words;
+        for (const auto& call : monitor.calls)
+            words.push_back(call.value & 0xFFFFFF);
+        return words;
+    }
+
+    RecordingReceiver monitor;
+};
+
+TEST_F(MidiInputTest, NamesDecorateDuplicatesStripAlsaNumbersAndLeaveOutOwnPorts)
+{
+    fake.AddInput("Keyboard");
+    fake.AddInput("Pedal 24:0");
+    fake.AddInput("Keyboard");
+    fake.AddInput("Pelmora:out 130:0");
+    fake.AddInput("Keyboard");
+    fake.AddOutput("Lamps");
+    OrgMidi& midi = Manager();
+    EXPECT_EQ(midi.InputCount(), 4);
+    const std::vector<wxString> expected{"Keyboard", "Pedal", "Keyboard2", "Keyboard3"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(midi.GetInputName(i), expected[static_cast<size_t>(i)]);
+    EXPECT_EQ(midi.GetInputName(-1), "");
+    EXPECT_EQ(midi.GetInputName(4), "");
+    EXPECT_EQ(midi.GetOutputName(0), "Lamps");
+    EXPECT_EQ(midi.GetOutputName(1), "");
+    EXPECT_TRUE(midi.IsSuspended()) << "the lists are built suspended";
+}
+
+TEST_F(MidiInputTest, StoredValueShiftsChannelsOrKeepsTheInputClosed)
+{
+    struct Case {
+        int stored;
+        uint32_t sent;
+        int expected; // -1: nothing arrives
+    };
+    const Case cases[] = {
+        {0, 0x403C92, 0x403C92},  {14, 0x403C92, 0x403C90}, {16, 0x403C92, 0x403C92},
+        {17, 0x403C92, 0x403C93}, {1, 0x0000C5, 0x0000C6},  {-3, 0x403C92, -1},
+    };
+    fake.AddInput("In");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        g_orgConfig->SetMidiDeviceValue("In", c.stored);
+        OrgMidi& midi = Manager();
+        midi.OpenInputs();
+        midi.Resume();
+        EXPECT_EQ(midi.OpenInputCount(), c.stored < 0 ? 0 : 1);
+        EXPECT_EQ(fake.Deliver(0, c.sent), c.stored >= 0);
+        const std::vector<int> got = Drained();
+        if (c.expected < 0)
+            EXPECT_TRUE(got.empty());
+        else
+            EXPECT_EQ(got, std::vector<int>{c.expected});
+    }
+}
+
+TEST_F(MidiInputTest, FailedOpenIsNeitherStartedNorCounted)
+{
+    fake.AddInput("Broken");
+    fake.AddInput("Good");
+    fake.FailOpen("Broken");
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    EXPECT_EQ(midi.OpenInputCount(), 1);
+    EXPECT_FALSE(fake.InputOpen(0));
+    EXPECT_TRUE(fake.InputOpen(1));
+}
+
+TEST_F(MidiInputTest, SystemMessagesAreDroppedUncountedButKeepTheInputAlive)
+{
+    fake.AddInput("In");
+    g_orgConfig->SetMidiActSense(true);
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.Resume();
+    for (uint32_t status : {0x7Fu, 0xF8u, 0xFEu})
+        fake.Deliver(0, status);
+    EXPECT_EQ(midi.inputCounter.load(), 0);
+    EXPECT_TRUE(Drained().empty());
+    // A keyboard that sends only active sensing (every 300 ms) never times out.
+    for (int call = 1; call <= 40; ++call) {
+        if (call % 3 == 0)
+            fake.Deliver(0, 0xFE);
+        midi.Timer().Notify();
+    }
+    EXPECT_FALSE(midi.timeoutLatch.load());
+    for (int call = 1; call <= 20; ++call)
+        midi.Timer().Notify();
+    EXPECT_TRUE(midi.timeoutLatch.load()) << "silence does";
+}
+
+TEST_F(MidiInputTest, BurstRingKeepsTheFirst256AndReportsJamAndOverrunOnce)
+{
+    fake.AddInput("In");
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.Resume();
+    for (int i = 0; i < 300; ++i)
+        fake.Deliver(0, static_cast<uint32_t>(0x00B0 | (i % 128) << 8 | 1 << 16), MidiInKind::MoreData);
+    fake.Deliver(0, 0x7F3C91);
+    std::vector<int> expected{OrgMidi::JamWord, OrgMidi::OverrunWord};
+    for (int i = 0; i < 256; ++i)
+        expected.push_back(0x00B0 | (i % 128) << 8 | 1 << 16);
+    expected.push_back(0x7F3C91);
+    EXPECT_EQ(Drained(), expected);
+    EXPECT_TRUE(midi.jamLatch.load());
+    EXPECT_TRUE(midi.overrunLatch.load());
+
+    // While the latches stay set, a further burst reports nothing.
+    fake.Deliver(0, 0x0105B0, MidiInKind::MoreData);
+    fake.Deliver(0, 0x0205B0);
+    EXPECT_EQ(Drained(), (std::vector<int>{0x0105B0, 0x0205B0}));
+}
+
+TEST_F(MidiInputTest, BurstOf200GivesOneWakeUpAndTheDrainKeepsOrder)
+{
+    fake.AddInput("In");
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.Resume();
+    std::vector<uint32_t> words;
+    for (int i = 0; i < 200; ++i)
+        words.push_back(static_cast<uint32_t>(0x90 | (i % 100) << 8 | (i / 100 + 1) << 16));
+    ASSERT_TRUE(fake.DeliverOnThread(0, words));
+    DeliverPendingEvents();
+    EXPECT_EQ(MidiInputEvents(), 1);
+    EXPECT_EQ(Drained(), std::vector<int>(words.begin(), words.end()));
+    // A word after the drain wakes the frame again.
+    fake.Deliver(0, 0x3C80);
+    DeliverPendingEvents();
+    EXPECT_EQ(MidiInputEvents(), 2);
+}
+
+TEST_F(MidiInputTest, FullInputQueueStillPlaysKeys)
+{
+    fake.AddInput("In");
+    BindManualInput(2, 0x9100);
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.Resume();
+    for (int i = 0; i < OrgMidi::InputQueueSize; ++i)
+        fake.Deliver(0, 0x0001B5);
+    ASSERT_EQ(midi.WaitingInputWords(), 1000u);
+    fake.Deliver(0, 0x403C91);
+    EXPECT_EQ(Held(2), std::vector<int>{24});
+    EXPECT_EQ(midi.WaitingInputWords(), 1000u);
+}
+
+TEST_F(MidiInputTest, SuspendedNothingReachesKeysOrQueue)
+{
+    fake.AddInput("In");
+    BindManualInput(2, 0x9100);
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    midi.Suspend(); // returns at once: nothing inside
+    fake.Deliver(0, 0x403C91);
+    EXPECT_TRUE(Held(2).empty());
+    EXPECT_EQ(midi.WaitingInputWords(), 0u);
+    midi.Resume();
+    fake.Deliver(0, 0x403C91);
+    EXPECT_EQ(Held(2), std::vector<int>{24});
+    SetPrompt(nullptr);
+}
+
+class MidiTimerTest : public MidiInputTest {};
+
+TEST_F(MidiTimerTest, ActiveSensingTimeoutsReopenEverythingAndResetControls)
+{
+    fake.AddInput("In");
+    fake.AddOutput("Out");
+    g_orgConfig->SetMidiActSense(true);
+    g_orgConfig->SetMidiOutName("Out");
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.OpenOutputs();
+    midi.Resume();
+    organ->Manuals[1].divisionals.clear();
+    const int opensBefore = fake.OpenCalls();
+
+    std::vector<int> timeoutsAt;
+    for (int call = 1; call <= 520; ++call) {
+        midi.Timer().Notify();
+        if (midi.timeoutLatch.exchange(false))
+            timeoutsAt.push_back(call);
+    }
+    EXPECT_EQ(timeoutsAt, (std::vector<int>{10, 260, 510}));
+    EXPECT_EQ(Drained(), (std::vector<int>{0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_GT(fake.OpenCalls(), opensBefore) << "devices reopened";
+    EXPECT_TRUE(fake.InputOpen(0));
+    EXPECT_TRUE(fake.OutputOpen(0));
+    EXPECT_FALSE(midi.IsSuspended());
+}
+
+TEST_F(MidiTimerTest, PcIsActiveControllerEverySecondOnItsChannel)
+{
+    fake.AddOutput("Out");
+    g_orgConfig->SetMidiOutName("Out");
+    for (int channel : {16, 0}) {
+        SCOPED_TRACE(channel);
+        g_orgConfig->SetActiveCtrlChannel(channel);
+        OrgMidi& manager = Manager();
+        manager.OpenOutputs();
+        manager.Resume();
+        fake.ClearSent();
+        for (int i = 0; i < 20; ++i)
+            manager.Timer().Notify();
+        ASSERT_TRUE(manager.WaitOutputIdle(5000));
+        std::vector<FakeMidiPorts::Sent> expected;
+        if (channel == 16)
+            expected.assign(2, {0, {0xBF, 0x03, 0x70}});
+        EXPECT_EQ(fake.SentMessages(), expected);
+        midi.reset();
+    }
+}
+
+TEST_F(MidiTimerTest, NewInputDeviceReopensTheInputsOnly)
+{
+    fake.AddInput("A");
+    fake.AddOutput("Out");
+    g_orgConfig->SetMidiOutName("Out");
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.OpenOutputs();
+    midi.Resume();
+    fake.AddInput("B");
+    const int opens = fake.OpenCalls();
+    for (int i = 0; i < 10; ++i)
+        midi.Timer().Notify();
+    EXPECT_EQ(midi.InputCount(), 2);
+    EXPECT_TRUE(fake.InputOpen(1));
+    EXPECT_EQ(fake.OpenCalls() - opens, 2) << "both inputs, no output";
+    EXPECT_FALSE(midi.IsSuspended());
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "MidiTestSupport.h"
+
+#include "foundation/OrgClock.h"
+#include "midi/MidiCriticalSection.h"
+#include "model/OrgStop.h"
+#include "support/ScriptedPrompt.h"
+
+#include <wx/msgdlg.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A clock that moves 100 ms on every reading, from any thread: Suspend's
+// 2-second wait passes after twenty readings.
+class RushingClock : public OrgClock {
+public:
+    int64_t NowMs() const override { return now_.fetch_add(100) + 100; }
+
+private:
+    mutable std::atomic<int64_t> now_{0};
+};
+
+class MidiThreadsTest : public MidiWorld {
+protected:
+    void SetUp() override
+    {
+        MidiWorld::SetUp();
+        fake.AddInput("In");
+        BindManualInput(2, 0x9100);
+        OrgMidi& midi = Manager();
+        midi.OpenInputs();
+        midi.Resume();
+        SetClock(&clock);
+        SetPrompt(&prompt);
+    }
+    void TearDown() override
+    {
+        SetPrompt(nullptr);
+        SetClock(nullptr);
+        MidiWorld::TearDown();
+    }
+
+    RushingClock clock;
+    ScriptedPrompt prompt;
+};
+
+TEST_F(MidiThreadsTest, SuspendAsksAfterTwoSecondsWhileACallbackStaysInside)
+{
+    for (int answer : {wxNO, wxYES}) {
+        SCOPED_TRACE(answer == wxYES ? "Yes, then No" : "No");
+        prompt.asked.clear();
+        std::thread player;
+        {
+            // The callback waits for the key lock that this thread holds.
+            MidiLock held;
+            player = std::thread([this] { fake.Deliver(0, 0x403C91); });
+            while (Manager().inputCounter.load() == 0)
+                std::this_thread::yield();
+            if (answer == wxYES)
+                prompt.Answer({wxYES, wxNO});
+            else
+                prompt.Answer({wxNO});
+            Manager().Suspend();
+        }
+        player.join();
+        ASSERT_EQ(prompt.asked.size(), answer == wxYES ? 2u : 1u);
+        EXPECT_EQ(prompt.asked[0].message, "Can not stop MIDI communication. Wait any more?");
+        EXPECT_EQ(prompt.asked[0].caption, "stopping MIDI");
+        EXPECT_EQ(prompt.asked[0].style, wxYES_NO | wxICON_ERROR);
+        // The callback that was inside finished; later ones find the stop.
+        EXPECT_EQ(Held(2), std::vector<int>{24});
+        organ->Manuals[2].ResetKeyStates();
+        fake.Deliver(0, 0x403D91);
+        EXPECT_TRUE(Held(2).empty());
+        prompt.asked.clear();
+        Manager().Suspend();
+        EXPECT_TRUE(prompt.asked.empty()) << "nothing inside: no question, the count came back to 0";
+        Manager().inputCounter = 0;
+        Manager().Resume();
+    }
+}
+
+TEST_F(MidiThreadsTest, InputsPlayWhileTheGuiThreadSwitchesStopsAndSuspends)
+{
+    auto stop = std::make_unique<OrgStop>();
+    stop->manualIndex = 2;
+    organ->Manuals[2].stops.push_back(std::move(stop));
+    std::atomic<bool> done{false};
+    std::thread player([this, &done] {
+        std::vector<uint32_t> words;
+        for (int i = 0; i < 400; ++i)
+            words.push_back(static_cast<uint32_t>(0x91 | (36 + i % 61) << 8 | (i % 2 ? 0 : 0x40) << 16));
+        for (int round = 0; round < 5; ++round)
+        {
+            fake.Deliver(0, 0x0001B1);
+            fake.DeliverOnThread(0, words);
+        }
+        done = true;
+    });
+    OrgStop& gui = *organ->Manuals[2].stops[0];
+    int rounds = 0;
+    while (!done.load()) {
+        gui.SetState(rounds % 2 == 0);
+        Manager().DrainInput();
+        if (rounds % 7 == 0) {
+            Manager().Suspend();
+            Manager().Resume();
+        }
+        ++rounds;
+    }
+    player.join();
+    Manager().DrainInput();
+    EXPECT_TRUE(prompt.asked.empty());
+    Manager().Shutdown();
+    EXPECT_EQ(theMidi.load(), nullptr);
+}
+
+} // namespace
