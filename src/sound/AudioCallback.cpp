@@ -3,7 +3,7 @@
 #include "sound/OrgSound.h"
 
 #include "app/OrgEventReceivers.h"
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "sound/RenderBlock.h"
 #include "sound/WavRecording.h"
 #include "foundation/OrgGlobals.h"
@@ -65,7 +65,7 @@ int AudioCallback(void* output, void*, unsigned frames, double, unsigned, void* 
             if (count != 10)
                 return 0;
         }
-        if (OrgFrameSeam* frame = GetOrgFrameSeam())
+        if (OrgFrameLink* frame = GetOrgFrameLink())
             frame->PostError(wxGetTranslation("Audio driver overrun occured. Try to set higher delay."));
         return 0;
     }

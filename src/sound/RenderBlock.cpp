@@ -13,11 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-std::atomic<bool> appExiting{false};
-
 namespace {
-
-const OrgResetHook hook([] { appExiting = false; });
 
 // A piece of a block; longer calls are cut into pieces of this size.
 constexpr int MaxPieceFrames = 1024;

@@ -9,13 +9,9 @@
 // the treble filter, the organ fine tune (a resampler three frames behind the
 // mix), the internal reverb, clamping and the peaks. Allocates nothing, takes
 // only the group locks, the pool lock and the processor pool's hand-off.
-#include <atomic>
+#include "foundation/OrgShutdown.h"
 
 struct SoundPort;
-
-// The application's exit flag: while it is set every block is silence. Set
-// before the sound closes on exit, log-off or an unhandled exception.
-extern std::atomic<bool> appExiting;
 
 // Fills `frames` stereo frames of `output`; always answers 0. More than 1024
 // frames are rendered in pieces of 1024.

@@ -1,7 +1,7 @@
 // Recording what the organ plays: 32-bit float stereo at 44100 Hz.
 #include "sound/WavRecording.h"
 
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 
@@ -93,7 +93,7 @@ void ReportWavProblem(WavProblem problem)
 {
     if (problem == WavProblem::None)
         return;
-    OrgFrameSeam* frame = GetOrgFrameSeam();
+    OrgFrameLink* frame = GetOrgFrameLink();
     if (!frame)
         return;
     frame->PostError(problem == WavProblem::TooLarge

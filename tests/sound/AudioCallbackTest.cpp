@@ -2,7 +2,7 @@
 
 #include "app/OrgEventReceivers.h"
 #include "app/OrgEvents.h"
-#include "app/OrgFrameSeam.h"
+#include "app/OrgFrameLink.h"
 #include "FakeAudioOutput.h"
 #include "support/RecordingReceiver.h"
 #include "support/ScriptedPrompt.h"
@@ -20,10 +20,10 @@
 
 namespace {
 
-class ErrorLog : public OrgFrameSeam {
+class ErrorLog : public OrgFrameLink {
 public:
-    ErrorLog() { SetOrgFrameSeam(this); }
-    ~ErrorLog() override { SetOrgFrameSeam(nullptr); }
+    ErrorLog() { SetOrgFrameLink(this); }
+    ~ErrorLog() override { SetOrgFrameLink(nullptr); }
     void SetModified(bool, bool) override {}
     void CreateEnclosureMeters() override {}
     void PostError(const wxString& text) override { posted.push_back(text); }
