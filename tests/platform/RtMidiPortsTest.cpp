@@ -128,11 +128,18 @@ TEST_F(RtMidiPortsJackThreads, InputReceivesShortMessagesOfAKeyboardUntilClosed)
     ASSERT_TRUE(ports->StartInput(index));
     EXPECT_TRUE(AnyOwn(RawPortNames<RtMidiOut>())) << "our input port is in JACK's graph";
 
-    keys->sendMessage(Bytes{0x91, 0x3C, 0x40}.data(), 3);
-    keys->sendMessage(Bytes{0xF8}.data(), 1);                    // clock must come in
-    keys->sendMessage(Bytes{0x90, 0x3C, 0x40, 0x3E}.data(), 4); // too long for a word
-    keys->sendMessage(Bytes{0xF0, 0x7D, 0x01, 0xF7}.data(), 4); // system exclusive stays out
-    keys->sendMessage(Bytes{0x81, 0x3C, 0x40}.data(), 3);
+    // One message per JACK period (1024 frames, about 23 ms): the test
+    // keyboard's own JACK output repeats a message when several are queued
+    // within one period, which is not what this test is about.
+    const auto send = [this](const Bytes& bytes) {
+        keys->sendMessage(bytes.data(), bytes.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    };
+    send(Bytes{0x91, 0x3C, 0x40});
+    send(Bytes{0xF8});                   // clock must come in
+    send(Bytes{0x90, 0x3C, 0x40, 0x3E}); // too long for a word
+    send(Bytes{0xF0, 0x7D, 0x01, 0xF7}); // system exclusive stays out
+    send(Bytes{0x81, 0x3C, 0x40});
     EXPECT_EQ(inbox.WaitFor(3), (std::vector<Bytes>{{0x91, 0x3C, 0x40}, {0xF8}, {0x81, 0x3C, 0x40}}));
     for (std::thread::id thread : inbox.Threads())
         EXPECT_NE(thread, std::this_thread::get_id());
