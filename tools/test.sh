@@ -53,7 +53,11 @@ if [ -n "$tsan_dirs" ]; then
   targets=$(for d in $tsan_dirs; do echo "test_$d"; done)
   # shellcheck disable=SC2086
   cmake --build "$tsan" -j "$jobs" --target $targets
+  # The suites against a real JACK server stay in the first pass only: under
+  # this sanitizer's slowdown the server misses its deadlines and drops
+  # messages, which says nothing about our threads; their code paths run here
+  # over the fake MIDI layer.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.'
+    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.' -E 'JackThreads\.'
 fi

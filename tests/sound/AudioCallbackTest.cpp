@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -32,14 +33,17 @@ public:
 
 // What the renderer double writes: the value of each port, per call.
 float renderValue[OrgSound::PortCount] = {};
-int renderCalls = 0;
+// Two device threads call the double at once in the recording test.
+std::atomic<int> renderCalls{0};
 bool renderThrows = false;
-unsigned largestPiece = 0;
+std::atomic<unsigned> largestPiece{0};
 
 int FakeRender(float* out, unsigned frames, SoundPort& port)
 {
     ++renderCalls;
-    largestPiece = std::max(largestPiece, frames);
+    unsigned seen = largestPiece.load();
+    while (frames > seen && !largestPiece.compare_exchange_weak(seen, frames)) {
+    }
     if (renderThrows)
         throw std::runtime_error("render failed");
     for (unsigned i = 0; i < 2 * frames; ++i)
