@@ -14,6 +14,9 @@ if command -v clang++ >/dev/null 2>&1; then
     -DPELMORA_SANITIZE=ON -DPELMORA_FUZZ=ON -DPELMORA_BENCH=ON
   cmake --build "$build" -j "$jobs"
   seconds=${PELMORA_FUZZ_SECONDS:-10}
+  # A fixed seed keeps a CI run reproducible; set PELMORA_FUZZ_SEED=0 for a
+  # fresh random walk when hunting locally.
+  seed=${PELMORA_FUZZ_SEED:-1}
   for exe in "$build"/tests/fuzz/fuzz_*; do
     [ -x "$exe" ] || continue
     name=$(basename "$exe")
@@ -23,7 +26,7 @@ if command -v clang++ >/dev/null 2>&1; then
     echo "Fuzzing $name for ${seconds}s"
     # New inputs go to a scratch folder; the committed seeds are only read.
     "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-      -artifact_prefix="$work/" "$work" "$seeds" >"$work/log" 2>&1 || {
+      -seed="$seed" -artifact_prefix="$work/" "$work" "$seeds" >"$work/log" 2>&1 || {
         tail -n 60 "$work/log"; echo "Fuzz target $name failed"; exit 1; }
     rm -rf "$work"
   done

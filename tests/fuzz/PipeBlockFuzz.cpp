@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int filter = data[2] % 110;
     const int blockFrames = 1 + data[3] * 5;
     std::vector<int16_t> values((size - 12) / 2);
-    std::memcpy(values.data(), data + 12, values.size() * 2);
+    if (!values.empty())
+        std::memcpy(values.data(), data + 12, values.size() * 2);
     const int32_t frames = static_cast<int32_t>(values.size()) / channels;
     const int32_t third = frames / 3;
     const int32_t n = third * channels;
