@@ -29,6 +29,7 @@ class OrgIniFile;
 class OrgLabel;
 class OrgLocker;
 class OrgPiston;
+class OrgProgressDlg;
 class OrgStop;
 class OrgTremulant;
 class OrgWindchest;
@@ -140,6 +141,19 @@ public:
     // or belongs to another organ.
     bool MergeUserSettings(OrgIniFile& definition, const wxString& dispositionPath,
                            const wxString& importPath);
+
+    // Loading (OrgFileLoad.cpp): turns this freshly constructed model into a
+    // playable organ. Empty on success, "X" when the user cancelled, else the
+    // error text to show.
+    wxString Load(const wxString& path, const wxString& settingsPath, bool managed);
+    // The sample walks: from the WAV files (OrgFileLoad.cpp) and from the
+    // `.pipes` cache (OrgPipesCache.cpp). False when loading stopped; the
+    // reason is in LoadError (empty: no cache file).
+    bool LoadPipeSamples(OrgIniValues& values, OrgProgressDlg* dialog);
+    bool LoadPipesFile(OrgProgressDlg* dialog);
+    // Writes the loaded samples into the organ's `.pipes` cache; every outcome
+    // is reported to the user (OrgPipesCache.cpp).
+    void WritePipesFile();
 
     // Frees every sample block and marks every stop unloaded with no samples.
     void ReleaseSamples();

@@ -174,8 +174,10 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
     }
     Envelope env{voice.gain, voice.gainStep, voice.nextGainStep, voice.gainTarget,
                  voice.gainTarget < voice.gain};
-    Filter filter{voice.filter > 1, int64_t(voice.filter) + 155, voice.filterLeft,
-                  voice.filterRight};
+    // A value above 100 (a hand-edited definition) would make the filter's
+    // coefficient reach 1 and its output grow without bound: 100 is the top.
+    Filter filter{voice.filter > 1, int64_t(std::min<int32_t>(voice.filter, 100)) + 155,
+                  voice.filterLeft, voice.filterRight};
 
     // The envelope steps once per two frames, counted across blocks: after
     // the second frame of a pair without pitch, before it with pitch.

@@ -145,6 +145,21 @@ TEST(VoiceMixing, FilterKeepsItsStateAcrossBlocks)
     }
 }
 
+TEST(VoiceMixing, FilterAbove100ActsAs100)
+{
+    // A hand-edited definition may hold any filter value; the output must stay
+    // that of the strongest stable filter instead of growing without bound.
+    const Source s = MakeSource(2);
+    PipeSamplePtr sample = Build(s, true);
+    for (int32_t pitch : {0, 3897}) {
+        PipeVoice top = Start(*sample, pitch);
+        top.filter = 100;
+        PipeVoice wild = Start(*sample, pitch);
+        wild.filter = 30000;
+        EXPECT_EQ(Mix(wild, 4096, 256), Mix(top, 4096, 256)) << pitch;
+    }
+}
+
 TEST(VoiceMixing, OneShotEndingMidBlockAddsSilenceAndEnds)
 {
     const std::vector<int16_t> values = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
