@@ -1,12 +1,241 @@
 // The `.pipes` cache of a loaded organ: reading it back and writing it.
+#include "app/OrgProgressDlg.h"
+#include "app/ShowErrorBox.h"
 #include "files/OrgFile.h"
+#include "files/PipesFile.h"
+#include "foundation/OrgClock.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgPrompt.h"
+#include "foundation/OrgUtil.h"
+#include "model/OrgStop.h"
+#include "sound/PipeSample.h"
 
-// Until the cache exists every load comes from the WAV files.
-bool OrgFile::LoadPipesFile(OrgProgressDlg*)
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// The cache beside a disposition: same folder and base name, extension "pipes".
+wxString CachePathOf(const wxString& dispositionPath)
 {
-    CacheStatus = 2;
-    LoadError.clear();
-    return false;
+    wxFileName cache(dispositionPath);
+    cache.SetExt("pipes");
+    cache.MakeAbsolute();
+    return cache.GetFullPath();
 }
 
-void OrgFile::WritePipesFile() {}
+bool IsReference(const wxString& pipe)
+{
+    return pipe.StartsWith("REF:");
+}
+
+int64_t BlockBytes(const PipeSample* block)
+{
+    return block ? int64_t(sizeof(PipeSample)) + block->dataLength : 0;
+}
+
+} // namespace
+
+bool OrgFile::LoadPipesFile(OrgProgressDlg* dialog)
+{
+    CacheStatus = PipesReader::StateMissing;
+    LoadError.clear();
+    MaxLoops = 1;
+    const wxString cachePath = CachePathOf(DispositionPath);
+    if (!wxFileName::FileExists(cachePath))
+        return false;
+
+    PipesReader reader;
+    if (!reader.Open(cachePath)) {
+        // A file that is there but no cache counts as a bad cache, so that the
+        // loader offers to write it again.
+        LoadError = reader.error;
+        CacheStatus = reader.state;
+        return false;
+    }
+    CacheStatus = reader.state;
+    reader.loopMode = g_orgConfig ? g_orgConfig->GetLoopType() : 0;
+    if (dialog)
+        dialog->UpdateProgress(0, _("loading ") + wxFileName(cachePath).GetFullName());
+
+    const int first = std::max<int>(FirstManual, 0);
+    const int last = std::min<int>(LastManual, 6);
+    int64_t pipesToLoad = 0; // the non-reference pipes, each owning one record
+    for (int m = first; m <= last; ++m)
+        for (const auto& stop : Manuals[m].stops)
+            if (stop)
+                for (const wxString& pipe : stop->Pipe)
+                    pipesToLoad += IsReference(pipe) ? 0 : 1;
+
+    MinLoops = 0;
+    MaxLoops = 0;
+    const size_t slots = SampleTable.size();
+    int64_t mark = GetClock().NowMs();
+    enum class Walk { Done, Restart, Failed };
+    // One walk over every pipe; a managed load that changes the selection
+    // starts it again from the first pipe and the first record.
+    const auto walk = [&]() {
+        int64_t counter = 0;
+        size_t cursor = 0;
+        for (int m = first; m <= last; ++m) {
+            for (size_t s = 0; s < Manuals[m].stops.size(); ++s) {
+                OrgStop* stop = Manuals[m].stops[s].get();
+                if (!stop)
+                    continue;
+                const int stopIndex = static_cast<int>(s);
+                if (stop->sampleIndex.size() < stop->Pipe.size())
+                    stop->sampleIndex.resize(stop->Pipe.size(), -1);
+                for (size_t p = 0; p < stop->Pipe.size(); ++p) {
+                    const int pipeIndex = static_cast<int>(p);
+                    if (dialog && dialog->WaitForManagedLoad())
+                        return Walk::Restart;
+                    const int64_t now = GetClock().NowMs();
+                    if (dialog && now > mark) {
+                        const int value =
+                            static_cast<int>((counter + 1) * 32768 / (pipesToLoad + 1));
+                        if (!dialog->UpdateProgress(value, wxString())) {
+                            LoadError = "X";
+                            return Walk::Failed;
+                        }
+                        dialog->MarkLoadPosition(m, stopIndex, pipeIndex);
+                        mark = now + 100;
+                    }
+                    if (IsReference(stop->Pipe[p]))
+                        continue;
+                    ++counter;
+                    int32_t& slot = stop->sampleIndex[p];
+                    const bool wanted = !dialog || dialog->MustLoadPipe(m, stopIndex, pipeIndex);
+                    if (!wanted && slot >= 0 && static_cast<size_t>(slot) < slots) {
+                        PipeSample*& entry = SampleTable[static_cast<size_t>(slot)];
+                        SampleBytes -= BlockBytes(entry);
+                        ReleasePipeSample(entry);
+                        entry = nullptr;
+                    }
+                    if (!wanted)
+                        slot = -1;
+                    if (!wanted || slot >= 0) {
+                        if (!reader.SkipRecord()) {
+                            LoadError = reader.error;
+                            return Walk::Failed;
+                        }
+                        continue;
+                    }
+                    // The first free entry from the cursor on, once round the table.
+                    size_t free = slots;
+                    for (size_t step = 0; step < slots && free == slots; ++step)
+                        if (!SampleTable[(cursor + step) % slots])
+                            free = (cursor + step) % slots;
+                    if (free == slots) {
+                        LoadError = _("Pipe load error: ") + stop->Pipe[p] + "\n" +
+                                    _("The sample table is full.");
+                        return Walk::Failed;
+                    }
+                    cursor = free;
+                    PipeSample* block = reader.ReadRecord();
+                    if (!block) {
+                        LoadError = reader.error;
+                        return Walk::Failed;
+                    }
+                    SampleTable[free] = block;
+                    SampleBytes += reader.lastBlockSize;
+                    slot = static_cast<int32_t>(free);
+                    const int32_t loops = block->lastLoop + 1;
+                    if (MinLoops == 0 || MinLoops > loops)
+                        MinLoops = loops;
+                    if (MaxLoops < loops)
+                        MaxLoops = loops;
+                }
+                const bool loaded = !dialog || dialog->MustLoadPipe(m, stopIndex, -1);
+                stop->state = static_cast<uint8_t>(loaded ? stop->state | OrgDrawstop::StateLoaded
+                                                          : stop->state & ~OrgDrawstop::StateLoaded);
+            }
+        }
+        return Walk::Done;
+    };
+    for (Walk result = walk(); result != Walk::Done; result = walk()) {
+        if (result == Walk::Failed) {
+            // A damaged record makes the cache bad, which the loader asks about.
+            CacheStatus = reader.state;
+            return false;
+        }
+        if (!reader.Rewind()) {
+            LoadError = reader.error;
+            return false;
+        }
+    }
+    if (!reader.CheckEnd())
+        LoadError = reader.error;
+    CacheStatus = reader.state;
+    LoopsDropped = reader.loopsReduced;
+    return LoadError.empty();
+}
+
+void OrgFile::WritePipesFile()
+{
+    const wxString notLoaded =
+        _("Not all pipes are loaded - please reload dispo with full register set.");
+    const int first = std::max<int>(FirstManual, 0);
+    const int last = std::min<int>(LastManual, 6);
+    for (int m = first; m <= last; ++m)
+        for (const auto& stop : Manuals[m].stops)
+            if (stop && !(stop->state & OrgDrawstop::StateLoaded)) {
+                ShowErrorBox(notLoaded);
+                return;
+            }
+    // A pipe passed over after a failed build has no block: its record would
+    // be missing and every later one would belong to the wrong pipe.
+    const size_t count = static_cast<size_t>(std::max<int32_t>(SampleCount, 0));
+    if (SampleTable.size() < count ||
+        std::any_of(SampleTable.begin(), SampleTable.begin() + static_cast<std::ptrdiff_t>(count),
+                    [](const PipeSample* block) { return block == nullptr; })) {
+        ShowErrorBox(notLoaded);
+        return;
+    }
+    if (LoopsDropped &&
+        GetPrompt().ShowMessage(_("Some pipe loops was not loaded - these will be unavailable "
+                                  "from the .PIPES file.\nContinue?"),
+                                _("Creating .PIPES file"), wxOK | wxCANCEL | wxICON_INFORMATION) !=
+            wxOK)
+        return;
+
+    const wxString cachePath = CachePathOf(DispositionPath);
+    std::unique_ptr<OrgProgressDlg> dialog =
+        MakeOrgProgressDlg(_("Save pipes"), wxString::Format(_("creating %s"), cachePath),
+                           static_cast<int>(count), nullptr);
+    if (dialog)
+        dialog->Show(true);
+    PipesWriter writer;
+    if (!writer.Open(cachePath)) {
+        ShowErrorBox(_("Error creating .PIPES file: ") + writer.error);
+        return;
+    }
+    uint64_t written = 0;
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            if (dialog && !dialog->UpdateProgress(static_cast<int>(i), wxString()))
+                return; // the writer removes its unfinished file
+            if (!writer.WriteRecord(SampleTable[i])) {
+                ShowErrorBox(_("Error writing .PIPES file: ") + writer.error);
+                return;
+            }
+            written += static_cast<uint64_t>(writer.lastRecordSize);
+        }
+    } catch (const std::exception&) {
+        ShowErrorBox(_("Error writing .PIPES file!"));
+        return;
+    }
+    if (!writer.Close()) {
+        ShowErrorBox(_("Error writing .PIPES file: ") + writer.error);
+        return;
+    }
+    if (dialog)
+        dialog->UpdateProgress(static_cast<int>(count), wxString());
+    GetPrompt().ShowMessage(
+        wxString::Format(_("To %s file\n%s written."), cachePath, FormatByteSize(written)),
+        _("Save pipes"), wxOK | wxCENTRE);
+}

@@ -1,0 +1,700 @@
+#include "files/PipesFile.h"
+
+#include "files/PipesTestSupport.h"
+#include "sound/PipeSampleCodec.h"
+#include "support/TempDir.h"
+#include "support/TestPipeSamples.h"
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using pipes_test::BlockBytes;
+
+namespace {
+
+constexpr size_t CountByte = 3857; // in a version-4 descriptor
+
+// A tone of `frames` frames in `channels` channels.
+std::vector<int16_t> Tone(int frames, int channels, double step = 0.21)
+{
+    std::vector<int16_t> v(static_cast<size_t>(frames * channels));
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<int16_t>(std::lround(9000.0 * std::sin(step * double(i / channels)) +
+                                                (i % channels) * 300));
+    return v;
+}
+
+struct BlockShape {
+    int channels = 1;
+    bool compress = true;
+    int loops = 1;         // loop records; 0 with `sustained` gives lastLoop -1
+    bool sustained = true;
+};
+
+// A block built by the program's own encoder.
+PipeSamplePtr Build(const BlockShape& shape)
+{
+    const int c = shape.channels;
+    const std::vector<int16_t> tone = Tone(400, c);
+    PipeBlockBuilder builder(c, shape.compress);
+    builder.SetPeak(9300);
+    builder.SetReleaseLimits(shape.sustained ? 250 : 0, shape.sustained ? 90 : 0);
+    builder.SetSustained(shape.sustained);
+    const int32_t all = static_cast<int32_t>(tone.size());
+    builder.WriteAttack({tone.data(), 33 * c, all});
+    if (shape.sustained) {
+        if (shape.loops > 0) {
+            PipeLoopPoints points;
+            points.count = shape.loops;
+            for (int k = 0; k < shape.loops; ++k) {
+                points.starts[k] = 4 * k;
+                points.ends[k] = 100 + 6 * k;
+                points.pairs[k] = shape.loops - 1 - k;
+            }
+            builder.WriteLoopData({tone.data() + 33 * c, 200 * c, all - 33 * c}, points);
+        }
+        builder.WriteRelease(0, {tone.data() + 233 * c, 101 * c, all - 233 * c});
+        builder.WriteRelease(1, {tone.data() + 240 * c, 40 * c, all - 240 * c});
+    }
+    return PipeSamplePtr(builder.Finish());
+}
+
+// Writes `blocks` as a cache and answers its bytes.
+std::string WriteCache(const TempDir& dir, const std::vector<const PipeSample*>& blocks,
+                       const std::string& name = "organ.pipes")
+{
+    PipesWriter writer;
+    EXPECT_TRUE(writer.Open(wxString::FromUTF8(dir.File(name))));
+    for (const PipeSample* block : blocks)
+        EXPECT_TRUE(writer.WriteRecord(block)) << writer.error;
+    EXPECT_TRUE(writer.Close());
+    return TempDir::Read(dir.File(name));
+}
+
+// Opens `bytes` as a cache.
+struct OpenedCache {
+    OpenedCache(const std::string& bytes, int loopMode = 0)
+    {
+        path = wxString::FromUTF8(dir.Write("organ.pipes", bytes));
+        opened = reader.Open(path);
+        reader.loopMode = loopMode;
+    }
+    TempDir dir;
+    wxString path;
+    PipesReader reader;
+    bool opened = false;
+};
+
+std::string Le32(int32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+    return s;
+}
+
+void Set32(std::string& bytes, size_t at, int32_t v)
+{
+    bytes.replace(at, 4, Le32(v));
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    wxDir dir(wxString::FromUTF8(folder));
+    wxString name;
+    for (bool more = dir.GetFirst(&name); more; more = dir.GetNext(&name))
+        names.push_back(std::string(name.utf8_str()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(PipesReaderOpen, ChecksTheHeader)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        const char* error;
+        int state;
+    };
+    const std::string header(reinterpret_cast<const char*>(pipes_file::Header), 6);
+    const Case cases[] = {
+        {"the writer's header", header, true, "", 1},
+        {"next version code", std::string("\x06PI00\x0C", 6), false, "Unknown .PIPES version!", 3},
+        {"magic digit", std::string("\x06PI10\x0B", 6), false, "Unknown .PIPES version!", 3},
+        {"second digit", std::string("\x06PI0\x31\x0B", 6), false, "Unknown .PIPES version!", 3},
+        {"first byte", std::string("\x07PI00\x0B", 6), false, "Not a valid .PIPES file!", 3},
+        {"letters", std::string("\x06PX00\x0B", 6), false, "Not a valid .PIPES file!", 3},
+        {"five bytes", header.substr(0, 5), false, "File read error!", 3},
+        {"version 1", std::string("\x06PI00\x9C", 6), true, "", 1},
+        {"version 2", std::string("\x06PI00\xAC", 6), true, "", 1},
+        {"version 3", std::string("\x06PI00\x0D", 6), true, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedCache cache(c.bytes);
+        EXPECT_EQ(cache.opened, c.ok);
+        EXPECT_EQ(cache.reader.error, c.error);
+        EXPECT_EQ(cache.reader.state, c.state);
+    }
+
+    PipesReader reader;
+    EXPECT_FALSE(reader.Open(""));
+    EXPECT_EQ(reader.error, "No file specified!");
+    EXPECT_EQ(reader.state, PipesReader::StateMissing);
+    TempDir dir;
+    EXPECT_FALSE(reader.Open(wxString::FromUTF8(dir.File("none.pipes"))));
+    EXPECT_EQ(reader.error, "File not found!");
+    EXPECT_EQ(reader.state, PipesReader::StateMissing);
+}
+
+TEST(PipesReaderOpen, AnEmptyCacheHoldsNoRecordAndEndsCleanly)
+{
+    TempDir dir;
+    const std::string bytes = WriteCache(dir, {});
+    EXPECT_EQ(bytes, std::string("\x06\x50\x49\x30\x30\x0B", 6));
+    OpenedCache cache(bytes);
+    ASSERT_TRUE(cache.opened);
+    EXPECT_TRUE(cache.reader.CheckEnd());
+    EXPECT_EQ(cache.reader.state, PipesReader::StateOk);
+    // A record asked of it finds the file's end.
+    OpenedCache again(bytes);
+    EXPECT_EQ(again.reader.ReadRecord(), nullptr);
+    EXPECT_EQ(again.reader.error, "Bad .PIPES file size - please delete!");
+    EXPECT_EQ(again.reader.state, PipesReader::StateBad);
+}
+
+TEST(PipesRecords, BlocksComeBackAsWritten)
+{
+    const BlockShape shapes[] = {
+        {1, true, 1, true},   {1, false, 2, true}, {2, true, 3, true},
+        {2, false, 1, true},  {1, true, 16, true}, {2, true, 16, true},
+        {1, true, 0, true},   {1, true, 1, false}, {2, false, 1, false},
+    };
+    std::vector<PipeSamplePtr> blocks;
+    std::vector<const PipeSample*> pointers;
+    for (const BlockShape& shape : shapes) {
+        blocks.push_back(Build(shape));
+        ASSERT_TRUE(blocks.back());
+        ASSERT_TRUE(PipeSampleIsSound(*blocks.back()));
+        pointers.push_back(blocks.back().get());
+    }
+    blocks.push_back(PipeSamplePtr(MakeSustainedTestSample()));
+    pointers.push_back(blocks.back().get());
+    TempDir dir;
+    const std::string bytes = WriteCache(dir, pointers);
+
+    OpenedCache cache(bytes);
+    ASSERT_TRUE(cache.opened);
+    size_t at = 6;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PipeSample& written = *blocks[i];
+        // The record's length word and loop count byte.
+        EXPECT_EQ(bytes.substr(at, 4), Le32(written.dataLength));
+        const int countByte = static_cast<uint8_t>(bytes[at + 4 + CountByte]);
+        EXPECT_EQ(countByte, written.lastLoop < 0 ? 0xFF : written.lastLoop);
+        at += static_cast<size_t>(written.dataLength) + pipes_file::RecordOverhead;
+
+        PipeSamplePtr read(cache.reader.ReadRecord());
+        ASSERT_TRUE(read) << cache.reader.error;
+        EXPECT_EQ(BlockBytes(*read), BlockBytes(written));
+        EXPECT_EQ(cache.reader.lastBlockSize, int32_t(sizeof(PipeSample)) + written.dataLength);
+    }
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_TRUE(cache.reader.CheckEnd());
+    EXPECT_EQ(cache.reader.state, PipesReader::StateOk);
+    EXPECT_FALSE(cache.reader.loopsReduced);
+}
+
+TEST(PipesRecords, RebuildsWhatTheDescriptorDoesNotCarry)
+{
+    PipeSamplePtr block = Build({1, true, 3, true});
+    ASSERT_TRUE(block);
+    const std::string reference = BlockBytes(*block);
+    // Fields the cache does not store, or stores once for all loops.
+    block->loopOverlap[0] = 9;
+    block->loopOverlap[2] = 0;
+    block->loops[1].format = 3;
+    block->loops[2].format = 2;
+    TempDir dir;
+    OpenedCache cache(WriteCache(dir, {block.get()}));
+    PipeSamplePtr read(cache.reader.ReadRecord());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(BlockBytes(*read), reference);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(read->loops[k].format, read->loops[0].format);
+}
+
+TEST(PipesRecords, LoopCountByteReadsAsAtMostSixteenLoops)
+{
+    PipeSamplePtr block = Build({1, true, 16, true});
+    ASSERT_TRUE(block);
+    TempDir dir;
+    std::string bytes = WriteCache(dir, {block.get()});
+    struct Case {
+        uint8_t byte;
+        int lastLoop;
+    };
+    for (const Case& c : {Case{15, 15}, Case{200, 15}, Case{16, 15}, Case{0xFF, -1}}) {
+        SCOPED_TRACE(int(c.byte));
+        bytes[6 + 4 + CountByte] = static_cast<char>(c.byte);
+        OpenedCache cache(bytes);
+        PipeSamplePtr read(cache.reader.ReadRecord());
+        ASSERT_TRUE(read) << cache.reader.error;
+        EXPECT_EQ(read->lastLoop, c.lastLoop);
+        for (int k = c.lastLoop + 1; k < 16; ++k)
+            EXPECT_EQ(read->loops[k].end, 0);
+    }
+}
+
+TEST(PipesRecords, DamagedRecordsFailWithTheirText)
+{
+    PipeSamplePtr block = Build({1, true, 2, true});
+    ASSERT_TRUE(block);
+    ASSERT_LT(block->dataLength, 4000);
+    TempDir dir;
+    const std::string good = WriteCache(dir, {block.get()});
+    const size_t record = 6;
+    const size_t descriptor = record + 4;
+    const int32_t length = block->dataLength;
+    const std::string corrupted = ".PIPES file corrupted - please delete!";
+    const std::string badSize = "Bad .PIPES file size - please delete!";
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        std::string readError;
+        std::string skipError; // empty: skipping passes over the damage
+    };
+    const Case cases[] = {
+        {"cut in the length word", [&](std::string& b) { b.resize(record + 2); }, badSize, badSize},
+        {"cut in the descriptor", [&](std::string& b) { b.resize(descriptor + 4000); }, badSize,
+         badSize},
+        {"cut in the data", [&](std::string& b) { b.resize(b.size() - 1); }, badSize, badSize},
+        {"length beyond the file", [&](std::string& b) { Set32(b, record, 0x7FFFFFFF); },
+         corrupted, corrupted},
+        {"negative length", [&](std::string& b) { Set32(b, record, -5); }, corrupted, corrupted},
+        {"length that leaves no room for the descriptor",
+         [&](std::string& b) { Set32(b, record, static_cast<int32_t>(b.size() - descriptor)); },
+         badSize, badSize},
+        {"attack ending past its data",
+         [&](std::string& b) { Set32(b, descriptor + 3883, length + 10); }, corrupted, ""},
+        {"loop pair naming no loop", [&](std::string& b) { b[descriptor + 3863 + 1] = 7; },
+         corrupted, ""},
+        {"restart point outside its release", [&](std::string& b) { Set32(b, descriptor + 17, 5); },
+         corrupted, ""},
+        {"format out of range", [&](std::string& b) { b[descriptor + 3858] = 9; }, corrupted, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        c.damage(bytes);
+        for (bool skip : {false, true}) {
+            SCOPED_TRACE(skip ? "skip" : "read");
+            OpenedCache cache(bytes);
+            ASSERT_TRUE(cache.opened);
+            const std::string& expected = skip ? c.skipError : c.readError;
+            if (skip) {
+                EXPECT_EQ(cache.reader.SkipRecord(), expected.empty());
+            } else {
+                PipeSamplePtr read(cache.reader.ReadRecord());
+                EXPECT_EQ(read, nullptr);
+            }
+            if (expected.empty()) {
+                EXPECT_TRUE(cache.reader.CheckEnd());
+                continue;
+            }
+            EXPECT_EQ(cache.reader.error, expected);
+            EXPECT_EQ(cache.reader.state, PipesReader::StateBad);
+            // Nothing more is read from a bad file.
+            EXPECT_EQ(cache.reader.ReadRecord(), nullptr);
+            EXPECT_EQ(cache.reader.error, "Invalid read!");
+            EXPECT_FALSE(cache.reader.SkipRecord());
+            EXPECT_FALSE(cache.reader.CheckEnd());
+        }
+    }
+}
+
+TEST(PipesRecords, BytesAfterTheLastRecordMakeTheCacheBad)
+{
+    PipeSamplePtr block(MakeSustainedTestSample());
+    TempDir dir;
+    const std::string bytes = WriteCache(dir, {block.get(), block.get()});
+    OpenedCache cache(bytes);
+    PipeSamplePtr read(cache.reader.ReadRecord());
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(cache.reader.CheckEnd());
+    EXPECT_EQ(cache.reader.error, "Bad .PIPES file size - please delete!");
+    EXPECT_EQ(cache.reader.state, PipesReader::StateBad);
+}
+
+TEST(PipesRecords, SkippingAndRewindingFindTheSameRecords)
+{
+    PipeSamplePtr a = Build({1, true, 1, true});
+    PipeSamplePtr b = Build({2, false, 3, true});
+    PipeSamplePtr c = Build({1, true, 0, true});
+    TempDir dir;
+    OpenedCache cache(WriteCache(dir, {a.get(), b.get(), c.get()}));
+    EXPECT_TRUE(cache.reader.SkipRecord());
+    PipeSamplePtr second(cache.reader.ReadRecord());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(BlockBytes(*second), BlockBytes(*b));
+    EXPECT_TRUE(cache.reader.Rewind());
+    PipeSamplePtr first(cache.reader.ReadRecord());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(BlockBytes(*first), BlockBytes(*a));
+    EXPECT_TRUE(cache.reader.SkipRecord());
+    EXPECT_TRUE(cache.reader.SkipRecord());
+    EXPECT_TRUE(cache.reader.CheckEnd());
+    EXPECT_FALSE(cache.reader.SkipRecord());
+}
+
+namespace {
+
+// Version 1 to 3 records of one block: a 12-byte attack, a 10-byte loop and an
+// 8-byte long release, raw mono, one after the other in 32 data bytes.
+struct OldBlock {
+    int32_t positions[5] = {-10, -8, -6, 0, 0};
+    int32_t sizes[4] = {12, 10, 8, 0};
+    int32_t ends[5] = {10, 20, 28, 0, 0}; // version 3 stores ends
+    std::string data = std::string(32, '\x11');
+};
+
+std::string Values(int part, int16_t base)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        const int16_t v = static_cast<int16_t>(base + 10 * part + i);
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>((v >> 8) & 0xFF);
+    }
+    return s;
+}
+
+std::string OldRecord(int version, const OldBlock& b)
+{
+    std::string d;
+    switch (version) {
+    case 3: {
+        d = std::string(4361, '\0');
+        d[0] = 1;
+        Set32(d, 1, 300);   // midReleaseLimit
+        Set32(d, 5, 100);   // shortReleaseLimit
+        Set32(d, 9, 4001);  // levelOffset
+        Set32(d, 13, 7777); // levelScale
+        const size_t parts[5] = {3861, 3961, 3886, 3911, 3936}; // attack, loop 0, releases
+        for (int i = 0; i < 5; ++i) {
+            Set32(d, parts[i], b.positions[i]);
+            Set32(d, parts[i] + 4, b.ends[i]);
+            d[parts[i] + 8] = 1;
+            d.replace(parts[i] + 9, 8, Values(i, 100));
+            d.replace(parts[i] + 17, 8, Values(i, -50));
+        }
+        // A second loop record, which this version does not bring back.
+        Set32(d, 3961 + 25, -4);
+        Set32(d, 3961 + 25 + 4, 18);
+        break;
+    }
+    case 2:
+        d = std::string(4008, '\0');
+        Set32(d, 0, 0); // 0 or more: sustained
+        for (int i = 0; i < 5; ++i) {
+            Set32(d, 4 + 4 * static_cast<size_t>(i), b.positions[i]);
+            Set32(d, 44 + 4 * static_cast<size_t>(i), 1);
+            d.replace(64 + 8 * static_cast<size_t>(i), 8, Values(i, 100));
+            d.replace(104 + 8 * static_cast<size_t>(i), 8, Values(i, -50));
+        }
+        for (int i = 0; i < 4; ++i)
+            Set32(d, 24 + 4 * static_cast<size_t>(i), b.sizes[i]);
+        Set32(d, 144, 300);
+        Set32(d, 148, 100);
+        Set32(d, 160, 4001);
+        Set32(d, 164, 7777);
+        break;
+    default:
+        d = std::string(1432, '\0');
+        Set32(d, 20, 5);
+        for (int i = 0; i < 3; ++i) {
+            Set32(d, 52 + 4 * static_cast<size_t>(i), b.positions[i]);
+            Set32(d, 76 + 4 * static_cast<size_t>(i), 1);
+            d.replace(88 + 8 * static_cast<size_t>(i), 8, Values(i, 100));
+            d.replace(112 + 8 * static_cast<size_t>(i), 8, Values(i, -50));
+        }
+        for (int i = 0; i < 2; ++i)
+            Set32(d, 64 + 4 * static_cast<size_t>(i), b.sizes[i]);
+        Set32(d, 144, 4001);
+        Set32(d, 148, 7777);
+        break;
+    }
+    return Le32(static_cast<int32_t>(b.data.size())) + d + b.data;
+}
+
+} // namespace
+
+TEST(PipesRecords, OldVersionsConvertToTheCurrentBlock)
+{
+    const OldBlock old;
+    struct Case {
+        int version;
+        uint8_t code;
+    };
+    for (const Case& c : {Case{1, 0x9C}, Case{2, 0xAC}, Case{3, 0x0D}}) {
+        SCOPED_TRACE(c.version);
+        std::string bytes = std::string("\x06PI00", 5) + static_cast<char>(c.code);
+        bytes += OldRecord(c.version, old) + OldRecord(c.version, old);
+        OpenedCache cache(bytes);
+        ASSERT_TRUE(cache.opened);
+        EXPECT_EQ(cache.reader.version, c.version);
+        PipeSamplePtr block(cache.reader.ReadRecord());
+        ASSERT_TRUE(block) << cache.reader.error;
+        EXPECT_EQ(block->sustained, 1);
+        EXPECT_EQ(block->dataLength, 32);
+        EXPECT_EQ(block->lastLoop, 0);
+        EXPECT_EQ(block->loopOverlap[0], 1);
+        EXPECT_EQ(block->loopPair[0], 0);
+        EXPECT_EQ(block->loops[1].end, 0);
+        const PipePart* parts[3] = {&block->attack, &block->loops[0], &block->releases[0]};
+        const int32_t starts[3] = {0, 12, 22};
+        const int32_t ends[3] = {10, 20, 28};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(parts[i]->start, starts[i]) << i;
+            EXPECT_EQ(parts[i]->end, ends[i]) << i;
+            EXPECT_EQ(parts[i]->format, 1);
+            EXPECT_EQ(parts[i]->startValues[3], 100 + 10 * i + 3);
+            EXPECT_EQ(parts[i]->startDeltas[0], -50 + 10 * i);
+        }
+        EXPECT_EQ(block->releases[1].end, 0);
+        EXPECT_EQ(block->releases[2].end, 0);
+        EXPECT_EQ(block->levelOffset, 4001);
+        EXPECT_EQ(block->levelScale, 7777);
+        EXPECT_EQ(block->midReleaseLimit, c.version == 1 ? 0 : 300);
+        EXPECT_EQ(block->shortReleaseLimit, c.version == 1 ? 0 : 100);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->Data()), 32), old.data);
+        // Read to its end, an old cache says so.
+        EXPECT_TRUE(cache.reader.SkipRecord());
+        EXPECT_TRUE(cache.reader.CheckEnd());
+        EXPECT_EQ(cache.reader.state, PipesReader::StateOld);
+    }
+}
+
+namespace {
+
+// A raw mono block by hand: 1000 data bytes holding their own offsets, an
+// attack at 0..40, the given loops, and a long release at 950..990.
+PipeSamplePtr LoopedBlock(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends,
+                          const std::vector<uint8_t>& pairs)
+{
+    PipeSamplePtr block(AllocatePipeSample(1000));
+    block->sustained = 1;
+    block->attack = {0, 40, 1, {}, {}};
+    block->lastLoop = static_cast<int32_t>(starts.size()) - 1;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        block->loops[k] = {starts[k], ends[k], 1, {}, {}};
+        for (int i = 0; i < 4; ++i)
+            block->loops[k].startValues[i] = static_cast<int16_t>(10 * k + i);
+        block->loopPair[k] = pairs[k];
+    }
+    block->releases[0] = {950, 990, 1, {}, {}};
+    block->releases[1] = {960, 970, 1, {}, {}};
+    for (int i = 0; i < 1000; ++i)
+        block->Data()[i] = static_cast<uint8_t>(i * 7);
+    return block;
+}
+
+} // namespace
+
+TEST(PipesReduceLoops, KeepsOneLoopAndMovesTheReleasesDown)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        std::vector<int32_t> starts, ends;
+        std::vector<uint8_t> pairs;
+        int32_t start, end;
+        int valuesOf; // the loop record whose decoder state the kept loop takes
+    };
+    const Case cases[] = {
+        {"first start", 1, {50, 100}, {400, 900}, {0, 1}, 50, 400, 0},
+        {"first start, pairs crossed", 1, {50, 100}, {400, 900}, {1, 0}, 50, 900, 0},
+        {"equal starts: the longer", 1, {50, 50}, {400, 700}, {0, 1}, 50, 700, 1},
+        {"last end paired with the first start", 2, {50, 100, 150}, {300, 500, 800}, {0, 1, 0},
+         50, 800, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipeSamplePtr owned = LoopedBlock(c.starts, c.ends, c.pairs);
+        const std::string before = BlockBytes(*owned);
+        PipesReader reader;
+        reader.loopMode = c.mode;
+        reader.lastBlockSize = static_cast<int32_t>(sizeof(PipeSample)) + 1000;
+        PipeSample* block = owned.release();
+        reader.ReduceLoops(block);
+        owned.reset(block);
+        EXPECT_TRUE(reader.loopsReduced);
+        EXPECT_EQ(block->lastLoop, 0);
+        EXPECT_EQ(block->loops[0].start, c.start);
+        EXPECT_EQ(block->loops[0].end, c.end);
+        EXPECT_EQ(block->loops[0].startValues[1], 10 * c.valuesOf + 1);
+        EXPECT_EQ(block->loops[1].end, 0);
+        const int32_t gap = 950 - c.end;
+        EXPECT_EQ(block->dataLength, 1000 - gap);
+        EXPECT_EQ(reader.lastBlockSize, int32_t(sizeof(PipeSample)) + 1000 - gap);
+        EXPECT_EQ(block->releases[0].start, 950 - gap);
+        EXPECT_EQ(block->releases[0].end, 990 - gap);
+        EXPECT_EQ(block->releases[1].start, 960 - gap);
+        // The data before the kept loop's end stays; the releases' data follows it.
+        const std::string data(reinterpret_cast<const char*>(block->Data()),
+                               static_cast<size_t>(block->dataLength));
+        const std::string old = before.substr(sizeof(PipeSample));
+        EXPECT_EQ(data.substr(0, static_cast<size_t>(c.end)), old.substr(0, static_cast<size_t>(c.end)));
+        EXPECT_EQ(data.substr(static_cast<size_t>(c.end)), old.substr(950));
+        EXPECT_TRUE(PipeSampleIsSound(*block));
+    }
+}
+
+TEST(PipesReduceLoops, LeavesSingleLoopsAndModeZeroAlone)
+{
+    struct Case {
+        int mode;
+        std::vector<int32_t> starts, ends;
+        std::vector<uint8_t> pairs;
+    };
+    for (const Case& c : {Case{1, {50}, {400}, {0}}, Case{2, {50}, {400}, {0}},
+                          Case{0, {50, 100}, {400, 900}, {0, 1}}}) {
+        PipeSamplePtr owned = LoopedBlock(c.starts, c.ends, c.pairs);
+        const std::string before = BlockBytes(*owned);
+        PipesReader reader;
+        reader.loopMode = c.mode;
+        PipeSample* block = owned.get();
+        reader.ReduceLoops(block);
+        EXPECT_EQ(block, owned.get());
+        EXPECT_EQ(BlockBytes(*block), before);
+        EXPECT_FALSE(reader.loopsReduced);
+    }
+}
+
+TEST(PipesReduceLoops, AppliesToRecordsAsTheyAreRead)
+{
+    PipeSamplePtr block = Build({1, true, 3, true});
+    PipeSamplePtr single = Build({1, true, 1, true});
+    TempDir dir;
+    const std::string bytes = WriteCache(dir, {single.get(), block.get()});
+    OpenedCache cache(bytes, 1);
+    PipeSamplePtr first(cache.reader.ReadRecord());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(cache.reader.loopsReduced);
+    PipeSamplePtr read(cache.reader.ReadRecord());
+    ASSERT_TRUE(read) << cache.reader.error;
+    EXPECT_TRUE(cache.reader.loopsReduced);
+    EXPECT_EQ(read->lastLoop, 0);
+    EXPECT_EQ(read->loopOverlap[0], 1);
+    EXPECT_LT(read->dataLength, block->dataLength);
+    EXPECT_EQ(cache.reader.lastBlockSize, int32_t(sizeof(PipeSample)) + read->dataLength);
+    // The release decodes as before.
+    std::vector<int16_t> was, now;
+    pipe_codec::DecodePart(*block, block->releases[0], was);
+    pipe_codec::DecodePart(*read, read->releases[0], now);
+    EXPECT_EQ(now, was);
+    EXPECT_TRUE(cache.reader.CheckEnd());
+}
+
+TEST(PipesWriterFile, ReplacesTheOldCacheOnlyWhenClosed)
+{
+    TempDir dir;
+    const std::string path = dir.Write("organ.pipes", "old cache");
+    PipeSamplePtr block(MakeSustainedTestSample());
+    {
+        PipesWriter writer;
+        ASSERT_TRUE(writer.Open(wxString::FromUTF8(path)));
+        EXPECT_EQ(writer.lastRecordSize, 6);
+        ASSERT_TRUE(writer.WriteRecord(block.get()));
+        EXPECT_EQ(writer.lastRecordSize, block->dataLength + 4363);
+        EXPECT_EQ(TempDir::Read(path), "old cache");
+        EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);
+        // Destroyed unclosed: its own file goes, the old cache stays.
+    }
+    EXPECT_EQ(TempDir::Read(path), "old cache");
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"organ.pipes"});
+
+    PipesWriter writer;
+    ASSERT_TRUE(writer.Open(wxString::FromUTF8(path)));
+    ASSERT_TRUE(writer.WriteRecord(block.get()));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(TempDir::Read(path).size(), 6 + 4363 + static_cast<size_t>(block->dataLength));
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"organ.pipes"});
+    EXPECT_TRUE(writer.Close()); // nothing left to close
+}
+
+TEST(PipesWriterFile, ReportsWhatItCannotDo)
+{
+    TempDir dir;
+    PipesWriter writer;
+    EXPECT_FALSE(writer.Open(""));
+    EXPECT_EQ(writer.error, "No file specified!");
+    EXPECT_FALSE(writer.Open(wxString::FromUTF8(dir.File("missing/organ.pipes"))));
+    EXPECT_EQ(writer.error, "File create error!");
+    EXPECT_FALSE(writer.Open(wxString::FromUTF8(dir.Path())));
+    EXPECT_EQ(writer.error, "File create error!");
+
+    ASSERT_TRUE(writer.Open(wxString::FromUTF8(dir.File("organ.pipes"))));
+    EXPECT_FALSE(writer.WriteRecord(nullptr));
+    EXPECT_EQ(writer.error,
+              "Not all pipes are loaded - please reload dispo with full register set.");
+    // The cache's name taken by a folder before the rename: the new file goes.
+    ASSERT_TRUE(wxMkdir(wxString::FromUTF8(dir.File("organ.pipes"))));
+    dir.Write("organ.pipes/keep", "x");
+    EXPECT_FALSE(writer.Close());
+    EXPECT_EQ(writer.error, "Error writing .PIPES file!");
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"organ.pipes"});
+    EXPECT_EQ(TempDir::Read(dir.File("organ.pipes/keep")), "x");
+}
+
+TEST(PipesDefinition, FindsTheDefinitionBesideTheCache)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        const char* found; // empty: none
+    };
+    const Case cases[] = {
+        {"disp before organ", {"Org.disp", "Org.organ"}, "Org.disp"},
+        {"organ alone", {"Org.organ"}, "Org.organ"},
+        {"upper case", {"Org.DISP"}, "Org.DISP"},
+        {"mixed case organ", {"Org.Organ"}, "Org.Organ"},
+        {"lower case wins", {"Org.DISP", "Org.disp"}, "Org.disp"},
+        {"other base name", {"org.disp", "Orgel.disp"}, ""},
+        {"nothing", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const std::string& f : c.files)
+            dir.Write(f, "[Main]\n");
+        OpenedCache cache(std::string("\x06PI00\x0B", 6));
+        // The cache lies in the fixture's own folder: move it beside the files.
+        const std::string cachePath = dir.File("Org.pipes");
+        ASSERT_TRUE(wxRenameFile(cache.path, wxString::FromUTF8(cachePath)));
+        PipesReader reader;
+        ASSERT_TRUE(reader.Open(wxString::FromUTF8(cachePath)));
+        const wxString found = reader.FindDefinition();
+        if (*c.found) {
+            EXPECT_EQ(found, wxString::FromUTF8(dir.File(c.found)));
+        } else {
+            EXPECT_EQ(found, "");
+            EXPECT_EQ(reader.error, "This file can be loaded using .DISP or .ORGAN file.");
+        }
+    }
+    PipesReader closed;
+    EXPECT_EQ(closed.FindDefinition(), "");
+    EXPECT_EQ(closed.error, "Invalid read!");
+}
