@@ -111,6 +111,18 @@ protected:
         ScopedProgressFactory factory(writing);
         built.WritePipesFile();
     }
+    std::unique_ptr<OrgFile> BuiltAndWritten()
+    {
+        std::unique_ptr<OrgFile> built = Built();
+        Write(*built);
+        return built;
+    }
+    // The cache walk of `loaded` with a dialog scripted by `script`.
+    bool LoadCache(OrgFile& loaded, ProgressScript& script)
+    {
+        ScriptedProgress dialog(script);
+        return loaded.LoadPipesFile(&dialog);
+    }
 
     std::vector<OrgStop*> Stops(OrgFile& organ)
     {
@@ -179,8 +191,7 @@ TEST_F(PipesCache, WritesEverySampleAndTheWalkReadsThemBack)
 
     std::unique_ptr<OrgFile> loaded = Fresh();
     ProgressScript loading;
-    ScriptedProgress dialog(loading);
-    EXPECT_TRUE(loaded->LoadPipesFile(&dialog)) << loaded->LoadError;
+    EXPECT_TRUE(LoadCache(*loaded, loading)) << loaded->LoadError;
     EXPECT_EQ(loaded->LoadError, "");
     EXPECT_EQ(loaded->CacheStatus, 1);
     ASSERT_FALSE(loading.updates.empty());
@@ -215,8 +226,7 @@ TEST_F(PipesCache, DemoOrganCacheHoldsTheBlocksOfItsWavs)
 
     std::unique_ptr<OrgFile> loaded = Fresh();
     ProgressScript loading;
-    ScriptedProgress dialog(loading);
-    ASSERT_TRUE(loaded->LoadPipesFile(&dialog)) << loaded->LoadError;
+    ASSERT_TRUE(LoadCache(*loaded, loading)) << loaded->LoadError;
     EXPECT_EQ(loaded->CacheStatus, 1);
     ExpectSameSamples(*built, *loaded);
     for (size_t i = 0; i < loaded->SampleTable.size(); ++i)
@@ -380,8 +390,7 @@ TEST_F(PipesCache, AWriterKilledMidSaveLeavesThePreviousCache)
 
 TEST_F(PipesCache, TheWalkReportsWhatIsWrongWithTheCache)
 {
-    std::unique_ptr<OrgFile> built = Built();
-    Write(*built);
+    std::unique_ptr<OrgFile> built = BuiltAndWritten();
     const std::string good = TempDir::Read(cachePath);
     const size_t firstRecord = 6 + 4363 + static_cast<size_t>(built->SampleTable[0]->dataLength);
     struct Case {
@@ -416,8 +425,7 @@ TEST_F(PipesCache, TheWalkReportsWhatIsWrongWithTheCache)
             dir.Write("Organ.pipes", bytes);
         std::unique_ptr<OrgFile> loaded = Fresh();
         ProgressScript loading;
-        ScriptedProgress dialog(loading);
-        EXPECT_FALSE(loaded->LoadPipesFile(&dialog));
+        EXPECT_FALSE(LoadCache(*loaded, loading));
         EXPECT_EQ(loaded->LoadError, c.error);
         EXPECT_EQ(loaded->CacheStatus, c.status);
     }
@@ -425,8 +433,7 @@ TEST_F(PipesCache, TheWalkReportsWhatIsWrongWithTheCache)
 
 TEST_F(PipesCache, CancelEndsTheWalkWithX)
 {
-    std::unique_ptr<OrgFile> built = Built();
-    Write(*built);
+    std::unique_ptr<OrgFile> built = BuiltAndWritten();
     std::unique_ptr<OrgFile> loaded = Fresh();
     ScopedFakeClock clock;
     ProgressScript loading;
@@ -435,16 +442,14 @@ TEST_F(PipesCache, CancelEndsTheWalkWithX)
         return false;
     };
     loading.cancelAtUpdate = 3;
-    ScriptedProgress dialog(loading);
-    EXPECT_FALSE(loaded->LoadPipesFile(&dialog));
+    EXPECT_FALSE(LoadCache(*loaded, loading));
     EXPECT_EQ(loaded->LoadError, "X");
     EXPECT_EQ(loading.updates.size(), 4u);
 }
 
 TEST_F(PipesCache, ProgressComesOnlyAfterTheClockMovesAndAtMostEveryTenthSecond)
 {
-    std::unique_ptr<OrgFile> built = Built();
-    Write(*built);
+    std::unique_ptr<OrgFile> built = BuiltAndWritten();
     for (int64_t step : {0, 40}) {
         SCOPED_TRACE(step);
         std::unique_ptr<OrgFile> loaded = Fresh();
@@ -454,8 +459,7 @@ TEST_F(PipesCache, ProgressComesOnlyAfterTheClockMovesAndAtMostEveryTenthSecond)
             clock.clock.Advance(step);
             return false;
         };
-        ScriptedProgress dialog(loading);
-        ASSERT_TRUE(loaded->LoadPipesFile(&dialog));
+        ASSERT_TRUE(LoadCache(*loaded, loading));
         // Walk order: 4 pipes, then 4 with references at 1 and 3, then 2.
         // With 40 ms per pipe, pipes 0, 3, 6 and 9 pass the 100 ms mark.
         std::vector<int> values;
@@ -476,14 +480,12 @@ TEST_F(PipesCache, ProgressComesOnlyAfterTheClockMovesAndAtMostEveryTenthSecond)
 
 TEST_F(PipesCache, AManagedLoadReadsOnlyTheChosenStops)
 {
-    std::unique_ptr<OrgFile> built = Built();
-    Write(*built);
+    std::unique_ptr<OrgFile> built = BuiltAndWritten();
     std::unique_ptr<OrgFile> loaded = Fresh();
     ProgressScript loading;
     // Manual 1's first stop is left out.
     loading.mustLoad = [](int m, int s, int) { return !(m == 1 && s == 0); };
-    ScriptedProgress dialog(loading);
-    ASSERT_TRUE(loaded->LoadPipesFile(&dialog)) << loaded->LoadError;
+    ASSERT_TRUE(LoadCache(*loaded, loading)) << loaded->LoadError;
     const std::vector<OrgStop*> stops = Stops(*loaded);
     for (int p = 0; p < 4; ++p)
         EXPECT_EQ(stops[0]->sampleIndex[static_cast<size_t>(p)], -1);
@@ -497,8 +499,7 @@ TEST_F(PipesCache, AManagedLoadReadsOnlyTheChosenStops)
 
 TEST_F(PipesCache, AManagedRestartFreesWhatIsLeftOutAndLoadsTheNewChoice)
 {
-    std::unique_ptr<OrgFile> built = Built();
-    Write(*built);
+    std::unique_ptr<OrgFile> built = BuiltAndWritten();
     std::unique_ptr<OrgFile> loaded = Fresh();
     ProgressScript loading;
     bool second = false;
@@ -513,8 +514,7 @@ TEST_F(PipesCache, AManagedRestartFreesWhatIsLeftOutAndLoadsTheNewChoice)
         }
         return false;
     };
-    ScriptedProgress dialog(loading);
-    ASSERT_TRUE(loaded->LoadPipesFile(&dialog)) << loaded->LoadError;
+    ASSERT_TRUE(LoadCache(*loaded, loading)) << loaded->LoadError;
     const std::vector<OrgStop*> stops = Stops(*loaded);
     for (int p = 0; p < 4; ++p)
         EXPECT_EQ(stops[0]->sampleIndex[static_cast<size_t>(p)], -1);
@@ -534,8 +534,7 @@ TEST_F(PipesCache, AManagedRestartFreesWhatIsLeftOutAndLoadsTheNewChoice)
 
 TEST_F(PipesCache, TheFreeSlotSearchWrapsOnceRoundTheTable)
 {
-    std::unique_ptr<OrgFile> built = Built();
-    Write(*built);
+    std::unique_ptr<OrgFile> built = BuiltAndWritten();
     for (bool full : {false, true}) {
         SCOPED_TRACE(full);
         std::unique_ptr<OrgFile> loaded = Fresh();
@@ -554,8 +553,7 @@ TEST_F(PipesCache, TheFreeSlotSearchWrapsOnceRoundTheTable)
                 return true;
             return (m == 1 && s == 0 && p <= 0) || (m == 1 && s == 1 && p == 2);
         };
-        ScriptedProgress dialog(loading);
-        const bool ok = loaded->LoadPipesFile(&dialog);
+        const bool ok = LoadCache(*loaded, loading);
         if (full) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(loaded->LoadError, "Pipe load error: a/1.wav\nThe sample table is full.");
@@ -571,13 +569,11 @@ TEST_F(PipesCache, TheFreeSlotSearchWrapsOnceRoundTheTable)
 
 TEST_F(PipesCache, LoopTypeDropsLoopsAndTheWriterAsksAboutThem)
 {
-    std::unique_ptr<OrgFile> built = Built();
-    Write(*built);
+    std::unique_ptr<OrgFile> built = BuiltAndWritten();
     config.SetLoopType(1);
     std::unique_ptr<OrgFile> loaded = Fresh();
     ProgressScript loading;
-    ScriptedProgress dialog(loading);
-    ASSERT_TRUE(loaded->LoadPipesFile(&dialog)) << loaded->LoadError;
+    ASSERT_TRUE(LoadCache(*loaded, loading)) << loaded->LoadError;
     EXPECT_TRUE(loaded->LoopsDropped);
     EXPECT_EQ(loaded->MaxLoops, 1);
     EXPECT_EQ(Sample(*loaded, 2, 0)->lastLoop, 0);

@@ -1,0 +1,107 @@
+// Hands arbitrary bytes to PipesReader as a `.pipes` cache: records are read
+// to the first failure (the loop mode picked by the input's length), then the
+// end is checked. Every block that comes back must pass the block check, decode
+// within its data area part by part, and, read without loop reduction, come
+// back unchanged when written and read again.
+#include "FuzzSupport.h"
+
+#include "files/PipesFile.h"
+#include "sound/PipeSampleCodec.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using fuzz::Check;
+
+namespace {
+
+struct BlockFree {
+    void operator()(PipeSample* b) const { ReleasePipeSample(b); }
+};
+using Block = std::unique_ptr<PipeSample, BlockFree>;
+
+std::string Bytes(const PipeSample& block)
+{
+    return std::string(reinterpret_cast<const char*>(&block),
+                       sizeof(PipeSample) + static_cast<size_t>(block.dataLength));
+}
+
+void Decode(const PipeSample& block)
+{
+    std::vector<int16_t> out;
+    pipe_codec::DecodePart(block, block.attack, out);
+    if (!block.sustained)
+        return;
+    for (int k = 0; k <= block.lastLoop; ++k) {
+        const PipePart& from = block.loops[block.loopPair[k]];
+        if (from.start < block.loops[k].end)
+            pipe_codec::DecodePart(block, from.start, block.loops[k].end, from.format,
+                                   from.startValues, from.startDeltas, out);
+    }
+    for (int r = 0; r < 3; ++r) {
+        const PipePart& release = block.releases[r];
+        if (release.end == 0)
+            continue;
+        pipe_codec::DecodePart(block, release, out);
+        for (int i = 0; i < PipeSample::RestartPoints; i += 7)
+            pipe_codec::DecodePart(block, release.end + block.restartOffsets[r][i], release.end,
+                                   release.format, block.restartValues[r][i],
+                                   block.restartDeltas[r][i], out);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string stem = "/tmp/pelmora_fuzz_pipes_" + std::to_string(::getpid());
+    const std::string path = stem + ".pipes";
+    if (!fuzz::WriteBytes(path, data, size))
+        return 0;
+    PipesReader reader;
+    if (!reader.Open(wxString(path))) {
+        Check(!reader.error.empty());
+        Check(reader.ReadRecord() == nullptr);
+        return 0;
+    }
+    reader.loopMode = static_cast<int32_t>(size % 3);
+    std::vector<Block> blocks;
+    while (blocks.size() < 64) {
+        Block block(reader.ReadRecord());
+        if (!block) {
+            Check(!reader.error.empty());
+            Check(reader.state != PipesReader::StateOk || reader.error == "Out of memory");
+            break;
+        }
+        Check(PipeSampleIsSound(*block));
+        Check(reader.lastBlockSize == int32_t(sizeof(PipeSample)) + block->dataLength);
+        Decode(*block);
+        blocks.push_back(std::move(block));
+    }
+    if (reader.CheckEnd())
+        Check(reader.state == PipesReader::StateOk || reader.state == PipesReader::StateOld);
+
+    if (reader.loopMode != 0 || blocks.empty())
+        return 0;
+    const std::string again = stem + "-again.pipes";
+    {
+        PipesWriter writer;
+        Check(writer.Open(wxString(again)));
+        for (const Block& block : blocks)
+            Check(writer.WriteRecord(block.get()));
+        Check(writer.Close());
+    }
+    PipesReader rereader;
+    Check(rereader.Open(wxString(again)));
+    for (const Block& block : blocks) {
+        Block read(rereader.ReadRecord());
+        Check(read != nullptr);
+        Check(Bytes(*read) == Bytes(*block));
+    }
+    Check(rereader.CheckEnd() && rereader.state == PipesReader::StateOk);
+    return 0;
+}
