@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -54,12 +55,24 @@ void Decode(const PipeSample& block)
     }
 }
 
+// The two cache files of this process, removed when it ends.
+struct ScratchFiles {
+    const std::string stem = "/tmp/pelmora_fuzz_pipes_" + std::to_string(::getpid());
+    const std::string path = stem + ".pipes";
+    const std::string again = stem + "-again.pipes";
+    ~ScratchFiles()
+    {
+        std::remove(path.c_str());
+        std::remove(again.c_str());
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string stem = "/tmp/pelmora_fuzz_pipes_" + std::to_string(::getpid());
-    const std::string path = stem + ".pipes";
+    static const ScratchFiles scratch;
+    const std::string& path = scratch.path;
     if (!fuzz::WriteBytes(path, data, size))
         return 0;
     PipesReader reader;
@@ -87,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (reader.loopMode != 0 || blocks.empty())
         return 0;
-    const std::string again = stem + "-again.pipes";
+    const std::string& again = scratch.again;
     {
         PipesWriter writer;
         Check(writer.Open(wxString(again)));
