@@ -63,7 +63,8 @@ struct CacheOrgan {
         if (!writer.Open(wxString(cachePath)))
             std::abort();
         int records = 0;
-        for (bytes = pipes_file::HeaderSize; bytes < wanted || records % PipesPerStop != 0; ++records) {
+        for (bytes = pipes_file::HeaderSize; bytes < wanted || records % PipesPerStop != 0;
+             ++records) {
             const PipeSample* block = blocks[size_t(records) % blocks.size()].get();
             if (!writer.WriteRecord(block))
                 std::abort();

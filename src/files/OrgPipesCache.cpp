@@ -151,8 +151,9 @@ bool OrgFile::LoadPipesFile(OrgProgressDlg* dialog)
                         MaxLoops = loops;
                 }
                 const bool loaded = !dialog || dialog->MustLoadPipe(m, stopIndex, -1);
-                stop->state = static_cast<uint8_t>(loaded ? stop->state | OrgDrawstop::StateLoaded
-                                                          : stop->state & ~OrgDrawstop::StateLoaded);
+                stop->state =
+                    static_cast<uint8_t>(loaded ? stop->state | OrgDrawstop::StateLoaded
+                                                : stop->state & ~OrgDrawstop::StateLoaded);
             }
         }
         return Walk::Done;
@@ -199,8 +200,8 @@ void OrgFile::WritePipesFile()
     if (LoopsDropped &&
         GetPrompt().ShowMessage(_("Some pipe loops was not loaded - these will be unavailable "
                                   "from the .PIPES file.\nContinue?"),
-                                _("Creating .PIPES file"), wxOK | wxCANCEL | wxICON_INFORMATION) !=
-            wxOK)
+                                _("Creating .PIPES file"),
+                                wxOK | wxCANCEL | wxICON_INFORMATION) != wxOK)
         return;
 
     const wxString cachePath = CachePathOf(DispositionPath);

@@ -62,7 +62,8 @@ void PutLanes(uint8_t* p, const int16_t lanes[4])
 // of range becomes -1, which the block check refuses.
 int32_t Narrow(int64_t value)
 {
-    return value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()
+    return value < std::numeric_limits<int32_t>::min() ||
+                   value > std::numeric_limits<int32_t>::max()
                ? -1
                : static_cast<int32_t>(value);
 }
@@ -195,12 +196,12 @@ void UnpackV3(const uint8_t* d, PipeSample& block)
 // Versions 1 and 2 keep their parts one after the other from offset 0: each
 // part's start is the sum of the sizes before it.
 struct OldParts {
-    int count;                 // 3 (version 1) or 5 (version 2)
-    const uint8_t* positions;  // int32 each
-    const uint8_t* sizes;      // count - 1 int32
-    const uint8_t* formats;    // int32 each
-    const uint8_t* values;     // 8 bytes each
-    const uint8_t* deltas;     // 8 bytes each
+    int count;                // 3 (version 1) or 5 (version 2)
+    const uint8_t* positions; // int32 each
+    const uint8_t* sizes;     // count - 1 int32
+    const uint8_t* formats;   // int32 each
+    const uint8_t* values;    // 8 bytes each
+    const uint8_t* deltas;    // 8 bytes each
 };
 
 void GetOldParts(const OldParts& old, PipeSample& block)
@@ -358,7 +359,8 @@ wxString FindDefinitionBeside(const wxString& cachePath)
             if (ext.CmpNoCase(wanted[i]) != 0)
                 continue;
             const int rank = ext == wanted[i] ? 0 : ext == wanted[i].Upper() ? 1 : 2;
-            if (rank < foundRank[i] || (rank == foundRank[i] && candidate.GetFullPath() < found[i])) {
+            if (rank < foundRank[i] ||
+                (rank == foundRank[i] && candidate.GetFullPath() < found[i])) {
                 foundRank[i] = rank;
                 found[i] = candidate.GetFullPath();
             }
@@ -743,7 +745,8 @@ wxString PipesWriter::CreateFile(const wxString& target)
         return _("File create error!");
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = target_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        temporary_ =
+            target_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;

@@ -116,7 +116,10 @@ private:
     // Reads the length word of the next record and checks it against the file.
     bool ReadLength(int32_t& length);
     void Fail(State newState, const wxString& text);
-    int64_t Position() const { return filePosition_ - static_cast<int64_t>(bufferEnd_ - bufferAt_); }
+    int64_t Position() const
+    {
+        return filePosition_ - static_cast<int64_t>(bufferEnd_ - bufferAt_);
+    }
     bool Seek(int64_t position);
 
     int fd_ = -1;

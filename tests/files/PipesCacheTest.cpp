@@ -29,7 +29,8 @@ using namespace pipes_test;
 
 namespace {
 
-const char* const NotLoaded = "Not all pipes are loaded - please reload dispo with full register set.";
+const char* const NotLoaded =
+    "Not all pipes are loaded - please reload dispo with full register set.";
 
 // A 16-bit mono tone with the given loops (inclusive ends), at `step` radians
 // per frame.
@@ -47,7 +48,8 @@ std::vector<std::string> FilesIn(const std::string& folder)
     std::vector<std::string> names;
     wxDir dir(wxString::FromUTF8(folder));
     wxString name;
-    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more; more = dir.GetNext(&name))
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
+         more = dir.GetNext(&name))
         names.push_back(std::string(name.utf8_str()));
     std::sort(names.begin(), names.end());
     return names;
@@ -69,8 +71,8 @@ protected:
         ASSERT_TRUE(Tone(0.13, {{40, 199}, {100, 299}}).Save(dir.File("c/0.wav")));
         ASSERT_TRUE(Tone(0.17).Save(dir.File("c/1.wav")));
 
-        const Keys drawstop = {{"DSRow", "1"}, {"DSCol", "1"}, {"APipe0", "1"},
-                               {"AKey0", "1"},  {"Wnd", "1"}};
+        const Keys drawstop = {
+            {"DSRow", "1"}, {"DSCol", "1"}, {"APipe0", "1"}, {"AKey0", "1"}, {"Wnd", "1"}};
         const auto stop = [&](const char* name, std::vector<std::string> pipes) {
             Keys keys = drawstop;
             keys.push_back({"Name", name});
@@ -80,7 +82,8 @@ protected:
                 keys.push_back({"Pipe" + std::to_string(i + 1), pipes[i]});
             return keys;
         };
-        std::vector<Section> organ = SmallOrgan({{"NMan", "2"}, {"NWnd", "1"}, {"ChurchName", "Cache"}});
+        std::vector<Section> organ =
+            SmallOrgan({{"NMan", "2"}, {"NWnd", "1"}, {"ChurchName", "Cache"}});
         organ[2].keys.insert(organ[2].keys.end(), {{"NStp", "2"}, {"Stp1", "1"}, {"Stp2", "2"}});
         organ[3].keys.insert(organ[3].keys.end(), {{"NStp", "1"}, {"Stp1", "3"}});
         organ.push_back({"Stp1", stop("Principal", {"a/0.wav", "a/1.wav", "a/2.wav", "a/3.wav"})});
@@ -179,7 +182,8 @@ TEST_F(PipesCache, WritesEverySampleAndTheWalkReadsThemBack)
     const wxString full = wxString::FromUTF8(cachePath);
     EXPECT_EQ(TempDir::Read(cachePath).size(), 6 + expected);
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
-    EXPECT_EQ(TestPrompt().asked[0].message, "To " + full + " file\n" + FormatByteSize(expected) + " written.");
+    EXPECT_EQ(TestPrompt().asked[0].message,
+              "To " + full + " file\n" + FormatByteSize(expected) + " written.");
     EXPECT_EQ(TestPrompt().asked[0].caption, "Save pipes");
     EXPECT_EQ(writing.title, "Save pipes");
     EXPECT_EQ(writing.message, "creating " + full);
@@ -209,8 +213,13 @@ TEST_F(PipesCache, WritesEverySampleAndTheWalkReadsThemBack)
     for (OrgStop* stop : stops)
         EXPECT_TRUE(stop->state & OrgDrawstop::StateLoaded);
     for (size_t i = 0; i < 8; ++i)
-        EXPECT_EQ(loaded->SampleTable[i], Sample(*loaded, i < 4 ? 0 : i < 6 ? 1 : 2,
-                                                 i < 4 ? i : i < 6 ? 2 * (i - 4) : i - 6));
+        EXPECT_EQ(loaded->SampleTable[i], Sample(*loaded,
+                                                 i < 4   ? 0
+                                                 : i < 6 ? 1
+                                                         : 2,
+                                                 i < 4   ? i
+                                                 : i < 6 ? 2 * (i - 4)
+                                                         : i - 6));
 }
 
 TEST_F(PipesCache, DemoOrganCacheHoldsTheBlocksOfItsWavs)
@@ -242,7 +251,10 @@ TEST_F(PipesCache, RefusesAnOrganWithoutAllItsSamples)
     };
     const Case cases[] = {
         {"a stop left out of a managed load",
-         [this](OrgFile& o) { Stops(o)[2]->state = static_cast<uint8_t>(Stops(o)[2]->state & ~OrgDrawstop::StateLoaded); }},
+         [this](OrgFile& o) {
+             Stops(o)[2]->state =
+                 static_cast<uint8_t>(Stops(o)[2]->state & ~OrgDrawstop::StateLoaded);
+         }},
         {"a pipe passed over after a failed build",
          [](OrgFile& o) {
              ReleasePipeSample(o.SampleTable[5]);
@@ -271,8 +283,8 @@ TEST_F(PipesCache, AsksBeforeWritingACacheWithDroppedLoops)
 {
     std::unique_ptr<OrgFile> built = Built();
     built->LoopsDropped = true;
-    const wxString question =
-        "Some pipe loops was not loaded - these will be unavailable from the .PIPES file.\nContinue?";
+    const wxString question = "Some pipe loops was not loaded - these will be unavailable from the "
+                              ".PIPES file.\nContinue?";
     TestPrompt().Answer({wxCANCEL});
     Write(*built);
     ASSERT_EQ(Asked(), std::vector<wxString>{question});
@@ -295,7 +307,8 @@ TEST_F(PipesCache, AnOrganWithoutSamplesWritesTheHeaderOnly)
     organ->SampleTable.clear();
     Write(*organ);
     EXPECT_EQ(TempDir::Read(cachePath), std::string("\x06\x50\x49\x30\x30\x0B", 6));
-    EXPECT_EQ(Asked(), std::vector<wxString>{"To " + wxString::FromUTF8(cachePath) + " file\n0 B written."});
+    EXPECT_EQ(Asked(),
+              std::vector<wxString>{"To " + wxString::FromUTF8(cachePath) + " file\n0 B written."});
 }
 
 TEST_F(PipesCache, FailedWritesLeaveThePreviousCache)
@@ -308,22 +321,26 @@ TEST_F(PipesCache, FailedWritesLeaveThePreviousCache)
         std::vector<wxString> asked;
     };
     const Case cases[] = {
-        {"aborted at the first update", [&] {
+        {"aborted at the first update",
+         [&] {
              writing.cancelAtUpdate = 0;
              Write(*built);
          },
          {}},
-        {"aborted later", [&] {
+        {"aborted later",
+         [&] {
              writing.cancelAtUpdate = 5;
              Write(*built);
          },
          {}},
-        {"a write error", [&] {
+        {"a write error",
+         [&] {
              // The file size limit stops the second record half-way.
              struct rlimit old;
              ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
              struct rlimit limit = old;
-             limit.rlim_cur = 6 + 4363 + static_cast<rlim_t>(built->SampleTable[0]->dataLength) + 100;
+             limit.rlim_cur =
+                 6 + 4363 + static_cast<rlim_t>(built->SampleTable[0]->dataLength) + 100;
              const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
              ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
              Write(*built);
@@ -331,7 +348,8 @@ TEST_F(PipesCache, FailedWritesLeaveThePreviousCache)
              std::signal(SIGXFSZ, oldHandler);
          },
          {"Error writing .PIPES file: Error writing .PIPES file!"}},
-        {"an exception", [&] {
+        {"an exception",
+         [&] {
              writing.onUpdate = [](int i) {
                  if (i == 3)
                      throw std::runtime_error("lost");
@@ -401,10 +419,11 @@ TEST_F(PipesCache, TheWalkReportsWhatIsWrongWithTheCache)
     };
     const Case cases[] = {
         {"no cache", [] { return std::string(); }, "", 2},
-        {"no cache at all", [] { return std::string("\x07PI00\x0B", 6); }, "Not a valid .PIPES file!", 3},
-        {"another version", [] { return std::string("\x06PI00\x0C", 6); }, "Unknown .PIPES version!", 3},
-        {"the cache of a larger organ",
-         [&] { return good + good.substr(6, firstRecord - 6); },
+        {"no cache at all", [] { return std::string("\x07PI00\x0B", 6); },
+         "Not a valid .PIPES file!", 3},
+        {"another version", [] { return std::string("\x06PI00\x0C", 6); },
+         "Unknown .PIPES version!", 3},
+        {"the cache of a larger organ", [&] { return good + good.substr(6, firstRecord - 6); },
          "Bad .PIPES file size - please delete!", 3},
         {"the cache of a smaller organ", [&] { return good.substr(0, firstRecord); },
          "Bad .PIPES file size - please delete!", 3},
@@ -468,8 +487,9 @@ TEST_F(PipesCache, ProgressComesOnlyAfterTheClockMovesAndAtMostEveryTenthSecond)
             EXPECT_EQ(loading.updates[i].message, "");
         }
         const std::vector<int> expected =
-            step == 0 ? std::vector<int>{}
-                      : std::vector<int>{1 * 32768 / 9, 4 * 32768 / 9, 6 * 32768 / 9, 8 * 32768 / 9};
+            step == 0
+                ? std::vector<int>{}
+                : std::vector<int>{1 * 32768 / 9, 4 * 32768 / 9, 6 * 32768 / 9, 8 * 32768 / 9};
         EXPECT_EQ(values, expected);
         const std::vector<std::vector<int>> marks =
             step == 0 ? std::vector<std::vector<int>>{}

@@ -26,15 +26,15 @@ std::vector<int16_t> Tone(int frames, int channels, double step = 0.21)
 {
     std::vector<int16_t> v(static_cast<size_t>(frames * channels));
     for (size_t i = 0; i < v.size(); ++i)
-        v[i] = static_cast<int16_t>(std::lround(9000.0 * std::sin(step * double(i / channels)) +
-                                                (i % channels) * 300));
+        v[i] = static_cast<int16_t>(
+            std::lround(9000.0 * std::sin(step * double(i / channels)) + (i % channels) * 300));
     return v;
 }
 
 struct BlockShape {
     int channels = 1;
     bool compress = true;
-    int loops = 1;         // loop records; 0 with `sustained` gives lastLoop -1
+    int loops = 1; // loop records; 0 with `sustained` gives lastLoop -1
     bool sustained = true;
 };
 
@@ -177,9 +177,9 @@ TEST(PipesReaderOpen, AnEmptyCacheHoldsNoRecordAndEndsCleanly)
 TEST(PipesRecords, BlocksComeBackAsWritten)
 {
     const BlockShape shapes[] = {
-        {1, true, 1, true},   {1, false, 2, true}, {2, true, 3, true},
-        {2, false, 1, true},  {1, true, 16, true}, {2, true, 16, true},
-        {1, true, 0, true},   {1, true, 1, false}, {2, false, 1, false},
+        {1, true, 1, true},  {1, false, 2, true}, {2, true, 3, true},
+        {2, false, 1, true}, {1, true, 16, true}, {2, true, 16, true},
+        {1, true, 0, true},  {1, true, 1, false}, {2, false, 1, false},
     };
     std::vector<PipeSamplePtr> blocks;
     std::vector<const PipeSample*> pointers;
@@ -281,8 +281,8 @@ TEST(PipesRecords, DamagedRecordsFailWithTheirText)
         {"cut in the descriptor", [&](std::string& b) { b.resize(descriptor + 4000); }, badSize,
          badSize},
         {"cut in the data", [&](std::string& b) { b.resize(b.size() - 1); }, badSize, badSize},
-        {"length beyond the file", [&](std::string& b) { Set32(b, record, 0x7FFFFFFF); },
-         corrupted, corrupted},
+        {"length beyond the file", [&](std::string& b) { Set32(b, record, 0x7FFFFFFF); }, corrupted,
+         corrupted},
         {"negative length", [&](std::string& b) { Set32(b, record, -5); }, corrupted, corrupted},
         {"length that leaves no room for the descriptor",
          [&](std::string& b) { Set32(b, record, static_cast<int32_t>(b.size() - descriptor)); },
@@ -388,10 +388,10 @@ std::string OldRecord(int version, const OldBlock& b)
     case 3: {
         d = std::string(4361, '\0');
         d[0] = 1;
-        Set32(d, 1, 300);   // midReleaseLimit
-        Set32(d, 5, 100);   // shortReleaseLimit
-        Set32(d, 9, 4001);  // levelOffset
-        Set32(d, 13, 7777); // levelScale
+        Set32(d, 1, 300);                                       // midReleaseLimit
+        Set32(d, 5, 100);                                       // shortReleaseLimit
+        Set32(d, 9, 4001);                                      // levelOffset
+        Set32(d, 13, 7777);                                     // levelScale
         const size_t parts[5] = {3861, 3961, 3886, 3911, 3936}; // attack, loop 0, releases
         for (int i = 0; i < 5; ++i) {
             Set32(d, parts[i], b.positions[i]);
@@ -527,8 +527,14 @@ TEST(PipesReduceLoops, KeepsOneLoopAndMovesTheReleasesDown)
         {"first start", 1, {50, 100}, {400, 900}, {0, 1}, 50, 400, 0},
         {"first start, pairs crossed", 1, {50, 100}, {400, 900}, {1, 0}, 50, 900, 0},
         {"equal starts: the longer", 1, {50, 50}, {400, 700}, {0, 1}, 50, 700, 1},
-        {"last end paired with the first start", 2, {50, 100, 150}, {300, 500, 800}, {0, 1, 0},
-         50, 800, 0},
+        {"last end paired with the first start",
+         2,
+         {50, 100, 150},
+         {300, 500, 800},
+         {0, 1, 0},
+         50,
+         800,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -556,7 +562,8 @@ TEST(PipesReduceLoops, KeepsOneLoopAndMovesTheReleasesDown)
         const std::string data(reinterpret_cast<const char*>(block->Data()),
                                static_cast<size_t>(block->dataLength));
         const std::string old = before.substr(sizeof(PipeSample));
-        EXPECT_EQ(data.substr(0, static_cast<size_t>(c.end)), old.substr(0, static_cast<size_t>(c.end)));
+        EXPECT_EQ(data.substr(0, static_cast<size_t>(c.end)),
+                  old.substr(0, static_cast<size_t>(c.end)));
         EXPECT_EQ(data.substr(static_cast<size_t>(c.end)), old.substr(950));
         EXPECT_TRUE(PipeSampleIsSound(*block));
     }

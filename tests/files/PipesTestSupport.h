@@ -48,8 +48,8 @@ inline std::string BuildSamplesFromWavs(OrgFile& organ)
         OrgStop& stop = *pipes[i].first;
         const int p = static_cast<int>(pipes[i].second);
         loader.ResolveFiles(stop, p);
-        PipeSample* block = loader.Build(0, stop.StopLoadCent + stop.LoadCent[static_cast<size_t>(p)],
-                                         stop.Percussive);
+        PipeSample* block = loader.Build(
+            0, stop.StopLoadCent + stop.LoadCent[static_cast<size_t>(p)], stop.Percussive);
         if (!block) {
             if (failure.empty())
                 failure = std::string(stop.Pipe[static_cast<size_t>(p)].utf8_str()) + ": " +
