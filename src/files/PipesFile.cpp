@@ -445,7 +445,9 @@ wxString PipesReader::OpenFile(const wxString& file)
     if (!wxFileName::FileExists(file))
         return _("File not found!");
     state = StateBad;
-    fd_ = ::open(file.fn_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO under the name cannot hold the load; it is
+    // refused below as no regular file.
+    fd_ = ::open(file.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info;
     if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
         Close();

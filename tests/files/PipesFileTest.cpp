@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using pipes_test::BlockBytes;
 
 namespace {
@@ -156,6 +158,9 @@ TEST(PipesReaderOpen, ChecksTheHeader)
     EXPECT_FALSE(reader.Open(wxString::FromUTF8(dir.File("none.pipes"))));
     EXPECT_EQ(reader.error, "File not found!");
     EXPECT_EQ(reader.state, PipesReader::StateMissing);
+    // A FIFO under the cache's name is no cache, and opening it must not wait.
+    ASSERT_EQ(::mkfifo(dir.File("fifo.pipes").c_str(), 0600), 0);
+    EXPECT_FALSE(reader.Open(wxString::FromUTF8(dir.File("fifo.pipes"))));
 }
 
 TEST(PipesReaderOpen, AnEmptyCacheHoldsNoRecordAndEndsCleanly)
