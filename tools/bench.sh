@@ -3,13 +3,17 @@
 # for the whole block renderer (inline and pooled), the cost per voice-frame,
 # its ratio to the float reference mixer and the voices one core renders in
 # real time in 1024-frame blocks at 44.1 kHz; then, per worker count, the
-# largest voice count whose block the renderer finishes in time.
+# largest voice count whose block the renderer finishes in time; then the
+# organ load from the WAV files beside a plain read of the same files, in MB/s
+# (the generated organ's size: PELMORA_BENCH_RANKS, PELMORA_BENCH_PIPES,
+# PELMORA_BENCH_SECONDS; it is kept in build/bench/bench-organ between runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON -DPELMORA_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target pelmora_bench
 json=$(mktemp)
+PELMORA_BENCH_ORGAN="${PELMORA_BENCH_ORGAN:-$build/bench-organ}" \
 "$build/bench/pelmora_bench" --benchmark_out="$json" --benchmark_out_format=json "$@"
 python3 - "$json" <<'PY'
 import json, re, sys
@@ -48,5 +52,16 @@ for r in runs:
         a = args(r["name"])
         workers = "inline" if a["workers"] == "0" else f"{a['workers']} workers"
         print(f"{'  ' + workers:44} {int(r['fits']):15d}")
+load = {r["name"].split("/")[0]: r["bytes_per_second"] / 1e6 for r in runs
+        if r["name"].startswith(("BM_PlainRead", "BM_WavLoad", "BM_CacheLoad"))}
+if load:
+    print(f"{'organ load (same files, same run)':44} {'MB/s':>15} {'x plain read':>12}")
+    plain = load.get("BM_PlainRead")
+    for name, label in (("BM_PlainRead", "plain read of the WAV files"),
+                        ("BM_WavLoad", "load from the WAV files"),
+                        ("BM_CacheLoad", "load from the .pipes cache")):
+        if name in load:
+            ratio = plain / load[name] if plain else 0.0
+            print(f"{label:44} {load[name]:15.1f} {ratio:12.2f}")
 PY
 rm -f "$json"

@@ -27,7 +27,10 @@ OrgAppHooks Defaults()
             theOrgan->SaveSettings(theOrgan->DispositionPath, false);
     };
     hooks.closeOrgan = [] {};
-    hooks.writePipesFile = [] {};
+    hooks.writePipesFile = [] {
+        if (theOrgan != nullptr)
+            theOrgan->WritePipesFile();
+    };
     hooks.showSkin = [](int) -> wxWindow* { return nullptr; };
     hooks.createEnclosureMeter = [](wxWindow*, int, const wxString&, const wxString&) -> wxWindow* {
         return nullptr;

@@ -40,7 +40,7 @@ struct OrgAppHooks {
     std::function<void()> saveOrganSettings;
     // Closes the loaded organ. Default: nothing.
     std::function<void()> closeOrgan;
-    // Writes the loaded organ's .PIPES cache. Default: nothing.
+    // Writes the loaded organ's .PIPES cache. Default: the model's writer.
     std::function<void()> writePipesFile;
     // Shows skin panel `index` of the loaded organ (negative: hides the shown
     // one) and answers the window now shown, or null. Default: none.

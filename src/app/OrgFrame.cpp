@@ -184,6 +184,13 @@ void OrgFrame::PostMenuCommand(int id)
     wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, id));
 }
 
+void OrgFrame::RunMenuCommand(int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(this);
+    ProcessWindowEvent(event);
+}
+
 void OrgFrame::SetSetzerNumber(int number, bool displayOnly)
 {
     ::SetSetzerNumber(number, displayOnly);

@@ -41,6 +41,7 @@ public:
     void CreateEnclosureMeters() override;
     void UpdateEnclosureMeters() override;
     void PostMenuCommand(int id) override;
+    void RunMenuCommand(int id) override;
     void SetSetzerNumber(int number, bool displayOnly) override;
     void ShowPanel(int index) override;
     // Any thread. One text at a time: while one is queued or its box is open,

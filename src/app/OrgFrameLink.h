@@ -18,6 +18,9 @@ public:
     // Queues a menu command to the frame (6023 after a registration store
     // ends Setzer SET mode); it runs after the caller has returned.
     virtual void PostMenuCommand(int id) { (void)id; }
+    // Runs a menu command of the frame now, before the caller goes on (the
+    // organ load's 6018, which writes the .PIPES cache).
+    virtual void RunMenuCommand(int id) { (void)id; }
     // Shows `number` on the Setzer control (displayOnly: nothing else is
     // selected); nothing without a Setzer control.
     virtual void SetSetzerNumber(int number, bool displayOnly)

@@ -36,6 +36,7 @@ class OrgWindchest;
 class SostenutoCpl;
 class wxConfigBase;
 class wxImage;
+class wxWindow;
 struct OrgIniValues;
 struct OrgTune;
 struct PipeSample;
@@ -151,6 +152,13 @@ public:
     // reason is in LoadError (empty: no cache file).
     bool LoadPipeSamples(OrgIniValues& values, OrgProgressDlg* dialog);
     bool LoadPipesFile(OrgProgressDlg* dialog);
+    // The question after a load, by the cache status LoadPipesFile left: 2 no
+    // cache, 3 a bad one, 4 an old one (nothing is asked for 1). Each answer
+    // setting ("PipesFileNotExist", "PipesFileBad", "PipesFileOld") may answer
+    // without asking and keeps what the user made permanent. True: write it.
+    static bool AskToWritePipesFile(int32_t cacheStatus, wxWindow* parent);
+    // Command 6018 of the main frame, which writes the organ's `.pipes` cache.
+    static constexpr int WritePipesCommand = 6018;
     // Writes the loaded samples into the organ's `.pipes` cache; every outcome
     // is reported to the user (OrgPipesCache.cpp).
     void WritePipesFile();
@@ -354,7 +362,7 @@ public:
     std::unique_ptr<SostenutoCpl> Sostenuto;
     // SampleCount entries, each null or a block from the C heap.
     std::vector<PipeSample*> SampleTable;
-    int32_t SampleBytes = 0;
+    int64_t SampleBytes = 0; // bytes of the blocks in SampleTable
     int32_t MinLoops = 0;
     int32_t MaxLoops = 0;
     bool LoopsDropped = false;

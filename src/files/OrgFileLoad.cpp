@@ -1,12 +1,442 @@
-// Turning a freshly constructed organ model into a playable organ.
+// Turning a freshly constructed organ model into a playable organ: the
+// definition with the organist's settings merged in, the parser, the sample
+// table from the `.pipes` cache or the WAV files, the pipe references and the
+// offer to write the cache.
+#include "app/OrgFrameLink.h"
+#include "app/OrgProgressDlg.h"
+#include "files/OrgDefinitionParser.h"
+#include "files/OrgDefinitionPath.h"
 #include "files/OrgFile.h"
+#include "foundation/DoNotAskAgain.h"
+#include "foundation/OrgClock.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgIniFile.h"
+#include "foundation/OrgIniValues.h"
+#include "foundation/OrgPrompt.h"
+#include "model/OrgDrawstop.h"
+#include "model/OrgStop.h"
+#include "sound/OrgSound.h"
+#include "sound/PipeLoader.h"
+#include "sound/PipeSample.h"
+#include "sound/PipeVoice.h"
 
-wxString OrgFile::Load(const wxString& path, const wxString&, bool)
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <new>
+
+namespace {
+
+// The loaders' progress runs over 0..ProgressMaximum.
+constexpr int ProgressMaximum = 32768;
+// Progress is shown at most this often.
+constexpr int64_t ProgressStepMs = 100;
+
+bool IsPipeRef(const wxString& text)
 {
-    return "File not found: " + path;
+    return text.StartsWith("REF:");
 }
 
-bool OrgFile::LoadPipeSamples(OrgIniValues&, OrgProgressDlg*)
+int FirstManualOf(const OrgFile& organ)
 {
-    return false;
+    return std::max<int>(organ.FirstManual, 0);
+}
+
+int LastManualOf(const OrgFile& organ)
+{
+    return std::min<int>(organ.LastManual, 6);
+}
+
+// Every pipe of a stop, in the order of its pipe texts; the run-time slot list
+// follows the definition's pipe count.
+int PipeCountOf(const OrgStop& stop)
+{
+    return std::min<int>(std::max<int>(stop.NumberOfLogicalPipes, 0),
+                         static_cast<int>(stop.Pipe.size()));
+}
+
+int64_t CountSamples(const OrgFile& organ)
+{
+    int64_t count = 0;
+    for (int m = FirstManualOf(organ); m <= LastManualOf(organ); ++m)
+        for (const auto& stop : organ.Manuals[m].stops)
+            if (stop)
+                for (int p = 0; p < PipeCountOf(*stop); ++p)
+                    if (!IsPipeRef(stop->Pipe[static_cast<size_t>(p)]))
+                        ++count;
+    return count;
+}
+
+wxWindow* MainWindow()
+{
+    // A console application (tools, tests) has no windows.
+    auto* app = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
+    return app != nullptr ? app->GetTopWindow() : nullptr;
+}
+
+// Resolves the "REF:" pipes against the organ just loaded: each takes the
+// slot of the pipe it names. An earlier reference in walk order passes its
+// slot on; a later one is not resolved yet. Empty, or the text to report.
+wxString ResolvePipeRefs(OrgFile& organ)
+{
+    for (int m = FirstManualOf(organ); m <= LastManualOf(organ); ++m)
+        for (auto& stop : organ.Manuals[m].stops) {
+            if (!stop)
+                continue;
+            for (int p = 0; p < PipeCountOf(*stop); ++p) {
+                const wxString& text = stop->Pipe[static_cast<size_t>(p)];
+                if (!IsPipeRef(text))
+                    continue;
+                int manual = -1;
+                int stopNumber = -1;
+                int pipe = -1;
+                // Checked against this model, whether or not it is theOrgan yet.
+                bool ok = ParsePipeRef(text, manual, stopNumber, pipe, false) &&
+                          manual >= FirstManualOf(organ) && manual <= LastManualOf(organ) &&
+                          stopNumber >= 1 &&
+                          static_cast<size_t>(stopNumber) <= organ.Manuals[manual].stops.size();
+                const OrgStop* target =
+                    ok ? organ.Manuals[manual].stops[static_cast<size_t>(stopNumber - 1)].get()
+                       : nullptr;
+                ok = target != nullptr && pipe >= 1 && pipe <= PipeCountOf(*target) &&
+                     static_cast<size_t>(pipe) <= target->sampleIndex.size();
+                if (!ok)
+                    return _("Bad reference: ") + text;
+                if (static_cast<size_t>(p) < stop->sampleIndex.size())
+                    stop->sampleIndex[static_cast<size_t>(p)] =
+                        target->sampleIndex[static_cast<size_t>(pipe - 1)];
+            }
+        }
+    return wxString();
+}
+
+// Step by step; the caller catches what is thrown and owns the dialog.
+class OrganLoad {
+public:
+    OrganLoad(OrgFile& organ, const wxString& path, const wxString& settingsPath, bool managed)
+        : organ_(organ), path_(path), settingsPath_(settingsPath), managed_(managed)
+    {
+    }
+
+    wxString Run()
+    {
+        wxString definition = path_;
+        organ_.DispositionPath = path_;
+        organ_.SettingsPath = settingsPath_;
+        if (path_.EndsWith(".pipes")) {
+            definition = FindDefinitionBeside(path_);
+            if (definition.empty())
+                return _("This file can be loaded using .DISP or .ORGAN file.");
+            organ_.DispositionPath = definition;
+        }
+
+        dialog_ = MakeOrgProgressDlg(wxFileName(path_).GetName(), _("Parsing definitions"),
+                                     ProgressMaximum, MainWindow());
+
+        if (!wxFileExists(definition))
+            return _("File not found: ") + path_;
+        OrgIniFile file;
+        if (!file.Load(definition))
+            return _("Error reading file: ") + path_;
+        // The organist's settings (or an imported .cmb) go over the definition;
+        // SettingsPath stays the organ's own user file either way.
+        organ_.MergeUserSettings(file, organ_.DispositionPath, settingsPath_);
+
+        OrgIniValues values;
+        values.file = &file;
+        organ_.LoadError = ParseDefinition(organ_, values, dialog_.get());
+        if (!organ_.LoadError.empty())
+            return organ_.LoadError;
+
+        if (dialog_)
+            dialog_->Show(true);
+        file.Clear();
+        if (dialog_)
+            dialog_->CreateManagedPanel(managed_);
+
+        // No change of the working directory: the pipe loader takes relative
+        // sample paths against the disposition's folder.
+        organ_.DispositionFile = wxFileName(path_);
+        organ_.DispositionFile.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE |
+                                         wxPATH_NORM_ABSOLUTE);
+
+        organ_.ReleaseSamples();
+        const int64_t count = CountSamples(organ_);
+        if (count > INT32_MAX)
+            throw std::bad_alloc();
+        organ_.SampleTable.assign(static_cast<size_t>(count), nullptr);
+        organ_.SampleCount = static_cast<int32_t>(count);
+
+        const wxString samples = LoadSamples(values);
+        if (!samples.empty())
+            return samples;
+
+        const wxString refs = ResolvePipeRefs(organ_);
+        if (!refs.empty())
+            return refs;
+
+        if (OrgFile::AskToWritePipesFile(organ_.CacheStatus, MainWindow())) {
+            // Written before the load goes on, by the frame's own command
+            // when there is a frame.
+            if (OrgFrameLink* frame = GetOrgFrameLink())
+                frame->RunMenuCommand(OrgFile::WritePipesCommand);
+            else
+                organ_.WritePipesFile();
+        }
+        if (OrgFrameLink* frame = GetOrgFrameLink())
+            frame->CreateEnclosureMeters();
+        return organ_.LoadError;
+    }
+
+private:
+    // The cache first; on its failure the WAV files. Empty on success, else
+    // the text Load answers ("X" after a Cancel).
+    wxString LoadSamples(OrgIniValues& values)
+    {
+        organ_.ReleaseSamples();
+        if (organ_.LoadPipesFile(dialog_.get()))
+            return wxString();
+        if (!organ_.LoadError.empty()) {
+            if (organ_.LoadError == "X")
+                return organ_.LoadError;
+            const int answer = GetPrompt().ShowMessage(
+                organ_.LoadError + _("\n\nLoading now restarts."), _("Load error"),
+                wxOK | wxCANCEL | wxICON_EXCLAMATION | wxCENTRE, MainWindow());
+            if (answer == wxCANCEL)
+                return "X";
+        }
+        organ_.ReleaseSamples();
+        organ_.LoadError.clear();
+        if (organ_.LoadPipeSamples(values, dialog_.get()))
+            return wxString();
+        // The loader's own text: "X" after a Cancel, else the kept error.
+        return organ_.LoadError.empty() ? values.errorText : organ_.LoadError;
+    }
+
+    OrgFile& organ_;
+    wxString path_;
+    wxString settingsPath_;
+    bool managed_;
+    std::unique_ptr<OrgProgressDlg> dialog_;
+};
+
+// The walk over every pipe the WAV loader does: restarts on a managed-load
+// change, progress, the free-slot search and the stop's loaded bit.
+class WavWalk {
+public:
+    WavWalk(OrgFile& organ, OrgIniValues& values, OrgProgressDlg* dialog)
+        : organ_(organ), values_(values), dialog_(dialog),
+          pipes_(static_cast<int64_t>(organ.SampleTable.size()))
+    {
+        loader_.basePath = organ.DispositionPath;
+        loader_.stereo = theSound != nullptr
+                             ? theSound->stereoEnabled.load()
+                             : (g_orgConfig == nullptr || g_orgConfig->GetStereoEnabled());
+        if (g_orgConfig != nullptr) {
+            loader_.compress = g_orgConfig->GetLosslessCompression();
+            loader_.loopMode = g_orgConfig->GetLoopType();
+            loader_.multiRelease = g_orgConfig->GetMultiRel();
+        }
+    }
+
+    bool Run()
+    {
+        mark_ = GetClock().NowMs();
+    restart:
+        counter_ = 0;
+        cursor_ = 0;
+        for (int m = FirstManualOf(organ_); m <= LastManualOf(organ_); ++m) {
+            auto& stops = organ_.Manuals[m].stops;
+            for (size_t s = 0; s < stops.size(); ++s) {
+                OrgStop* stop = stops[s].get();
+                if (!stop)
+                    continue;
+                if (stop->sampleIndex.size() < static_cast<size_t>(PipeCountOf(*stop)))
+                    stop->sampleIndex.resize(static_cast<size_t>(PipeCountOf(*stop)), -1);
+                for (int p = 0; p < PipeCountOf(*stop); ++p) {
+                    if (dialog_ && dialog_->WaitForManagedLoad())
+                        goto restart;
+                    if (!Progress(m, static_cast<int>(s), p, stop->Pipe[static_cast<size_t>(p)]))
+                        return false;
+                    if (!LoadPipe(*stop, m, static_cast<int>(s), p))
+                        return false;
+                }
+                const bool loaded = !dialog_ || dialog_->MustLoadPipe(m, static_cast<int>(s), -1);
+                const uint8_t state = stop->state;
+                stop->state = static_cast<uint8_t>(loaded ? state | OrgDrawstop::StateLoaded
+                                                          : state & ~OrgDrawstop::StateLoaded);
+            }
+        }
+        organ_.MinLoops = loader_.minLoops;
+        organ_.MaxLoops = loader_.maxLoops;
+        organ_.LoopsDropped = loader_.loopsDropped;
+        organ_.LoadError.clear();
+        return true;
+    }
+
+private:
+    bool Progress(int m, int s, int p, const wxString& text)
+    {
+        const int64_t now = GetClock().NowMs();
+        if (now <= mark_)
+            return true;
+        const int value = static_cast<int>((counter_ + 1) * ProgressMaximum / (pipes_ + 1));
+        if (dialog_) {
+            if (!dialog_->UpdateProgress(value, text)) {
+                organ_.LoadError = "X";
+                return false;
+            }
+            dialog_->MarkLoadPosition(m, s, p);
+        }
+        mark_ = now + ProgressStepMs;
+        return true;
+    }
+
+    // False when the load stops here (LoadError says why).
+    bool LoadPipe(OrgStop& stop, int m, int s, int p)
+    {
+        const wxString& text = stop.Pipe[static_cast<size_t>(p)];
+        if (IsPipeRef(text))
+            return true;
+        ++counter_;
+        int32_t& slot = stop.sampleIndex[static_cast<size_t>(p)];
+        const bool wanted = !dialog_ || dialog_->MustLoadPipe(m, s, p);
+        if (!wanted) {
+            Free(slot);
+            return true;
+        }
+        if (slot >= 0)
+            return true;
+        const int64_t entry = FreeEntry();
+        if (entry < 0) {
+            // Only a table smaller than the organ's pipes gets here.
+            organ_.LoadError = _("No free entry in the sample table for ") + text;
+            return false;
+        }
+
+        PipeSample* block = nullptr;
+        wxString failure;
+        try {
+            loader_.ResolveFiles(stop, p);
+            const int cents = stop.StopLoadCent + (static_cast<size_t>(p) < stop.LoadCent.size()
+                                                       ? stop.LoadCent[static_cast<size_t>(p)]
+                                                       : 0);
+            block = loader_.Build(0, cents, stop.Percussive);
+            if (!block)
+                failure = _("Pipe load error: ") + text + "\n" + loader_.error;
+        } catch (const std::exception& e) {
+            failure = wxString::FromUTF8(e.what());
+        } catch (...) {
+            failure = _("Pipe load error");
+        }
+        if (!block) {
+            values_.ReportError(failure);
+            if (!values_.errorText.empty()) {
+                organ_.LoadError = values_.errorText;
+                return false;
+            }
+            return true; // passed over: the pipe keeps no sample
+        }
+        organ_.SampleTable[static_cast<size_t>(entry)] = block;
+        organ_.SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+        slot = static_cast<int32_t>(entry);
+        return true;
+    }
+
+    void Free(int32_t& slot)
+    {
+        if (slot < 0)
+            return;
+        if (static_cast<size_t>(slot) < organ_.SampleTable.size()) {
+            PipeSample*& block = organ_.SampleTable[static_cast<size_t>(slot)];
+            if (block) {
+                organ_.SampleBytes -=
+                    static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+                ReleasePipeSample(block);
+                block = nullptr;
+            }
+        }
+        slot = -1;
+    }
+
+    // From the cursor up, wrapping to entry 0, one lap at most; -1 when full.
+    int64_t FreeEntry()
+    {
+        const int64_t size = static_cast<int64_t>(organ_.SampleTable.size());
+        for (int64_t i = 0; i < size; ++i) {
+            const int64_t entry = (cursor_ + i) % size;
+            if (organ_.SampleTable[static_cast<size_t>(entry)] == nullptr) {
+                cursor_ = entry;
+                return entry;
+            }
+        }
+        return -1;
+    }
+
+    OrgFile& organ_;
+    OrgIniValues& values_;
+    OrgProgressDlg* dialog_;
+    PipeLoader loader_;
+    int64_t pipes_;
+    int64_t mark_ = 0;
+    int64_t counter_ = 0;
+    int64_t cursor_ = 0;
+};
+
+} // namespace
+
+wxString OrgFile::Load(const wxString& path, const wxString& settingsPath, bool managed)
+{
+    try {
+        OrganLoad load(*this, path, settingsPath, managed);
+        return load.Run();
+    } catch (const wxString& text) {
+        return text;
+    } catch (const std::exception& e) {
+        return wxString::FromUTF8(e.what());
+    } catch (...) {
+        return _("Definition read error");
+    }
+}
+
+bool OrgFile::LoadPipeSamples(OrgIniValues& values, OrgProgressDlg* dialog)
+{
+    WavWalk walk(*this, values, dialog);
+    return walk.Run();
+}
+
+bool OrgFile::AskToWritePipesFile(int32_t cacheStatus, wxWindow* parent)
+{
+    int32_t (OrgConfig::*get)() const = nullptr;
+    void (OrgConfig::*set)(int32_t) = nullptr;
+    wxString question;
+    switch (cacheStatus) {
+    case 2:
+        question = _("The .pipes file not exists. Generate?");
+        get = &OrgConfig::GetPipesFileNotExist;
+        set = &OrgConfig::SetPipesFileNotExist;
+        break;
+    case 3:
+        question = _("The .pipes file is bad. Re-generate?");
+        get = &OrgConfig::GetPipesFileBad;
+        set = &OrgConfig::SetPipesFileBad;
+        break;
+    case 4:
+        question = _("The .pipes file has old version. Re-generate?");
+        get = &OrgConfig::GetPipesFileOld;
+        set = &OrgConfig::SetPipesFileOld;
+        break;
+    default:
+        return false;
+    }
+    int answer = g_orgConfig != nullptr ? (g_orgConfig->*get)() : AnswerAsk;
+    const bool yes = AskWithDoNotAskAgain(parent, question, &answer);
+    if (g_orgConfig != nullptr)
+        (g_orgConfig->*set)(answer);
+    return yes;
 }

@@ -7,6 +7,7 @@
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
+#include "files/OrgDefinitionPath.h"
 #include "files/OrgDefinitionSeams.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -21,7 +22,6 @@
 #include "model/OrgWindchest.h"
 #include "model/SostenutoCpl.h"
 
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -42,28 +42,6 @@ bool HasExtension(const wxString& path, const wxString& extension)
     return wxFileName(path).GetExt().Lower() == extension;
 }
 
-// The file in `folder` whose name is `name` and whose extension is
-// `extension` in any letter case; empty when there is none.
-wxString SiblingWithExtension(const wxString& folder, const wxString& name,
-                              const wxString& extension)
-{
-    const wxString exact = wxFileName(folder, name, extension).GetFullPath();
-    if (wxFileExists(exact))
-        return exact;
-    wxLogNull quiet;
-    wxDir dir(folder);
-    if (!dir.IsOpened())
-        return wxString();
-    wxString entry;
-    for (bool more = dir.GetFirst(&entry, wxString(), wxDIR_FILES); more;
-         more = dir.GetNext(&entry)) {
-        const wxFileName candidate(folder, entry);
-        if (candidate.GetName() == name && candidate.GetExt().Lower() == extension)
-            return candidate.GetFullPath();
-    }
-    return wxString();
-}
-
 // The definition the user settings are compared with: the disposition file,
 // or for a cache path the .disp (else .organ) beside it. When none exists,
 // the path that was looked for.
@@ -71,12 +49,10 @@ wxString DefinitionOf(const wxString& path)
 {
     if (!HasExtension(path, "pipes"))
         return path;
+    const wxString found = FindDefinitionBeside(path);
+    if (!found.empty())
+        return found;
     const wxFileName cache(path);
-    for (const char* extension : {"disp", "organ"}) {
-        const wxString found = SiblingWithExtension(cache.GetPath(), cache.GetName(), extension);
-        if (!found.empty())
-            return found;
-    }
     return wxFileName(cache.GetPath(), cache.GetName(), "disp").GetFullPath();
 }
 

@@ -4,6 +4,7 @@
 
 #include "files/DispKeyTable.h"
 #include "files/OrgStopCommon.h"
+#include "sound/PipeFiles.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "support/ScriptedPrompt.h"
@@ -169,7 +170,7 @@ TEST_F(DemoOrgan, IsAShortFormTextFileWithTheRequiredMainKeys)
     for (int row : {DK_DispControlLabelFont, DK_DispShortcutKeyLabelFont, DK_DispGroupLabelFont})
         EXPECT_FALSE(values.ReadString(Main(), DispKey(row), 4096, true).empty());
     EXPECT_EQ(Int(Main(), DK_DispDrawstopCols, 2, 40), 6);
-    EXPECT_EQ(Int(Main(), DK_DispDrawstopRows, 1, 20), 2);
+    EXPECT_EQ(Int(Main(), DK_DispDrawstopRows, 1, 20), 3);
     EXPECT_EQ(ManualCount(), 2);
     EXPECT_EQ(Int(Main(), DK_AmplitudeLevel, 0, 1000, false), 100);
     EXPECT_EQ(values.ReadString(Main(), DispKey(DK_ChurchName), 128, false), "Pelmora Demo Organ");
@@ -214,7 +215,7 @@ TEST_F(DemoOrgan, EveryKeyBelongsToTheShortVocabularyOfItsSection)
         {DK_StopN,
          {DK_DispDrawstopRow, DK_DispDrawstopCol, DK_Name, DK_Displayed, DK_AmplitudeLevel,
           DK_NumberOfLogicalPipes, DK_NumberOfAccessiblePipes, DK_FirstAccessiblePipeLogicalPipeNumber,
-          DK_FirstAccessiblePipeLogicalKeyNumber, DK_WindchestGroup, DK_PipeN}},
+          DK_FirstAccessiblePipeLogicalKeyNumber, DK_WindchestGroup, DK_PipeN, DK_LongRelDir}},
         {DK_CouplerN,
          {DK_DestinationManual, DK_DestinationKeyshift, DK_DispDrawstopRow, DK_DispDrawstopCol, DK_Name,
           DK_Displayed}},
@@ -255,6 +256,8 @@ TEST_F(DemoOrgan, EveryKeyBelongsToTheShortVocabularyOfItsSection)
         std::set<wxString> names;
         if (section == Main()) {
             names = allowed(mainRows);
+        } else if (section == "LoadSets") {
+            names = allowed({DK_NSets, DK_Act, DK_LoadSetNameN, DK_DataN});
         } else {
             for (const Kind& kind : kinds)
                 for (int n = 0; n <= 200 && names.empty(); ++n)
@@ -281,7 +284,7 @@ TEST_F(DemoOrgan, StopSectionsReadCleanlyAndFitTheirManuals)
         EXPECT_EQ(Int(manual, DK_FirstAccessibleKeyMIDINoteNumber, 0, 127), 36);
         EXPECT_TRUE(values.ReadBoolean(manual, DispKey(DK_Displayed), true));
         const int stops = Int(manual, DK_NumberOfStops, 0, 90, false);
-        EXPECT_EQ(stops, 3 - (m == 0 ? 1 : 0));
+        EXPECT_EQ(stops, 3);
         for (int i = 1; i <= stops; ++i) {
             const int n = Entry(manual, DK_StopN, i, 999);
             EXPECT_TRUE(stopSections.insert(n).second) << "stop sections are numbered across the organ";
@@ -297,8 +300,14 @@ TEST_F(DemoOrgan, StopSectionsReadCleanlyAndFitTheirManuals)
             EXPECT_EQ(stop.StopVolume, 100);
             ASSERT_EQ(stop.Pipe.size(), static_cast<size_t>(keys));
             for (int p = 0; p < keys; ++p) {
-                const std::string file = stop.Pipe[static_cast<size_t>(p)].ToStdString();
-                EXPECT_TRUE(fs::is_regular_file(fs::path(Folder()) / file)) << file;
+                const wxString text = stop.Pipe[static_cast<size_t>(p)];
+                if (text.StartsWith("REF:"))
+                    continue; // a borrowed pipe, checked by the load tests
+                // Written as a Windows sample set may write it ("\\", another
+                // letter case): the program's own lookup finds the file.
+                const std::string file =
+                    OrganFilePath(text, wxString::FromUTF8(Folder())).ToStdString();
+                EXPECT_TRUE(fs::is_regular_file(file)) << file;
                 char note[16];
                 std::snprintf(note, sizeof note, "/%03d-", 36 + p);
                 EXPECT_NE(file.find(note), std::string::npos) << file;
@@ -306,7 +315,8 @@ TEST_F(DemoOrgan, StopSectionsReadCleanlyAndFitTheirManuals)
             }
         }
     }
-    EXPECT_EQ(pipes, result.sampleFiles);
+    // The Mixture's releases lie in files of their own.
+    EXPECT_EQ(pipes + 56, result.sampleFiles);
     EXPECT_EQ(pipes, 2 * 30 + 6 * 56);
 }
 
@@ -319,17 +329,38 @@ TEST_F(DemoOrgan, SamplesAreLoopedPipesAtTheirRanksPitch)
             const std::string name = values.ReadString(section, DispKey(DK_Name), 9999, true).ToStdString();
             ASSERT_TRUE(footFactors.count(name)) << name;
             const int keys = Int(section, DK_NumberOfLogicalPipes, 0, 192);
+            // The demo's variations: one stereo stop, one at 48000 Hz, one
+            // with two loops per pipe.
+            const uint16_t channels = name == "Octave 4'" ? 2 : 1;
+            const uint32_t rate = name == "Flute 4'" ? 48000 : 44100;
+            const size_t loops = name == "Octave 8'" ? 2 : 1;
             for (int p = 0; p < keys; ++p) {
+                const wxString text = values.ReadString(section, DispKey(DK_PipeN, p + 1), 4096, true);
+                if (text.StartsWith("REF:"))
+                    continue;
                 const std::string file =
-                    values.ReadString(section, DispKey(DK_PipeN, p + 1), 4096, true).ToStdString();
+                    OrganFilePath(text, wxString::FromUTF8(Folder())).ToStdString();
                 SCOPED_TRACE(file);
-                const Sample s = ReadSample((fs::path(Folder()) / file).string());
+                Sample s = ReadSample(file);
                 ASSERT_EQ(s.tag, WavPcm);
-                ASSERT_EQ(s.channels, 1);
+                ASSERT_EQ(s.channels, channels);
                 ASSERT_EQ(s.bits, 16);
-                ASSERT_EQ(s.rate, 44100u);
+                ASSERT_EQ(s.rate, rate);
+                if (channels == 2) {
+                    // The same sound in both channels; the checks below take the first.
+                    std::vector<double> first;
+                    for (size_t v = 0; v + 1 < s.values.size(); v += 2) {
+                        ASSERT_EQ(s.values[v], s.values[v + 1]);
+                        first.push_back(s.values[v]);
+                    }
+                    s.values = first;
+                }
                 EXPECT_EQ(s.unityNote, static_cast<uint32_t>(36 + p));
-                ASSERT_EQ(s.loopStarts.size(), 1u);
+                ASSERT_EQ(s.loopStarts.size(), loops);
+                if (loops == 2) {
+                    EXPECT_EQ(s.loopEnds[1], s.loopEnds[0]);
+                    EXPECT_GT(s.loopStarts[1], s.loopStarts[0]);
+                }
                 const uint32_t start = s.loopStarts[0], end = s.loopEnds[0];
                 ASSERT_LT(start, end);
                 // The loop ends before the last frame and a release tail follows,
@@ -346,7 +377,7 @@ TEST_F(DemoOrgan, SamplesAreLoopedPipesAtTheirRanksPitch)
                 // all of its energy lies at the harmonics of that frequency.
                 const double f = NoteFrequency(36 + p) * footFactors.at(name);
                 const size_t loop = end - start + 1;
-                const double periods = loop * f / 44100.0;
+                const double periods = loop * f / static_cast<double>(rate);
                 const double k = std::round(periods);
                 ASSERT_GE(k, 1.0);
                 EXPECT_LT(std::fabs(1200.0 * std::log2(periods / k)), 0.5);
@@ -410,7 +441,7 @@ TEST_F(DemoOrgan, ControlsReferToWhatExists)
         Int(section, DK_AmpModDepth, 1, 100);
         drawstopCell(section);
     }
-    EXPECT_EQ(cells.size(), 12u) << "8 stops, 3 couplers and the tremulant";
+    EXPECT_EQ(cells.size(), 13u) << "9 stops, 3 couplers and the tremulant";
 
     for (int e = 1; e <= enclosures; ++e) {
         Int(DispKey(DK_EnclosureN, e), DK_AmpMinimumLevel, 0, 100);

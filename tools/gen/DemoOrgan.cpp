@@ -2,6 +2,7 @@
 
 #include "PipeTone.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -56,6 +57,14 @@ struct StopDef {
     double level;
     int row;
     int column;
+    // Variations, so that the demo exercises the sample loader's formats.
+    int channels = 1;
+    uint32_t rate = 44100;
+    int loops = 1;              // 2: a second loop one period shorter
+    bool releaseFolder = false; // long releases as separate files in "rel"
+    bool oddPipeTexts = false;  // pipe texts with "\" and in lower case
+    const char* borrows = nullptr; // "REF:" texts naming this manual:stop instead of files
+    int borrowOffset = 0;          // pipe number of key 1 in the borrowed stop, minus 1
 };
 
 struct CouplerDef {
@@ -88,19 +97,23 @@ const std::vector<ManualDef>& Manuals()
     static const std::vector<ManualDef> manuals = {
         {0, "Pedal", "Pedal", 30, 1, 1,
          {{1, "Subbass 16'", "Subbass16", PipeCharacter::Subbass, 0.5, 0.6, 2, 1},
-          {2, "Octave 8'", "Octave8", PipeCharacter::Principal, 1.0, 0.45, 2, 2}},
+          {2, "Octave 8'", "Octave8", PipeCharacter::Principal, 1.0, 0.45, 2, 2, 1, 44100, 2},
+          {9, "Gedackt 8'", "", PipeCharacter::Gedackt, 1.0, 0.5, 3, 1, 1, 44100, 1, false, false,
+           "REF:002:001", 0}},
          {},
          false},
         {1, "Great", "Great", 56, 2, 2,
          {{3, "Principal 8'", "Principal8", PipeCharacter::Principal, 1.0, 0.5, 1, 1},
-          {4, "Octave 4'", "Octave4", PipeCharacter::Principal, 2.0, 0.42, 1, 2},
-          {5, "Mixture III", "Mixture", PipeCharacter::Mixture, 2.0, 0.35, 1, 3}},
+          {4, "Octave 4'", "Octave4", PipeCharacter::Principal, 2.0, 0.42, 1, 2, 2},
+          {5, "Mixture III", "Mixture", PipeCharacter::Mixture, 2.0, 0.35, 1, 3, 1, 44100, 1,
+           true}},
          {{1, "I+P", 0, 2, 3}},
          false},
         {2, "Swell", "Swell", 56, 3, 3,
          {{6, "Gedackt 8'", "Gedackt8", PipeCharacter::Gedackt, 1.0, 0.5, 1, 4},
-          {7, "Flute 4'", "Flute4", PipeCharacter::Flute, 2.0, 0.42, 1, 5},
-          {8, "Oboe 8'", "Oboe8", PipeCharacter::Reed, 1.0, 0.45, 1, 6}},
+          {7, "Flute 4'", "Flute4", PipeCharacter::Flute, 2.0, 0.42, 1, 5, 1, 48000},
+          {8, "Oboe 8'", "Oboe8", PipeCharacter::Reed, 1.0, 0.45, 1, 6, 1, 44100, 1, false,
+           true}},
          {{2, "II+P", 0, 2, 6}, {3, "II+I", 1, 2, 5}},
          true},
     };
@@ -114,6 +127,43 @@ std::string PipeFileName(int midiNote)
     char name[32];
     std::snprintf(name, sizeof name, "%03d-%s.wav", midiNote, NoteNames[midiNote % 12]);
     return name;
+}
+
+// The pipe text of key k (from 0): the file below the organ's folder, a
+// reference, or the file written the way a Windows sample set may write it.
+std::string PipeText(const ManualDef& manual, const StopDef& stop, int k)
+{
+    if (stop.borrows) {
+        char ref[32];
+        std::snprintf(ref, sizeof ref, "%s:%03d", stop.borrows, k + 1 + stop.borrowOffset);
+        return ref;
+    }
+    std::string text =
+        std::string(manual.folder) + "/" + stop.folder + "/" + PipeFileName(FirstNote + k);
+    if (stop.oddPipeTexts)
+        for (char& c : text) {
+            if (c == '/')
+                c = '\\';
+            else
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    return text;
+}
+
+// The load set "Small": the first stop of each division.
+void WriteLoadSets(IniText& ini)
+{
+    // 112 hexadecimal digits, bit division x 64 + stop, bit 0 in the last.
+    std::string data(112, '0');
+    for (int division = 0; division < 3; ++division) {
+        const int bit = division * 64;
+        char& digit = data[static_cast<size_t>(111 - bit / 4)];
+        digit = "0123456789ABCDEF"[(1 << (bit % 4))];
+    }
+    ini.Section("LoadSets");
+    ini.Set("NSets", 1);
+    ini.Set("Name1", "Small");
+    ini.Set("Data1", data);
 }
 
 // A stop or coupler mask as the registration texts store it: 16 hexadecimal
@@ -162,7 +212,7 @@ void WriteMain(IniText& ini)
     ini.Set("KbdFont", "DejaVu Sans");
     ini.Set("LblFont", "DejaVu Serif");
     ini.Set("DSCols", 6);
-    ini.Set("DSRows", 2);
+    ini.Set("DSRows", 3);
     ini.Set("BtnCols", 4);
     ini.Set("NCollAdd", 0);
     ini.Set("NCollSub", 0);
@@ -210,9 +260,10 @@ void WriteManual(IniText& ini, const ManualDef& manual)
         ini.Set("APipe0", 1);
         ini.Set("AKey0", 1);
         ini.Set("Wnd", manual.windchest);
+        if (stop.releaseFolder)
+            ini.Set("LRelDir", "rel");
         for (int k = 0; k < manual.keys; ++k)
-            ini.Set(Numbered("Pipe", k + 1), std::string(manual.folder) + "/" + stop.folder + "/" +
-                                                 PipeFileName(FirstNote + k));
+            ini.Set(Numbered("Pipe", k + 1), PipeText(manual, stop, k));
     }
     for (const CouplerDef& coupler : manual.couplers) {
         ini.Section(Numbered("Cpl", coupler.section));
@@ -293,6 +344,7 @@ void WriteDisposition(IniText& ini)
         ini.Set("Name", general.name);
         ini.Set("Show", "Y");
     }
+    WriteLoadSets(ini);
 }
 
 bool WriteTextFile(const fs::path& path, const std::string& text, std::string& error)
@@ -306,6 +358,58 @@ bool WriteTextFile(const fs::path& path, const std::string& text, std::string& e
     if (!ok)
         error = "Cannot write " + path.string();
     return ok;
+}
+
+bool SaveCounted(const fs::path& file, const Bytes& bytes, DemoOrganResult& result)
+{
+    if (!SaveBytes(file.string(), bytes)) {
+        result.error = "Cannot write " + file.string();
+        return false;
+    }
+    result.bytes += bytes.size();
+    ++result.sampleFiles;
+    return true;
+}
+
+// The WAV of key k of a stop in `dir`, with the stop's variations.
+bool WritePipe(const fs::path& dir, const ManualDef& manual, const StopDef& stop, int k,
+               DemoOrganResult& result)
+{
+    (void)manual;
+    const int note = FirstNote + k;
+    ToneSpec spec;
+    spec.frequency = NoteFrequency(note) * stop.footFactor;
+    spec.partials = PartialsFor(stop.character);
+    spec.level = stop.level;
+    spec.sampleRate = stop.rate;
+    WavFormat format;
+    format.channels = static_cast<uint16_t>(stop.channels);
+    format.sampleRate = stop.rate;
+    const PipeTone tone = MakePipeTone(spec);
+    WavWriter wav = PipeToneToWav(tone, format, static_cast<uint32_t>(note));
+    if (stop.loops == 2 && tone.periods > 1) {
+        // One period fewer, ending where the first loop ends.
+        const double period =
+            static_cast<double>(tone.loopEnd + 1 - tone.loopStart) / tone.periods;
+        WavLoop second = wav.loops.front();
+        second.start = tone.loopStart + static_cast<uint32_t>(period + 0.5);
+        wav.loops.push_back(second);
+    }
+    if (!SaveCounted(dir / PipeFileName(note), wav.Encode(), result))
+        return false;
+    if (!stop.releaseFolder)
+        return true;
+    // The release on its own: the tail of the tone from its release start.
+    WavWriter release;
+    release.format = format;
+    release.unityNote = static_cast<uint32_t>(note);
+    release.writeSampler = true;
+    for (size_t i = tone.releaseStart; i < tone.samples.size(); ++i)
+        for (int c = 0; c < stop.channels; ++c)
+            release.normalized.push_back(tone.samples[i]);
+    std::error_code ec;
+    fs::create_directories(dir / "rel", ec);
+    return SaveCounted(dir / "rel" / PipeFileName(note), release.Encode(), result);
 }
 
 } // namespace
@@ -323,6 +427,8 @@ DemoOrganResult WriteDemoOrgan(const std::string& folder)
 
     for (const ManualDef& manual : Manuals()) {
         for (const StopDef& stop : manual.stops) {
+            if (stop.borrows)
+                continue;
             const fs::path dir = root / manual.folder / stop.folder;
             fs::create_directories(dir, ec);
             if (ec) {
@@ -330,21 +436,8 @@ DemoOrganResult WriteDemoOrgan(const std::string& folder)
                 return result;
             }
             for (int k = 0; k < manual.keys; ++k) {
-                const int note = FirstNote + k;
-                ToneSpec spec;
-                spec.frequency = NoteFrequency(note) * stop.footFactor;
-                spec.partials = PartialsFor(stop.character);
-                spec.level = stop.level;
-                const WavWriter wav = PipeToneToWav(MakePipeTone(spec), WavFormat(),
-                                                    static_cast<uint32_t>(note));
-                const Bytes bytes = wav.Encode();
-                const fs::path file = dir / PipeFileName(note);
-                if (!SaveBytes(file.string(), bytes)) {
-                    result.error = "Cannot write " + file.string();
+                if (!WritePipe(dir, manual, stop, k, result))
                     return result;
-                }
-                result.bytes += bytes.size();
-                ++result.sampleFiles;
             }
         }
     }

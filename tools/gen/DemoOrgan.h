@@ -3,12 +3,15 @@
 // as a short-form disposition "Demo.disp" with its WAV samples in one folder per
 // division and stop.
 //
-//   Pedal (C..f', 30 keys):   Subbass 16', Octave 8'
-//   Great (I, C..g''', 56):   Principal 8', Octave 4', Mixture III
-//   Swell (II, C..g''', 56):  Gedackt 8', Flute 4', Oboe 8', in an enclosure
-//                             with a tremulant
+//   Pedal (C..f', 30 keys):   Subbass 16', Octave 8' (two loops per pipe),
+//                             Gedackt 8' (borrows the Swell's by "REF:")
+//   Great (I, C..g''', 56):   Principal 8', Octave 4' (stereo), Mixture III
+//                             (long releases in files of their own, LongRelDir)
+//   Swell (II, C..g''', 56):  Gedackt 8', Flute 4' (48000 Hz), Oboe 8' (pipe
+//                             texts with "\" and in lower case), in an
+//                             enclosure with a tremulant
 //   Couplers I+P, II+P, II+I; one windchest group per division; labels; four
-//   generals.
+//   generals; the load set "Small" (the first stop of each division).
 #include <cstdint>
 #include <string>
 
