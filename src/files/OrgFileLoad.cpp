@@ -5,7 +5,7 @@
 #include "app/OrgFrameLink.h"
 #include "app/OrgProgressDlg.h"
 #include "files/OrgDefinitionParser.h"
-#include "files/OrgDefinitionPath.h"
+#include "files/PipesFile.h"
 #include "files/OrgFile.h"
 #include "foundation/DoNotAskAgain.h"
 #include "foundation/OrgClock.h"
@@ -129,9 +129,13 @@ public:
         organ_.DispositionPath = path_;
         organ_.SettingsPath = settingsPath_;
         if (path_.EndsWith(".pipes")) {
-            definition = FindDefinitionBeside(path_);
+            // The cache names its definition; a file that is no cache says so.
+            PipesReader reader;
+            if (!reader.Open(path_))
+                return reader.error;
+            definition = reader.FindDefinition();
             if (definition.empty())
-                return _("This file can be loaded using .DISP or .ORGAN file.");
+                return reader.error;
             organ_.DispositionPath = definition;
         }
 

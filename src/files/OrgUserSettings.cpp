@@ -7,9 +7,9 @@
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
-#include "files/OrgDefinitionPath.h"
 #include "files/OrgDefinitionSeams.h"
 #include "files/OrgFile.h"
+#include "files/PipesFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
@@ -49,7 +49,7 @@ wxString DefinitionOf(const wxString& path)
 {
     if (!HasExtension(path, "pipes"))
         return path;
-    const wxString found = FindDefinitionBeside(path);
+    const wxString found = pipes_file::FindDefinitionBeside(path);
     if (!found.empty())
         return found;
     const wxFileName cache(path);
