@@ -257,14 +257,20 @@ TEST(WavRecording, ARecordingThatWouldOutgrowItsSizesIsFinishedAndReported)
 
 TEST(WavRecording, ClosingTheSoundFinishesARecordingNoBlockEnds)
 {
-    Engine e;
-    TempDir dir;
-    e.Open({0});
-    const std::string path = e.Record(dir);
-    e.Call(0, 10);
-    e.sound->CloseAllSounds();
-    EXPECT_EQ(e.sound->wavFile.load(), nullptr);
-    EXPECT_EQ(U32(ReadAll(path), 40), 80u);
+    for (unsigned frames : {0u, 10u}) {
+        Engine e;
+        TempDir dir;
+        e.Open({0});
+        const std::string path = e.Record(dir);
+        if (frames)
+            e.Call(0, frames);
+        e.sound->CloseAllSounds();
+        EXPECT_EQ(e.sound->wavFile.load(), nullptr);
+        const std::string b = ReadAll(path);
+        ASSERT_EQ(b.size(), 44 + 8 * frames) << "stopped before any block: an empty, valid file";
+        EXPECT_EQ(U32(b, 4), 36 + 8 * frames);
+        EXPECT_EQ(U32(b, 40), 8 * frames);
+    }
 }
 
 TEST(WavRecordingThreads, TwoDeviceThreadsSeeingOneStopRequestFinishOnce)
