@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/stdpaths.h>
 
 #include <cstring>
 #include <atomic>
@@ -220,6 +221,8 @@ TEST(WavRecording, OpeningAsksForAFileAndFailsVisibly)
     TempDir dir;
     e.Record(dir);
     ASSERT_EQ(TestPrompt().choosers.size(), 1u);
+    EXPECT_EQ(TestPrompt().choosers[0].folder, wxStandardPaths::Get().GetDocumentsDir())
+        << "no folder stored yet";
     EXPECT_EQ(TestPrompt().choosers[0].title, "Save as");
     EXPECT_EQ(TestPrompt().choosers[0].wildcard, "WAV files (*.wav)|*.wav");
     std::FILE* file = e.sound->wavFile;

@@ -75,6 +75,14 @@ TEST(OutputPorts, WithoutASoundCardOneBoxAndAUsableSilentEngine)
                       "PulseAudio: default\ncan not open default audio port!");
             EXPECT_EQ(g_orgConfig->GetDefaultSound(0), "");
             EXPECT_EQ(sound.mainPort, -1);
+            // Keys still take and give back voices; no port renders them.
+            PipeVoice* voice = sound.TakeVoice();
+            ASSERT_NE(voice, nullptr);
+            sound.GiveBackVoice(voice);
+            EXPECT_EQ(sound.voicesInUse, 0);
+            for (const SoundPort& port : sound.ports)
+                EXPECT_FALSE(port.flags & SoundPort::Active);
+            EXPECT_TRUE(audio.streams.empty());
         }
         sound.CloseAllSounds();
     }
