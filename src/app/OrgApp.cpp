@@ -170,7 +170,8 @@ bool OrgApp::OnInit()
         AppHooks().showAudioOutputs(frame_);
     const bool soundsOpen = AppHooks().openAllSounds();
     AppHooks().lcdShowBanner();
-    if (!soundsOpen)
+    // A session that ended during the boxes above asks nothing more.
+    if (!soundsOpen && !appExiting.load(std::memory_order_relaxed))
         GetPrompt().ShowMessage(_("To use the program set a MIDI input and an Audio output (see Settings menu)!"),
                                 _("No appropriate I/O!"), wxOK | wxCENTRE);
     SetTopWindow(frame_);
@@ -204,7 +205,7 @@ int OrgApp::OnExit()
 {
     appExiting.store(true, std::memory_order_relaxed);
     if (theSound != nullptr) {
-        theSound->CloseAllSounds();
+        AppHooks().closeAllSounds();
         AppHooks().midiPanic();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -218,7 +219,7 @@ void OrgApp::OnQueryEndSession()
 {
     appExiting.store(true, std::memory_order_relaxed);
     if (theSound != nullptr) {
-        theSound->CloseAllSounds();
+        AppHooks().closeAllSounds();
         SuspendMidiInput();
     }
 }

@@ -3,6 +3,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "midi/MidiOutSeam.h"
+#include "sound/OrgSound.h"
 
 #include <wx/defs.h>
 
@@ -13,7 +14,11 @@ OrgAppHooks Defaults()
     OrgAppHooks hooks;
     hooks.runAudioCheck = [] { return static_cast<int>(wxID_OK); };
     hooks.showAudioOutputs = [](wxWindow*) {};
-    hooks.openAllSounds = [] { return false; };
+    hooks.openAllSounds = [] { return theSound != nullptr && theSound->OpenAllSounds(); };
+    hooks.closeAllSounds = [] {
+        if (theSound != nullptr)
+            theSound->CloseAllSounds();
+    };
     hooks.lcdShowBanner = [] {};
     hooks.loadDispositionList = [] {};
     hooks.midiPanic = [] {

@@ -21,8 +21,11 @@ struct OrgAppHooks {
     // `parent`. Default: nothing.
     std::function<void(wxWindow* parent)> showAudioOutputs;
     // Opens every configured audio output; false when none could be opened.
-    // Default: false (no output opener is built in).
+    // Default: the engine's, false without an engine.
     std::function<bool()> openAllSounds;
+    // Closes every audio output, finishing a recording. Default: the engine's,
+    // nothing without one.
+    std::function<void()> closeAllSounds;
     // The LCD start-up banner. Default: nothing.
     std::function<void()> lcdShowBanner;
     // Builds the engine's map from MIDI events to dispositions. Default: nothing.

@@ -11,7 +11,6 @@
 #include "model/OrgControlHooks.h"
 #include "settings/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
-#include "sound/SoundCommandsSeam.h"
 
 #include <wx/app.h>
 #include <wx/brush.h>
@@ -167,7 +166,9 @@ bool OrgEnclosure::EditMidiSettings()
     }
     if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->UpdateEnclosureMeters();
-    RestartSound();
+    // The engine copies the routing when it opens.
+    if (theSound != nullptr)
+        theSound->RestartSound();
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include "model/OrgDivisionalCoupler.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
-#include "sound/SoundCommandsSeam.h"
+#include "sound/OrgSound.h"
 
 #include <wx/intl.h>
 
@@ -46,7 +46,7 @@ bool OrgLocker::SetState(bool on)
     if (theOrgan == nullptr)
         return true;
     if (!unlockText.empty()) {
-        const wxString error = SendMidiHex(unlockText, false);
+        const wxString error = SendMidiHexText(unlockText, false);
         if (!error.empty())
             ShowErrorBox(error);
         return true;

@@ -14,7 +14,6 @@
 #include "model/OrgStop.h"
 #include "settings/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
-#include "sound/SoundCommandsSeam.h"
 
 #include <algorithm>
 
@@ -301,7 +300,8 @@ bool OrgManual::EditMidiSettings()
         g_orgConfig->SetMidiMin(function, low);
         g_orgConfig->SetMidiMax(function, high);
     }
-    RestartSound();
+    if (theSound != nullptr)
+        theSound->RestartSound();
     return true;
 }
 

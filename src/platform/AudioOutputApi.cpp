@@ -7,6 +7,7 @@
 namespace {
 
 AudioApiFactory factory_;
+AudioApiFactory defaultFactory_;
 const OrgResetHook hook([] { factory_ = nullptr; });
 
 class RtAudioOutput final : public AudioOutputApi {
@@ -78,6 +79,13 @@ std::unique_ptr<AudioOutputApi> CreateAudioApi(RtAudio::Api api)
 {
     if (factory_)
         return factory_(api);
+    if (defaultFactory_)
+        return defaultFactory_(api);
+    return CreateRtAudioApi(api);
+}
+
+std::unique_ptr<AudioOutputApi> CreateRtAudioApi(RtAudio::Api api)
+{
     setenv("JACK_NO_START_SERVER", "1", 0);
     return std::make_unique<RtAudioOutput>(api);
 }
@@ -85,4 +93,9 @@ std::unique_ptr<AudioOutputApi> CreateAudioApi(RtAudio::Api api)
 void SetAudioApiFactory(AudioApiFactory factory)
 {
     factory_ = std::move(factory);
+}
+
+void SetDefaultAudioApiFactory(AudioApiFactory factory)
+{
+    defaultFactory_ = std::move(factory);
 }

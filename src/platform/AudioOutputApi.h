@@ -42,9 +42,14 @@ public:
 
 using AudioApiFactory = std::function<std::unique_ptr<AudioOutputApi>(RtAudio::Api api)>;
 
-// An object for `api`: the installed factory's, else RtAudio's. The real one
-// sets JACK_NO_START_SERVER (unless the user set it) so that listing devices
-// never starts a JACK server. May throw RtAudioError.
+// An object for `api`: the installed factory's, else the default one's (RtAudio
+// unless a test program set another). May throw RtAudioError.
 std::unique_ptr<AudioOutputApi> CreateAudioApi(RtAudio::Api api);
-// Installs a factory; an empty one restores RtAudio. Reset between tests.
+// RtAudio itself. Sets JACK_NO_START_SERVER (unless the user set it) so that
+// listing devices never starts a JACK server.
+std::unique_ptr<AudioOutputApi> CreateRtAudioApi(RtAudio::Api api);
+// Installs a factory; an empty one restores the default. Reset between tests.
 void SetAudioApiFactory(AudioApiFactory factory);
+// What an empty factory means; an empty one is RtAudio. Test programs make it
+// a machine without devices, so that no test reaches a sound card by chance.
+void SetDefaultAudioApiFactory(AudioApiFactory factory);

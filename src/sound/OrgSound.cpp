@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -51,6 +52,9 @@ void SetSoundDevicesSeam(SoundDevicesSeam* devices)
 
 OrgSound::OrgSound()
 {
+    // Listing outputs and opening MIDI must never start a JACK server of
+    // their own; a user who wants that says so in the environment.
+    setenv("JACK_NO_START_SERVER", "1", 0);
     clockStart = GetClock().NowMs();
     for (auto& head : groupVoices)
         head.store(nullptr, std::memory_order_relaxed);

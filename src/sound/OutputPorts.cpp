@@ -90,6 +90,18 @@ void ReleaseStream(std::unique_ptr<AudioOutputApi>& api)
     api.reset();
 }
 
+// The port's internal reverb takes the settings in percent.
+void SetReverbFromSettings(ReverbModel& reverb)
+{
+    if (!g_orgConfig)
+        return;
+    reverb.SetDry(g_orgConfig->GetEchoDry() * 0.01f);
+    reverb.SetWet(g_orgConfig->GetEchoWet() * 0.01f);
+    reverb.SetWidth(g_orgConfig->GetEchoWidth() * 0.01f);
+    reverb.SetRoomSize(g_orgConfig->GetEchoRoom() * 0.01f);
+    reverb.SetDamp(g_orgConfig->GetEchoDamp() * 0.01f);
+}
+
 void ShowPortBox(const wxString& text)
 {
     GetPrompt().ShowMessage(text, wxGetTranslation("Message"), wxOK | wxCENTRE);
@@ -144,9 +156,11 @@ bool OrgSound::OpenSound(int port, const wxString& deviceName)
     record.flags.store(0, std::memory_order_release);
     record.overruns.store(0, std::memory_order_relaxed);
     record.pendingSamples = 0;
-    std::fill(&record.carryFrames[0][0], &record.carryFrames[0][0] + 6, 0.0f);
     record.index = port;
-    record.fineTunePhase = 1024;
+    // A reopened port starts as a new one: no tremulant phase, filter ring or
+    // reverb tail of the last session carries over.
+    record.ResetRenderState();
+    record.reverb.Silence();
 
     auto found = devices.find(name);
     if (found == devices.end())
@@ -178,6 +192,7 @@ bool OrgSound::OpenSound(int port, const wxString& deviceName)
         latency[port] = static_cast<int32_t>(granted * buffers.count / 25);
         backends[port].object = std::make_unique<StreamBackend>(std::move(api));
         backends[port].kind = 1;
+        SetReverbFromSettings(record.reverb);
         // Active before the stream starts, so that its first block renders.
         record.flags.store(SoundPort::Active, std::memory_order_release);
         static_cast<StreamBackend&>(*backends[port].object).api->StartStream();
@@ -272,7 +287,8 @@ bool OrgSound::RestartSound()
 {
     // The busy cursor needs a GUI; a run without windows goes without it.
     std::unique_ptr<wxBusyCursor> busy;
-    if (wxTheApp && wxTheApp->GetTopWindow())
+    auto* app = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
+    if (app && app->GetTopWindow())
         busy = std::make_unique<wxBusyCursor>();
     const bool sounding = organSounding;
     const int32_t oldVolume = volume;

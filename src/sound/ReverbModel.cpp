@@ -72,6 +72,21 @@ ReverbModel::ReverbModel()
 
 ReverbModel::~ReverbModel() = default;
 
+void ReverbModel::Silence()
+{
+    int total = 0;
+    for (int i = 0; i < CombCount; ++i) {
+        total += combLeft_[i].length + combRight_[i].length;
+        combLeft_[i].position = combRight_[i].position = 0;
+        combLeft_[i].filterState = combRight_[i].filterState = 0.0f;
+    }
+    for (int i = 0; i < AllpassCount; ++i) {
+        total += allpassLeft_[i].length + allpassRight_[i].length;
+        allpassLeft_[i].position = allpassRight_[i].position = 0;
+    }
+    std::fill(memory_.get(), memory_.get() + total, 0.0f);
+}
+
 void ReverbModel::SetRoomSize(float x)
 {
     roomSize_.store(0.28f * Unit(x) + 0.7f, relaxed);

@@ -28,6 +28,10 @@ public:
     ReverbModel(const ReverbModel&) = delete;
     ReverbModel& operator=(const ReverbModel&) = delete;
 
+    // Empties every delay line and filter, as if just built; the settings
+    // stay. Only while no thread processes (a port being opened).
+    void Silence();
+
     // Each takes x in 0..1 (a setting in percent × 0.01). Values outside are
     // clamped and NaN counts as 0: a room size above 1 would make the combs'
     // feedback exceed 1 and the tail grow without bound.

@@ -13,7 +13,6 @@
 #include "model/OrgControlHooks.h"
 #include "settings/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
-#include "sound/SoundCommandsSeam.h"
 #include "support/ScriptedMidiListen.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
@@ -478,16 +477,9 @@ TEST_F(PushbuttonTest, ClickOperates)
 // ---------------------------------------------------------------------------
 // Dialog and menu
 
-class EventWords : public SoundCommandsSeam {
+class EventWords {
 public:
-    EventWords()
-    {
-        SetSoundCommandsSeam(this);
-        SetMidiGroupWord(9, 0x9700);
-    }
-    ~EventWords() override { SetSoundCommandsSeam(nullptr); }
-    void RestartSound() override {}
-    wxString SendMidiHex(const wxString&, bool) override { return wxString(); }
+    EventWords() { SetMidiGroupWord(9, 0x9700); }
 
 private:
     std::unique_ptr<OrgSound> sound_ = std::make_unique<OrgSound>();

@@ -8,7 +8,6 @@
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "settings/MIDIListenSeam.h"
-#include "sound/SoundCommandsSeam.h"
 #include "VoiceLog.h"
 
 #include <functional>
@@ -36,13 +35,9 @@ inline std::ostream& operator<<(std::ostream& out, const PipeCall& c)
                << "}";
 }
 
-// The real engine, read through its voices, with the GUI-side commands
-// (restart, MIDI text) recorded.
-class RecordingEngine : public voice_log::TestEngine, public SoundCommandsSeam {
+// The real engine, read through its voices.
+class RecordingEngine : public voice_log::TestEngine {
 public:
-    RecordingEngine() { SetSoundCommandsSeam(this); }
-    ~RecordingEngine() override { SetSoundCommandsSeam(nullptr); }
-
     // The pipes started and released since the last ClearPipes, oldest first.
     std::vector<PipeCall> Pipes() const
     {
@@ -52,17 +47,6 @@ public:
         return calls;
     }
     void ClearPipes() { Forget(); }
-    void RestartSound() override { ++restarts; }
-    wxString SendMidiHex(const wxString& text, bool checkOnly) override
-    {
-        hexSent.push_back(text);
-        hexCheckOnly.push_back(checkOnly);
-        return hexAnswer;
-    }
-    int restarts = 0;
-    std::vector<wxString> hexSent;
-    std::vector<bool> hexCheckOnly;
-    wxString hexAnswer; // what SendMidiHex answers
 };
 
 struct MidiMessage {
@@ -88,7 +72,16 @@ public:
     {
         sent.push_back({status, data1, data2});
     }
-    std::vector<MidiMessage> sent;
+    void SendShort(uint8_t status, uint8_t data1, uint8_t data2) override
+    {
+        queued.push_back({status, data1, data2});
+    }
+    // The engine stops MIDI input while it closes and while it opens its
+    // outputs: a restart of the sound suspends twice.
+    void Suspend() override { ++suspends; }
+    std::vector<MidiMessage> sent;   // priority ring
+    std::vector<MidiMessage> queued; // normal ring
+    int suspends = 0;
 };
 
 // Answers from `answer` (confirmed or not, and the values it leaves) and

@@ -13,7 +13,7 @@
 #include "model/OrgEnclosure.h"
 #include "settings/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
-#include "sound/SoundCommandsSeam.h"
+#include "midi/MidiOutSeam.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -438,21 +438,28 @@ public:
     std::vector<DialogRun> runs;
 };
 
-class RecordingEngine : public SoundCommandsSeam {
+// The real engine; a restart of its sound shows as MIDI input suspended
+// while it closes and while it opens.
+class RecordingEngine : public MidiOutSeam {
 public:
     explicit RecordingEngine(std::vector<std::string>& log) : log_(log)
     {
-        SetSoundCommandsSeam(this);
+        SetMidiOutSeam(this);
         for (int function = 0; function < 48; ++function)
             SetMidiGroupWord(function, 0xB000 + function);
     }
-    ~RecordingEngine() override { SetSoundCommandsSeam(nullptr); }
-    void RestartSound() override { log_.push_back("RestartSound"); }
-    wxString SendMidiHex(const wxString&, bool) override { return wxString(); }
+    ~RecordingEngine() override { SetMidiOutSeam(nullptr); }
+    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
+    void Suspend() override
+    {
+        if (++suspends_ % 2 == 0)
+            log_.push_back("RestartSound");
+    }
 
 private:
     std::unique_ptr<OrgSound> sound_ = std::make_unique<OrgSound>();
     std::vector<std::string>& log_;
+    int suspends_ = 0;
 };
 
 class MeterFrame : public OrgFrameLink {

@@ -100,6 +100,7 @@ protected:
     OrgStop* stop = nullptr;
     OrgStop* unbound = nullptr;
     RecordingEngine engine;
+    RecordingMidiOut midi;
 };
 
 TEST_F(LockerTest, LockedTriggersOnlyFlipThePendingBit)
@@ -137,8 +138,7 @@ TEST_F(LockerTest, UnlockTextIsSentInsteadOfApplyingPendingStates)
     Locker().Operate();
     OperateAll();
     Locker().Operate();
-    EXPECT_EQ(engine.hexSent, std::vector<wxString>{"B0 07 64"});
-    EXPECT_EQ(engine.hexCheckOnly, std::vector<bool>{false});
+    EXPECT_EQ(midi.queued, std::vector<MidiMessage>({{0xB0, 0x07, 0x64}}));
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(stop->IsOnBit());
     EXPECT_FALSE(ConsoleLocked);
@@ -148,11 +148,11 @@ TEST_F(LockerTest, UnlockTextIsSentInsteadOfApplyingPendingStates)
 TEST_F(LockerTest, RejectedUnlockTextShowsTheErrorAndUnlocksAllTheSame)
 {
     Locker().unlockText = "B0 XY";
-    engine.hexAnswer = "Not a valid hexa number";
     Locker().Operate();
     Locker().Operate();
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
-    EXPECT_EQ(TestPrompt().asked[0].message, "Not a valid hexa number");
+    EXPECT_EQ(TestPrompt().asked[0].message, "Not a valid hexa number: 'XY'");
+    EXPECT_EQ(midi.queued.size(), 0u);
     EXPECT_EQ(TestPrompt().asked[0].caption, "Error found!");
     EXPECT_FALSE(ConsoleLocked);
     EXPECT_FALSE(Locker().IsOnBit());

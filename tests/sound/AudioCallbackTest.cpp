@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/stdpaths.h>
 
 #include <cstring>
 #include <atomic>
@@ -220,6 +221,8 @@ TEST(WavRecording, OpeningAsksForAFileAndFailsVisibly)
     TempDir dir;
     e.Record(dir);
     ASSERT_EQ(TestPrompt().choosers.size(), 1u);
+    EXPECT_EQ(TestPrompt().choosers[0].folder, wxStandardPaths::Get().GetDocumentsDir())
+        << "no folder stored yet";
     EXPECT_EQ(TestPrompt().choosers[0].title, "Save as");
     EXPECT_EQ(TestPrompt().choosers[0].wildcard, "WAV files (*.wav)|*.wav");
     std::FILE* file = e.sound->wavFile;
@@ -257,14 +260,20 @@ TEST(WavRecording, ARecordingThatWouldOutgrowItsSizesIsFinishedAndReported)
 
 TEST(WavRecording, ClosingTheSoundFinishesARecordingNoBlockEnds)
 {
-    Engine e;
-    TempDir dir;
-    e.Open({0});
-    const std::string path = e.Record(dir);
-    e.Call(0, 10);
-    e.sound->CloseAllSounds();
-    EXPECT_EQ(e.sound->wavFile.load(), nullptr);
-    EXPECT_EQ(U32(ReadAll(path), 40), 80u);
+    for (unsigned frames : {0u, 10u}) {
+        Engine e;
+        TempDir dir;
+        e.Open({0});
+        const std::string path = e.Record(dir);
+        if (frames)
+            e.Call(0, frames);
+        e.sound->CloseAllSounds();
+        EXPECT_EQ(e.sound->wavFile.load(), nullptr);
+        const std::string b = ReadAll(path);
+        ASSERT_EQ(b.size(), 44 + 8 * frames) << "stopped before any block: an empty, valid file";
+        EXPECT_EQ(U32(b, 4), 36 + 8 * frames);
+        EXPECT_EQ(U32(b, 40), 8 * frames);
+    }
 }
 
 TEST(WavRecordingThreads, TwoDeviceThreadsSeeingOneStopRequestFinishOnce)

@@ -1,11 +1,17 @@
 #include "sound/OrgSound.h"
 
+#include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
+#include "model/OrgTremulant.h"
 #include "FakeAudioOutput.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -69,9 +75,184 @@ TEST(OutputPorts, WithoutASoundCardOneBoxAndAUsableSilentEngine)
                       "PulseAudio: default\ncan not open default audio port!");
             EXPECT_EQ(g_orgConfig->GetDefaultSound(0), "");
             EXPECT_EQ(sound.mainPort, -1);
+            // Keys still take and give back voices; no port renders them.
+            PipeVoice* voice = sound.TakeVoice();
+            ASSERT_NE(voice, nullptr);
+            sound.GiveBackVoice(voice);
+            EXPECT_EQ(sound.voicesInUse, 0);
+            for (const SoundPort& port : sound.ports)
+                EXPECT_FALSE(port.flags & SoundPort::Active);
+            EXPECT_TRUE(audio.streams.empty());
         }
         sound.CloseAllSounds();
     }
+}
+
+
+int Count(const std::vector<std::string>& log, const std::string& entry)
+{
+    return static_cast<int>(std::count(log.begin(), log.end(), entry));
+}
+
+// Devices on JACK and ALSA for the opening tables: "JACK: busy" throws when
+// opened, "ALSA: wide" grants 2048 frames.
+struct Machine {
+    Machine()
+    {
+        settings.Open();
+        FakeDevice busy{"busy"};
+        busy.failOpen = true;
+        FakeDevice wide{"wide"};
+        wide.grantFrames = 2048;
+        audio.apis[RtAudio::UNIX_JACK] = {FakeDevice{"system", true}, busy};
+        audio.apis[RtAudio::LINUX_ALSA] = {FakeDevice{"hw"}, wide};
+    }
+    TestSettings settings;
+    FakeAudio audio;
+};
+
+TEST(OutputPorts, OpeningAllTriesEveryPortAndReportsEachOneThatFails)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> configured; // ports 0..3
+        bool result;
+        int mainPort;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"nothing configured: no box", {"", "", "", ""}, true, 0, {}},
+        {"non-ASCII differences still find the device", {"ALSA: h\xc3\xa9w", "", "", ""}, true, 0, {}},
+        {"only port 2 of four opens",
+         {"JACK: gone", "ALSA: wide", "ALSA: hw", "ALSA: gone"},
+         true,
+         2,
+         {"JACK: gone\ncan not open audio port!", "ALSA: wide\ncan not open audio port!",
+          "ALSA: gone\ncan not open audio port!"}},
+        {"an audio error closes the ports opened before it; later ones are tried",
+         {"ALSA: hw", "JACK: busy", "JACK: system", ""},
+         true,
+         2,
+         {"JACK: busy\ncan not open audio port!"}},
+        {"a failing port 0 alone falls back to the default output",
+         {"ALSA: gone", "", "", ""},
+         true,
+         0,
+         {"ALSA: gone\ncan not open audio port!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        for (int p = 0; p < 4; ++p)
+            g_orgConfig->SetDefaultSound(p, wxString::FromUTF8(c.configured[size_t(p)]));
+        g_orgConfig->SetPolyphony(2048);
+        OrgSound sound;
+        TestPrompt().asked.clear();
+        m.audio.log.clear();
+        // "nothing configured" falls back to the default output on port 0.
+        EXPECT_EQ(sound.OpenAllSounds(), c.result);
+        EXPECT_EQ(sound.mainPort, c.mainPort);
+        std::vector<std::string> boxes;
+        for (const AskedQuestion& q : TestPrompt().asked) {
+            boxes.push_back(std::string(q.message.utf8_str()));
+            EXPECT_EQ(q.caption, "Message");
+        }
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(sound.voiceLimit, 2048);
+        EXPECT_EQ(sound.voiceFadeThreshold, 1536);
+        // Only a fallback to the default output stores it as port 0's device.
+        const bool fallback = c.configured[0] == std::string("") || c.configured[0] == std::string("ALSA: gone");
+        EXPECT_EQ(g_orgConfig->GetDefaultSound(0),
+                  fallback ? wxString("JACK: system") : wxString::FromUTF8(c.configured[0]));
+        if (fallback)
+            EXPECT_EQ(g_orgConfig->GetSoundDeviceValue("JACK: system"), 61);
+        // Every stream that was opened and not handed to a port was closed.
+        const int opened = static_cast<int>(m.audio.streams.size());
+        int open = 0;
+        for (const SoundBackend& backend : sound.backends)
+            open += backend.kind != 0;
+        EXPECT_EQ(Count(m.audio.log, "close"), opened - open);
+        sound.CloseAllSounds();
+        EXPECT_EQ(Count(m.audio.log, "close"), opened);
+        EXPECT_EQ(sound.mainPort, -1);
+    }
+}
+
+TEST(OutputPorts, ADeviceGrantingMoreThan1024FramesIsRefusedAndClosed)
+{
+    Machine m;
+    OrgSound sound;
+    EXPECT_FALSE(sound.OpenSound(0, "ALSA: wide"));
+    EXPECT_EQ(m.audio.log.back(), "close");
+    EXPECT_EQ(sound.backends[0].kind, 0);
+    EXPECT_FALSE(sound.ports[0].flags & SoundPort::Active);
+}
+
+TEST(OutputPorts, OpeningAPortStartsItFreshWithTheReverbOfTheSettings)
+{
+    Machine m;
+    g_orgConfig->SetEchoDry(50);
+    g_orgConfig->SetEchoRoom(100);
+    g_orgConfig->SetEchoDamp(0);
+    OrgSound sound;
+    SoundPort& port = sound.ports[1];
+    // What the last session left behind.
+    port.fineTunePhase = 7;
+    port.trebleIndex = 3;
+    port.carryFrames[0][0] = 1.0f;
+    for (int i = 0; i < 2000; ++i) {
+        float l = 0, r = 0;
+        port.reverb.ProcessSample(1.0f, 1.0f, &l, &r);
+    }
+    ASSERT_TRUE(sound.OpenSound(1, "ALSA: hw"));
+    EXPECT_EQ(port.fineTunePhase, 1024);
+    EXPECT_EQ(port.trebleIndex, -1);
+    EXPECT_EQ(port.carryFrames[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(port.reverb.GetDry(), 1.0f);
+    EXPECT_FLOAT_EQ(port.reverb.GetRoomSize(), 0.98f);
+    EXPECT_FLOAT_EQ(port.reverb.GetDamp(), 0.0f);
+    float l = 1, r = 1;
+    port.reverb.ProcessSample(0.0f, 0.0f, &l, &r);
+    EXPECT_EQ(l, 0.0f) << "no tail of the old session";
+    EXPECT_EQ(r, 0.0f);
+    sound.CloseAllSounds();
+}
+
+// A tremulant that logs how it is switched.
+struct LoggedTremulant : OrgTremulant {
+    explicit LoggedTremulant(std::vector<bool>& log) : log(log) {}
+    bool SetState(bool on) override
+    {
+        log.push_back(on);
+        return OrgTremulant::SetState(on);
+    }
+    std::vector<bool>& log;
+};
+
+TEST(OutputPorts, RestartKeepsAMutedOrganMutedAndRestartsTremulantsThatAreOn)
+{
+    Machine m;
+    g_orgConfig->SetVolume(50);
+    OrgFile organ;
+    std::vector<bool> switched, idle;
+    organ.Tremulants.push_back(std::make_unique<LoggedTremulant>(switched));
+    organ.Tremulants.push_back(std::make_unique<LoggedTremulant>(idle));
+    OrgSound sound;
+    sound.OpenAllSounds();
+    theOrgan = &organ;
+    organ.Tremulants[0]->SetState(true);
+    switched.clear();
+    for (int32_t before : {0, 80}) {
+        sound.volume = before;
+        EXPECT_TRUE(sound.RestartSound());
+        EXPECT_EQ(sound.volume, before == 0 ? 0 : 50);
+        EXPECT_TRUE(sound.organSounding);
+        EXPECT_EQ(sound.mainPort, 0);
+    }
+    EXPECT_EQ(switched, (std::vector<bool>{false, true, false, true}));
+    EXPECT_TRUE(idle.empty());
+    theOrgan = nullptr;
+    sound.CloseAllSounds();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // display is there, as under xvfb-run) and puts the program's global state back
 // before each test.
 #include "foundation/OrgGlobals.h"
+#include "platform/AudioOutputApi.h"
 #include "support/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,24 @@ extern "C" const char* __ubsan_default_options()
 namespace {
 
 ScriptedPrompt* testPrompt = nullptr;
+
+// The machine every test sees unless it installs its own audio double: no
+// output device on any audio system.
+class NoAudioDevices final : public AudioOutputApi {
+public:
+    unsigned DeviceCount() override { return 0; }
+    AudioDeviceInfo DeviceInfo(unsigned) override
+    {
+        throw RtAudioError("no such device", RtAudioError::INVALID_USE);
+    }
+    unsigned OpenStream(const AudioStreamRequest&, RtAudioCallback, void*) override
+    {
+        throw RtAudioError("no such device", RtAudioError::INVALID_USE);
+    }
+    void StartStream() override {}
+    void AbortStream() override {}
+    void CloseStream() override {}
+};
 
 class ResetListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
@@ -150,6 +169,9 @@ int main(int argc, char** argv)
     // Log messages go to stderr instead of modal boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
 
+    SetDefaultAudioApiFactory([](RtAudio::Api) -> std::unique_ptr<AudioOutputApi> {
+        return std::make_unique<NoAudioDevices>();
+    });
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetListener);
     int result = RUN_ALL_TESTS();
 

@@ -1,0 +1,133 @@
+// The whole output path on a real JACK server of the test's own (dummy driver,
+// no sound card): listing, opening the default output, rendering a voice,
+// recording, the level report and closing.
+#include "sound/OrgSound.h"
+
+#include "app/OrgEventReceivers.h"
+#include "app/OrgEvents.h"
+#include "foundation/OrgConfig.h"
+#include "platform/AudioOutputApi.h"
+#include "support/JackDummyServer.h"
+#include "support/RecordingReceiver.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace {
+
+// What `jack_lsp -c` prints for the test's server (JACK_DEFAULT_SERVER).
+std::string JackPorts()
+{
+    std::string out;
+    if (FILE* pipe = popen("jack_lsp -c 2>/dev/null", "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
+{
+    JackDummyServer server;
+    if (!server.Running())
+        GTEST_SKIP() << server.Reason();
+    SetAudioApiFactory(CreateRtAudioApi);
+    RecordingReceiver frame;
+    RegisterEventReceiver(OrgEventTarget::MainFrame, &frame);
+
+    render_test::Organ o;
+    OrgSound& sound = *o.sound;
+    EXPECT_EQ(sound.defaultDevice, "JACK: system");
+    ASSERT_TRUE(sound.devices.count("JACK: system"));
+
+    ASSERT_TRUE(sound.OpenAllSounds()) << "no port configured: port 0 on the default output";
+    EXPECT_TRUE(TestPrompt().asked.empty());
+    EXPECT_EQ(sound.mainPort, 0);
+    EXPECT_EQ(g_orgConfig->GetDefaultSound(0), "JACK: system");
+    sound.organSounding = true;
+    sound.internalReverb = false;
+    auto block = render_test::MakeBlock(1);
+    o.Play(*block);
+
+    TempDir dir;
+    const std::string path = dir.File("take.wav");
+    TestPrompt().ChooseFiles({wxString(path)});
+    sound.OpenWAV();
+    ASSERT_NE(sound.wavFile.load(), nullptr);
+    const std::string ports = [] {
+        std::string seen;
+        for (int i = 0; i < 50; ++i) {
+            seen = JackPorts();
+            if (seen.find("Pelmora:") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return seen;
+    }();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sound.wavStopRequest = true;
+    for (int i = 0; i < 200 && sound.wavFile.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(sound.wavFile.load(), nullptr) << "the next block finished the file";
+    DeliverPendingEvents();
+    bool levels = false;
+    for (const RecordingReceiver::Call& call : frame.calls)
+        levels |= call.type == EVT_ORG_AUDIO_LEVELS && (call.value & 0xFFFF) != 0;
+    EXPECT_TRUE(levels) << "a level report with the voice's peaks";
+
+    // Our two output ports, each connected to a playback port of the device.
+    const size_t out0 = ports.find("Pelmora:");
+    ASSERT_NE(out0, std::string::npos) << ports;
+    size_t ours = 0, connected = 0;
+    std::string line, last;
+    for (size_t at = 0; at < ports.size();) {
+        size_t end = ports.find('\n', at);
+        if (end == std::string::npos)
+            end = ports.size();
+        line = ports.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("Pelmora:", 0) == 0) {
+            ++ours;
+            last = line;
+        } else if (!last.empty() && line.find("system:playback_") != std::string::npos) {
+            ++connected;
+            last.clear();
+        } else if (line.rfind("   ", 0) != 0) {
+            last.clear();
+        }
+    }
+    EXPECT_EQ(ours, 2u) << ports;
+    EXPECT_EQ(connected, 2u) << ports;
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ((bytes.size() - 44) % (8 * 1024), 0u) << "whole blocks of the server's 1024 frames";
+    EXPECT_GE(bytes.size() - 44, 8u * 1024 * 10) << "about half a second";
+    std::vector<float> samples((bytes.size() - 44) / 4);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
+    float peak = 0.0f;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.01f) << "the voice is in the recording";
+
+    sound.CloseAllSounds();
+    EXPECT_EQ(JackPorts().find("Pelmora:"), std::string::npos) << "our ports are gone";
+    UnregisterEventReceiver(OrgEventTarget::MainFrame, &frame);
+}
+
+} // namespace
