@@ -15,6 +15,7 @@
 #include "sound/OrgSound.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/splash.h>
@@ -95,6 +96,8 @@ OrgFrame::~OrgFrame()
     }
     CloseOrgan();
     StopSaveTimer();
+    if (organ_ != nullptr && theOrgan == organ_.get())
+        theOrgan = nullptr;
     if (GetOrgFrameLink() == this)
         SetOrgFrameLink(nullptr);
     if (mainFrame == this)
@@ -255,10 +258,14 @@ void OrgFrame::OnMidiSetzerSet(wxCommandEvent&)
 
 void OrgFrame::OnOpenFileEvent(wxCommandEvent& event)
 {
-    // A modal dialog (or the progress dialog) disables the frame: the request
-    // would pull the organ from under it.
+    // While a modal dialog (or the progress dialog) is up, the request would
+    // pull the organ from under it. GTK's modal dialogs do not disable their
+    // parent, so they are looked for as well.
     if (!IsEnabled() || loading_)
         return;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+            return;
     LoadOrgan(event.GetString(), false);
 }
 

@@ -56,7 +56,8 @@ public:
     bool LoadOrgan(const wxString& path, bool managed);
     // Unloads: pending settings written, MIDI close string sent, sound closed,
     // the model destroyed and the frame the main view again. Also without an
-    // organ. False (nothing done) while the model waits for its save.
+    // organ. False (nothing done) during a load or while the model waits for
+    // its save.
     bool CloseOrgan();
     // Puts the loaded organ's file at the top of the recent-files list.
     void AddToRecentFiles();

@@ -158,8 +158,9 @@ void OrgFrame::FinishLoading()
 
 bool OrgFrame::CloseOrgan()
 {
-    // A model waiting for its save runs a nested loop; it must outlive it.
-    if (theOrgan != nullptr && theOrgan->IsWaitingForSave())
+    // A model waiting for its save runs a nested loop, and one being loaded
+    // is inside the loader: either must outlive its caller.
+    if (loading_ || (theOrgan != nullptr && theOrgan->IsWaitingForSave()))
         return false;
     OrgLoadSteps& steps = LoadSteps();
     if (DispoEdSeam* editor = GetDispoEdSeam())
@@ -328,14 +329,15 @@ void OrgFrame::OnDispositionEditor(wxCommandEvent& event)
 void OrgFrame::OnCloseWindow(wxCloseEvent& event)
 {
     // Inside a load the model is half built: cancel it and close afterwards.
+    // Even a forced close waits, since the yields of the load would delete
+    // the frame from under it.
     if (loading_) {
         closeRequested_ = true;
         if (OrgProgressDlg* dialog = OrgProgressDlg::Active())
             dialog->Cancel();
-        if (event.CanVeto()) {
+        if (event.CanVeto())
             event.Veto();
-            return;
-        }
+        return;
     }
     event.Skip();
 }

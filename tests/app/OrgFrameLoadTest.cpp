@@ -603,8 +603,11 @@ TEST_F(LoadGui, EventsInsideTheLoadLeaveTheHalfBuiltModelAlone)
         wxCommandEvent wake(EVT_ORG_MIDI_INPUT, 0);
         frame->ProcessWindowEvent(wake);
         EXPECT_EQ(drains, 0) << "no MIDI into the half-built model";
-        // A termination request: refused now, done after the load.
+        // A termination request, even a forced one: done after the load.
         EXPECT_FALSE(frame->Close(false));
+        frame->Close(true);
+        wxTheApp->ProcessIdle();
+        EXPECT_NE(GetMainFrame(), nullptr) << "not deleted inside the load";
     };
     ASSERT_TRUE(frame->LoadOrgan(Path("A.disp"), false));
     EXPECT_TRUE(wasLoading);
