@@ -15,6 +15,7 @@
 #include "sound/OrgSound.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/splash.h>
@@ -34,6 +35,13 @@ wxBEGIN_EVENT_TABLE(OrgFrame, wxFrame)
     EVT_MOVE(OrgFrame::OnMove)
     EVT_MAXIMIZE(OrgFrame::OnMaximize)
     EVT_MENU(OrgFrame::CmdExit, OrgFrame::OnExit)
+    EVT_MENU_RANGE(OrgFrame::CmdOpen, OrgFrame::CmdOpenManaged, OrgFrame::OnOpenFile)
+    EVT_MENU_RANGE(OrgFrame::CmdRecentFirst, OrgFrame::CmdRecentLast, OrgFrame::OnOpenFile)
+    EVT_MENU_RANGE(5051, 5059, OrgFrame::OnOpenFile)
+    EVT_MENU(OrgFrame::CmdClose, OrgFrame::OnCloseOrgan)
+    EVT_MENU(OrgFrame::CmdRevert, OrgFrame::OnRevert)
+    EVT_MENU(OrgFrame::CmdDispositionEditor, OrgFrame::OnDispositionEditor)
+    EVT_CLOSE(OrgFrame::OnCloseWindow)
     EVT_MENU(OrgFrame::CmdCreatePipes, OrgFrame::OnCreatePipes)
     EVT_MENU(OrgFrame::CmdSetzerSet, OrgFrame::OnSetzerSet)
     EVT_MENU(OrgFrame::CmdSetzerSetOff, OrgFrame::OnSetzerSetOff)
@@ -64,6 +72,7 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
 
     panel_ = new PelmorPanel(this);
     SetMenuBar(CreateMenuBar());
+    UpdateRecentFiles();
     SetClientSize(880, 495);
     Centre(wxBOTH);
 
@@ -81,13 +90,14 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
 OrgFrame::~OrgFrame()
 {
     UnregisterEventReceiver(OrgEventTarget::MainFrame, this);
-    if (saveTimer_.IsRunning()) {
-        saveTimer_.Stop();
-        AppHooks().saveOrganSettings();
-        if (theOrgan != nullptr)
-            theOrgan->SettingsModified = false;
+    if (IsSaveTimerRunning()) {
+        StopSaveTimer();
+        SaveOrganSettings();
     }
-    AppHooks().closeOrgan();
+    CloseOrgan();
+    StopSaveTimer();
+    if (organ_ != nullptr && theOrgan == organ_.get())
+        theOrgan = nullptr;
     if (GetOrgFrameLink() == this)
         SetOrgFrameLink(nullptr);
     if (mainFrame == this)
@@ -99,6 +109,14 @@ wxMenuBar* OrgFrame::CreateMenuBar()
     // Until the full menu builder exists: the commands that already do something.
     auto* bar = new wxMenuBar;
     auto* file = new wxMenu;
+    file->Append(CmdOpen, _("&Open..."));
+    file->Append(CmdOpenManaged, _("Open &managed..."));
+    recentMenu_ = new wxMenu;
+    file->AppendSubMenu(recentMenu_, _("Recent &files"));
+    file->Append(CmdImportOrgan, _("&Import .ORGAN file..."));
+    file->Append(CmdClose, _("C&lose"));
+    file->Append(CmdRevert, _("&Revert"));
+    file->AppendSeparator();
     file->Append(CmdCreatePipes, _("&PIPES creation"));
     file->AppendSeparator();
     file->Append(CmdExit, _("Program &exit"));
@@ -128,11 +146,10 @@ void OrgFrame::SetModified(bool modified, bool saveNow)
     if (!modified)
         return;
     if (saveNow) {
-        saveTimer_.Stop();
-        AppHooks().saveOrganSettings();
-        theOrgan->SettingsModified = false;
+        StopSaveTimer();
+        SaveOrganSettings();
     } else {
-        saveTimer_.StartOnce(SaveDelayMs);
+        StartSaveTimer();
     }
 }
 
@@ -143,10 +160,7 @@ void OrgFrame::MarkModified()
 
 void OrgFrame::OnSaveTimer(wxTimerEvent&)
 {
-    if (theOrgan == nullptr)
-        return;
-    AppHooks().saveOrganSettings();
-    theOrgan->SettingsModified = false;
+    CheckSaveTimer();
 }
 
 wxWindow* OrgFrame::GetEnclosureMeter(int index) const
@@ -225,6 +239,11 @@ void OrgFrame::OnPostedError(wxCommandEvent& event)
 
 void OrgFrame::OnMidiInput(wxCommandEvent&)
 {
+    // Not into a half-built model: the drain runs when the load has returned.
+    if (loading_) {
+        midiDrainDeferred_ = true;
+        return;
+    }
     AppHooks().drainMidiInput();
 }
 
@@ -246,7 +265,15 @@ void OrgFrame::OnMidiSetzerSet(wxCommandEvent&)
 
 void OrgFrame::OnOpenFileEvent(wxCommandEvent& event)
 {
-    AppHooks().openOrgan(event.GetString());
+    // While a modal dialog (or the progress dialog) is up, the request would
+    // pull the organ from under it. GTK's modal dialogs do not disable their
+    // parent, so they are looked for as well.
+    if (!IsEnabled() || loading_)
+        return;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+            return;
+    LoadOrgan(event.GetString(), false);
 }
 
 void OrgFrame::OnSetTitleEvent(wxCommandEvent& event)
@@ -332,6 +359,10 @@ void OrgFrame::OnUpdateUI(wxUpdateUIEvent& event)
         event.Check(theSound != nullptr && theSound->setzerSetArmed.load());
         break;
     case CmdAbout:
+    case CmdOpen:
+    case CmdImportOrgan:
+    case CmdOpenManaged:
+    case CmdDispositionEditor:
         event.Enable(true);
         break;
     case CmdSkinLock:
@@ -339,7 +370,10 @@ void OrgFrame::OnUpdateUI(wxUpdateUIEvent& event)
         event.Check(theOrgan != nullptr && theOrgan->SkinLock);
         break;
     default:
-        event.Enable(theOrgan != nullptr);
+        if (event.GetId() >= CmdRecentFirst && event.GetId() <= CmdRecentLast)
+            event.Enable(true);
+        else
+            event.Enable(theOrgan != nullptr && !loading_);
         break;
     }
 }

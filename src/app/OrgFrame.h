@@ -10,7 +10,13 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <cstdint>
+#include <memory>
+
+class OrgFile;
 class PelmorPanel;
+class wxEventFilter;
+class wxMenu;
 class wxMenuBar;
 
 class OrgFrame : public wxFrame, public OrgFrameLink {
@@ -21,6 +27,14 @@ public:
     // Menu command ids the frame handles itself.
     enum : int {
         CmdExit = 5006,
+        CmdOpen = 6000,
+        CmdImportOrgan = 6001,
+        CmdOpenManaged = 6002,
+        CmdRevert = 6004,
+        CmdRecentFirst = 6006,
+        CmdRecentLast = 6014,
+        CmdClose = 6016,
+        CmdDispositionEditor = 6079,
         CmdCreatePipes = 6018,
         CmdSetzerSet = 6022,
         CmdSetzerSetOff = 6023,
@@ -35,6 +49,35 @@ public:
 
     // "Pelmora - " and the church name with an organ; else the name and version.
     void UpdateTitle();
+
+    // Closes the organ loaded now, then loads the disposition `path` names
+    // (see ResolveOrganPath) under the progress dialog; true when it is loaded.
+    // Failures other than a cancel are shown in a "Load error!" box.
+    bool LoadOrgan(const wxString& path, bool managed);
+    // Unloads: pending settings written, MIDI close string sent, sound closed,
+    // the model destroyed and the frame the main view again. Also without an
+    // organ. False (nothing done) during a load or while the model waits for
+    // its save.
+    bool CloseOrgan();
+    // Puts the loaded organ's file at the top of the recent-files list.
+    void AddToRecentFiles();
+    // Rebuilds the "Recent files" menu from the settings.
+    void UpdateRecentFiles();
+    // True from the creation of a new model until its load returns: the
+    // organ pointer names a half-built model, which event handlers that run
+    // inside the progress dialog's yields must leave alone.
+    bool IsLoading() const { return loading_; }
+
+    // Writes the loaded organ's user settings now (an open editor saves the
+    // disposition instead). A dropped save keeps the mark and tries again.
+    void SaveOrganSettings();
+    // The save timer: due SaveDelayMs after the last start on the program's
+    // clock; the wxTimer only wakes the frame up to look.
+    void StartSaveTimer();
+    void StopSaveTimer();
+    bool IsSaveTimerRunning() const { return saveDueMs_ >= 0; }
+    // What the timer's expiry runs: saves when due, else waits on.
+    void CheckSaveTimer();
 
     // OrgFrameLink
     void SetModified(bool modified, bool saveNow) override;
@@ -57,6 +100,14 @@ public:
 
 private:
     wxMenuBar* CreateMenuBar();
+    // Runs what waited for the end of a load: a MIDI drain, a close request.
+    void FinishLoading();
+
+    void OnOpenFile(wxCommandEvent& event);
+    void OnCloseOrgan(wxCommandEvent& event);
+    void OnRevert(wxCommandEvent& event);
+    void OnDispositionEditor(wxCommandEvent& event);
+    void OnCloseWindow(wxCloseEvent& event);
     // Marks the settings modified and starts the save timer anew.
     void MarkModified();
 
@@ -83,7 +134,15 @@ private:
     PelmorPanel* panel_ = nullptr;
     wxWindow* enclosureMeters_[EnclosureMeterCount] = {};
     wxTimer saveTimer_;
+    int64_t saveDueMs_ = -1;
     OrgPendingFlag errorPending_;
+    wxMenu* recentMenu_ = nullptr;
+    // The model this frame loaded; theOrgan points to it while it is loaded.
+    std::unique_ptr<OrgFile> organ_;
+    bool loading_ = false;
+    bool midiDrainDeferred_ = false;
+    bool closeRequested_ = false;
+    std::unique_ptr<wxEventFilter> loadingFilter_;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -24,6 +24,10 @@ public:
     }
     virtual void RefreshAllValues() {}
     virtual void RestartAutoSaveTimer() {}
+    // Writes a pending auto-save now (before the organ is closed).
+    virtual void FlushAutoSave() {}
+    // Gives the editor window the keyboard focus.
+    virtual void FocusEditor() {}
     // The editor's click-rectangle dialog for a panel object is open: the
     // panels frame the click rectangle of the selected picture.
     virtual bool IsClickRectEditing() const { return false; }

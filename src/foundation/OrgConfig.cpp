@@ -46,19 +46,6 @@ const wchar_t* const OldFunctionNames[16] = {
     L"Manuál 4 (Szóló)", L"Manuál 5 (Echo)",  L"Beállítások",     L"Setzer SET",
 };
 
-// Two recent-file entries name the same file; an organ's .disp, .pipes and
-// .organ count as one.
-bool SameRecentFile(const wxString& a, const wxString& b)
-{
-    wxFileName first(a);
-    wxFileName second(b);
-    if (IsOrganFileName(a))
-        first.ClearExt();
-    if (IsOrganFileName(b))
-        second.ClearExt();
-    return first.SameAs(second);
-}
-
 // Every entry below `group` ("" for the top), as full key and stored text.
 void CollectEntries(wxConfigBase& store, const wxString& group,
                     std::vector<std::pair<wxString, wxString>>& out)
@@ -81,6 +68,17 @@ void CollectEntries(wxConfigBase& store, const wxString& group,
 }
 
 } // namespace
+
+bool SameRecentFile(const wxString& a, const wxString& b)
+{
+    wxFileName first(a);
+    wxFileName second(b);
+    if (IsOrganFileName(a))
+        first.ClearExt();
+    if (IsOrganFileName(b))
+        second.ClearExt();
+    return first.SameAs(second);
+}
 
 OrgConfig::OrgConfig() : config((g_orgConfig = this, wxConfigBase::Get()))
 {

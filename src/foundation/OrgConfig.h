@@ -392,3 +392,7 @@ private:
 // The settings store of the run; set by the constructor before it reads anything
 // and cleared by the destructor.
 extern OrgConfig* g_orgConfig;
+
+// Two recent-file entries name the same file; an organ's .disp, .pipes and
+// .organ count as one.
+bool SameRecentFile(const wxString& a, const wxString& b);

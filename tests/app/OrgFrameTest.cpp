@@ -1,5 +1,7 @@
 #include "app/OrgFrame.h"
 
+#include "app/OrgLoadSteps.h"
+
 #include "app/OrgAppHooks.h"
 #include "app/OrgEvents.h"
 #include "app/OrgEventReceivers.h"
@@ -22,12 +24,23 @@
 
 namespace {
 
+// Counts the writes of the user settings.
+class CountingSaves : public OrgLoadSteps {
+public:
+    bool SaveSettings(OrgFile&) override
+    {
+        ++saves;
+        return true;
+    }
+    int saves = 0;
+};
+
 // A real main frame, with or without an organ and an engine.
 class FrameGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AppHooks().saveOrganSettings = [this] { ++saves; };
+        SetLoadSteps(&counting);
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
     }
     void TearDown() override
@@ -56,9 +69,10 @@ protected:
         return frame->GetMenuBar()->FindItem(OrgFrame::CmdSetzerSet)->IsChecked();
     }
 
+    CountingSaves counting;
+    int& saves = counting.saves;
     OrgFrame* frame = nullptr;
     std::unique_ptr<OrgFile> organ;
-    int saves = 0;
 };
 
 } // namespace

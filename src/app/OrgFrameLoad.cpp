@@ -1,0 +1,390 @@
+// Opening and closing organs in the main frame: the load and unload in their
+// fixed order, the open commands, the recent-files list, Revert, the per-organ
+// settings save and the editor command.
+#include "app/OrgAppHooks.h"
+#include "app/OrgEvents.h"
+#include "app/OrgFrame.h"
+#include "app/OrgLoadSteps.h"
+#include "app/OrgProgressDlg.h"
+#include "app/OrgVersion.h"
+#include "app/MakeUserFilePath.h"
+#include "app/ShowErrorBox.h"
+#include "console/PelmorPanel.h"
+#include "editor/DispoEdSeam.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgClock.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgPrompt.h"
+#include "foundation/OrgUtil.h"
+
+#include <wx/eventfilter.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+namespace {
+
+const char* const LoadCancelled = "X";
+
+bool InsideWindow(wxObject* object, wxWindow* root)
+{
+    for (auto* window = wxDynamicCast(object, wxWindow); window != nullptr; window = window->GetParent())
+        if (window == root)
+            return true;
+    return false;
+}
+
+// While a model is half built, the console panel's timers, its mouse and key
+// input and the redraw events of controls would reach into it: they are
+// dropped (the load ends with a full rebuild of the console).
+class LoadingFilter : public wxEventFilter {
+public:
+    explicit LoadingFilter(wxWindow* panel) : panel_(panel) { wxEvtHandler::AddFilter(this); }
+    ~LoadingFilter() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == EVT_ORG_DRAWSTOP_CHANGED || type == EVT_ORG_BUTTON_CHANGED || type == EVT_ORG_ENCLOSURE_CHANGED)
+            return Event_Ignore;
+        if (panel_ != nullptr && (type == wxEVT_TIMER || event.IsKindOf(wxCLASSINFO(wxMouseEvent)) ||
+                                  event.IsKindOf(wxCLASSINFO(wxKeyEvent))) &&
+            InsideWindow(event.GetEventObject(), panel_))
+            return Event_Ignore;
+        return Event_Skip;
+    }
+
+private:
+    wxWindow* panel_;
+};
+
+void SendMidiText(const wxString& text, const wxString& failure)
+{
+    const wxString error = LoadSteps().SendMidiHex(text);
+    if (!error.empty())
+        ShowErrorBox(failure + "\n" + error);
+}
+
+// The file Revert rewrites: the disposition itself, never the `.pipes` cache;
+// after a load from the cache the definition beside it. Empty for none.
+wxString RevertDefinitionPath(const wxString& dispositionPath)
+{
+    if (dispositionPath.empty())
+        return wxString();
+    wxFileName name(dispositionPath);
+    if (name.GetExt().Lower() != "pipes")
+        return name.FileExists() ? dispositionPath : wxString();
+    for (const char* ext : {"disp", "organ"}) {
+        name.SetExt(ext);
+        if (name.FileExists())
+            return name.GetFullPath();
+    }
+    return wxString();
+}
+
+} // namespace
+
+bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
+{
+    if (loading_)
+        return false;
+    wxBusyCursor busy;
+    if (!CloseOrgan())
+        return false;
+    OrgLoadSteps& steps = LoadSteps();
+    const bool withSound = steps.HasSound();
+    bool soundReady = false;
+    if (withSound) {
+        soundReady = steps.OpenAllSounds();
+        steps.SuspendMidi();
+    }
+    const wxString file = ResolveOrganPath(path);
+
+    organ_ = steps.CreateOrgan();
+    theOrgan = organ_.get();
+    loading_ = true;
+    loadingFilter_ = std::make_unique<LoadingFilter>(panel_);
+    const wxString result = steps.LoadOrgan(*organ_, file, MakeUserFilePath(file), managed);
+    loadingFilter_.reset();
+    loading_ = false;
+
+    if (!result.empty()) {
+        if (result != LoadCancelled)
+            GetPrompt().ShowMessage(result, _("Load error!"), wxOK | wxICON_ERROR);
+        CloseOrgan();
+        FinishLoading();
+        return false;
+    }
+
+    steps.EnableShownSkin();
+    UpdateTitle();
+    theOrgan->SettingsModified = false;
+    steps.RebuildConsole();
+    steps.RestoreWindowLayout();
+    steps.ShowEnclosurePedals(!theOrgan->HideEnclosure);
+    steps.ShowManuals(!theOrgan->HideManuals);
+    if (withSound) {
+        steps.SetOrganSounding(soundReady);
+        steps.ResumeMidi();
+        SendMidiText(g_orgConfig != nullptr ? g_orgConfig->GetMidiOnOpen() : wxString(),
+                     _("Error sending MIDI open string."));
+    }
+    steps.LightGeneralMain();
+    steps.UpdateCouplerWindow();
+    steps.SetSetzerNumber(0, false);
+    AddToRecentFiles();
+    steps.UpdatePanelMenus();
+    steps.UpdateLayoutsMenu();
+    steps.LcdReset();
+    steps.ScheduleAutoTune();
+    FinishLoading();
+    return true;
+}
+
+void OrgFrame::FinishLoading()
+{
+    if (midiDrainDeferred_) {
+        midiDrainDeferred_ = false;
+        AppHooks().drainMidiInput();
+    }
+    if (closeRequested_) {
+        closeRequested_ = false;
+        CallAfter([this] { Close(true); });
+    }
+}
+
+bool OrgFrame::CloseOrgan()
+{
+    // A model waiting for its save runs a nested loop, and one being loaded
+    // is inside the loader: either must outlive its caller.
+    if (loading_ || (theOrgan != nullptr && theOrgan->IsWaitingForSave()))
+        return false;
+    OrgLoadSteps& steps = LoadSteps();
+    if (DispoEdSeam* editor = GetDispoEdSeam())
+        editor->FlushAutoSave();
+    if (IsSaveTimerRunning()) {
+        StopSaveTimer();
+        SaveOrganSettings();
+    }
+    if (steps.HasSound()) {
+        steps.MidiPanic();
+        SendMidiText(g_orgConfig != nullptr ? g_orgConfig->GetMidiOnClose() : wxString(),
+                     _("Error sending MIDI close string."));
+        steps.CloseAllSounds();
+    }
+    if (theOrgan != nullptr) {
+        OrgFile* closing = theOrgan;
+        theOrgan = nullptr;
+        // The panel holds pointers to controls of the model.
+        steps.ClearControls();
+        if (closing == organ_.get())
+            organ_.reset();
+        // A model installed by other code stays with its owner.
+    }
+    StopSaveTimer();
+    steps.UpdateCouplerWindow();
+    ShowPanel(-1);
+    steps.RestoreWindowLayout();
+    steps.RefreshAll();
+    UpdateTitle();
+    steps.UpdatePanelMenus();
+    Refresh();
+    Update();
+    steps.ResetAudioOverloads();
+    return true;
+}
+
+void OrgFrame::AddToRecentFiles()
+{
+    if (theOrgan == nullptr || g_orgConfig == nullptr)
+        return;
+    const wxString entry = RecentFileEntry(theOrgan->DispositionPath);
+    if (entry.empty())
+        return;
+    int found = OrgConfig::RecentFileCount;
+    for (int i = 0; i < OrgConfig::RecentFileCount; ++i) {
+        const wxString kept = g_orgConfig->GetRecentFile(i + 1);
+        if (!kept.empty() && SameRecentFile(kept, entry)) {
+            found = i;
+            break;
+        }
+    }
+    // Entries above the found one move down a place; the last one drops out.
+    for (int j = std::min(found, OrgConfig::RecentFileCount - 1) - 1; j >= 0; --j)
+        g_orgConfig->SetRecentFile(j + 2, g_orgConfig->GetRecentFile(j + 1));
+    g_orgConfig->SetRecentFile(1, entry);
+    LoadSteps().UpdateRecentFilesMenu();
+}
+
+void OrgFrame::UpdateRecentFiles()
+{
+    if (recentMenu_ == nullptr)
+        return;
+    while (recentMenu_->GetMenuItemCount() > 0)
+        recentMenu_->Destroy(recentMenu_->FindItemByPosition(0));
+    if (g_orgConfig == nullptr)
+        return;
+    for (int i = 1; i <= OrgConfig::RecentFileCount; ++i) {
+        const wxString file = g_orgConfig->GetRecentFile(i);
+        if (!file.empty())
+            recentMenu_->Append(CmdRecentFirst + i - 1, wxString::Format("&%d %s", i, file));
+    }
+}
+
+void OrgFrame::OnOpenFile(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (id >= CmdRecentFirst && id <= CmdRecentLast) {
+        if (g_orgConfig == nullptr)
+            return;
+        const wxString file = g_orgConfig->GetRecentFile(id - CmdRecentFirst + 1);
+        if (file.empty())
+            return;
+        g_orgConfig->SetOrganPath(wxFileName(file).GetPath(wxPATH_GET_VOLUME));
+        LoadOrgan(file, false);
+        return;
+    }
+    if (id < CmdOpen || id > CmdOpenManaged) {
+        event.Skip();
+        return;
+    }
+    const wxString wildcard =
+        id == CmdImportOrgan ? _("Organ files (*.organ)|*.organ")
+                             : _("Loadable files (*.disp;*.pipes)|*.disp;*.pipes|Disposition files (*.disp)|*.disp|"
+                                 "Pipes files (*.pipes)|*.pipes");
+    const wxString folder = g_orgConfig != nullptr ? g_orgConfig->GetOrganPath() : wxString();
+    const wxString chosen = GetPrompt().ChooseOpenFile(_("Open disposition"), wildcard, folder, this);
+    if (chosen.empty())
+        return;
+    if (g_orgConfig != nullptr)
+        g_orgConfig->SetOrganPath(wxFileName(chosen).GetPath(wxPATH_GET_VOLUME));
+    wxFileName converted(chosen);
+    converted.SetExt("disp");
+    if (id == CmdImportOrgan && converted.FileExists() &&
+        GetPrompt().ShowMessage(converted.GetFullPath() + "\n" + _("File exists. Overwrite?"),
+                                _("Convert ORGAN file"), wxOK | wxCANCEL | wxICON_QUESTION | wxCENTRE) != wxOK)
+        return;
+    LoadOrgan(chosen, id == CmdOpenManaged);
+    if (id == CmdImportOrgan && theOrgan != nullptr) {
+        theOrgan->DispositionPath = converted.GetFullPath();
+        theOrgan->DispositionFile = converted;
+        theOrgan->SaveDisposition(theOrgan->DispositionPath);
+    }
+}
+
+void OrgFrame::OnCloseOrgan(wxCommandEvent&)
+{
+    CloseOrgan();
+}
+
+void OrgFrame::OnRevert(wxCommandEvent&)
+{
+    if (theOrgan == nullptr || loading_)
+        return;
+    if (GetPrompt().ShowMessage(_("All settings for this disposition is now about to delete.\n\n"
+                                  "Reset default settings and reload?"),
+                                NameAndVersionText(), wxYES_NO | wxICON_EXCLAMATION, this) != wxYES)
+        return;
+    theOrgan->SettingsModified = false;
+    StopSaveTimer();
+    bool reset = false;
+    const wxString definition = RevertDefinitionPath(theOrgan->DispositionPath);
+    if (definition.empty()) {
+        reset = theOrgan->ResetSettings(nullptr);
+    } else {
+        wxLogNull quiet;
+        wxFileConfig config(wxEmptyString, wxEmptyString, definition, wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+        reset = theOrgan->ResetSettings(&config);
+        config.Flush();
+    }
+    if (!reset)
+        ShowErrorBox(wxString::Format(_("The user settings file could not be deleted:\n%s"), theOrgan->SettingsPath));
+    wxCommandEvent reload(wxEVT_MENU, CmdRecentFirst);
+    ProcessWindowEvent(reload);
+}
+
+void OrgFrame::OnDispositionEditor(wxCommandEvent& event)
+{
+    const wxString file = event.GetString();
+    if (!file.empty() && wxFileExists(file)) {
+        CloseOrgan();
+        LoadOrgan(file, false);
+    }
+    if (GetDispoEdSeam() != nullptr) {
+        LoadSteps().FocusEditor();
+        return;
+    }
+    if (NewDispoEd* editor = LoadSteps().CreateEditor(this)) {
+        if (editor->PrepareDisposition())
+            editor->ShowEditor();
+        else
+            editor->DestroyEditor();
+    }
+}
+
+void OrgFrame::OnCloseWindow(wxCloseEvent& event)
+{
+    // Inside a load the model is half built: cancel it and close afterwards.
+    // Even a forced close waits, since the yields of the load would delete
+    // the frame from under it.
+    if (loading_) {
+        closeRequested_ = true;
+        if (OrgProgressDlg* dialog = OrgProgressDlg::Active())
+            dialog->Cancel();
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
+void OrgFrame::SaveOrganSettings()
+{
+    DispoEdSeam* editor = GetDispoEdSeam();
+    if (theOrgan != nullptr) {
+        if (editor != nullptr) {
+            editor->RestartAutoSaveTimer();
+            theOrgan->SettingsModified = false;
+        } else if (LoadSteps().SaveSettings(*theOrgan)) {
+            theOrgan->SettingsModified = false;
+        } else {
+            // The save was dropped (a disposition save still ran): keep the
+            // change and try again later.
+            theOrgan->SettingsModified = true;
+            StartSaveTimer();
+        }
+    }
+    if (editor != nullptr)
+        editor->RefreshAllValues();
+}
+
+void OrgFrame::StartSaveTimer()
+{
+    saveDueMs_ = GetClock().NowMs() + SaveDelayMs;
+    saveTimer_.StartOnce(SaveDelayMs);
+}
+
+void OrgFrame::StopSaveTimer()
+{
+    saveDueMs_ = -1;
+    saveTimer_.Stop();
+}
+
+void OrgFrame::CheckSaveTimer()
+{
+    if (saveDueMs_ < 0)
+        return;
+    const int64_t now = GetClock().NowMs();
+    if (now < saveDueMs_) {
+        saveTimer_.StartOnce(static_cast<int>(std::min<int64_t>(saveDueMs_ - now, SaveDelayMs)));
+        return;
+    }
+    saveDueMs_ = -1;
+    saveTimer_.Stop();
+    if (theOrgan != nullptr && !loading_)
+        SaveOrganSettings();
+}

@@ -1,0 +1,164 @@
+#include "app/OrgLoadSteps.h"
+
+#include "app/OrgFrame.h"
+#include "combination/OrgRegSet.h"
+#include "combination/OrgSetzer.h"
+#include "console/CouplerFrameSeam.h"
+#include "console/ExFrame.h"
+#include "console/PelmorPanel.h"
+#include "editor/DispoEdSeam.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgGlobals.h"
+#include "foundation/OrgUtil.h"
+#include "sound/OrgSound.h"
+
+#include <wx/filename.h>
+
+namespace {
+OrgLoadSteps defaultSteps;
+OrgLoadSteps* installedSteps = nullptr;
+const OrgResetHook resetSteps([] { installedSteps = nullptr; });
+
+PelmorPanel* Panel()
+{
+    OrgFrame* frame = GetMainFrame();
+    return frame != nullptr ? frame->GetPanel() : nullptr;
+}
+} // namespace
+
+OrgLoadSteps& LoadSteps()
+{
+    return installedSteps != nullptr ? *installedSteps : defaultSteps;
+}
+
+void SetLoadSteps(OrgLoadSteps* steps)
+{
+    installedSteps = steps;
+}
+
+bool OrgLoadSteps::HasSound() { return theSound != nullptr; }
+bool OrgLoadSteps::OpenAllSounds() { return theSound != nullptr && theSound->OpenAllSounds(); }
+void OrgLoadSteps::CloseAllSounds()
+{
+    if (theSound != nullptr)
+        theSound->CloseAllSounds();
+}
+void OrgLoadSteps::SuspendMidi() { ::SuspendMidi(); }
+void OrgLoadSteps::ResumeMidi() { ::ResumeMidi(); }
+void OrgLoadSteps::MidiPanic() { ::MidiPanic(); }
+wxString OrgLoadSteps::SendMidiHex(const wxString& text)
+{
+    return theSound != nullptr ? theSound->SendMidiHex(text, false) : SendMidiHexText(text, false);
+}
+void OrgLoadSteps::SetOrganSounding(bool sounding)
+{
+    if (theSound != nullptr)
+        theSound->organSounding = sounding;
+}
+
+std::unique_ptr<OrgFile> OrgLoadSteps::CreateOrgan() { return std::make_unique<OrgFile>(); }
+wxString OrgLoadSteps::LoadOrgan(OrgFile& organ, const wxString& path, const wxString& settingsPath,
+                                 bool managed)
+{
+    return organ.Load(path, settingsPath, managed);
+}
+bool OrgLoadSteps::SaveSettings(OrgFile& organ) { return organ.SaveSettings(organ.DispositionPath, false); }
+
+void OrgLoadSteps::RebuildConsole()
+{
+    if (PelmorPanel* panel = Panel())
+        panel->RebuildConsole();
+}
+void OrgLoadSteps::RestoreWindowLayout()
+{
+    // The divided-screen windows keep no layout of their own yet.
+}
+void OrgLoadSteps::ShowEnclosurePedals(bool show)
+{
+    if (PelmorPanel* panel = Panel())
+        panel->ShowEnclosurePedals(show);
+}
+void OrgLoadSteps::ShowManuals(bool show)
+{
+    if (PelmorPanel* panel = Panel())
+        panel->ShowManuals(show);
+}
+void OrgLoadSteps::RefreshAll()
+{
+    if (PelmorPanel* panel = Panel())
+        panel->RefreshAll();
+}
+void OrgLoadSteps::ClearControls()
+{
+    if (PelmorPanel* panel = Panel())
+        panel->ClearControls();
+}
+
+void OrgLoadSteps::EnableShownSkin()
+{
+    if (theOrgan != nullptr)
+        if (ExFrame* skin = theOrgan->Panels.LastShownSkin())
+            skin->Enable();
+}
+void OrgLoadSteps::LightGeneralMain()
+{
+    if (theOrgan == nullptr)
+        return;
+    if (OrgFrameGeneral* general = theOrgan->GetGeneralMain()) {
+        general->lit = true;
+        general->PostRedraw();
+    }
+}
+void OrgLoadSteps::UpdateCouplerWindow()
+{
+    if (CouplerFrameSeam* couplers = GetCouplerFrameSeam(); couplers != nullptr && theOrgan != nullptr)
+        for (int manual = 0; manual < 7; ++manual)
+            couplers->UpdateManual(manual);
+}
+void OrgLoadSteps::SetSetzerNumber(int number, bool displayOnly) { ::SetSetzerNumber(number, displayOnly); }
+void OrgLoadSteps::UpdateRecentFilesMenu()
+{
+    if (OrgFrame* frame = GetMainFrame())
+        frame->UpdateRecentFiles();
+}
+void OrgLoadSteps::UpdatePanelMenus() {}
+void OrgLoadSteps::UpdateLayoutsMenu() {}
+void OrgLoadSteps::LcdReset() {}
+void OrgLoadSteps::ScheduleAutoTune() {}
+void OrgLoadSteps::ResetAudioOverloads() {}
+
+void OrgLoadSteps::FocusEditor()
+{
+    if (DispoEdSeam* editor = GetDispoEdSeam())
+        editor->FocusEditor();
+}
+NewDispoEd* OrgLoadSteps::CreateEditor(wxWindow*)
+{
+    // The disposition editor is not built yet.
+    return nullptr;
+}
+
+wxString ResolveOrganPath(const wxString& path)
+{
+    wxFileName name(path);
+    if (!name.FileExists() && !IsOrganFileName(path))
+        name.Assign(path + ".pipes");
+    if (!name.FileExists()) {
+        for (const char* ext : {"pipes", "disp", "organ"}) {
+            name.SetExt(ext);
+            if (name.FileExists())
+                return name.GetFullPath();
+        }
+        return path;
+    }
+    return name.GetFullPath();
+}
+
+wxString RecentFileEntry(const wxString& path)
+{
+    if (!IsOrganFileName(path))
+        return path;
+    wxFileName name(path);
+    name.ClearExt();
+    return name.GetFullPath();
+}
