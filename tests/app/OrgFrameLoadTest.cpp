@@ -658,11 +658,12 @@ protected:
 TEST_F(DemoLoadGui, TheDemoOrganLoadsAndEntersTheRecentList)
 {
     PELMORA_REQUIRE_GUI();
+    g_orgConfig->SetPipesFileNotExist(0); // no cache question in this test
     const bool loaded = frame->LoadOrgan(demoPath, false);
     if (!loaded && LoaderMissing())
         GTEST_SKIP() << "needs the organ load: OrgFile::Load is still a stub";
     ASSERT_TRUE(loaded) << (prompt.asked.empty() ? wxString() : prompt.asked[0].message);
-    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().message;
     ASSERT_NE(theOrgan, nullptr);
     EXPECT_EQ(frame->GetTitle(), "Pelmora - Pelmora Demo Organ");
     EXPECT_FALSE(theOrgan->SettingsModified);

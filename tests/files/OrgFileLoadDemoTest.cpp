@@ -134,7 +134,10 @@ TEST_F(DemoLoad, YesWritesTheCacheBeforeLoadReturnsAndTheNextLoadReadsIt)
 {
     if (!MakeCache())
         GTEST_SKIP() << "no .pipes cache writer built in yet";
-    EXPECT_TRUE(TestPrompt().asked.empty()) << "setting 2 answers without asking";
+    // Setting 2 answers without asking; the writer reports what it wrote.
+    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_TRUE(TestPrompt().asked[0].message.StartsWith("To ")) << TestPrompt().asked[0].message;
+    TestPrompt().asked.clear();
     std::vector<std::vector<uint8_t>> blocks;
     for (const PipeSample* block : organ->SampleTable) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(block);

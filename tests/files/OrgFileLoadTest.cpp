@@ -102,7 +102,7 @@ TEST_F(OrganLoadTest, FailuresAnswerTheirText)
         wxString expected;
     };
     const std::string missing = dir.File("Missing.disp");
-    dir.Write("Alone.pipes", "cache");
+    dir.Write("Alone.pipes", std::string("\x06PI00\x0B", 6));
     const std::vector<Case> cases = {
         {"no definition", missing, "File not found: " + wxString::FromUTF8(missing)},
         {"cache without a definition", dir.File("Alone.pipes"),
@@ -125,7 +125,7 @@ TEST_F(OrganLoadTest, CachePathLoadsTheDefinitionBesideItDispFirst)
     const std::vector<std::string> pipes = TonePipes(dir, "p", 1);
     dir.Write("Both.DISP", OrganText({pipes}, "From disp"));
     dir.Write("Both.organ", OrganText({pipes}, "From organ"));
-    dir.Write("Both.pipes", "");
+    dir.Write("Both.pipes", std::string("\x06PI00\x0B", 6));
     ASSERT_EQ(Load(dir.File("Both.pipes")), "");
     EXPECT_EQ(organ->ChurchName, "From disp");
     EXPECT_EQ(organ->DispositionPath, wxString::FromUTF8(dir.File("Both.DISP")));
@@ -307,12 +307,14 @@ TEST_F(OrganLoadTest, MissingCacheAsksAndYesRunsTheFramesCommandBeforeReturning)
     g_orgConfig->SetPipesFileNotExist(1);
     TestPrompt().AnswerChecked({{wxOK, false}});
     ASSERT_EQ(Load(WriteOrgan({TonePipes(dir, "p", 1)})), "");
-    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    ASSERT_EQ(TestPrompt().asked.size(), 2u);
     EXPECT_EQ(TestPrompt().asked[0].message, "The .pipes file not exists. Generate?");
+    EXPECT_TRUE(TestPrompt().asked[1].message.StartsWith("To ")) << "the cache was written";
     EXPECT_EQ(frame.commands, (std::vector<int>{6018}));
     EXPECT_EQ(frame.meterBuilds, 1);
 
     // Cancel: nothing written.
+    ASSERT_TRUE(wxRemoveFile(dir.File("Organ.pipes")));
     TestPrompt().asked.clear();
     TestPrompt().AnswerChecked({{wxCANCEL, false}});
     ASSERT_EQ(Load(dir.File("Organ.disp")), "");
