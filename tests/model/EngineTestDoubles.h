@@ -4,11 +4,11 @@
 // locker, the crescendo inhibitor and the manual's MIDI settings. Each
 // installs itself on construction and leaves on destruction.
 #include "app/OrgFrameLink.h"
-#include "midi/MidiOutSeam.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "settings/MIDIListenSeam.h"
 #include "sound/SoundCommandsSeam.h"
+#include "support/FakeMidiPorts.h"
 #include "VoiceLog.h"
 
 #include <functional>
@@ -80,15 +80,18 @@ inline std::ostream& operator<<(std::ostream& out, const MidiMessage& m)
     return out << "{" << m.status << ", " << m.data1 << ", " << m.data2 << "}";
 }
 
-class RecordingMidiOut : public MidiOutSeam {
+// What the MIDI output sends (the manuals' key echo), through the real manager.
+class RecordingMidiOut {
 public:
-    RecordingMidiOut() { SetMidiOutSeam(this); }
-    ~RecordingMidiOut() override { SetMidiOutSeam(nullptr); }
-    void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2) override
+    std::vector<MidiMessage> Sent()
     {
-        sent.push_back({status, data1, data2});
+        std::vector<MidiMessage> sent;
+        for (const FakeMidiOutput::Message& m : out.Sent())
+            sent.push_back({m[0], m[1], m[2]});
+        return sent;
     }
-    std::vector<MidiMessage> sent;
+    void Clear() { out.Clear(); }
+    FakeMidiOutput out;
 };
 
 // Answers from `answer` (confirmed or not, and the values it leaves) and
