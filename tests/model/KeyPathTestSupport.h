@@ -58,13 +58,7 @@ struct MidiMessage {
 // What the MIDI output sends (the manuals' key echo), through the real manager.
 class RecordingMidiOut {
 public:
-    std::vector<MidiMessage> Sent()
-    {
-        std::vector<MidiMessage> sent;
-        for (const FakeMidiOutput::Message& m : out.Sent())
-            sent.push_back({m[0], m[1], m[2]});
-        return sent;
-    }
+    std::vector<MidiMessage> Sent() { return out.SentAs<MidiMessage>(); }
     void Clear() { out.Clear(); }
     FakeMidiOutput out;
 };

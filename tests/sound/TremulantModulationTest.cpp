@@ -34,13 +34,7 @@ std::ostream& operator<<(std::ostream& out, const Sent& m)
 // What the MIDI output sends, through the real manager.
 class RecordingMidiOut {
 public:
-    std::vector<Sent> Messages()
-    {
-        std::vector<Sent> sent;
-        for (const FakeMidiOutput::Message& m : out.Sent())
-            sent.push_back({m[0], m[1], m[2]});
-        return sent;
-    }
+    std::vector<Sent> Messages() { return out.SentAs<Sent>(); }
     FakeMidiOutput out;
 };
 

@@ -102,6 +102,15 @@ public:
     // Every short message sent so far, in order, once the output thread has
     // handled everything queued before the call (a test fails after 5 s).
     std::vector<Message> Sent();
+    // The same as the test's own message type, built from the three values.
+    template <typename T>
+    std::vector<T> SentAs()
+    {
+        std::vector<T> sent;
+        for (const Message& m : Sent())
+            sent.push_back(T{m[0], m[1], m[2]});
+        return sent;
+    }
     void Clear();
 
     FakeMidiPorts ports;
