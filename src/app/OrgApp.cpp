@@ -9,7 +9,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgShutdown.h"
-#include "midi/MidiOutSeam.h"
+#include "midi/OrgMidi.h"
 #include "platform/KeepAwake.h"
 #include "sound/OrgSound.h"
 
@@ -156,6 +156,9 @@ bool OrgApp::OnInit()
         new wxSplashScreenModal(wxBitmap(SplashPicture()), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 3000,
                                 nullptr, wxID_ANY);
 
+    // The MIDI manager comes first: the engine's constructor and its exit
+    // steps reach it (suspension, panic).
+    AppHooks().startMidi();
     engine_ = std::make_unique<OrgSound>();
 
     frame_ = new OrgFrame(nullptr, wxID_ANY, NameAndVersionText());
@@ -210,6 +213,7 @@ int OrgApp::OnExit()
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     engine_.reset();
+    AppHooks().stopMidi();
     instance_.reset();
     keepAwake_.reset();
     return wxApp::OnExit();

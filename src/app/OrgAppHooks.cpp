@@ -2,7 +2,7 @@
 
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
-#include "midi/MidiOutSeam.h"
+#include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"
 
 #include <wx/defs.h>
@@ -25,7 +25,9 @@ OrgAppHooks Defaults()
         for (uint8_t channel = 0; channel < 16; ++channel)
             SendShortNow(static_cast<uint8_t>(0xB0 | channel), 123, 0);
     };
-    hooks.drainMidiInput = [] {};
+    hooks.drainMidiInput = [] { DrainMidiInput(); };
+    hooks.startMidi = [] { StartMidi(); };
+    hooks.stopMidi = [] { StopMidi(); };
     hooks.openOrgan = [](const wxString&) {};
     hooks.saveOrganSettings = [] {
         if (theOrgan != nullptr)

@@ -34,8 +34,17 @@ struct OrgAppHooks {
     // output, nothing without one.
     std::function<void()> midiPanic;
     // Takes every message word waiting in the MIDI manager's input queue and
-    // processes it; called on the GUI thread on each wake-up. Default: nothing.
+    // processes it; called on the GUI thread on each wake-up. Default: the
+    // manager's drain (nothing while no manager exists).
     std::function<void()> drainMidiInput;
+    // Creates the MIDI manager with its timer and opens the devices named in
+    // the settings; input stays suspended until the sound opens. Without any
+    // device or MIDI service it still starts, with empty lists. Default: the
+    // program's manager.
+    std::function<void()> startMidi;
+    // The manager's orderly stop after the engine's exit steps: timer,
+    // devices, queues, output thread. Default: the program's manager.
+    std::function<void()> stopMidi;
     // Opens the disposition at the absolute `path`. Default: nothing.
     std::function<void(const wxString& path)> openOrgan;
     // Writes the loaded organ's user settings now. Default: the model's writer

@@ -7,7 +7,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
-#include "midi/MidiOutSeam.h"
+#include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgRedrawSink.h"
 #include "settings/MIDIListenSeam.h"

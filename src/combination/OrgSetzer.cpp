@@ -8,7 +8,7 @@
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
 #include "midi/LcdOutSeam.h"
-#include "midi/MidiOutSeam.h"
+#include "midi/OrgMidi.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>

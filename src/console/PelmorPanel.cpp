@@ -1443,6 +1443,8 @@ void PelmorPanel::OnKeyUp(wxKeyEvent& event)
 
 void PelmorPanel::SendPcKey(int manual, int note, bool down)
 {
+    // The MIDI input thread changes keys at the same time, under this lock.
+    MidiLock lock;
     theOrgan->Manuals[manual].SetKeyState(note, down ? 64 : 0, false, nullptr);
 }
 

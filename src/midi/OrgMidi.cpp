@@ -67,7 +67,6 @@ void OrgMidiTimer::Notify()
 OrgMidi::OrgMidi(bool startTimer)
 {
     theMidi.store(this);
-    SetMidiOutSeam(this);
     RefreshInputList();
     RefreshOutputList();
     timer_ = std::make_unique<OrgMidiTimer>(*this);
@@ -95,8 +94,6 @@ void OrgMidi::Shutdown()
     outputQueue_.Close();
     if (outputThread_.joinable())
         outputThread_.join();
-    if (GetMidiOutSeam() == this)
-        SetMidiOutSeam(nullptr);
     OrgMidi* self = this;
     theMidi.compare_exchange_strong(self, nullptr);
 }
@@ -133,7 +130,7 @@ void OrgMidi::RefreshOutputList()
     outputNames_ = DecoratedNames(false);
     outputCount_ = static_cast<int>(outputNames_.size());
     outputOpen_.assign(outputNames_.size(), false);
-    outputMasks_.assign(outputNames_.size(), 0);
+    outputMasks_.assign(outputNames_.size(), 0xFFFF);
 }
 
 wxString OrgMidi::GetInputName(int i) const
@@ -275,6 +272,7 @@ void OrgMidi::HandleWord(uintptr_t instance, uint32_t word)
 void OrgMidi::Suspend()
 {
     stop_.store(true);
+    suspendCount_.fetch_add(1);
     int64_t deadline = GetClock().NowMs() + SuspendAskMs;
     while (busy_.load() != 0) {
         if (GetClock().NowMs() <= deadline) {
@@ -308,6 +306,54 @@ void OrgMidi::PostInput(int word)
 void OrgMidi::DrainInput()
 {
     wakePending_.ClearAndDrain(inputQueue_, [](int word) { ProcessMidiMessage(word); });
+}
+
+void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (OrgMidi* midi = theMidi.load())
+        midi->SendShortFirst(status, data1, data2);
+}
+
+void SendFeedback(int16_t code, bool on)
+{
+    if (OrgMidi* midi = theMidi.load())
+        midi->SendFeedback(code, on);
+}
+
+void SendShort(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (OrgMidi* midi = theMidi.load())
+        midi->SendShort(status, data1, data2);
+}
+
+bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    OrgMidi* midi = theMidi.load();
+    return midi && midi->TrySendShort(status, data1, data2);
+}
+
+void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (OrgMidi* midi = theMidi.load())
+        midi->SendShortNow(status, data1, data2);
+}
+
+void SuspendMidiInput()
+{
+    if (OrgMidi* midi = theMidi.load())
+        midi->Suspend();
+}
+
+void ResumeMidiInput()
+{
+    if (OrgMidi* midi = theMidi.load())
+        midi->Resume();
+}
+
+int MidiOutputDeviceCount()
+{
+    OrgMidi* midi = theMidi.load();
+    return midi ? midi->OutputDeviceCount() : 0;
 }
 
 void DrainMidiInput()

@@ -17,7 +17,6 @@
 // Marker words put into the input queue: 0xFFFF input time-out, 0x1FFFF
 // overrun of the burst ring, 0x2FFFF traffic jam.
 #include "foundation/OrgPendingFlag.h"
-#include "midi/MidiOutSeam.h"
 #include "midi/OrgIntQueue.h"
 #include "platform/MidiPorts.h"
 
@@ -44,7 +43,7 @@ private:
     int ticks_ = 0; // 0..9
 };
 
-class OrgMidi final : public MidiOutSeam {
+class OrgMidi final {
 public:
     static constexpr int InputQueueSize = 1000;
     static constexpr int OutputRingSize = 1000;
@@ -59,7 +58,7 @@ public:
     // program's MIDI output.
     explicit OrgMidi(bool startTimer = true);
     // Runs Shutdown.
-    ~OrgMidi() override;
+    ~OrgMidi();
     OrgMidi(const OrgMidi&) = delete;
     OrgMidi& operator=(const OrgMidi&) = delete;
 
@@ -90,9 +89,11 @@ public:
     // --- Suspension (GUI thread) ---
     // Stops input processing and waits until no callback is inside; after
     // 2 s asks the user whether to wait longer.
-    void Suspend() override;
-    void Resume() override;
+    void Suspend();
+    void Resume();
     bool IsSuspended() const { return stop_.load(); }
+    // How often input processing was suspended since the manager was made.
+    unsigned SuspendCount() const { return suspendCount_.load(); }
 
     // --- Hand-over ---
     // Queues a word for the GUI thread and wakes the main frame once per
@@ -122,17 +123,17 @@ public:
 
     // Sends on any thread. SendShortFirst and SendShort wait on a full ring;
     // TrySendShort (audio thread) drops and counts instead.
-    void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2) override;
-    void SendShort(uint8_t status, uint8_t data1, uint8_t data2) override;
-    bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2) override;
+    void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2);
+    void SendShort(uint8_t status, uint8_t data1, uint8_t data2);
+    bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2);
     // A lamp: note-on velocity 64 or 0 for a feedback word (channel << 8 | note;
     // a channel above 15 takes DefaultFBChannel); nothing for a word <= 0 or
     // without an open output.
-    void SendFeedback(int16_t code, bool on) override;
+    void SendFeedback(int16_t code, bool on);
     // Sends at once to every output whose mask holds the channel, also while
     // suspended (All Notes Off at panic and exit).
-    void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2) override;
-    int OutputDeviceCount() const override { return outputCount_; }
+    void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2);
+    int OutputDeviceCount() const { return outputCount_; }
     // One system-exclusive message to output `port`; false while another is
     // under way, for a port outside the list or when the system refuses.
     bool SendSysEx(int port, const void* data, int length);
@@ -169,6 +170,7 @@ private:
     // reaches the organ any more.
     std::atomic<bool> stop_{false};
     std::atomic<int> busy_{0};
+    std::atomic<unsigned> suspendCount_{0};
     OrgIntQueue inputQueue_{InputQueueSize};
     OrgPendingFlag wakePending_;
     std::atomic<bool> sysExBusy_{false};
@@ -206,6 +208,18 @@ private:
 
 // The manager, or null before the engine made it and after its shutdown.
 extern std::atomic<OrgMidi*> theMidi;
+
+// The calls of the program's manager for the rest of the program (the organ's
+// key echo and lamps, the Setzer's number, the engine's panic and suspension).
+// Each does nothing (answers 0 or false) while no manager exists.
+void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2);
+void SendFeedback(int16_t code, bool on);
+void SendShort(uint8_t status, uint8_t data1, uint8_t data2);
+bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2);
+void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2);
+void SuspendMidiInput();
+void ResumeMidiInput();
+int MidiOutputDeviceCount();
 
 // The frame's entry for EVT_ORG_MIDI_INPUT; nothing without a manager.
 void DrainMidiInput();

@@ -8,7 +8,7 @@
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniValues.h"
 #include "midi/MidiCriticalSection.h"
-#include "midi/MidiOutSeam.h"
+#include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgPistonLink.h"
 #include "model/OrgRedrawSink.h"

@@ -6,7 +6,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "midi/MidiCriticalSection.h"
-#include "midi/MidiOutSeam.h"
+#include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"

@@ -2,7 +2,7 @@
 // messages) and the engine's small MIDI services.
 #include "sound/OrgSound.h"
 
-#include "midi/MidiOutSeam.h"
+#include "midi/OrgMidi.h"
 
 #include <wx/intl.h>
 

@@ -4,7 +4,7 @@
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
-#include "midi/MidiOutSeam.h"
+#include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 
 #include <rtaudio/RtAudio.h>

@@ -1,6 +1,6 @@
 #include "sound/TremulantModulation.h"
 
-#include "midi/MidiOutSeam.h"
+#include "midi/OrgMidi.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"

@@ -8,7 +8,6 @@
 #include "combination/OrgRegSet.h"
 #include "console/ConsolePanelLink.h"
 #include "files/OrgFile.h"
-#include "midi/MidiOutSeam.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgDivisionalCoupler.h"
 #include "model/OrgRedrawSink.h"
@@ -48,14 +47,6 @@ private:
     CallLog& log_;
 };
 
-class RecordingMidiOut : public MidiOutSeam {
-public:
-    RecordingMidiOut() { SetMidiOutSeam(this); }
-    ~RecordingMidiOut() override { SetMidiOutSeam(nullptr); }
-    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
-    void SendFeedback(int16_t code, bool on) override { feedback.emplace_back(code, on); }
-    std::vector<std::pair<int, bool>> feedback;
-};
 
 class RecordingPanel : public ConsolePanelLink {
 public:

@@ -13,6 +13,7 @@
 #include "model/OrgControlHooks.h"
 #include "settings/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
+#include "support/FakeMidiPorts.h"
 #include "support/ScriptedMidiListen.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
@@ -440,20 +441,20 @@ TEST_F(PushbuttonTest, MatchesMidiByNumberAndValue)
 
 TEST_F(PushbuttonTest, OneLampFeedbackPerChange)
 {
-    RecordingMidiOut midi;
-    button.feedback = 0x203C;
+    FeedbackRecorder midi;
+    button.feedback = 0x033C;
     button.displayed = true;
     button.rect = OrgRect16{100, 100, 32, 32};
     button.lit = true;
     button.Paint(0, 0, nullptr, nullptr);
     button.Paint(0, 0, nullptr, nullptr);
-    ASSERT_EQ(midi.feedback.size(), 1u) << "a hit test flushes too, once";
-    EXPECT_EQ(midi.feedback[0], std::make_pair(0x203C, true));
+    ASSERT_EQ(midi.Lamps().size(), 1u) << "a hit test flushes too, once";
+    EXPECT_EQ(midi.Lamps()[0], std::make_pair(int16_t(0x033C), true));
     button.lit = false;
     button.displayed = false; // hidden buttons still report their lamp
     button.Paint(0, 0, nullptr, nullptr);
-    ASSERT_EQ(midi.feedback.size(), 2u);
-    EXPECT_EQ(midi.feedback[1], std::make_pair(0x203C, false));
+    ASSERT_EQ(midi.Lamps().size(), 2u);
+    EXPECT_EQ(midi.Lamps()[1], std::make_pair(int16_t(0x033C), false));
 }
 
 TEST_F(PushbuttonTest, PostRedrawQueuesTheButton)

@@ -5,7 +5,9 @@
 #include "combination/SetzerFrameSeam.h"
 #include "foundation/OrgConfig.h"
 #include "midi/LcdOutSeam.h"
+#include "midi/OrgMidi.h"
 #include "support/FakeClock.h"
+#include "support/FakeMidiPorts.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +22,60 @@ namespace {
 
 using combination_doubles::CombinationOrgan;
 
-// MIDI output with a device count, recording short messages and lamps.
-class SetzerMidiOut : public MidiOutSeam {
+// The real MIDI manager with one output device (or none), read back as the
+// controller messages and the lamps that reached it.
+class SetzerMidiOut {
 public:
-    SetzerMidiOut() { SetMidiOutSeam(this); }
-    ~SetzerMidiOut() override { SetMidiOutSeam(nullptr); }
-    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
-    void SendShort(uint8_t status, uint8_t data1, uint8_t data2) override
+    std::vector<std::tuple<int, int, int>> Shorts()
     {
-        shorts.emplace_back(status, data1, data2);
+        Pull();
+        std::vector<std::tuple<int, int, int>> shorts;
+        for (size_t i = shortsFrom_; i < history_.size(); ++i)
+            if ((history_[i][0] & 0xF0) == 0xB0)
+                shorts.emplace_back(history_[i][0], history_[i][1], history_[i][2]);
+        return shorts;
     }
-    void SendFeedback(int16_t code, bool on) override { lamps[code] = on; }
-    int OutputDeviceCount() const override { return devices; }
+    void ClearShorts()
+    {
+        Pull();
+        shortsFrom_ = history_.size();
+    }
+    // The last state sent per feedback code.
+    std::map<int, bool> Lamps()
+    {
+        Pull();
+        std::map<int, bool> lamps;
+        for (const FakeMidiOutput::Message& m : history_)
+            if ((m[0] & 0xF0) == 0x90)
+                lamps[(m[0] & 0x0F) << 8 | m[1]] = m[2] != 0;
+        return lamps;
+    }
+    // The system's output devices: none, or the one the manager opens.
+    void SetDevices(int count)
+    {
+        if (count == 0) {
+            out.ports.RemoveOutput("Out");
+            out.midi->RefreshOutputList();
+        } else {
+            out.ports.AddOutput("Out");
+            out.midi->RefreshOutputList();
+            wxString name = "Out";
+            out.midi->OpenOutputByName(name);
+        }
+    }
 
-    int devices = 1;
-    std::vector<std::tuple<int, int, int>> shorts;
-    std::map<int, bool> lamps; // last state sent per feedback code
+    FakeMidiOutput out;
+
+private:
+    void Pull()
+    {
+        for (const FakeMidiOutput::Message& m : out.Sent())
+            history_.push_back(m);
+        out.Clear();
+    }
+
+    std::vector<FakeMidiOutput::Message> history_;
+    size_t shortsFrom_ = 0;
 };
 
 class RecordingLcd : public LcdOutSeam {
@@ -115,10 +155,10 @@ public:
         setzer->OnTimer(event);
     }
 
-    std::vector<int> LampsOn() const
+    std::vector<int> LampsOn()
     {
         std::vector<int> on;
-        for (const auto& lamp : midi.lamps)
+        for (const auto& lamp : midi.Lamps())
             if (lamp.second)
                 on.push_back(lamp.first - LampCode(0));
         return on;
@@ -416,26 +456,26 @@ TEST_F(SetzerGui, SendsTheNumberAsAControllerPair)
     PELMORA_REQUIRE_GUI();
     for (int channel : {1, 16}) {
         g_orgConfig->SetMidiLcdChannel(channel);
-        midi.shorts.clear();
+        midi.ClearShorts();
         setzer->SetNumber(425, true);
         const auto status = 0xB0 + channel - 1;
         const std::vector<std::tuple<int, int, int>> expected = {{status, 0, 114}, {status, 32, 27}};
-        EXPECT_EQ(midi.shorts, expected) << channel;
+        EXPECT_EQ(midi.Shorts(), expected) << channel;
     }
 
     g_orgConfig->SetMidiLcdChannel(0);
-    midi.shorts.clear();
+    midi.ClearShorts();
     setzer->SetNumber(7, true);
-    EXPECT_TRUE(midi.shorts.empty());
+    EXPECT_TRUE(midi.Shorts().empty());
 
     g_orgConfig->SetMidiLcdChannel(1);
-    midi.devices = 0;
+    midi.SetDevices(0);
     setzer->SetNumber(8, true);
-    EXPECT_TRUE(midi.shorts.empty());
+    EXPECT_TRUE(midi.Shorts().empty());
 
-    midi.devices = 1;
+    midi.SetDevices(1);
     setzer->DoCommand(6035, 0); // an entry runs
-    EXPECT_TRUE(midi.shorts.empty());
+    EXPECT_TRUE(midi.Shorts().empty());
 }
 
 TEST_F(SetzerGui, LampsShowThePositionAndTheBlock)

@@ -16,7 +16,7 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"
-#include "support/FeedbackRecorder.h"
+#include "support/FakeMidiPorts.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -152,7 +152,7 @@ TEST_F(DemoConsoleGui, ClickedDrawstopSwitchesAndShowsItsFaceAndLamp)
                           off.GetGreen(o.x + x, o.y + y) != on.GetGreen(o.x + x, o.y + y);
     EXPECT_TRUE(faceChanged);
     int lampsOn = 0;
-    for (const auto& [code, state] : lamps.sent)
+    for (const auto& [code, state] : lamps.Lamps())
         lampsOn += code == 0x0124 && state;
     EXPECT_EQ(lampsOn, 1);
 

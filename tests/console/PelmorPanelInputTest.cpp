@@ -11,7 +11,7 @@
 #include "editor/DispoEdSeam.h"
 #include "model/OrgRedrawSink.h"
 #include "platform/GtkKeys.h"
-#include "support/FeedbackRecorder.h"
+#include "support/FakeMidiPorts.h"
 #include "support/ScriptedShortcutDlg.h"
 #include "support/TestGui.h"
 
@@ -165,7 +165,7 @@ TEST_F(PanelInputGui, NoticesRepaintTheirControlAndFeedEnclosuresToAnalogOutputs
     ConsoleNeighbours().analogOutputs = [&analog](OrgControl* c) { analog.push_back(c); };
     stops[1]->feedback = 0x0140;
     panel->RebuildConsole();
-    lamps.sent.clear();
+    lamps.Clear();
     // Mark the whole picture: the repaint must replace exactly the stop's rectangle.
     {
         wxMemoryDC dc(panel->ConsoleBitmap);
@@ -175,7 +175,7 @@ TEST_F(PanelInputGui, NoticesRepaintTheirControlAndFeedEnclosuresToAnalogOutputs
     }
     stops[1]->OrgDrawstop::SetState(true);
     wxTheApp->ProcessPendingEvents();
-    EXPECT_EQ(lamps.sent, (std::vector<std::pair<int16_t, bool>>{{0x0140, true}}));
+    EXPECT_EQ(lamps.Lamps(), (std::vector<std::pair<int16_t, bool>>{{0x0140, true}}));
     const wxImage after = panel->ConsoleBitmap.ConvertToImage();
     const OrgRect16 r = stops[1]->GetRect();
     const wxRect inside(r.x, r.y, r.width, r.height);

@@ -6,7 +6,7 @@
 
 #include "app/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
-#include "support/FeedbackRecorder.h"
+#include "support/FakeMidiPorts.h"
 #include "model/OrgControlHooks.h"
 #include "support/TestGui.h"
 
@@ -475,20 +475,20 @@ TEST_F(PelmorPanelGui, StateChangeRepaintsTheDrawstopLater)
     LoadWorkedOrgan();
     first->feedback = 0x0130;
     panel->RebuildConsole();
-    lamps.sent.clear();
+    lamps.Clear();
 
     first->OrgDrawstop::SetState(true);
     // The notice is queued, not painted at once.
-    EXPECT_TRUE(lamps.sent.empty());
+    EXPECT_TRUE(lamps.Lamps().empty());
     wxTheApp->ProcessPendingEvents();
-    ASSERT_EQ(lamps.sent.size(), 1u);
-    EXPECT_EQ(lamps.sent[0], std::make_pair(int16_t(0x0130), true));
+    ASSERT_EQ(lamps.Lamps().size(), 1u);
+    EXPECT_EQ(lamps.Lamps()[0], std::make_pair(int16_t(0x0130), true));
 
     // A notice for a control that is gone by then is dropped.
     console->AddStop(1, "Gone").OrgDrawstop::SetState(true);
     (*console)->Manuals[1].stops.pop_back();
     wxTheApp->ProcessPendingEvents();
-    EXPECT_EQ(lamps.sent.size(), 1u);
+    EXPECT_EQ(lamps.Lamps().size(), 1u);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "MidiTestSupport.h"
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 using Sent = FakeMidiPorts::Sent;
@@ -136,6 +140,47 @@ TEST_F(MidiOutputTest, SysExOnlyToPortsOfTheList)
     EXPECT_FALSE(midi.SendSysEx(1, message, sizeof message));
     EXPECT_FALSE(midi.SendSysEx(-1, message, sizeof message));
     EXPECT_EQ(fake.SentMessages(), (std::vector<Sent>{{0, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}}));
+
+    // A second message while the first is still being sent is refused.
+    fake.ClearSent();
+    bool nested = true;
+    fake.onSend = [&](const Sent&) { nested = midi.SendSysEx(0, message, sizeof message); };
+    EXPECT_TRUE(midi.SendSysEx(0, message, sizeof message));
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(fake.SentMessages().size(), 1u);
+}
+
+TEST_F(MidiOutputTest, PriorityWordOvertakesFiveHundredWaitingNormalWords)
+{
+    fake.AddOutput("A");
+    g_orgConfig->SetMidiOutName("A");
+    OrgMidi& midi = Manager();
+    midi.OpenOutputs();
+    midi.Resume();
+    // The device holds the output thread inside its first send until the
+    // queue has filled behind it.
+    std::mutex gate;
+    std::unique_lock<std::mutex> closed(gate);
+    std::atomic<bool> inside{false};
+    fake.onSend = [&](const Sent& sent) {
+        if (sent.bytes[1] != 1)
+            return;
+        inside = true;
+        std::lock_guard<std::mutex> wait(gate);
+    };
+    midi.SendShort(0x90, 1, 64);
+    while (!inside)
+        std::this_thread::yield();
+    for (int k = 0; k < 500; ++k)
+        midi.SendShort(0x91, static_cast<uint8_t>(k % 100 + 2), 64);
+    midi.SendShortFirst(0x92, 127, 64);
+    closed.unlock();
+    const std::vector<Sent> sent = Flushed();
+    ASSERT_EQ(sent.size(), 502u);
+    EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{0x90, 1, 64}));
+    EXPECT_EQ(sent[1].bytes, (std::vector<uint8_t>{0x92, 127, 64}));
+    for (size_t k = 2; k < sent.size(); ++k)
+        ASSERT_EQ(sent[k].bytes, (std::vector<uint8_t>{0x91, static_cast<uint8_t>((k - 2) % 100 + 2), 64})) << k;
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 // locker, the crescendo inhibitor and the manual's MIDI settings. Each
 // installs itself on construction and leaves on destruction.
 #include "app/OrgFrameLink.h"
-#include "midi/MidiOutSeam.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "settings/MIDIListenSeam.h"
+#include "support/FakeMidiPorts.h"
 #include "VoiceLog.h"
 
 #include <functional>
@@ -64,24 +64,12 @@ inline std::ostream& operator<<(std::ostream& out, const MidiMessage& m)
     return out << "{" << m.status << ", " << m.data1 << ", " << m.data2 << "}";
 }
 
-class RecordingMidiOut : public MidiOutSeam {
+// What the MIDI output sends (the manuals' key echo), through the real manager.
+class RecordingMidiOut {
 public:
-    RecordingMidiOut() { SetMidiOutSeam(this); }
-    ~RecordingMidiOut() override { SetMidiOutSeam(nullptr); }
-    void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2) override
-    {
-        sent.push_back({status, data1, data2});
-    }
-    void SendShort(uint8_t status, uint8_t data1, uint8_t data2) override
-    {
-        queued.push_back({status, data1, data2});
-    }
-    // The engine stops MIDI input while it closes and while it opens its
-    // outputs: a restart of the sound suspends twice.
-    void Suspend() override { ++suspends; }
-    std::vector<MidiMessage> sent;   // priority ring
-    std::vector<MidiMessage> queued; // normal ring
-    int suspends = 0;
+    std::vector<MidiMessage> Sent() { return out.SentAs<MidiMessage>(); }
+    void Clear() { out.Clear(); }
+    FakeMidiOutput out;
 };
 
 // Answers from `answer` (confirmed or not, and the values it leaves) and

@@ -5,11 +5,11 @@
 // note 36) to which stops and couplers are added.
 #include "ControlTestSupport.h"
 #include "files/OrgFile.h"
-#include "midi/MidiOutSeam.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "VoiceLog.h"
+#include "support/FakeMidiPorts.h"
 #include "support/TestSettings.h"
 
 #include <cstdlib>
@@ -55,15 +55,12 @@ struct MidiMessage {
     }
 };
 
-class RecordingMidiOut : public MidiOutSeam {
+// What the MIDI output sends (the manuals' key echo), through the real manager.
+class RecordingMidiOut {
 public:
-    RecordingMidiOut() { SetMidiOutSeam(this); }
-    ~RecordingMidiOut() override { SetMidiOutSeam(nullptr); }
-    void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2) override
-    {
-        sent.push_back({status, data1, data2});
-    }
-    std::vector<MidiMessage> sent;
+    std::vector<MidiMessage> Sent() { return out.SentAs<MidiMessage>(); }
+    void Clear() { out.Clear(); }
+    FakeMidiOutput out;
 };
 
 // An organ with the pedal and manuals I..III, 61 keys each from note 36.

@@ -5,7 +5,7 @@
 #include "model/ControlTestSupport.h"
 #include "model/OrgDrawstop.h"
 
-#include "support/FeedbackRecorder.h"
+#include "support/FakeMidiPorts.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
@@ -383,20 +383,20 @@ TEST_F(DrawstopPaintGui, LampIsSentWhenItChanges)
     RecordingDC dc;
     drawstop.Paint(0, 0, &dc, nullptr);
     drawstop.Paint(0, 0, &dc, nullptr);
-    ASSERT_EQ(out.sent.size(), 1u);
-    EXPECT_EQ(out.sent[0], std::make_pair(int16_t(0x205), true));
+    ASSERT_EQ(out.Lamps().size(), 1u);
+    EXPECT_EQ(out.Lamps()[0], std::make_pair(int16_t(0x205), true));
 
     // A drawstop that is not shown still lights its lamp.
     drawstop.displayed = false;
     drawstop.state &= ~OrgDrawstop::StateOn;
     drawstop.Paint(0, 0, &dc, nullptr);
-    ASSERT_EQ(out.sent.size(), 2u);
-    EXPECT_EQ(out.sent[1], std::make_pair(int16_t(0x205), false));
+    ASSERT_EQ(out.Lamps().size(), 2u);
+    EXPECT_EQ(out.Lamps()[1], std::make_pair(int16_t(0x205), false));
 
     // A hit test sends nothing.
     drawstop.state |= OrgDrawstop::StateOn;
     drawstop.Paint(20, 140, nullptr, nullptr);
-    EXPECT_EQ(out.sent.size(), 2u);
+    EXPECT_EQ(out.Lamps().size(), 2u);
 }
 
 TEST_F(DrawstopPaintGui, PaintMarksTheCrescendoBits)

@@ -138,7 +138,7 @@ TEST_F(LockerTest, UnlockTextIsSentInsteadOfApplyingPendingStates)
     Locker().Operate();
     OperateAll();
     Locker().Operate();
-    EXPECT_EQ(midi.queued, std::vector<MidiMessage>({{0xB0, 0x07, 0x64}}));
+    EXPECT_EQ(midi.Sent(), std::vector<MidiMessage>({{0xB0, 0x07, 0x64}}));
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(stop->IsOnBit());
     EXPECT_FALSE(ConsoleLocked);
@@ -152,7 +152,7 @@ TEST_F(LockerTest, RejectedUnlockTextShowsTheErrorAndUnlocksAllTheSame)
     Locker().Operate();
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
     EXPECT_EQ(TestPrompt().asked[0].message, "Not a valid hexa number: 'XY'");
-    EXPECT_EQ(midi.queued.size(), 0u);
+    EXPECT_TRUE(midi.Sent().empty());
     EXPECT_EQ(TestPrompt().asked[0].caption, "Error found!");
     EXPECT_FALSE(ConsoleLocked);
     EXPECT_FALSE(Locker().IsOnBit());

@@ -36,7 +36,7 @@ TEST_F(OrgManualKeys, RepeatedPressAndStrayReleaseChangeNothing)
     Press(1, 60);
     Release(1, 61);
     EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 24, 100}}));
-    EXPECT_EQ(midi.sent, (std::vector<MidiMessage>{{0x92, 60, 100}}));
+    EXPECT_EQ(midi.Sent(), (std::vector<MidiMessage>{{0x92, 60, 100}}));
     EXPECT_EQ(Man(1).keyStates[24], 1);
     EXPECT_EQ(Man(1).keyStates[25], 0);
 
@@ -44,8 +44,8 @@ TEST_F(OrgManualKeys, RepeatedPressAndStrayReleaseChangeNothing)
     Release(1, 60);
     EXPECT_EQ(engine.Calls().back(), (PipeCall{&stop, 24, 0}));
     EXPECT_EQ(engine.Calls().size(), 2u);
-    EXPECT_EQ(midi.sent.back(), (MidiMessage{0x92, 60, 0}));
-    EXPECT_EQ(midi.sent.size(), 2u);
+    EXPECT_EQ(midi.Sent().back(), (MidiMessage{0x92, 60, 0}));
+    EXPECT_EQ(midi.Sent().size(), 2u);
 }
 
 TEST_F(OrgManualKeys, KeyHeldDirectlyAndCoupledSoundsOnce)
@@ -60,18 +60,18 @@ TEST_F(OrgManualKeys, KeyHeldDirectlyAndCoupledSoundsOnce)
     Press(2, 60);
     EXPECT_EQ(Man(1).keyStates[24], 3);
     EXPECT_EQ(engine.Calls().size(), 1u);
-    EXPECT_EQ(midi.sent.size(), 1u);
+    EXPECT_EQ(midi.Sent().size(), 1u);
 
     Release(1, 60); // still held through the coupler
     EXPECT_EQ(Man(1).keyStates[24], 2);
     EXPECT_EQ(engine.Calls().size(), 1u);
-    EXPECT_EQ(midi.sent.size(), 1u);
+    EXPECT_EQ(midi.Sent().size(), 1u);
 
     Release(2, 60);
     EXPECT_EQ(Man(1).keyStates[24], 0);
     EXPECT_EQ(engine.Calls().back(), (PipeCall{&stop, 24, 0}));
-    EXPECT_EQ(midi.sent.back(), (MidiMessage{0x90, 60, 0}));
-    EXPECT_EQ(midi.sent.size(), 2u);
+    EXPECT_EQ(midi.Sent().back(), (MidiMessage{0x90, 60, 0}));
+    EXPECT_EQ(midi.Sent().size(), 2u);
 }
 
 TEST_F(OrgManualKeys, CoupledReleaseWithoutPressIsIgnored)
@@ -137,7 +137,7 @@ TEST_F(OrgManualKeys, ShortOctaveRemapsDirectNotes)
         std::fill(std::begin(manual.keyStates), std::end(manual.keyStates), int16_t(0));
         manual.firstMidiNote = static_cast<int16_t>(c.firstMidiNote);
         SetManualMidiOutWord(1, 0x0100); // channel 1, key 0 sends note 0
-        midi.sent.clear();
+        midi.Clear();
         OrgCoupler* via = c.coupled ? &AddCoupler(2, 1, 0) : nullptr;
         for (const Step& s : c.steps)
             manual.SetKeyState(s.note, s.velocity, c.coupled, via);
@@ -145,8 +145,8 @@ TEST_F(OrgManualKeys, ShortOctaveRemapsDirectNotes)
         for (int key : HeldKeys(manual))
             held.push_back(key);
         EXPECT_EQ(held, c.held);
-        ASSERT_FALSE(midi.sent.empty());
-        EXPECT_EQ(midi.sent[0], (MidiMessage{0x91, c.firstEcho, 90}));
+        ASSERT_FALSE(midi.Sent().empty());
+        EXPECT_EQ(midi.Sent()[0], (MidiMessage{0x91, c.firstEcho, 90}));
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(OrgManualKeys, UnisonOffSilencesOwnStopsAndEchoButCouplersStillCouple)
     EXPECT_EQ(Man(1).keyStates[24], 1);
     EXPECT_EQ(Man(2).keyStates[24], 2);
     EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&other, 24, 100}}));
-    EXPECT_TRUE(midi.sent.empty());
+    EXPECT_TRUE(midi.Sent().empty());
 }
 
 TEST_F(OrgManualKeys, CoupledKeyHonoursDestinationUnisonOnlyWithTheFlag)
@@ -222,7 +222,7 @@ TEST_F(OrgManualKeys, EchoOnlyWellFormedNotesInTheManualsRange)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word << std::dec << " range " << c.low
                                         << ".." << c.high);
-        midi.sent.clear();
+        midi.Clear();
         SetManualMidiOutWord(1, c.word);
         Man(1).midiLowNote = static_cast<int16_t>(c.low);
         Man(1).midiHighNote = static_cast<int16_t>(c.high);
@@ -231,9 +231,9 @@ TEST_F(OrgManualKeys, EchoOnlyWellFormedNotesInTheManualsRange)
         if (c.sent) {
             MidiMessage off = c.message;
             off.velocity = 0;
-            EXPECT_EQ(midi.sent, (std::vector<MidiMessage>{c.message, off}));
+            EXPECT_EQ(midi.Sent(), (std::vector<MidiMessage>{c.message, off}));
         } else {
-            EXPECT_TRUE(midi.sent.empty());
+            EXPECT_TRUE(midi.Sent().empty());
         }
     }
 }
@@ -248,7 +248,7 @@ TEST_F(OrgManualKeys, CoupledNoteOutsideDestinationRangeSoundsWithoutEcho)
     SetManualMidiOutWord(2, 0x0400 | 36);
     Press(1, 60);
     EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 36, 100}}));
-    EXPECT_TRUE(midi.sent.empty());
+    EXPECT_TRUE(midi.Sent().empty());
 }
 
 TEST_F(OrgManualKeys, ResetKeyStatesReleasesEverythingHeld)
@@ -264,14 +264,14 @@ TEST_F(OrgManualKeys, ResetKeyStatesReleasesEverythingHeld)
     Press(1, 60);
     Press(1, 64);
     ASSERT_EQ(Man(3).keyStates[24], 2);
-    midi.sent.clear();
+    midi.Clear();
 
     for (int m = 0; m <= 3; ++m)
         Man(m).ResetKeyStates();
     for (int m = 0; m <= 3; ++m)
         EXPECT_EQ(HeldKeys(Man(m)), std::vector<int>{}) << "manual " << m;
     EXPECT_EQ(engine.Started(), engine.Released());
-    EXPECT_EQ(midi.sent, (std::vector<MidiMessage>{{0x90, 60, 0}, {0x90, 64, 0}}));
+    EXPECT_EQ(midi.Sent(), (std::vector<MidiMessage>{{0x90, 60, 0}, {0x90, 64, 0}}));
     EXPECT_EQ(organ->BassCoupler->currentKey, -1);
 }
 

@@ -62,7 +62,7 @@ protected:
     void Forget()
     {
         engine.ClearPipes();
-        midi.sent.clear();
+        midi.Clear();
     }
 
     RecordingEngine engine;
@@ -76,7 +76,7 @@ TEST_F(SostenutoTest, HoldsCapturedKeysUntilDisengagedWithCouplersAndMidi)
     Sost().SetState(true);
     Release(1, 0);
     Release(1, 4);
-    EXPECT_TRUE(engine.Pipes().size() == 4u && midi.sent.size() == 2u)
+    EXPECT_TRUE(engine.Pipes().size() == 4u && midi.Sent().size() == 2u)
         << "the presses only: nothing was released";
     EXPECT_EQ(Manual(1).keyStates[0], 1);
     EXPECT_EQ(Manual(1).keyStates[4], 1);
@@ -87,7 +87,7 @@ TEST_F(SostenutoTest, HoldsCapturedKeysUntilDisengagedWithCouplersAndMidi)
     const std::vector<PipeCall> released = {{2, 0, 0}, {1, 0, 0}, {2, 4, 0}, {1, 4, 0}};
     EXPECT_EQ(engine.Pipes(), released);
     const std::vector<MidiMessage> echoed = {{0x90, 36, 0}, {0x90, 40, 0}};
-    EXPECT_EQ(midi.sent, echoed);
+    EXPECT_EQ(midi.Sent(), echoed);
     EXPECT_EQ(Manual(1).keyStates[0], 0);
     EXPECT_EQ(Manual(2).keyStates[4], 0);
 }

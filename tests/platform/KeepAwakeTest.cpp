@@ -36,8 +36,11 @@ namespace {
 class PrivateBus {
 public:
     explicit PrivateBus(const TempDir& dir)
-        : daemon_({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
-                   "--address=unix:path=" + dir.File("bus")}),
+        // The daemon dies with the test process, also when a sanitizer ends it
+        // before its destructors run: a daemon left behind would keep the test
+        // runner's output open and the runner waiting.
+        : daemon_({"setpriv", "--pdeathsig", "KILL", "dbus-daemon", "--session", "--nofork", "--nopidfile",
+                   "--print-address", "--address=unix:path=" + dir.File("bus")}),
           address_(daemon_.FirstLine())
     {
     }

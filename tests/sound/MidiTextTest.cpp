@@ -1,24 +1,42 @@
 #include "sound/OrgSound.h"
 
-#include "midi/MidiOutSeam.h"
+#include "support/FakeMidiPorts.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using Message = std::array<int, 3>;
 
-class MidiLog : public MidiOutSeam {
+// What reaches the MIDI output through the real manager: `now` what was sent
+// on the calling thread, Queued() what the output thread sent.
+class MidiLog {
 public:
-    MidiLog() { SetMidiOutSeam(this); }
-    ~MidiLog() override { SetMidiOutSeam(nullptr); }
-    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
-    void SendShort(uint8_t s, uint8_t a, uint8_t b) override { queued.push_back({s, a, b}); }
-    void SendShortNow(uint8_t s, uint8_t a, uint8_t b) override { now.push_back({s, a, b}); }
-    std::vector<Message> queued, now;
+    MidiLog()
+    {
+        out.ports.onSend = [this](const FakeMidiPorts::Sent& sent) {
+            Message m{0, 0, 0};
+            for (size_t i = 0; i < sent.bytes.size() && i < m.size(); ++i)
+                m[i] = sent.bytes[i];
+            std::lock_guard<std::mutex> lock(mutex);
+            (std::this_thread::get_id() == caller ? now : queued).push_back(m);
+        };
+    }
+    std::vector<Message> Queued()
+    {
+        out.Sent(); // waits for the output thread
+        std::lock_guard<std::mutex> lock(mutex);
+        return queued;
+    }
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<Message> now, queued;
+    FakeMidiOutput out;
 };
 
 TEST(MidiText, ParsesSendsAndStopsAtTheFirstFault)
@@ -44,13 +62,14 @@ TEST(MidiText, ParsesSendsAndStopsAtTheFirstFault)
         {"90 3C 7F 9G 11", "Not a valid hexa number: '9G'", {{0x90, 0x3C, 0x7F}}},
         {"-1", "Out of range: '-1'", {}},
         {"90 3C\t7F", "Not a valid hexa number: '3C\t7F'", {}},
-        {"F5 90 3C 40", "", {{0xF5, 0, 0}, {0x90, 0x3C, 0x40}}},
+        // 0xF5 is queued but begins no message a device takes.
+        {"F5 90 3C 40", "", {{0x90, 0x3C, 0x40}}},
     };
     for (const Case& c : cases) {
         for (bool checkOnly : {false, true}) {
             MidiLog midi;
             EXPECT_EQ(SendMidiHexText(c.text, checkOnly), c.error) << c.text;
-            EXPECT_EQ(midi.queued, checkOnly ? std::vector<Message>{} : c.sent) << c.text;
+            EXPECT_EQ(midi.Queued(), checkOnly ? std::vector<Message>{} : c.sent) << c.text;
             EXPECT_TRUE(midi.now.empty());
         }
     }
@@ -64,7 +83,7 @@ TEST(MidiText, PanicSilencesEveryChannelAtOnceInOrder)
     for (int status = 0xB0; status <= 0xBF; ++status)
         expected.push_back({status, 123, 0});
     EXPECT_EQ(midi.now, expected);
-    EXPECT_TRUE(midi.queued.empty());
+    EXPECT_TRUE(midi.Queued().empty());
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 
 #include "combination/OrgCombinationHooks.h"
 #include "foundation/OrgConfig.h"
-#include "midi/MidiOutSeam.h"
+#include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
+#include "support/FakeMidiPorts.h"
 #include "support/TestSettings.h"
 #include "FakeAudioOutput.h"
 
@@ -12,38 +13,68 @@
 #include <rtaudio/RtAudio.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Records the engine's calls on its devices and MIDI, in order.
-class DeviceLog : public SoundDevicesSeam, public MidiOutSeam {
+// Records the engine's calls on its devices and MIDI, in order: each
+// suspension of the (real) MIDI manager's input shows as "suspend" before the
+// next entry.
+class DeviceLog : public SoundDevicesSeam {
 public:
     DeviceLog()
     {
         SetSoundDevicesSeam(this);
-        SetMidiOutSeam(this);
         audio.apis[RtAudio::UNIX_JACK] = {FakeDevice{"first"}};
+        suspensions = midi.midi->SuspendCount();
+        midi.ports.onSend = [this](const FakeMidiPorts::Sent& sent) {
+            std::string text;
+            for (uint8_t byte : sent.bytes)
+                text += (text.empty() ? "" : " ") + std::to_string(byte);
+            Add(text);
+        };
     }
-    ~DeviceLog() override
+    ~DeviceLog() override { SetSoundDevicesSeam(nullptr); }
+    void OpenMidiPorts(OrgSound&) override { Add("midi"); }
+
+    void Add(const std::string& entry)
     {
-        SetSoundDevicesSeam(nullptr);
-        SetMidiOutSeam(nullptr);
+        std::lock_guard<std::mutex> lock(mutex);
+        NoteSuspensions();
+        log.push_back(entry);
     }
-    void OpenMidiPorts(OrgSound&) override { log.push_back("midi"); }
-    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
-    void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2) override
+    std::vector<std::string> Log()
     {
-        log.push_back(std::to_string(status) + " " + std::to_string(data1) + " " +
-                      std::to_string(data2));
+        std::lock_guard<std::mutex> lock(mutex);
+        NoteSuspensions();
+        return log;
     }
-    void Suspend() override { log.push_back("suspend"); }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        NoteSuspensions();
+        log.clear();
+    }
 
     void FailEnum() { audio.failCreate = RtAudio::LINUX_PULSE; }
     FakeAudio audio;
+
+private:
+    void NoteSuspensions()
+    {
+        for (; suspensions < midi.midi->SuspendCount(); ++suspensions)
+            log.push_back("suspend");
+    }
+
+    std::mutex mutex;
     std::vector<std::string> log;
+    unsigned suspensions = 0;
+
+public:
+    FakeMidiOutput midi;
 };
 
 TEST(OrgSoundObject, StartsEmptyWithOnlyTheReverbFlagFromTheSettings)
@@ -69,7 +100,7 @@ TEST(OrgSoundObject, StartsEmptyWithOnlyTheReverbFlagFromTheSettings)
             EXPECT_FALSE(*flag);
         EXPECT_EQ(sound->internalReverb, echo);
         EXPECT_EQ(sound->TakeVoice(), nullptr);
-        EXPECT_EQ(devices.log, (std::vector<std::string>{"midi"}));
+        EXPECT_EQ(devices.Log(), (std::vector<std::string>{"midi"}));
         EXPECT_EQ(sound->devices.count("JACK: first"), 1u);
     }
 }
@@ -82,7 +113,7 @@ TEST(OrgSoundObject, AnAudioErrorWhileListingDevicesDoesNotStopConstruction)
     OrgSound sound;
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("no such audio system"), std::string::npos);
-    EXPECT_EQ(devices.log, (std::vector<std::string>{"suspend"})) << "all sounds closed";
+    EXPECT_EQ(devices.Log(), (std::vector<std::string>{"suspend"})) << "all sounds closed";
     EXPECT_EQ(sound.devices.size(), 1u) << "what was listed before the error stays";
     EXPECT_TRUE(sound.internalReverb);
 }
@@ -93,11 +124,11 @@ TEST(OrgSoundObject, DestructionWaitsForTheLogThenSilencesEveryChannel)
     auto* sound = new OrgSound;
     sound->midiLogActive = true;
     sound->midiLogBusy = true;
-    devices.log.clear();
+    devices.Clear();
     std::atomic<bool>& busy = sound->midiLogBusy;
     std::thread handler([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        devices.log.push_back("log posted");
+        devices.Add("log posted");
         busy.store(false, std::memory_order_release);
     });
     delete sound;
@@ -106,7 +137,7 @@ TEST(OrgSoundObject, DestructionWaitsForTheLogThenSilencesEveryChannel)
     for (int status = 0xB0; status <= 0xBF; ++status)
         expected.push_back(std::to_string(status) + " 123 0");
     expected.push_back("suspend"); // closing the sound
-    EXPECT_EQ(devices.log, expected);
+    EXPECT_EQ(devices.Log(), expected);
     EXPECT_EQ(theSound, nullptr);
 }
 

@@ -1,9 +1,9 @@
 #include "sound/TremulantModulation.h"
 
-#include "midi/MidiOutSeam.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
+#include "support/FakeMidiPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +31,11 @@ std::ostream& operator<<(std::ostream& out, const Sent& m)
     return out << "{" << m.status << ", " << m.data1 << ", " << m.data2 << "}";
 }
 
-// Records the normal ring; the priority ring must stay unused.
-class RecordingMidiOut : public MidiOutSeam {
+// What the MIDI output sends, through the real manager.
+class RecordingMidiOut {
 public:
-    RecordingMidiOut() { SetMidiOutSeam(this); }
-    ~RecordingMidiOut() override { SetMidiOutSeam(nullptr); }
-    void SendShortFirst(uint8_t, uint8_t, uint8_t) override { ADD_FAILURE() << "priority ring"; }
-    void SendShort(uint8_t status, uint8_t data1, uint8_t data2) override
-    {
-        sent.push_back({status, data1, data2});
-    }
-    std::vector<Sent> sent;
+    std::vector<Sent> Messages() { return out.SentAs<Sent>(); }
+    FakeMidiOutput out;
 };
 
 // One tremulant on one port, run block by block.
@@ -124,7 +118,7 @@ TEST_F(TremulantTest, OffAndAtRestIsSkipped)
     EXPECT_EQ(r.pitchOffset, 0);
     EXPECT_EQ(gain, std::vector<float>(64, -7.0f));
     EXPECT_EQ(state.tremPhase, 0u);
-    EXPECT_TRUE(midi.sent.empty());
+    EXPECT_TRUE(midi.Messages().empty());
 }
 
 TEST_F(TremulantTest, DepthZeroLeavesTheGainAtExactlyOneInEveryMode)
@@ -265,7 +259,7 @@ TEST_F(TremulantTest, HybridNoteFollowsItsPhaseWindowOncePerBlock)
         ASSERT_EQ(bool(trem.HOutputOn), firstHalf) << block;
     }
     const Sent on{0x92, 60, 64}, off{0x92, 60, 0};
-    EXPECT_EQ(midi.sent, (std::vector<Sent>{on, off, on, off, on}));
+    EXPECT_EQ(midi.Messages(), (std::vector<Sent>{on, off, on, off, on}));
 
     // Another port runs the same tremulant but leaves the valve alone.
     TremulantState other;
@@ -273,7 +267,7 @@ TEST_F(TremulantTest, HybridNoteFollowsItsPhaseWindowOncePerBlock)
     other.tremPhase = 270u * PhasePerDegree;
     std::vector<float> g(64);
     RunTremulant(trem, true, other, g.data(), 64, false);
-    EXPECT_EQ(midi.sent.size(), 5u);
+    EXPECT_EQ(midi.Messages().size(), 5u);
     EXPECT_TRUE(trem.HOutputOn);
 }
 
@@ -292,7 +286,7 @@ TEST_F(TremulantTest, HybridWindowMayWrapThroughZero)
         EXPECT_EQ(bool(trem.HOutputOn), c.on) << c.degrees;
     }
     const Sent on{0x90, 70, 64}, off{0x90, 70, 0};
-    EXPECT_EQ(midi.sent, (std::vector<Sent>{on, off, on}));
+    EXPECT_EQ(midi.Messages(), (std::vector<Sent>{on, off, on}));
 }
 
 TEST_F(TremulantTest, TremulantComingToRestEndsItsHybridNote)
@@ -308,14 +302,14 @@ TEST_F(TremulantTest, TremulantComingToRestEndsItsHybridNote)
     Block(false, 4096);
     EXPECT_EQ(state.tremMode, TremOff);
     EXPECT_FALSE(trem.HOutputOn);
-    EXPECT_EQ(midi.sent, (std::vector<Sent>{{0x92, 60, 64}, {0x92, 60, 0}}));
+    EXPECT_EQ(midi.Messages(), (std::vector<Sent>{{0x92, 60, 64}, {0x92, 60, 0}}));
 
     // A port reopened with fresh state while the note was still on.
     trem.HOutputOn = true;
     state = {};
     EXPECT_TRUE(Block(false, 64).skipped);
     EXPECT_FALSE(trem.HOutputOn);
-    EXPECT_EQ(midi.sent.back(), (Sent{0x92, 60, 0}));
+    EXPECT_EQ(midi.Messages().back(), (Sent{0x92, 60, 0}));
 }
 
 TEST_F(TremulantTest, NoHybridOutputWithoutAChannel)
@@ -326,7 +320,7 @@ TEST_F(TremulantTest, NoHybridOutputWithoutAChannel)
         Block(true, 16);
         EXPECT_FALSE(trem.HOutputOn) << control;
     }
-    EXPECT_TRUE(midi.sent.empty());
+    EXPECT_TRUE(midi.Messages().empty());
 }
 
 // --- Windchest groups ------------------------------------------------------

@@ -5,33 +5,46 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& cwd)
 {
     int pipeFds[2];
-    if (argv.empty() || ::pipe(pipeFds) != 0)
+    if (argv.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0)
         return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
-            _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        _exit(127);
-    }
+    // Spawned, not forked: a forked child of a threaded (and sanitized) test
+    // runs library code before exec and can stop for good on a lock another
+    // thread held. The child leads a session of its own, so that Stop reaches
+    // whatever it starts in turn, and gets no descriptor beyond the standard
+    // three: one left open in a grandchild would keep the test runner's
+    // output pipe open after the test.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!cwd.empty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
-    if (pid_ < 0) {
+    if (failed != 0) {
+        // As a shell would report a program it cannot run.
         ::close(pipeFds[0]);
+        pid_ = -1;
         return;
     }
+    pid_ = pid;
     out_ = pipeFds[0];
     ::fcntl(out_, F_SETFL, O_NONBLOCK);
 }
@@ -81,10 +94,27 @@ void ChildProcess::Stop(int signal)
 {
     if (pid_ <= 0 || status_ >= 0)
         return;
-    ::kill(pid_, signal);
+    // The whole session: the child and anything it started.
+    ::kill(-pid_, signal);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status;
-    if (::waitpid(pid_, &status, 0) == pid_)
-        status_ = status;
+    for (;;) {
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            status_ = status;
+            break;
+        }
+        if (done < 0)
+            break;
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(-pid_, SIGKILL); // it ignored the signal: never leave it behind
+            if (::waitpid(pid_, &status, 0) == pid_)
+                status_ = status;
+            break;
+        }
+        ::usleep(2000);
+    }
+    ::kill(-pid_, SIGKILL); // what the child left running
 }
 
 int ChildProcess::ExitCode() const

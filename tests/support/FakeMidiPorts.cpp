@@ -1,6 +1,9 @@
 #include "support/FakeMidiPorts.h"
 
+#include "midi/OrgMidi.h"
 #include "platform/MidiDeviceNames.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
@@ -184,22 +187,32 @@ bool FakeMidiPorts::OpenOutput(int index)
 bool FakeMidiPorts::SendShort(int index, uint32_t word)
 {
     const int length = MidiShortMessageLength(static_cast<uint8_t>(word & 0xFF));
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (length == 0 || !openOutputs_.count(index))
-        return false;
     Sent sent{index, {}};
-    for (int i = 0; i < length; ++i)
-        sent.bytes.push_back(static_cast<uint8_t>((word >> (8 * i)) & 0xFF));
-    sent_.push_back(std::move(sent));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (length == 0 || !openOutputs_.count(index))
+            return false;
+        for (int i = 0; i < length; ++i)
+            sent.bytes.push_back(static_cast<uint8_t>((word >> (8 * i)) & 0xFF));
+        sent_.push_back(sent);
+    }
+    if (onSend)
+        onSend(sent);
     return true;
 }
 
 bool FakeMidiPorts::SendLong(int index, const uint8_t* data, size_t size)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!data || size == 0 || !openOutputs_.count(index))
-        return false;
-    sent_.push_back(Sent{index, std::vector<uint8_t>(data, data + size)});
+    Sent sent{index, {}};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!data || size == 0 || !openOutputs_.count(index))
+            return false;
+        sent.bytes.assign(data, data + size);
+        sent_.push_back(sent);
+    }
+    if (onSend)
+        onSend(sent);
     return true;
 }
 
@@ -207,4 +220,48 @@ void FakeMidiPorts::CloseOutput(int index)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     openOutputs_.erase(index);
+}
+
+FakeMidiOutput::FakeMidiOutput()
+{
+    ports.AddOutput("Out");
+    SetMidiPorts(&ports);
+    midi = std::make_unique<OrgMidi>(false);
+    wxString name = "Out";
+    midi->OpenOutputByName(name);
+    midi->Resume();
+}
+
+FakeMidiOutput::~FakeMidiOutput()
+{
+    midi.reset();
+    SetMidiPorts(nullptr);
+}
+
+std::vector<FakeMidiOutput::Message> FakeMidiOutput::Sent()
+{
+    EXPECT_TRUE(midi->WaitOutputIdle(5000)) << "the MIDI output thread got stuck";
+    std::vector<Message> messages;
+    for (const FakeMidiPorts::Sent& sent : ports.SentMessages()) {
+        Message message{0, 0, 0};
+        for (size_t i = 0; i < sent.bytes.size() && i < message.size(); ++i)
+            message[i] = sent.bytes[i];
+        messages.push_back(message);
+    }
+    return messages;
+}
+
+void FakeMidiOutput::Clear()
+{
+    midi->WaitOutputIdle(5000);
+    ports.ClearSent();
+}
+
+std::vector<std::pair<int16_t, bool>> FeedbackRecorder::Lamps()
+{
+    std::vector<std::pair<int16_t, bool>> lamps;
+    for (const Message& m : Sent())
+        if ((m[0] & 0xF0) == 0x90)
+            lamps.emplace_back(static_cast<int16_t>((m[0] & 0x0F) << 8 | m[1]), m[2] != 0);
+    return lamps;
 }

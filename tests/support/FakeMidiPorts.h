@@ -6,11 +6,17 @@
 // CloseInput waits for a delivery under way.
 #include "platform/MidiPorts.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
+
+class OrgMidi;
 
 class FakeMidiPorts : public MidiPorts {
 public:
@@ -42,6 +48,9 @@ public:
     bool InputOpen(int index) const;
     bool OutputOpen(int index) const;
     int OpenCalls() const { return openCalls_; }
+    // Called inside each send (short or long), on the sending thread, after
+    // it was recorded; set it before the manager sends.
+    std::function<void(const Sent&)> onSend;
 
     int InputCount() override;
     wxString InputName(int index) const override;
@@ -74,4 +83,43 @@ private:
     std::set<int> openOutputs_;
     std::vector<Sent> sent_;
     int openCalls_ = 0;
+};
+
+// The program's MIDI manager, real, over fake ports with one output "Out"
+// open on every channel and input processing running. It is the program's
+// manager for its lifetime, so the organ's key echo, lamps and the engine's
+// sends reach it; needs no settings and starts no timer.
+class FakeMidiOutput {
+public:
+    // status, data 1, data 2 (0 where the message is shorter)
+    using Message = std::array<int, 3>;
+
+    FakeMidiOutput();
+    ~FakeMidiOutput();
+    FakeMidiOutput(const FakeMidiOutput&) = delete;
+    FakeMidiOutput& operator=(const FakeMidiOutput&) = delete;
+
+    // Every short message sent so far, in order, once the output thread has
+    // handled everything queued before the call (a test fails after 5 s).
+    std::vector<Message> Sent();
+    // The same as the test's own message type, built from the three values.
+    template <typename T>
+    std::vector<T> SentAs()
+    {
+        std::vector<T> sent;
+        for (const Message& m : Sent())
+            sent.push_back(T{m[0], m[1], m[2]});
+        return sent;
+    }
+    void Clear();
+
+    FakeMidiPorts ports;
+    std::unique_ptr<OrgMidi> midi;
+};
+
+// The lamps the organ sends, read back as (feedback code, lit) from the
+// note-ons that reach the output: channel << 8 | note, lit for velocity 64.
+class FeedbackRecorder : public FakeMidiOutput {
+public:
+    std::vector<std::pair<int16_t, bool>> Lamps();
 };

@@ -92,7 +92,8 @@ public:
 // Starting GTK costs most of a test process's run time, and CTest runs every test
 // in a process of its own. So the GUI is started only where a test may need it:
 // for a whole test program, for a filter that selects several tests, and for a
-// test suite whose name ends in "Gui". Test discovery needs none.
+// test suite whose name ends in "Gui" (or "GuiThreads", a threaded suite that
+// needs windows). Test discovery needs none.
 bool WantsGui(int argc, char** argv)
 {
     if (const char* force = std::getenv("PELMORA_TEST_GUI"))
@@ -112,7 +113,10 @@ bool WantsGui(int argc, char** argv)
     std::string suite = filter.substr(0, filter.find('.'));
     // Parameterised suites carry a "Prefix/" before the suite's name.
     suite = suite.substr(suite.rfind('/') + 1);
-    return suite.size() >= 3 && suite.compare(suite.size() - 3, 3, "Gui") == 0;
+    auto endsWith = [&suite](const std::string& end) {
+        return suite.size() >= end.size() && suite.compare(suite.size() - end.size(), end.size(), end) == 0;
+    };
+    return endsWith("Gui") || endsWith("GuiThreads");
 }
 
 bool guiStarted = false;
