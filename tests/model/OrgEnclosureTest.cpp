@@ -13,7 +13,7 @@
 #include "model/OrgEnclosure.h"
 #include "settings/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
-#include "midi/MidiOutSeam.h"
+#include "support/FakeMidiPorts.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -438,40 +438,42 @@ public:
     std::vector<DialogRun> runs;
 };
 
-// The real engine; a restart of its sound shows as MIDI input suspended
-// while it closes and while it opens.
-class RecordingEngine : public MidiOutSeam {
+// The real engine over the real MIDI manager; a restart of its sound shows
+// as MIDI input suspended twice (while it closes and while it opens).
+class RecordingEngine {
 public:
-    explicit RecordingEngine(std::vector<std::string>& log) : log_(log)
+    RecordingEngine()
     {
-        SetMidiOutSeam(this);
         for (int function = 0; function < 48; ++function)
             SetMidiGroupWord(function, 0xB000 + function);
     }
-    ~RecordingEngine() override { SetMidiOutSeam(nullptr); }
-    void SendShortFirst(uint8_t, uint8_t, uint8_t) override {}
-    void Suspend() override
-    {
-        if (++suspends_ % 2 == 0)
-            log_.push_back("RestartSound");
-    }
+    unsigned Restarts() const { return out_.midi->SuspendCount() / 2; }
 
 private:
+    FakeMidiOutput out_;
     std::unique_ptr<OrgSound> sound_ = std::make_unique<OrgSound>();
-    std::vector<std::string>& log_;
-    int suspends_ = 0;
 };
 
 class MeterFrame : public OrgFrameLink {
 public:
-    explicit MeterFrame(std::vector<std::string>& log) : log_(log) { SetOrgFrameLink(this); }
+    MeterFrame(std::vector<std::string>& log, const RecordingEngine& engine)
+        : log_(log), engine_(engine)
+    {
+        SetOrgFrameLink(this);
+    }
     ~MeterFrame() override { SetOrgFrameLink(nullptr); }
     void SetModified(bool, bool) override { log_.push_back("SetModified"); }
     void CreateEnclosureMeters() override { log_.push_back("CreateEnclosureMeters"); }
-    void UpdateEnclosureMeters() override { log_.push_back("UpdateEnclosureMeters"); }
+    // Noted with the restarts so far, so the order of the two shows.
+    void UpdateEnclosureMeters() override
+    {
+        log_.push_back("UpdateEnclosureMeters after " + std::to_string(engine_.Restarts()) +
+                       " restarts");
+    }
 
 private:
     std::vector<std::string>& log_;
+    const RecordingEngine& engine_;
 };
 
 class EnclosureDialogTest : public EnclosureTest {
@@ -488,8 +490,8 @@ protected:
     TestSettings settings;
     std::vector<std::string> log;
     ScriptedListenDialog dialog;
-    RecordingEngine engine{log};
-    MeterFrame frame{log};
+    RecordingEngine engine;
+    MeterFrame frame{log, engine};
 };
 
 TEST_F(EnclosureDialogTest, CancelChangesNoSettingAndDoesNotRestart)
@@ -506,6 +508,7 @@ TEST_F(EnclosureDialogTest, CancelChangesNoSettingAndDoesNotRestart)
     EXPECT_FALSE(dialog.runs[0].preset.downOrder);
     EXPECT_TRUE(settings.Store().changes.empty());
     EXPECT_TRUE(log.empty());
+    EXPECT_EQ(engine.Restarts(), 0u);
 }
 
 TEST_F(EnclosureDialogTest, OkStoresTheFunctionsSettingsAndRestartsTheSound)
@@ -522,7 +525,8 @@ TEST_F(EnclosureDialogTest, OkStoresTheFunctionsSettingsAndRestartsTheSound)
     EXPECT_EQ(g_orgConfig->GetMidiMin(3), 5);
     EXPECT_EQ(g_orgConfig->GetMidiMax(3), 120);
     EXPECT_TRUE(g_orgConfig->GetMidiDown(3));
-    EXPECT_EQ(log, (std::vector<std::string>{"UpdateEnclosureMeters", "RestartSound"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"UpdateEnclosureMeters after 0 restarts"}));
+    EXPECT_EQ(engine.Restarts(), 1u);
 
     // The enclosure sharing the input sees the same assignment.
     log.clear();
