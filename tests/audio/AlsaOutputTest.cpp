@@ -237,6 +237,7 @@ TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
 
     const std::string ports = CommandOutput("jack_lsp -c 2>/dev/null");
     EXPECT_NE(ports.find("system:playback_1\n   "), std::string::npos) << ports;
+    EXPECT_NE(ports.find("system:playback_2\n   "), std::string::npos) << ports;
     EXPECT_FALSE(r->StoppedByItself());
 
     const auto closeStart = Clock::now();
@@ -247,7 +248,7 @@ TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
     const int after = ramp.calls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ramp.calls.load(), after);
-    EXPECT_EQ(CommandOutput("jack_lsp -c 2>/dev/null").find("system:playback_1\\n   "), std::string::npos);
+    EXPECT_EQ(CommandOutput("jack_lsp -c 2>/dev/null").find("system:playback_1\n   "), std::string::npos);
 }
 
 } // namespace
