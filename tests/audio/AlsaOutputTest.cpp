@@ -26,7 +26,7 @@ const char* const kPlugDesc = "Pelmora test plug";
 const char* const kJackDesc = "Pelmora test JACK";
 
 // Points libasound at the test's own configuration for the fixture's life.
-class AlsaOutput : public testing::Test {
+class AlsaTestConfig : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -105,6 +105,9 @@ struct Ramp {
     }
 };
 
+// The render thread writes through libasound's file and plug plug-ins.
+class AlsaOutputThreads : public AlsaTestConfig {};
+
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -116,7 +119,7 @@ bool WaitUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
-TEST_F(AlsaOutput, ListsTheConfiguredDevicesByDescription)
+TEST_F(AlsaOutputThreads, ListsTheConfiguredDevicesByDescription)
 {
     AudioEndpointList list;
     ASSERT_TRUE(list.Enumerate());
@@ -150,7 +153,7 @@ void Play(uint32_t index, Ramp& ramp, int& probe, int& mode, uint32_t& cycle)
     r.CloseStream();
 }
 
-TEST_F(AlsaOutput, FilePcmReceivesTheEngineBlocksAsFloat)
+TEST_F(AlsaOutputThreads, FilePcmReceivesTheEngineBlocksAsFloat)
 {
     Ramp ramp;
     int probe = 0, mode = -1;
@@ -169,7 +172,7 @@ TEST_F(AlsaOutput, FilePcmReceivesTheEngineBlocksAsFloat)
     EXPECT_EQ(0, std::memcmp(bytes.data() + lead, want.data(), want.size() * 4));
 }
 
-TEST_F(AlsaOutput, FixedPlugPcmGetsTheConverted48kHz16BitStream)
+TEST_F(AlsaOutputThreads, FixedPlugPcmGetsTheConverted48kHz16BitStream)
 {
     Ramp ramp;
     int probe = 0, mode = -1;
@@ -195,7 +198,7 @@ TEST_F(AlsaOutput, FixedPlugPcmGetsTheConverted48kHz16BitStream)
 }
 
 // The JACK device is paced by a real (dummy-driver) server at 48000 Hz.
-class AlsaOutputJackThreads : public AlsaOutput {};
+class AlsaOutputJackThreads : public AlsaTestConfig {};
 
 std::string CommandOutput(const char* command)
 {
