@@ -197,6 +197,34 @@ TEST_F(AlsaOutputThreads, FixedPlugPcmGetsTheConverted48kHz16BitStream)
     EXPECT_TRUE(bytes.compare(lead, want.size(), want) == 0);
 }
 
+int RenderQuarter(float* output, unsigned frames, SoundPort&)
+{
+    for (unsigned i = 0; i < frames * 2; ++i)
+        output[i] = 0.25f;
+    return 0;
+}
+
+// A port opened on the file device renders through the engine's callback, and
+// destroying its back end leaves the port out of the callback.
+TEST_F(AlsaOutputThreads, EnginePortRendersThroughTheCallbackIntoTheFile)
+{
+    SetRenderFunction(&RenderQuarter);
+    SoundPort port;
+    port.flags.store(SoundPort::Active);
+    auto backend = OpenAlsaPort(IndexOf(kFileDesc), 60, port);
+    ASSERT_TRUE(backend);
+    const size_t lead = backend->Renderer().CycleFrames() * 8;
+    const size_t wanted = lead + 50 * 1024;
+    EXPECT_TRUE(WaitUntil([&] { return TempDir::Read(Output()).size() >= wanted; }, 10000));
+    backend.reset();
+    EXPECT_FALSE(port.flags.load() & SoundPort::InCallback);
+    SetRenderFunction(nullptr);
+    const std::string bytes = TempDir::Read(Output());
+    ASSERT_GE(bytes.size(), wanted);
+    const std::vector<float> quarter(50 * 256, 0.25f);
+    EXPECT_EQ(0, std::memcmp(bytes.data() + lead, quarter.data(), quarter.size() * 4));
+}
+
 // The JACK device is paced by a real (dummy-driver) server at 48000 Hz.
 class AlsaOutputJackThreads : public AlsaTestConfig {};
 
