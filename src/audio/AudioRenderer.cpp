@@ -276,20 +276,19 @@ bool AudioRenderer::WaitForRoom()
     }
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        long delay = 0;
-        const int err = pcm_->Delay(delay);
-        if (err < 0) {
-            if (!Recovered(err))
-                return false;
-            continue;
-        }
-        if (delay <= static_cast<long>(roomLimitFrames_))
-            return true;
         if (stopRequest_.load(std::memory_order_acquire))
             return false;
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kStallMs)) {
             stopFlag_.store(true, std::memory_order_release);
             return false;
+        }
+        long delay = 0;
+        const int err = pcm_->Delay(delay);
+        if (err < 0) {
+            if (!Recovered(err))
+                return false;
+        } else if (delay <= static_cast<long>(roomLimitFrames_)) {
+            return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
