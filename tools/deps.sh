@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  libwxgtk3.2-dev librtaudio-dev librtmidi-dev libasound2-dev
+  libwxgtk3.2-dev librtaudio-dev librtmidi-dev libasound2-dev libasound2-plugins
   jackd2 libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core dbus-daemon
@@ -13,7 +13,7 @@ packages=(
 if [ "${1:-}" = "--run" ]; then
   # The program alone needs less than the tests.
   packages=(cmake ninja-build g++ pkg-config libwxgtk3.2-dev librtaudio-dev librtmidi-dev
-            libasound2-dev jackd2 libjack-jackd2-dev fonts-dejavu-core)
+            libasound2-dev libasound2-plugins jackd2 libjack-jackd2-dev fonts-dejavu-core)
 fi
 missing=()
 for p in "${packages[@]}"; do

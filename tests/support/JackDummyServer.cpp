@@ -66,7 +66,7 @@ void Restore(const char* name, bool had, const std::string& value)
 
 } // namespace
 
-JackDummyServer::JackDummyServer()
+JackDummyServer::JackDummyServer(int rate)
 {
     if (!OnPath("jackd") || !OnPath("jack_wait")) {
         reason_ = "jackd is not installed (package jackd2)";
@@ -79,7 +79,7 @@ JackDummyServer::JackDummyServer()
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
 
-    pid_ = Spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "44100", "-p", "1024"});
+    pid_ = Spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", std::to_string(rate), "-p", "1024"});
     if (pid_ <= 0) {
         reason_ = "jackd could not be started";
         pid_ = -1;

@@ -8,7 +8,8 @@
 
 class JackDummyServer {
 public:
-    JackDummyServer();
+    // A server at `rate` Hz with 1024-frame periods.
+    explicit JackDummyServer(int rate = 44100);
     ~JackDummyServer();
     JackDummyServer(const JackDummyServer&) = delete;
     JackDummyServer& operator=(const JackDummyServer&) = delete;

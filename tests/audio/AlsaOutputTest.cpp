@@ -1,0 +1,285 @@
+// The own output on real libasound, with no sound card: the test writes an
+// ALSA configuration of its own with a file PCM, a plug PCM that only takes
+// 48000 Hz 16-bit, and a JACK PCM.
+#include "audio/AlsaOutput.h"
+#include "audio/AudioEndpointList.h"
+
+#include "support/JackDummyServer.h"
+#include "support/TempDir.h"
+
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kFileDesc = "Pelmora test file";
+const char* const kPlugDesc = "Pelmora test plug";
+const char* const kJackDesc = "Pelmora test JACK";
+
+// Points libasound at the test's own configuration for the fixture's life.
+class AlsaTestConfig : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string config =
+            "pcm.pelmora_file {\n"
+            "  type file\n"
+            "  slave.pcm { type null }\n"
+            "  file \"" + Output() + "\"\n"
+            "  format raw\n"
+            "  hint { show on description \"" + kFileDesc + "\" }\n"
+            "}\n"
+            "pcm.pelmora_plug {\n"
+            "  type plug\n"
+            "  slave { pcm \"pelmora_file\" rate 48000 format S16_LE }\n"
+            "  hint { show on description \"" + kPlugDesc + "\" }\n"
+            "}\n"
+            "pcm.pelmora_jack {\n"
+            "  type jack\n"
+            "  playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
+            "  hint { show on description \"" + kJackDesc + "\" }\n"
+            "}\n";
+        const char* old = std::getenv("ALSA_CONFIG_PATH");
+        hadPath_ = old != nullptr;
+        oldPath_ = old ? old : "";
+        setenv("ALSA_CONFIG_PATH", dir_.Write("asound.conf", config).c_str(), 1);
+        // Opening the JACK device must never start a server of its own.
+        const char* noStart = std::getenv("JACK_NO_START_SERVER");
+        hadNoStart_ = noStart != nullptr;
+        oldNoStart_ = noStart ? noStart : "";
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        snd_config_update_free_global();
+    }
+    void TearDown() override
+    {
+        if (hadPath_)
+            setenv("ALSA_CONFIG_PATH", oldPath_.c_str(), 1);
+        else
+            unsetenv("ALSA_CONFIG_PATH");
+        if (hadNoStart_)
+            setenv("JACK_NO_START_SERVER", oldNoStart_.c_str(), 1);
+        else
+            unsetenv("JACK_NO_START_SERVER");
+        snd_config_update_free_global();
+    }
+    std::string Output() const { return dir_.File("out.raw"); }
+    uint32_t IndexOf(const std::string& friendlyName)
+    {
+        AudioEndpointList list;
+        EXPECT_TRUE(list.Enumerate());
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            if (list.GetFriendlyName(i) == friendlyName)
+                return i;
+        ADD_FAILURE() << "no device " << friendlyName;
+        return 0;
+    }
+
+    TempDir dir_;
+    bool hadPath_ = false, hadNoStart_ = false;
+    std::string oldPath_, oldNoStart_;
+};
+
+// Block n (from 0) of a known ramp; after `blocks` blocks, silence.
+struct Ramp {
+    int blocks = 200;
+    std::atomic<int> calls{0};
+    static float Value(int block, int sample) { return static_cast<float>((block * 256 + sample) % 2000 - 1000) / 1024.0f; }
+    static int Callback(void* output, void*, unsigned frames, double, unsigned, void* user)
+    {
+        auto& self = *static_cast<Ramp*>(user);
+        const int n = self.calls.load(std::memory_order_relaxed);
+        auto* out = static_cast<float*>(output);
+        for (unsigned i = 0; i < frames * 2; ++i)
+            out[i] = n < self.blocks ? Value(n, static_cast<int>(i)) : 0.0f;
+        self.calls.fetch_add(1, std::memory_order_release);
+        return 0;
+    }
+};
+
+// The render thread writes through libasound's file and plug plug-ins.
+class AlsaOutputThreads : public AlsaTestConfig {};
+
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST_F(AlsaOutputThreads, ListsTheConfiguredDevicesByDescription)
+{
+    AudioEndpointList list;
+    ASSERT_TRUE(list.Enumerate());
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        names.push_back(list.GetFriendlyName(i));
+    EXPECT_EQ(names, (std::vector<std::string>{kFileDesc, kPlugDesc, kJackDesc}));
+    std::vector<std::string> listed;
+    for (const AlsaOutputDevice& d : ListAlsaOutputDevices())
+        listed.push_back(d.name);
+    // Without a JACK server the JACK device cannot be opened and is not offered.
+    EXPECT_EQ(listed, (std::vector<std::string>{std::string("Pelmora: ") + kFileDesc,
+                                                 std::string("Pelmora: ") + kPlugDesc}));
+}
+
+// Renders the ramp exclusively into the device at `index` until it is over;
+// answers the probe, the mode and the cycle used.
+void Play(uint32_t index, Ramp& ramp, int& probe, int& mode, uint32_t& cycle)
+{
+    AudioRenderer r;
+    AudioEndpointList list;
+    EXPECT_TRUE(list.Enumerate());
+    r.Init(list.GetId(index));
+    r.SetCallbackContext(&ramp);
+    r.SetCallback(&Ramp::Callback);
+    probe = r.ProbeMode();
+    EXPECT_TRUE(r.OpenExclusive(10));
+    mode = r.ModeIndex();
+    cycle = r.CycleFrames();
+    EXPECT_TRUE(WaitUntil([&] { return ramp.calls.load() > ramp.blocks + 40; }, 10000));
+    r.CloseStream();
+}
+
+TEST_F(AlsaOutputThreads, FilePcmReceivesTheEngineBlocksAsFloat)
+{
+    Ramp ramp;
+    int probe = 0, mode = -1;
+    uint32_t cycle = 0;
+    Play(IndexOf(kFileDesc), ramp, probe, mode, cycle);
+    EXPECT_EQ(probe, 2);
+    EXPECT_EQ(mode, 0);
+    const std::string bytes = TempDir::Read(Output());
+    const size_t lead = cycle * 8;
+    ASSERT_GE(bytes.size(), lead + 200 * 1024u);
+    EXPECT_EQ(bytes.substr(0, lead), std::string(lead, '\0'));
+    std::vector<float> want(200 * 256);
+    for (int b = 0; b < 200; ++b)
+        for (int i = 0; i < 256; ++i)
+            want[b * 256 + i] = Ramp::Value(b, i);
+    EXPECT_EQ(0, std::memcmp(bytes.data() + lead, want.data(), want.size() * 4));
+}
+
+TEST_F(AlsaOutputThreads, FixedPlugPcmGetsTheConverted48kHz16BitStream)
+{
+    Ramp ramp;
+    int probe = 0, mode = -1;
+    uint32_t cycle = 0;
+    Play(IndexOf(kPlugDesc), ramp, probe, mode, cycle);
+    EXPECT_EQ(probe, 2);
+    EXPECT_EQ(mode, 8);
+    const std::string bytes = TempDir::Read(Output());
+    const size_t lead = cycle * 4;
+    std::string want;
+    ConverterState state;
+    std::vector<float> block(256);
+    std::vector<uint8_t> out(OutputModeTable[8].extraBytes);
+    for (int b = 0; b < 200; ++b) {
+        for (int i = 0; i < 256; ++i)
+            block[i] = Ramp::Value(b, i);
+        const int n = ConvertInt16To48k(block.data(), out.data(), state);
+        want.append(reinterpret_cast<const char*>(out.data()), n);
+    }
+    ASSERT_GE(bytes.size(), lead + want.size());
+    EXPECT_EQ(bytes.substr(0, lead), std::string(lead, '\0'));
+    EXPECT_TRUE(bytes.compare(lead, want.size(), want) == 0);
+}
+
+int RenderQuarter(float* output, unsigned frames, SoundPort&)
+{
+    for (unsigned i = 0; i < frames * 2; ++i)
+        output[i] = 0.25f;
+    return 0;
+}
+
+// A port opened on the file device renders through the engine's callback, and
+// destroying its back end leaves the port out of the callback.
+TEST_F(AlsaOutputThreads, EnginePortRendersThroughTheCallbackIntoTheFile)
+{
+    SetRenderFunction(&RenderQuarter);
+    SoundPort port;
+    port.flags.store(SoundPort::Active);
+    auto backend = OpenAlsaPort(IndexOf(kFileDesc), 60, port);
+    ASSERT_TRUE(backend);
+    const size_t lead = backend->Renderer().CycleFrames() * 8;
+    const size_t wanted = lead + 50 * 1024;
+    EXPECT_TRUE(WaitUntil([&] { return TempDir::Read(Output()).size() >= wanted; }, 10000));
+    backend.reset();
+    EXPECT_FALSE(port.flags.load() & SoundPort::InCallback);
+    SetRenderFunction(nullptr);
+    const std::string bytes = TempDir::Read(Output());
+    ASSERT_GE(bytes.size(), wanted);
+    const std::vector<float> quarter(50 * 256, 0.25f);
+    EXPECT_EQ(0, std::memcmp(bytes.data() + lead, quarter.data(), quarter.size() * 4));
+}
+
+// The JACK device is paced by a real (dummy-driver) server at 48000 Hz.
+class AlsaOutputJackThreads : public AlsaTestConfig {};
+
+std::string CommandOutput(const char* command)
+{
+    std::string text;
+    if (FILE* p = popen(command, "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            text.append(buf, n);
+        pclose(p);
+    }
+    return text;
+}
+
+TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
+{
+    JackDummyServer server(48000);
+    if (!server.Running())
+        GTEST_SKIP() << server.Reason();
+    const uint32_t index = IndexOf(kJackDesc);
+    const auto devices = ListAlsaOutputDevices();
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[2].name, std::string("Pelmora: ") + kJackDesc);
+    EXPECT_EQ(devices[2].index, index);
+
+    Ramp ramp;
+    ramp.blocks = 0;
+    auto r = OpenAlsaOutput(index, 60, &ramp, &Ramp::Callback);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->Shared());
+    EXPECT_EQ(r->ModeIndex(), 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int before = ramp.calls.load();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int calls = ramp.calls.load() - before;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_NEAR(calls * 128 / seconds, 44100.0, 4410.0);
+
+    const std::string ports = CommandOutput("jack_lsp -c 2>/dev/null");
+    EXPECT_NE(ports.find("system:playback_1\n   "), std::string::npos) << ports;
+    EXPECT_NE(ports.find("system:playback_2\n   "), std::string::npos) << ports;
+    EXPECT_FALSE(r->StoppedByItself());
+
+    const auto closeStart = Clock::now();
+    CloseAlsaOutput(r);
+    EXPECT_FALSE(r);
+    // One period of 1024 frames at 48 kHz, with room for the scheduler.
+    EXPECT_LT(Clock::now() - closeStart, std::chrono::milliseconds(150));
+    const int after = ramp.calls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ramp.calls.load(), after);
+    EXPECT_EQ(CommandOutput("jack_lsp -c 2>/dev/null").find("system:playback_1\n   "), std::string::npos);
+}
+
+} // namespace
