@@ -171,13 +171,26 @@ public:
 };
 
 AlsaBackend* installed = nullptr;
+AlsaBackend* standIn = nullptr;
 
 } // namespace
 
-AlsaBackend& GetAlsaBackend()
+AlsaBackend& LibAsoundBackend()
 {
     static RealBackend real;
-    return installed ? *installed : real;
+    return real;
+}
+
+AlsaBackend& GetAlsaBackend()
+{
+    if (installed)
+        return *installed;
+    return standIn ? *standIn : LibAsoundBackend();
+}
+
+void SetDefaultAlsaBackend(AlsaBackend* backend)
+{
+    standIn = backend;
 }
 
 void SetAlsaBackend(AlsaBackend* backend)

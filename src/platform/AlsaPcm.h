@@ -57,5 +57,9 @@ public:
 
 // The installed backend, libasound's unless a test installed one.
 AlsaBackend& GetAlsaBackend();
-// Installs a backend (not owned); null restores libasound's.
+// Installs a backend (not owned); null restores the default.
 void SetAlsaBackend(AlsaBackend* backend);
+// The default itself: libasound's unless replaced here (null restores it).
+// Test programs replace it with a machine without devices.
+void SetDefaultAlsaBackend(AlsaBackend* backend);
+AlsaBackend& LibAsoundBackend();

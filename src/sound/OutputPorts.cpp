@@ -5,6 +5,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
+#include "audio/AlsaOutput.h"
 #include "foundation/OrgUtil.h"
 #include "model/OrgTremulant.h"
 #include "platform/AudioOutputApi.h"
@@ -19,6 +20,9 @@
 #include <thread>
 
 namespace {
+
+// The api number that marks a device of the own ALSA output.
+constexpr int32_t AlsaOutputApi = -1;
 
 // How a row chooses its buffers from the latency number.
 enum class BufferRule { Jack, Alsa, Other };
@@ -136,6 +140,10 @@ void OrgSound::EnumAudioDevices()
                 devices[name] = AudioDeviceRef{static_cast<int32_t>(d), static_cast<int32_t>(row.api)};
         }
     }
+    // The own ALSA output: api -1 marks its devices.
+    for (const AlsaOutputDevice& d : ListAlsaOutputDevices())
+        devices[wxString::FromUTF8(d.name.c_str())] =
+            AudioDeviceRef{static_cast<int32_t>(d.index), AlsaOutputApi};
 }
 
 bool OrgSound::OpenSound(int port, const wxString& deviceName)
@@ -169,6 +177,19 @@ bool OrgSound::OpenSound(int port, const wxString& deviceName)
         });
     if (found == devices.end())
         return false;
+    if (found->second.api == AlsaOutputApi) {
+        std::unique_ptr<AlsaPortBackend> alsa =
+            OpenAlsaPort(static_cast<uint32_t>(found->second.index), number, record);
+        if (!alsa)
+            return false;
+        backends[port].object = std::move(alsa);
+        backends[port].kind = 2;
+        SetReverbFromSettings(record.reverb);
+        // Until the port is active the renderer hands the device silence.
+        record.flags.store(SoundPort::Active, std::memory_order_release);
+        openPorts.fetch_add(1);
+        return true;
+    }
     const DeviceRow* row = RowOf(found->first);
     if (!row)
         return false;

@@ -3,6 +3,7 @@
 // 48000 Hz 16-bit, and a JACK PCM.
 #include "audio/AlsaOutput.h"
 #include "audio/AudioEndpointList.h"
+#include "platform/AlsaPcm.h"
 
 #include "support/JackDummyServer.h"
 #include "support/TempDir.h"
@@ -30,6 +31,8 @@ class AlsaTestConfig : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The real library, reading the configuration written below.
+        SetAlsaBackend(&LibAsoundBackend());
         const std::string config =
             "pcm.pelmora_file {\n"
             "  type file\n"
@@ -61,6 +64,7 @@ protected:
     }
     void TearDown() override
     {
+        SetAlsaBackend(nullptr);
         if (hadPath_)
             setenv("ALSA_CONFIG_PATH", oldPath_.c_str(), 1);
         else

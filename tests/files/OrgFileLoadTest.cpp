@@ -126,6 +126,10 @@ TEST_F(OrganLoadTest, CachePathLoadsTheDefinitionBesideItDispFirst)
     dir.Write("Both.DISP", OrganText({pipes}, "From disp"));
     dir.Write("Both.organ", OrganText({pipes}, "From organ"));
     dir.Write("Both.pipes", std::string("\x06PI00\x0B", 6));
+    // The header-only cache holds none of the pipe: loading restarts from the
+    // WAVs (OK), without the re-generate question.
+    g_orgConfig->SetPipesFileBad(0);
+    TestPrompt().Answer({wxOK});
     ASSERT_EQ(Load(dir.File("Both.pipes")), "");
     EXPECT_EQ(organ->ChurchName, "From disp");
     EXPECT_EQ(organ->DispositionPath, wxString::FromUTF8(dir.File("Both.DISP")));

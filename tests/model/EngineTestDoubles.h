@@ -4,6 +4,7 @@
 // locker, the crescendo inhibitor and the manual's MIDI settings. Each
 // installs itself on construction and leaves on destruction.
 #include "app/OrgFrameLink.h"
+#include "midi/OrgMidi.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "settings/MIDIListenSeam.h"
@@ -69,7 +70,10 @@ class RecordingMidiOut {
 public:
     std::vector<MidiMessage> Sent() { return out.SentAs<MidiMessage>(); }
     void Clear() { out.Clear(); }
+    // Input suspensions since this double was made.
+    unsigned Suspends() const { return out.midi->SuspendCount() - suspendsBefore; }
     FakeMidiOutput out;
+    unsigned suspendsBefore = out.midi->SuspendCount();
 };
 
 // Answers from `answer` (confirmed or not, and the values it leaves) and

@@ -9,6 +9,7 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "midi/AnalogInputSeam.h"
+#include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgEnclosure.h"
 #include "settings/MIDIListenSeam.h"

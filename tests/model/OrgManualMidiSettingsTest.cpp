@@ -5,6 +5,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
+#include "midi/OrgMidi.h"
 #include "model/OrgManual.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST_F(ManualMidiSettingsTest, CancelChangesNothing)
     EXPECT_EQ(config.GetMidiMin(Input2Function), 0);
     EXPECT_EQ(config.GetMidiMax(Input2Function), 127);
     EXPECT_EQ(MidiGroupWord(Input2Function), 0x9100);
-    EXPECT_EQ(midi.out.midi->SuspendCount(), 0u) << "the sound was not restarted";
+    EXPECT_EQ(midi.Suspends(), 0u) << "the sound was not restarted";
     EXPECT_TRUE(frame.modifiedCalls.empty());
 }
 
@@ -95,7 +96,7 @@ TEST_F(ManualMidiSettingsTest, OkStoresEventOutputAndOrderedRangeForTheWholeInpu
         EXPECT_EQ(Manual(m).midiHighNote, 90);
     }
     EXPECT_EQ(Manual(3).midiLowNote, 36) << "another input keeps its own";
-    EXPECT_EQ(midi.out.midi->SuspendCount(), 2u) << "the sound closed and opened again";
+    EXPECT_EQ(midi.Suspends(), 2u) << "the sound closed and opened again";
     EXPECT_TRUE(frame.modifiedCalls.empty()) << "the port did not change";
 }
 
@@ -106,7 +107,7 @@ TEST_F(ManualMidiSettingsTest, PortChangeMarksModifiedAndStaysWithTheManual)
     EXPECT_EQ(Manual(1).outPort, 3);
     EXPECT_EQ(Manual(2).outPort, 1);
     EXPECT_EQ(frame.modifiedCalls, (std::vector<std::pair<bool, bool>>{{true, false}}));
-    EXPECT_EQ(midi.out.midi->SuspendCount(), 2u) << "the sound closed and opened again";
+    EXPECT_EQ(midi.Suspends(), 2u) << "the sound closed and opened again";
 }
 
 TEST_F(ManualMidiSettingsTest, WriteSettingsLeavesOutDefaults)

@@ -2,6 +2,7 @@
 // display is there, as under xvfb-run) and puts the program's global state back
 // before each test.
 #include "foundation/OrgGlobals.h"
+#include "platform/AlsaPcm.h"
 #include "platform/AudioOutputApi.h"
 #include "support/ScriptedPrompt.h"
 
@@ -11,6 +12,7 @@
 #include <wx/log.h>
 
 #include <clocale>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,6 +54,25 @@ ScriptedPrompt* testPrompt = nullptr;
 
 // The machine every test sees unless it installs its own audio double: no
 // output device on any audio system.
+// Nor any device of the own ALSA output.
+class NoAlsaDevices final : public AlsaBackend {
+public:
+    std::unique_ptr<AlsaDeviceHints> DeviceHints() override { return std::make_unique<NoHints>(); }
+    std::unique_ptr<AlsaPcm> OpenPlayback(const std::string&, bool, bool, int& error) override
+    {
+        error = -ENODEV;
+        return nullptr;
+    }
+
+private:
+    class NoHints final : public AlsaDeviceHints {
+    public:
+        bool Load() override { return true; }
+        size_t Count() const override { return 0; }
+        std::optional<std::string> Get(size_t, const char*) override { return std::nullopt; }
+    };
+};
+
 class NoAudioDevices final : public AudioOutputApi {
 public:
     unsigned DeviceCount() override { return 0; }
@@ -176,6 +197,8 @@ int main(int argc, char** argv)
     SetDefaultAudioApiFactory([](RtAudio::Api) -> std::unique_ptr<AudioOutputApi> {
         return std::make_unique<NoAudioDevices>();
     });
+    static NoAlsaDevices noAlsaDevices;
+    SetDefaultAlsaBackend(&noAlsaDevices);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetListener);
     int result = RUN_ALL_TESTS();
 
