@@ -85,6 +85,10 @@ TEST_F(MidiThreadsTest, SuspendAsksAfterTwoSecondsWhileACallbackStaysInside)
 
 TEST_F(MidiThreadsTest, InputsPlayWhileTheGuiThreadSwitchesStopsAndSuspends)
 {
+    // The real clock: a loaded machine may keep a callback inside for some
+    // milliseconds, which the rushing clock would turn into Suspend's
+    // two-second question.
+    SetClock(nullptr);
     auto stop = std::make_unique<OrgStop>();
     stop->manualIndex = 2;
     organ->Manuals[2].stops.push_back(std::move(stop));
@@ -113,7 +117,7 @@ TEST_F(MidiThreadsTest, InputsPlayWhileTheGuiThreadSwitchesStopsAndSuspends)
     }
     player.join();
     Manager().DrainInput();
-    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_TRUE(prompt.asked.empty()) << (prompt.asked.empty() ? wxString() : prompt.asked[0].caption + ": " + prompt.asked[0].message);
     Manager().Shutdown();
     EXPECT_EQ(theMidi.load(), nullptr);
 }
