@@ -59,9 +59,9 @@ if [ -n "$tsan_dirs" ]; then
   # The suites against a real JACK server stay in the first pass only: under
   # this sanitizer's slowdown the server misses its deadlines and drops
   # messages, which says nothing about our threads; their code paths run here
-  # over the fake MIDI layer. The D-Bus suites start a private bus daemon
-  # that outlives a sanitized test process and keeps ctest waiting; they too
-  # run in the first pass.
+  # over the fake MIDI layer. The D-Bus suites run in the first pass only:
+  # this sanitizer reports races inside GLib's own type system and GDBus
+  # thread, which is not our code.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.' -E 'JackThreads\.|KeepAwakeThreads\.'
