@@ -3,7 +3,13 @@
 // 48000 Hz 16-bit, and a JACK PCM.
 #include "audio/AlsaOutput.h"
 #include "audio/AudioEndpointList.h"
+#include "app/OrgEventReceivers.h"
+#include "app/OrgEvents.h"
+#include "foundation/OrgConfig.h"
 #include "platform/AlsaPcm.h"
+#include "sound/RenderTestSupport.h"
+#include "support/RecordingReceiver.h"
+#include "support/ScriptedPrompt.h"
 
 #include "support/JackDummyServer.h"
 #include "support/TempDir.h"
@@ -13,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -227,6 +234,49 @@ TEST_F(AlsaOutputThreads, EnginePortRendersThroughTheCallbackIntoTheFile)
     ASSERT_GE(bytes.size(), wanted);
     const std::vector<float> quarter(50 * 256, 0.25f);
     EXPECT_EQ(0, std::memcmp(bytes.data() + lead, quarter.data(), quarter.size() * 4));
+}
+
+// The engine lists the file device beside the others and opens port 0 on it
+// from the stored default; a voice sounds into the file, levels are reported,
+// and closing leaves the callback for good.
+TEST_F(AlsaOutputThreads, TheEngineOpensItsDefaultPortOnTheFileDevice)
+{
+    RecordingReceiver frame;
+    RegisterEventReceiver(OrgEventTarget::MainFrame, &frame);
+    render_test::Organ o;
+    OrgSound& sound = *o.sound;
+    const wxString name = wxString("Pelmora: ") + kFileDesc;
+    ASSERT_TRUE(sound.devices.count(name)) << "listed after the RtAudio devices";
+    EXPECT_EQ(static_cast<uint32_t>(sound.devices[name].index), IndexOf(kFileDesc));
+
+    g_orgConfig->SetDefaultSound(0, name);
+    ASSERT_TRUE(sound.OpenAllSounds());
+    EXPECT_TRUE(TestPrompt().asked.empty());
+    EXPECT_EQ(sound.mainPort, 0);
+    EXPECT_EQ(sound.latency[0], 60) << "no latency stored for the device: 60 ms";
+    sound.organSounding = true;
+    sound.internalReverb = false;
+    auto block = render_test::MakeBlock(1);
+    o.Play(*block);
+
+    EXPECT_TRUE(WaitUntil([&] { return TempDir::Read(Output()).size() >= 8u * 44100 / 2; }, 10000))
+        << "half a second of float frames";
+    sound.CloseAllSounds();
+    EXPECT_FALSE(sound.ports[0].flags.load() & SoundPort::InCallback);
+    const std::string bytes = TempDir::Read(Output());
+    std::vector<float> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    float peak = 0.0f;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.01f) << "the voice reached the device";
+
+    DeliverPendingEvents();
+    bool levels = false;
+    for (const RecordingReceiver::Call& call : frame.calls)
+        levels |= call.type == EVT_ORG_AUDIO_LEVELS && (call.value & 0xFFFF) != 0;
+    EXPECT_TRUE(levels) << "a level report with the voice's peaks";
+    UnregisterEventReceiver(OrgEventTarget::MainFrame, &frame);
 }
 
 // The JACK device is paced by a real (dummy-driver) server at 48000 Hz.
