@@ -282,19 +282,6 @@ TEST_F(AlsaOutputThreads, TheEngineOpensItsDefaultPortOnTheFileDevice)
 // The JACK device is paced by a real (dummy-driver) server at 48000 Hz.
 class AlsaOutputJackThreads : public AlsaTestConfig {};
 
-std::string CommandOutput(const char* command)
-{
-    std::string text;
-    if (FILE* p = popen(command, "r")) {
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            text.append(buf, n);
-        pclose(p);
-    }
-    return text;
-}
-
 TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
 {
     JackDummyServer server(48000);
@@ -320,7 +307,7 @@ TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_NEAR(calls * 128 / seconds, 44100.0, 4410.0);
 
-    const std::string ports = CommandOutput("jack_lsp -c 2>/dev/null");
+    const std::string ports = JackConnections();
     EXPECT_NE(ports.find("system:playback_1\n   "), std::string::npos) << ports;
     EXPECT_NE(ports.find("system:playback_2\n   "), std::string::npos) << ports;
     EXPECT_FALSE(r->StoppedByItself());
@@ -333,7 +320,7 @@ TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
     const int after = ramp.calls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ramp.calls.load(), after);
-    EXPECT_EQ(CommandOutput("jack_lsp -c 2>/dev/null").find("system:playback_1\n   "), std::string::npos);
+    EXPECT_EQ(JackConnections().find("system:playback_1\n   "), std::string::npos);
 }
 
 } // namespace

@@ -26,20 +26,6 @@
 
 namespace {
 
-// What `jack_lsp -c` prints for the test's server (JACK_DEFAULT_SERVER).
-std::string JackPorts()
-{
-    std::string out;
-    if (FILE* pipe = popen("jack_lsp -c 2>/dev/null", "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
 {
     JackDummyServer server;
@@ -71,7 +57,7 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
     const std::string ports = [] {
         std::string seen;
         for (int i = 0; i < 50; ++i) {
-            seen = JackPorts();
+            seen = JackConnections();
             if (seen.find("Pelmora:") != std::string::npos)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -126,7 +112,7 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
     EXPECT_GT(peak, 0.01f) << "the voice is in the recording";
 
     sound.CloseAllSounds();
-    EXPECT_EQ(JackPorts().find("Pelmora:"), std::string::npos) << "our ports are gone";
+    EXPECT_EQ(JackConnections().find("Pelmora:"), std::string::npos) << "our ports are gone";
     UnregisterEventReceiver(OrgEventTarget::MainFrame, &frame);
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -118,4 +119,17 @@ void JackDummyServer::Stop()
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+std::string JackConnections()
+{
+    std::string text;
+    if (FILE* p = popen("jack_lsp -c 2>/dev/null", "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            text.append(buffer, n);
+        pclose(p);
+    }
+    return text;
 }

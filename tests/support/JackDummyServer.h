@@ -28,3 +28,7 @@ private:
     bool hadServer_ = false, hadNoStart_ = false;
     std::string oldServer_, oldNoStart_;
 };
+
+// What `jack_lsp -c` prints for the server named by JACK_DEFAULT_SERVER:
+// every port, each followed by its connections indented.
+std::string JackConnections();
