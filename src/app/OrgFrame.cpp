@@ -11,6 +11,7 @@
 #include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
+#include "midi/MidiLogDlg.h"
 #include "model/OrgEnclosure.h"
 #include "sound/OrgSound.h"
 
@@ -41,6 +42,7 @@ wxBEGIN_EVENT_TABLE(OrgFrame, wxFrame)
     EVT_MENU(OrgFrame::CmdClose, OrgFrame::OnCloseOrgan)
     EVT_MENU(OrgFrame::CmdRevert, OrgFrame::OnRevert)
     EVT_MENU(OrgFrame::CmdDispositionEditor, OrgFrame::OnDispositionEditor)
+    EVT_MENU(OrgFrame::CmdMidiLog, OrgFrame::OnMidiLog)
     EVT_CLOSE(OrgFrame::OnCloseWindow)
     EVT_MENU(OrgFrame::CmdCreatePipes, OrgFrame::OnCreatePipes)
     EVT_MENU(OrgFrame::CmdSetzerSet, OrgFrame::OnSetzerSet)
@@ -90,6 +92,7 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
 OrgFrame::~OrgFrame()
 {
     UnregisterEventReceiver(OrgEventTarget::MainFrame, this);
+    DestroyMidiLog();
     if (IsSaveTimerRunning()) {
         StopSaveTimer();
         SaveOrganSettings();
@@ -123,6 +126,7 @@ wxMenuBar* OrgFrame::CreateMenuBar()
     bar->Append(file, _("&Pelmora"));
     auto* functions = new wxMenu;
     functions->AppendCheckItem(CmdSetzerSet, _("&Setzer SET") + "\tKP_Multiply");
+    functions->Append(CmdMidiLog, _("&Midi log..."));
     bar->Append(functions, _("&Functions"));
     auto* about = new wxMenu;
     about->Append(CmdAbout, _("A&bout"));
@@ -235,6 +239,11 @@ void OrgFrame::OnPostedError(wxCommandEvent& event)
 {
     ShowErrorBox(event.GetString());
     errorPending_.Clear();
+}
+
+void OrgFrame::OnMidiLog(wxCommandEvent&)
+{
+    ShowMidiLog(this);
 }
 
 void OrgFrame::OnMidiInput(wxCommandEvent&)
@@ -363,6 +372,7 @@ void OrgFrame::OnUpdateUI(wxUpdateUIEvent& event)
     case CmdImportOrgan:
     case CmdOpenManaged:
     case CmdDispositionEditor:
+    case CmdMidiLog:
         event.Enable(true);
         break;
     case CmdSkinLock:
