@@ -6,6 +6,7 @@
 #include "app/OrgVersion.h"
 #include "app/ShowErrorBox.h"
 #include "app/wxSplashScreenModal.h"
+#include "audio/wxGaugeAudio.h"
 #include "combination/OrgSetzer.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdSeam.h"
@@ -72,6 +73,7 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     icon.CopyFromBitmap(wxBitmap(SplashPicture().Scale(48, 48, wxIMAGE_QUALITY_HIGH)));
     SetIcon(icon);
 
+    LoadGaugePicture();
     panel_ = new PelmorPanel(this);
     SetMenuBar(CreateMenuBar());
     UpdateRecentFiles();
@@ -105,6 +107,7 @@ OrgFrame::~OrgFrame()
         SetOrgFrameLink(nullptr);
     if (mainFrame == this)
         mainFrame = nullptr;
+    FreeGaugePicture();
 }
 
 wxMenuBar* OrgFrame::CreateMenuBar()
