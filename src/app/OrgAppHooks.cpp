@@ -1,5 +1,6 @@
 #include "app/OrgAppHooks.h"
 
+#include "audio/AudioChecker.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "midi/OrgMidi.h"
@@ -12,7 +13,7 @@ namespace {
 OrgAppHooks Defaults()
 {
     OrgAppHooks hooks;
-    hooks.runAudioCheck = [] { return static_cast<int>(wxID_OK); };
+    hooks.runAudioCheck = RunAudioCheck;
     hooks.showAudioOutputs = [](wxWindow*) {};
     hooks.openAllSounds = [] { return theSound != nullptr && theSound->OpenAllSounds(); };
     hooks.closeAllSounds = [] {

@@ -15,7 +15,7 @@ class wxWindow;
 
 struct OrgAppHooks {
     // The start-up audio check; wxID_SETUP asks for the audio settings' outputs
-    // page. Default: wxID_OK (nothing to check).
+    // page. Default: the real check (wxID_OK at once when nothing is missing).
     std::function<int()> runAudioCheck;
     // Shows the audio settings dialog with only its outputs page, modal over
     // `parent`. Default: nothing.

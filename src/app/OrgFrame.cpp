@@ -6,11 +6,13 @@
 #include "app/OrgVersion.h"
 #include "app/ShowErrorBox.h"
 #include "app/wxSplashScreenModal.h"
+#include "audio/wxGaugeAudio.h"
 #include "combination/OrgSetzer.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
+#include "midi/MidiLogDlg.h"
 #include "model/OrgEnclosure.h"
 #include "sound/OrgSound.h"
 
@@ -41,6 +43,7 @@ wxBEGIN_EVENT_TABLE(OrgFrame, wxFrame)
     EVT_MENU(OrgFrame::CmdClose, OrgFrame::OnCloseOrgan)
     EVT_MENU(OrgFrame::CmdRevert, OrgFrame::OnRevert)
     EVT_MENU(OrgFrame::CmdDispositionEditor, OrgFrame::OnDispositionEditor)
+    EVT_MENU(OrgFrame::CmdMidiLog, OrgFrame::OnMidiLog)
     EVT_CLOSE(OrgFrame::OnCloseWindow)
     EVT_MENU(OrgFrame::CmdCreatePipes, OrgFrame::OnCreatePipes)
     EVT_MENU(OrgFrame::CmdSetzerSet, OrgFrame::OnSetzerSet)
@@ -70,6 +73,7 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     icon.CopyFromBitmap(wxBitmap(SplashPicture().Scale(48, 48, wxIMAGE_QUALITY_HIGH)));
     SetIcon(icon);
 
+    LoadGaugePicture();
     panel_ = new PelmorPanel(this);
     SetMenuBar(CreateMenuBar());
     UpdateRecentFiles();
@@ -90,6 +94,7 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
 OrgFrame::~OrgFrame()
 {
     UnregisterEventReceiver(OrgEventTarget::MainFrame, this);
+    DestroyMidiLog();
     if (IsSaveTimerRunning()) {
         StopSaveTimer();
         SaveOrganSettings();
@@ -102,6 +107,7 @@ OrgFrame::~OrgFrame()
         SetOrgFrameLink(nullptr);
     if (mainFrame == this)
         mainFrame = nullptr;
+    FreeGaugePicture();
 }
 
 wxMenuBar* OrgFrame::CreateMenuBar()
@@ -123,6 +129,7 @@ wxMenuBar* OrgFrame::CreateMenuBar()
     bar->Append(file, _("&Pelmora"));
     auto* functions = new wxMenu;
     functions->AppendCheckItem(CmdSetzerSet, _("&Setzer SET") + "\tKP_Multiply");
+    functions->Append(CmdMidiLog, _("&Midi log..."));
     bar->Append(functions, _("&Functions"));
     auto* about = new wxMenu;
     about->Append(CmdAbout, _("A&bout"));
@@ -235,6 +242,11 @@ void OrgFrame::OnPostedError(wxCommandEvent& event)
 {
     ShowErrorBox(event.GetString());
     errorPending_.Clear();
+}
+
+void OrgFrame::OnMidiLog(wxCommandEvent&)
+{
+    ShowMidiLog(this);
 }
 
 void OrgFrame::OnMidiInput(wxCommandEvent&)
@@ -363,6 +375,7 @@ void OrgFrame::OnUpdateUI(wxUpdateUIEvent& event)
     case CmdImportOrgan:
     case CmdOpenManaged:
     case CmdDispositionEditor:
+    case CmdMidiLog:
         event.Enable(true);
         break;
     case CmdSkinLock:

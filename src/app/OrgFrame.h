@@ -35,6 +35,7 @@ public:
         CmdRecentLast = 6014,
         CmdClose = 6016,
         CmdDispositionEditor = 6079,
+        CmdMidiLog = 6078,
         CmdCreatePipes = 6018,
         CmdSetzerSet = 6022,
         CmdSetzerSetOff = 6023,
@@ -107,6 +108,7 @@ private:
     void OnCloseOrgan(wxCommandEvent& event);
     void OnRevert(wxCommandEvent& event);
     void OnDispositionEditor(wxCommandEvent& event);
+    void OnMidiLog(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
     // Marks the settings modified and starts the save timer anew.
     void MarkModified();

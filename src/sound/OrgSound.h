@@ -114,6 +114,10 @@ public:
     // recording and closes every port. RestartSound closes and reopens,
     // keeping the organ sounding and a muted organ muted.
     void EnumAudioDevices();
+    // Whether every port's configured device is listed (after re-listing when
+    // `relist`); a name equal to a listed one but for characters outside
+    // ASCII and letter case counts as listed. Ports without a device pass.
+    bool AllDevicesPresent(bool relist);
     bool OpenSound(int port, const wxString& device);
     bool OpenAllSounds();
     void CloseAllSounds();

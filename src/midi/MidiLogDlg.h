@@ -1,0 +1,77 @@
+#pragma once
+// "MIDI messages": the modeless monitor that lists the MIDI input reaching the
+// organ, one row per message, filtered by message type, channel and controller
+// number. The filters live in the settings store. The input dispatcher feeds it
+// synchronously through the engine's log handler while the window exists, shown
+// or hidden.
+#include <wx/dialog.h>
+
+class wxCheckBox;
+class wxCheckListBox;
+class wxListView;
+
+class MidiLogDlg : public wxDialog {
+public:
+    enum : int {
+        IdAllMessages = 100,
+        IdFirstType = 101,
+        IdLastType = 106,
+        IdAllChannels = 107,
+        IdFirstChannel = 108,
+        IdLastChannel = 123,
+        IdFirstRange = 124,
+        IdLastRange = 128,
+        IdControllers = 129,
+    };
+    static constexpr int MaxRows = 1000;
+
+    explicit MidiLogDlg(wxWindow* parent);
+    ~MidiLogDlg() override;
+
+    // Test access to the widgets.
+    wxListView* List() const { return list_; }
+    wxCheckBox* AllMessagesBox() const { return allMessages_; }
+    wxCheckBox* TypeBox(int i) const { return types_[i]; }
+    wxCheckBox* AllChannelsBox() const { return allChannels_; }
+    wxCheckBox* ChannelBox(int channel) const { return channels_[channel]; }
+    wxCheckBox* RangeBox(int i) const { return ranges_[i]; }
+    wxCheckListBox* ControllerList() const { return controllers_; }
+
+    // The Data column's text for monitor word w (byte count in bits 24..31).
+    static wxString DataText(int w);
+
+private:
+    void OnMidiLog(wxCommandEvent& event);
+    void OnAllMessages(wxCommandEvent& event);
+    void OnMessageType(wxCommandEvent& event);
+    void OnAllChannels(wxCommandEvent& event);
+    void OnChannel(wxCommandEvent& event);
+    void OnControllerRange(wxCommandEvent& event);
+    void OnControllerList(wxCommandEvent& event);
+    void SyncRangeBoxes();
+    void StoreTypeFlags();
+    void StoreControllerMarks();
+    bool ShowsType(int status, int data1) const;
+
+    wxListView* list_ = nullptr;
+    wxCheckBox* allMessages_ = nullptr;
+    wxCheckBox* types_[6] = {};
+    wxCheckBox* allChannels_ = nullptr;
+    wxCheckBox* channels_[16] = {};
+    wxCheckBox* ranges_[5] = {};
+    wxCheckListBox* controllers_ = nullptr;
+    bool updating_ = false;
+
+    wxDECLARE_EVENT_TABLE();
+    wxDECLARE_CLASS(MidiLogDlg);
+};
+
+// The monitor while one exists, else null.
+MidiLogDlg* GetMidiLogDlg();
+
+// Menu command "&Midi log...": creates the monitor over `parent` on first use,
+// then shows it.
+void ShowMidiLog(wxWindow* parent);
+
+// Destroys the monitor, if any, at once (the main frame's destruction).
+void DestroyMidiLog();
