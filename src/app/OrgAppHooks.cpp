@@ -2,6 +2,7 @@
 
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
+#include "midi/MidiLcd.h"
 #include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"
 
@@ -19,7 +20,7 @@ OrgAppHooks Defaults()
         if (theSound != nullptr)
             theSound->CloseAllSounds();
     };
-    hooks.lcdShowBanner = [] {};
+    hooks.lcdShowBanner = [] { LcdShowBanner(); };
     hooks.loadDispositionList = [] {};
     hooks.midiPanic = [] {
         for (uint8_t channel = 0; channel < 16; ++channel)
