@@ -437,6 +437,18 @@ TEST_F(AnalogBitsTest, VolumeAndFineTuneInputsPostTheirValues)
     EXPECT_EQ(Bits().GetInputValue(1), 255);
 }
 
+TEST_F(AnalogBitsTest, CrescendoStepsReachInputZero)
+{
+    Organ().StepCrescendo(5);
+    EXPECT_EQ(Bits().GetInputValue(0), 20);
+    EXPECT_EQ(organ->Crescendo.value, 5);
+    Organ().StepCrescendo(40);
+    EXPECT_EQ(Bits().GetInputValue(0), 128);
+    EXPECT_EQ(organ->Crescendo.value, 32);
+    using Events = std::vector<std::pair<wxEventType, int>>;
+    EXPECT_EQ(FrameEvents(), (Events{{EVT_ORG_CRESCENDO_CHANGED, 0}})) << "once while pending";
+}
+
 // --- Output commands ------------------------------------------------------
 
 class AnalogOutputTest : public AnalogBitsTest {
