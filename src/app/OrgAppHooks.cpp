@@ -3,6 +3,7 @@
 #include "audio/AudioChecker.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
+#include "midi/MidiLcd.h"
 #include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"
 
@@ -20,7 +21,7 @@ OrgAppHooks Defaults()
         if (theSound != nullptr)
             theSound->CloseAllSounds();
     };
-    hooks.lcdShowBanner = [] {};
+    hooks.lcdShowBanner = [] { LcdShowBanner(); };
     hooks.loadDispositionList = [] {};
     hooks.midiPanic = [] {
         for (uint8_t channel = 0; channel < 16; ++channel)

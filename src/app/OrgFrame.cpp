@@ -12,6 +12,7 @@
 #include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
+#include "midi/MidiLcd.h"
 #include "midi/MidiLogDlg.h"
 #include "model/OrgEnclosure.h"
 #include "sound/OrgSound.h"
@@ -196,8 +197,17 @@ void OrgFrame::CreateEnclosureMeters()
 
 void OrgFrame::UpdateEnclosureMeters()
 {
-    // The meters show the positions once the status-bar meters are built; until
-    // then there is nothing to move.
+    // The meters show the positions once the status-bar meters are built; the
+    // console's displays and level commands follow every enclosure now.
+    if (theOrgan == nullptr || loading_)
+        return;
+    for (const auto& enclosure : theOrgan->Enclosures) {
+        if (enclosure == nullptr)
+            continue;
+        LcdShowEnclosure(enclosure->midiInputNumber - 1, enclosure->GetPosition());
+        if (theSound != nullptr)
+            theSound->analogBits.SendOutCommands(enclosure->midiInputNumber + 1);
+    }
 }
 
 void OrgFrame::PostMenuCommand(int id)

@@ -93,7 +93,7 @@ public:
     void PostError(const wxString& text) override;
 
     // Sets the engine's fine tune, shows it and stores the setting.
-    void SetFineTune(int cents);
+    void SetFineTune(int cents) override;
 
     PelmorPanel* GetPanel() const { return panel_; }
     wxTimer& GetSaveTimer() { return saveTimer_; }

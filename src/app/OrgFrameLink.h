@@ -15,6 +15,8 @@ public:
     // Sets every enclosure meter to its enclosure's position after the MIDI
     // assignment of an enclosure changed.
     virtual void UpdateEnclosureMeters() {}
+    // Sets the organ-wide fine tune in cents, shows it and stores the setting.
+    virtual void SetFineTune(int cents) { (void)cents; }
     // Queues a menu command to the frame (6023 after a registration store
     // ends Setzer SET mode); it runs after the caller has returned.
     virtual void PostMenuCommand(int id) { (void)id; }

@@ -10,6 +10,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgUtil.h"
+#include "midi/MidiLcd.h"
 #include "sound/OrgSound.h"
 
 #include <wx/filename.h>
@@ -123,7 +124,10 @@ void OrgLoadSteps::UpdateRecentFilesMenu()
 }
 void OrgLoadSteps::UpdatePanelMenus() {}
 void OrgLoadSteps::UpdateLayoutsMenu() {}
-void OrgLoadSteps::LcdReset() {}
+void OrgLoadSteps::LcdReset()
+{
+    ::LcdReset();
+}
 void OrgLoadSteps::ScheduleAutoTune() {}
 void OrgLoadSteps::ResetAudioOverloads() {}
 

@@ -7,7 +7,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
-#include "midi/LcdOutSeam.h"
+#include "midi/MidiLcd.h"
 #include "midi/OrgMidi.h"
 
 #include <wx/dcclient.h>

@@ -23,12 +23,6 @@ void ProcessFrameCommand(int id)
         hooks_.processCommand(id);
 }
 
-void SendAnalogOutCommands(OrgControl* enclosure)
-{
-    if (hooks_.analogOutputs)
-        hooks_.analogOutputs(enclosure);
-}
-
 void UpdateChangedSkinObjects()
 {
     if (hooks_.updateSkinPanels)

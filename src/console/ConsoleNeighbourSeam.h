@@ -2,9 +2,8 @@
 // The console panel's neighbours that are not built yet, each one replaceable
 // function with a neutral default: whether the toolbar strip is shown (the
 // console sits 34 pixels down then, else 4), the main frame's command table
-// (Backspace, Escape and the keypad send commands there), the MIDI analog
-// outputs that follow an enclosure's change, and the skin panels' refresh of
-// objects whose control changed. Their owners install the real services;
+// (Backspace, Escape and the keypad send commands there) and the skin panels'
+// refresh of objects whose control changed. Their owners install the real services;
 // tests install doubles. ResetGlobalState() puts the defaults back.
 #include <functional>
 
@@ -16,8 +15,6 @@ struct ConsoleNeighbourHooks {
     // Default: nothing.
     std::function<void(int id)> processCommand;
     // Default: nothing.
-    std::function<void(OrgControl* enclosure)> analogOutputs;
-    // Default: nothing.
     std::function<void()> updateSkinPanels;
 };
 
@@ -25,5 +22,4 @@ ConsoleNeighbourHooks& ConsoleNeighbours();
 
 bool IsToolbarShown();
 void ProcessFrameCommand(int id);
-void SendAnalogOutCommands(OrgControl* enclosure);
 void UpdateChangedSkinObjects();

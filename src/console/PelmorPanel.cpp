@@ -25,6 +25,7 @@
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 #include "model/SostenutoCpl.h"
+#include "sound/OrgSound.h"
 
 #include <wx/brush.h>
 #include <wx/dcclient.h>
@@ -881,8 +882,9 @@ void PelmorPanel::OnControlChanged(const OrgRedrawNotice& notice)
     OrgControl* target = notice.Target();
     if (target == nullptr)
         return;
-    if (notice.Kind() == OrgRedrawKind::EnclosureChanged)
-        SendAnalogOutCommands(target);
+    // A moved enclosure reports its new level to the console hardware.
+    if (notice.Kind() == OrgRedrawKind::EnclosureChanged && theSound != nullptr)
+        theSound->analogBits.SendOutCommandsForEvent(OrgNoticeEvent(notice));
     if (!HasConsole())
         return;
     RedrawControl(dynamic_cast<OrgDispControl*>(target));

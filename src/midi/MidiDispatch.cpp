@@ -146,6 +146,7 @@ void ProcessMidiMessage(int word)
     if (twoBytes) {
         DispatchMidiToControls(channel, s, number, MidiNoValue);
     } else {
+        theSound->analogBits.HandleMidiEvent(s, number, value);
         if (analogHandler)
             analogHandler(s, number, value);
         DispatchMidiToControls(channel, s, number, value);

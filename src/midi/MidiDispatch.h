@@ -11,9 +11,10 @@
 // marker words 0xFFFF, 0x1FFFF, 0x2FFFF).
 void ProcessMidiMessage(int word);
 
-// The analog inputs built from MIDI bits (crescendo, volume, fine tune and the
-// enclosures' bit inputs) see every three-byte message first. Until they are
-// built this does nothing; tests install a recorder. Reset between tests.
+// The engine's analog inputs (crescendo, volume, fine tune and the enclosures'
+// bit inputs) see every three-byte message first; an installed observer is
+// told of each one after them (tests record what was dispatched). Reset
+// between tests.
 using MidiAnalogHandler = std::function<void(int status, int number, int value)>;
 void SetMidiAnalogHandler(MidiAnalogHandler handler);
 

@@ -6,7 +6,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
-#include "midi/AnalogInputSeam.h"
+#include "midi/OrgAnalogBits.h"
 #include "midi/MidiFunctionName.h"
 #include "model/OrgControlHooks.h"
 #include "settings/MIDIListenSeam.h"

@@ -79,6 +79,9 @@ OrgSound::OrgSound()
     CombinationHooks().isSetzerSet = [] {
         return theSound && theSound->setzerSetArmed.load(std::memory_order_relaxed);
     };
+    CombinationHooks().setInputValue = [](int input, int value, bool post) {
+        SetAnalogInputValue(input, value, post);
+    };
 
     processorPool = std::make_unique<AudioProcessorPool>();
     try {
@@ -104,6 +107,7 @@ OrgSound::~OrgSound()
     theSound = nullptr;
     ControlHooks().commandChannel = nullptr;
     CombinationHooks().isSetzerSet = nullptr;
+    CombinationHooks().setInputValue = nullptr;
     for (auto& backend : backends) {
         backend.object.reset();
         backend.kind = 0;

@@ -9,6 +9,7 @@
 // group lock, then `poolLock`; PlayPipe never holds a group lock and
 // `poolLock` together. Flags, counters, peaks and list heads are shared with
 // the audio threads without a lock, hence atomic (relaxed unless noted).
+#include "midi/OrgAnalogBits.h"
 #include "sound/PipeVoice.h"
 #include "sound/ProcessorPool.h"
 #include "sound/ReverbModel.h"
@@ -162,6 +163,8 @@ public:
     int32_t latency[PortCount] = {};
     std::atomic<int32_t> midiGroups[48];
     std::atomic<int32_t> manualMidiOut[6];
+    // The nine analog inputs (GUI thread only).
+    OrgAnalogBits analogBits;
 
     std::atomic<bool> stereoEnabled{false};
     std::atomic<bool> scaleRelease{false};

@@ -4,7 +4,6 @@
 #include "combination/OrgSetzer.h"
 #include "combination/SetzerFrameSeam.h"
 #include "foundation/OrgConfig.h"
-#include "midi/LcdOutSeam.h"
 #include "midi/OrgMidi.h"
 #include "support/FakeClock.h"
 #include "support/FakeMidiPorts.h"
@@ -31,9 +30,23 @@ public:
         Pull();
         std::vector<std::tuple<int, int, int>> shorts;
         for (size_t i = shortsFrom_; i < history_.size(); ++i)
-            if ((history_[i][0] & 0xF0) == 0xB0)
+            if ((history_[i][0] & 0xF0) == 0xB0 && !IsLcdNumber(history_[i]))
                 shorts.emplace_back(history_[i][0], history_[i][1], history_[i][2]);
         return shorts;
+    }
+    // The numbers the LCD was sent (controller 84, then 85).
+    std::vector<int> LcdNumbers()
+    {
+        Pull();
+        std::vector<int> numbers;
+        for (size_t i = 0; i + 1 < history_.size(); ++i)
+            if (history_[i][1] == 84 && IsLcdNumber(history_[i]) && history_[i + 1][1] == 85)
+                numbers.push_back(history_[i][2] << 7 | history_[i + 1][2]);
+        return numbers;
+    }
+    static bool IsLcdNumber(const FakeMidiOutput::Message& m)
+    {
+        return (m[0] & 0xF0) == 0xB0 && (m[1] == 84 || m[1] == 85);
     }
     void ClearShorts()
     {
@@ -76,14 +89,6 @@ private:
 
     std::vector<FakeMidiOutput::Message> history_;
     size_t shortsFrom_ = 0;
-};
-
-class RecordingLcd : public LcdOutSeam {
-public:
-    RecordingLcd() { SetLcdOutSeam(this); }
-    ~RecordingLcd() override { SetLcdOutSeam(nullptr); }
-    void ShowSetzerNumber(int number) override { numbers.push_back(number); }
-    std::vector<int> numbers;
 };
 
 class RecordingSetzerFrame : public SetzerFrameSeam {
@@ -175,7 +180,6 @@ public:
     wxFrame* parent = nullptr;
     OrgSetzer* setzer = nullptr;
     SetzerMidiOut midi;
-    RecordingLcd lcd;
     ScopedFakeClock clock;
 };
 
@@ -502,6 +506,7 @@ TEST_F(SetzerGui, BlockDisplayAndLcd)
 {
     PELMORA_REQUIRE_GUI();
     RecordingSetzerFrame window;
+    g_orgConfig->SetMidiLcdChannel(1);
     Mode(1);
     setzer->SetNumber(12, true);
     EXPECT_EQ(setzer->GetFieldLabel(0), " B ");
@@ -515,7 +520,7 @@ TEST_F(SetzerGui, BlockDisplayAndLcd)
     setzer->DoCommand(6034, 0); // digit 0: the block letter of the previous number
     EXPECT_EQ(setzer->GetFieldLabel(0), " B ");
     EXPECT_EQ(setzer->GetFieldLabel(2), " 0 ");
-    EXPECT_EQ(lcd.numbers, (std::vector<int>{12, 0}));
+    EXPECT_EQ(midi.LcdNumbers(), (std::vector<int>{12, 0}));
 }
 
 TEST_F(SetzerGui, DoubleClickOpensOrCentresTheWindow)

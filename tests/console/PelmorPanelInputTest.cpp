@@ -11,6 +11,7 @@
 #include "editor/DispoEdSeam.h"
 #include "model/OrgRedrawSink.h"
 #include "platform/GtkKeys.h"
+#include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
 #include "support/ScriptedShortcutDlg.h"
 #include "support/TestGui.h"
@@ -161,8 +162,7 @@ TEST_F(PanelInputGui, NoticesRepaintTheirControlAndFeedEnclosuresToAnalogOutputs
 {
     PELMORA_REQUIRE_GUI();
     FeedbackRecorder lamps;
-    std::vector<OrgControl*> analog;
-    ConsoleNeighbours().analogOutputs = [&analog](OrgControl* c) { analog.push_back(c); };
+    auto sound = std::make_unique<OrgSound>();
     stops[1]->feedback = 0x0140;
     panel->RebuildConsole();
     lamps.Clear();
@@ -190,10 +190,15 @@ TEST_F(PanelInputGui, NoticesRepaintTheirControlAndFeedEnclosuresToAnalogOutputs
     EXPECT_TRUE(changedInside);
     EXPECT_FALSE(changedOutside);
 
+    // An enclosure's notice sends its input's level commands.
     OrgEnclosure& swell = *(*console)->Enclosures[0];
+    const int input = swell.midiInputNumber + 1;
+    sound->analogBits.SetOutCmd(input, 1, 1 << 8 | 0x50);
+    sound->analogBits.SetInputValue(input, 4, false);
+    lamps.Clear();
     PostRedrawNotice(OrgRedrawKind::EnclosureChanged, &swell);
     wxTheApp->ProcessPendingEvents();
-    EXPECT_EQ(analog, std::vector<OrgControl*>{&swell});
+    EXPECT_EQ(lamps.Lamps(), (std::vector<std::pair<int16_t, bool>>{{0x0050, true}}));
 }
 
 TEST_F(PanelInputGui, PressSweepWheelAndContextMenu)

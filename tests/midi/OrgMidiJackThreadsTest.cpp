@@ -3,6 +3,9 @@
 // key echo and the stop's lamp.
 #include "MidiTestSupport.h"
 
+#include "app/OrgEvents.h"
+#include "midi/MidiLcd.h"
+#include "model/OrgEnclosure.h"
 #include "model/OrgRedrawSink.h"
 #include "model/RecordingDC.h"
 #include "model/OrgStop.h"
@@ -55,6 +58,14 @@ public:
             if (OrgControl* control = notice.Target())
                 if (auto* drawstop = dynamic_cast<OrgDrawstop*>(control))
                     drawstop->Paint(0, 0, &dc, nullptr);
+        pending.clear();
+    }
+    // As the console panel handles an enclosure's change: its level commands.
+    void HandleEnclosures()
+    {
+        for (const OrgRedrawNotice& notice : pending)
+            if (notice.Kind() == OrgRedrawKind::EnclosureChanged)
+                theSound->analogBits.SendOutCommandsForEvent(OrgNoticeEvent(notice));
         pending.clear();
     }
     std::vector<OrgRedrawNotice> pending;
@@ -145,6 +156,44 @@ TEST_F(OrgMidiJackThreads, KeyboardPlaysAManualAndSwitchesAStopWithEchoAndLamp)
     ASSERT_TRUE(PumpUntil(manager, [&] { return drawstop.IsOnBit(); }));
     sink.Handle();
     EXPECT_EQ(inbox.WaitFor(3).back(), (Bytes{0x93, 0x11, 0x40}));
+}
+
+TEST_F(OrgMidiJackThreads, BannerAndEnclosureLevelCommandsReachTheConsole)
+{
+    SetMidiGroupWord(2, 0xB007); // "Encl. 1": controller 7 on channel 1
+    g_orgConfig->SetMidiLcdChannel(4);
+    g_orgConfig->SetMidiOutCount(1);
+    g_orgConfig->SetMidiOutPortName(0, "LampsTest:lamps");
+    g_orgConfig->SetMidiOutMask(0, 0x0008);
+    for (int g = 0; g < 32; ++g)
+        sound->analogBits.SetOutCmd(2, g, 4 << 8 | (40 + g));
+    auto enclosure = std::make_unique<OrgEnclosure>();
+    enclosure->midiInputNumber = 1;
+    enclosure->value = 127;
+    OrgEnclosure& pedal = *enclosure;
+    organ->Enclosures.push_back(std::move(enclosure));
+    organ->NumberOfEnclosures = 1;
+    PaintingSink sink;
+
+    OrgMidi& manager = Manager();
+    manager.OpenInputs();
+    ASSERT_TRUE(manager.OpenOutputs());
+    manager.Resume();
+    LcdShowBanner();
+    std::vector<Bytes> expected{{0xB3, 83, 0}};
+    for (char c : std::string("      Pelmora       "))
+        expected.push_back({0xB3, 80, static_cast<unsigned char>(c)});
+    expected.push_back({0xB3, 83, 64});
+    for (int i = 0; i < 20; ++i)
+        expected.push_back({0xB3, 80, 32});
+    ASSERT_EQ(inbox.WaitFor(expected.size()), expected);
+
+    keys->sendMessage(Bytes{0xB0, 0x07, 20}.data(), 3);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return pedal.GetPosition() == 20; }));
+    sink.HandleEnclosures();
+    for (int g = 0; g <= 5; ++g)
+        expected.push_back({0x93, static_cast<unsigned char>(40 + g), 64});
+    EXPECT_EQ(inbox.WaitFor(expected.size()), expected);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
-#include "midi/AnalogInputSeam.h"
+#include "midi/OrgAnalogBits.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgEnclosure.h"
@@ -49,6 +49,9 @@ protected:
 
     // The enclosures whose change notices reached the panel, in order.
     std::vector<OrgControl*> Notices() { return sink.Deliver(); }
+
+    // The engine holds the analog inputs the enclosures report to.
+    std::unique_ptr<OrgSound> sound = std::make_unique<OrgSound>();
 };
 
 // --- Definition section ---------------------------------------------------
@@ -65,6 +68,7 @@ protected:
     void TearDown() override { theOrgan = nullptr; }
 
     wxString Section() const { return DispKey(DK_EnclosureN, 3); }
+    std::unique_ptr<OrgSound> sound = std::make_unique<OrgSound>();
     void Set(int row, const wxString& text) { ini.SetValue(Section(), DispKey(row), text); }
 
     OrgEnclosure Read(OrgIniFile& file)
@@ -233,22 +237,16 @@ TEST_F(EnclosureTest, EnclosuresOnOneInputMoveTogetherAndEachPostsItsNotice)
     EXPECT_EQ(GetAnalogInputValue(3), 40);
 }
 
-TEST_F(EnclosureTest, SetValueTellsTheInstalledInputsTheClampedPosition)
+TEST_F(EnclosureTest, SetValueTellsItsInputTheClampedPosition)
 {
-    struct RecordingInputs : AnalogInputSeam {
-        void SetInputValue(int input, int value, bool post) override
-        {
-            calls.push_back(std::to_string(input) + ":" + std::to_string(value) +
-                            (post ? " post" : ""));
-        }
-        std::vector<std::string> calls;
-    } inputs;
-    SetAnalogInputSeam(&inputs);
     OrgEnclosure& enclosure = Add(1, 4, 64);
     enclosure.SetValue(300);
+    EXPECT_EQ(GetAnalogInputValue(5), 127);
     enclosure.SetValue(-20);
-    enclosure.SetValue(1); // dead band of 0
-    EXPECT_EQ(inputs.calls, (std::vector<std::string>{"5:127 post", "5:0 post"}));
+    EXPECT_EQ(GetAnalogInputValue(5), 0);
+    enclosure.SetValue(1); // dead band of 0: the input keeps 0
+    EXPECT_EQ(GetAnalogInputValue(5), 0);
+    EXPECT_EQ(Notices(), (std::vector<OrgControl*>{&enclosure, &enclosure}));
 }
 
 TEST_F(EnclosureTest, WheelStepsOverThePedalMoveItBySixteen)
