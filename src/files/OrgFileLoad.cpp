@@ -4,6 +4,7 @@
 // offer to write the cache.
 #include "app/OrgFrameLink.h"
 #include "app/OrgProgressDlg.h"
+#include "files/OrgBuiltInImages.h"
 #include "files/OrgDefinitionParser.h"
 #include "files/PipesFile.h"
 #include "files/OrgFile.h"
@@ -138,6 +139,9 @@ public:
                 return reader.error;
             organ_.DispositionPath = definition;
         }
+        // The console's own pictures; the definition's "Img" section may
+        // replace some of them while it is parsed.
+        FillBuiltInImages(organ_);
 
         dialog_ = MakeOrgProgressDlg(wxFileName(path_).GetName(), _("Parsing definitions"),
                                      ProgressMaximum, MainWindow());

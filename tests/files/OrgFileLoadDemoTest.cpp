@@ -111,6 +111,15 @@ TEST_F(DemoLoad, EveryPipeLoadsFromItsWavsWithoutAReport)
     EXPECT_EQ(organ->LoadSets.Sets[0].Name, "Small");
     for (int division = 0; division < 3; ++division)
         EXPECT_TRUE(LoadSetTestBit(organ->LoadSets.Sets[0].Bits, division, 0));
+    // The console has a picture for every face, plate and button.
+    for (int i = 0; i < 60; ++i)
+        EXPECT_TRUE(organ->DrawstopImages[i].IsOk() && organ->DrawstopImagesGrey[i].IsOk()) << i;
+    for (int i = 0; i < 28; ++i)
+        EXPECT_TRUE(organ->ButtonImages[i].IsOk()) << i;
+    for (int i = 0; i < 13; ++i)
+        EXPECT_TRUE(organ->PlateImages[i].IsOk()) << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(organ->AuxDrawstopImages[i].IsOk() && organ->AuxDrawstopImagesGrey[i].IsOk());
 }
 
 TEST_F(DemoLoad, LoadSetSelectionLoadsOnlyItsStops)
