@@ -36,6 +36,7 @@ public:
         CmdClose = 6016,
         CmdDispositionEditor = 6079,
         CmdMidiLog = 6078,
+        CmdCouplerSettings = 6075,
         CmdCreatePipes = 6018,
         CmdSetzerSet = 6022,
         CmdSetzerSetOff = 6023,
@@ -109,6 +110,8 @@ private:
     void OnRevert(wxCommandEvent& event);
     void OnDispositionEditor(wxCommandEvent& event);
     void OnMidiLog(wxCommandEvent& event);
+    // Opens the "Couplers" window (command 6075).
+    void OnCouplerSettings(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
     // Marks the settings modified and starts the save timer anew.
     void MarkModified();

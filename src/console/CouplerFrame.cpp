@@ -1,0 +1,3 @@
+#include "console/CouplerFrame.h"
+
+void ShowCouplerFrame(wxWindow*) {}
