@@ -7,6 +7,7 @@
 
 #include "files/DispKeyTable.h"
 #include "foundation/OrgConfig.h"
+#include "model/OrgCoupler.h"
 #include "model/OrgDrawstop.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSettings.h"
@@ -191,3 +192,45 @@ TEST_F(DemoLoad, DamagedCacheRestartsFromTheWavsOrCancels)
 }
 
 } // namespace
+
+// What tools/run.sh gives a newcomer: the demo's user settings hold the
+// registration that the recall after every load draws, and a second run of
+// the generator keeps the organist's own file.
+TEST_F(DemoLoad, UserSettingsDrawASmallRegistrationAndAreNeverReplaced)
+{
+    bool written = false;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteDemoUserSettings(userDir.Path(), written, error)) << error;
+    EXPECT_TRUE(written);
+
+    RecordingFrame frame;
+    g_orgConfig->SetPipesFileNotExist(0);
+    ASSERT_EQ(Load(), "");
+    organ->SelectCombination(0); // what the Setzer does after every load
+    struct Expect {
+        int manual, stop;
+        bool on;
+    };
+    const Expect expected[] = {
+        {0, 0, true}, {0, 1, false}, {0, 2, false}, // Subbass 16'
+        {1, 0, true}, {1, 1, false}, {1, 2, false}, // Principal 8'
+        {2, 0, false}, {2, 1, true}, {2, 2, false}, // Flute 4'
+    };
+    for (const Expect& e : expected)
+        EXPECT_EQ(organ->Manuals[e.manual].stops[e.stop]->IsOn(), e.on) << e.manual << "/" << e.stop;
+    for (int manual = 0; manual < 3; ++manual)
+        for (const auto& coupler : organ->Manuals[manual].couplers)
+            EXPECT_FALSE(coupler->IsOn()) << manual;
+
+    const std::string path = userDir.File(testdata::DemoUserName);
+    {
+        std::FILE* file = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(file, nullptr);
+        std::fputs("[_Enc1]\r\nAmpMin=40\r\n", file);
+        std::fclose(file);
+    }
+    const std::string before = TempDir::Read(path);
+    ASSERT_TRUE(testdata::WriteDemoUserSettings(userDir.Path(), written, error)) << error;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(TempDir::Read(path), before);
+}

@@ -454,4 +454,31 @@ DemoOrganResult WriteDemoOrgan(const std::string& folder)
     return result;
 }
 
+bool WriteDemoUserSettings(const std::string& userFolder, bool& written, std::string& error)
+{
+    written = false;
+    const fs::path root(userFolder);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (ec) {
+        error = "Cannot create " + root.string() + ": " + ec.message();
+        return false;
+    }
+    const fs::path path = root / DemoUserName;
+    if (fs::exists(path, ec))
+        return true;
+    // Stop bits per division: Pedal stop 0 (Subbass), Great stop 0
+    // (Principal), Swell stop 1 (Flute 4'); no coupler.
+    IniText ini;
+    ini.Section("_Main");
+    ini.Set("ChurchName", "Pelmora Demo Organ");
+    ini.Section("_Gen1");
+    ini.Set("Stp0", MaskText(0x1, 16));
+    ini.Set("Stp1", MaskText(0x1, 16));
+    ini.Set("Stp2", MaskText(0x2, 16));
+    ini.Set("Cpl2", MaskText(0x0, 10)); // the definition's "p" couples the Swell
+    written = WriteTextFile(path, ini.Text(), error);
+    return written;
+}
+
 } // namespace testdata

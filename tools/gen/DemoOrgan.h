@@ -32,4 +32,15 @@ constexpr const char* DemoDispName = "Demo.disp";
 // needed; files of an earlier run are overwritten.
 DemoOrganResult WriteDemoOrgan(const std::string& folder);
 
+// Name of the demo's user-settings file inside the user folder.
+constexpr const char* DemoUserName = "Demo.user";
+
+// Writes the demo's user-settings file into `userFolder` (created when
+// needed) unless one is there already: the organist's own settings are never
+// replaced. It holds the registration the program recalls after every load
+// (the first general, which stands for the main registration): Subbass 16' on
+// the Pedal, Principal 8' on the Great, Flute 4' on the Swell, so that the
+// first key pressed sounds. `written` tells whether a file was written.
+bool WriteDemoUserSettings(const std::string& userFolder, bool& written, std::string& error);
+
 } // namespace testdata

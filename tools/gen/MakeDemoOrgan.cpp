@@ -1,14 +1,23 @@
-// pelmora_make_demo FOLDER: writes the bundled demo organ (Demo.disp and its
-// samples) into FOLDER, creating it when needed.
+// pelmora_make_demo FOLDER [--user-dir DIR]: writes the bundled demo organ
+// (Demo.disp and its samples) into FOLDER, creating it when needed. With
+// --user-dir it also writes the demo's user settings (a small registration
+// drawn at load) into DIR, unless the organist has a file there already.
 #include "DemoOrgan.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s FOLDER\nWrites the demo organ (%s and its samples) into FOLDER.\n",
-                     argc > 0 ? argv[0] : "pelmora_make_demo", testdata::DemoDispName);
+    const char* self = argc > 0 ? argv[0] : "pelmora_make_demo";
+    std::string userDir;
+    const bool withUser = argc == 4 && std::strcmp(argv[2], "--user-dir") == 0;
+    if (argc != 2 && !withUser) {
+        std::fprintf(stderr,
+                     "Usage: %s FOLDER [--user-dir DIR]\nWrites the demo organ (%s and its samples) into FOLDER;\n"
+                     "with --user-dir also its user settings (%s) into DIR when none are there.\n",
+                     self, testdata::DemoDispName, testdata::DemoUserName);
         return 2;
     }
     const testdata::DemoOrganResult result = testdata::WriteDemoOrgan(argv[1]);
@@ -18,5 +27,16 @@ int main(int argc, char** argv)
     }
     std::printf("Wrote %s with %d samples (%.1f MB)\n", result.dispPath.c_str(), result.sampleFiles,
                 static_cast<double>(result.bytes) / (1024.0 * 1024.0));
+    if (withUser) {
+        bool written = false;
+        std::string error;
+        if (!testdata::WriteDemoUserSettings(argv[3], written, error)) {
+            std::fprintf(stderr, "pelmora_make_demo: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf(written ? "Wrote the demo's user settings into %s\n"
+                            : "Kept the demo's user settings in %s\n",
+                    argv[3]);
+    }
     return 0;
 }
