@@ -5,9 +5,10 @@
 AudioEndpointList::AudioEndpointList() = default;
 AudioEndpointList::~AudioEndpointList() = default;
 
-bool AudioEndpointList::IsEndpoint(const std::string& name, const std::optional<std::string>& ioid)
+bool AudioEndpointList::IsEndpoint(const std::string& name, const std::optional<std::string>& ioid,
+                                   const char* direction)
 {
-    if (ioid && *ioid != "Output")
+    if (ioid && *ioid != direction)
         return false;
     // A hint name may carry arguments ("sysdefault:CARD=x"); its kind is the part before ':'.
     const std::string kind = name.substr(0, name.find(':'));
@@ -72,9 +73,13 @@ std::string AudioEndpointList::GetFriendlyName(uint32_t index)
         return std::string();
     if (!selectedDescription_)
         return "n/a";
+    return JoinLines(*selectedDescription_);
+}
+
+std::string AudioEndpointList::JoinLines(const std::string& text)
+{
     std::string name;
     size_t start = 0;
-    const std::string& text = *selectedDescription_;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)

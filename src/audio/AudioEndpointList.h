@@ -26,9 +26,14 @@ public:
     // has none; empty when the index selects nothing.
     std::string GetFriendlyName(uint32_t index);
 
-    // Whether a hint names a device of its own, not a default, a nowhere or a
-    // converter/server route that the RtAudio side already offers.
-    static bool IsEndpoint(const std::string& name, const std::optional<std::string>& ioid);
+    // Whether a hint names a device of its own for `direction` ("Output" or
+    // "Input", as the hint's IOID says; a hint without IOID serves both), not a
+    // default, a nowhere or a converter/server route that the RtAudio side
+    // already offers.
+    static bool IsEndpoint(const std::string& name, const std::optional<std::string>& ioid,
+                           const char* direction = "Output");
+    // A description as one line: its non-empty lines joined by ", ".
+    static std::string JoinLines(const std::string& description);
 
 private:
     bool Select(uint32_t index);

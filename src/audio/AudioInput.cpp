@@ -1,5 +1,10 @@
 #include "audio/AudioInput.h"
 
+#include "audio/AudioEndpointList.h"
+#include "platform/AlsaPcm.h"
+
+#include <wx/string.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -12,6 +17,82 @@ constexpr int GiveUpAfter = 9;
 } // namespace
 
 AudioInput::AudioInput() = default;
+
+AudioInput::~AudioInput()
+{
+    Close();
+}
+
+int AudioInput::ListDevices()
+{
+    if (!deviceNames_.empty())
+        return static_cast<int>(deviceNames_.size());
+    std::unique_ptr<AlsaDeviceHints> hints = GetAlsaBackend().DeviceHints();
+    if (!hints || !hints->Load())
+        return 0;
+    for (size_t i = 0; i < hints->Count(); ++i) {
+        const auto pcm = hints->Get(i, "NAME");
+        if (!pcm || !AudioEndpointList::IsEndpoint(*pcm, hints->Get(i, "IOID"), "Input"))
+            continue;
+        // The name is what the user picks and what the settings keep, so a
+        // device without a description goes by its PCM name.
+        const auto description = hints->Get(i, "DESC");
+        std::string name = description ? AudioEndpointList::JoinLines(*description) : std::string();
+        deviceNames_.push_back(name.empty() ? *pcm : name);
+        pcmNames_.push_back(*pcm);
+        deviceIds_.push_back(static_cast<int16_t>(i));
+    }
+    return static_cast<int>(deviceNames_.size());
+}
+
+std::string AudioInput::GetDeviceName(int index)
+{
+    if (index < 0 || index >= ListDevices())
+        return std::string();
+    return deviceNames_[static_cast<size_t>(index)];
+}
+
+int AudioInput::GetDeviceId(int index)
+{
+    if (index < 0 || index >= ListDevices())
+        return 0;
+    return deviceIds_[static_cast<size_t>(index)];
+}
+
+int AudioInput::FindDevice(const std::string& name)
+{
+    const wxString wanted = wxString::FromUTF8(name);
+    for (int i = ListDevices() - 1; i >= 0; --i) {
+        const wxString listed = wxString::FromUTF8(deviceNames_[static_cast<size_t>(i)]);
+        if (listed.length() == wanted.length() && listed.CmpNoCase(wanted) == 0)
+            return deviceIds_[static_cast<size_t>(i)];
+    }
+    return -1;
+}
+
+bool AudioInput::Open(int deviceId)
+{
+    Close();
+    const int count = ListDevices();
+    int entry = -1;
+    for (int i = 0; i < count && entry < 0; ++i)
+        if (deviceIds_[static_cast<size_t>(i)] == deviceId)
+            entry = i;
+    if (entry < 0)
+        return false;
+    if (!capture_.Open(pcmNames_[static_cast<size_t>(entry)], SampleRate, ChunkFrames,
+                       [this](const uint8_t* samples, int count) { AnalyseSamples(samples, count); }))
+        return false;
+    // Only the GUI thread reads the history, so it may be cleared while
+    // capture already runs.
+    ClearHistory();
+    return true;
+}
+
+void AudioInput::Close()
+{
+    capture_.Close();
+}
 
 void AudioInput::StartCollecting()
 {

@@ -4,19 +4,51 @@
 // it finds into a ring of the last 31; the GUI thread asks for a frequency,
 // 11025 divided by the ring's median, smoothed over the last four answers.
 //
+// The samples come from an ALSA capture device (8-bit unsigned, mono, 11025 Hz)
+// read in 1024-frame chunks on a capture thread. The device list holds the
+// capture-capable PCMs by description; a device's id is its index among the
+// device hints.
+//
 // AnalyseSamples runs on the capture thread; every other operation on the GUI
 // thread.
+#include "platform/AlsaCapture.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 class AudioInput {
 public:
     static constexpr int SampleRate = 11025;
     static constexpr int RingSize = 31;
 
+    static constexpr int ChunkFrames = 1024;
+
     AudioInput();
+    ~AudioInput(); // closes the device
+    AudioInput(const AudioInput&) = delete;
+    AudioInput& operator=(const AudioInput&) = delete;
+
+    // Reads the capture devices once, when none are known yet; the count.
+    int ListDevices();
+    // The name of entry `index`; empty when there is none.
+    std::string GetDeviceName(int index);
+    // The device id of entry `index`; 0 when there is none.
+    int GetDeviceId(int index);
+    // The id of the last entry whose name equals `name` regardless of case;
+    // -1 when none does.
+    int FindDevice(const std::string& name);
+
+    // Starts capture from the device with this id, closing an open one first;
+    // clears the frequency history. False, and closed, when it cannot be opened.
+    bool Open(int deviceId);
+    // Stops capture; nothing happens when nothing is open. The ring and the
+    // detector keep their state for the next Open.
+    void Close();
+    bool IsOpen() const { return capture_.IsOpen(); }
 
     // Clears the new-periods flag, then lets found periods into the ring.
     void StartCollecting();
@@ -36,6 +68,11 @@ public:
 private:
     void RecordPeriod(int32_t period);
     void Restart();
+
+    std::vector<std::string> deviceNames_;
+    std::vector<std::string> pcmNames_; // what ALSA opens, per entry
+    std::vector<int16_t> deviceIds_;
+    AlsaCapture capture_;
 
     mutable std::mutex lock_; // the ring, its index and the history
     std::atomic<bool> collect_{false};

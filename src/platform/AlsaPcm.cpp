@@ -1,5 +1,7 @@
 #include "platform/AlsaPcm.h"
 
+#include "platform/AlsaCapture.h"
+
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
@@ -168,12 +170,23 @@ public:
         }
         return std::make_unique<RealPcm>(pcm);
     }
+    std::unique_ptr<AlsaCapturePcm> OpenCapture(const std::string& name, unsigned rate,
+                                                unsigned long periodFrames, int& error) override
+    {
+        return OpenLibAsoundCapture(name, rate, periodFrames, error);
+    }
 };
 
 AlsaBackend* installed = nullptr;
 AlsaBackend* standIn = nullptr;
 
 } // namespace
+
+std::unique_ptr<AlsaCapturePcm> AlsaBackend::OpenCapture(const std::string&, unsigned, unsigned long, int& error)
+{
+    error = -ENODEV;
+    return nullptr;
+}
 
 AlsaBackend& LibAsoundBackend()
 {

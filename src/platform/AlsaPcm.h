@@ -34,6 +34,20 @@ public:
     virtual void Drop() = 0;
 };
 
+// One open capture PCM: 8-bit unsigned mono, interleaved, already started.
+class AlsaCapturePcm {
+public:
+    virtual ~AlsaCapturePcm() = default; // closes the PCM
+    // 1 when frames can be read, 0 after `milliseconds` without, or an error.
+    virtual int Wait(int milliseconds) = 0;
+    // Frames read (never waits for more), -EAGAIN when none, or an error.
+    virtual long Read(void* frames, unsigned long count) = 0;
+    // Restarts capture after an overrun or a suspend.
+    virtual int Recover(int error) = 0;
+    // Stops at once, dropping what has not been read.
+    virtual void Drop() = 0;
+};
+
 // The PCM device hints ("NAME", "DESC", "IOID"), loaded once.
 class AlsaDeviceHints {
 public:
@@ -53,6 +67,11 @@ public:
     // `forStream` makes later writes and waits block. Null with `error` set on failure.
     virtual std::unique_ptr<AlsaPcm> OpenPlayback(const std::string& name, bool exclusive, bool forStream,
                                                   int& error) = 0;
+    // Opens capture with ALSA's conversions allowed, 8-bit unsigned, one
+    // channel at `rate`, in periods near `periodFrames`, and starts it.
+    // Null with `error` set on failure; a backend without capture has no devices.
+    virtual std::unique_ptr<AlsaCapturePcm> OpenCapture(const std::string& name, unsigned rate,
+                                                        unsigned long periodFrames, int& error);
 };
 
 // The installed backend, libasound's unless a test installed one.

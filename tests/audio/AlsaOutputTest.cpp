@@ -2,6 +2,7 @@
 // ALSA configuration of its own with a file PCM, a plug PCM that only takes
 // 48000 Hz 16-bit, and a JACK PCM.
 #include "audio/AlsaOutput.h"
+#include "audio/AlsaTestConfig.h"
 #include "audio/AudioEndpointList.h"
 #include "app/OrgEventReceivers.h"
 #include "app/OrgEvents.h"
@@ -33,54 +34,28 @@ const char* const kFileDesc = "Pelmora test file";
 const char* const kPlugDesc = "Pelmora test plug";
 const char* const kJackDesc = "Pelmora test JACK";
 
-// Points libasound at the test's own configuration for the fixture's life.
-class AlsaTestConfig : public testing::Test {
+// The output devices of the test's own ALSA configuration.
+class AlsaOutputConfig : public AlsaTestConfig {
 protected:
     void SetUp() override
     {
-        // The real library, reading the configuration written below.
-        SetAlsaBackend(&LibAsoundBackend());
-        const std::string config =
-            "pcm.pelmora_file {\n"
-            "  type file\n"
-            "  slave.pcm { type null }\n"
-            "  file \"" + Output() + "\"\n"
-            "  format raw\n"
-            "  hint { show on description \"" + kFileDesc + "\" }\n"
-            "}\n"
-            "pcm.pelmora_plug {\n"
-            "  type plug\n"
-            "  slave { pcm \"pelmora_file\" rate 48000 format S16_LE }\n"
-            "  hint { show on description \"" + kPlugDesc + "\" }\n"
-            "}\n"
-            "pcm.pelmora_jack {\n"
-            "  type jack\n"
-            "  playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
-            "  hint { show on description \"" + kJackDesc + "\" }\n"
-            "}\n";
-        const char* old = std::getenv("ALSA_CONFIG_PATH");
-        hadPath_ = old != nullptr;
-        oldPath_ = old ? old : "";
-        setenv("ALSA_CONFIG_PATH", dir_.Write("asound.conf", config).c_str(), 1);
-        // Opening the JACK device must never start a server of its own.
-        const char* noStart = std::getenv("JACK_NO_START_SERVER");
-        hadNoStart_ = noStart != nullptr;
-        oldNoStart_ = noStart ? noStart : "";
-        setenv("JACK_NO_START_SERVER", "1", 1);
-        snd_config_update_free_global();
-    }
-    void TearDown() override
-    {
-        SetAlsaBackend(nullptr);
-        if (hadPath_)
-            setenv("ALSA_CONFIG_PATH", oldPath_.c_str(), 1);
-        else
-            unsetenv("ALSA_CONFIG_PATH");
-        if (hadNoStart_)
-            setenv("JACK_NO_START_SERVER", oldNoStart_.c_str(), 1);
-        else
-            unsetenv("JACK_NO_START_SERVER");
-        snd_config_update_free_global();
+        Install("pcm.pelmora_file {\n"
+                "  type file\n"
+                "  slave.pcm { type null }\n"
+                "  file \"" + Output() + "\"\n"
+                "  format raw\n"
+                "  hint { show on description \"" + kFileDesc + "\" }\n"
+                "}\n"
+                "pcm.pelmora_plug {\n"
+                "  type plug\n"
+                "  slave { pcm \"pelmora_file\" rate 48000 format S16_LE }\n"
+                "  hint { show on description \"" + kPlugDesc + "\" }\n"
+                "}\n"
+                "pcm.pelmora_jack {\n"
+                "  type jack\n"
+                "  playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
+                "  hint { show on description \"" + kJackDesc + "\" }\n"
+                "}\n");
     }
     std::string Output() const { return dir_.File("out.raw"); }
     uint32_t IndexOf(const std::string& friendlyName)
@@ -93,10 +68,6 @@ protected:
         ADD_FAILURE() << "no device " << friendlyName;
         return 0;
     }
-
-    TempDir dir_;
-    bool hadPath_ = false, hadNoStart_ = false;
-    std::string oldPath_, oldNoStart_;
 };
 
 // Block n (from 0) of a known ramp; after `blocks` blocks, silence.
@@ -117,7 +88,7 @@ struct Ramp {
 };
 
 // The render thread writes through libasound's file and plug plug-ins.
-class AlsaOutputThreads : public AlsaTestConfig {};
+class AlsaOutputThreads : public AlsaOutputConfig {};
 
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
@@ -280,7 +251,7 @@ TEST_F(AlsaOutputThreads, TheEngineOpensItsDefaultPortOnTheFileDevice)
 }
 
 // The JACK device is paced by a real (dummy-driver) server at 48000 Hz.
-class AlsaOutputJackThreads : public AlsaTestConfig {};
+class AlsaOutputJackThreads : public AlsaOutputConfig {};
 
 TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
 {

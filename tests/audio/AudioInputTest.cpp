@@ -1,23 +1,19 @@
-// The period detector and the frequency measurement, fed with synthetic bytes.
+// The period detector and the frequency measurement, fed with synthetic bytes;
+// the capture device list and the capture's life over a fake ALSA.
 #include "audio/AudioInput.h"
+
+#include "FakeAlsa.h"
+#include "ToneBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
-
-// `periods` periods of a sine of `period` samples around the zero line 128.
-std::vector<uint8_t> Tone(int period, int periods, double amplitude = 100.0)
-{
-    std::vector<uint8_t> samples;
-    for (int i = 0; i < period * periods; ++i)
-        samples.push_back(static_cast<uint8_t>(
-            std::lround(128.0 + amplitude * std::sin(2.0 * M_PI * (i + 0.5) / period))));
-    return samples;
-}
 
 int Recorded(const AudioInput& input)
 {
@@ -125,9 +121,11 @@ TEST(AudioInput, TwoCrossingsPerPeriodRecordTheirSum)
     input.StartCollecting();
     input.AnalyseSamples(wave.data(), static_cast<int>(wave.size()));
     ASSERT_GT(Recorded(input), 0);
-    for (int32_t period : input.Periods())
-        if (period != 0)
+    for (int32_t period : input.Periods()) {
+        if (period != 0) {
             EXPECT_EQ(period, 40);
+        }
+    }
 }
 
 TEST(AudioInput, IntervalsThatNeverMatchRestartTheGrouping)
@@ -146,6 +144,118 @@ TEST(AudioInput, IntervalsThatNeverMatchRestartTheGrouping)
     const std::vector<uint8_t> tone = Tone(25, 20);
     input.AnalyseSamples(tone.data(), static_cast<int>(tone.size()));
     EXPECT_GT(Recorded(input), 0);
+}
+
+TEST(AudioInput, ListsCaptureDevicesByDescription)
+{
+    FakeAlsa alsa;
+    alsa.Add("hw:CARD=PCH,DEV=0").description = "HDA Intel PCH\nALC892 Analog";
+    alsa.Add("front:CARD=PCH,DEV=0").ioid = "Output";
+    alsa.Add("default");
+    FakeAlsaDevice& usb = alsa.Add("dsnoop:CARD=Mic");
+    usb.ioid = "Input";
+    usb.description = "USB Mic";
+    alsa.Add("plughw:CARD=Mic").description = "usb MIC";
+    FakeAlsaDevice& line = alsa.Add("hw:CARD=Line");
+    line.ioid = "Input";
+    line.description.reset();
+
+    AudioInput input;
+    ASSERT_EQ(input.ListDevices(), 4);
+    const char* const names[] = {"HDA Intel PCH, ALC892 Analog", "USB Mic", "usb MIC", "hw:CARD=Line"};
+    const int ids[] = {0, 3, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(input.GetDeviceName(i), names[i]);
+        EXPECT_EQ(input.GetDeviceId(i), ids[i]);
+    }
+    EXPECT_EQ(input.GetDeviceName(-1), "");
+    EXPECT_EQ(input.GetDeviceName(4), "");
+    EXPECT_EQ(input.GetDeviceId(-1), 0);
+    EXPECT_EQ(input.GetDeviceId(4), 0);
+
+    EXPECT_EQ(input.FindDevice("usb mic"), 4) << "the last of equal names wins";
+    EXPECT_EQ(input.FindDevice("hda intel pch, ALC892 ANALOG"), 0);
+    EXPECT_EQ(input.FindDevice("USB"), -1);
+    EXPECT_EQ(input.FindDevice(""), -1);
+
+    // The list is read once per object.
+    alsa.Add("hw:CARD=New").ioid = "Input";
+    EXPECT_EQ(input.ListDevices(), 4);
+    AudioInput fresh;
+    EXPECT_EQ(fresh.ListDevices(), 5);
+}
+
+TEST(AudioInput, LooksAgainWhileNoDeviceQualifies)
+{
+    FakeAlsa alsa;
+    alsa.Add("front").ioid = "Output";
+    AudioInput input;
+    EXPECT_EQ(input.ListDevices(), 0);
+    EXPECT_FALSE(input.Open(0));
+    alsa.Add("mic").ioid = "Input";
+    EXPECT_EQ(input.FindDevice("FAKE MIC"), 1);
+}
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(AudioInputThreads, ReopeningAndClosingKeepTheRing)
+{
+    FakeAlsa alsa;
+    alsa.Add("tone").captured = Tone(25, 40);
+    alsa.Add("quiet");
+    AudioInput input;
+    input.Close();
+    EXPECT_TRUE(alsa.Record().captureOpens.empty());
+
+    const int tone = input.FindDevice("Fake tone");
+    ASSERT_TRUE(input.Open(tone));
+    EXPECT_TRUE(input.IsOpen());
+    input.StartCollecting();
+    ASSERT_TRUE(WaitFor([&] { return input.MeasureFrequency() == 441.0f; }));
+    FakeAlsaRecord record = alsa.Record();
+    EXPECT_EQ(record.captureRate, 11025u);
+    EXPECT_EQ(record.capturePeriod, 1024u);
+
+    // Opening another device closes the first; silence adds no period.
+    ASSERT_TRUE(input.Open(input.FindDevice("Fake quiet")));
+    record = alsa.Record();
+    EXPECT_EQ(record.captureOpens, (std::vector<std::string>{"tone", "quiet"}));
+    EXPECT_EQ(record.liveCaptures, 1);
+    EXPECT_EQ(record.captureDrops, 1);
+    const auto ring = input.Periods();
+    const int index = input.RingIndex();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    input.Close();
+    record = alsa.Record();
+    EXPECT_EQ(record.liveCaptures, 0);
+    EXPECT_EQ(record.captureDrops, 2);
+    EXPECT_FALSE(input.IsOpen());
+    input.Close();
+    EXPECT_EQ(alsa.Record().captureDrops, 2) << "closing a closed input does nothing";
+    EXPECT_EQ(input.Periods(), ring);
+    EXPECT_EQ(input.RingIndex(), index);
+
+    // The kept ring measures at once; only the history starts from zero.
+    ASSERT_TRUE(input.Open(tone));
+    float first = 0.0f;
+    ASSERT_TRUE(WaitFor([&] { return (first = input.MeasureFrequency()) > 0.0f; }));
+    EXPECT_FLOAT_EQ(first, 441.0f / 4);
+
+    // A device that will not open leaves the input closed.
+    alsa.Change([](std::vector<FakeAlsaDevice>& devices) { devices[0].captureFails = true; });
+    EXPECT_FALSE(input.Open(tone));
+    EXPECT_FALSE(input.IsOpen());
+    EXPECT_EQ(alsa.Record().liveCaptures, 0);
+    EXPECT_FALSE(input.Open(12345)) << "no such device";
 }
 
 } // namespace

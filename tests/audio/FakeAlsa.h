@@ -4,6 +4,7 @@
 #include "audio/OutputConverters.h"
 #include "platform/AlsaPcm.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -24,6 +25,8 @@ struct FakeAlsaDevice {
     int waitResult = 1;       // what Wait answers: 1 room, 0 timeout
     long delayFrames = 0;     // what Delay answers
     std::deque<long> writeErrors; // answered by the next writes, in order
+    bool captureFails = false;
+    std::vector<uint8_t> captured; // what capture delivers, over and over; silence when empty
 };
 
 struct FakeAlsaRecord {
@@ -36,6 +39,10 @@ struct FakeAlsaRecord {
     int writesBeforeStart = 0;
     std::vector<unsigned long> writeFrames; // frames asked per write call
     std::vector<uint8_t> bytes;             // the first bytes written, in order
+    std::vector<std::string> captureOpens;  // names, in order
+    unsigned captureRate = 0;
+    unsigned long capturePeriod = 0;
+    int liveCaptures = 0, captureDrops = 0;
 };
 
 class FakeAlsa : public AlsaBackend {
@@ -95,7 +102,64 @@ public:
         return nullptr;
     }
 
+    std::unique_ptr<AlsaCapturePcm> OpenCapture(const std::string& name, unsigned rate, unsigned long periodFrames,
+                                                int& error) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        record_.captureOpens.push_back(name);
+        record_.captureRate = rate;
+        record_.capturePeriod = periodFrames;
+        for (size_t i = 0; i < devices_.size(); ++i) {
+            if (devices_[i].name != name)
+                continue;
+            if (devices_[i].captureFails)
+                break;
+            ++record_.liveCaptures;
+            return std::make_unique<CapturePcm>(*this, i);
+        }
+        error = -ENOENT;
+        return nullptr;
+    }
+
 private:
+    // Hands out the device's bytes in odd-sized pieces, as a device may.
+    class CapturePcm : public AlsaCapturePcm {
+    public:
+        static constexpr unsigned long kPiece = 300;
+        CapturePcm(FakeAlsa& fake, size_t device) : fake_(fake), device_(device) {}
+        ~CapturePcm() override
+        {
+            std::lock_guard<std::mutex> lock(fake_.mutex_);
+            --fake_.record_.liveCaptures;
+        }
+        int Wait(int) override
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return 1;
+        }
+        long Read(void* frames, unsigned long count) override
+        {
+            std::lock_guard<std::mutex> lock(fake_.mutex_);
+            const std::vector<uint8_t>& source = fake_.devices_[device_].captured;
+            auto* out = static_cast<uint8_t*>(frames);
+            const unsigned long n = std::min(count, kPiece);
+            for (unsigned long i = 0; i < n; ++i)
+                out[i] = source.empty() ? 128 : source[position_++ % source.size()];
+            return static_cast<long>(n);
+        }
+        int Recover(int) override { return 0; }
+        void Drop() override
+        {
+            std::lock_guard<std::mutex> lock(fake_.mutex_);
+            ++fake_.record_.captureDrops;
+        }
+
+    private:
+        FakeAlsa& fake_;
+        size_t device_;
+        size_t position_ = 0;
+    };
+
     class Hints : public AlsaDeviceHints {
     public:
         explicit Hints(FakeAlsa& fake) : fake_(fake) {}
