@@ -28,8 +28,7 @@ constexpr int VolumeId = 7309;
 constexpr int EnclosureLastId = OrgEnclosureMeterFirstId + 5;
 
 // The meters of a frame go with its toolbar: forget them when they do.
-template <typename T>
-void ForgetOnDestroy(T*& slot)
+template <typename T> void ForgetOnDestroy(T*& slot)
 {
     slot->Bind(wxEVT_DESTROY, [&slot, meter = slot](wxWindowDestroyEvent& event) {
         if (slot == meter)
@@ -115,7 +114,8 @@ void CreateFrameMeters(wxFrame* frame)
     OrgToolbar* toolbar = GetToolbar();
     if (toolbar == nullptr || frame == nullptr)
         return;
-    meters_.transpose = new OrgMeterPlaceholder(toolbar, TransposeId, OrgMeterPlaceholder::Transpose);
+    meters_.transpose =
+        new OrgMeterPlaceholder(toolbar, TransposeId, OrgMeterPlaceholder::Transpose);
     meters_.transpose->SetToolTip(_("Transpose"));
     meters_.fineTune = new OrgMeterPlaceholder(toolbar, FineTuneId, OrgMeterPlaceholder::FineTune);
     meters_.fineTune->SetToolTip(_("Finetune (cent)"));

@@ -213,9 +213,9 @@ wxBEGIN_EVENT_TABLE(OrgMeter, OrgMeterBase)
     EVT_LEFT_DCLICK(OrgMeter::OnLeftDClick)
     EVT_MOTION(OrgMeter::OnMotion)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-OrgMeter::OrgMeter(wxWindow* parent, int id, int kind_)
+    OrgMeter::OrgMeter(wxWindow* parent, int id, int kind_)
     : OrgMeterBase(parent, id, wxSize(Width, Height)), kind(kind_)
 {
     SetMinSize(wxSize(Width, Height));
@@ -237,20 +237,12 @@ void OrgMeter::Repaint(bool erase)
 
 void OrgMeter::SetValue(int v)
 {
-    v = std::clamp(v, minimum, maximum);
-    if (v == value)
-        return;
-    value = v;
-    Repaint();
+    Change(value, std::clamp(v, minimum, maximum));
 }
 
 void OrgMeter::SetValue2(int v)
 {
-    v = std::clamp(v, minimum, maximum);
-    if (v == value2)
-        return;
-    value2 = v;
-    Repaint();
+    Change(value2, std::clamp(v, minimum, maximum));
 }
 
 void OrgMeter::SetFromMidi(int m)
@@ -264,27 +256,17 @@ void OrgMeter::SetFromMidi(int m)
     } else {
         s = inverted ? r : 0;
     }
-    const int v = std::clamp(minimum + s, minimum, maximum);
-    if (v == value)
-        return;
-    value = v;
-    Repaint();
+    Change(value, std::clamp(minimum + s, minimum, maximum));
 }
 
 void OrgMeter::SetAlternate(bool on)
 {
-    if (alternate == on)
-        return;
-    alternate = on;
-    Repaint();
+    Change(alternate, on);
 }
 
 void OrgMeter::SetInverted(bool on)
 {
-    if (inverted == on)
-        return;
-    inverted = on;
-    Repaint();
+    Change(inverted, on);
 }
 
 void OrgMeter::SetMaximum(int m)

@@ -107,6 +107,14 @@ private:
     void CrescendoStep();
     void VolumeStep(int d);
     void Repaint(bool erase = false);
+    // Stores a shown field and repaints, only when it changes.
+    template <typename T> void Change(T& field, T v)
+    {
+        if (field == v)
+            return;
+        field = v;
+        Repaint();
+    }
 
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);

@@ -59,8 +59,7 @@ void VLine(wxImage& image, int x, int y0, int y1, Rgb c)
 }
 
 // Rows of a glyph, one string per row, '#' set.
-template <size_t N>
-void Glyph(wxImage& image, int x, int y, const char* const (&rows)[N], Rgb c)
+template <size_t N> void Glyph(wxImage& image, int x, int y, const char* const (&rows)[N], Rgb c)
 {
     for (size_t r = 0; r < N; ++r)
         for (int i = 0; rows[r][i] != '\0'; ++i)

@@ -22,8 +22,7 @@ const OrgResetHook reset([] {
 });
 
 // Runs `work` on the GUI thread: now when called there, else queued.
-template <typename Work>
-void OnGuiThread(Work work)
+template <typename Work> void OnGuiThread(Work work)
 {
     if (wxThread::IsMain()) {
         work();

@@ -273,9 +273,9 @@ wxBEGIN_EVENT_TABLE(OrgToolbar, wxPanel)
     EVT_ENTER_WINDOW(OrgToolbar::OnMouseEnter)
     EVT_LEAVE_WINDOW(OrgToolbar::OnMouseLeave)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-OrgToolbar::OrgToolbar(wxWindow* parent)
+    OrgToolbar::OrgToolbar(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(-1, Height), wxBORDER_NONE, "panel"),
       slideTimer(this)
 {
@@ -393,8 +393,7 @@ int OrgToolbar::SlideDirection() const
     const wxPoint mouse = ScreenToClient(GetOrgMousePosition());
     const bool overVisible =
         mouse.x >= 0 && mouse.x < size.x && mouse.y >= -pos.y && mouse.y < size.y;
-    const bool wanted =
-        overVisible || hoverToolbar || hoverLocker || pinned || IsStatusShown();
+    const bool wanted = overVisible || hoverToolbar || hoverLocker || pinned || IsStatusShown();
     if (wanted)
         return pos.y >= 0 ? 0 : 1;
     if (pos.y < -(FoldPixels - 1))
@@ -585,23 +584,11 @@ void OrgToolbar::SetStatusText(const wxString& text)
     statusText = text;
     if (progress < 0)
         SetProgress(0);
-    if (progressDeadline != 0) {
-        if (GetClock().NowMs() < progressDeadline)
-            return;
-        progressDeadline = 0;
-        ShowChildren(false);
-    }
-    SlideStep(false);
-    Update();
+    ShowRunWhenDue();
 }
 
-void OrgToolbar::SetProgress(int percent)
+void OrgToolbar::ShowRunWhenDue()
 {
-    if (progress < 0)
-        progressDeadline = GetClock().NowMs() + ProgressDelayMs;
-    progress = percent;
-    if (!childrenShown)
-        Refresh(false);
     if (progressDeadline != 0) {
         if (GetClock().NowMs() < progressDeadline)
             return;
@@ -612,6 +599,16 @@ void OrgToolbar::SetProgress(int percent)
     // Callers report from loops that do not return to the event loop: the
     // line is painted before this returns.
     Update();
+}
+
+void OrgToolbar::SetProgress(int percent)
+{
+    if (progress < 0)
+        progressDeadline = GetClock().NowMs() + ProgressDelayMs;
+    progress = percent;
+    if (!childrenShown)
+        Refresh(false);
+    ShowRunWhenDue();
 }
 
 void OrgToolbar::SetProgressStyle(int style)
@@ -643,9 +640,9 @@ wxBEGIN_EVENT_TABLE(TBButton, wxControl)
     EVT_LEFT_DOWN(TBButton::OnLeftDown)
     EVT_LEFT_UP(TBButton::OnLeftUp)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-TBButton::TBButton(int id, const wxImage& picture)
+    TBButton::TBButton(int id, const wxImage& picture)
     : wxControl(theToolbar, id, wxDefaultPosition,
                 wxSize(OrgToolbar::ButtonSize, OrgToolbar::ButtonSize), wxBORDER_NONE,
                 wxDefaultValidator, "control"),
@@ -778,9 +775,9 @@ wxBEGIN_EVENT_TABLE(TBLockerPanel, wxPanel)
     EVT_KEY_UP(TBLockerPanel::OnKey)
     EVT_CHAR(TBLockerPanel::OnKey)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-TBLockerPanel::TBLockerPanel(wxWindow* parent)
+    TBLockerPanel::TBLockerPanel(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(Width, Height), wxBORDER_NONE, "panel")
 {
     theLocker = this;

@@ -98,6 +98,9 @@ private:
     // armed, 0 the strip is where it belongs.
     int SlideDirection() const;
     void ApplySlide(int direction);
+    // Once a run is 50 ms old: hides the controls; then one slide step and
+    // a synchronous repaint.
+    void ShowRunWhenDue();
     void DrawBackground();
     void StartSlideTimer();
 

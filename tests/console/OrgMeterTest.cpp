@@ -69,7 +69,8 @@ protected:
                 if (glyph.GetAlpha(gx, gy) < 128)
                     continue;
                 ++solid;
-                const wxColour want(glyph.GetRed(gx, gy), glyph.GetGreen(gx, gy), glyph.GetBlue(gx, gy));
+                const wxColour want(glyph.GetRed(gx, gy), glyph.GetGreen(gx, gy),
+                                    glyph.GetBlue(gx, gy));
                 if (At(image, x + gx - firstColumn, y + gy) != want)
                     return false;
             }

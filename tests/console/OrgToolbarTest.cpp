@@ -43,10 +43,13 @@ protected:
         bar->Append(menu, "Test");
         frame->SetMenuBar(bar);
         frame->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { commands.push_back(e.GetId()); });
-        frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-            e.Enable(true);
-            e.Check(checked.count(e.GetId()) > 0);
-        }, 5999, 9330);
+        frame->Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& e) {
+                e.Enable(true);
+                e.Check(checked.count(e.GetId()) > 0);
+            },
+            5999, 9330);
         panel = new PelmorPanel(frame);
         frame->SetClientSize(600, 300);
         panel->LayoutInFrame();
@@ -74,8 +77,7 @@ protected:
         event.SetEventObject(window);
         window->ProcessWindowEvent(event);
     }
-    template <typename Drawable>
-    static wxImage Painted(Drawable& window)
+    template <typename Drawable> static wxImage Painted(Drawable& window)
     {
         wxBitmap bitmap(window.GetSize().x, window.GetSize().y);
         {
@@ -162,7 +164,8 @@ TEST_F(ToolbarGui, RowFollowsTheSetting)
             }
             EXPECT_EQ(toolbar->separatorX[2], x + 2);
             x += 6;
-            for (wxWindow* w : std::vector<wxWindow*>{meters.volume, meters.midi, meters.crescendo}) {
+            for (wxWindow* w :
+                 std::vector<wxWindow*>{meters.volume, meters.midi, meters.crescendo}) {
                 EXPECT_EQ(w->GetPosition(), wxPoint(x, 5));
                 x += w->GetSize().x + 2;
             }
@@ -235,13 +238,15 @@ TEST_F(ToolbarGui, ButtonFaces)
     const int oy = (28 - picture.GetHeight()) / 2;
     const int cx = picture.GetWidth() / 2;
     const int cy = picture.GetHeight() / 2;
-    const wxColour original(picture.GetRed(cx, cy), picture.GetGreen(cx, cy), picture.GetBlue(cx, cy));
+    const wxColour original(picture.GetRed(cx, cy), picture.GetGreen(cx, cy),
+                            picture.GetBlue(cx, cy));
 
     // Disabled: the picture in grey.
     b->Enable(false);
     wxImage image = Painted(*b);
     const wxImage grey = picture.ConvertToGreyscale(0.299, 0.587, 0.114);
-    EXPECT_EQ(At(image, ox + cx, oy + cy), wxColour(grey.GetRed(cx, cy), grey.GetGreen(cx, cy), grey.GetBlue(cx, cy)));
+    EXPECT_EQ(At(image, ox + cx, oy + cy),
+              wxColour(grey.GetRed(cx, cy), grey.GetGreen(cx, cy), grey.GetBlue(cx, cy)));
     EXPECT_NE(At(image, ox + cx, oy + cy), original);
     b->Enable(true);
 
