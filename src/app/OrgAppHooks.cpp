@@ -1,6 +1,8 @@
 #include "app/OrgAppHooks.h"
 
+#include "app/OrgEvents.h"
 #include "audio/AudioChecker.h"
+#include "console/OrgFrameMeters.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "midi/MidiLcd.h"
@@ -41,8 +43,8 @@ OrgAppHooks Defaults()
             theOrgan->WritePipesFile();
     };
     hooks.showSkin = [](int) -> wxWindow* { return nullptr; };
-    hooks.createEnclosureMeter = [](wxWindow*, int, const wxString&, const wxString&) -> wxWindow* {
-        return nullptr;
+    hooks.createEnclosureMeter = [](wxWindow*, int id, const wxString&, const wxString& tip) {
+        return CreateEnclosureMeter(id - OrgEnclosureMeterFirstId, tip);
     };
     return hooks;
 }

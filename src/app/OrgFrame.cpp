@@ -8,6 +8,7 @@
 #include "app/wxSplashScreenModal.h"
 #include "audio/wxGaugeAudio.h"
 #include "combination/OrgSetzer.h"
+#include "console/OrgFrameMeters.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"
@@ -77,6 +78,7 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     LoadGaugePicture();
     panel_ = new PelmorPanel(this);
     SetMenuBar(CreateMenuBar());
+    CreateFrameMeters(this);
     UpdateRecentFiles();
     SetClientSize(880, 495);
     Centre(wxBOTH);
@@ -183,6 +185,7 @@ void OrgFrame::CreateEnclosureMeters()
             meter->Destroy();
         meter = nullptr;
     }
+    ResetEnclosureMeterPlace();
     if (theOrgan == nullptr || theSound == nullptr)
         return;
     const int count = std::min<int>(theOrgan->NumberOfEnclosures, EnclosureMeterCount);
@@ -197,13 +200,15 @@ void OrgFrame::CreateEnclosureMeters()
 
 void OrgFrame::UpdateEnclosureMeters()
 {
-    // The meters show the positions once the status-bar meters are built; the
-    // console's displays and level commands follow every enclosure now.
+    // The meters, the console's displays and level commands follow every enclosure.
     if (theOrgan == nullptr || loading_)
         return;
-    for (const auto& enclosure : theOrgan->Enclosures) {
+    for (size_t i = 0; i < theOrgan->Enclosures.size(); ++i) {
+        const auto& enclosure = theOrgan->Enclosures[i];
         if (enclosure == nullptr)
             continue;
+        ShowEnclosureMeter(GetEnclosureMeter(static_cast<int>(i)), enclosure->GetPosition(),
+                           enclosure->midiInputNumber);
         LcdShowEnclosure(enclosure->midiInputNumber - 1, enclosure->GetPosition());
         if (theSound != nullptr)
             theSound->analogBits.SendOutCommands(enclosure->midiInputNumber + 1);

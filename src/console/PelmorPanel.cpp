@@ -10,6 +10,7 @@
 #include "console/ConsoleNeighbourSeam.h"
 #include "console/ConsoleTextures.h"
 #include "console/KeyboardDrawing.h"
+#include "console/OrgToolbar.h"
 #include "editor/DispoEdSeam.h"
 #include "midi/MidiCriticalSection.h"
 #include "platform/GtkKeys.h"
@@ -150,6 +151,8 @@ PelmorPanel::PelmorPanel(wxWindow* parent)
     // The context menus' commands, 1000 to 1005.
     Bind(wxEVT_MENU, &PelmorPanel::OnContextCommand, this, 1000, 1005);
     RefreshTimer.Start(RefreshInterval);
+    // The strip across the top, with its pin tab and the Setzer control.
+    new OrgToolbar(this);
 }
 
 PelmorPanel::~PelmorPanel()
@@ -431,6 +434,8 @@ void PelmorPanel::LayoutInFrame()
 {
     if (wxWindow* parent = GetParent())
         SetSize(0, 0, parent->GetClientSize().x, parent->GetClientSize().y, wxSIZE_USE_EXISTING);
+    if (OrgToolbar* toolbar = GetToolbar(); toolbar != nullptr && toolbar->GetParent() == this)
+        toolbar->FitToFrame();
 }
 
 void PelmorPanel::PopupMenu(wxWindow* window, wxMenu& menu)

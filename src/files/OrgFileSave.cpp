@@ -79,12 +79,9 @@ bool OrgFile::WaitForSave()
     OrgClock& clock = GetClock();
     const int64_t start = clock.NowMs();
     const int64_t deadline = start + WaitLimitMs;
-    OrgToolbarStatus* toolbar = GetOrgToolbarStatus();
-    if (toolbar) {
-        toolbar->SetProgressStyle(1);
-        toolbar->SetStatusText(_("Waiting for save..."));
-        toolbar->SetProgress(0);
-    }
+    ShowToolbarProgressStyle(1);
+    ShowToolbarStatus(_("Waiting for save..."));
+    ShowToolbarProgress(0);
     int64_t last = start;
     for (;;) {
         YieldWithoutUserInput();
@@ -95,8 +92,7 @@ bool OrgFile::WaitForSave()
         }
         const bool saving = Saving.load(std::memory_order_acquire);
         if (now > last + ProgressStepMs) {
-            if (OrgToolbarStatus* shown = GetOrgToolbarStatus())
-                shown->SetProgress(static_cast<int>((now - start) * 100 / WaitLimitMs));
+            ShowToolbarProgress(static_cast<int>((now - start) * 100 / WaitLimitMs));
             last = now;
         }
         if (!saving)

@@ -99,10 +99,10 @@ protected:
 };
 
 // Records what the writer shows in the toolbar.
-class RecordingToolbar : public OrgToolbarStatus {
+class RecordingToolbar : public OrgStatusLineListener {
 public:
-    RecordingToolbar() { SetOrgToolbarStatus(this); }
-    ~RecordingToolbar() override { SetOrgToolbarStatus(nullptr); }
+    RecordingToolbar() { SetStatusLineListener(this); }
+    ~RecordingToolbar() override { SetStatusLineListener(nullptr); }
     void SetStatusText(const wxString& text) override
     {
         texts.push_back(text);

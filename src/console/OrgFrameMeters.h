@@ -1,0 +1,35 @@
+#pragma once
+// The main frame's meters on the toolbar: creating them with the toolbar's
+// row, the enclosure meters of each loaded organ, and the program events that
+// feed them (volume, crescendo, output levels, an enclosure meter's reversed
+// direction) together with the Setzer commands, which go to the toolbar's
+// Setzer control.
+class OrgMeter;
+class OrgMeterBase;
+class wxFrame;
+class wxString;
+class wxWindow;
+
+struct OrgFrameMeters {
+    OrgMeterBase* transpose = nullptr;
+    OrgMeterBase* fineTune = nullptr;
+    OrgMeter* volume = nullptr;
+    OrgMeterBase* midi = nullptr;
+    OrgMeter* crescendo = nullptr;
+};
+
+// The fixed meters; all null before CreateFrameMeters and without a toolbar.
+OrgFrameMeters& FrameMeters();
+
+// Creates the fixed meters on the toolbar, has the toolbar build its row and
+// binds the events that feed them to `frame`. Nothing without a toolbar.
+void CreateFrameMeters(wxFrame* frame);
+// Puts the toolbar's placement back to where the per-organ controls start.
+void ResetEnclosureMeterPlace();
+// Creates enclosure meter `index` (0..5, id 7310 + index) at the toolbar's
+// next place; null without a toolbar.
+wxWindow* CreateEnclosureMeter(int index, const wxString& toolTip);
+// Shows an enclosure's MIDI position on its meter, in the direction the
+// setting of its MIDI-assignable function gives (`midiInput` is the
+// enclosure's MIDI input number).
+void ShowEnclosureMeter(wxWindow* meter, int position, int midiInput);

@@ -1,0 +1,111 @@
+// The toolbar in the real main frame: the strip with its Setzer control, the
+// program events that move its meters, the Setzer commands and the enclosure
+// meters of a loaded organ.
+#include "app/OrgEventReceivers.h"
+#include "app/OrgEvents.h"
+#include "app/OrgFrame.h"
+#include "combination/OrgSetzer.h"
+#include "console/OrgFrameMeters.h"
+#include "console/OrgMeter.h"
+#include "console/OrgToolbar.h"
+#include "console/PelmorPanel.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "model/OrgEnclosure.h"
+#include "sound/OrgSound.h"
+#include "support/EventPump.h"
+#include "support/TestGui.h"
+#include "support/TestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class FrameToolbarGui : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (GetMainFrame() != nullptr) {
+            GetMainFrame()->Destroy();
+            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+        }
+        theOrgan = nullptr;
+    }
+    // The enclosure meters' directions are settings.
+    TestSettings settings;
+    OrgConfig& config = settings.Open();
+};
+
+TEST_F(FrameToolbarGui, StripMetersAndSetzerInTheRealFrame)
+{
+    PELMORA_REQUIRE_GUI();
+    auto* frame = new OrgFrame(nullptr, wxID_ANY, "start");
+    OrgToolbar* toolbar = GetToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->GetParent(), frame->GetPanel());
+    EXPECT_EQ(toolbar->GetSize().x, frame->GetClientSize().x);
+    ASSERT_NE(GetSetzer(), nullptr);
+    EXPECT_EQ(GetSetzer()->GetParent(), toolbar);
+    const OrgFrameMeters& meters = FrameMeters();
+    ASSERT_NE(meters.volume, nullptr);
+    ASSERT_NE(meters.crescendo, nullptr);
+    EXPECT_EQ(meters.volume->GetMaximum(), 33);
+
+    auto organ = std::make_unique<OrgFile>();
+    theOrgan = organ.get();
+    OrgSound engine;
+
+    // Keypad plus (6024) steps the Setzer number.
+    frame->SetSetzerNumber(0, false);
+    wxCommandEvent plus(wxEVT_MENU, OrgSetzer::CmdPlus1);
+    frame->ProcessWindowEvent(plus);
+    EXPECT_EQ(GetSetzer()->GetNumber(), 1);
+
+    // Posted events move the meters.
+    PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_MAIN_VOLUME, 150);
+    organ->Crescendo.value = 12;
+    PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_CRESCENDO_CHANGED);
+    PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_AUDIO_LEVELS, 0x0A05);
+    ASSERT_TRUE(PumpEventsUntil([&] { return meters.volume->GetValue2() == 10; }, 5000));
+    EXPECT_EQ(organ->VolumeAdjust, 150);
+    EXPECT_EQ(meters.volume->GetShowVolumeTicks(), OrgMeter::VolumeShownTicks);
+    EXPECT_EQ(meters.crescendo->GetValue(), 12);
+    EXPECT_EQ(meters.volume->GetValue(), 5);
+
+    // The enclosure meters start where the fixed row ends and show the
+    // enclosures' positions.
+    organ->Enclosures.push_back(std::make_unique<OrgEnclosure>());
+    organ->Enclosures.back()->name = "Swell";
+    organ->Enclosures.back()->SetValue(127);
+    organ->NumberOfEnclosures = 1;
+    frame->CreateEnclosureMeters();
+    auto* swell = dynamic_cast<OrgMeter*>(frame->GetEnclosureMeter(0));
+    ASSERT_NE(swell, nullptr);
+    EXPECT_EQ(swell->GetId(), 7310);
+    EXPECT_EQ(swell->GetPosition().x, toolbar->fixedEndX);
+    EXPECT_EQ(swell->GetValue(), 32);
+
+    // A reversed enclosure meter stores its direction and shows it at once.
+    swell->LeftDown(swell->GetSize().x - 75, 10);
+    swell->LeftUp();
+    PumpEventsUntil([&] { return swell->GetValue() == 0; }, 2000);
+    EXPECT_TRUE(config.GetMidiDown(2));
+    EXPECT_EQ(swell->GetValue(), 0);
+    EXPECT_TRUE(swell->IsInverted());
+
+    // A load of the next organ makes the meters anew, at the same place.
+    frame->CreateEnclosureMeters();
+    ASSERT_NE(frame->GetEnclosureMeter(0), nullptr);
+    EXPECT_EQ(frame->GetEnclosureMeter(0)->GetPosition().x, toolbar->fixedEndX);
+
+    theOrgan = nullptr;
+    frame->Destroy();
+    ASSERT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));
+    EXPECT_EQ(OrgMeterBase::Timer(), nullptr);
+    EXPECT_EQ(GetToolbar(), nullptr);
+}
+
+} // namespace
