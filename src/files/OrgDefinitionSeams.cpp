@@ -4,10 +4,8 @@
 
 namespace {
 OrgToolbarStatus* installedToolbar = nullptr;
-OrgPanelListSections* installedPanels = nullptr;
 const OrgResetHook resetSeams([] {
     installedToolbar = nullptr;
-    installedPanels = nullptr;
 });
 } // namespace
 
@@ -19,16 +17,6 @@ OrgToolbarStatus* GetOrgToolbarStatus()
 void SetOrgToolbarStatus(OrgToolbarStatus* toolbar)
 {
     installedToolbar = toolbar;
-}
-
-OrgPanelListSections* GetOrgPanelListSections()
-{
-    return installedPanels;
-}
-
-void SetOrgPanelListSections(OrgPanelListSections* panels)
-{
-    installedPanels = panels;
 }
 
 void ShowToolbarStatus(const wxString& text)
