@@ -177,6 +177,17 @@ wxString ExFrame::GetSkinFilePath() const
     return ResolveExImagePath("*/" + skinName + ".def");
 }
 
+wxSize ExFrame::LimitSize(wxSize size) const
+{
+    const wxSize minimum = GetMinSize();
+    const wxSize maximum = GetMaxSize();
+    if (size.x < minimum.x || size.y < minimum.y)
+        size = minimum;
+    if ((maximum.y > 0 && size.y > maximum.y) || (maximum.x > 0 && size.x > maximum.x))
+        size = maximum;
+    return size;
+}
+
 void ExFrame::OnClose(wxCloseEvent& event)
 {
     if (!event.CanVeto()) {
@@ -619,12 +630,7 @@ void ExPanel::ResizeFromEdge(int dx, int dy)
     default:
         return;
     }
-    const wxSize minimum = frame->GetMinSize();
-    const wxSize maximum = frame->GetMaxSize();
-    if (size.x < minimum.x || size.y < minimum.y)
-        size = minimum;
-    if ((maximum.y > 0 && size.y > maximum.y) || (maximum.x > 0 && size.x > maximum.x))
-        size = maximum;
+    size = frame->LimitSize(size);
     frame->Move(where);
     SetSize(size);
     frame->SetSize(size);

@@ -38,6 +38,9 @@ public:
     void FitToScreen();
     // "*/" + skin name + ".def", resolved.
     wxString GetSkinFilePath() const;
+    // `size` within the window's limits: below the minimum in either
+    // direction gives the minimum size, then above the maximum the maximum.
+    wxSize LimitSize(wxSize size) const;
 
     // The window's keys in its disposition group: name, a plain panel's
     // geometry, place, width, shown flag and the object settings.

@@ -43,20 +43,6 @@ int LastManual()
     return theOrgan ? theOrgan->LastManual : -1;
 }
 
-// W x (W * lh / lw) within the window's size limits: below the minimum in
-// either direction gives the minimum, then above the maximum the maximum.
-wxSize LimitedSize(const wxWindow& window, int width, const wxSize& logical)
-{
-    wxSize size(width, width * logical.y / logical.x);
-    const wxSize minimum = window.GetMinSize();
-    const wxSize maximum = window.GetMaxSize();
-    if (size.x < minimum.x || size.y < minimum.y)
-        size = minimum;
-    if ((maximum.y > 0 && size.y > maximum.y) || (maximum.x > 0 && size.x > maximum.x))
-        size = maximum;
-    return size;
-}
-
 // Windows need the GUI; a program without one (a converter, a check of a
 // disposition) still reads every key, so bad values are reported the same.
 bool CanCreateWindows()
@@ -170,7 +156,8 @@ void ExFrame::ReadDefinition(OrgIniValues& values, const wxString& group,
 
     const int width = values.ReadInteger(group, DispKey(DK_W), 0, 9999, false);
     if (width > 0 && GetMaxSize().x > 0) {
-        const wxSize size = LimitedSize(*this, width, panel->GetLogicalSize());
+        const wxSize logical = panel->GetLogicalSize();
+        const wxSize size = LimitSize(wxSize(width, width * logical.y / logical.x));
         SetSize(size);
         panel->SetSize(size);
     }
