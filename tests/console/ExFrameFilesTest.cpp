@@ -215,6 +215,7 @@ TEST_F(ExFrameFilesGui, BadReferencesAndNamesAreReportedOnce)
 
 TEST_F(ExFrameFilesGui, SkinFilesHoldNameAndGeometryOnly)
 {
+    std::filesystem::create_directories(files->root.File("bin/hdimages"));
     ExFrame* skin = list.AddPanel();
     skin->skinName = "Gallery";
     skin->name = "Gallery organ";
@@ -263,6 +264,7 @@ TEST_F(ExFrameFilesGui, SkinFilesHoldNameAndGeometryOnly)
     evil->skinName = "../outside";
     EXPECT_FALSE(evil->SaveSkinFile());
     EXPECT_FALSE(std::filesystem::exists(files->root.File("bin/outside.def")));
+    EXPECT_FALSE(std::filesystem::exists(files->root.File("outside.def")));
 }
 
 TEST_F(ExFrameFilesGui, UserSettingsKeepOnlyWhatDiffersWhenCompared)

@@ -50,6 +50,8 @@ protected:
     // (stop 3) and the Swell's Gedackt (stop 6), shown.
     void AddPanel()
     {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
         const wxString folder = wxString::FromUTF8(dir.File("demo/panel/"));
         ex_test::PanelFiles::WritePicture(folder + "bg.png", 600, 400, *wxBLUE);
         ex_test::PanelFiles::WritePicture(folder + "off.png", 40, 40, *wxLIGHT_GREY);

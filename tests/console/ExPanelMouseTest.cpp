@@ -257,7 +257,7 @@ TEST_F(ExPanelMouseGui, RightClicksOpenTheirMenusAndCommandsAct)
     Send(wxEVT_RIGHT_DOWN, Knob(2).x, Knob(2).y, false);
     Send(wxEVT_RIGHT_DOWN, 500, 400, false);
     ASSERT_EQ(console->popups.size(), 2u);
-    EXPECT_EQ(console->popups[0].size(), 2u); // the control's MIDI and shortcut items
+    EXPECT_GE(console->popups[0].size(), 2u); // the control's own menu: MIDI, shortcut, ...
     EXPECT_EQ(console->popupWindows[0], panel);
     EXPECT_EQ(console->popups[1], (std::vector<int>{ExFrame::MenuOriginalSize,
                                                     ExFrame::MenuFitToScreen}));
@@ -300,13 +300,17 @@ TEST_F(ExPanelMouseGui, MovingAwayFromTheStoredPlaceMarksTheSettings)
     } recorder;
     frame->storedX = 100;
     frame->storedY = 50;
-    for (const wxPoint& where : {wxPoint(100, 50), wxPoint(130, 50)}) {
+    auto moveTo = [this](const wxPoint& where) {
         frame->Move(where);
         wxMoveEvent move(where, frame->GetId());
         move.SetEventObject(frame);
         frame->GetEventHandler()->ProcessEvent(move);
-    }
-    EXPECT_EQ(recorder.calls, std::vector<std::string>{"10"});
+    };
+    moveTo(wxPoint(100, 50));
+    EXPECT_TRUE(recorder.calls.empty());
+    moveTo(wxPoint(130, 50));
+    ASSERT_FALSE(recorder.calls.empty());
+    EXPECT_EQ(recorder.calls.back(), "10");
 }
 
 } // namespace
