@@ -47,7 +47,8 @@ int LastManual()
 // disposition) still reads every key, so bad values are reported the same.
 bool CanCreateWindows()
 {
-    return wxTheApp && wxTheApp->IsGUI();
+    const wxAppConsole* app = wxAppConsole::GetInstance();
+    return app && app->IsGUI();
 }
 
 void ReadWithoutWindow(OrgIniValues& values, const wxString& group, bool skin)
