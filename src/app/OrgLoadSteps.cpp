@@ -3,7 +3,7 @@
 #include "app/OrgFrame.h"
 #include "combination/OrgRegSet.h"
 #include "combination/OrgSetzer.h"
-#include "console/CouplerFrameSeam.h"
+#include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdSeam.h"
@@ -112,9 +112,7 @@ void OrgLoadSteps::LightGeneralMain()
 }
 void OrgLoadSteps::UpdateCouplerWindow()
 {
-    if (CouplerFrameSeam* couplers = GetCouplerFrameSeam(); couplers != nullptr && theOrgan != nullptr)
-        for (int manual = 0; manual < 7; ++manual)
-            couplers->UpdateManual(manual);
+    UpdateCouplerFrameAll();
 }
 void OrgLoadSteps::SetSetzerNumber(int number, bool displayOnly) { ::SetSetzerNumber(number, displayOnly); }
 void OrgLoadSteps::UpdateRecentFilesMenu()

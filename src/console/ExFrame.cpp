@@ -3,6 +3,9 @@
 #include "app/OrgFrameLink.h"
 #include "console/ConsolePanelLink.h"
 #include "console/ExImageFiles.h"
+#include "console/ExMainMenuSeam.h"
+#include "console/PelmorPanel.h"
+#include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "model/OrgManual.h"
@@ -11,8 +14,10 @@
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/intl.h>
+#include <wx/menu.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -30,6 +35,67 @@ wxWindow* MainWindow()
     ConsolePanelLink* link = GetConsolePanelLink();
     wxWindow* console = link ? link->GetWindow() : nullptr;
     return console ? wxGetTopLevelParent(console) : nullptr;
+}
+
+wxWindow* ConsoleWindow()
+{
+    ConsolePanelLink* link = GetConsolePanelLink();
+    return link ? link->GetWindow() : nullptr;
+}
+
+// Keys typed in a panel window play and command the console; the keyboard
+// then goes back to the main window.
+void ForwardKeyToConsole(wxKeyEvent& event)
+{
+    if (PelmorPanel* console = GetMainPanel())
+        console->ForwardKeyEvent(event);
+    else
+        event.Skip();
+    if (wxWindow* main = MainWindow())
+        main->SetFocus();
+}
+
+bool PanelsLocked()
+{
+    return theOrgan && theOrgan->SkinLock;
+}
+
+void PopupOn(wxWindow* window, wxMenu& menu)
+{
+    if (ConsolePanelLink* link = GetConsolePanelLink())
+        link->PopupMenu(window, menu);
+    else
+        window->PopupMenu(&menu);
+}
+
+// The hover zones near the edges, first match wins: 1 left, 2 top, 3 right,
+// 4 bottom, 0 inside.
+int HoverZone(int x, int y, const wxSize& size)
+{
+    constexpr int edge = 5;
+    if (x <= edge)
+        return 1;
+    if (y <= edge)
+        return 2;
+    if (x >= size.x - edge)
+        return 3;
+    if (y >= size.y - edge)
+        return 4;
+    return 0;
+}
+
+wxCursor ZoneCursor(int zone)
+{
+    switch (zone) {
+    case 1:
+    case 3:
+        return wxCursor(wxCURSOR_SIZEWE);
+    case 2:
+    case 4:
+        return wxCursor(wxCURSOR_SIZENS);
+    default:
+        return wxNullCursor;
+    }
 }
 
 void MarkSettingsModified()
@@ -111,6 +177,17 @@ wxString ExFrame::GetSkinFilePath() const
     return ResolveExImagePath("*/" + skinName + ".def");
 }
 
+wxSize ExFrame::LimitSize(wxSize size) const
+{
+    const wxSize minimum = GetMinSize();
+    const wxSize maximum = GetMaxSize();
+    if (size.x < minimum.x || size.y < minimum.y)
+        size = minimum;
+    if ((maximum.y > 0 && size.y > maximum.y) || (maximum.x > 0 && size.x > maximum.x))
+        size = maximum;
+    return size;
+}
+
 void ExFrame::OnClose(wxCloseEvent& event)
 {
     if (!event.CanVeto()) {
@@ -125,15 +202,12 @@ void ExFrame::OnClose(wxCloseEvent& event)
 
 void ExFrame::OnKey(wxKeyEvent& event)
 {
-    // Keys belong to the console: its key handling takes them once it can be
-    // handed events from other windows; until then they go the usual way.
-    event.Skip();
+    ForwardKeyToConsole(event);
 }
 
 void ExFrame::OnSetFocus(wxFocusEvent& event)
 {
-    ConsolePanelLink* link = GetConsolePanelLink();
-    if (wxWindow* console = link ? link->GetWindow() : nullptr)
+    if (wxWindow* console = ConsoleWindow())
         console->SetFocus();
     event.Skip();
 }
@@ -428,37 +502,186 @@ void ExPanel::OnPaint(wxPaintEvent&)
     PaintTo(dc, GetUpdateRegion());
 }
 
+int ExPanel::HitTest(int x, int y) const
+{
+    wxPoint logical;
+    if (!WindowToLogical(x, y, logical))
+        return -1;
+    // Topmost first. The shown flag is not asked: a hidden picture's click
+    // rectangle still operates its control.
+    for (int i = static_cast<int>(objects.size()); i-- > 0;) {
+        const tExControl& object = objects[static_cast<size_t>(i)];
+        if (object.control && object.GetHitRect(-1, false).Contains(logical))
+            return i;
+    }
+    return -1;
+}
+
+bool ExPanel::ClickObject(int index, int mode)
+{
+    if (index < 0 || index >= static_cast<int>(objects.size()))
+        return false;
+    tExControl& object = objects[static_cast<size_t>(index)];
+    if (!object.control)
+        return false;
+    bool state;
+    if (mode == 6 || mode == 7) {
+        state = mode == 7;
+        object.control->SetOn(state);
+    } else {
+        state = object.control->Click();
+    }
+    // The new picture at once, before the control's change events arrive.
+    RefreshLogicalRect(object.GetRect(), false);
+    if (DispoEdSeam* editor = GetDispoEdSeam())
+        editor->SelectPanelObject(frame, index);
+    return state;
+}
+
 void ExPanel::OnKey(wxKeyEvent& event)
 {
-    // See ExFrame::OnKey.
-    event.Skip();
+    ForwardKeyToConsole(event);
 }
 
-// The mouse handlers only pass their events on until the panel is played with
-// the mouse (hit test, clicks, drag-to-set, moving and resizing the window).
 void ExPanel::OnLeftDown(wxMouseEvent& event)
 {
-    event.Skip();
-}
-
-void ExPanel::OnLeftUp(wxMouseEvent& event)
-{
+    pressX = event.GetX();
+    pressY = event.GetY();
+    const int i = HitTest(pressX, pressY);
+    if (i < 0)
+        dragMode = 1;
+    else
+        dragMode = ClickObject(i, 0) ? 7 : 6;
     event.Skip();
 }
 
 void ExPanel::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
+    const int x = event.GetX();
+    const int y = event.GetY();
+    if (dragMode == 0) {
+        const int zone = HoverZone(x, y, GetSize());
+        if (zone != hoverZone) {
+            hoverZone = zone;
+            if (!PanelsLocked())
+                SetCursor(ZoneCursor(zone));
+        }
+    }
+    if (!event.LeftIsDown())
+        return;
+    if (dragMode == 6 || dragMode == 7) {
+        const int i = HitTest(x, y);
+        if (i >= 0)
+            ClickObject(i, dragMode);
+    }
+    if (PanelsLocked())
+        return;
+    if (dragMode == 1) {
+        if (hoverZone != 0) {
+            dragMode = 5;
+            const wxSize size = GetSize();
+            startWidth = size.x;
+            startHeight = size.y;
+        } else {
+            if (std::abs(pressX - x) <= 4 && std::abs(pressY - y) <= 4)
+                return;
+            dragMode = 4;
+            SetCursor(wxCursor(wxCURSOR_SIZING));
+        }
+        if (!HasCapture())
+            CaptureMouse();
+        mouseCaptured = true;
+    }
+    if (dragMode == 4) {
+        const wxPoint where = frame->GetPosition();
+        frame->Move(where.x + x - pressX, where.y + y - pressY);
+    } else if (dragMode == 5) {
+        ResizeFromEdge(x - pressX, y - pressY);
+    }
+}
+
+void ExPanel::ResizeFromEdge(int dx, int dy)
+{
+    wxPoint where = frame->GetPosition();
+    const wxSize l = GetLogicalSize();
+    wxSize size = GetSize();
+    switch (hoverZone) {
+    case 1:
+        where.x += dx;
+        startWidth -= dx;
+        size.x = startWidth;
+        size.y = size.x * l.y / l.x;
+        break;
+    case 2:
+        where.y += dy;
+        startHeight -= dy;
+        size.y = startHeight;
+        size.x = size.y * l.x / l.y;
+        break;
+    case 3:
+        size.x = startWidth + dx;
+        size.y = size.x * l.y / l.x;
+        break;
+    case 4:
+        size.y = startHeight + dy;
+        size.x = size.y * l.x / l.y;
+        break;
+    default:
+        return;
+    }
+    size = frame->LimitSize(size);
+    frame->Move(where);
+    SetSize(size);
+    frame->SetSize(size);
+    frame->Refresh();
+}
+
+void ExPanel::OnLeftUp(wxMouseEvent& event)
+{
+    if (dragMode == 4)
+        SetCursor(wxNullCursor);
+    if (mouseCaptured) {
+        if (HasCapture())
+            ReleaseMouse();
+        mouseCaptured = false;
+    }
+    dragMode = 0;
+    event.Skip();
 }
 
 void ExPanel::OnLeftDClick(wxMouseEvent& event)
 {
-    event.Skip();
+    const int i = HitTest(event.GetX(), event.GetY());
+    if (i >= 0)
+        ClickObject(i, 0);
+    else if (!PanelsLocked())
+        frame->FitToScreen();
 }
 
 void ExPanel::OnRightDown(wxMouseEvent& event)
 {
+    pressX = event.GetX();
+    pressY = event.GetY();
     event.Skip();
+    const int i = HitTest(pressX, pressY);
+    if (i >= 0) {
+        objects[static_cast<size_t>(i)].control->ShowContextMenu(this);
+        return;
+    }
+    if (!frame->skinName.empty()) {
+        // A skin panel shown as the main view keeps every command.
+        ExMainMenuSeam* mainMenu = GetExMainMenuSeam();
+        if (wxMenu* menu = mainMenu ? mainMenu->Build(true) : nullptr) {
+            PopupOn(this, *menu);
+            mainMenu->DeleteMenus(menu);
+        }
+        return;
+    }
+    wxMenu zoom;
+    zoom.Append(ExFrame::MenuOriginalSize, _("Original size"));
+    zoom.Append(ExFrame::MenuFitToScreen, _("Fit to screen"));
+    PopupOn(this, zoom);
 }
 
 void ExPanel::OnMouseCaptureLost(wxMouseCaptureLostEvent&)
@@ -471,8 +694,7 @@ void ExPanel::OnMenu(wxCommandEvent& event)
     if (!frame->skinName.empty()) {
         // A skin panel shown as the main view keeps every command: what the
         // console panel does not handle goes on to the main frame.
-        ConsolePanelLink* link = GetConsolePanelLink();
-        if (wxWindow* console = link ? link->GetWindow() : nullptr)
+        if (wxWindow* console = ConsoleWindow())
             console->GetEventHandler()->ProcessEvent(event);
         return;
     }

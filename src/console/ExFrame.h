@@ -22,6 +22,7 @@
 
 class ExPanel;
 class OrgProgressDlg;
+struct OrgIniValues;
 
 class ExFrame : public wxFrame, public OrgControl {
 public:
@@ -37,6 +38,32 @@ public:
     void FitToScreen();
     // "*/" + skin name + ".def", resolved.
     wxString GetSkinFilePath() const;
+    // `size` within the window's limits: below the minimum in either
+    // direction gives the minimum size, then above the maximum the maximum.
+    wxSize LimitSize(wxSize size) const;
+
+    // The window's keys in its disposition group: name, a plain panel's
+    // geometry, place, width, shown flag and the object settings.
+    void ReadDefinition(OrgIniValues& values, const wxString& group, OrgProgressDlg* progress,
+                        int base, int total);
+    void WriteDefinition(OrgIniValues& writer, const wxString& group);
+    // The user's place, width and shown flag (a skin panel also its name);
+    // the present place becomes the stored one.
+    void SaveSettings(OrgIniValues& writer, bool compare, const wxString& group);
+    // The skin file: name and geometry. Nothing for a plain panel or a skin
+    // name that points outside the skin folder (false then); a missing file
+    // reads as an empty panel.
+    bool SaveSkinFile();
+    bool LoadSkinFile();
+    // The place, width and shown flag the next definition write stores. The
+    // disposition writer takes them once on the GUI thread.
+    struct WindowKeys {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        bool shown = false;
+    };
+    WindowKeys GetWindowKeys() const;
 
     static constexpr int MenuOriginalSize = 7322;
     static constexpr int MenuFitToScreen = 7323;
@@ -70,6 +97,23 @@ public:
     static constexpr int BackBufferHeight = 1080;
 
     explicit ExPanel(ExFrame* frame);
+
+    // The geometry (objects, keyboards, background file); no picture loaded.
+    void ReadDefinition(OrgIniValues& values, const wxString& group);
+    void WriteDefinition(OrgIniValues& writer, const wxString& group) const;
+    // The per-disposition object settings; the reader links the objects to
+    // their controls (an unknown reference is reported once and stays
+    // unlinked) and loads the pictures.
+    void ReadObjectSettings(OrgIniValues& values, const wxString& group,
+                            OrgProgressDlg* progress, int base, int total);
+    void WriteObjectSettings(OrgIniValues& writer, const wxString& group) const;
+
+    // The object under window point (x, y), topmost first, among the objects
+    // linked to a control (shown or not); -1 when none.
+    int HitTest(int x, int y) const;
+    // Operates object `index`'s control: mode 6 switches it off, 7 on, any
+    // other mode lets it toggle. Answers the control's new state.
+    bool ClickObject(int index, int mode);
 
     virtual int32_t OnStructureChange(uint32_t code, const StructureRef* first,
                                       const StructureRef* second, wxString* names);
@@ -132,6 +176,9 @@ private:
     void OnRightDown(wxMouseEvent& event);
     void OnMenu(wxCommandEvent& event);
     void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    // Drag mode 5: the hover zone's edge follows the mouse offset (dx, dy),
+    // the height or width in the background's proportion.
+    void ResizeFromEdge(int dx, int dy);
 
     wxDECLARE_EVENT_TABLE();
 };

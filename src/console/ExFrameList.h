@@ -9,6 +9,8 @@
 
 class ExFrame;
 class OrgControl;
+class OrgProgressDlg;
+struct OrgIniValues;
 
 class ExFrameList {
 public:
@@ -51,6 +53,14 @@ public:
     void UpdateChangedObjects();
     // Reloads every object's pictures with their captions, panels last to first.
     void UpdateAllBitmaps();
+
+    // The panel keys of the disposition: counts, skin names and one group per
+    // window. The reader rebuilds every window (skins first).
+    void ReadDefinition(OrgIniValues& values, OrgProgressDlg* progress);
+    void WriteDefinition(OrgIniValues& writer);
+    // The user's places and shown flags; with `compare` only what differs
+    // from the disposition.
+    void SaveSettings(OrgIniValues& writer, bool compare);
 
     std::vector<ExFrame*> Frames;
 

@@ -5,6 +5,7 @@
 // resizes the editor's control with the mouse. The editor installs itself
 // while it is open and removes itself when it closes; tests install a
 // recording double.
+class OrgControl;
 class OrgDispControl;
 
 class DispoEdSeam {
@@ -20,6 +21,12 @@ public:
     virtual void SelectObject(OrgDispControl* control, int index)
     {
         (void)control;
+        (void)index;
+    }
+    // Selects object `index` of a bitmap panel window in the object tree.
+    virtual void SelectPanelObject(OrgControl* panel, int index)
+    {
+        (void)panel;
         (void)index;
     }
     virtual void RefreshAllValues() {}

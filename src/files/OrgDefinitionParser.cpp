@@ -4,8 +4,9 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "console/ConsolePanelLink.h"
+#include "console/ExFrame.h"
 #include "files/DispKeyTable.h"
-#include "files/OrgDefinitionSeams.h"
+#include "console/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
@@ -446,20 +447,17 @@ bool BuildObjects(OrgFile& organ, OrgIniValues& values, const wxString& main,
             return false;
     }
 
-    OrgPanelListSections* panels = GetOrgPanelListSections();
-    if (panels)
-        panels->ReadDefinition(organ.Panels, values, progress);
+    organ.Panels.ReadDefinition(values, progress);
     if (Stopped(values))
         return false;
 
     if (ConsolePanelLink* console = GetConsolePanelLink())
         console->RebuildConsole(0, 0);
-    const int shown = panels ? panels->IndexOfShownSkin(organ.Panels) : -1;
+    const int shown = organ.Panels.IndexOfShownSkin();
     if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->ShowPanel(shown);
-    if (panels)
-        if (wxWindow* last = panels->LastShownSkin(organ.Panels))
-            last->Enable(false);
+    if (wxWindow* last = organ.Panels.LastShownSkin())
+        last->Enable(false);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
-#include "files/OrgDefinitionSeams.h"
+#include "console/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniFile.h"
@@ -240,8 +240,7 @@ void WriteDispositionDefinition(OrgFile& organ, OrgIniValues& writer)
 
     ShowToolbarProgress(10);
     organ.LoadSets.Write(writer);
-    if (OrgPanelListSections* panels = GetOrgPanelListSections())
-        panels->WriteDefinition(organ.Panels, writer);
+    organ.Panels.WriteDefinition(writer);
 
     for (int m = std::max<int>(organ.FirstManual, 0); m <= std::min<int>(organ.LastManual, 6);
          ++m) {

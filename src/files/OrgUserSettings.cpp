@@ -7,7 +7,7 @@
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
-#include "files/OrgDefinitionSeams.h"
+#include "console/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "files/PipesFile.h"
 #include "foundation/OrgConfig.h"
@@ -113,8 +113,7 @@ void WriteMainSection(OrgFile& organ, OrgIniValues& values, bool overBase)
 void WriteParts(OrgFile& organ, OrgIniValues& values, bool overBase)
 {
     organ.LoadSets.WriteSettings(values, overBase);
-    if (OrgPanelListSections* panels = GetOrgPanelListSections())
-        panels->WriteSettings(organ.Panels, values, overBase);
+    organ.Panels.SaveSettings(values, overBase);
 
     for (int m = std::max<int>(organ.FirstManual, 0); m <= std::min<int>(organ.LastManual, 6);
          ++m) {

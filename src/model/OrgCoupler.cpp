@@ -1,6 +1,6 @@
 #include "model/OrgCoupler.h"
 
-#include "console/CouplerFrameSeam.h"
+#include "console/CouplerFrame.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
@@ -90,8 +90,7 @@ bool OrgCoupler::SetState(bool on)
                 other->SetState(on);
         }
     }
-    if (CouplerFrameSeam* frame = GetCouplerFrameSeam())
-        frame->UpdateManual(manualIndex);
+    UpdateCouplerFrameManual(manualIndex);
     return previous;
 }
 

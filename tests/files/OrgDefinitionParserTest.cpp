@@ -326,19 +326,17 @@ TEST_F(DefinitionParserTest, InformationFileLiesBesideTheOrgan)
 }
 
 // Records what the parse asks of the console and the frame.
-class ConsoleDoubles : public ConsolePanelLink, public OrgFrameLink, public OrgPanelListSections {
+class ConsoleDoubles : public ConsolePanelLink, public OrgFrameLink {
 public:
     ConsoleDoubles()
     {
         SetConsolePanelLink(this);
         SetOrgFrameLink(this);
-        SetOrgPanelListSections(this);
     }
     ~ConsoleDoubles() override
     {
         SetConsolePanelLink(nullptr);
         SetOrgFrameLink(nullptr);
-        SetOrgPanelListSections(nullptr);
     }
     void RebuildConsole(int, int) override { log.push_back("rebuild"); }
     void RefreshAll() override {}
@@ -348,13 +346,6 @@ public:
     void SetModified(bool, bool) override {}
     void CreateEnclosureMeters() override {}
     void ShowPanel(int index) override { log.push_back("show " + std::to_string(index)); }
-    void ReadDefinition(ExFrameList&, OrgIniValues&, OrgProgressDlg*) override
-    {
-        log.push_back("panels");
-    }
-    void WriteDefinition(ExFrameList&, OrgIniValues&) override {}
-    int IndexOfShownSkin(ExFrameList&) override { return 2; }
-    wxWindow* LastShownSkin(ExFrameList&) override { return nullptr; }
 
     std::vector<std::string> log;
 };
@@ -363,7 +354,7 @@ TEST_F(DefinitionParserTest, EndsWithThePanelsAndTheConsole)
 {
     ConsoleDoubles doubles;
     EXPECT_EQ(Parse(SmallOrgan()), "");
-    EXPECT_EQ(doubles.log, (std::vector<std::string>{"panels", "rebuild", "show 2"}));
+    EXPECT_EQ(doubles.log, (std::vector<std::string>{"rebuild", "show -1"}));
     ASSERT_NE(organ->Locker, nullptr);
     EXPECT_EQ(organ->Locker->name, "Reg.Locker");
     ASSERT_EQ(organ->Windchests.size(), 2u);

@@ -211,18 +211,16 @@ TEST_F(UserSettingsTest, CachePathUsesTheDefinitionBesideIt)
     EXPECT_FALSE(user->HasKey("_Main", "VolAdj")); // equal to the definition's
 }
 
-// Writes nothing for the panels but throws, as a failing class writer would.
-class ThrowingPanels : public OrgPanelListSections {
+// Fails in the middle of the write, as a failing class writer would.
+class ThrowingToolbar : public OrgStatusLineListener {
 public:
-    ThrowingPanels() { SetOrgPanelListSections(this); }
-    ~ThrowingPanels() override { SetOrgPanelListSections(nullptr); }
-    void ReadDefinition(ExFrameList&, OrgIniValues&, OrgProgressDlg*) override {}
-    void WriteDefinition(ExFrameList&, OrgIniValues&) override {}
-    int IndexOfShownSkin(ExFrameList&) override { return -1; }
-    wxWindow* LastShownSkin(ExFrameList&) override { return nullptr; }
-    void WriteSettings(ExFrameList&, OrgIniValues&, bool) override
+    ThrowingToolbar() { SetStatusLineListener(this); }
+    ~ThrowingToolbar() override { SetStatusLineListener(nullptr); }
+    void SetStatusText(const wxString&) override {}
+    void SetProgress(int percent) override
     {
-        throw std::runtime_error("panel writer failed");
+        if (percent >= 20)
+            throw std::runtime_error("settings writer failed");
     }
 };
 
@@ -259,13 +257,13 @@ TEST_F(UserSettingsTest, KeyFormFollowsTheDefinitionAndIsRestored)
 
         const std::string old = TempDir::Read(userPath);
         DispKeyMode = c.switchBefore;
-        ThrowingPanels panels;
+        ThrowingToolbar toolbar;
         TestPrompt().asked.clear();
         EXPECT_FALSE(organ->SaveSettings(organ->DispositionPath, false));
         EXPECT_EQ(DispKeyMode, c.switchBefore);
         EXPECT_FALSE(organ->Saving);
         ASSERT_EQ(TestPrompt().asked.size(), 1u);
-        EXPECT_NE(TestPrompt().asked[0].message.find("panel writer failed"), wxString::npos);
+        EXPECT_NE(TestPrompt().asked[0].message.find("settings writer failed"), wxString::npos);
         EXPECT_EQ(TempDir::Read(userPath), old);
     }
 }

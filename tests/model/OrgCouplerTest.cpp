@@ -4,7 +4,6 @@
 #include "KeyPathTestSupport.h"
 #include "ModelTestDoubles.h"
 
-#include "console/CouplerFrameSeam.h"
 #include "files/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
@@ -17,14 +16,6 @@ using namespace key_doubles;
 namespace {
 
 using OrgCouplerSwitch = KeyPathTest;
-
-class RecordingCouplerFrame : public CouplerFrameSeam {
-public:
-    RecordingCouplerFrame() { SetCouplerFrameSeam(this); }
-    ~RecordingCouplerFrame() override { SetCouplerFrameSeam(nullptr); }
-    void UpdateManual(int manual) override { updated.push_back(manual); }
-    std::vector<int> updated;
-};
 
 TEST_F(OrgCouplerSwitch, SetStateCouplesAndUncouplesKeysHeldDirectly)
 {
@@ -94,16 +85,6 @@ TEST_F(OrgCouplerSwitch, MutuallyLinkedCouplersSwitchOnceEach)
     EXPECT_FALSE(a.IsOnBit());
     EXPECT_EQ(Man(2).keyStates[24], 0);
     EXPECT_EQ(Man(3).keyStates[24], 0);
-}
-
-TEST_F(OrgCouplerSwitch, CouplersWindowIsUpdatedOnlyWhileOpen)
-{
-    OrgCoupler& coupler = AddCoupler(2, 1, 0);
-    coupler.SetState(true);
-    RecordingCouplerFrame frame;
-    coupler.SetState(false);
-    coupler.SetState(false); // no change: no update
-    EXPECT_EQ(frame.updated, std::vector<int>{2});
 }
 
 TEST_F(OrgCouplerSwitch, CollectiveMasksDecideIsOn)

@@ -1,0 +1,1 @@
+pelmora_fuzzer(fuzz_panel_files ${CMAKE_CURRENT_SOURCE_DIR}/PanelFilesFuzz.cpp)
