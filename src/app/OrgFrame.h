@@ -169,6 +169,9 @@ private:
     void OnWaveDump(wxCommandEvent& event);
     void OnSaveRegistration(wxCommandEvent& event);
     void OnLoadRegistration(wxCommandEvent& event);
+    // Chooses a .drg file and saves the set to it or loads it; a failure is
+    // shown with the file's path.
+    void RegistrationFileCommand(bool save);
 
     // Play and view commands (OrgFrameCommands.cpp).
     void OnReload(wxCommandEvent& event);

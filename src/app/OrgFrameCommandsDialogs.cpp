@@ -18,12 +18,6 @@ wxString RegistrationWildcard()
     return _("Registration set files (*.drg)|*.drg");
 }
 
-void ShowRegistrationError(const wxString& path, const wxString& error, const wxString& caption)
-{
-    GetPrompt().ShowMessage(path + "\n" + _("registration set") + ": " + error, caption,
-                            wxOK | wxICON_ERROR | wxCENTRE);
-}
-
 } // namespace
 
 void OrgFrame::OnProperties(wxCommandEvent&)
@@ -112,28 +106,31 @@ void OrgFrame::OnWaveDump(wxCommandEvent&)
 
 void OrgFrame::OnSaveRegistration(wxCommandEvent&)
 {
-    if (theOrgan == nullptr || loading_)
-        return;
-    const wxString path = GetPrompt().ChooseSaveFile(
-        _("Registration set saving"), RegistrationWildcard(), lastChosenFolder_, this);
-    if (path.empty() || theOrgan == nullptr)
-        return;
-    RememberChosenFolder(path);
-    const wxString error = theOrgan->SaveRegistrationSet(path);
-    if (!error.empty())
-        ShowRegistrationError(path, error, _("Registration set saving"));
+    RegistrationFileCommand(true);
 }
 
 void OrgFrame::OnLoadRegistration(wxCommandEvent&)
 {
+    RegistrationFileCommand(false);
+}
+
+void OrgFrame::RegistrationFileCommand(bool save)
+{
     if (theOrgan == nullptr || loading_)
         return;
-    const wxString path = GetPrompt().ChooseOpenFile(
-        _("Registration set loading"), RegistrationWildcard(), lastChosenFolder_, this);
+    const wxString caption = save ? _("Registration set saving") : _("Registration set loading");
+    OrgPrompt& prompt = GetPrompt();
+    const wxString path =
+        save ? prompt.ChooseSaveFile(caption, RegistrationWildcard(), lastChosenFolder_, this)
+             : prompt.ChooseOpenFile(caption, RegistrationWildcard(), lastChosenFolder_, this);
     if (path.empty() || theOrgan == nullptr)
         return;
     RememberChosenFolder(path);
-    const wxString error = theOrgan->LoadRegistrationSet(path);
+    const wxString error =
+        save ? theOrgan->SaveRegistrationSet(path) : theOrgan->LoadRegistrationSet(path);
+    // A failed save is told like a failed load: the organist must not
+    // believe the set was kept.
     if (!error.empty())
-        ShowRegistrationError(path, error, _("Registration set loading"));
+        prompt.ShowMessage(path + "\n" + _("registration set") + ": " + error, caption,
+                           wxOK | wxICON_ERROR | wxCENTRE);
 }

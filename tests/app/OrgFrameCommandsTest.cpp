@@ -1,5 +1,7 @@
 #include "app/OrgFrame.h"
 
+#include "FrameTestSupport.h"
+
 #include "app/FrameDialogs.h"
 #include "app/OrgLoadSteps.h"
 #include "app/OrgMainMenu.h"
@@ -26,16 +28,6 @@
 #include <vector>
 
 namespace {
-
-class CountingSaves : public OrgLoadSteps {
-public:
-    bool SaveSettings(OrgFile&) override
-    {
-        ++saves;
-        return true;
-    }
-    int saves = 0;
-};
 
 // Every window the frame opens, with what it was given; answers as told.
 class RecordingDialogs : public FrameDialogs {
@@ -99,10 +91,7 @@ protected:
         SetLoadSteps(&counting);
         SetFrameDialogs(&dialogs);
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-            delivered.push_back(event.GetId());
-            event.Skip();
-        });
+        RecordMenuCommands(frame, delivered);
     }
     void TearDown() override
     {

@@ -2,6 +2,8 @@
 // with the demo organ loaded the program's own way.
 #include "app/OrgFrame.h"
 
+#include "FrameTestSupport.h"
+
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgCoupler.h"
@@ -38,10 +40,7 @@ protected:
         demoPath = wxString::FromUTF8(demo.dispPath);
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
         frame->Show();
-        frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-            delivered.push_back(event.GetId());
-            event.Skip();
-        });
+        RecordMenuCommands(frame, delivered);
     }
     void TearDown() override
     {
