@@ -3,11 +3,14 @@
 #include "app/OrgAppHooks.h"
 #include "app/OrgEventReceivers.h"
 #include "app/OrgEvents.h"
+#include "app/OrgMainMenu.h"
 #include "app/OrgVersion.h"
 #include "app/ShowErrorBox.h"
 #include "app/wxSplashScreenModal.h"
 #include "audio/wxGaugeAudio.h"
 #include "combination/OrgSetzer.h"
+#include "console/ExFrame.h"
+#include "console/ExFrameList.h"
 #include "console/OrgFrameMeters.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdSeam.h"
@@ -20,6 +23,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/splash.h>
@@ -35,30 +39,98 @@ OrgFrame* GetMainFrame()
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(OrgFrame, wxFrame)
-    EVT_SIZE(OrgFrame::OnSize)
+    ORG_EVENT(EVT_ORG_AUDIO_LEVELS, OrgFrame::OnLevelsEvent)
+    ORG_EVENT(EVT_ORG_OPEN_FILE, OrgFrame::OnOpenFileEvent)
+    ORG_EVENT(EVT_ORG_SETZER_SET, OrgFrame::OnMidiSetzerSet)
+    ORG_EVENT(EVT_ORG_ERROR, OrgFrame::OnPostedError)
+    ORG_EVENT(EVT_ORG_SET_TITLE, OrgFrame::OnSetTitleEvent)
+    ORG_EVENT(EVT_ORG_MIDI_INPUT, OrgFrame::OnMidiInput)
+    ORG_EVENT(EVT_ORG_SETZER_SELECT, OrgFrame::OnSetzerCommandEvent)
+    ORG_EVENT(EVT_ORG_CRESCENDO_CHANGED, OrgFrame::OnCrescendoEvent)
+    ORG_EVENT(EVT_ORG_MAIN_VOLUME, OrgFrame::OnVolumeEvent)
+    ORG_EVENT(EVT_ORG_CRESCENDO_APPLY, OrgFrame::OnCrescendoSetEvent)
+    EVT_COMMAND_RANGE(OrgEnclosureMeterFirstId, OrgEnclosureMeterLastId, EVT_ORG_ENCLOSURE_REVERSE,
+                      OrgFrame::OnEnclosureMeter)
+    ORG_EVENT(EVT_ORG_FINETUNE, OrgFrame::OnFineTuneEvent)
+
+    EVT_MENU_OPEN(OrgFrame::OnMenuOpen)
+    EVT_UPDATE_UI_RANGE(5999, 9330, OrgFrame::OnUpdateUI)
     EVT_MOVE(OrgFrame::OnMove)
     EVT_MAXIMIZE(OrgFrame::OnMaximize)
-    EVT_MENU(OrgFrame::CmdExit, OrgFrame::OnExit)
-    EVT_MENU_RANGE(OrgFrame::CmdOpen, OrgFrame::CmdOpenManaged, OrgFrame::OnOpenFile)
-    EVT_MENU_RANGE(OrgFrame::CmdRecentFirst, OrgFrame::CmdRecentLast, OrgFrame::OnOpenFile)
-    EVT_MENU_RANGE(5051, 5059, OrgFrame::OnOpenFile)
-    EVT_MENU(OrgFrame::CmdClose, OrgFrame::OnCloseOrgan)
-    EVT_MENU(OrgFrame::CmdRevert, OrgFrame::OnRevert)
-    EVT_MENU(OrgFrame::CmdDispositionEditor, OrgFrame::OnDispositionEditor)
-    EVT_MENU(OrgFrame::CmdMidiLog, OrgFrame::OnMidiLog)
+    EVT_SIZE(OrgFrame::OnSize)
+    EVT_KEY_DOWN(OrgFrame::OnKey)
+    EVT_KEY_UP(OrgFrame::OnKey)
+    EVT_CHAR(OrgFrame::OnKey)
     EVT_CLOSE(OrgFrame::OnCloseWindow)
-    EVT_MENU(OrgFrame::CmdCreatePipes, OrgFrame::OnCreatePipes)
-    EVT_MENU(OrgFrame::CmdSetzerSet, OrgFrame::OnSetzerSet)
-    EVT_MENU(OrgFrame::CmdSetzerSetOff, OrgFrame::OnSetzerSetOff)
-    EVT_MENU_RANGE(OrgFrame::CmdSkinLock, OrgFrame::CmdShowMainWindow, OrgFrame::OnPanelMenu)
-    EVT_MENU(OrgFrame::CmdAbout, OrgFrame::OnAbout)
-    EVT_UPDATE_UI_RANGE(5999, 9330, OrgFrame::OnUpdateUI)
-    ORG_EVENT(EVT_ORG_ERROR, OrgFrame::OnPostedError)
-    ORG_EVENT(EVT_ORG_MIDI_INPUT, OrgFrame::OnMidiInput)
-    ORG_EVENT(EVT_ORG_SETZER_SET, OrgFrame::OnMidiSetzerSet)
-    ORG_EVENT(EVT_ORG_OPEN_FILE, OrgFrame::OnOpenFileEvent)
-    ORG_EVENT(EVT_ORG_SET_TITLE, OrgFrame::OnSetTitleEvent)
-    ORG_EVENT(EVT_ORG_FINETUNE, OrgFrame::OnFineTuneEvent)
+    EVT_IDLE(OrgFrame::OnIdle)
+
+    EVT_MENU_RANGE(6000, 6002, OrgFrame::OnOpenFile)
+    EVT_MENU_RANGE(5051, 5059, OrgFrame::OnOpenFile)
+    EVT_MENU_RANGE(6006, 6014, OrgFrame::OnOpenFile)
+    EVT_MENU(6003, OrgFrame::OnReload)
+    EVT_MENU(6004, OrgFrame::OnRevert)
+    EVT_MENU(6016, OrgFrame::OnCloseOrgan)
+    EVT_MENU(6019, OrgFrame::OnProperties)
+    EVT_MENU(6017, OrgFrame::OnToggleAutoSave)
+    EVT_MENU(6018, OrgFrame::OnCreatePipes)
+    EVT_MENU(6020, OrgFrame::OnSaveRegistration)
+    EVT_MENU(6021, OrgFrame::OnLoadRegistration)
+    EVT_MENU(5006, OrgFrame::OnExit)
+    EVT_MENU(6022, OrgFrame::OnSetzerSet)
+    EVT_MENU(6023, OrgFrame::OnSetzerSetOff)
+    EVT_MENU(6032, OrgFrame::OnSetzerPanel)
+    EVT_MENU(6054, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6053, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6024, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6025, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6026, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6027, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6028, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6029, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6030, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6031, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6058, OrgFrame::OnSetzerCommand)
+    EVT_MENU_RANGE(6034, 6043, OrgFrame::OnSetzerCommand)
+    EVT_MENU_RANGE(6044, 6051, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6033, OrgFrame::OnSetzerSettings)
+    EVT_MENU(6070, OrgFrame::OnCrescSettings)
+    EVT_MENU(6071, OrgFrame::OnCrescStep)
+    EVT_MENU(6072, OrgFrame::OnCrescStep)
+    EVT_MENU(6073, OrgFrame::OnCrescOut)
+    EVT_MENU(6078, OrgFrame::OnMidiLog)
+    EVT_MENU(6081, OrgFrame::OnIntonation)
+    EVT_MENU(6079, OrgFrame::OnDispositionEditor)
+    EVT_MENU(6080, OrgFrame::OnBalances)
+    EVT_MENU_RANGE(6082, 6181, OrgFrame::OnTuningSystem)
+    EVT_MENU_RANGE(6182, 6281, OrgFrame::OnShortOctave)
+    EVT_MENU(7316, OrgFrame::OnViewMode)
+    EVT_MENU(7317, OrgFrame::OnViewMode)
+    EVT_MENU(7318, OrgFrame::OnViewMode)
+    EVT_MENU(7319, OrgFrame::OnViewOption)
+    EVT_MENU(7320, OrgFrame::OnViewOption)
+    EVT_MENU(7321, OrgFrame::OnViewOption)
+    EVT_MENU(7322, OrgFrame::OnPanelMenu)
+    EVT_MENU(7323, OrgFrame::OnPanelMenu)
+    EVT_MENU(7324, OrgFrame::OnPanelMenu)
+    EVT_MENU(7325, OrgFrame::OnPanelMenu)
+    EVT_MENU_RANGE(7326, 8325, OrgFrame::OnPanelMenu)
+    EVT_MENU_RANGE(8326, 9325, OrgFrame::OnLayoutMenu)
+    EVT_MENU(6283, OrgFrame::OnPanic)
+    EVT_MENU(6282, OrgFrame::OnRecord)
+    EVT_MENU(6076, OrgFrame::OnBassDiscantCoupler)
+    EVT_MENU(6077, OrgFrame::OnBassDiscantCoupler)
+    EVT_MENU(6075, OrgFrame::OnCouplerSettings)
+    EVT_MENU(7285, OrgFrame::OnDispositionsSettings)
+    EVT_MENU_RANGE(6284, 7283, OrgFrame::OnDispositionMenu)
+    EVT_MENU(7286, OrgFrame::OnMidiSettings)
+    EVT_MENU(7287, OrgFrame::OnAudioSettings)
+    EVT_MENU(7288, OrgFrame::OnReverbSettings)
+    EVT_MENU(7289, OrgFrame::OnPreferences)
+    EVT_MENU(7290, OrgFrame::OnStopSettings)
+    EVT_MENU(7292, OrgFrame::OnTuneSettings)
+    EVT_MENU_RANGE(9327, 9329, OrgFrame::OnLanguage)
+    EVT_MENU(7298, OrgFrame::OnAbout)
+    EVT_MENU(7299, OrgFrame::OnWaveDump)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -77,9 +149,10 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
 
     LoadGaugePicture();
     panel_ = new PelmorPanel(this);
-    SetMenuBar(CreateMenuBar());
+    mainMenu_ = std::make_unique<OrgMainMenu>(false);
+    SetMenuBar(mainMenu_->TakeMenuBar());
     CreateFrameMeters(this);
-    UpdateRecentFiles();
+    lastChosenFolder_ = wxGetCwd();
     SetClientSize(880, 495);
     Centre(wxBOTH);
 
@@ -111,33 +184,6 @@ OrgFrame::~OrgFrame()
     if (mainFrame == this)
         mainFrame = nullptr;
     FreeGaugePicture();
-}
-
-wxMenuBar* OrgFrame::CreateMenuBar()
-{
-    // Until the full menu builder exists: the commands that already do something.
-    auto* bar = new wxMenuBar;
-    auto* file = new wxMenu;
-    file->Append(CmdOpen, _("&Open..."));
-    file->Append(CmdOpenManaged, _("Open &managed..."));
-    recentMenu_ = new wxMenu;
-    file->AppendSubMenu(recentMenu_, _("Recent &files"));
-    file->Append(CmdImportOrgan, _("&Import .ORGAN file..."));
-    file->Append(CmdClose, _("C&lose"));
-    file->Append(CmdRevert, _("&Revert"));
-    file->AppendSeparator();
-    file->Append(CmdCreatePipes, _("&PIPES creation"));
-    file->AppendSeparator();
-    file->Append(CmdExit, _("Program &exit"));
-    bar->Append(file, _("&Pelmora"));
-    auto* functions = new wxMenu;
-    functions->AppendCheckItem(CmdSetzerSet, _("&Setzer SET") + "\tKP_Multiply");
-    functions->Append(CmdMidiLog, _("&Midi log..."));
-    bar->Append(functions, _("&Functions"));
-    auto* about = new wxMenu;
-    about->Append(CmdAbout, _("A&bout"));
-    bar->Append(about, _("A&bout"));
-    return bar;
 }
 
 void OrgFrame::UpdateTitle()
@@ -352,10 +398,29 @@ void OrgFrame::OnPanelMenu(wxCommandEvent& event)
 {
     if (theOrgan == nullptr)
         return;
-    if (event.GetId() == CmdSkinLock)
+    ExFrameList& panels = theOrgan->Panels;
+    const int id = event.GetId();
+    if (id == OrgMainMenu::ZoomOriginal || id == OrgMainMenu::ZoomFit) {
+        ExFrame* skin = panels.LastShownSkin();
+        if (skin == nullptr)
+            return;
+        if (id == OrgMainMenu::ZoomOriginal)
+            skin->ResetToOriginalSize();
+        else
+            skin->FitToScreen();
+    } else if (id == CmdSkinLock) {
         theOrgan->SkinLock = !theOrgan->SkinLock;
-    else
+    } else if (id == CmdShowMainWindow) {
         ShowPanel(-1);
+    } else {
+        const int index = id - OrgMainMenu::PanelFirst;
+        if (index < 0 || index >= panels.Count() || panels.Frames[index] == nullptr)
+            return;
+        if (!panels.Frames[index]->skinName.empty())
+            ShowPanel(index);
+        else
+            panels.Show(index, event.IsChecked());
+    }
     MarkModified();
 }
 
@@ -378,32 +443,27 @@ void OrgFrame::OnAbout(wxCommandEvent&)
     about->ShowModal();
 }
 
-void OrgFrame::OnUpdateUI(wxUpdateUIEvent& event)
+void OrgFrame::OnKey(wxKeyEvent& event)
 {
-    switch (event.GetId()) {
-    case CmdSetzerSet:
-        event.Enable(theOrgan != nullptr);
-        event.Check(theSound != nullptr && theSound->setzerSetArmed.load());
-        break;
-    case CmdAbout:
-    case CmdOpen:
-    case CmdImportOrgan:
-    case CmdOpenManaged:
-    case CmdDispositionEditor:
-    case CmdMidiLog:
-        event.Enable(true);
-        break;
-    case CmdSkinLock:
-        event.Enable(theOrgan != nullptr);
-        event.Check(theOrgan != nullptr && theOrgan->SkinLock);
-        break;
-    default:
-        if (event.GetId() >= CmdRecentFirst && event.GetId() <= CmdRecentLast)
-            event.Enable(true);
-        else
-            event.Enable(theOrgan != nullptr && !loading_);
-        break;
-    }
+    if (panel_ != nullptr)
+        panel_->ForwardKeyEvent(event);
+    else
+        event.Skip();
+}
+
+void OrgFrame::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastUpdatePass_ < std::chrono::milliseconds(UpdatePassMs))
+        return;
+    lastUpdatePass_ = now;
+    UpdateWindowUI();
+}
+
+void OrgFrame::RememberChosenFolder(const wxString& path)
+{
+    lastChosenFolder_ = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
 }
 
 void OrgFrame::OnSize(wxSizeEvent& event)

@@ -10,10 +10,12 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
 class OrgFile;
+class OrgMainMenu;
 class PelmorPanel;
 class wxEventFilter;
 class wxMenu;
@@ -23,6 +25,7 @@ class OrgFrame : public wxFrame, public OrgFrameLink {
 public:
     static constexpr int SaveDelayMs = 3000;
     static constexpr int EnclosureMeterCount = 6;
+    static constexpr int UpdatePassMs = 200;
 
     // Menu command ids the frame handles itself.
     enum : int {
@@ -40,6 +43,9 @@ public:
         CmdCreatePipes = 6018,
         CmdSetzerSet = 6022,
         CmdSetzerSetOff = 6023,
+        CmdSaveRegistration = 6020,
+        CmdLoadRegistration = 6021,
+        CmdRecord = 6282,
         CmdSkinLock = 7324,
         CmdShowMainWindow = 7325,
         CmdAbout = 7298,
@@ -65,6 +71,12 @@ public:
     void AddToRecentFiles();
     // Rebuilds the "Recent files" menu from the settings.
     void UpdateRecentFiles();
+    // The menu builder whose bar the frame shows; lives as long as the frame.
+    OrgMainMenu& GetMainMenu() { return *mainMenu_; }
+    // The folder the registration-set choosers start in: that of the file
+    // last chosen in the open chooser or either of them (at first the
+    // working folder).
+    const wxString& GetLastChosenFolder() const { return lastChosenFolder_; }
     // True from the creation of a new model until its load returns: the
     // organ pointer names a half-built model, which event handlers that run
     // inside the progress dialog's yields must leave alone.
@@ -101,47 +113,106 @@ public:
     wxWindow* GetEnclosureMeter(int index) const;
 
 private:
-    wxMenuBar* CreateMenuBar();
     // Runs what waited for the end of a load: a MIDI drain, a close request.
     void FinishLoading();
+    // Marks the settings modified and starts the save timer anew.
+    void MarkModified();
+    // The whole update pass, at most every UpdatePassMs from the idle
+    // handler: GTK updates menu items only as a menu opens, and an item
+    // enabled by a load would otherwise keep a dead accelerator.
+    void OnIdle(wxIdleEvent& event);
+    // Remembers the folder of a file chosen in a chooser.
+    void RememberChosenFolder(const wxString& path);
 
+    // Organ load and unload (OrgFrameLoad.cpp).
     void OnOpenFile(wxCommandEvent& event);
     void OnCloseOrgan(wxCommandEvent& event);
     void OnRevert(wxCommandEvent& event);
     void OnDispositionEditor(wxCommandEvent& event);
-    void OnMidiLog(wxCommandEvent& event);
-    // Opens the "Couplers" window (command 6075).
-    void OnCouplerSettings(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
-    // Marks the settings modified and starts the save timer anew.
-    void MarkModified();
 
+    // Window events and the frame's own commands.
     void OnSaveTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnMaximize(wxMaximizeEvent& event);
+    void OnKey(wxKeyEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnCreatePipes(wxCommandEvent& event);
     void OnSetzerSet(wxCommandEvent& event);
     void OnSetzerSetOff(wxCommandEvent& event);
     void OnPanelMenu(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    // After a change of the Setzer SET mode: the menu's check mark follows.
+    void ShowSetzerSetState();
+
+    // Menu state (OrgFrameCommandsState.cpp).
+    void OnMenuOpen(wxMenuEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
+
+    // Windows and registration files (OrgFrameCommandsDialogs.cpp).
+    void OnProperties(wxCommandEvent& event);
+    void OnSetzerSettings(wxCommandEvent& event);
+    void OnCrescSettings(wxCommandEvent& event);
+    void OnMidiLog(wxCommandEvent& event);
+    // Opens the "Couplers" window (command 6075).
+    void OnCouplerSettings(wxCommandEvent& event);
+    void OnBalances(wxCommandEvent& event);
+    void OnIntonation(wxCommandEvent& event);
+    void OnDispositionsSettings(wxCommandEvent& event);
+    void OnMidiSettings(wxCommandEvent& event);
+    void OnAudioSettings(wxCommandEvent& event);
+    void OnReverbSettings(wxCommandEvent& event);
+    void OnPreferences(wxCommandEvent& event);
+    void OnStopSettings(wxCommandEvent& event);
+    void OnTuneSettings(wxCommandEvent& event);
+    void OnWaveDump(wxCommandEvent& event);
+    void OnSaveRegistration(wxCommandEvent& event);
+    void OnLoadRegistration(wxCommandEvent& event);
+    // Chooses a .drg file and saves the set to it or loads it; a failure is
+    // shown with the file's path.
+    void RegistrationFileCommand(bool save);
+
+    // Play and view commands (OrgFrameCommands.cpp).
+    void OnReload(wxCommandEvent& event);
+    void OnToggleAutoSave(wxCommandEvent& event);
+    void OnSetzerPanel(wxCommandEvent& event);
+    void OnSetzerCommand(wxCommandEvent& event);
+    void OnCrescStep(wxCommandEvent& event);
+    void OnCrescOut(wxCommandEvent& event);
+    void OnTuningSystem(wxCommandEvent& event);
+    void OnShortOctave(wxCommandEvent& event);
+    void OnViewMode(wxCommandEvent& event);
+    void OnViewOption(wxCommandEvent& event);
+    void OnLayoutMenu(wxCommandEvent& event);
+    void OnPanic(wxCommandEvent& event);
+    void OnRecord(wxCommandEvent& event);
+    void OnBassDiscantCoupler(wxCommandEvent& event);
+    void OnDispositionMenu(wxCommandEvent& event);
+    void OnLanguage(wxCommandEvent& event);
+
+    // Program events.
     void OnPostedError(wxCommandEvent& event);
     void OnMidiInput(wxCommandEvent& event);
     void OnMidiSetzerSet(wxCommandEvent& event);
     void OnOpenFileEvent(wxCommandEvent& event);
     void OnSetTitleEvent(wxCommandEvent& event);
     void OnFineTuneEvent(wxCommandEvent& event);
-    // After a change of the Setzer SET mode: the menu's check mark follows.
-    void ShowSetzerSetState();
+    void OnLevelsEvent(wxCommandEvent& event);
+    void OnSetzerCommandEvent(wxCommandEvent& event);
+    void OnCrescendoEvent(wxCommandEvent& event);
+    void OnVolumeEvent(wxCommandEvent& event);
+    void OnCrescendoSetEvent(wxCommandEvent& event);
+    void OnEnclosureMeter(wxCommandEvent& event);
 
     PelmorPanel* panel_ = nullptr;
     wxWindow* enclosureMeters_[EnclosureMeterCount] = {};
     wxTimer saveTimer_;
     int64_t saveDueMs_ = -1;
     OrgPendingFlag errorPending_;
-    wxMenu* recentMenu_ = nullptr;
+    std::unique_ptr<OrgMainMenu> mainMenu_;
+    wxString lastChosenFolder_;
+    std::chrono::steady_clock::time_point lastUpdatePass_{};
     // The model this frame loaded; theOrgan points to it while it is loaded.
     std::unique_ptr<OrgFile> organ_;
     bool loading_ = false;

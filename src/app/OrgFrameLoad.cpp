@@ -4,6 +4,7 @@
 #include "app/OrgAppHooks.h"
 #include "app/OrgEvents.h"
 #include "app/OrgFrame.h"
+#include "app/OrgMainMenu.h"
 #include "app/OrgLoadSteps.h"
 #include "app/OrgProgressDlg.h"
 #include "app/OrgVersion.h"
@@ -221,17 +222,8 @@ void OrgFrame::AddToRecentFiles()
 
 void OrgFrame::UpdateRecentFiles()
 {
-    if (recentMenu_ == nullptr)
-        return;
-    while (recentMenu_->GetMenuItemCount() > 0)
-        recentMenu_->Destroy(recentMenu_->FindItemByPosition(0));
-    if (g_orgConfig == nullptr)
-        return;
-    for (int i = 1; i <= OrgConfig::RecentFileCount; ++i) {
-        const wxString file = g_orgConfig->GetRecentFile(i);
-        if (!file.empty())
-            recentMenu_->Append(CmdRecentFirst + i - 1, wxString::Format("&%d %s", i, file));
-    }
+    if (mainMenu_ != nullptr)
+        mainMenu_->UpdateRecentFiles();
 }
 
 void OrgFrame::OnOpenFile(wxCommandEvent& event)
@@ -259,6 +251,7 @@ void OrgFrame::OnOpenFile(wxCommandEvent& event)
     const wxString chosen = GetPrompt().ChooseOpenFile(_("Open disposition"), wildcard, folder, this);
     if (chosen.empty())
         return;
+    RememberChosenFolder(chosen);
     if (g_orgConfig != nullptr)
         g_orgConfig->SetOrganPath(wxFileName(chosen).GetPath(wxPATH_GET_VOLUME));
     wxFileName converted(chosen);

@@ -1,6 +1,7 @@
 #include "app/OrgLoadSteps.h"
 
 #include "app/OrgFrame.h"
+#include "app/OrgMainMenu.h"
 #include "combination/OrgRegSet.h"
 #include "combination/OrgSetzer.h"
 #include "console/CouplerFrame.h"
@@ -120,8 +121,16 @@ void OrgLoadSteps::UpdateRecentFilesMenu()
     if (OrgFrame* frame = GetMainFrame())
         frame->UpdateRecentFiles();
 }
-void OrgLoadSteps::UpdatePanelMenus() {}
-void OrgLoadSteps::UpdateLayoutsMenu() {}
+void OrgLoadSteps::UpdatePanelMenus()
+{
+    if (OrgFrame* frame = GetMainFrame())
+        frame->GetMainMenu().UpdatePanelMenus();
+}
+void OrgLoadSteps::UpdateLayoutsMenu()
+{
+    if (OrgFrame* frame = GetMainFrame())
+        frame->GetMainMenu().UpdateLayoutsMenu();
+}
 void OrgLoadSteps::LcdReset()
 {
     ::LcdReset();

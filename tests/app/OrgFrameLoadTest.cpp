@@ -389,7 +389,7 @@ TEST_F(LoadGui, RecentFilesMoveUpAndDropTheOldest)
     // The menu lists them.
     wxMenuItem* first = frame->GetMenuBar()->FindItem(OrgFrame::CmdRecentFirst);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetItemLabel(), "&1 " + Path("Q"));
+    EXPECT_EQ(first->GetItemLabel(), "&1. " + Path("Q"));
     EXPECT_EQ(frame->GetMenuBar()->FindItem(OrgFrame::CmdRecentFirst + 1), nullptr);
 }
 

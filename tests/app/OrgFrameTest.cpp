@@ -1,5 +1,7 @@
 #include "app/OrgFrame.h"
 
+#include "FrameTestSupport.h"
+
 #include "app/OrgLoadSteps.h"
 
 #include "app/OrgAppHooks.h"
@@ -23,17 +25,6 @@
 #include <vector>
 
 namespace {
-
-// Counts the writes of the user settings.
-class CountingSaves : public OrgLoadSteps {
-public:
-    bool SaveSettings(OrgFile&) override
-    {
-        ++saves;
-        return true;
-    }
-    int saves = 0;
-};
 
 // A real main frame, with or without an organ and an engine.
 class FrameGui : public ::testing::Test {

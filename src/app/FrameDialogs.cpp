@@ -1,0 +1,80 @@
+#include "app/FrameDialogs.h"
+
+#include "foundation/OrgGlobals.h"
+#include "sound/WavDump.h"
+
+#include <wx/defs.h>
+
+namespace {
+
+FrameDialogs defaultDialogs;
+FrameDialogs* installed = nullptr;
+
+const OrgResetHook resetFrameDialogs([] { installed = nullptr; });
+
+} // namespace
+
+// Windows not built yet: nothing shown, nothing to act on.
+int FrameDialogs::ShowProperties(wxWindow*)
+{
+    return wxID_CANCEL;
+}
+int FrameDialogs::ShowSetzerSettings(wxWindow*)
+{
+    return wxID_CANCEL;
+}
+bool FrameDialogs::ShowCrescSettings(wxWindow*)
+{
+    return false;
+}
+int FrameDialogs::ShowBalances(wxWindow*)
+{
+    return wxID_CANCEL;
+}
+int FrameDialogs::ShowIntonation(wxWindow*, const std::function<void()>&)
+{
+    return wxID_CANCEL;
+}
+bool FrameDialogs::ShowDispositionsSettings(wxWindow*)
+{
+    return false;
+}
+int FrameDialogs::ShowMidiSettings(wxWindow*)
+{
+    return wxID_CANCEL;
+}
+int FrameDialogs::ShowAudioSettings(wxWindow*, bool)
+{
+    return wxID_CANCEL;
+}
+int FrameDialogs::ShowReverbSettings(wxWindow*)
+{
+    return wxID_CANCEL;
+}
+int FrameDialogs::ShowPreferences(wxWindow*)
+{
+    return wxID_CANCEL;
+}
+int FrameDialogs::ShowStopSettings(wxWindow*)
+{
+    return wxID_CANCEL;
+}
+int FrameDialogs::ShowTuneSettings(wxWindow*)
+{
+    return wxID_CANCEL;
+}
+
+void FrameDialogs::ShowWaveDump()
+{
+    ::ShowWaveDump();
+}
+
+FrameDialogs& GetFrameDialogs()
+{
+    return installed != nullptr ? *installed : defaultDialogs;
+}
+
+void SetFrameDialogs(FrameDialogs* dialogs)
+{
+    installed = dialogs;
+}

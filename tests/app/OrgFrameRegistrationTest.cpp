@@ -1,0 +1,188 @@
+// The registration-set commands and the menu accelerators on the real frame
+// with the demo organ loaded the program's own way.
+#include "app/OrgFrame.h"
+
+#include "FrameTestSupport.h"
+
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "model/OrgCoupler.h"
+#include "model/OrgTremulant.h"
+#include "support/EventPump.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
+#include "support/TestGui.h"
+#include "support/TestSettings.h"
+
+#include "DemoOrgan.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include <vector>
+
+namespace {
+
+class DemoFrameGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
+        settings.Open();
+        g_orgConfig->SetPipesFileNotExist(0);
+        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        demoPath = wxString::FromUTF8(demo.dispPath);
+        frame = new OrgFrame(nullptr, wxID_ANY, "start");
+        frame->Show();
+        RecordMenuCommands(frame, delivered);
+    }
+    void TearDown() override
+    {
+        if (GetMainFrame() != nullptr) {
+            frame->Destroy();
+            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+        }
+    }
+    bool Load()
+    {
+        const bool loaded = frame->LoadOrgan(demoPath, false);
+        EXPECT_TRUE(loaded) << (TestPrompt().asked.empty() ? wxString()
+                                                           : TestPrompt().asked[0].message);
+        TestPrompt().asked.clear();
+        return loaded && theOrgan != nullptr;
+    }
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(event);
+    }
+    uint32_t& CouplerSteps() { return theOrgan->Manuals[1].couplers[0]->crescendoMask; }
+    uint32_t& TremulantSteps() { return theOrgan->Tremulants[0]->crescendoMask; }
+
+    TestSettings settings;
+    TempDir dir;
+    wxString demoPath;
+    OrgFrame* frame = nullptr;
+    std::vector<int> delivered;
+};
+
+wxString Read(const wxString& path)
+{
+    wxString text;
+    wxFFile file(path, "rb");
+    if (file.IsOpened())
+        file.ReadAll(&text, wxConvUTF8);
+    return text;
+}
+
+} // namespace
+
+TEST_F(DemoFrameGui, RegistrationSetsGoToFilesAndComeBack)
+{
+    PELMORA_REQUIRE_GUI();
+    ScopedFakeClock time;
+    ASSERT_TRUE(Load());
+    ASSERT_FALSE(theOrgan->Manuals[1].couplers.empty());
+    ASSERT_FALSE(theOrgan->Tremulants.empty());
+    CouplerSteps() = 0x5;
+    TremulantSteps() = 0x80000000u;
+
+    const wxString drg = wxString::FromUTF8(dir.File("sets/evening.drg"));
+    wxFileName::Mkdir(wxFileName(drg).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    TestPrompt().ChooseFiles({drg});
+    Command(OrgFrame::CmdSaveRegistration);
+    ASSERT_TRUE(wxFileExists(drg));
+    EXPECT_TRUE(Read(drg).StartsWith("[Main]")) << Read(drg);
+    EXPECT_TRUE(TestPrompt().asked.empty());
+    EXPECT_EQ(frame->GetLastChosenFolder(), wxFileName(drg).GetPath());
+
+    CouplerSteps() = 0;
+    TremulantSteps() = 0;
+    theOrgan->SettingsModified = false;
+    TestPrompt().ChooseFiles({drg});
+    Command(OrgFrame::CmdLoadRegistration);
+    ASSERT_EQ(TestPrompt().choosers.size(), 2u);
+    EXPECT_EQ(TestPrompt().choosers[1].folder, wxFileName(drg).GetPath())
+        << "starts where the last file was";
+    EXPECT_TRUE(TestPrompt().asked.empty()) << "a good load shows nothing";
+    EXPECT_EQ(CouplerSteps(), 0x5u);
+    EXPECT_EQ(TremulantSteps(), 0x80000000u);
+    EXPECT_TRUE(theOrgan->SettingsModified);
+
+    // The .user file written 3000 ms later holds the restored steps.
+    const wxString user = theOrgan->SettingsPath;
+    time.clock.Advance(3000);
+    frame->CheckSaveTimer();
+    ASSERT_TRUE(wxFileExists(user)) << user;
+    EXPECT_FALSE(theOrgan->SettingsModified);
+}
+
+TEST_F(DemoFrameGui, FailedRegistrationFilesAreShownWithTheirPath)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(Load());
+    // Another organ's set: the reader's text under the chosen path.
+    const wxString other = wxString::FromUTF8(dir.File("other.drg"));
+    {
+        wxFFile file(other, "wb");
+        file.Write(wxString(
+            "[Main]\r\nChurchName=Elsewhere\r\nFirstMan=0\r\nLastMan=2\r\nNTrm=1\r\nNGen=4\r\n"));
+    }
+    TestPrompt().ChooseFiles({other});
+    Command(OrgFrame::CmdLoadRegistration);
+    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_TRUE(TestPrompt().asked[0].message.StartsWith(other + "\nregistration set: "))
+        << TestPrompt().asked[0].message;
+    EXPECT_EQ(TestPrompt().asked[0].caption, "Registration set loading");
+    EXPECT_EQ(TestPrompt().asked[0].style, wxOK | wxICON_ERROR | wxCENTRE);
+
+    // A set that cannot be written is reported, not taken for saved.
+    const wxString nowhere = wxString::FromUTF8(dir.File("missing/folder/set.drg"));
+    TestPrompt().ChooseFiles({nowhere});
+    Command(OrgFrame::CmdSaveRegistration);
+    ASSERT_EQ(TestPrompt().asked.size(), 2u);
+    EXPECT_TRUE(TestPrompt().asked[1].message.StartsWith(nowhere + "\nregistration set: "))
+        << TestPrompt().asked[1].message;
+    EXPECT_EQ(TestPrompt().asked[1].caption, "Registration set saving");
+    EXPECT_FALSE(wxFileExists(nowhere));
+}
+
+TEST_F(DemoFrameGui, AcceleratorsWorkWithoutOpeningAMenu)
+{
+    PELMORA_REQUIRE_GUI();
+    // Without a window manager the keyboard follows the pointer.
+    wxUIActionSimulator keys;
+    const auto pointAtFrame = [&] {
+        frame->Raise();
+        keys.MouseMove(frame->GetScreenPosition() + wxPoint(100, 100));
+        frame->SetFocus();
+        PumpEventsUntil([] { return false; }, 300);
+    };
+    pointAtFrame();
+    keys.Char('r', wxMOD_CONTROL);
+    keys.Char('-');
+    // "&Open..." needs no organ: it shows that the keys arrive at all.
+    keys.Char('o', wxMOD_CONTROL);
+    if (!PumpEventsUntil([this] { return !delivered.empty(); }, 3000))
+        GTEST_SKIP() << "the display takes no simulated keys";
+    PumpEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(delivered, std::vector<int>{OrgFrame::CmdOpen})
+        << "no recording before a load; '-' is no Setzer step";
+
+    ASSERT_TRUE(Load());
+    delivered.clear();
+    // After a load the idle pass alone (no menu opened) enables the item, so
+    // its accelerator is alive. (Typed keys cannot follow here: without a
+    // window manager nobody gives the keyboard back to the frame when the
+    // progress dialog goes.)
+    PumpEventsUntil([] { return false; }, 2 * OrgFrame::UpdatePassMs);
+    ASSERT_TRUE(frame->GetMenuBar()->FindItem(OrgFrame::CmdRecord)->IsEnabled());
+    frame->ProcessCommand(OrgFrame::CmdRecord);
+    EXPECT_EQ(delivered, std::vector<int>{OrgFrame::CmdRecord});
+}
