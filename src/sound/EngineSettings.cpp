@@ -5,16 +5,13 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgPrompt.h"
-#include "sound/VstHostSeam.h"
+#include "sound/VstHost.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 
 namespace {
-
-VstHostSeam* host_ = nullptr;
-const OrgResetHook hook([] { host_ = nullptr; });
 
 // The name under which a plug-in's parameters are saved: its file name
 // without folder and extension, shared by every slot that loads that file.
@@ -48,16 +45,6 @@ wxString PreferredPluginPath(const wxString& path)
 
 } // namespace
 
-VstHostSeam* GetVstHostSeam()
-{
-    return host_;
-}
-
-void SetVstHostSeam(VstHostSeam* host)
-{
-    host_ = host;
-}
-
 void OrgSound::LoadMidiRouting()
 {
     if (!g_orgConfig)
@@ -84,10 +71,10 @@ void OrgSound::LoadDispositionList()
 
 void OrgSound::LoadVstEffects()
 {
-    VstHostSeam* host = GetVstHostSeam();
+    VstHost* host = g_vstHost;
     if (!host || !g_orgConfig)
         return;
-    host->SetChainEnabled(false);
+    host->chainEnabled = false;
     for (int slot = 0; slot < OrgConfig::VstSlotCount; ++slot) {
         wxString path = g_orgConfig->GetVstFile(slot);
         if (path.empty()) {
@@ -95,8 +82,8 @@ void OrgSound::LoadVstEffects()
             continue;
         }
         path = PreferredPluginPath(path);
-        VstEffectSeam* loaded = host->GetEffect(slot);
-        if (!loaded || loaded->Path() != path) {
+        VstPlugin* loaded = host->GetEffect(slot);
+        if (!loaded || loaded->path != path) {
             const wxString error = host->LoadEffect(slot, path);
             if (!error.empty()) {
                 GetPrompt().ShowMessage(
@@ -109,37 +96,37 @@ void OrgSound::LoadVstEffects()
         }
         LoadVstParameters(slot);
     }
-    host->SetChainEnabled(true);
+    host->chainEnabled = true;
 }
 
 void OrgSound::LoadVstParameters(int slot)
 {
-    VstHostSeam* host = GetVstHostSeam();
-    VstEffectSeam* effect = host ? host->GetEffect(slot) : nullptr;
+    VstHost* host = g_vstHost;
+    VstPlugin* effect = host && slot >= 0 ? host->GetEffect(static_cast<unsigned>(slot)) : nullptr;
     if (!effect || !g_orgConfig)
         return;
-    const bool chain = host->ChainEnabled();
-    host->SetChainEnabled(false);
-    const wxString name = PluginName(effect->Path());
+    const bool chain = host->chainEnabled;
+    host->chainEnabled = false;
+    const wxString name = PluginName(effect->path);
     for (int p = 0; p < effect->ParameterCount(); ++p) {
         const float value = g_orgConfig->GetVstParameter(name, p);
         if (value >= 0.0f && value <= 1.0f)
             effect->SetParameter(p, value);
     }
-    host->SetChainEnabled(chain);
+    host->chainEnabled = chain;
 }
 
 void OrgSound::SaveVstParameters()
 {
-    VstHostSeam* host = GetVstHostSeam();
+    VstHost* host = g_vstHost;
     if (!host || !g_orgConfig)
         return;
     for (int slot = 0; slot < OrgConfig::VstSlotCount; ++slot) {
-        VstEffectSeam* effect = host->GetEffect(slot);
-        g_orgConfig->SetVstFile(slot, effect ? effect->Path() : wxString());
+        VstPlugin* effect = host->GetEffect(static_cast<unsigned>(slot));
+        g_orgConfig->SetVstFile(slot, effect ? effect->path : wxString());
         if (!effect)
             continue;
-        const wxString name = PluginName(effect->Path());
+        const wxString name = PluginName(effect->path);
         for (int p = 0; p < effect->ParameterCount(); ++p)
             g_orgConfig->SetVstParameter(name, p, effect->GetParameter(p));
     }

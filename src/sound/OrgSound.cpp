@@ -6,6 +6,7 @@
 #include "foundation/OrgGlobals.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
+#include "sound/VstHost.h"
 
 #include <rtaudio/RtAudio.h>
 
@@ -92,6 +93,9 @@ OrgSound::OrgSound()
         CloseAllSounds();
     }
     internalReverb = g_orgConfig ? g_orgConfig->GetEchoUse() : true;
+    // The one host lives until the process ends; a later engine reuses it.
+    if (!g_vstHost)
+        new VstHost;
     LoadVstEffects();
 }
 

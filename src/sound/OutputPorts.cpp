@@ -9,7 +9,7 @@
 #include "foundation/OrgUtil.h"
 #include "model/OrgTremulant.h"
 #include "platform/AudioOutputApi.h"
-#include "sound/VstHostSeam.h"
+#include "sound/VstHost.h"
 
 #include <wx/intl.h>
 #include <wx/app.h>
@@ -278,8 +278,8 @@ bool OrgSound::OpenAllSounds()
 
 void OrgSound::CloseAllSounds()
 {
-    if (VstHostSeam* host = GetVstHostSeam())
-        host->ResetEffects();
+    if (g_vstHost)
+        g_vstHost->ResetEffects();
     if (wavFile.load(std::memory_order_acquire)) {
         wavStopRequest.store(true, std::memory_order_release);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

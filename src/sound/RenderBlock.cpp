@@ -8,6 +8,7 @@
 #include "sound/OrgSound.h"
 #include "sound/ProcessorPool.h"
 #include "sound/TremulantModulation.h"
+#include "sound/VstHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,9 @@ struct Buffers {
     float tremGain[MaxPortTremulants][MaxMixFrames];
     float left[MaxPieceFrames];
     float right[MaxPieceFrames];
+    // What the port's effect plug-in writes.
+    float effectLeft[MaxPieceFrames];
+    float effectRight[MaxPieceFrames];
 };
 
 void Silence(float* output, int frames)
@@ -275,14 +279,25 @@ void RenderPiece(float* output, int frames, SoundPort& port)
     }
     std::memcpy(port.carryFrames, b.mix + 2 * n, sizeof(port.carryFrames));
 
+    float* left = b.left;
+    float* right = b.right;
+    if (VstHost* host = g_vstHost) {
+        float* inputs[2] = {b.left, b.right};
+        float* outputs[2] = {b.effectLeft, b.effectRight};
+        if (host->ProcessPort(port.index, inputs, outputs, frames)) {
+            left = b.effectLeft;
+            right = b.effectRight;
+        }
+    }
+
     if (sound->internalReverb.load(std::memory_order_relaxed))
-        port.reverb.Process(b.left, b.right, b.left, b.right, frames);
+        port.reverb.Process(left, right, left, right, frames);
 
     float peakLeft = 0.0f;
     float peakRight = 0.0f;
     for (int k = 0; k < frames; ++k) {
-        const float l = std::isnan(b.left[k]) ? 0.0f : std::clamp(b.left[k], -1.0f, 1.0f);
-        const float r = std::isnan(b.right[k]) ? 0.0f : std::clamp(b.right[k], -1.0f, 1.0f);
+        const float l = std::isnan(left[k]) ? 0.0f : std::clamp(left[k], -1.0f, 1.0f);
+        const float r = std::isnan(right[k]) ? 0.0f : std::clamp(right[k], -1.0f, 1.0f);
         output[2 * k] = l;
         output[2 * k + 1] = r;
         peakLeft = std::max(peakLeft, std::fabs(l));

@@ -7,8 +7,9 @@
 // processor pool in multithread mode), its ended voices go back to the pool,
 // its sum is fitted to the tremulant pitch and scaled by the group gain; then
 // the treble filter, the organ fine tune (a resampler three frames behind the
-// mix), the internal reverb, clamping and the peaks. Allocates nothing, takes
-// only the group locks, the pool lock and the processor pool's hand-off.
+// mix), the port's VST effect, the internal reverb, clamping and the peaks.
+// Allocates nothing, takes only the group locks, the pool lock and the
+// processor pool's hand-off.
 #include "foundation/OrgShutdown.h"
 
 struct SoundPort;

@@ -1,13 +1,15 @@
 #include "sound/OrgSound.h"
 
 #include "foundation/OrgConfig.h"
-#include "sound/VstHostSeam.h"
+#include "sound/VstHost.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
+#include "VstTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include <fstream>
@@ -39,121 +41,125 @@ TEST(EngineSettings, TheFirstOfTwoDispositionsSharingAnEventWins)
     EXPECT_EQ(sound.dispositionMap.size(), 1u);
 }
 
-// A plug-in with three parameters that remembers what was set on it.
-class FakeEffect : public VstEffectSeam {
-public:
-    explicit FakeEffect(const wxString& path) : path_(path) {}
-    wxString Path() const override { return path_; }
-    int ParameterCount() const override { return 3; }
-    float GetParameter(int index) const override { return values[index]; }
-    void SetParameter(int index, float value) override { values[index] = value; }
-    float values[3] = {0.5f, 0.5f, 0.5f};
-
-private:
-    wxString path_;
+// Copies of the test gain plug-in under names of their own: each is a plug-in
+// of its own, whose parameters are saved under its file name.
+struct PluginFiles {
+    TempDir dir;
+    std::string Copy(const std::string& name, const std::string& variant = "gain")
+    {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(wxCopyFile(vst_test::VariantPath(variant), path));
+        return path;
+    }
 };
 
-// The effect host: loads whatever file exists, logs loads and unloads and
-// watches that the chain is off while slots change.
-class FakeHost : public VstHostSeam {
-public:
-    FakeHost() { SetVstHostSeam(this); }
-    ~FakeHost() override { SetVstHostSeam(nullptr); }
-    wxString LoadEffect(int slot, const wxString& path) override
-    {
-        log.push_back("load " + std::to_string(slot) + " " + wxFileName(path).GetFullName().ToStdString());
-        chainOffWhileChanging &= !chain;
-        slots[slot].reset();
-        if (!wxFileName::FileExists(path))
-            return "no such plug-in";
-        slots[slot] = std::make_unique<FakeEffect>(path);
-        return wxString();
-    }
-    void UnloadEffect(int slot) override
-    {
-        if (slots[slot])
-            log.push_back("unload " + std::to_string(slot));
-        slots[slot].reset();
-    }
-    VstEffectSeam* GetEffect(int slot) override { return slots[slot].get(); }
-    bool ChainEnabled() const override { return chain; }
-    void SetChainEnabled(bool on) override { chain = on; }
-
-    std::unique_ptr<FakeEffect> slots[4];
-    std::vector<std::string> log;
-    bool chain = false;
-    bool chainOffWhileChanging = true;
-};
-
-FakeEffect& Effect(FakeHost& host, int slot)
+float Parameter(int slot, int index)
 {
-    return *host.slots[slot];
+    return g_vstHost->GetEffect(static_cast<unsigned>(slot))->GetParameter(index);
 }
 
 TEST(EngineSettings, EffectsFollowTheSettingsKeepingWhatIsLoadedAndReportingFailures)
 {
     TestSettings settings;
     settings.Open();
-    TempDir dir;
-    const wxString echo = dir.File("Echo.so"), chorus = dir.File("Chorus.so");
-    std::ofstream(echo.ToStdString()) << "x";
-    std::ofstream(chorus.ToStdString()) << "x";
+    vst_test::UseProbe();
+    PluginFiles files;
+    const std::string echo = files.Copy("Echo.so"), chorus = files.Copy("Chorus.so");
+    vst_test::TestPlugin echoPlugin(echo);
     g_orgConfig->SetVstFile(0, echo);
-    g_orgConfig->SetVstFile(1, dir.File("Missing.so"));
+    g_orgConfig->SetVstFile(1, files.dir.File("Missing.so"));
     g_orgConfig->SetVstFile(2, chorus);
     g_orgConfig->SetVstParameter("Echo", 0, 0.0f);
     g_orgConfig->SetVstParameter("Echo", 1, 1.0f);
-    FakeHost host;
     OrgSound sound; // loads the effects
-    EXPECT_EQ(host.log, (std::vector<std::string>{"load 0 Echo.so", "load 1 Missing.so", "load 2 Chorus.so"}));
-    EXPECT_TRUE(host.chainOffWhileChanging);
-    EXPECT_TRUE(host.chain);
+    ASSERT_NE(g_vstHost, nullptr);
+    EXPECT_TRUE(g_vstHost->chainEnabled);
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
-    EXPECT_EQ(TestPrompt().asked[0].message, "1. VST effect loading error: no such plug-in");
+    EXPECT_EQ(TestPrompt().asked[0].message,
+              "1. VST effect loading error: Main entry not found. Are you sure, this is a VST plugin???");
     EXPECT_EQ(TestPrompt().asked[0].caption, "VST effect load");
-    EXPECT_EQ(host.slots[1], nullptr);
-    EXPECT_EQ(Effect(host, 0).values[0], 0.0f) << "0 and 1 are applied";
-    EXPECT_EQ(Effect(host, 0).values[1], 1.0f);
-    EXPECT_EQ(Effect(host, 0).values[2], 0.5f) << "nothing saved: as the plug-in has it";
+    EXPECT_EQ(g_vstHost->GetEffect(1), nullptr);
+    ASSERT_NE(g_vstHost->GetEffect(2), nullptr);
+    EXPECT_EQ(Parameter(0, 0), 0.0f) << "0 and 1 are applied";
+    EXPECT_EQ(Parameter(0, 1), 1.0f);
+    EXPECT_EQ(Parameter(0, 2), 0.5f) << "nothing saved: as the plug-in has it";
 
     // Unchanged slots keep their plug-ins and get the saved values again; an
     // emptied slot is unloaded; values outside 0..1 are not applied.
-    Effect(host, 0).values[0] = 0.75f;
+    VstPlugin* kept = g_vstHost->GetEffect(0);
+    g_vstHost->GetEffect(0)->SetParameter(0, 0.75f);
     g_orgConfig->SetVstFile(2, wxString());
     settings.Store().Write("VST/Echo/param2", 1.5);
-    host.log.clear();
+    echoPlugin.ClearLog();
     sound.LoadVstEffects();
-    EXPECT_EQ(host.log, (std::vector<std::string>{"load 1 Missing.so", "unload 2"}));
-    EXPECT_EQ(Effect(host, 0).values[0], 0.0f);
-    EXPECT_EQ(Effect(host, 0).values[2], 0.5f);
+    EXPECT_EQ(g_vstHost->GetEffect(0), kept);
+    EXPECT_EQ(echoPlugin.Log(), std::vector<std::string>{}) << "neither closed nor opened again";
+    EXPECT_EQ(g_vstHost->GetEffect(2), nullptr);
+    EXPECT_EQ(Parameter(0, 0), 0.0f);
+    EXPECT_EQ(Parameter(0, 2), 0.5f);
 
     // Saving stores every slot's file and the loaded plug-in's values.
-    Effect(host, 0).values[2] = 0.25f;
+    g_vstHost->GetEffect(0)->SetParameter(2, 0.25f);
     sound.SaveVstParameters();
     EXPECT_EQ(g_orgConfig->GetVstFile(0), echo);
     EXPECT_EQ(g_orgConfig->GetVstFile(1), "");
     EXPECT_FLOAT_EQ(g_orgConfig->GetVstParameter("Echo", 2), 0.25f);
 }
 
+TEST(EngineSettings, SavedParametersComeBackInTheNextEngineAndABrokenSlotIsReported)
+{
+    TestSettings settings;
+    settings.Open();
+    vst_test::UseProbe();
+    PluginFiles files;
+    const std::string room = files.Copy("Room.so"), hall = files.Copy("Hall.so");
+    vst_test::TestPlugin roomPlugin(room);
+    g_orgConfig->SetVstFile(0, room);
+    {
+        OrgSound sound;
+        const float values[] = {0.25f, 0.0f, 1.0f};
+        for (int p = 0; p < 3; ++p)
+            g_vstHost->GetEffect(0)->SetParameter(p, values[p]);
+        sound.SaveVstParameters();
+        for (int p = 0; p < 3; ++p)
+            EXPECT_DOUBLE_EQ(settings.Store().ReadDouble(wxString::Format("VST/Room/param%d", p), -1.0),
+                             values[p]);
+    }
+    // A fresh start: nothing loaded, the plug-in at its defaults.
+    g_vstHost->UnloadEffect(0);
+    roomPlugin.Reset();
+    g_orgConfig->SetVstFile(1, files.Copy("Broken.so", "wrong_magic"));
+    g_orgConfig->SetVstFile(3, hall);
+    OrgSound sound;
+    ASSERT_NE(g_vstHost->GetEffect(0), nullptr);
+    EXPECT_FLOAT_EQ(Parameter(0, 0), 0.25f);
+    EXPECT_FLOAT_EQ(Parameter(0, 1), 0.0f);
+    EXPECT_FLOAT_EQ(Parameter(0, 2), 1.0f);
+    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_EQ(TestPrompt().asked[0].message, "1. VST effect loading error: Error initializing VST.");
+    EXPECT_EQ(TestPrompt().asked[0].caption, "VST effect load");
+    EXPECT_EQ(g_vstHost->GetEffect(1), nullptr);
+    EXPECT_NE(g_vstHost->GetEffect(3), nullptr);
+    EXPECT_TRUE(g_vstHost->chainEnabled);
+}
+
 TEST(EngineSettings, TheSiblingFolderOfA64BitReverbIsPreferredWhenItHasTheFile)
 {
     TestSettings settings;
     settings.Open();
-    TempDir dir;
-    wxFileName::Mkdir(dir.File("Freeverb3_x64"));
-    wxFileName::Mkdir(dir.File("Freeverb3"));
-    const wxString configured = dir.File("Freeverb3_x64/Room.so");
-    std::ofstream(configured.ToStdString()) << "x";
+    vst_test::UseProbe();
+    PluginFiles files;
+    wxFileName::Mkdir(files.dir.File("Freeverb3_x64"));
+    wxFileName::Mkdir(files.dir.File("Freeverb3"));
+    const std::string configured = files.Copy("Freeverb3_x64/Room.so");
     g_orgConfig->SetVstFile(0, configured);
-    FakeHost host;
     {
         OrgSound sound;
-        EXPECT_EQ(Effect(host, 0).Path(), configured) << "no sibling file";
+        EXPECT_EQ(g_vstHost->GetEffect(0)->path, configured) << "no sibling file";
     }
-    const wxString sibling = dir.File("Freeverb3/Room.so");
-    std::ofstream(sibling.ToStdString()) << "x";
+    const std::string sibling = files.Copy("Freeverb3/Room.so");
     OrgSound sound;
-    EXPECT_EQ(Effect(host, 0).Path(), sibling);
+    EXPECT_EQ(g_vstHost->GetEffect(0)->path, sibling);
 }
 
 } // namespace
