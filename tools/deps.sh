@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core dbus-daemon
   clang libclang-rt-14-dev
-  libx11-dev dragonfly-reverb-vst libgl1-mesa-dri
+  libx11-dev
 )
 if [ "${1:-}" = "--run" ]; then
   # The program alone needs less than the tests.
