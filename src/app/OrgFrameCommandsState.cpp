@@ -4,7 +4,7 @@
 #include "app/OrgFrame.h"
 #include "app/OrgMainMenu.h"
 #include "combination/SetzerFrameSeam.h"
-#include "console/CouplerFrameSeam.h"
+#include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "console/PelmorPanel.h"
@@ -71,7 +71,7 @@ void OrgFrame::OnUpdateUI(wxUpdateUIEvent& event)
         event.Check(organ && theOrgan->CrescendoOut);
     } else if (id == CmdCouplerSettings) {
         enabled = true;
-        event.Check(GetCouplerFrameSeam() != nullptr);
+        event.Check(GetCouplerFrame() != nullptr);
     } else if (id == 6076) {
         if (config == nullptr || config->GetBassCouplerSource() == 0)
             enabled = false;
