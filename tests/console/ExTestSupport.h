@@ -10,7 +10,7 @@
 #include <wx/bitmap.h>
 #include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/quantize.h>
+#include <wx/file.h>
 
 #include <filesystem>
 #include <string>
@@ -45,12 +45,71 @@ public:
                              wxBitmapType type = wxBITMAP_TYPE_PNG)
     {
         wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        if (type == wxBITMAP_TYPE_GIF) {
+            WriteGif(path, w, h, colour);
+            return;
+        }
         wxImage image(w, h);
         image.SetRGB(wxRect(0, 0, w, h), colour.Red(), colour.Green(), colour.Blue());
-        // GIF keeps a palette.
-        if (type == wxBITMAP_TYPE_GIF)
-            wxQuantize::Quantize(image, image, 256);
         image.SaveFile(path, type);
+    }
+
+    // The framework's GIF writer corrupts the heap on small pictures (seen
+    // under AddressSanitizer in a later test of the same process), so GIFs
+    // are written here: a two-colour palette and LZW codes that stay 3 bits
+    // wide because a clear code follows every two pixels.
+    static void WriteGif(const wxString& path, int w, int h, const wxColour& colour)
+    {
+        std::string out = "GIF89a";
+        auto word = [&out](int v) {
+            out += static_cast<char>(v & 0xFF);
+            out += static_cast<char>((v >> 8) & 0xFF);
+        };
+        word(w);
+        word(h);
+        out += '\x80'; // global palette of 2 entries
+        out += '\0';
+        out += '\0';
+        out += static_cast<char>(colour.Red());
+        out += static_cast<char>(colour.Green());
+        out += static_cast<char>(colour.Blue());
+        out += std::string(3, '\0');
+        out += ',';
+        word(0);
+        word(0);
+        word(w);
+        word(h);
+        out += '\0';
+        out += '\2'; // minimum code size: clear 4, end 5
+        std::string codes;
+        uint32_t bits = 0;
+        int count = 0;
+        auto put = [&](int code) {
+            bits |= static_cast<uint32_t>(code) << count;
+            count += 3;
+            while (count >= 8) {
+                codes += static_cast<char>(bits & 0xFF);
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (int i = 0; i < w * h; ++i) {
+            if (i % 2 == 0)
+                put(4);
+            put(0);
+        }
+        put(5);
+        if (count > 0)
+            codes += static_cast<char>(bits & 0xFF);
+        for (size_t at = 0; at < codes.size(); at += 255) {
+            const std::string block = codes.substr(at, 255);
+            out += static_cast<char>(block.size());
+            out += block;
+        }
+        out += '\0';
+        out += ';';
+        wxFile file(path, wxFile::write);
+        file.Write(out.data(), out.size());
     }
 
     // An object of `count` pictures whose first is file `name` of w x h in
