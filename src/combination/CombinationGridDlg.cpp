@@ -305,16 +305,11 @@ void CombinationGridDlg::PaintHeader(wxDC& dc, int w, int h) const
 {
     Tile(dc, LightTexture, -scrollX_, 0, w, h, true, false);
     dc.SetBackgroundMode(wxTRANSPARENT);
-    for (int n = 1; n <= ColumnCount(); ++n) {
-        const int x = ColumnX(n);
-        if (x >= w)
-            break;
-        if (x < -24)
-            continue;
+    ForEachVisibleColumn(w, -24, [&](int n, int x) {
         Line(dc, n % 5 == 1 ? Black : LightGrey, x, 0, x, h);
         Line(dc, GreyLine, x + 24, 0, x + 24, h);
         if (!DrawsHeaderText(x))
-            continue;
+            return;
         const wxArrayString texts = HeaderTexts(n);
         const int count = static_cast<int>(texts.size());
         for (int i = 0; i < count; ++i) {
@@ -322,7 +317,7 @@ void CombinationGridDlg::PaintHeader(wxDC& dc, int w, int h) const
             dc.DrawText(texts[i], x + (ColumnPitch - extent.x) / 2,
                         (h - count * textHeight_) / 2 - 1 + i * textHeight_);
         }
-    }
+    });
 }
 
 void CombinationGridDlg::PaintNames(wxDC& dc, int w, int h) const
@@ -346,15 +341,10 @@ void CombinationGridDlg::PaintNames(wxDC& dc, int w, int h) const
 void CombinationGridDlg::PaintGrid(wxDC& dc, int w, int h) const
 {
     Tile(dc, DarkTexture, -scrollX_, -scrollY_, w, h, true, true);
-    for (int n = 1; n <= ColumnCount(); ++n) {
-        const int x = ColumnX(n);
-        if (x >= w)
-            break;
-        if (x < -24)
-            continue;
+    ForEachVisibleColumn(w, -24, [&](int n, int x) {
         Line(dc, n % 5 == 1 ? WhiteLine : LightGrey, x, 0, x, h);
         Line(dc, GreyLine, x + 24, 0, x + 24, h);
-    }
+    });
     for (size_t k = 0; k < rows_.size(); ++k) {
         const int top = rowTop_[k] - scrollY_;
         if (top >= h)

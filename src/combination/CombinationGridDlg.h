@@ -59,6 +59,18 @@ public:
     int ColumnAt(int x) const;
     // Left edge of column n on the controls.
     int ColumnX(int n) const { return ColumnPitch * (n - 1) - scrollX_; }
+    // fn(n, x) for every column whose left edge x lies in [from, w): columns
+    // wholly left of the view are skipped, the walk stops at the far edge.
+    template <typename Fn> void ForEachVisibleColumn(int w, int from, Fn fn) const
+    {
+        for (int n = 1; n <= ColumnCount(); ++n) {
+            const int x = ColumnX(n);
+            if (x >= w)
+                break;
+            if (x >= from)
+                fn(n, x);
+        }
+    }
 
     const std::vector<GridRow>& GetRows() const { return rows_; }
     const std::vector<int>& GetRowTops() const { return rowTop_; }

@@ -104,13 +104,10 @@ int CrescDlg::CellImageIndex(uint32_t mask, int step)
 void CrescDlg::PaintCells(wxDC& dc, int w, int y, const GridRow& row) const
 {
     const uint32_t mask = row.drawstop->crescendoMask;
-    for (int s = 1; s <= StepCount; ++s) {
-        const int x = ColumnX(s);
-        if (x >= w)
-            break;
-        if (x >= -23 && row.drawstop->IsInCrescendoStep(s))
+    ForEachVisibleColumn(w, -23, [&](int s, int x) {
+        if (row.drawstop->IsInCrescendoStep(s))
             dc.DrawBitmap(CellBitmap(CellImageIndex(mask, s)), x, y, true);
-    }
+    });
 }
 
 void CrescDlg::ClickCell(int n, const GridRow& row, const wxMouseEvent& event)

@@ -117,16 +117,11 @@ void SetzerDlg::PaintCells(wxDC& dc, int w, int y, const GridRow& row) const
         return;
     dc.SetPen(wxPen(wxColour(128, 128, 128), 1, wxPENSTYLE_SOLID));
     dc.SetBrush(*wxWHITE_BRUSH);
-    for (int n = 1; n <= ColumnCount(); ++n) {
-        const int x = ColumnX(n);
-        if (x >= w)
-            break;
-        if (x < -24)
-            continue;
+    ForEachVisibleColumn(w, -24, [&](int n, int x) {
         const OrgFrameGeneral* set = theOrgan->GetCombination(n);
         if (set != nullptr && HasBit(*set, row))
             dc.DrawRectangle(x + 2, y + 2, 21, 21);
-    }
+    });
 }
 
 void SetzerDlg::ClickCell(int n, const GridRow& row, const wxMouseEvent&)
