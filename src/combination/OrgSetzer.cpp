@@ -3,7 +3,7 @@
 #include "app/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "combination/SetzerFrameSeam.h"
+#include "combination/SetzerFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
@@ -381,7 +381,7 @@ void OrgSetzer::SetLamp(int lamp)
 void OrgSetzer::ShowField(int field, const wxColour& colour, const wxString& label, const wxString& cell)
 {
     fields_[field]->SetFace(colour, label);
-    if (SetzerFrameSeam* frame = GetSetzerFrame())
+    if (SetzerFrame* frame = GetSetzerFrame())
         frame->SetDigit(static_cast<unsigned>(field), cell, colour);
 }
 
@@ -415,12 +415,22 @@ void OrgSetzer::ShowBlockNumber(int n)
 
 void OrgSetzer::OnDoubleClick(wxMouseEvent&)
 {
-    if (SetzerFrameSeam* frame = GetSetzerFrame()) {
-        frame->CentreOnParent();
+    if (SetzerFrame* frame = GetSetzerFrame()) {
+        if (!frame->IsMaximized() && !frame->IsIconized())
+            frame->CentreOnParent(wxBOTH);
         return;
     }
     if (OrgFrameLink* mainFrame = GetOrgFrameLink())
         mainFrame->PostMenuCommand(CmdPanel);
+}
+
+void OrgSetzer::OpenFrame()
+{
+    // A window already open is replaced by one at its stored geometry.
+    CloseSetzerFrame();
+    auto* frame = new SetzerFrame(wxGetTopLevelParent(this));
+    frame->Show();
+    UpdateDisplay();
 }
 
 OrgSetzer* GetSetzer()

@@ -61,6 +61,8 @@ public:
     // Shows the current state on the fields, the window, the controller
     // pair and the lamps.
     void UpdateDisplay();
+    // Opens the Setzer window (replacing an open one) and fills its cells.
+    void OpenFrame();
 
     // Every 600 ms while an entry, a hold or the blink of a finished entry runs.
     void OnTimer(wxTimerEvent& event);

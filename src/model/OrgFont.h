@@ -16,6 +16,7 @@
 
 class wxBitmap;
 class wxDC;
+class wxImage;
 class wxFont;
 class wxFontInfo;
 struct OrgIniValues;
@@ -37,6 +38,26 @@ int CountHalfLines(const wxString& text);
 
 // The width in pixels of one caption line in the font in use.
 using OrgLineWidth = std::function<int(const wxString& line)>;
+
+// The turn of a rotated caption: the matrix R = Ry * Rx * Rz row by row and
+// the perspective factor 1 / max(P, 10), from an angle set (rotations about
+// x, y and z in tenths of a degree, then the perspective distance P).
+struct OrgCaptionTurn {
+    float rotation[3][3];
+    float perspective;
+    static OrgCaptionTurn FromAngles(const int16_t angles[4]);
+    // A point (u, v) of the caption plane, relative to its centre, seen
+    // turned: bigger where the turn brings it nearer.
+    void Project(float u, float v, float& x, float& y) const;
+};
+
+// The flat caption `source` (black where nothing is drawn; green holds the
+// coverage) turned and splatted into a picture with alpha in `textColour`,
+// with the engraving shadow one pixel right and down first when `graved`.
+// Empty for an empty source, an edge-on turn, or a picture too big to have
+// (a side above 32767 or more than 16,777,216 pixels).
+wxImage SplatRotatedCaption(const wxImage& source, const OrgCaptionTurn& turn, bool graved,
+                            const wxColour& textColour, const wxColour& engraveColour);
 
 class OrgFont {
 public:
@@ -77,6 +98,8 @@ public:
     // `rotation` and `perspective`. angles: rotations about x, y and z in
     // tenths of a degree, then the perspective distance in pixels.
     wxBitmap RenderRotatedCaption(const wxString& text, const int16_t angles[4]);
+    // The projection of the last RenderRotatedCaption.
+    void Project(float u, float v, float& x, float& y) const;
 
     // The nine text-style keys of `section`; an index above 0 is appended in
     // decimal to every key (several fonts in one section).

@@ -2,7 +2,7 @@
 
 #include "combination/OrgPiston.h"
 #include "combination/OrgSetzer.h"
-#include "combination/SetzerFrameSeam.h"
+#include "combination/SetzerFrame.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "support/FakeClock.h"
@@ -91,18 +91,16 @@ private:
     size_t shortsFrom_ = 0;
 };
 
-class RecordingSetzerFrame : public SetzerFrameSeam {
+// The real Setzer window, opened by the control for the length of a test.
+class OpenSetzerWindow {
 public:
-    RecordingSetzerFrame() { SetSetzerFrame(this); }
-    ~RecordingSetzerFrame() override { SetSetzerFrame(nullptr); }
-    void SetDigit(unsigned index, const wxString& text, const wxColour& colour) override
+    explicit OpenSetzerWindow(OrgSetzer* setzer) { setzer->OpenFrame(); }
+    ~OpenSetzerWindow() { CloseSetzerFrame(); }
+    std::pair<wxString, wxColour> cell(unsigned i) const
     {
-        if (index < 3)
-            cells[index] = {text, colour};
+        const SetzerFrame* frame = GetSetzerFrame();
+        return {frame->GetDigitText(i), frame->GetDigitColour(i)};
     }
-    void CentreOnParent() override { ++centred; }
-    std::array<std::pair<wxString, wxColour>, 3> cells;
-    int centred = 0;
 };
 
 const wxColour DarkGrey(47, 47, 47);
@@ -396,7 +394,7 @@ TEST_F(SetzerGui, ShortPressSelectsWithinTheTen)
 TEST_F(SetzerGui, HeldDigitStartsAnEntry)
 {
     PELMORA_REQUIRE_GUI();
-    RecordingSetzerFrame window;
+    OpenSetzerWindow window(setzer);
     Mode(2);
     Start(347);
     setzer->DoCommand(6037, 0);
@@ -411,12 +409,12 @@ TEST_F(SetzerGui, HeldDigitStartsAnEntry)
     EXPECT_TRUE(cursor == Yellow || cursor == Grey);
     EXPECT_EQ(setzer->GetFieldLabel(2), " - ");
     EXPECT_EQ(setzer->GetFieldColour(2), Grey);
-    EXPECT_EQ(window.cells[0].first, "3");
-    EXPECT_EQ(window.cells[0].second, White);
-    EXPECT_EQ(window.cells[2].first, "-");
+    EXPECT_EQ(window.cell(0).first, "3");
+    EXPECT_EQ(window.cell(0).second, White);
+    EXPECT_EQ(window.cell(2).first, "-");
     Tick(); // the cursor blinks
     EXPECT_NE(setzer->GetFieldColour(1), cursor);
-    EXPECT_EQ(window.cells[1].second, setzer->GetFieldColour(1));
+    EXPECT_EQ(window.cell(1).second, setzer->GetFieldColour(1));
     Tick();
     EXPECT_EQ(setzer->GetFieldColour(1), cursor);
 
@@ -505,7 +503,7 @@ TEST_F(SetzerGui, LampsShowThePositionAndTheBlock)
 TEST_F(SetzerGui, BlockDisplayAndLcd)
 {
     PELMORA_REQUIRE_GUI();
-    RecordingSetzerFrame window;
+    OpenSetzerWindow window(setzer);
     g_orgConfig->SetMidiLcdChannel(1);
     Mode(1);
     setzer->SetNumber(12, true);
@@ -514,9 +512,9 @@ TEST_F(SetzerGui, BlockDisplayAndLcd)
     EXPECT_EQ(setzer->GetFieldLabel(2), " 4 ");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(setzer->GetFieldColour(i), DarkGrey);
-    EXPECT_EQ(window.cells[0].first, "B");
-    EXPECT_EQ(window.cells[1].first, "-");
-    EXPECT_EQ(window.cells[2].first, "4");
+    EXPECT_EQ(window.cell(0).first, "B");
+    EXPECT_EQ(window.cell(1).first, "-");
+    EXPECT_EQ(window.cell(2).first, "4");
     setzer->DoCommand(6034, 0); // digit 0: the block letter of the previous number
     EXPECT_EQ(setzer->GetFieldLabel(0), " B ");
     EXPECT_EQ(setzer->GetFieldLabel(2), " 0 ");
@@ -531,9 +529,10 @@ TEST_F(SetzerGui, DoubleClickOpensOrCentresTheWindow)
     wxMouseEvent click(wxEVT_LEFT_DCLICK);
     setzer->OnDoubleClick(click);
     EXPECT_EQ(log, (combination_doubles::CallLog{"Post(6032)"}));
-    RecordingSetzerFrame window;
+    OpenSetzerWindow window(setzer);
+    SetzerFrame* open = GetSetzerFrame();
     setzer->OnDoubleClick(click);
-    EXPECT_EQ(window.centred, 1);
+    EXPECT_EQ(GetSetzerFrame(), open); // centred, not closed or replaced
     EXPECT_EQ(log.size(), 1u);
 }
 

@@ -1,0 +1,130 @@
+// The Setzer and crescendo grid dialogs over the real frame and the loaded
+// demo organ: a click in either reaches the per-organ user settings file
+// through the frame's save timer.
+#include "app/OrgFrame.h"
+
+#include "combination/CrescendoDlg.h"
+#include "combination/OrgRegSet.h"
+#include "combination/SetzerDlg.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "model/OrgStop.h"
+#include "support/EventPump.h"
+#include "support/FakeClock.h"
+#include "support/ModalSteps.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
+#include "support/TestGui.h"
+#include "support/TestSettings.h"
+
+#include "DemoOrgan.h"
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+
+namespace {
+
+class DemoDialogsGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TestHasGui())
+            return;
+        userDir = wxString::FromUTF8(settings.Dir().File("user"));
+        settings.Store().Write("UserPath", userDir);
+        settings.Open();
+        SetPrompt(&prompt);
+        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        g_orgConfig->SetPipesFileNotExist(0);
+        frame = new OrgFrame(nullptr, wxID_ANY, "start");
+        frame->Show();
+        loaded = frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false);
+    }
+
+    void TearDown() override
+    {
+        if (GetMainFrame() != nullptr) {
+            frame->Destroy();
+            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+        }
+        SetPrompt(nullptr);
+    }
+
+    // The text of the organ's user settings file, empty before it exists.
+    wxString UserFile() const
+    {
+        wxArrayString files;
+        wxDir::GetAllFiles(userDir, &files, "*.user");
+        wxString text;
+        if (files.size() == 1)
+            wxFFile(files[0]).ReadAll(&text);
+        return text;
+    }
+
+    // Clicks the grid a pixel into row `row`, column 1, then OK.
+    template <typename Dialog> static std::vector<std::function<void()>> ClickThenOk(Dialog* (*open)(), int row)
+    {
+        return {[open, row] {
+                    CombinationGridDlg* dlg = open();
+                    ASSERT_NE(dlg, nullptr);
+                    wxMouseEvent click(wxEVT_LEFT_DOWN);
+                    click.m_x = 3;
+                    click.m_y = dlg->GetRowTops()[row] + 1;
+                    dlg->GetGridCtrl()->GetEventHandler()->ProcessEvent(click);
+                },
+                [open] {
+                    wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+                    wxWindow* ok = open()->FindWindow(wxID_OK);
+                    press.SetEventObject(ok);
+                    ok->GetEventHandler()->ProcessEvent(press);
+                }};
+    }
+
+    TestSettings settings;
+    TempDir dir;
+    ScriptedPrompt prompt;
+    wxString userDir;
+    OrgFrame* frame = nullptr;
+    bool loaded = false;
+};
+
+TEST_F(DemoDialogsGui, SetzerClickReachesTheUserFile)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    ScopedFakeClock time;
+    OrgFrameGeneral* general = theOrgan->GetCombination(1);
+    ASSERT_NE(general, nullptr);
+    const uint64_t before = general->stopMasks[theOrgan->FirstManual];
+    QueueModalSteps(ClickThenOk(&GetSetzerDlg, 1)); // the first manual's first stop
+    EXPECT_EQ(ShowSetzerDlg(frame), wxID_OK);
+    EXPECT_EQ(general->stopMasks[theOrgan->FirstManual], before ^ 1u);
+    EXPECT_TRUE(frame->IsSaveTimerRunning());
+    time.clock.Advance(2999);
+    frame->CheckSaveTimer();
+    EXPECT_TRUE(theOrgan->SettingsModified);
+    time.clock.Advance(1);
+    frame->CheckSaveTimer();
+    EXPECT_FALSE(theOrgan->SettingsModified);
+    const wxString saved = UserFile();
+    EXPECT_NE(saved.Find(general->SettingsSectionName(wxEmptyString)), wxNOT_FOUND) << saved;
+}
+
+TEST_F(DemoDialogsGui, CrescendoClickReachesTheUserFile)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    ScopedFakeClock time;
+    QueueModalSteps(ClickThenOk(&GetCrescDlg, 1));
+    EXPECT_TRUE(ShowCrescendoDlg(frame));
+    EXPECT_EQ(theOrgan->Manuals[theOrgan->FirstManual].stops[0]->crescendoMask, 0xFFFFFFFFu);
+    time.clock.Advance(3000);
+    frame->CheckSaveTimer();
+    const wxString saved = UserFile();
+    EXPECT_TRUE(saved.Contains("CrBits") || saved.Contains("CrescBits")) << saved;
+}
+
+} // namespace
