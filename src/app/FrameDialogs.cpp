@@ -1,5 +1,7 @@
 #include "app/FrameDialogs.h"
 
+#include "combination/CrescendoDlg.h"
+#include "combination/SetzerDlg.h"
 #include "foundation/OrgGlobals.h"
 #include "sound/WavDump.h"
 
@@ -19,13 +21,13 @@ int FrameDialogs::ShowProperties(wxWindow*)
 {
     return wxID_CANCEL;
 }
-int FrameDialogs::ShowSetzerSettings(wxWindow*)
+int FrameDialogs::ShowSetzerSettings(wxWindow* parent)
 {
-    return wxID_CANCEL;
+    return ShowSetzerDlg(parent);
 }
-bool FrameDialogs::ShowCrescSettings(wxWindow*)
+bool FrameDialogs::ShowCrescSettings(wxWindow* parent)
 {
-    return false;
+    return ShowCrescendoDlg(parent);
 }
 int FrameDialogs::ShowBalances(wxWindow*)
 {

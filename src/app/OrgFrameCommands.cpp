@@ -2,10 +2,14 @@
 // frame. The command table binds them already; each is filled in with its
 // command's work.
 #include "app/OrgFrame.h"
+#include "combination/SetzerFrame.h"
 
 void OrgFrame::OnReload(wxCommandEvent&) {}
 void OrgFrame::OnToggleAutoSave(wxCommandEvent&) {}
-void OrgFrame::OnSetzerPanel(wxCommandEvent&) {}
+void OrgFrame::OnSetzerPanel(wxCommandEvent&)
+{
+    ToggleSetzerFrame();
+}
 void OrgFrame::OnSetzerCommand(wxCommandEvent&) {}
 void OrgFrame::OnCrescStep(wxCommandEvent&) {}
 void OrgFrame::OnCrescOut(wxCommandEvent&) {}

@@ -12,6 +12,7 @@
 #include <wx/intl.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,7 +41,10 @@ wxBitmap MakeCellBitmap(bool roundLeft, bool roundRight)
                     inside = std::hypot(cx - (Size - Radius - 2), cy - mid) <= Radius ? 1.0f : 0.0f;
             }
             // Lighter towards the top edge: a rounded bar in the light.
-            const float shade = 1.0f - 0.25f * (cy - Top) / (Bottom - Top);
+            // Clamped: the rows outside the bar are transparent but still
+            // coloured, and must stay within a byte.
+            const float shade =
+                1.0f - 0.25f * std::min(std::max((cy - Top) / (Bottom - Top), 0.0f), 1.0f);
             image.SetRGB(x, y, static_cast<unsigned char>(240 * shade),
                          static_cast<unsigned char>(210 * shade),
                          static_cast<unsigned char>(120 * shade));

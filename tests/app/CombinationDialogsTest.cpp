@@ -6,6 +6,8 @@
 #include "combination/CrescendoDlg.h"
 #include "combination/OrgRegSet.h"
 #include "combination/SetzerDlg.h"
+#include "combination/SetzerFrame.h"
+#include "console/CouplerFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgStop.h"
@@ -128,3 +130,78 @@ TEST_F(DemoDialogsGui, CrescendoClickReachesTheUserFile)
 }
 
 } // namespace
+
+namespace {
+
+// What a menu click delivers: the command event processed by the frame.
+void RunMenu(OrgFrame* frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(event);
+}
+
+// Presses the dialog's OK button once `open` answers it.
+template <typename Dialog> std::vector<std::function<void()>> PressOk(Dialog* (*open)(), bool* seen)
+{
+    return {[open, seen] {
+        Dialog* dlg = open();
+        *seen = dlg != nullptr;
+        ASSERT_NE(dlg, nullptr);
+        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+        wxWindow* ok = dlg->FindWindow(wxID_OK);
+        press.SetEventObject(ok);
+        ok->GetEventHandler()->ProcessEvent(press);
+    }};
+}
+
+} // namespace
+
+// The menu's window commands open the real windows: the Setzer window and the
+// "Couplers" window toggle, the Setzer and crescendo grids run modally.
+TEST_F(DemoDialogsGui, MenuCommandsOpenTheirWindows)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    RunMenu(frame, 6032);
+    EXPECT_TRUE(IsSetzerFrameOpen());
+    RunMenu(frame, 6032);
+    EXPECT_FALSE(IsSetzerFrameOpen());
+
+    RunMenu(frame, OrgFrame::CmdCouplerSettings);
+    ASSERT_NE(GetCouplerFrame(), nullptr);
+    EXPECT_TRUE(GetCouplerFrame()->IsShown());
+    RunMenu(frame, OrgFrame::CmdCouplerSettings);
+    EXPECT_EQ(GetCouplerFrame(), nullptr);
+
+    bool seen = false;
+    QueueModalSteps(PressOk(&GetSetzerDlg, &seen));
+    RunMenu(frame, 6033);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(GetSetzerDlg(), nullptr);
+
+    seen = false;
+    QueueModalSteps(PressOk(&GetCrescDlg, &seen));
+    RunMenu(frame, 6070);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(GetCrescDlg(), nullptr);
+}
+
+// The demo's user settings, as tools/run.sh writes them, draw a small
+// registration at load: the Setzer on the toolbar recalls number 0.
+TEST_F(DemoDialogsGui, LoadDrawsTheDemoUserRegistration)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    bool written = false;
+    std::string error;
+    ASSERT_TRUE(testdata::WriteDemoUserSettings(userDir.ToStdString(), written, error)) << error;
+    ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(dir.File("demo/Demo.disp")), false));
+    struct Expect {
+        int manual, stop;
+        bool on;
+    };
+    for (const Expect& e : {Expect{0, 0, true}, Expect{0, 1, false}, Expect{1, 0, true}, Expect{1, 2, false},
+                            Expect{2, 0, false}, Expect{2, 1, true}})
+        EXPECT_EQ(theOrgan->Manuals[e.manual].stops[e.stop]->IsOn(), e.on) << e.manual << "/" << e.stop;
+}
