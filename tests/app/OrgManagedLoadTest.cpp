@@ -450,6 +450,21 @@ TEST_F(ManagedPanelGui, TheStoredChoiceComesBackWithThePanel)
     EXPECT_EQ(Header(1)->Get3StateValue(), wxCHK_UNDETERMINED);
     EXPECT_FALSE(dialog->MustLoadPipe(1, 0, 0));
     EXPECT_TRUE(dialog->MustLoadPipe(1, 1, 0));
+
+    // Marks set by the program are no clicks: the toolkit reports none.
+    int clicks = 0;
+    dialog->Bind(wxEVT_CHECKBOX, [&](wxCommandEvent& event) {
+        ++clicks;
+        event.Skip();
+    });
+    OrgLoadSetBits mixed;
+    LoadSetSetBit(mixed, 0, 0, true);
+    dialog->ApplyLoadSet(mixed);
+    Header(1)->Set3StateValue(wxCHK_UNDETERMINED);
+    Box(1, 0)->SetValue(true);
+    PumpEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(Header(0)->Get3StateValue(), wxCHK_UNDETERMINED);
 }
 
 TEST_F(ManagedPanelGui, AskLoadSetNameIsARealModalPrompt)
@@ -717,7 +732,8 @@ TEST_F(ManagedDemoGui, TheLoadManagedSettingStartsTheWaitAndItsBoxClearsIt)
             EXPECT_EQ(theOrgan->SampleBytes, 0);
             auto* check = wxDynamicCast(Dialog()->FindWindow(OrgProgressDlg::IdManagedCheck), wxCheckBox);
             EXPECT_TRUE(check->GetValue());
-            ClickAt(check, [check] { return !check->GetValue(); });
+            check->SetValue(false);
+            Send(check, wxEVT_CHECKBOX);
             Press(OrgProgressDlg::IdManagedButton);
             return true;
         },
