@@ -63,18 +63,23 @@ std::unique_ptr<OrgFile> MakeOrgan(int first, const std::vector<int>& stops, int
 }
 
 // Clicks at a window through the display server, as a user does, and lets the
-// events arrive.
+// events arrive. Test programs running side by side share the display, so
+// the window is raised first and a click that landed elsewhere is repeated.
 void ClickAt(wxWindow* window, const std::function<bool()>& arrived)
 {
     ASSERT_NE(window, nullptr);
     PumpEventsUntil([window] { return window->IsShownOnScreen(); }, 2000);
-    PumpEventsUntil([] { return false; }, 30);
-    wxUIActionSimulator simulator;
-    const wxPoint spot = window->GetScreenPosition() + wxPoint(8, window->GetSize().GetHeight() / 2);
-    simulator.MouseMove(spot);
-    PumpEventsUntil([] { return false; }, 30);
-    simulator.MouseClick();
-    EXPECT_TRUE(PumpEventsUntil(arrived, 3000)) << "the click did not arrive";
+    bool done = false;
+    for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+        wxGetTopLevelParent(window)->Raise();
+        PumpEventsUntil([] { return false; }, 50);
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(window->GetScreenPosition() + wxPoint(8, window->GetSize().GetHeight() / 2));
+        PumpEventsUntil([] { return false; }, 30);
+        simulator.MouseClick();
+        done = PumpEventsUntil(arrived, 1500);
+    }
+    EXPECT_TRUE(done) << "the click did not arrive";
 }
 
 class ManagedPanelGui : public ::testing::Test {
