@@ -124,6 +124,16 @@ protected:
         event.SetInt(entry);
         Choice()->ProcessWindowEvent(event);
     }
+    // A stop box's change as the toolkit reports a click (the real clicks
+    // have a test of their own).
+    void Toggle(wxCheckBox* box)
+    {
+        box->SetValue(!box->GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+        event.SetEventObject(box);
+        event.SetInt(box->GetValue() ? 1 : 0);
+        box->ProcessWindowEvent(event);
+    }
     // A real click on a row's box inside the wait; waits for the box to change.
     void ClickBox(wxCheckBox* box)
     {
@@ -397,17 +407,17 @@ TEST_F(ManagedPanelGui, LoadSetsAreMadeChosenAndDeleted)
     EXPECT_FALSE(Box(1, 0)->GetValue());
     EXPECT_EQ(Header(1)->Get3StateValue(), wxCHK_UNDETERMINED);
     EXPECT_EQ(Header(3)->Get3StateValue(), wxCHK_UNCHECKED) << "a division without stops";
-    ClickBox(Box(2, 0));
-    ClickBox(Box(2, 0));
+    Toggle(Box(2, 0));
+    Toggle(Box(2, 0));
     EXPECT_EQ(Choice()->GetSelection(), 2);
     // Every stop checked: "(full)" only through the boxes of divisions with
     // stops, since the empty division's header stays unchecked.
-    ClickBox(Box(1, 0));
-    ClickBox(Box(1, 1));
+    Toggle(Box(1, 0));
+    Toggle(Box(1, 1));
     EXPECT_EQ(Choice()->GetSelection(), wxNOT_FOUND);
     Choose(0);
-    ClickBox(Box(1, 0));
-    ClickBox(Box(1, 0));
+    Toggle(Box(1, 0));
+    Toggle(Box(1, 0));
     EXPECT_EQ(Choice()->GetSelection(), 0);
 
     // Delete: refused without a set, asks with the name, leaves no selection.
