@@ -51,11 +51,20 @@ constexpr uint32_t UnknownTime = 0xFFFFFFFFu;
 // clang-format off
 wxBEGIN_EVENT_TABLE(OrgProgressDlg, wxDialog)
     EVT_BUTTON(wxID_CANCEL, OrgProgressDlg::OnCancel)
+    EVT_BUTTON(OrgProgressDlg::IdManagedButton, OrgProgressDlg::OnManagedButton)
+    EVT_COMMAND_RANGE(OrgProgressDlg::IdFirstRowCheck, OrgProgressDlg::IdFirstRowPanel - 1, wxEVT_CHECKBOX,
+                      OrgProgressDlg::OnStopCheck)
+    EVT_BUTTON(OrgProgressDlg::IdNewLoadSet, OrgProgressDlg::OnNewLoadSet)
+    EVT_BUTTON(OrgProgressDlg::IdDeleteLoadSet, OrgProgressDlg::OnDeleteLoadSet)
+    EVT_CHOICE(OrgProgressDlg::IdLoadSetChoice, OrgProgressDlg::OnLoadSetChoice)
     EVT_CLOSE(OrgProgressDlg::OnClose)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-OrgProgressDlg::OrgProgressDlg() = default;
+OrgProgressDlg::OrgProgressDlg()
+{
+    headerRow_.fill(-1);
+}
 
 OrgProgressDlg::OrgProgressDlg(const wxString& title, const wxString& message, int maximum, wxWindow* parent)
 {
@@ -106,32 +115,32 @@ OrgProgressDlg::OrgProgressDlg(const wxString& title, const wxString& message, i
     // The managed-load panel; its controls wait for the managed load.
     auto* sets = new wxBoxSizer(wxHORIZONTAL);
     sets->Add(new wxStaticText(this, wxID_ANY, _("Stop sets: ")), 0, wxALIGN_CENTER_VERTICAL);
-    auto* choice = new wxChoice(this, IdLoadSetChoice);
-    choice->Disable();
-    sets->Add(choice, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
-    auto* newSet = new wxButton(this, IdNewLoadSet, _("New"));
-    newSet->Disable();
-    sets->Add(newSet, 0, wxLEFT, 4);
-    auto* deleteSet = new wxButton(this, IdDeleteLoadSet, _("Delete"));
-    deleteSet->Disable();
-    sets->Add(deleteSet, 0, wxLEFT, 4);
+    setChoice_ = new wxChoice(this, IdLoadSetChoice);
+    setChoice_->Disable();
+    sets->Add(setChoice_, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    newSet_ = new wxButton(this, IdNewLoadSet, _("New"));
+    newSet_->Disable();
+    sets->Add(newSet_, 0, wxLEFT, 4);
+    deleteSet_ = new wxButton(this, IdDeleteLoadSet, _("Delete"));
+    deleteSet_->Disable();
+    sets->Add(deleteSet_, 0, wxLEFT, 4);
     top->Add(sets, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
     auto* managedRow = new wxBoxSizer(wxHORIZONTAL);
-    auto* check = new wxCheckBox(this, IdManagedCheck, _("Start load in managed mode"));
-    check->SetValue(g_orgConfig != nullptr && g_orgConfig->GetLoadManaged());
-    check->Disable();
-    managedRow->Add(check, 0, wxALIGN_CENTER_VERTICAL);
-    managedRow->Add(new wxStaticText(this, IdEstimatedSize, wxString(), wxDefaultPosition, wxSize(120, -1),
-                                     wxALIGN_RIGHT | wxST_NO_AUTORESIZE),
-                    1, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    managedCheck_ = new wxCheckBox(this, IdManagedCheck, _("Start load in managed mode"));
+    managedCheck_->SetValue(g_orgConfig != nullptr && g_orgConfig->GetLoadManaged());
+    managedCheck_->Disable();
+    managedRow->Add(managedCheck_, 0, wxALIGN_CENTER_VERTICAL);
+    sizeText_ = new wxStaticText(this, IdEstimatedSize, wxString(), wxDefaultPosition, wxSize(180, -1),
+                                 wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+    managedRow->Add(sizeText_, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     top->Add(managedRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
-    auto* stops = new wxScrolledWindow(this, IdStopList, wxDefaultPosition, wxSize(-1, StopListHeight),
-                                       wxVSCROLL | wxSUNKEN_BORDER);
-    stops->SetSizer(new wxBoxSizer(wxVERTICAL));
-    stops->SetMinSize(wxSize(-1, StopListHeight));
-    top->Add(stops, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    stopList_ = new wxScrolledWindow(this, IdStopList, wxDefaultPosition, wxSize(-1, StopListHeight),
+                                     wxVSCROLL | wxSUNKEN_BORDER);
+    stopList_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    stopList_->SetMinSize(wxSize(-1, StopListHeight));
+    top->Add(stopList_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     managedButton_ = new wxButton(this, IdManagedButton, _("Managed mode"));
@@ -147,6 +156,9 @@ OrgProgressDlg::OrgProgressDlg(const wxString& title, const wxString& message, i
     Layout();
     Centre(wxBOTH);
 
+    headerRow_.fill(-1);
+    stopCount_.fill(0);
+    headerState_.fill(wxCHK_CHECKED);
     previousActive_ = ActiveDialog();
     ActiveDialog() = this;
     disabler_ = std::make_unique<wxWindowDisabler>(this);
@@ -328,11 +340,6 @@ void OrgProgressDlg::OnClose(wxCloseEvent& event)
     (void)event;
     Cancel();
 }
-
-void OrgProgressDlg::CreateManagedPanel(bool) {}
-bool OrgProgressDlg::WaitForManagedLoad() { return false; }
-void OrgProgressDlg::MarkLoadPosition(int, int, int) {}
-bool OrgProgressDlg::MustLoadPipe(int, int, int) { return true; }
 
 std::unique_ptr<OrgProgressDlg> MakeOrgProgressDlg(const wxString& title, const wxString& message,
                                                    int maximum, wxWindow* parent)

@@ -186,7 +186,7 @@ TEST_F(ProgressDlgGui, ControlsWidthAndDisabledWindows)
             EXPECT_FALSE(dialog->FindWindow(id)->IsEnabled()) << id;
         EXPECT_TRUE(dialog->FindWindow(wxID_CANCEL)->IsEnabled());
         EXPECT_EQ(OrgProgressDlg::Active(), dialog.get());
-        // A managed load answers as a plain one.
+        // Before its panel exists the dialog answers as a plain load.
         EXPECT_FALSE(dialog->WaitForManagedLoad());
         EXPECT_TRUE(dialog->MustLoadPipe(1, 2, 3));
 

@@ -1,0 +1,52 @@
+#include "app/AskLoadSetName.h"
+
+#include "foundation/OrgGlobals.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+LoadSetNameAsker& Asker()
+{
+    static LoadSetNameAsker asker;
+    return asker;
+}
+
+const OrgResetHook resetAsker([] { Asker() = nullptr; });
+
+} // namespace
+
+wxString AskLoadSetName(wxWindow* parent, const wxString& message, const wxString& caption,
+                        const wxArrayString& entries, const wxString& initial)
+{
+    wxDialog dialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(&dialog, wxID_ANY, message), 0, wxALL, 5);
+    auto* combo = new wxComboBox(&dialog, wxID_ANY, initial, wxDefaultPosition, wxDefaultSize, entries, wxCB_DROPDOWN);
+    combo->SetValue(initial);
+    top->Add(combo, 0, wxEXPAND | wxALL, 5);
+    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
+    dialog.SetSizerAndFit(top);
+    dialog.Centre(wxBOTH);
+    combo->SetFocus();
+    if (dialog.ShowModal() != wxID_OK)
+        return wxString();
+    return combo->GetValue();
+}
+
+void SetLoadSetNameAsker(LoadSetNameAsker asker)
+{
+    Asker() = std::move(asker);
+}
+
+wxString AskForLoadSetName(wxWindow* parent, const wxString& message, const wxString& caption,
+                           const wxArrayString& entries, const wxString& initial)
+{
+    if (Asker())
+        return Asker()(parent, message, caption, entries, initial);
+    return AskLoadSetName(parent, message, caption, entries, initial);
+}
