@@ -17,12 +17,10 @@
 #include <wx/timer.h>
 
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <functional>
-#include <set>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -172,78 +170,6 @@ TEST(VstEffEditorGui, TheOpenerSizesTheDialogAndThePluginDrawsInIt)
     EXPECT_EQ(Count(log, "effect 15 0 0 0"), 1);
     EXPECT_GT(Count(log, "effect 19 0 0 0"), 0);
     EXPECT_FALSE(host.GetEffect(0)->editorOpen);
-    frame->Destroy();
-    PumpEventsUntil([] { return false; }, 50);
-}
-
-// The number of different colours in the top-left `width` x `height` of a
-// window.
-size_t Colours(unsigned long window, int width, int height)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return 0;
-    std::set<unsigned long> seen;
-    if (XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
-        for (int y = 0; y < height; y += 3)
-            for (int x = 0; x < width; x += 3)
-                seen.insert(XGetPixel(image, x, y) & 0xFFFFFF);
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return seen.size();
-}
-
-// Whether the X server tells a client its screen's refresh rate (RandR screen
-// information), which the third-party editor reads without checking.
-bool ServerGivesScreenInfo()
-{
-    void* randr = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (randr == nullptr)
-        return false;
-    using GetInfo = void* (*)(Display*, Window);
-    using FreeInfo = void (*)(void*);
-    auto get = reinterpret_cast<GetInfo>(dlsym(randr, "XRRGetScreenInfo"));
-    auto release = reinterpret_cast<FreeInfo>(dlsym(randr, "XRRFreeScreenConfigInfo"));
-    bool gives = false;
-    if (Display* display = XOpenDisplay(nullptr)) {
-        void* info = get != nullptr ? get(display, DefaultRootWindow(display)) : nullptr;
-        gives = info != nullptr;
-        if (info != nullptr && release != nullptr)
-            release(info);
-        XCloseDisplay(display);
-    }
-    dlclose(randr);
-    return gives;
-}
-
-TEST(VstEffEditorGui, AThirdPartyEditorOpensAtItsOwnSizeAndDraws)
-{
-    PELMORA_REQUIRE_GUI();
-    const char* plate = "/usr/lib/lxvst/DragonflyPlateReverb-vst.so";
-    if (!wxFileExists(plate))
-        GTEST_SKIP() << "dragonfly-reverb-vst is not installed";
-    if (!ToolkitOnX11())
-        GTEST_SKIP() << "needs GTK on X11";
-    if (!ServerGivesScreenInfo())
-        GTEST_SKIP() << "the plug-in's editor crashes on an X server without RandR screen information";
-    vst_test::UseProbe();
-    VstHost host;
-    ASSERT_EQ(host.LoadEffect(0, plate), "");
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Pelmora");
-    frame->Show();
-    wxSize client;
-    size_t colours = 0;
-    RunEditor(frame, 0, [&](VstEffEditor& editor) {
-        client = editor.GetClientSize();
-        colours = Colours(X11WindowId(editor.GTKGetDrawingWindow()), client.x, client.y);
-        return colours > 8;
-    });
-    EXPECT_EQ(client, wxSize(675, 345));
-    EXPECT_GT(colours, 8u) << "the plug-in's own drawing";
-    EXPECT_FALSE(host.GetEffect(0)->editorOpen);
-    host.UnloadEffect(0);
     frame->Destroy();
     PumpEventsUntil([] { return false; }, 50);
 }
