@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -443,6 +446,39 @@ TEST_F(DemoPlayGui, ToolbarPanicKeysAndBassCouplerLight)
     if (theSound != nullptr)
         EXPECT_NE(theSound->setzerSetArmed.load(), armed);
     EXPECT_EQ(frame->GetTitle(), title) << "Panic keeps the church name";
+}
+
+TEST_F(DemoPlayGui, ReloadPipesCacheAndExit)
+{
+    PELMORA_REQUIRE_GUI();
+    frame->ProcessCommand(6003);
+    EXPECT_EQ(Count(6006), 0) << "an empty recent list reloads nothing";
+    EXPECT_EQ(theOrgan, nullptr);
+
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    TestPrompt().asked.clear();
+    const OrgFile* first = theOrgan;
+    Wait(2 * OrgFrame::UpdatePassMs);
+    delivered.clear();
+    frame->ProcessCommand(6003);
+    EXPECT_EQ(Count(6006), 1);
+    ASSERT_TRUE(PumpEventsUntil([&] { return theOrgan != nullptr && theOrgan != first; }, 20000))
+        << "the demo is loaded again";
+    EXPECT_TRUE(TestPrompt().asked.empty());
+
+    wxFileName cache(demoPath);
+    cache.SetExt("pipes");
+    if (cache.FileExists())
+        wxRemoveFile(cache.GetFullPath());
+    Wait(2 * OrgFrame::UpdatePassMs);
+    ASSERT_TRUE(frame->GetMenuBar()->FindItem(6018)->IsEnabled());
+    frame->ProcessCommand(6018);
+    EXPECT_TRUE(cache.FileExists())
+        << (TestPrompt().asked.empty() ? cache.GetFullPath() : TestPrompt().asked[0].message);
+
+    frame->ProcessCommand(5006);
+    EXPECT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));
+    EXPECT_EQ(theOrgan, nullptr);
 }
 
 } // namespace
