@@ -1,7 +1,7 @@
 // The play and view commands and the program events on the real main frame.
 #include "app/OrgFrame.h"
 
-#include "FrameTestSupport.h"
+#include "DemoFrameFixture.h"
 
 #include "app/OrgEvents.h"
 #include "app/OrgLoadSteps.h"
@@ -353,27 +353,12 @@ TEST_F(PlayGui, DispositionEntryOpensThroughTheOpenEvent)
 }
 
 // The demo organ loaded the program's way, the frame shown.
-class DemoPlayGui : public ::testing::Test {
+class DemoPlayGui : public DemoFrameFixture {
 protected:
     void SetUp() override
     {
-        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-        settings.Open();
-        g_orgConfig->SetPipesFileNotExist(0);
+        DemoFrameFixture::SetUp();
         g_orgConfig->SetBassCouplerSource(1); // the bass coupler is in use
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        demoPath = wxString::FromUTF8(demo.dispPath);
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        RecordMenuCommands(frame, delivered);
-    }
-    void TearDown() override
-    {
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
     }
     int Count(int id) const
     {
@@ -383,12 +368,6 @@ protected:
     {
         PumpEventsUntil([] { return false; }, ms);
     }
-
-    TestSettings settings;
-    TempDir dir;
-    wxString demoPath;
-    OrgFrame* frame = nullptr;
-    std::vector<int> delivered;
 };
 
 TEST_F(DemoPlayGui, ToolbarPanicKeysAndBassCouplerLight)
