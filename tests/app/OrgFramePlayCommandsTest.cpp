@@ -17,10 +17,12 @@
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgEnclosure.h"
+#include "platform/AudioOutputApi.h"
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
+#include "support/JackDummyServer.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -36,6 +38,9 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -458,6 +463,65 @@ TEST_F(DemoPlayGui, ReloadPipesCacheAndExit)
     frame->ProcessCommand(5006);
     EXPECT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));
     EXPECT_EQ(theOrgan, nullptr);
+}
+
+// Recording through the menu command on the JACK dummy server.
+TEST(PlayCommandsGuiThreads, RecordStartsAndStopsACompleteWav)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    if (!server.Running())
+        GTEST_SKIP() << server.Reason();
+    SetAudioApiFactory(CreateRtAudioApi);
+    TestSettings settings;
+    settings.Open();
+    auto* frame = new OrgFrame(nullptr, wxID_ANY, "start");
+    frame->Show();
+    OrgFile organ;
+    theOrgan = &organ;
+    {
+        OrgSound engine;
+        ASSERT_TRUE(engine.OpenAllSounds());
+        const auto record = [&] {
+            wxCommandEvent event(wxEVT_MENU, OrgFrame::CmdRecord);
+            frame->ProcessWindowEvent(event);
+        };
+        const auto ticked = [&] {
+            wxUpdateUIEvent event(OrgFrame::CmdRecord);
+            event.SetEventObject(frame);
+            frame->ProcessWindowEvent(event);
+            return event.GetChecked();
+        };
+        TempDir dir;
+        const std::string path = dir.File("take.wav");
+        TestPrompt().asked.clear();
+        TestPrompt().ChooseFiles({wxString(path)});
+        record();
+        ASSERT_NE(engine.wavFile.load(), nullptr);
+        EXPECT_TRUE(ticked());
+        PumpEventsUntil([] { return false; }, 400);
+        record();
+        EXPECT_TRUE(engine.wavStopRequest.load());
+        EXPECT_FALSE(ticked());
+        ASSERT_TRUE(PumpEventsUntil([&] { return engine.wavFile.load() == nullptr; }, 3000));
+
+        // The header's sizes match what was written.
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(bytes.size(), 44u);
+        const auto le32 = [&](size_t at) {
+            uint32_t v = 0;
+            std::memcpy(&v, bytes.data() + at, 4);
+            return v;
+        };
+        EXPECT_EQ(le32(4), bytes.size() - 8);
+        EXPECT_EQ(le32(40), bytes.size() - 44);
+        engine.CloseAllSounds();
+    }
+    theOrgan = nullptr;
+    frame->Destroy();
+    PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+    SetAudioApiFactory(nullptr);
 }
 
 } // namespace
