@@ -112,6 +112,16 @@ TEST_F(PlayGui, SetzerCommandsAndSelectionGoToTheToolbarsSetzer)
     EXPECT_FALSE(Send(EVT_ORG_SETZER_SELECT, 5, OrgSetzer::CmdPlus10))
         << "only id 0 is the frame's";
     EXPECT_EQ(setzer->GetNumber(), 15);
+    // The keypad's digits start a number entry.
+    Command(OrgSetzer::CmdDigit0);
+    Command(OrgSetzer::CmdDigit0 + 1);
+    EXPECT_TRUE(setzer->IsEntryInProgress());
+
+    // Without the Setzer control the commands and the selection do nothing.
+    delete setzer;
+    ASSERT_EQ(GetSetzer(), nullptr);
+    Command(OrgSetzer::CmdPlus1);
+    EXPECT_TRUE(Send(EVT_ORG_SETZER_SELECT, 0, OrgSetzer::CmdPlus1));
 }
 
 TEST_F(PlayGui, CrescendoStepsStayWithinTheirRange)
