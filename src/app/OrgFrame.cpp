@@ -1,5 +1,6 @@
 #include "app/OrgFrame.h"
 
+#include "app/FrameMenuCommand.h"
 #include "app/OrgAppHooks.h"
 #include "app/OrgEventReceivers.h"
 #include "app/OrgEvents.h"
@@ -322,18 +323,7 @@ void OrgFrame::OnMidiInput(wxCommandEvent&)
 
 void OrgFrame::OnMidiSetzerSet(wxCommandEvent&)
 {
-    // As if the menu item had been chosen: a check item flips first, a missing
-    // or disabled one does nothing.
-    wxMenuBar* bar = GetMenuBar();
-    wxMenuItem* item = bar != nullptr ? bar->FindItem(CmdSetzerSet) : nullptr;
-    if (item == nullptr)
-        return;
-    UpdateWindowUI();
-    if (!item->IsEnabled())
-        return;
-    if (item->IsCheckable())
-        item->Check(!item->IsChecked());
-    ProcessCommand(CmdSetzerSet);
+    ChooseMenuItem(this, CmdSetzerSet);
 }
 
 void OrgFrame::OnOpenFileEvent(wxCommandEvent& event)

@@ -1,32 +1,292 @@
 // The play and view commands and the organ-wide program events of the main
-// frame. The command table binds them already; each is filled in with its
-// command's work.
+// frame: Setzer and crescendo, couplers, recording, panic, tuning, views,
+// layouts, languages, and what MIDI and the audio thread post to the frame.
 #include "app/OrgFrame.h"
-#include "combination/SetzerFrame.h"
 
-void OrgFrame::OnReload(wxCommandEvent&) {}
-void OrgFrame::OnToggleAutoSave(wxCommandEvent&) {}
+#include "app/FrameMenuCommand.h"
+#include "app/OrgApp.h"
+#include "app/OrgEvents.h"
+#include "app/OrgInstanceLink.h"
+#include "app/OrgMainMenu.h"
+#include "app/PlayCommandsSeam.h"
+#include "combination/OrgSetzer.h"
+#include "combination/SetzerFrame.h"
+#include "console/OrgFrameMeters.h"
+#include "console/OrgMeter.h"
+#include "console/PelmorPanel.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgClock.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgGlobals.h"
+#include "foundation/OrgPrompt.h"
+#include "intonation/OrgTune.h"
+#include "midi/MidiLcd.h"
+#include "model/OrgCoupler.h"
+#include "model/OrgCrescInhib.h"
+#include "model/OrgEnclosure.h"
+#include "sound/OrgSound.h"
+
+#include <wx/filefn.h>
+#include <wx/intl.h>
+
+namespace {
+
+// A Panic restarts the sound only when the one before lies more than this
+// far back: a held Escape must not restart it over and over.
+constexpr int64_t PanicRestartGapMs = 1000;
+// When the last Panic was, on the monotonic clock; none yet at start.
+int64_t lastPanicMs = 0;
+bool panicBefore = false;
+const OrgResetHook resetPanic([] { panicBefore = false; });
+
+// The wx language codes the language menu stores.
+constexpr int LanguageHungarian = 102;
+constexpr int LanguageEnglish = 58;
+constexpr int LanguageGerman = 89;
+
+void SendOutCommands(const wxCommandEvent& event)
+{
+    if (theSound != nullptr)
+        theSound->analogBits.SendOutCommandsForEvent(event);
+}
+
+} // namespace
+
+void OrgFrame::OnReload(wxCommandEvent&)
+{
+    // The first recent entry is the organ loaded last.
+    ChooseMenuItem(this, CmdRecentFirst);
+}
+
+void OrgFrame::OnToggleAutoSave(wxCommandEvent&)
+{
+    if (g_orgConfig == nullptr)
+        return;
+    g_orgConfig->SetAutoSave(!g_orgConfig->GetAutoSave());
+    if (theOrgan != nullptr && theOrgan->SettingsModified)
+        StartSaveTimer();
+}
+
 void OrgFrame::OnSetzerPanel(wxCommandEvent&)
 {
     ToggleSetzerFrame();
 }
-void OrgFrame::OnSetzerCommand(wxCommandEvent&) {}
-void OrgFrame::OnCrescStep(wxCommandEvent&) {}
-void OrgFrame::OnCrescOut(wxCommandEvent&) {}
-void OrgFrame::OnTuningSystem(wxCommandEvent&) {}
-void OrgFrame::OnShortOctave(wxCommandEvent&) {}
-void OrgFrame::OnViewMode(wxCommandEvent&) {}
-void OrgFrame::OnViewOption(wxCommandEvent&) {}
-void OrgFrame::OnLayoutMenu(wxCommandEvent&) {}
-void OrgFrame::OnPanic(wxCommandEvent&) {}
-void OrgFrame::OnRecord(wxCommandEvent&) {}
-void OrgFrame::OnBassDiscantCoupler(wxCommandEvent&) {}
-void OrgFrame::OnDispositionMenu(wxCommandEvent&) {}
-void OrgFrame::OnLanguage(wxCommandEvent&) {}
 
-void OrgFrame::OnLevelsEvent(wxCommandEvent&) {}
-void OrgFrame::OnSetzerCommandEvent(wxCommandEvent&) {}
-void OrgFrame::OnCrescendoEvent(wxCommandEvent&) {}
-void OrgFrame::OnVolumeEvent(wxCommandEvent&) {}
-void OrgFrame::OnCrescendoSetEvent(wxCommandEvent&) {}
-void OrgFrame::OnEnclosureMeter(wxCommandEvent&) {}
+void OrgFrame::OnSetzerCommand(wxCommandEvent& event)
+{
+    if (OrgSetzer* setzer = GetSetzer())
+        setzer->DoCommand(event.GetId(), 0);
+}
+
+void OrgFrame::OnCrescStep(wxCommandEvent& event)
+{
+    if (theOrgan != nullptr)
+        theOrgan->StepCrescendo(event.GetId() == 6071 ? 1 : -1);
+}
+
+void OrgFrame::OnCrescOut(wxCommandEvent& event)
+{
+    if (theOrgan == nullptr)
+        return;
+    theOrgan->CrescendoOut = !theOrgan->CrescendoOut;
+    // Shown and sent out as any other change of the crescendo.
+    event.SetEventType(EVT_ORG_CRESCENDO_CHANGED);
+    OnCrescendoEvent(event);
+}
+
+void OrgFrame::OnTuningSystem(wxCommandEvent& event)
+{
+    const PlayCommandsSeam& seam = GetPlayCommandsSeam();
+    if (theOrgan == nullptr || !seam.tuningSystem)
+        return;
+    const int id = event.GetId();
+    theOrgan->TuneSystem = id - (OrgMainMenu::TuningFirst - 1);
+    OrgTune tune;
+    if (seam.tuningSystem(id - OrgMainMenu::TuningFirst, tune))
+        theOrgan->ApplyTuning(tune);
+    MarkModified();
+}
+
+void OrgFrame::OnShortOctave(wxCommandEvent& event)
+{
+    // Only the three menu choices: the keyboards map keys through the value.
+    const int mode = event.GetId() - OrgMainMenu::ShortOctaveFirst;
+    if (mode < 0 || mode > 2)
+        return;
+    if (g_orgConfig != nullptr)
+        g_orgConfig->SetShortOctave(mode);
+    if (panel_ != nullptr) {
+        panel_->RebuildConsole();
+        panel_->RefreshAll();
+    }
+}
+
+void OrgFrame::OnViewMode(wxCommandEvent& event)
+{
+    if (const auto& divide = GetPlayCommandsSeam().setDividedScreen)
+        divide(event.GetId() - 7316);
+}
+
+void OrgFrame::OnViewOption(wxCommandEvent& event)
+{
+    if (panel_ == nullptr)
+        return;
+    switch (event.GetId()) {
+    case 7319:
+        panel_->ShowEnclosurePedals(!panel_->EnclosurePedalsShown);
+        break;
+    case 7320:
+        panel_->ShowManuals(!panel_->ManualsShown);
+        break;
+    case 7321:
+        panel_->ShowDivisionals(!panel_->DivisionalsShown);
+        break;
+    default:
+        break;
+    }
+}
+
+void OrgFrame::OnLayoutMenu(wxCommandEvent& event)
+{
+    if (theOrgan == nullptr)
+        return;
+    if (theOrgan->SelectLayout(event.GetId() - OrgMainMenu::LayoutFirst) && theOrgan != nullptr)
+        MarkModified();
+}
+
+void OrgFrame::OnPanic(wxCommandEvent&)
+{
+    // Silences what sounds: the sound restarts and every held key is let go,
+    // its key echo going out as a release. No title change, and nothing sent
+    // that would switch sounds on connected gear.
+    if (theSound == nullptr)
+        return;
+    const int64_t now = GetClock().NowMs();
+    const bool restart = !panicBefore || now - lastPanicMs > PanicRestartGapMs;
+    lastPanicMs = now;
+    panicBefore = true;
+    if (restart)
+        theSound->RestartSound();
+    if (theOrgan != nullptr)
+        theOrgan->ResetKeyStates();
+}
+
+void OrgFrame::OnRecord(wxCommandEvent&)
+{
+    if (theSound == nullptr)
+        return;
+    if (theSound->wavFile.load() != nullptr)
+        theSound->wavStopRequest.store(true);
+    else
+        theSound->OpenWAV();
+}
+
+void OrgFrame::OnBassDiscantCoupler(wxCommandEvent& event)
+{
+    if (theOrgan == nullptr)
+        return;
+    const auto& coupler = event.GetId() == 6076 ? theOrgan->BassCoupler : theOrgan->DiscantCoupler;
+    if (coupler != nullptr)
+        coupler->Push();
+}
+
+void OrgFrame::OnDispositionMenu(wxCommandEvent& event)
+{
+    if (g_orgConfig == nullptr)
+        return;
+    const wxString file =
+        g_orgConfig->GetDispositionFile(event.GetId() - OrgMainMenu::DispositionFirst);
+    if (file.empty())
+        return;
+    if (OrgApp* app = GetOrgApp()) {
+        app->OpenFile(file);
+        return;
+    }
+    // Without the program's application object (embedded in a test) the
+    // request goes to this frame the same way.
+    auto* open = new wxCommandEvent(EVT_ORG_OPEN_FILE, 0);
+    open->SetString(HandOffPath(file, wxGetCwd()));
+    wxQueueEvent(this, open);
+}
+
+void OrgFrame::OnLanguage(wxCommandEvent& event)
+{
+    int language = LanguageEnglish;
+    if (event.GetId() == OrgMainMenu::LanguageFirst)
+        language = LanguageHungarian;
+    else if (event.GetId() == OrgMainMenu::LanguageFirst + 2)
+        language = LanguageGerman;
+    if (g_orgConfig == nullptr || g_orgConfig->GetLanguage() == language)
+        return;
+    g_orgConfig->SetLanguage(language);
+    GetPrompt().ShowMessage(_("To realise language settings, please restart program."),
+                            _("Language changed"), wxOK | wxCENTRE, nullptr);
+}
+
+void OrgFrame::OnLevelsEvent(wxCommandEvent& event)
+{
+    const int w = event.GetInt();
+    const int left = w & 0xFF;
+    const int right = w >> 8 & 0xFF;
+    const PlayCommandsSeam& seam = GetPlayCommandsSeam();
+    if (seam.showVolumeLevels)
+        seam.showVolumeLevels(left, right);
+    if (seam.showPolyphonyLevel)
+        seam.showPolyphonyLevel(w >> 16 & 0xFF);
+    if (OrgMeter* volume = FrameMeters().volume) {
+        volume->SetValue(left);
+        volume->SetValue2(right);
+    }
+}
+
+void OrgFrame::OnSetzerCommandEvent(wxCommandEvent& event)
+{
+    if (OrgSetzer* setzer = GetSetzer())
+        setzer->DoCommand(event.GetInt(), static_cast<int>(event.GetExtraLong()));
+}
+
+void OrgFrame::OnCrescendoEvent(wxCommandEvent& event)
+{
+    OrgFile* organ = theOrgan;
+    if (organ == nullptr)
+        return;
+    if (OrgMeter* crescendo = FrameMeters().crescendo) {
+        crescendo->SetValue(organ->GetCrescendoStep());
+        crescendo->SetAlternate(organ->CrescendoOut);
+    }
+    if (organ->CrescendoInhibitor != nullptr)
+        organ->CrescendoInhibitor->SetState(organ->CrescendoOut);
+    SendOutCommands(event);
+    LcdShowCrescendo(organ->GetCrescendoStep());
+}
+
+void OrgFrame::OnVolumeEvent(wxCommandEvent& event)
+{
+    if (OrgMeter* volume = FrameMeters().volume)
+        volume->SetVolume(event.GetInt());
+    SendOutCommands(event);
+    if (theOrgan != nullptr)
+        MarkModified();
+}
+
+void OrgFrame::OnCrescendoSetEvent(wxCommandEvent&)
+{
+    if (theOrgan != nullptr && theOrgan->CrescendoSet())
+        MarkModified();
+}
+
+void OrgFrame::OnEnclosureMeter(wxCommandEvent& event)
+{
+    const int i = event.GetId() - OrgEnclosureMeterFirstId;
+    OrgFile* organ = theOrgan;
+    if (i < 0 || organ == nullptr || i >= organ->NumberOfEnclosures ||
+        i >= static_cast<int>(organ->Enclosures.size()) || organ->Enclosures[i] == nullptr ||
+        GetEnclosureMeter(i) == nullptr)
+        return;
+    // The direction the click chose travels with the event: an enclosure
+    // update handled before this one has already shown the stored direction
+    // on the meter again.
+    if (g_orgConfig != nullptr)
+        g_orgConfig->SetMidiDown(organ->Enclosures[i]->midiInputNumber + 1, event.GetInt() != 0);
+    UpdateEnclosureMeters();
+}

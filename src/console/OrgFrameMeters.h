@@ -1,9 +1,7 @@
 #pragma once
 // The main frame's meters on the toolbar: creating them with the toolbar's
-// row, the enclosure meters of each loaded organ, and the program events that
-// feed them (volume, crescendo, output levels, an enclosure meter's reversed
-// direction) together with the Setzer commands, which go to the toolbar's
-// Setzer control.
+// row and the enclosure meters of each loaded organ. The frame's own handlers
+// feed them from the program events.
 class OrgMeter;
 class OrgMeterBase;
 class wxFrame;
@@ -21,8 +19,8 @@ struct OrgFrameMeters {
 // The fixed meters; all null before CreateFrameMeters and without a toolbar.
 OrgFrameMeters& FrameMeters();
 
-// Creates the fixed meters on the toolbar, has the toolbar build its row and
-// binds the events that feed them to `frame`. Nothing without a toolbar.
+// Creates the fixed meters on the toolbar and has the toolbar build its row.
+// Nothing without a toolbar.
 void CreateFrameMeters(wxFrame* frame);
 // Puts the toolbar's placement back to where the per-organ controls start.
 void ResetEnclosureMeterPlace();

@@ -2,7 +2,7 @@
 // with the demo organ loaded the program's own way.
 #include "app/OrgFrame.h"
 
-#include "FrameTestSupport.h"
+#include "DemoFrameFixture.h"
 
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -28,27 +28,8 @@
 
 namespace {
 
-class DemoFrameGui : public ::testing::Test {
+class DemoFrameGui : public DemoFrameFixture {
 protected:
-    void SetUp() override
-    {
-        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-        settings.Open();
-        g_orgConfig->SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        demoPath = wxString::FromUTF8(demo.dispPath);
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        RecordMenuCommands(frame, delivered);
-    }
-    void TearDown() override
-    {
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-    }
     bool Load()
     {
         const bool loaded = frame->LoadOrgan(demoPath, false);
@@ -64,12 +45,6 @@ protected:
     }
     uint32_t& CouplerSteps() { return theOrgan->Manuals[1].couplers[0]->crescendoMask; }
     uint32_t& TremulantSteps() { return theOrgan->Tremulants[0]->crescendoMask; }
-
-    TestSettings settings;
-    TempDir dir;
-    wxString demoPath;
-    OrgFrame* frame = nullptr;
-    std::vector<int> delivered;
 };
 
 wxString Read(const wxString& path)

@@ -1,0 +1,47 @@
+#pragma once
+// A real main frame, shown, over test settings, with the demo organ written to
+// a temporary folder (not loaded) and every menu command that reaches the
+// frame recorded.
+#include "app/OrgFrame.h"
+
+#include "FrameTestSupport.h"
+
+#include "foundation/OrgConfig.h"
+#include "support/EventPump.h"
+#include "support/TempDir.h"
+#include "support/TestSettings.h"
+
+#include "DemoOrgan.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class DemoFrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
+        settings.Open();
+        g_orgConfig->SetPipesFileNotExist(0);
+        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        demoPath = wxString::FromUTF8(demo.dispPath);
+        frame = new OrgFrame(nullptr, wxID_ANY, "start");
+        frame->Show();
+        RecordMenuCommands(frame, delivered);
+    }
+    void TearDown() override
+    {
+        if (GetMainFrame() != nullptr) {
+            frame->Destroy();
+            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+        }
+    }
+
+    TestSettings settings;
+    TempDir dir;
+    wxString demoPath;
+    OrgFrame* frame = nullptr;
+    std::vector<int> delivered;
+};

@@ -1,0 +1,537 @@
+// The play and view commands and the program events on the real main frame.
+#include "app/OrgFrame.h"
+
+#include "DemoFrameFixture.h"
+
+#include "app/OrgEvents.h"
+#include "app/OrgLoadSteps.h"
+#include "app/PlayCommandsSeam.h"
+#include "combination/OrgSetzer.h"
+#include "console/OrgFrameMeters.h"
+#include "console/OrgMeter.h"
+#include "console/OrgToolbar.h"
+#include "console/PelmorPanel.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "intonation/OrgTune.h"
+#include "model/OrgCoupler.h"
+#include "model/OrgCrescInhib.h"
+#include "model/OrgEnclosure.h"
+#include "platform/AudioOutputApi.h"
+#include "sound/FakeAudioOutput.h"
+#include "sound/OrgSound.h"
+#include "support/EventPump.h"
+#include "support/FakeClock.h"
+#include "support/JackDummyServer.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
+#include "support/TestGui.h"
+#include "support/TestSettings.h"
+
+#include "DemoOrgan.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class PlayGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.Open();
+        prompt.asked.clear();
+        SetLoadSteps(&counting);
+        frame = new OrgFrame(nullptr, wxID_ANY, "start");
+    }
+    void TearDown() override
+    {
+        if (GetMainFrame() != nullptr) {
+            frame->Destroy();
+            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+        }
+        theOrgan = nullptr;
+    }
+    OrgFile& LoadOrgan()
+    {
+        organ = std::make_unique<OrgFile>();
+        organ->ChurchName = "Test";
+        theOrgan = organ.get();
+        return *organ;
+    }
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    }
+    // Sends a program event straight to the frame; true when it was handled.
+    bool Send(wxEventType type, int id = 0, int value = 0, long extra = 0,
+              const wxString& text = wxString())
+    {
+        wxCommandEvent event(type, id);
+        event.SetInt(value);
+        event.SetExtraLong(extra);
+        event.SetString(text);
+        return frame->ProcessWindowEvent(event);
+    }
+
+    TestSettings settings;
+    ScriptedPrompt& prompt = TestPrompt();
+    CountingSaves counting;
+    OrgFrame* frame = nullptr;
+    std::unique_ptr<OrgFile> organ;
+};
+
+TEST_F(PlayGui, SetzerCommandsAndSelectionGoToTheToolbarsSetzer)
+{
+    PELMORA_REQUIRE_GUI();
+    LoadOrgan();
+    OrgSound engine;
+    OrgSetzer* setzer = GetSetzer();
+    ASSERT_NE(setzer, nullptr);
+    setzer->SetNumber(5, false);
+    Command(OrgSetzer::CmdPlus1);
+    EXPECT_EQ(setzer->GetNumber(), 6);
+    Command(OrgSetzer::CmdMinus1);
+    EXPECT_EQ(setzer->GetNumber(), 5);
+    // MIDI's selection carries the command and its value.
+    EXPECT_TRUE(Send(EVT_ORG_SETZER_SELECT, 0, OrgSetzer::CmdPlus10));
+    EXPECT_EQ(setzer->GetNumber(), 15);
+    EXPECT_FALSE(Send(EVT_ORG_SETZER_SELECT, 5, OrgSetzer::CmdPlus10))
+        << "only id 0 is the frame's";
+    EXPECT_EQ(setzer->GetNumber(), 15);
+    // The keypad's digits start a number entry.
+    Command(OrgSetzer::CmdDigit0);
+    Command(OrgSetzer::CmdDigit0 + 1);
+    EXPECT_TRUE(setzer->IsEntryInProgress());
+
+    // Without the Setzer control the commands and the selection do nothing.
+    delete setzer;
+    ASSERT_EQ(GetSetzer(), nullptr);
+    Command(OrgSetzer::CmdPlus1);
+    EXPECT_TRUE(Send(EVT_ORG_SETZER_SELECT, 0, OrgSetzer::CmdPlus1));
+}
+
+TEST_F(PlayGui, CrescendoStepsStayWithinTheirRange)
+{
+    PELMORA_REQUIRE_GUI();
+    OrgFile& o = LoadOrgan();
+    struct Case {
+        int start, id, expected;
+    };
+    for (const Case& c :
+         {Case{32, 6071, 32}, Case{0, 6072, 0}, Case{5, 6071, 6}, Case{5, 6072, 4}}) {
+        o.Crescendo.value = c.start;
+        Command(c.id);
+        EXPECT_EQ(o.Crescendo.value, c.expected) << c.start << " " << c.id;
+    }
+}
+
+TEST_F(PlayGui, CrescOutTwiceReturnsFlagMeterAndInhibitor)
+{
+    PELMORA_REQUIRE_GUI();
+    OrgFile& o = LoadOrgan();
+    o.CrescendoInhibitor = std::make_unique<OrgCrescInhib>();
+    o.Crescendo.value = 7;
+    OrgMeter* meter = FrameMeters().crescendo;
+    ASSERT_NE(meter, nullptr);
+    for (bool expected : {true, false}) {
+        Command(6073);
+        EXPECT_EQ(o.CrescendoOut, expected);
+        EXPECT_EQ(meter->IsAlternate(), expected);
+        EXPECT_EQ(meter->GetValue(), 7);
+        EXPECT_EQ(o.CrescendoInhibitor->IsOnBit(), expected);
+    }
+    // The inhibitor's own change posts 6073; flag and drawstop then agree.
+    o.CrescendoInhibitor->SetState(true);
+    ASSERT_TRUE(PumpEventsUntil([&] { return o.CrescendoOut; }, 3000));
+    EXPECT_TRUE(o.CrescendoInhibitor->IsOnBit());
+    EXPECT_TRUE(meter->IsAlternate());
+}
+
+TEST_F(PlayGui, BassCouplerNeedsOne)
+{
+    PELMORA_REQUIRE_GUI();
+    OrgFile& o = LoadOrgan();
+    Command(6076); // none: nothing happens
+    o.BassCoupler = std::make_unique<OrgCoupler>();
+    const bool before = o.BassCoupler->IsOn();
+    Command(6076);
+    EXPECT_NE(o.BassCoupler->IsOn(), before);
+}
+
+TEST_F(PlayGui, OrganWideCommands)
+{
+    PELMORA_REQUIRE_GUI();
+    OrgConfig& config = *g_orgConfig;
+    // Short octave works without an organ; ids past the menu's three do nothing.
+    Command(6184);
+    EXPECT_EQ(config.GetShortOctave(), 2);
+    for (int id : {6185, 6200, 6281}) {
+        Command(id);
+        EXPECT_EQ(config.GetShortOctave(), 2) << id;
+    }
+
+    // Languages: one box for a change, none for the language already set.
+    struct Lang {
+        int id, language;
+    };
+    config.SetLanguage(58);
+    Command(9328); // English: already set
+    EXPECT_TRUE(prompt.asked.empty());
+    for (const Lang& c : {Lang{9327, 102}, Lang{9329, 89}, Lang{9328, 58}}) {
+        prompt.asked.clear();
+        Command(c.id);
+        EXPECT_EQ(config.GetLanguage(), c.language);
+        ASSERT_EQ(prompt.asked.size(), 1u) << c.id;
+        EXPECT_EQ(prompt.asked[0].message, "To realise language settings, please restart program.");
+        EXPECT_EQ(prompt.asked[0].caption, "Language changed");
+        EXPECT_EQ(prompt.asked[0].style, wxOK | wxCENTRE);
+    }
+
+    // Tuning: the number, the system applied, the settings marked.
+    OrgFile& o = LoadOrgan();
+    std::vector<int> asked;
+    GetPlayCommandsSeam().tuningSystem = [&](int index, OrgTune& tune) {
+        asked.push_back(index);
+        tune.name = "T";
+        return true;
+    };
+    Command(6082);
+    EXPECT_EQ(o.TuneSystem, 1);
+    EXPECT_EQ(asked, std::vector<int>{0});
+    EXPECT_TRUE(o.SettingsModified);
+    EXPECT_TRUE(frame->IsSaveTimerRunning());
+
+    // Layouts: another one marks the settings, the current one nothing.
+    o.SetLayoutCount(3);
+    o.SettingsModified = false;
+    frame->StopSaveTimer();
+    Command(8326 + o.CurrLay);
+    EXPECT_FALSE(o.SettingsModified);
+    Command(8327);
+    EXPECT_EQ(o.CurrLay, 1);
+    EXPECT_TRUE(o.SettingsModified);
+
+    // Auto-save flips; the timer restarts only while settings are marked.
+    const bool autoSave = config.GetAutoSave();
+    frame->StopSaveTimer();
+    o.SettingsModified = false;
+    Command(6017);
+    EXPECT_NE(config.GetAutoSave(), autoSave);
+    EXPECT_FALSE(frame->IsSaveTimerRunning());
+    o.SettingsModified = true;
+    Command(6017);
+    EXPECT_EQ(config.GetAutoSave(), autoSave);
+    EXPECT_TRUE(frame->IsSaveTimerRunning());
+    frame->StopSaveTimer();
+}
+
+TEST_F(PlayGui, ViewCommands)
+{
+    PELMORA_REQUIRE_GUI();
+    std::vector<int> modes;
+    GetPlayCommandsSeam().setDividedScreen = [&](int mode) { modes.push_back(mode); };
+    for (int id : {7316, 7317, 7318})
+        Command(id);
+    EXPECT_EQ(modes, (std::vector<int>{0, 1, 2}));
+    PelmorPanel* panel = frame->GetPanel();
+    const bool manuals = panel->ManualsShown;
+    const bool divisionals = panel->DivisionalsShown;
+    OrgFile& o = LoadOrgan();
+    Command(7320);
+    EXPECT_NE(panel->ManualsShown, manuals);
+    EXPECT_TRUE(o.SettingsModified);
+    Command(7321);
+    EXPECT_NE(panel->DivisionalsShown, divisionals);
+}
+
+TEST_F(PlayGui, PanicRestartsAtMostOncePerSecondAndKeepsTheTitle)
+{
+    PELMORA_REQUIRE_GUI();
+    FakeAudio audio; // no device: the restart opens nothing
+    ScopedFakeClock clock;
+    OrgSound engine;
+    LoadOrgan();
+    frame->UpdateTitle();
+    const wxString title = frame->GetTitle();
+    // The restart with an organ leaves it sounding: that shows it ran.
+    struct Step {
+        int64_t after;
+        bool restarts;
+    };
+    for (const Step& s : {Step{0, true}, Step{500, false}, Step{1500, true}}) {
+        clock.clock.Advance(s.after);
+        engine.organSounding = false;
+        Command(6283);
+        EXPECT_EQ(engine.organSounding.load(), s.restarts) << s.after;
+    }
+    EXPECT_EQ(frame->GetTitle(), title);
+}
+
+TEST_F(PlayGui, ProgramEvents)
+{
+    PELMORA_REQUIRE_GUI();
+    OrgSound engine;
+    OrgFile& o = LoadOrgan();
+    const OrgFrameMeters& meters = FrameMeters();
+
+    EXPECT_TRUE(Send(EVT_ORG_SET_TITLE, 0, 0, 0, "T"));
+    EXPECT_EQ(frame->GetTitle(), "T");
+
+    EXPECT_TRUE(Send(EVT_ORG_FINETUNE, 0, 12));
+    EXPECT_EQ(g_orgConfig->GetFineTune(), 12);
+    EXPECT_EQ(GetFineTuneCents(), 12);
+
+    EXPECT_TRUE(Send(EVT_ORG_MAIN_VOLUME, 0, 150));
+    EXPECT_EQ(o.VolumeAdjust, 150);
+    EXPECT_TRUE(o.SettingsModified);
+    EXPECT_TRUE(frame->IsSaveTimerRunning());
+
+    // "Cresc SET" at step 0 stores nothing and starts no timer.
+    frame->StopSaveTimer();
+    o.SettingsModified = false;
+    o.Crescendo.value = 0;
+    EXPECT_TRUE(Send(EVT_ORG_CRESCENDO_APPLY));
+    EXPECT_FALSE(o.SettingsModified);
+    EXPECT_FALSE(frame->IsSaveTimerRunning());
+    o.Crescendo.value = 5;
+    EXPECT_TRUE(Send(EVT_ORG_CRESCENDO_APPLY));
+    EXPECT_TRUE(o.SettingsModified);
+    EXPECT_TRUE(frame->IsSaveTimerRunning());
+    frame->StopSaveTimer();
+
+    o.CrescendoOut = true;
+    EXPECT_TRUE(Send(EVT_ORG_CRESCENDO_CHANGED));
+    EXPECT_EQ(meters.crescendo->GetValue(), 5);
+    EXPECT_TRUE(meters.crescendo->IsAlternate());
+
+    // Levels: the volume meter, and the settings dialog's gauges while they exist.
+    EXPECT_TRUE(Send(EVT_ORG_AUDIO_LEVELS, 0, 0x201510));
+    EXPECT_EQ(meters.volume->GetValue(), 16);
+    EXPECT_EQ(meters.volume->GetValue2(), 21);
+    std::vector<int> gauges;
+    GetPlayCommandsSeam().showVolumeLevels = [&](int l, int r) {
+        gauges.insert(gauges.end(), {l, r});
+    };
+    GetPlayCommandsSeam().showPolyphonyLevel = [&](int load) { gauges.push_back(load); };
+    EXPECT_TRUE(Send(EVT_ORG_AUDIO_LEVELS, 0, 0x201510));
+    EXPECT_EQ(gauges, (std::vector<int>{16, 21, 32}));
+
+    // Enclosure meters: beyond the organ's enclosures ignored; else the
+    // direction stored for the enclosure's MIDI function.
+    for (int i = 0; i < 3; ++i) {
+        o.Enclosures.push_back(std::make_unique<OrgEnclosure>());
+        o.Enclosures.back()->midiInputNumber = static_cast<int16_t>(2 + i);
+    }
+    o.NumberOfEnclosures = 3;
+    frame->CreateEnclosureMeters();
+    ASSERT_NE(frame->GetEnclosureMeter(1), nullptr);
+    EXPECT_TRUE(Send(EVT_ORG_ENCLOSURE_REVERSE, 7313, 1));
+    for (int n = 3; n <= 6; ++n)
+        EXPECT_FALSE(g_orgConfig->GetMidiDown(n)) << n;
+    EXPECT_TRUE(Send(EVT_ORG_ENCLOSURE_REVERSE, 7311, 1));
+    EXPECT_TRUE(g_orgConfig->GetMidiDown(3 + 1));
+    EXPECT_TRUE(dynamic_cast<OrgMeter*>(frame->GetEnclosureMeter(1))->IsInverted());
+
+    // Another id is not the frame's.
+    for (wxEventType type :
+         {EVT_ORG_SET_TITLE, EVT_ORG_FINETUNE, EVT_ORG_MAIN_VOLUME, EVT_ORG_CRESCENDO_APPLY,
+          EVT_ORG_CRESCENDO_CHANGED, EVT_ORG_AUDIO_LEVELS, EVT_ORG_SETZER_SELECT})
+        EXPECT_FALSE(Send(type, 5, 1, 0, "X"));
+    EXPECT_EQ(frame->GetTitle(), "T");
+}
+
+TEST_F(PlayGui, DispositionEntryOpensThroughTheOpenEvent)
+{
+    PELMORA_REQUIRE_GUI();
+    std::vector<wxString> opened;
+    frame->Bind(wxEventTypeTag<wxCommandEvent>(EVT_ORG_OPEN_FILE),
+                [&](wxCommandEvent& event) { opened.push_back(event.GetString()); });
+    Command(6284 + 1); // entry 1 empty: nothing
+    g_orgConfig->SetDispositionFile(1, "/tmp/some/Chapel.disp");
+    Command(6284 + 1);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !opened.empty(); }, 3000));
+    EXPECT_EQ(opened, std::vector<wxString>{"/tmp/some/Chapel.disp"});
+}
+
+// The demo organ loaded the program's way, the frame shown.
+class DemoPlayGui : public DemoFrameFixture {
+protected:
+    void SetUp() override
+    {
+        DemoFrameFixture::SetUp();
+        g_orgConfig->SetBassCouplerSource(1); // the bass coupler is in use
+    }
+    int Count(int id) const
+    {
+        return static_cast<int>(std::count(delivered.begin(), delivered.end(), id));
+    }
+    void Wait(int ms)
+    {
+        PumpEventsUntil([] { return false; }, ms);
+    }
+};
+
+TEST_F(DemoPlayGui, ToolbarPanicKeysAndBassCouplerLight)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    TestPrompt().asked.clear();
+    ASSERT_NE(theOrgan, nullptr);
+    const wxString title = frame->GetTitle();
+
+    // The bass coupler's button lights once the command has flipped it.
+    auto* bass = dynamic_cast<TBButton*>(GetToolbar()->FindWindow(6076));
+    ASSERT_NE(bass, nullptr);
+    ASSERT_NE(theOrgan->BassCoupler, nullptr);
+    const bool before = theOrgan->BassCoupler->IsOn();
+    Wait(2 * OrgFrame::UpdatePassMs);
+    EXPECT_EQ(bass->IsLit(), before);
+    frame->ProcessCommand(6076);
+    EXPECT_NE(theOrgan->BassCoupler->IsOn(), before);
+    Wait(2 * OrgFrame::UpdatePassMs);
+    EXPECT_EQ(bass->IsLit(), !before);
+
+    // A real click on the Panic button. Without a window manager the
+    // keyboard follows the pointer.
+    wxUIActionSimulator sim;
+    frame->Raise();
+    Wait(300);
+    wxWindow* panic = GetToolbar()->FindWindow(6283);
+    ASSERT_NE(panic, nullptr);
+    delivered.clear();
+    sim.MouseMove(panic->GetScreenPosition() + wxPoint(8, 8));
+    Wait(100);
+    sim.MouseClick();
+    if (!PumpEventsUntil([&] { return Count(6283) > 0; }, 3000))
+        GTEST_SKIP() << "the display takes no simulated input";
+    Wait(100);
+    EXPECT_EQ(Count(6283), 1);
+
+    // Keys on the console: each command runs once; the main keyboard's '*'
+    // and '-' run nothing.
+    sim.MouseMove(frame->GetPanel()->GetScreenPosition() + wxPoint(200, 200));
+    frame->GetPanel()->SetFocus();
+    Wait(200);
+    delivered.clear();
+    const bool armed = theSound != nullptr && theSound->setzerSetArmed.load();
+    sim.Char(WXK_NUMPAD_MULTIPLY);
+    sim.Char(WXK_ESCAPE);
+    sim.Char('*');
+    sim.Char('-');
+    PumpEventsUntil([&] { return Count(6283) > 0; }, 3000);
+    Wait(300);
+    EXPECT_EQ(Count(6022), 1);
+    EXPECT_EQ(Count(6283), 1);
+    EXPECT_EQ(delivered.size(), 2u);
+    if (theSound != nullptr)
+        EXPECT_NE(theSound->setzerSetArmed.load(), armed);
+    EXPECT_EQ(frame->GetTitle(), title) << "Panic keeps the church name";
+}
+
+TEST_F(DemoPlayGui, ReloadPipesCacheAndExit)
+{
+    PELMORA_REQUIRE_GUI();
+    frame->ProcessCommand(6003);
+    EXPECT_EQ(Count(6006), 0) << "an empty recent list reloads nothing";
+    EXPECT_EQ(theOrgan, nullptr);
+
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    TestPrompt().asked.clear();
+    const OrgFile* first = theOrgan;
+    Wait(2 * OrgFrame::UpdatePassMs);
+    delivered.clear();
+    frame->ProcessCommand(6003);
+    EXPECT_EQ(Count(6006), 1);
+    ASSERT_TRUE(PumpEventsUntil([&] { return theOrgan != nullptr && theOrgan != first; }, 20000))
+        << "the demo is loaded again";
+    EXPECT_TRUE(TestPrompt().asked.empty());
+
+    wxFileName cache(demoPath);
+    cache.SetExt("pipes");
+    if (cache.FileExists())
+        wxRemoveFile(cache.GetFullPath());
+    Wait(2 * OrgFrame::UpdatePassMs);
+    ASSERT_TRUE(frame->GetMenuBar()->FindItem(6018)->IsEnabled());
+    frame->ProcessCommand(6018);
+    EXPECT_TRUE(cache.FileExists())
+        << (TestPrompt().asked.empty() ? cache.GetFullPath() : TestPrompt().asked[0].message);
+
+    frame->ProcessCommand(5006);
+    EXPECT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));
+    EXPECT_EQ(theOrgan, nullptr);
+}
+
+// Recording through the menu command on the JACK dummy server.
+TEST(PlayCommandsGuiThreads, RecordStartsAndStopsACompleteWav)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    if (!server.Running())
+        GTEST_SKIP() << server.Reason();
+    SetAudioApiFactory(CreateRtAudioApi);
+    TestSettings settings;
+    settings.Open();
+    auto* frame = new OrgFrame(nullptr, wxID_ANY, "start");
+    frame->Show();
+    OrgFile organ;
+    theOrgan = &organ;
+    {
+        OrgSound engine;
+        ASSERT_TRUE(engine.OpenAllSounds());
+        const auto record = [&] {
+            wxCommandEvent event(wxEVT_MENU, OrgFrame::CmdRecord);
+            frame->ProcessWindowEvent(event);
+        };
+        const auto ticked = [&] {
+            wxUpdateUIEvent event(OrgFrame::CmdRecord);
+            event.SetEventObject(frame);
+            frame->ProcessWindowEvent(event);
+            return event.GetChecked();
+        };
+        TempDir dir;
+        const std::string path = dir.File("take.wav");
+        TestPrompt().asked.clear();
+        TestPrompt().ChooseFiles({wxString(path)});
+        record();
+        ASSERT_NE(engine.wavFile.load(), nullptr);
+        EXPECT_TRUE(ticked());
+        PumpEventsUntil([] { return false; }, 400);
+        record();
+        EXPECT_TRUE(engine.wavStopRequest.load());
+        EXPECT_FALSE(ticked());
+        ASSERT_TRUE(PumpEventsUntil([&] { return engine.wavFile.load() == nullptr; }, 3000));
+
+        // The header's sizes match what was written.
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(bytes.size(), 44u);
+        const auto le32 = [&](size_t at) {
+            uint32_t v = 0;
+            std::memcpy(&v, bytes.data() + at, 4);
+            return v;
+        };
+        EXPECT_EQ(le32(4), bytes.size() - 8);
+        EXPECT_EQ(le32(40), bytes.size() - 44);
+        engine.CloseAllSounds();
+    }
+    theOrgan = nullptr;
+    frame->Destroy();
+    PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+    SetAudioApiFactory(nullptr);
+}
+
+} // namespace
