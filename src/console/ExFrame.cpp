@@ -3,7 +3,7 @@
 #include "app/OrgFrameLink.h"
 #include "console/ConsolePanelLink.h"
 #include "console/ExImageFiles.h"
-#include "console/ExMainMenuSeam.h"
+#include "app/OrgMainMenu.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"
@@ -671,11 +671,8 @@ void ExPanel::OnRightDown(wxMouseEvent& event)
     }
     if (!frame->skinName.empty()) {
         // A skin panel shown as the main view keeps every command.
-        ExMainMenuSeam* mainMenu = GetExMainMenuSeam();
-        if (wxMenu* menu = mainMenu ? mainMenu->Build(true) : nullptr) {
-            PopupOn(this, *menu);
-            mainMenu->DeleteMenus(menu);
-        }
+        OrgMainMenu mainMenu(true);
+        PopupOn(this, *mainMenu.GetPopupMenu());
         return;
     }
     wxMenu zoom;

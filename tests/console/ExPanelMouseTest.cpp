@@ -5,7 +5,6 @@
 #include "console/ConsolePanelLink.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
-#include "console/ExMainMenuSeam.h"
 #include "model/OrgStop.h"
 #include "support/TestGui.h"
 
@@ -235,25 +234,6 @@ TEST_F(ExPanelMouseGui, CaptureLostClearsTheFlagOnly)
 
 TEST_F(ExPanelMouseGui, RightClicksOpenTheirMenusAndCommandsAct)
 {
-    struct MainMenu : ExMainMenuSeam {
-        MainMenu() { SetExMainMenuSeam(this); }
-        ~MainMenu() override { SetExMainMenuSeam(nullptr); }
-        wxMenu* Build(bool popup) override
-        {
-            built.push_back(popup);
-            auto* menu = new wxMenu;
-            menu->Append(6075, "&Coupler settings...");
-            return menu;
-        }
-        void DeleteMenus(wxMenu* menu) override
-        {
-            ++deleted;
-            delete menu;
-        }
-        std::vector<bool> built;
-        int deleted = 0;
-    } mainMenu;
-
     Send(wxEVT_RIGHT_DOWN, Knob(2).x, Knob(2).y, false);
     Send(wxEVT_RIGHT_DOWN, 500, 400, false);
     ASSERT_EQ(console->popups.size(), 2u);
@@ -262,7 +242,6 @@ TEST_F(ExPanelMouseGui, RightClicksOpenTheirMenusAndCommandsAct)
     EXPECT_EQ(console->popups[1], (std::vector<int>{ExFrame::MenuOriginalSize,
                                                     ExFrame::MenuFitToScreen}));
     EXPECT_EQ(console->popupWindows[1], panel);
-    EXPECT_TRUE(mainMenu.built.empty());
 
     // The zoom commands act on a plain panel.
     frame->SetSize(100, 50, 900, 600);
@@ -274,13 +253,13 @@ TEST_F(ExPanelMouseGui, RightClicksOpenTheirMenusAndCommandsAct)
     EXPECT_EQ(frame->GetSize(), wxSize(900, 600));
     EXPECT_TRUE(console->commands.empty());
 
-    // A skin panel offers the main menu and hands its commands on.
+    // A skin panel offers the whole main menu (its eight menus, then
+    // "Program exit") and hands its commands on.
     frame->skinName = "Skin";
     Send(wxEVT_RIGHT_DOWN, 500, 400, false);
-    EXPECT_EQ(mainMenu.built, std::vector<bool>{true});
-    EXPECT_EQ(mainMenu.deleted, 1);
     ASSERT_EQ(console->popups.size(), 3u);
-    EXPECT_EQ(console->popups[2], std::vector<int>{6075});
+    ASSERT_EQ(console->popups[2].size(), 9u);
+    EXPECT_EQ(console->popups[2].back(), 5006);
     wxCommandEvent command(wxEVT_MENU, 6075);
     frame->GetEventHandler()->ProcessEvent(command);
     EXPECT_EQ(console->commands, std::vector<int>{6075});
