@@ -4,17 +4,18 @@
 // feed them (volume, crescendo, output levels, an enclosure meter's reversed
 // direction) together with the Setzer commands, which go to the toolbar's
 // Setzer control.
+class MidiMeter;
 class OrgMeter;
-class OrgMeterBase;
+class OrgTransMeter;
 class wxFrame;
 class wxString;
 class wxWindow;
 
 struct OrgFrameMeters {
-    OrgMeterBase* transpose = nullptr;
-    OrgMeterBase* fineTune = nullptr;
+    OrgTransMeter* transpose = nullptr;
+    OrgTransMeter* fineTune = nullptr;
     OrgMeter* volume = nullptr;
-    OrgMeterBase* midi = nullptr;
+    MidiMeter* midi = nullptr;
     OrgMeter* crescendo = nullptr;
 };
 
