@@ -97,8 +97,16 @@ void OrgTransMeter::SetValue(int v)
 
 void OrgTransMeter::Update(int v)
 {
-    if (v != value)
-        SetValue(v);
+    if (v == value)
+        return;
+    if (fine != 0) {
+        // Only the frame calls this, while it applies the fine tuning itself:
+        // going back to it would apply and store the value twice.
+        value = std::clamp(v, minimum, maximum);
+        Refresh(true);
+        return;
+    }
+    SetValue(v);
 }
 
 wxString OrgTransMeter::ValueText() const

@@ -28,7 +28,9 @@ public:
     // Clamps and applies `v`: the fine tuning goes through the main frame,
     // the transposition to the engine, the MIDI output and the settings.
     void SetValue(int v);
-    // SetValue only when `v` differs from what is shown.
+    // Shows a value set elsewhere, only when it differs from what is shown:
+    // the transpose meter applies it as SetValue does; the fine-tune meter
+    // only shows it (the frame, its caller, applies it).
     void Update(int v);
     int GetValue() const { return value; }
     int GetMinimum() const { return minimum; }

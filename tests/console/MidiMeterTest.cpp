@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -175,12 +176,15 @@ TEST_F(MidiMeterGui, ShowsOpenPortsTrafficErrorsAndJams)
 TEST_F(MidiMeterGui, StylesAreStoredAndChosenFromItsMenu)
 {
     MidiMeter* meter = new MidiMeter(frame, wxID_ANY);
+    EXPECT_EQ(meter->GetStyle(), 2) << "LED unless the setting says otherwise";
+    meter->SetStyle(1);
+    EXPECT_EQ(settings.Store().Entries()["MidiMeterType"], "1");
+    MidiMeter* second = new MidiMeter(frame, wxID_ANY);
+    EXPECT_EQ(second->GetStyle(), 1);
     meter->SetStyle(5);
     EXPECT_EQ(meter->GetStyle(), 2);
     EXPECT_EQ(g_orgConfig->GetMidiMeterType(), 2);
     EXPECT_EQ(settings.Store().Entries()["MidiMeterType"], "2");
-    MidiMeter* second = new MidiMeter(frame, wxID_ANY);
-    EXPECT_EQ(second->GetStyle(), 2);
 
     auto choose = [meter](int id) {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -259,7 +263,8 @@ TEST(MidiMeterGuiThreads, ReadsAndTakesTheFlagsWhileMidiThreadsSetThem)
         }
     });
     int errors = 0;
-    for (int i = 0; i < 2000 && (set.load() < 20 || errors == 0); ++i) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((set.load() < 20 || errors == 0) && std::chrono::steady_clock::now() < limit) {
         meter->Evaluate(&view);
         errors += meter->shownIn == meter->inError ? 1 : 0;
     }
