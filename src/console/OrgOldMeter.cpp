@@ -67,9 +67,15 @@ void OrgOldMeter::SetLevel(int i, int level)
 
 int OrgOldMeter::CheckedValue()
 {
+    // Typing over a selection first empties the field, then inserts the key:
+    // the empty text is a step of the edit, not a value to put back.
+    // The text is read first: asking the field for its value may rewrite it.
+    const wxString text = spin->GetTextValue();
+    if (text.empty())
+        return -1;
     const int v = spin->GetValue();
     long typed = 0;
-    if (spin->GetTextValue().ToLong(&typed, 10) && typed == v)
+    if (text.ToLong(&typed, 10) && typed == v)
         return v;
     // Not the field's own value (empty, not a number, out of range): put it
     // back and select it, ready to be typed over.

@@ -26,8 +26,8 @@ public:
     wxGaugeAudio* GetGauge(int i) const { return i >= 0 && i < 2 ? gauges[i] : nullptr; }
 
 private:
-    // The field's value when its text reads as exactly that, else -1 after
-    // putting the value back and selecting it.
+    // The field's value when its text reads as exactly that; -1 for an empty
+    // text, and -1 after putting the value back and selecting it for any other.
     int CheckedValue();
     void OnVolumeText(wxCommandEvent& event);
     void OnPolyphonyText(wxCommandEvent& event);

@@ -65,7 +65,8 @@ protected:
     {
         wxSpinCtrl* spin = meter.GetSpin();
         wxUIActionSimulator keys;
-        keys.MouseMove(spin->GetScreenPosition() + wxPoint(10, spin->GetSize().y / 2));
+        // Without a window manager the keyboard follows the pointer.
+        keys.MouseMove(spin->GetScreenPosition() + wxPoint(4, spin->GetSize().y / 2));
         keys.MouseClick();
         PumpEventsUntil([] { return false; }, 100);
         spin->SetFocus();
@@ -127,10 +128,19 @@ TEST_F(OldMeterGui, TypedVolumesApplyAtOnceAndStrayTextIsPutBack)
     EXPECT_EQ(g_orgConfig->GetVolume(), 75);
     const int writes = Writes("Volume");
     EXPECT_GE(writes, 2);
-    Type(*volume, "150");
+    EXPECT_EQ(volume->GetSpin()->GetTextValue(), "75");
+    // "150" in one edit (pasted): put back, nothing applied.
+    settings.Store().ClearLog();
+    wxSpinCtrl* spin = volume->GetSpin();
+    spin->SetValue("150");
+    wxCommandEvent edit(wxEVT_TEXT, spin->GetId());
+    edit.SetEventObject(spin);
+    spin->ProcessWindowEvent(edit);
     EXPECT_EQ(sound->volume.load(), 75) << "150 is beyond the field";
     EXPECT_EQ(g_orgConfig->GetVolume(), 75);
-    EXPECT_EQ(wxString::Format("%d", volume->GetValue()), volume->GetSpin()->GetTextValue());
+    EXPECT_EQ(Writes("Volume"), 0);
+    EXPECT_EQ(wxString::Format("%d", volume->GetValue()), spin->GetTextValue());
+    EXPECT_NE(spin->GetTextValue(), "150");
 }
 
 TEST_F(OldMeterGui, PolyphonySetsTheLimitAndThreeQuartersAsSecondThreshold)
