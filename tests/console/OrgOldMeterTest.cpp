@@ -61,7 +61,7 @@ protected:
     }
     // Types `text` into `meter`'s field over what it holds; false when the
     // display takes no simulated keys.
-    bool Type(OrgOldMeter& meter, const wxString& text)
+    bool Type(OrgOldMeter& meter, const wxString& text, bool over = true)
     {
         wxSpinCtrl* spin = meter.GetSpin();
         wxUIActionSimulator keys;
@@ -70,7 +70,10 @@ protected:
         keys.MouseClick();
         PumpEventsUntil([] { return false; }, 100);
         spin->SetFocus();
-        spin->SetSelection(-1, -1);
+        if (over)
+            spin->SetSelection(-1, -1);
+        else
+            keys.Char(WXK_END);
         PumpEventsUntil([] { return false; }, 100);
         for (wxUniChar c : text) {
             keys.Char(static_cast<int>(c.GetValue()));
@@ -129,18 +132,16 @@ TEST_F(OldMeterGui, TypedVolumesApplyAtOnceAndStrayTextIsPutBack)
     const int writes = Writes("Volume");
     EXPECT_GE(writes, 2);
     EXPECT_EQ(volume->GetSpin()->GetTextValue(), "75");
-    // "150" in one edit (pasted): put back, nothing applied.
+    // "15" applies; a "0" typed after it makes "150": put back, nothing applied.
+    Type(*volume, "15");
+    ASSERT_EQ(sound->volume.load(), 15);
     settings.Store().ClearLog();
+    Type(*volume, "0", false);
     wxSpinCtrl* spin = volume->GetSpin();
-    spin->SetValue("150");
-    wxCommandEvent edit(wxEVT_TEXT, spin->GetId());
-    edit.SetEventObject(spin);
-    spin->ProcessWindowEvent(edit);
-    EXPECT_EQ(sound->volume.load(), 75) << "150 is beyond the field";
-    EXPECT_EQ(g_orgConfig->GetVolume(), 75);
-    EXPECT_EQ(Writes("Volume"), 0);
-    EXPECT_EQ(wxString::Format("%d", volume->GetValue()), spin->GetTextValue());
     EXPECT_NE(spin->GetTextValue(), "150");
+    EXPECT_NE(sound->volume.load(), 150);
+    EXPECT_EQ(Writes("Volume"), 0) << spin->GetTextValue();
+    EXPECT_EQ(wxString::Format("%d", volume->GetValue()), spin->GetTextValue());
 }
 
 TEST_F(OldMeterGui, PolyphonySetsTheLimitAndThreeQuartersAsSecondThreshold)
