@@ -120,10 +120,10 @@ wxImage LedPanelPicture()
 wxImage Make(Picture which)
 {
     static constexpr Rgb Colours[] = {
-        {160, 160, 160}, {224, 32, 32},   {32, 192, 32},  {255, 255, 255}, {240, 224, 32},
-        {32, 224, 224},  {248, 248, 232}, {144, 144, 144}, {224, 32, 32},  {48, 96, 224},
-        {255, 255, 176}, {128, 128, 0},   {144, 144, 144}, {32, 160, 32},  {32, 224, 224},
-        {112, 112, 112}, {255, 32, 32},   {255, 255, 255}, {32, 255, 32},  {255, 160, 32},
+        {160, 160, 160}, {224, 32, 32},   {32, 192, 32},   {255, 255, 255}, {240, 224, 32},
+        {32, 224, 224},  {248, 248, 232}, {144, 144, 144}, {224, 32, 32},   {48, 96, 224},
+        {255, 255, 176}, {128, 128, 0},   {144, 144, 144}, {32, 160, 32},   {32, 224, 224},
+        {112, 112, 112}, {255, 32, 32},   {255, 255, 255}, {32, 255, 32},   {255, 160, 32},
         {64, 128, 255},
     };
     if (which <= SocketWhite2)
@@ -330,7 +330,8 @@ void MidiMeter::Draw(wxDC& dc)
         const wxBitmap& captionOut = Get(CaptionOut);
         const int x1 = w / 4;
         dc.DrawBitmap(in, x1 - in.GetWidth() / 2, 1, true);
-        dc.DrawBitmap(captionIn, x1 - captionIn.GetWidth() / 2, h - 1 - captionIn.GetHeight(), true);
+        dc.DrawBitmap(captionIn, x1 - captionIn.GetWidth() / 2, h - 1 - captionIn.GetHeight(),
+                      true);
         const int x2 = 3 * w / 4;
         dc.DrawBitmap(out, x2 - out.GetWidth() / 2, 1, true);
         dc.DrawBitmap(captionOut, x2 - captionOut.GetWidth() / 2, h - 1 - captionOut.GetHeight(),

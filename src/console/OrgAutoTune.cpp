@@ -102,8 +102,8 @@ void OrgTransMeter::StartRun()
         const OrgStop* drawn = nullptr;
         int out = 0;
         if (organ != nullptr && m >= organ->FirstManual && m <= organ->LastManual && m >= 0 &&
-            m < 7 && s >= 0 && s < static_cast<int>(organ->Manuals[m].stops.size()) &&
-            note >= 36 && note <= 97) {
+            m < 7 && s >= 0 && s < static_cast<int>(organ->Manuals[m].stops.size()) && note >= 36 &&
+            note <= 97) {
             drawn = organ->Manuals[m].stops[static_cast<size_t>(s)].get();
             out = ManualMidiOutWord(organ->Manuals[m].midiInput);
         }

@@ -21,7 +21,8 @@ wxFont MeterFont(wxWindow* parent)
 {
     wxFont font = parent->GetFont();
     const int display = wxDisplay::GetFromWindow(parent);
-    const wxSize ppi = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetPPI();
+    const wxSize ppi =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetPPI();
     font.SetPointSize(1152 / std::max(ppi.y, 1));
     return font;
 }

@@ -292,9 +292,8 @@ TEST_F(AutoTuneGui, AFailedStartShowsWhyAndListensToNothing)
         Ticks(100);
         const std::vector<wxString> texts = log.Texts();
         ASSERT_EQ(texts.size(), 1u);
-        const wxString expected = c.shown != nullptr
-                                      ? wxString(c.shown)
-                                      : "Autotuning: " + SendMidiHexText("ZZ", true);
+        const wxString expected =
+            c.shown != nullptr ? wxString(c.shown) : "Autotuning: " + SendMidiHexText("ZZ", true);
         EXPECT_EQ(texts[0], expected);
         EXPECT_EQ(log.StyleOf(texts[0]), c.style);
         EXPECT_FALSE(script.collecting);
@@ -367,10 +366,10 @@ TEST_F(AutoTuneStopGui, DrawsTheStopAndPlaysTheNoteOnTheManualsChannel)
         Ticks(20);
         const int stopNote = 0x10 + 1; // manual 1, stop index 1: feedback 0x111
         const auto sent = output.Sent();
-        EXPECT_EQ(sent, (std::vector<FakeMidiOutput::Message>{{0x91, stopNote, 64},
-                                                                {0x92, c.note, 64},
-                                                                {0x91, stopNote, 0},
-                                                                {0x92, c.note, 0}}));
+        EXPECT_EQ(
+            sent,
+            (std::vector<FakeMidiOutput::Message>{
+                {0x91, stopNote, 64}, {0x92, c.note, 64}, {0x91, stopNote, 0}, {0x92, c.note, 0}}));
         EXPECT_EQ(log.Texts().back(), "Autotuning: is set.");
         EXPECT_EQ(link.fineTunes, std::vector<int>{8});
         Ticks(100);
@@ -388,10 +387,9 @@ TEST_F(AutoTuneStopGui, ALoadDuringTheListeningEndsTheSoundingFirst)
     ASSERT_EQ(meter->GetTuneState(), OrgTransMeter::TuneListening);
     meter->ScheduleAutoTune();
     EXPECT_EQ(script.alive, 0);
-    EXPECT_EQ(output.Sent(), (std::vector<FakeMidiOutput::Message>{{0x91, 0x11, 64},
-                                                                   {0x92, 60, 64},
-                                                                   {0x91, 0x11, 0},
-                                                                   {0x92, 60, 0}}));
+    EXPECT_EQ(output.Sent(),
+              (std::vector<FakeMidiOutput::Message>{
+                  {0x91, 0x11, 64}, {0x92, 60, 64}, {0x91, 0x11, 0}, {0x92, 60, 0}}));
     // So does closing the program in the middle of a run.
     output.Clear();
     Ticks(104);

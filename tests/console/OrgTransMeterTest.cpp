@@ -106,9 +106,9 @@ TEST_F(TransMeterGui, ShowsTheKeyAPlayedCSoundsAndTheCents)
         int value;
         const char* text;
     } cases[] = {
-        {transpose, 0, " C"},   {transpose, 2, "+D "},  {transpose, -1, "-B "},
-        {transpose, 6, "+F#"},  {transpose, -6, "-F#"}, {transpose, 11, "+B "},
-        {fine, 0, "   0"},      {fine, 12, "+12"},      {fine, -200, "-200"},
+        {transpose, 0, " C"},  {transpose, 2, "+D "},  {transpose, -1, "-B "},
+        {transpose, 6, "+F#"}, {transpose, -6, "-F#"}, {transpose, 11, "+B "},
+        {fine, 0, "   0"},     {fine, 12, "+12"},      {fine, -200, "-200"},
     };
     for (const auto& c : cases) {
         c.meter->SetValue(c.value);
