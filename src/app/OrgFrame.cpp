@@ -13,6 +13,7 @@
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "console/OrgFrameMeters.h"
+#include "console/OrgTransMeter.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"
@@ -159,6 +160,8 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
 
     if (g_orgConfig != nullptr) {
         SetFineTune(g_orgConfig->GetFineTune());
+        if (OrgTransMeter* transpose = FrameMeters().transpose)
+            transpose->Update(g_orgConfig->GetTranspose());
         // TODO(hff): the engine has no high-frequency filter length to take yet.
     }
     UpdateTitle();
@@ -352,6 +355,8 @@ void OrgFrame::OnFineTuneEvent(wxCommandEvent& event)
 void OrgFrame::SetFineTune(int cents)
 {
     SetFineTuneCents(cents);
+    if (OrgTransMeter* meter = FrameMeters().fineTune)
+        meter->Update(cents);
     if (g_orgConfig != nullptr)
         g_orgConfig->SetFineTune(cents);
 }

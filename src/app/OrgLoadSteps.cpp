@@ -6,6 +6,8 @@
 #include "combination/OrgSetzer.h"
 #include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
+#include "console/OrgFrameMeters.h"
+#include "console/OrgTransMeter.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"
@@ -135,7 +137,11 @@ void OrgLoadSteps::LcdReset()
 {
     ::LcdReset();
 }
-void OrgLoadSteps::ScheduleAutoTune() {}
+void OrgLoadSteps::ScheduleAutoTune()
+{
+    if (OrgTransMeter* fineTune = FrameMeters().fineTune)
+        fineTune->ScheduleAutoTune();
+}
 void OrgLoadSteps::ResetAudioOverloads() {}
 
 void OrgLoadSteps::FocusEditor()

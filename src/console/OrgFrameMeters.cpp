@@ -1,7 +1,9 @@
 #include "console/OrgFrameMeters.h"
 
 #include "app/OrgEvents.h"
+#include "console/MidiMeter.h"
 #include "console/OrgMeter.h"
+#include "console/OrgTransMeter.h"
 #include "console/OrgToolbar.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
@@ -41,15 +43,14 @@ void CreateFrameMeters(wxFrame* frame)
     OrgToolbar* toolbar = GetToolbar();
     if (toolbar == nullptr || frame == nullptr)
         return;
-    meters_.transpose =
-        new OrgMeterPlaceholder(toolbar, TransposeId, OrgMeterPlaceholder::Transpose);
+    meters_.transpose = new OrgTransMeter(toolbar, TransposeId, 0);
     meters_.transpose->SetToolTip(_("Transpose"));
-    meters_.fineTune = new OrgMeterPlaceholder(toolbar, FineTuneId, OrgMeterPlaceholder::FineTune);
+    meters_.fineTune = new OrgTransMeter(toolbar, FineTuneId, 1);
     meters_.fineTune->SetToolTip(_("Finetune (cent)"));
     meters_.volume = new OrgMeter(toolbar, VolumeId, OrgMeter::Volume);
     meters_.volume->SetToolTip(_("Volume"));
     meters_.volume->SetMaximum(33);
-    meters_.midi = new OrgMeterPlaceholder(toolbar, wxID_ANY, OrgMeterPlaceholder::Midi);
+    meters_.midi = new MidiMeter(toolbar, wxID_ANY);
     meters_.midi->SetToolTip(_("Midi activity"));
     meters_.crescendo = new OrgMeter(toolbar, CrescendoId, OrgMeter::Crescendo);
     meters_.crescendo->SetToolTip(_("Crescendo"));

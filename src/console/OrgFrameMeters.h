@@ -2,17 +2,18 @@
 // The main frame's meters on the toolbar: creating them with the toolbar's
 // row and the enclosure meters of each loaded organ. The frame's own handlers
 // feed them from the program events.
+class MidiMeter;
 class OrgMeter;
-class OrgMeterBase;
+class OrgTransMeter;
 class wxFrame;
 class wxString;
 class wxWindow;
 
 struct OrgFrameMeters {
-    OrgMeterBase* transpose = nullptr;
-    OrgMeterBase* fineTune = nullptr;
+    OrgTransMeter* transpose = nullptr;
+    OrgTransMeter* fineTune = nullptr;
     OrgMeter* volume = nullptr;
-    OrgMeterBase* midi = nullptr;
+    MidiMeter* midi = nullptr;
     OrgMeter* crescendo = nullptr;
 };
 

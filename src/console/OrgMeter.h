@@ -141,17 +141,3 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
-
-// Stand-ins of the MIDI activity meter (32 x 24) and of the transpose and
-// fine-tune meters (a value field with two buttons) until their own classes
-// exist. They take part in the timer like every meter.
-class OrgMeterPlaceholder : public OrgMeterBase {
-public:
-    enum Kind { Midi, Transpose, FineTune };
-    OrgMeterPlaceholder(wxWindow* parent, int id, Kind kind);
-    void SetFocus() override {}
-
-private:
-    void OnPaint(wxPaintEvent& event);
-    Kind kind_;
-};

@@ -1,0 +1,118 @@
+#include "console/OrgOldMeter.h"
+
+#include "app/OrgFrameLink.h"
+#include "audio/wxGaugeAudio.h"
+#include "foundation/OrgConfig.h"
+#include "sound/OrgSound.h"
+
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+constexpr int VolumeSpinId = 7300;
+constexpr int PolyphonySpinId = 7303;
+
+} // namespace
+
+OrgOldMeter::OrgOldMeter(wxWindow* parent, int id, int kind_)
+    : wxControl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
+                wxDefaultValidator, "control"),
+      kind(kind_)
+{
+    SetMinSize(wxSize(150, 25));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    const bool volume = kind == Volume;
+    spin = new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(volume ? 50 : 70, -1),
+                          wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, 1, volume ? 100 : 16384, 0);
+    row->Add(spin, 0, wxALIGN_CENTER_VERTICAL);
+    if (kind > 1) {
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        for (int i = 0; i < kind - 1 && i < 2; ++i) {
+            gauges[i] = new wxGaugeAudio(this, id + 1 + i, wxDefaultPosition, wxSize(76, 11));
+            column->Add(gauges[i], 0, wxFIXED_MINSIZE);
+        }
+        row->Add(column, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
+    }
+    SetSizer(row);
+    Fit();
+    Layout();
+    if (g_orgConfig != nullptr)
+        spin->SetValue(volume ? g_orgConfig->GetVolume() : g_orgConfig->GetPolyphony());
+
+    // The handlers go by the field's id, as the page's two fields have theirs.
+    if (id == VolumeSpinId)
+        spin->Bind(wxEVT_TEXT, &OrgOldMeter::OnVolumeText, this);
+    else if (id == PolyphonySpinId)
+        spin->Bind(wxEVT_TEXT, &OrgOldMeter::OnPolyphonyText, this);
+    spin->Bind(wxEVT_TEXT_ENTER, &OrgOldMeter::OnTextEnter, this);
+}
+
+int OrgOldMeter::GetValue() const
+{
+    return spin->GetValue();
+}
+
+void OrgOldMeter::SetValue(int v)
+{
+    spin->SetValue(v);
+}
+
+void OrgOldMeter::SetLevel(int i, int level)
+{
+    if (i >= 0 && i < 2 && gauges[i] != nullptr)
+        gauges[i]->SetLevel(level % 256);
+}
+
+int OrgOldMeter::CheckedValue()
+{
+    // Typing over a selection first empties the field, then inserts the key:
+    // the empty text is a step of the edit, not a value to put back.
+    // The text is read first: asking the field for its value may rewrite it.
+    const wxString text = spin->GetTextValue();
+    if (text.empty())
+        return -1;
+    const int v = spin->GetValue();
+    long typed = 0;
+    if (text.ToLong(&typed, 10) && typed == v)
+        return v;
+    // Not the field's own value (empty, not a number, out of range): put it
+    // back and select it, ready to be typed over.
+    spin->SetValue(v);
+    spin->SetSelection(-1, -1);
+    return -1;
+}
+
+void OrgOldMeter::OnVolumeText(wxCommandEvent&)
+{
+    const int v = CheckedValue();
+    if (v < 0)
+        return;
+    if (theSound != nullptr)
+        theSound->volume.store(v);
+    for (wxGaugeAudio* gauge : gauges)
+        if (gauge != nullptr)
+            gauge->ResetOverload();
+    if (g_orgConfig != nullptr)
+        g_orgConfig->SetVolume(v);
+}
+
+void OrgOldMeter::OnPolyphonyText(wxCommandEvent&)
+{
+    const int v = CheckedValue();
+    if (v < 0)
+        return;
+    if (theSound != nullptr)
+        theSound->SetVoiceLimit(v);
+    if (gauges[0] != nullptr)
+        gauges[0]->ResetOverload();
+    if (g_orgConfig != nullptr)
+        g_orgConfig->SetPolyphony(v);
+}
+
+void OrgOldMeter::OnTextEnter(wxCommandEvent&)
+{
+    if (auto* frame = dynamic_cast<wxWindow*>(GetOrgFrameLink()))
+        frame->SetFocus();
+}
