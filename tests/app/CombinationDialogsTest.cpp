@@ -193,6 +193,10 @@ TEST_F(DemoDialogsGui, LoadDrawsTheDemoUserRegistration)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
+    // The first load stored its window positions; saved at the unload, they
+    // would replace the file written here.
+    frame->StopSaveTimer();
+    theOrgan->SettingsModified = false;
     bool written = false;
     std::string error;
     ASSERT_TRUE(testdata::WriteDemoUserSettings(userDir.ToStdString(), written, error)) << error;
