@@ -5,6 +5,8 @@
 #include "app/OrgProperties.h"
 
 #include "app/OrgFrame.h"
+
+#include "DemoFrameFixture.h"
 #include "app/wxStaticLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -141,9 +143,12 @@ TEST_F(PropertiesGui, KnownValuesShowTheirRowsAndAPageFileItsLink)
     EXPECT_EQ(Texts(page), (std::vector<wxString>{"Name", "St. Anne", "Address", "unknown church", "Builder",
                                                   "Builder & Sons", "Date", "1901", "Recording details", " none",
                                                   "Other comments", "Restored", "[More information]"}));
-    for (wxWindow* child : page->GetChildren())
+    for (wxWindow* child : page->GetChildren()) {
         if (child->GetLabel() == "Address")
             EXPECT_EQ(child->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+        if (child->GetLabel() == "unknown church")
+            EXPECT_NE(child->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    }
 }
 
 TEST_F(PropertiesGui, AScriptAsInformationFileGetsNoLink)
@@ -221,36 +226,7 @@ TEST_F(PropertiesGui, TheLinkLooksLikeOneAndEachReleaseOpensItsTarget)
 }
 
 // The Properties command over the real frame with the demo organ loaded.
-class PropertiesFrameGui : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!TestHasGui())
-            return;
-        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-        settings.Open();
-        SetPrompt(&prompt);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        g_orgConfig->SetPipesFileNotExist(0);
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        loaded = frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false);
-    }
-    void TearDown() override
-    {
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        SetPrompt(nullptr);
-    }
-    TestSettings settings;
-    TempDir dir;
-    ScriptedPrompt prompt;
-    OrgFrame* frame = nullptr;
-    bool loaded = false;
-};
+using PropertiesFrameGui = DemoFrameTest;
 
 TEST_F(PropertiesFrameGui, TheCommandShowsTheDialogAndChangesNothing)
 {
