@@ -144,10 +144,12 @@ TEST_F(PropertiesGui, KnownValuesShowTheirRowsAndAPageFileItsLink)
                                                   "Builder & Sons", "Date", "1901", "Recording details", " none",
                                                   "Other comments", "Restored", "[More information]"}));
     for (wxWindow* child : page->GetChildren()) {
-        if (child->GetLabel() == "Address")
+        if (child->GetLabel() == "Address") {
             EXPECT_EQ(child->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
-        if (child->GetLabel() == "unknown church")
+        }
+        if (child->GetLabel() == "unknown church") {
             EXPECT_NE(child->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+        }
     }
 }
 

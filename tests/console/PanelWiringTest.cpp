@@ -7,6 +7,8 @@
 #include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
+#include "console/PelmorPanel.h"
+#include "console/SubFrame.h"
 #include "model/OrgCoupler.h"
 #include "support/EventPump.h"
 #include "support/TestGui.h"
@@ -183,6 +185,19 @@ TEST_F(PanelWiringGui, EventsReachTheirHandlers)
         row.send();
         row.check();
     }
+}
+
+TEST_F(PanelWiringGui, ShowingAPanelAsTheMainViewEndsTheDividedView)
+{
+    PelmorPanel* console = GetMainPanel();
+    ASSERT_NE(console, nullptr);
+    console->RebuildConsole();
+    console->SetDividedScreen(1);
+    ASSERT_NE(console->SubFrames[0], nullptr);
+    frame->ShowPanel(-1);
+    EXPECT_EQ(console->ViewMode, 0);
+    EXPECT_EQ(console->SubFrames[0], nullptr);
+    EXPECT_EQ(files->organ->PanelMode, 0);
 }
 
 } // namespace
