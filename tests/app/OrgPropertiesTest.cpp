@@ -25,6 +25,7 @@
 #include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
+#include <wx/uiaction.h>
 
 #include <sys/stat.h>
 
@@ -271,4 +272,29 @@ TEST_F(PropertiesFrameGui, TheCommandShowsTheDialogAndChangesNothing)
     EXPECT_TRUE(settings.Store().changes.empty());
 }
 
+} // namespace
+
+namespace {
+TEST(StaticLinkGui, ARealClickOpensTheTargetOnce)
+{
+    PELMORA_REQUIRE_GUI();
+    std::vector<wxString> opened;
+    SetUrlOpener([&opened](const wxString& url) { opened.push_back(url); });
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "link", wxPoint(50, 50), wxSize(300, 200));
+    auto* link = new wxStaticLink(frame, "More information", "file:///tmp/info.html");
+    link->Move(20, 20);
+    frame->Show();
+    PumpEventsUntil([link] { return link->IsShownOnScreen(); }, 2000);
+    PumpEventsUntil([] { return false; }, 100);
+    for (int attempt = 0; attempt < 3 && opened.empty(); ++attempt) {
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(link->GetScreenPosition() + wxPoint(5, 5));
+        PumpEventsUntil([] { return false; }, 30);
+        simulator.MouseClick();
+        PumpEventsUntil([&opened] { return !opened.empty(); }, 1000);
+    }
+    EXPECT_EQ(opened.size(), 1u);
+    SetUrlOpener(nullptr);
+    delete frame;
+}
 } // namespace
