@@ -1,7 +1,9 @@
 #include "app/FrameDialogs.h"
 
+#include "app/OrgProperties.h"
 #include "combination/CrescendoDlg.h"
 #include "combination/SetzerDlg.h"
+#include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "sound/WavDump.h"
 
@@ -16,11 +18,14 @@ const OrgResetHook resetFrameDialogs([] { installed = nullptr; });
 
 } // namespace
 
-// Windows not built yet: nothing shown, nothing to act on.
-int FrameDialogs::ShowProperties(wxWindow*)
+int FrameDialogs::ShowProperties(wxWindow* parent)
 {
-    return wxID_CANCEL;
+    if (theOrgan == nullptr)
+        return wxID_CANCEL;
+    OrgProperties dialog(parent);
+    return dialog.ShowModal();
 }
+// Windows not built yet: nothing shown, nothing to act on.
 int FrameDialogs::ShowSetzerSettings(wxWindow* parent)
 {
     return ShowSetzerDlg(parent);

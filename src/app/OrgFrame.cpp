@@ -285,6 +285,8 @@ void OrgFrame::SetSetzerNumber(int number, bool displayOnly)
 void OrgFrame::ShowPanel(int index)
 {
     wxWindow* shown = theOrgan != nullptr ? AppHooks().showSkin(index) : nullptr;
+    if (panel_ != nullptr)
+        panel_->SetDividedScreen(0);
     if (shown != nullptr && GetDispoEdSeam() == nullptr) {
         Hide();
         wxTheApp->SetTopWindow(shown);

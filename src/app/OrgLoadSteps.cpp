@@ -75,7 +75,8 @@ void OrgLoadSteps::RebuildConsole()
 }
 void OrgLoadSteps::RestoreWindowLayout()
 {
-    // The divided-screen windows keep no layout of their own yet.
+    if (PelmorPanel* panel = Panel())
+        panel->RestoreWindowLayout();
 }
 void OrgLoadSteps::ShowEnclosurePedals(bool show)
 {

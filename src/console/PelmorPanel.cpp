@@ -11,6 +11,7 @@
 #include "console/ConsoleTextures.h"
 #include "console/KeyboardDrawing.h"
 #include "console/OrgToolbar.h"
+#include "console/SubFrame.h"
 #include "editor/DispoEdSeam.h"
 #include "midi/MidiCriticalSection.h"
 #include "platform/GtkKeys.h"
@@ -158,6 +159,9 @@ PelmorPanel::PelmorPanel(wxWindow* parent)
 PelmorPanel::~PelmorPanel()
 {
     RefreshTimer.Stop();
+    for (SubFrame* frame : SubFrames)
+        if (frame != nullptr)
+            ForgetSubFrame(frame);
     UnregisterEventReceiver(OrgEventTarget::ConsolePanel, this);
     if (GetRedrawSink() == &PanelRedrawSink())
         SetRedrawSink(nullptr);
@@ -805,11 +809,15 @@ void PelmorPanel::RedrawControl(OrgDispControl* control)
     // The screen copy comes from the paint handler: GTK draws reliably only there.
     const OrgRect16 r = control->GetRect();
     RefreshRect(wxRect(ConsoleOrigin.x + r.x, ConsoleOrigin.y + r.y, r.width, r.height), false);
+    RefreshParts(wxRect(r.x, r.y, r.width, r.height));
 }
 
 void PelmorPanel::RefreshAll()
 {
     Refresh(true);
+    for (SubPanel* part : SubPanels)
+        if (part != nullptr)
+            part->Refresh(false);
 }
 
 void PelmorPanel::CopyKeyStates(int manual, int16_t* states) const
@@ -861,6 +869,7 @@ void PelmorPanel::RedrawKeyboard(int manual)
         dc.SelectObject(wxNullBitmap);
     }
     RefreshRect(wxRect(ConsoleOrigin.x + r.x, ConsoleOrigin.y + BandTop[manual], r.width, r.height), false);
+    RefreshParts(wxRect(r.x, BandTop[manual], r.width, r.height));
 }
 
 void PelmorPanel::OnRefreshTimer(wxTimerEvent&)
@@ -1061,6 +1070,10 @@ void PelmorPanel::DrawIdlePicture(wxDC& dc)
 
 wxPoint PelmorPanel::ConsolePoint(const wxMouseEvent& event) const
 {
+    // The part windows have no origin of their own: the last one painted
+    // here belongs to another view.
+    if (partInput_)
+        return event.GetPosition();
     return event.GetPosition() - ConsoleOrigin;
 }
 

@@ -20,11 +20,14 @@
 #include <vector>
 
 class OrgDispControl;
+class SubFrame;
+class SubPanel;
 class wxBrush;
 class wxDC;
 class wxEraseEvent;
 class wxKeyEvent;
 class wxMouseEvent;
+class wxTopLevelWindow;
 
 class PelmorPanel : public wxPanel, public ConsolePanelLink {
 public:
@@ -123,8 +126,35 @@ public:
     // Installs the redraw sink through which state changes reach RedrawControl.
     void InstallRedrawSink();
 
-    // Until the divided-screen commands exist, the view mode is set here.
+    // Sets the view mode alone, without windows or layout (tests).
     void SetViewMode(int mode) { ViewMode = mode; }
+
+    // The views: 0 Normal, 1 Divided (the console spread over three part
+    // windows, the main frame shrunk to the toolbar strip), 2 Compact. A
+    // change is stored as the organ's PanelMode; entering or leaving Compact
+    // rebuilds the console.
+    void SetDividedScreen(int mode);
+    // Creates the missing part windows (none for an organ without a centre
+    // panel's centre), then restores the layout. Needs an organ and a frame.
+    void CreateSubFrames();
+    void CloseSubFrames();
+    // Destroys `frame` and clears the slots that hold it.
+    void ForgetSubFrame(SubFrame* frame);
+    // Clears the slots that hold `frame` without destroying it (its destructor).
+    void DetachSubFrame(SubFrame* frame);
+    // Sizes and places the main frame and the part windows for the view and
+    // the organ's stored positions; positions never stored are taken from the
+    // default placement and stored.
+    void RestoreWindowLayout();
+    // Where part 1..3 starts in the console picture, and its size; without an
+    // organ the idle sizes.
+    int PartOffset(int part) const;
+    wxSize PartSize(int part) const;
+    static wxSize IdlePartSize(int part);
+    // Hands a mouse event of part window `part` to the panel's handlers, its
+    // point taken as a console point. True when a handler took it.
+    bool ProcessPartMouse(wxMouseEvent& event, int part);
+    void MarkSettingsModified();
 
     // ConsolePanelLink
     void RebuildConsole(int, int) override { RebuildConsole(); }
@@ -147,6 +177,9 @@ public:
     // Top of every keyboard band (trim included), by manual number.
     int16_t BandTop[7] = {};
     bool LayoutBusy = false;
+    // The part windows of the divided view: 0 left, 1 centre, 2 right.
+    SubFrame* SubFrames[3] = {};
+    SubPanel* SubPanels[3] = {};
     wxCursor MoveCursor;
     wxCursor SizeWECursor;
     wxCursor SizeNSCursor;
@@ -213,13 +246,19 @@ private:
     OrgDispControl* ControlBeingEdited() const;
     // The key words of `manual`, copied under the MIDI lock.
     void CopyKeyStates(int manual, int16_t* states) const;
-    void MarkSettingsModified();
+    // Repaints console rectangle `rect` in the part windows that show it.
+    void RefreshParts(const wxRect& rect);
+    // The frame the panel fills.
+    wxTopLevelWindow* MainFrameWindow() const;
     void InstallLayoutHooks();
     void RemoveLayoutHooks();
     // The controls of the organ in painting order (labels excluded).
     std::vector<OrgDispControl*> PaintOrder() const;
     // Places a drawstop at (x, r) of the compact rows and advances the cell.
     void PlaceCompact(OrgDispControl& drawstop, int& x, int& r);
+
+    // Set while a part window's mouse event runs: its points are console points.
+    bool partInput_ = false;
 
 };
 

@@ -3,6 +3,8 @@
 // through the frame's save timer.
 #include "app/OrgFrame.h"
 
+#include "DemoLoadedFrameFixture.h"
+
 #include "combination/CrescendoDlg.h"
 #include "combination/OrgRegSet.h"
 #include "combination/SetzerDlg.h"
@@ -28,33 +30,8 @@
 
 namespace {
 
-class DemoDialogsGui : public ::testing::Test {
+class DemoDialogsGui : public DemoFrameTest {
 protected:
-    void SetUp() override
-    {
-        if (!TestHasGui())
-            return;
-        userDir = wxString::FromUTF8(settings.Dir().File("user"));
-        settings.Store().Write("UserPath", userDir);
-        settings.Open();
-        SetPrompt(&prompt);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        g_orgConfig->SetPipesFileNotExist(0);
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        loaded = frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false);
-    }
-
-    void TearDown() override
-    {
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        SetPrompt(nullptr);
-    }
-
     // The text of the organ's user settings file, empty before it exists.
     wxString UserFile() const
     {
@@ -85,12 +62,6 @@ protected:
                 }};
     }
 
-    TestSettings settings;
-    TempDir dir;
-    ScriptedPrompt prompt;
-    wxString userDir;
-    OrgFrame* frame = nullptr;
-    bool loaded = false;
 };
 
 TEST_F(DemoDialogsGui, SetzerClickReachesTheUserFile)
@@ -193,6 +164,10 @@ TEST_F(DemoDialogsGui, LoadDrawsTheDemoUserRegistration)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
+    // The first load stored its window positions; saved at the unload, they
+    // would replace the file written here.
+    frame->StopSaveTimer();
+    theOrgan->SettingsModified = false;
     bool written = false;
     std::string error;
     ASSERT_TRUE(testdata::WriteDemoUserSettings(userDir.ToStdString(), written, error)) << error;

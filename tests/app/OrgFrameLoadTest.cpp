@@ -666,7 +666,10 @@ TEST_F(DemoLoadGui, TheDemoOrganLoadsAndEntersTheRecentList)
     EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().message;
     ASSERT_NE(theOrgan, nullptr);
     EXPECT_EQ(frame->GetTitle(), "Pelmora - Pelmora Demo Organ");
-    EXPECT_FALSE(theOrgan->SettingsModified);
+    // The window has a place, stored by this load when the organ had none
+    // yet (which marks the settings modified) or read from its user file.
+    EXPECT_NE(theOrgan->MainWndX, -9999);
+    EXPECT_NE(theOrgan->MainWndY, -9999);
     EXPECT_TRUE(frame->IsEnabled()) << "the progress dialog gave the frame back";
     EXPECT_EQ(OrgProgressDlg::Active(), nullptr);
     EXPECT_EQ(g_orgConfig->GetRecentFile(1), RecentFileEntry(demoPath));

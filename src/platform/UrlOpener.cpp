@@ -1,0 +1,53 @@
+#include "platform/UrlOpener.h"
+
+#include "foundation/OrgGlobals.h"
+
+#include <wx/utils.h>
+
+namespace {
+
+std::function<void(const wxString&)> installed;
+const OrgResetHook resetOpener([] { installed = nullptr; });
+
+void LaunchXdgOpen(const wxString& url)
+{
+    wxBusyCursor busy;
+    const wxScopedCharBuffer utf8 = url.utf8_str();
+    const char* argv[] = {"xdg-open", utf8.data(), nullptr};
+    wxExecute(argv, wxEXEC_ASYNC);
+}
+
+} // namespace
+
+void OpenUrl(const wxString& url)
+{
+    if (installed)
+        installed(url);
+    else
+        LaunchXdgOpen(url);
+}
+
+void SetUrlOpener(std::function<void(const wxString&)> opener)
+{
+    installed = std::move(opener);
+}
+
+wxString FileUrl(const wxString& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    wxString url = "file://";
+    const wxScopedCharBuffer utf8 = path.utf8_str();
+    for (size_t i = 0; i < utf8.length(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8.data()[i]);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}

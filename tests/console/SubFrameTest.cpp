@@ -1,0 +1,340 @@
+// The divided view on real windows: the three part windows of the worked
+// console (1263 x 855, centre from 375, 512 wide), the main frame's sizes in
+// every view with and without an organ, the stored window positions, and the
+// part windows' painting and input.
+#include "console/SubFrame.h"
+
+#include "ConsoleTestSupport.h"
+#include "app/OrgFrameLink.h"
+#include "console/ConsoleNeighbourSeam.h"
+#include "console/PelmorPanel.h"
+#include "support/EventPump.h"
+#include "support/TestGui.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using console_test::ConsoleOrgan;
+
+class CountingFrameLink : public OrgFrameLink {
+public:
+    CountingFrameLink() { SetOrgFrameLink(this); }
+    ~CountingFrameLink() override { SetOrgFrameLink(nullptr); }
+    void SetModified(bool modified, bool) override { modifications += modified ? 1 : 0; }
+    void CreateEnclosureMeters() override {}
+    int modifications = 0;
+};
+
+class NotePanel : public PelmorPanel {
+public:
+    using PelmorPanel::PelmorPanel;
+    void SendPcKey(int manual, int note, bool down) override
+    {
+        notes.push_back(std::to_string(manual) + ":" + std::to_string(note) + (down ? "+" : "-"));
+    }
+    // Without a window manager no window of Xvfb is active, so the focus
+    // itself cannot be observed; the request is.
+    void SetFocus() override
+    {
+        ++focusRequests;
+        PelmorPanel::SetFocus();
+    }
+    std::vector<std::string> notes;
+    int focusRequests = 0;
+};
+
+// The pixel at (x, y) of a picture.
+wxColour PixelOf(const wxBitmap& bitmap, int x, int y)
+{
+    const wxImage image = bitmap.ConvertToImage();
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// What part window `part` paints, as a picture of its size.
+wxBitmap Shown(SubPanel* part)
+{
+    wxBitmap copy(part->GetClientSize());
+    wxMemoryDC memory(copy);
+    part->PaintTo(memory);
+    memory.SelectObject(wxNullBitmap);
+    return copy;
+}
+
+class DividedGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TestHasGui())
+            return;
+        organ = std::make_unique<ConsoleOrgan>();
+        organ->AddWorkedConsole();
+        frame = new wxFrame(nullptr, wxID_ANY, "Pelmora", wxPoint(0, 0), wxSize(900, 600));
+        panel = new NotePanel(frame);
+        frame->Show();
+        panel->RebuildConsole();
+        PumpEventsUntil([] { return false; }, 20);
+    }
+    void TearDown() override
+    {
+        if (frame != nullptr && !frame->IsBeingDeleted())
+            delete frame;
+        PumpEventsUntil([] { return false; }, 10);
+        organ.reset();
+        ConsoleNeighbours().toolbarShown = nullptr;
+    }
+    OrgFile& Organ() { return **organ; }
+    int Count() const
+    {
+        int n = 0;
+        for (SubFrame* sub : panel->SubFrames)
+            n += sub != nullptr ? 1 : 0;
+        return n;
+    }
+
+    CountingFrameLink link;
+    std::unique_ptr<ConsoleOrgan> organ;
+    wxFrame* frame = nullptr;
+    NotePanel* panel = nullptr;
+};
+
+TEST_F(DividedGui, FirstDividedViewPlacesAndStoresThePartWindows)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_EQ(panel->Geometry.CentreX, 375);
+    ASSERT_EQ(panel->Geometry.CentreWidth, 512);
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    const int widths[3] = {375, 512, 376};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(panel->SubPanels[i]->GetSize(), wxSize(widths[i], 855)) << i;
+        EXPECT_EQ(panel->SubFrames[i]->GetClientSize(), wxSize(widths[i], 855)) << i;
+        EXPECT_EQ(panel->SubPanels[i]->GetPart(), i + 1);
+    }
+    EXPECT_EQ(frame->GetClientSize(), wxSize(1263, 34));
+    EXPECT_EQ(frame->GetMinSize(), frame->GetSize());
+    EXPECT_EQ(frame->GetMaxSize(), frame->GetSize());
+    const wxPoint left = frame->ClientToScreen(wxPoint(0, 34));
+    const wxPoint centre = frame->ClientToScreen(wxPoint(375, 34));
+    const wxPoint right = frame->ClientToScreen(wxPoint(887, 34));
+    EXPECT_EQ(wxPoint(Organ().LeftWndX, Organ().LeftWndY), left);
+    EXPECT_EQ(wxPoint(Organ().CenterWndX, Organ().CenterWndY), centre);
+    EXPECT_EQ(wxPoint(Organ().RightWndX, Organ().RightWndY), right);
+    EXPECT_EQ(Organ().MainWndY, 0);
+    EXPECT_NE(Organ().MainWndX, -9999);
+    EXPECT_EQ(Organ().PanelMode, 1);
+    EXPECT_GT(link.modifications, 0);
+}
+
+TEST_F(DividedGui, WithoutCentrePanelOnlyTheJambsGetWindows)
+{
+    PELMORA_REQUIRE_GUI();
+    Organ().NoCPanel = true;
+    panel->SetDividedScreen(1);
+    EXPECT_NE(panel->SubFrames[0], nullptr);
+    EXPECT_EQ(panel->SubFrames[1], nullptr);
+    EXPECT_NE(panel->SubFrames[2], nullptr);
+}
+
+TEST_F(DividedGui, LeavingDestroysTheWindowsAndReturningUsesTheStoredPositions)
+{
+    PELMORA_REQUIRE_GUI();
+    Organ().LeftWndX = 20;
+    Organ().LeftWndY = 300;
+    Organ().CenterWndX = 420;
+    Organ().CenterWndY = 310;
+    Organ().RightWndX = 950;
+    Organ().RightWndY = 320;
+    Organ().MainWndX = 10;
+    Organ().MainWndY = 5;
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    std::vector<wxWindow*> first(panel->SubFrames, panel->SubFrames + 3);
+    EXPECT_EQ(panel->SubFrames[0]->GetPosition(), wxPoint(20, 300));
+    EXPECT_EQ(panel->SubFrames[1]->GetPosition(), wxPoint(420, 310));
+    EXPECT_EQ(panel->SubFrames[2]->GetPosition(), wxPoint(950, 320));
+
+    panel->SetDividedScreen(0);
+    EXPECT_EQ(Count(), 0);
+    PumpEventsUntil([] { return false; }, 20);
+    for (wxWindow* gone : first)
+        EXPECT_EQ(wxTopLevelWindows.Find(gone), nullptr);
+    EXPECT_EQ(frame->GetClientSize(), wxSize(1263, 855 + 34));
+    EXPECT_EQ(frame->GetMaxSize(), wxDefaultSize);
+    EXPECT_EQ(Organ().PanelMode, 0);
+
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    EXPECT_EQ(panel->SubFrames[1]->GetPosition(), wxPoint(420, 310));
+}
+
+TEST_F(DividedGui, MovingAPartWindowStoresItsPairUnlessTheLayoutRuns)
+{
+    PELMORA_REQUIRE_GUI();
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    SubFrame* right = panel->SubFrames[2];
+    const auto move = [right](int x, int y) {
+        right->Move(x, y);
+        wxMoveEvent moved(wxPoint(x, y));
+        moved.SetEventObject(right);
+        right->ProcessWindowEvent(moved);
+    };
+    link.modifications = 0;
+    move(600, 400);
+    EXPECT_EQ(wxPoint(Organ().RightWndX, Organ().RightWndY), wxPoint(600, 400));
+    EXPECT_GT(link.modifications, 0);
+
+    link.modifications = 0;
+    panel->LayoutBusy = true;
+    move(650, 420);
+    panel->LayoutBusy = false;
+    EXPECT_EQ(wxPoint(Organ().RightWndX, Organ().RightWndY), wxPoint(600, 400));
+    EXPECT_EQ(link.modifications, 0);
+}
+
+TEST_F(DividedGui, EnteringAndLeavingCompactRebuildsTheConsole)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_EQ(panel->ConsoleBitmap.GetWidth(), 1263);
+    panel->SetDividedScreen(2);
+    EXPECT_EQ(panel->ConsoleBitmap.GetWidth(), 820);
+    EXPECT_EQ(frame->GetClientSize(), wxSize(820, panel->CompactHeight + 2 * 34));
+    panel->SetDividedScreen(1);
+    EXPECT_EQ(panel->ConsoleBitmap.GetWidth(), 1263);
+    EXPECT_EQ(Count(), 3);
+}
+
+TEST_F(DividedGui, WithoutOrganTheFrameTakesTheFixedSizes)
+{
+    PELMORA_REQUIRE_GUI();
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    theOrgan = nullptr;
+    struct Case {
+        int mode;
+        bool toolbar;
+        wxSize client;
+    };
+    for (const Case& c : {Case{1, true, {880, 34}}, Case{0, true, {880, 529}}, Case{2, true, {820, 529}},
+                          Case{0, false, {880, 499}}, Case{1, false, {880, 4}}}) {
+        ConsoleNeighbours().toolbarShown = [&c] { return c.toolbar; };
+        panel->SetViewMode(c.mode);
+        panel->RestoreWindowLayout();
+        EXPECT_EQ(frame->GetClientSize(), c.client) << c.mode << " " << c.toolbar;
+    }
+    EXPECT_FALSE(panel->ConsoleBitmap.IsOk());
+    // The windows of the organ's divided view stay until the view changes.
+    const int widths[3] = {240, 400, 240};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(panel->SubPanels[i]->GetSize(), wxSize(widths[i], 495)) << i;
+    // And show the idle picture: its dark ground in the top-left corner.
+    EXPECT_EQ(PixelOf(Shown(panel->SubPanels[0]), 0, 0), wxColour(64, 64, 64));
+}
+
+TEST_F(DividedGui, EachPartWindowShowsItsSliceOfTheConsole)
+{
+    PELMORA_REQUIRE_GUI();
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    PumpEventsUntil([this] { return panel->SubFrames[2]->IsShownOnScreen(); }, 2000);
+    const wxImage console = panel->ConsoleBitmap.ConvertToImage();
+    const int offsets[3] = {0, 375, 887};
+    for (int i = 0; i < 3; ++i) {
+        const wxImage shown = Shown(panel->SubPanels[i]).ConvertToImage();
+        int differing = 0;
+        for (int y = 0; y < 855; y += 37)
+            for (int x = 0; x < shown.GetWidth(); x += 23)
+                differing += shown.GetRed(x, y) != console.GetRed(x + offsets[i], y) ||
+                             shown.GetGreen(x, y) != console.GetGreen(x + offsets[i], y);
+        EXPECT_EQ(differing, 0) << "part " << i + 1;
+    }
+}
+
+TEST_F(DividedGui, ClickInTheCentreWindowReachesTheConsolePoint)
+{
+    PELMORA_REQUIRE_GUI();
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    // An origin left over from another view must not move the point.
+    panel->ConsoleOrigin = wxPoint(9, 41);
+    SubPanel* centre = panel->SubPanels[1];
+    PumpEventsUntil([centre] { return centre->IsShownOnScreen(); }, 2000);
+    bool arrived = false;
+    panel->Bind(wxEVT_LEFT_DOWN, [&arrived](wxMouseEvent& event) {
+        arrived = true;
+        event.Skip();
+    });
+    for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(centre->ClientToScreen(wxPoint(10, 700)));
+        PumpEventsUntil([] { return false; }, 30);
+        simulator.MouseClick();
+        PumpEventsUntil([&arrived] { return arrived; }, 1500);
+    }
+    ASSERT_TRUE(arrived) << "the click did not arrive";
+    int x = 0;
+    int y = 0;
+    panel->GetPressPoint(x, y);
+    EXPECT_EQ(x, 385);
+    EXPECT_EQ(y, 700);
+}
+
+TEST_F(DividedGui, KeysInAPartWindowPlayAndTheFocusReturnsToTheConsole)
+{
+    PELMORA_REQUIRE_GUI();
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    struct Case {
+        wxWindow* target;
+        int focusRequests; // the part panel hands the focus back, the frame has no need
+    };
+    for (const Case& c : {Case{panel->SubPanels[0], 2}, Case{panel->SubPanels[1], 2}, Case{panel->SubFrames[2], 0}}) {
+        wxWindow* target = c.target;
+        panel->notes.clear();
+        panel->focusRequests = 0;
+        for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+            wxKeyEvent key(type);
+            key.m_keyCode = WXK_F1;
+            key.SetEventObject(target);
+            target->GetEventHandler()->ProcessEvent(key);
+        }
+        EXPECT_EQ(panel->notes, (std::vector<std::string>{"1:60+", "1:60-"})) << target->GetName();
+        EXPECT_EQ(panel->focusRequests, c.focusRequests) << target->GetName();
+    }
+    // A part frame that gets the focus passes it on.
+    panel->focusRequests = 0;
+    wxFocusEvent focus(wxEVT_SET_FOCUS, panel->SubFrames[0]->GetId());
+    focus.SetEventObject(panel->SubFrames[0]);
+    panel->SubFrames[0]->GetEventHandler()->ProcessEvent(focus);
+    EXPECT_EQ(panel->focusRequests, 1);
+}
+
+TEST_F(DividedGui, ClosingAPartWindowClosesTheMainFrame)
+{
+    PELMORA_REQUIRE_GUI();
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    bool asked = false;
+    frame->Bind(wxEVT_CLOSE_WINDOW, [&asked](wxCloseEvent& event) {
+        asked = true;
+        event.Skip();
+    });
+    panel->SubFrames[0]->Close();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    PumpEventsUntil([] { return GetMainPanel() == nullptr; }, 2000);
+    EXPECT_EQ(GetMainPanel(), nullptr);
+    frame = nullptr;
+}
+
+} // namespace
