@@ -123,8 +123,8 @@ void OrgFrame::OnShortOctave(wxCommandEvent& event)
 
 void OrgFrame::OnViewMode(wxCommandEvent& event)
 {
-    if (const auto& divide = GetPlayCommandsSeam().setDividedScreen)
-        divide(event.GetId() - 7316);
+    if (panel_ != nullptr)
+        panel_->SetDividedScreen(event.GetId() - 7316);
 }
 
 void OrgFrame::OnViewOption(wxCommandEvent& event)

@@ -1,16 +1,13 @@
 #pragma once
 // Stand-ins for what the frame's play and view commands call but what is not
-// built yet: the divided-screen windows, the list of tuning systems and the
-// level gauges of the audio settings dialog. Each member is empty until its
-// owner (or a test) installs one; an empty member means "not there", and the
-// command skips that step. ResetGlobalState() empties them again.
+// built yet: the list of tuning systems and the level gauges of the audio
+// settings dialog. Each member is empty until its owner (or a test) installs
+// one; an empty member means "not there", and the command skips that step. ResetGlobalState() empties them again.
 #include <functional>
 
 struct OrgTune;
 
 struct PlayCommandsSeam {
-    // Shows the console normal (0), divided over three windows (1) or compact (2).
-    std::function<void(int mode)> setDividedScreen;
     // Fills `tune` with tuning system `index` of the list; false when the list
     // does not exist or has no such entry.
     std::function<bool(int index, OrgTune& tune)> tuningSystem;

@@ -242,12 +242,11 @@ TEST_F(PlayGui, OrganWideCommands)
 TEST_F(PlayGui, ViewCommands)
 {
     PELMORA_REQUIRE_GUI();
-    std::vector<int> modes;
-    GetPlayCommandsSeam().setDividedScreen = [&](int mode) { modes.push_back(mode); };
-    for (int id : {7316, 7317, 7318})
-        Command(id);
-    EXPECT_EQ(modes, (std::vector<int>{0, 1, 2}));
     PelmorPanel* panel = frame->GetPanel();
+    for (int id : {7317, 7318, 7316}) {
+        Command(id);
+        EXPECT_EQ(panel->ViewMode, id - 7316);
+    }
     const bool manuals = panel->ManualsShown;
     const bool divisionals = panel->DivisionalsShown;
     OrgFile& o = LoadOrgan();
@@ -385,7 +384,10 @@ protected:
     }
 };
 
-TEST_F(DemoPlayGui, ToolbarPanicKeysAndBassCouplerLight)
+// A real click: the suite gets a display of its own.
+class DemoPlayInputGui : public DemoPlayGui {};
+
+TEST_F(DemoPlayInputGui, ToolbarPanicKeysAndBassCouplerLight)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(frame->LoadOrgan(demoPath, false));

@@ -128,7 +128,10 @@ TEST_F(DemoFrameGui, FailedRegistrationFilesAreShownWithTheirPath)
     EXPECT_FALSE(wxFileExists(nowhere));
 }
 
-TEST_F(DemoFrameGui, AcceleratorsWorkWithoutOpeningAMenu)
+// Real keys: the suite gets a display of its own.
+class DemoFrameInputGui : public DemoFrameGui {};
+
+TEST_F(DemoFrameInputGui, AcceleratorsWorkWithoutOpeningAMenu)
 {
     PELMORA_REQUIRE_GUI();
     // Without a window manager the keyboard follows the pointer.

@@ -63,8 +63,9 @@ std::unique_ptr<OrgFile> MakeOrgan(int first, const std::vector<int>& stops, int
 }
 
 // Clicks at a window through the display server, as a user does, and lets the
-// events arrive. Test programs running side by side share the display, so
-// the window is raised first and a click that landed elsewhere is repeated.
+// events arrive. Suites that click have a display of their own (their names
+// end in "InputGui"); the window is still raised first and a click that did
+// not arrive is repeated.
 void ClickAt(wxWindow* window, const std::function<bool()>& arrived)
 {
     ASSERT_NE(window, nullptr);
@@ -229,7 +230,10 @@ TEST_F(ManagedPanelGui, ReferencedPipesLoadWhateverTheirStopsBox)
     EXPECT_TRUE(dialog->MustLoadPipe(0, 7, 0));
 }
 
-TEST_F(ManagedPanelGui, BoxesClickedInsideTheWait)
+// Real clicks: the suite gets a display of its own.
+class ManagedPanelInputGui : public ManagedPanelGui {};
+
+TEST_F(ManagedPanelInputGui, BoxesClickedInsideTheWait)
 {
     PELMORA_REQUIRE_GUI();
     auto made = MakeOrgan(1, {3, 2});
@@ -648,7 +652,10 @@ protected:
 
 } // namespace
 
-TEST_F(ManagedDemoGui, OpenManagedWaitsBeforeTheFirstPipeAndLoadsWhatIsChecked)
+// Real clicks: the suite gets a display of its own.
+class ManagedDemoInputGui : public ManagedDemoGui {};
+
+TEST_F(ManagedDemoInputGui, OpenManagedWaitsBeforeTheFirstPipeAndLoadsWhatIsChecked)
 {
     PELMORA_REQUIRE_GUI();
     int64_t bytesAtWait = -1;

@@ -275,7 +275,7 @@ TEST_F(PropertiesFrameGui, TheCommandShowsTheDialogAndChangesNothing)
 } // namespace
 
 namespace {
-TEST(StaticLinkGui, ARealClickOpensTheTargetOnce)
+TEST(StaticLinkInputGui, ARealClickOpensTheTargetOnce)
 {
     PELMORA_REQUIRE_GUI();
     std::vector<wxString> opened;

@@ -29,7 +29,8 @@ public:
     void CreateEnclosureMeters() override {}
 };
 
-class OldMeterGui : public ::testing::Test {
+// Types on the real keyboard: the suite gets a display of its own.
+class OldMeterInputGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -98,7 +99,7 @@ protected:
     OrgOldMeter* polyphony = nullptr;
 };
 
-TEST_F(OldMeterGui, HasItsFieldsAndGaugesUnderTheirIds)
+TEST_F(OldMeterInputGui, HasItsFieldsAndGaugesUnderTheirIds)
 {
     EXPECT_EQ(volume->GetSpin()->GetId(), 7300);
     EXPECT_EQ(volume->GetGauge(0)->GetId(), 7301);
@@ -115,7 +116,7 @@ TEST_F(OldMeterGui, HasItsFieldsAndGaugesUnderTheirIds)
     EXPECT_EQ(sound->volume.load(), 0);
 }
 
-TEST_F(OldMeterGui, TypedVolumesApplyAtOnceAndStrayTextIsPutBack)
+TEST_F(OldMeterInputGui, TypedVolumesApplyAtOnceAndStrayTextIsPutBack)
 {
     volume->SetLevel(0, 40);
     EXPECT_TRUE(volume->GetGauge(0)->Overload());
@@ -148,7 +149,7 @@ TEST_F(OldMeterGui, TypedVolumesApplyAtOnceAndStrayTextIsPutBack)
     EXPECT_EQ(wxString::Format("%d", volume->GetValue()), spin->GetTextValue());
 }
 
-TEST_F(OldMeterGui, PolyphonySetsTheLimitAndThreeQuartersAsSecondThreshold)
+TEST_F(OldMeterInputGui, PolyphonySetsTheLimitAndThreeQuartersAsSecondThreshold)
 {
     const struct {
         const char* typed;

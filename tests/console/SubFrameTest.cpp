@@ -260,7 +260,10 @@ TEST_F(DividedGui, EachPartWindowShowsItsSliceOfTheConsole)
     }
 }
 
-TEST_F(DividedGui, ClickInTheCentreWindowReachesTheConsolePoint)
+// A real click: the suite gets a display of its own.
+class DividedInputGui : public DividedGui {};
+
+TEST_F(DividedInputGui, ClickInTheCentreWindowReachesTheConsolePoint)
 {
     PELMORA_REQUIRE_GUI();
     panel->SetDividedScreen(1);

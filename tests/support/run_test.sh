@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs one test program for the test runner, in a session of its own.
+#
+# The program's output goes through files, never straight into the runner's
+# pipe: a process the test started and left behind (a sound server, a helper
+# that hung) would otherwise hold that pipe open, and the runner would wait for
+# it long after its own time limit killed the test. A program that runs past
+# PELMORA_TEST_SECONDS (default 280, below the runner's limit) is stopped here
+# and reported, and whatever is left in its session afterwards is killed.
+#
+# Suites named "...InputGui" move the real pointer and type on the real
+# keyboard. On the display the other tests share, their clicks and keys could
+# land in another test's window, so each of them gets an X server of its own.
+set -u
+limit=${PELMORA_TEST_SECONDS:-280}
+out=$(mktemp)
+err=$(mktemp)
+server=
+cleanup() {
+  rm -f "$out" "$err"
+  if [ -n "$server" ]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; fi
+}
+trap cleanup EXIT
+
+case " $* " in
+  *" --gtest_filter="*InputGui.*)
+    ready=$(mktemp -u)
+    mkfifo "$ready"
+    # The server picks a free display number itself and writes it to fd 3.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 </dev/null &
+    server=$!
+    number=
+    read -r -t 20 number <"$ready"
+    rm -f "$ready"
+    if [ -z "$number" ]; then
+      echo "run_test.sh: no X server of its own could be started for $*" >&2
+      exit 1
+    fi
+    export DISPLAY=":$number"
+    unset XAUTHORITY
+    ;;
+esac
+
+# setsid makes the program lead a new session; timeout signals its whole group.
+setsid timeout -k 10 "$limit" "$@" >"$out" 2>"$err" </dev/null &
+leader=$!
+wait "$leader"
+status=$?
+
+cat "$out"
+cat "$err" >&2
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  echo "run_test.sh: $1 did not end within ${limit} s and was stopped" >&2
+fi
+# Anything the test left running in its session.
+kill -KILL -- "-$leader" 2>/dev/null
+exit "$status"
