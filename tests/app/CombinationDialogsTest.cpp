@@ -3,7 +3,7 @@
 // through the frame's save timer.
 #include "app/OrgFrame.h"
 
-#include "DemoLoadedFrameFixture.h"
+#include "DemoFrameFixture.h"
 
 #include "combination/CrescendoDlg.h"
 #include "combination/OrgRegSet.h"

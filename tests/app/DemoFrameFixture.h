@@ -1,14 +1,16 @@
 #pragma once
 // A real main frame, shown, over test settings, with the demo organ written to
 // a temporary folder (not loaded) and every menu command that reaches the
-// frame recorded.
+// frame recorded; DemoFrameTest has the organ loaded as well.
 #include "app/OrgFrame.h"
 
 #include "FrameTestSupport.h"
 
 #include "foundation/OrgConfig.h"
 #include "support/EventPump.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
+#include "support/TestGui.h"
 #include "support/TestSettings.h"
 
 #include "DemoOrgan.h"
@@ -44,4 +46,31 @@ protected:
     wxString demoPath;
     OrgFrame* frame = nullptr;
     std::vector<int> delivered;
+};
+
+// The frame with the demo organ loaded from the temporary folder; the user
+// folder is `userDir` and boxes go to a scripted prompt. Suites derived from
+// it must end in "Gui".
+class DemoFrameTest : public DemoFrameFixture {
+protected:
+    void SetUp() override
+    {
+        if (!TestHasGui())
+            return;
+        SetPrompt(&prompt);
+        DemoFrameFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        userDir = wxString::FromUTF8(settings.Dir().File("user"));
+        loaded = frame->LoadOrgan(demoPath, false);
+    }
+    void TearDown() override
+    {
+        DemoFrameFixture::TearDown();
+        SetPrompt(nullptr);
+    }
+
+    ScriptedPrompt prompt;
+    wxString userDir;
+    bool loaded = false;
 };

@@ -6,7 +6,7 @@
 
 #include "app/OrgFrame.h"
 
-#include "DemoLoadedFrameFixture.h"
+#include "DemoFrameFixture.h"
 #include "app/wxStaticLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
