@@ -53,15 +53,7 @@ protected:
         PELMORA_REQUIRE_GUI();
         // The null device never paces the reader: the file must outlast the
         // run's listening even when read at full speed.
-        const std::string in = dir_.Write("tone.raw", ToneAt(442.0, 8u << 20));
-        Install("pcm.pelmora_tuning {\n"
-                "  type file\n"
-                "  slave.pcm { type null }\n"
-                "  file \"" + dir_.File("out.raw") + "\"\n"
-                "  infile \"" + in + "\"\n"
-                "  format raw\n"
-                "  hint { show on description \"" + kCaptureDesc + "\" }\n"
-                "}\n");
+        InstallFileCapture("pelmora_tuning", kCaptureDesc, ToneAt(442.0, 8u << 20));
         settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
         OrgConfig& config = settings.Open();
         config.SetPipesFileNotExist(0);
