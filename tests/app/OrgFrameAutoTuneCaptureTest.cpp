@@ -119,7 +119,8 @@ TEST_F(AutoTuneCaptureGuiThreads, TheLoadTunesTheDigitalPartToTheCapturedTone)
     EXPECT_EQ(meter->GetValue(), 4);
     // The pipes sounded through the start text and were silenced by the end text.
     const std::vector<FakeMidiOutput::Message> sent = output.Sent();
-    const auto start = std::find(sent.begin(), sent.end(), FakeMidiOutput::Message{0x90, 0x45, 0x40});
+    const auto start =
+        std::find(sent.begin(), sent.end(), FakeMidiOutput::Message{0x90, 0x45, 0x40});
     ASSERT_NE(start, sent.end());
     EXPECT_NE(std::find(start, sent.end(), FakeMidiOutput::Message{0x80, 0x45, 0x00}), sent.end());
 

@@ -6,9 +6,9 @@
 #include "app/OrgEvents.h"
 #include "app/OrgLoadSteps.h"
 #include "app/PlayCommandsSeam.h"
+#include "audio/wxGaugeAudio.h"
 #include "combination/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"
-#include "audio/wxGaugeAudio.h"
 #include "console/OrgMeter.h"
 #include "console/OrgOldMeter.h"
 #include "console/OrgToolbar.h"
@@ -563,7 +563,8 @@ TEST_F(DemoPlayGui, TuningSystemRetunesEveryPipe)
             ASSERT_NE(stop, nullptr);
             ASSERT_EQ(stop->tuning.size(), static_cast<size_t>(stop->NumberOfLogicalPipes));
             for (size_t k = 0; k < stop->tuning.size(); ++k, ++pipes)
-                EXPECT_EQ(stop->tuning[k], 3 * ((first + static_cast<int>(k)) % 12) - 16) << m << " " << k;
+                EXPECT_EQ(stop->tuning[k], 3 * ((first + static_cast<int>(k)) % 12) - 16)
+                    << m << " " << k;
         }
     }
     EXPECT_GT(pipes, 0);

@@ -25,7 +25,8 @@ protected:
         // Long enough that the reader, which the null device never paces, is
         // still in the file while the measurement is asked for.
         tone_ = Tone(25, 40000);
-        InstallFileCapture("pelmora_capture", kCaptureDesc, std::string(tone_.begin(), tone_.end()));
+        InstallFileCapture("pelmora_capture", kCaptureDesc,
+                           std::string(tone_.begin(), tone_.end()));
     }
 
     std::vector<uint8_t> tone_;
