@@ -5,10 +5,12 @@
 // arrives here. Other code reaches it through GetMainFrame() (the organ model
 // through GetOrgFrameLink()), null before it is built and after it is gone.
 #include "app/OrgFrameLink.h"
+#include "console/OrgOldMeter.h"
 #include "foundation/OrgPendingFlag.h"
 
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <cstdint>
@@ -108,6 +110,21 @@ public:
     // Sets the engine's fine tune, shows it and stores the setting.
     void SetFineTune(int cents) override;
 
+    // The audio settings page's volume control (id 7300, two level gauges)
+    // and polyphony control (id 7303, one), created as children of `parent`
+    // and fed from the level events while they live. A control remembered
+    // before is forgotten, not destroyed: its window owns it.
+    OrgOldMeter* CreateVolumeControl(wxWindow* parent);
+    OrgOldMeter* CreatePolyphonyControl(wxWindow* parent);
+    void ReleaseVolumeControl();
+    void ReleasePolyphonyControl();
+    // Shows `value` in the remembered control; applies nothing, and does
+    // nothing when no control is remembered.
+    void ApplyVolumeControl(int value);
+    void ApplyPolyphonyControl(int value);
+    OrgOldMeter* GetVolumeControl() const { return volumeControl_; }
+    OrgOldMeter* GetPolyphonyControl() const { return polyphonyControl_; }
+
     PelmorPanel* GetPanel() const { return panel_; }
     wxTimer& GetSaveTimer() { return saveTimer_; }
     wxWindow* GetEnclosureMeter(int index) const;
@@ -206,6 +223,10 @@ private:
     void OnEnclosureMeter(wxCommandEvent& event);
 
     PelmorPanel* panel_ = nullptr;
+    // Weak: a dialog destroyed without releasing its controls leaves no
+    // dangling pointer for the next level event.
+    wxWeakRef<OrgOldMeter> volumeControl_;
+    wxWeakRef<OrgOldMeter> polyphonyControl_;
     wxWindow* enclosureMeters_[EnclosureMeterCount] = {};
     wxTimer saveTimer_;
     int64_t saveDueMs_ = -1;

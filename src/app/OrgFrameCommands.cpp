@@ -228,11 +228,12 @@ void OrgFrame::OnLevelsEvent(wxCommandEvent& event)
     const int w = event.GetInt();
     const int left = w & 0xFF;
     const int right = w >> 8 & 0xFF;
-    const PlayCommandsSeam& seam = GetPlayCommandsSeam();
-    if (seam.showVolumeLevels)
-        seam.showVolumeLevels(left, right);
-    if (seam.showPolyphonyLevel)
-        seam.showPolyphonyLevel(w >> 16 & 0xFF);
+    if (OrgOldMeter* control = volumeControl_) {
+        control->SetLevel(0, left);
+        control->SetLevel(1, right);
+    }
+    if (OrgOldMeter* control = polyphonyControl_)
+        control->SetLevel(0, w >> 16 & 0xFF);
     if (OrgMeter* volume = FrameMeters().volume) {
         volume->SetValue(left);
         volume->SetValue2(right);

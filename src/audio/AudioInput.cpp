@@ -104,6 +104,7 @@ void AudioInput::ClearHistory()
 {
     std::lock_guard<std::mutex> guard(lock_);
     std::fill(std::begin(history_), std::end(history_), 0.0f);
+    answers_ = 0;
 }
 
 std::array<int32_t, AudioInput::RingSize> AudioInput::Periods() const
@@ -132,7 +133,14 @@ float AudioInput::MeasureFrequency()
     const float f = static_cast<float>(static_cast<double>(SampleRate) / median);
     std::copy(std::begin(history_) + 1, std::end(history_), std::begin(history_));
     history_[3] = f;
-    return (history_[0] + history_[1] + history_[2] + history_[3]) * 0.25f;
+    // Only the answers since the history was cleared count: the zeros of a
+    // fresh history would pull the first three results far below the tone,
+    // and the auto-tuning, which averages its readings, could never succeed.
+    answers_ = std::min(answers_ + 1, 4);
+    float sum = 0.0f;
+    for (int i = 4 - answers_; i < 4; ++i)
+        sum += history_[i];
+    return sum / static_cast<float>(answers_);
 }
 
 void AudioInput::RecordPeriod(int32_t period)

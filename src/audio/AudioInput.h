@@ -2,7 +2,8 @@
 // The pitch measurement of an audio input: a period detector fed with 8-bit
 // unsigned mono samples at 11025 Hz (128 is the zero line) records each period
 // it finds into a ring of the last 31; the GUI thread asks for a frequency,
-// 11025 divided by the ring's median, smoothed over the last four answers.
+// 11025 divided by the ring's median, smoothed over the last four answers
+// (fewer just after the history was cleared).
 //
 // The samples come from an ALSA capture device (8-bit unsigned, mono, 11025 Hz)
 // read in 1024-frame chunks on a capture thread. The device list holds the
@@ -80,6 +81,7 @@ private:
     int ringIndex_ = 0;
     std::array<int32_t, RingSize> ring_{};
     float history_[4] = {};
+    int answers_ = 0; // in the history since it was cleared, at most 4
 
     // Detector state, touched by the capture thread only.
     int previous_ = 128; // the first sample of all is not a crossing

@@ -225,6 +225,7 @@ void PelmorPanel::OnNoticeEvent(wxCommandEvent& event)
 
 void PelmorPanel::RebuildConsole()
 {
+    ++RebuildCount;
     CollectControls();
     if (theOrgan == nullptr)
         return;

@@ -174,6 +174,8 @@ public:
 
     OrgDispControl* ContextControl = nullptr;
     ConsoleGeometry Geometry;
+    // Full rebuilds so far.
+    int RebuildCount = 0;
     // Top of every keyboard band (trim included), by manual number.
     int16_t BandTop[7] = {};
     bool LayoutBusy = false;

@@ -6,9 +6,11 @@
 #include "app/OrgEvents.h"
 #include "app/OrgLoadSteps.h"
 #include "app/PlayCommandsSeam.h"
+#include "audio/wxGaugeAudio.h"
 #include "combination/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"
+#include "console/OrgOldMeter.h"
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
@@ -17,11 +19,13 @@
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgEnclosure.h"
+#include "model/OrgStop.h"
 #include "platform/AudioOutputApi.h"
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
+#include "support/FakeMidiPorts.h"
 #include "support/JackDummyServer.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -32,9 +36,11 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/spinctrl.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -42,9 +48,18 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// The command as the menu gives it, whatever the menu's update pass did.
+void SendMenuCommand(OrgFrame* frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+}
 
 class PlayGui : public ::testing::Test {
 protected:
@@ -70,12 +85,7 @@ protected:
         theOrgan = organ.get();
         return *organ;
     }
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
-    }
+    void Command(int id) { SendMenuCommand(frame, id); }
     // Sends a program event straight to the frame; true when it was handled.
     bool Send(wxEventType type, int id = 0, int value = 0, long extra = 0,
               const wxString& text = wxString())
@@ -321,13 +331,6 @@ TEST_F(PlayGui, ProgramEvents)
     EXPECT_TRUE(Send(EVT_ORG_AUDIO_LEVELS, 0, 0x201510));
     EXPECT_EQ(meters.volume->GetValue(), 16);
     EXPECT_EQ(meters.volume->GetValue2(), 21);
-    std::vector<int> gauges;
-    GetPlayCommandsSeam().showVolumeLevels = [&](int l, int r) {
-        gauges.insert(gauges.end(), {l, r});
-    };
-    GetPlayCommandsSeam().showPolyphonyLevel = [&](int load) { gauges.push_back(load); };
-    EXPECT_TRUE(Send(EVT_ORG_AUDIO_LEVELS, 0, 0x201510));
-    EXPECT_EQ(gauges, (std::vector<int>{16, 21, 32}));
 
     // Enclosure meters: beyond the organ's enclosures ignored; else the
     // direction stored for the enclosure's MIDI function.
@@ -351,6 +354,74 @@ TEST_F(PlayGui, ProgramEvents)
           EVT_ORG_CRESCENDO_CHANGED, EVT_ORG_AUDIO_LEVELS, EVT_ORG_SETZER_SELECT})
         EXPECT_FALSE(Send(type, 5, 1, 0, "X"));
     EXPECT_EQ(frame->GetTitle(), "T");
+}
+
+// The controls the frame lends to the audio settings page, on a test dialog
+// in its place.
+TEST_F(PlayGui, AudioSettingsControlsShowTheLevelsWhileTheyAreRemembered)
+{
+    PELMORA_REQUIRE_GUI();
+    OrgSound engine;
+    g_orgConfig->SetVolume(40);
+    g_orgConfig->SetPolyphony(900);
+    const OrgFrameMeters& meters = FrameMeters();
+    frame->ApplyVolumeControl(10); // none yet: nothing happens
+    auto* page = new wxDialog(frame, wxID_ANY, "Audio");
+    OrgOldMeter* volume = frame->CreateVolumeControl(page);
+    OrgOldMeter* polyphony = frame->CreatePolyphonyControl(page);
+    ASSERT_EQ(volume->GetParent(), page);
+    EXPECT_EQ(volume->GetSpin()->GetId(), 7300);
+    EXPECT_EQ(polyphony->GetSpin()->GetId(), 7303);
+    EXPECT_EQ(volume->GetValue(), 40);
+    EXPECT_EQ(polyphony->GetValue(), 900);
+    const auto levels = [](OrgOldMeter* control) {
+        std::vector<int> shown;
+        for (int i = 0; i < 2; ++i)
+            if (control->GetGauge(i) != nullptr)
+                shown.push_back(control->GetGauge(i)->Level());
+        return shown;
+    };
+
+    EXPECT_TRUE(Send(EVT_ORG_AUDIO_LEVELS, 0, 0x201510));
+    EXPECT_EQ(levels(volume), (std::vector<int>{16, 21}));
+    EXPECT_EQ(levels(polyphony), std::vector<int>{32});
+    EXPECT_EQ(meters.volume->GetValue(), 16);
+    EXPECT_EQ(meters.volume->GetValue2(), 21);
+
+    // Applying only shows: neither the engine nor the settings change.
+    frame->ApplyVolumeControl(70);
+    frame->ApplyPolyphonyControl(99999);
+    EXPECT_EQ(volume->GetValue(), 70);
+    EXPECT_EQ(polyphony->GetValue(), 16384);
+    EXPECT_EQ(g_orgConfig->GetVolume(), 40);
+    EXPECT_EQ(g_orgConfig->GetPolyphony(), 900);
+
+    // A second volume control: the first is forgotten, not destroyed.
+    OrgOldMeter* second = frame->CreateVolumeControl(page);
+    EXPECT_NE(page->GetChildren().IndexOf(volume), wxNOT_FOUND);
+    EXPECT_TRUE(Send(EVT_ORG_AUDIO_LEVELS, 0, 0x030201));
+    EXPECT_EQ(levels(second), (std::vector<int>{1, 2}));
+    EXPECT_EQ(levels(volume), (std::vector<int>{16, 21}));
+
+    // Released: the levels move only the toolbar's volume meter.
+    frame->ReleaseVolumeControl();
+    frame->ReleasePolyphonyControl();
+    EXPECT_TRUE(Send(EVT_ORG_AUDIO_LEVELS, 0, 0x050607));
+    EXPECT_EQ(levels(second), (std::vector<int>{1, 2}));
+    EXPECT_EQ(levels(polyphony), std::vector<int>{3});
+    EXPECT_EQ(meters.volume->GetValue(), 7);
+    EXPECT_EQ(meters.volume->GetValue2(), 6);
+    frame->ApplyVolumeControl(5);
+    EXPECT_EQ(second->GetValue(), 40);
+
+    // A page that goes without releasing its controls leaves nothing behind.
+    frame->CreateVolumeControl(page);
+    frame->CreatePolyphonyControl(page);
+    delete page;
+    EXPECT_EQ(frame->GetVolumeControl(), nullptr);
+    EXPECT_EQ(frame->GetPolyphonyControl(), nullptr);
+    EXPECT_TRUE(Send(EVT_ORG_AUDIO_LEVELS, 0, 0x201510));
+    frame->ApplyPolyphonyControl(5);
 }
 
 TEST_F(PlayGui, DispositionEntryOpensThroughTheOpenEvent)
@@ -382,7 +453,157 @@ protected:
     {
         PumpEventsUntil([] { return false; }, ms);
     }
+    void Command(int id) { SendMenuCommand(frame, id); }
+    // The drawn stops of the loaded organ, as (manual, stop index).
+    static std::vector<std::pair<int, int>> DrawnStops()
+    {
+        std::vector<std::pair<int, int>> drawn;
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+            const auto& stops = theOrgan->Manuals[m].stops;
+            for (size_t s = 0; s < stops.size(); ++s)
+                if (stops[s] != nullptr && stops[s]->IsOn())
+                    drawn.emplace_back(m, static_cast<int>(s));
+        }
+        return drawn;
+    }
 };
+
+using Drawn = std::vector<std::pair<int, int>>;
+
+TEST_F(DemoPlayGui, SetzerRecallsTheMainRegistrationAndTheGeneralClear)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    ASSERT_NE(GetSetzer(), nullptr);
+    theOrgan->Manuals[1].stops[2]->SetState(true);
+    ASSERT_FALSE(DrawnStops().empty());
+    Command(OrgSetzer::CmdGeneralClear);
+    EXPECT_EQ(DrawnStops(), Drawn{});
+    // The main registration is the demo's first general, "p": the pedal's
+    // first stop and the swell's first two.
+    Command(OrgSetzer::CmdGeneralMain);
+    EXPECT_EQ(DrawnStops(), (Drawn{{0, 0}, {2, 0}, {2, 1}}));
+    Command(OrgSetzer::CmdGeneralClear);
+    EXPECT_EQ(DrawnStops(), Drawn{});
+}
+
+TEST_F(DemoPlayGui, CrescOutTwiceReturnsItsLookAndSendsTheCrescendoOutputsOncePerUse)
+{
+    PELMORA_REQUIRE_GUI();
+    FakeAudio audio;
+    FakeMidiOutput output;
+    g_orgConfig->SetMidiLcdChannel(16);
+    OrgSound engine;
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    OrgFile& o = *theOrgan;
+    if (o.CrescendoInhibitor == nullptr)
+        o.CrescendoInhibitor = std::make_unique<OrgCrescInhib>();
+    // The crescendo input's output commands: a note on channel 15 per level.
+    constexpr int crescendoInput = 0;
+    for (int level = 0; level < 32; ++level)
+        engine.analogBits.SetOutCmd(crescendoInput, level, 15 << 8 | (20 + level));
+    OrgMeter* meter = FrameMeters().crescendo;
+    ASSERT_NE(meter, nullptr);
+    const bool inhibitor = o.CrescendoInhibitor->IsOnBit();
+    const struct {
+        int inputValue; // the crescendo input moved since the last use
+        bool out;
+        int velocity;
+    } uses[] = {{40, true, 64}, {0, false, 0}};
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.out);
+        engine.analogBits.SetInputValue(crescendoInput, use.inputValue, false);
+        Wait(50);
+        output.Clear();
+        Command(6073);
+        Wait(100); // an inhibitor's own notice must not flip it back
+        EXPECT_EQ(o.CrescendoOut, use.out);
+        EXPECT_EQ(meter->IsAlternate(), use.out);
+        EXPECT_EQ(meter->GetValue(), o.GetCrescendoStep());
+        EXPECT_EQ(o.CrescendoInhibitor->IsOnBit(), use.out != inhibitor);
+        int lcdLines = 0;
+        int commands = 0;
+        for (const FakeMidiOutput::Message& m : output.Sent()) {
+            lcdLines += m[0] == 0xBF && m[1] == 83 ? 1 : 0;
+            if (m[0] == 0x9E) {
+                ++commands;
+                EXPECT_EQ(m[2], use.velocity);
+            }
+        }
+        EXPECT_EQ(lcdLines, 1);
+        EXPECT_EQ(commands, 11) << "levels 0 to 10, one command each";
+    }
+}
+
+TEST_F(DemoPlayGui, TuningSystemRetunesEveryPipe)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    std::vector<int> asked;
+    GetPlayCommandsSeam().tuningSystem = [&](int index, OrgTune& tune) {
+        asked.push_back(index);
+        tune.name = "Test";
+        for (int pc = 0; pc < 12; ++pc)
+            tune.cents[pc] = 3 * pc - 16;
+        return true;
+    };
+    theOrgan->SettingsModified = false;
+    frame->StopSaveTimer();
+    Command(6082);
+    EXPECT_EQ(theOrgan->TuneSystem, 1);
+    EXPECT_EQ(asked, std::vector<int>{0});
+    EXPECT_TRUE(theOrgan->SettingsModified);
+    EXPECT_TRUE(frame->IsSaveTimerRunning());
+    frame->StopSaveTimer();
+    // Every pipe of every stop takes the cents of its pitch class.
+    int pipes = 0;
+    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+        const int first = theOrgan->Manuals[m].firstMidiNote;
+        for (const auto& stop : theOrgan->Manuals[m].stops) {
+            ASSERT_NE(stop, nullptr);
+            ASSERT_EQ(stop->tuning.size(), static_cast<size_t>(stop->NumberOfLogicalPipes));
+            for (size_t k = 0; k < stop->tuning.size(); ++k, ++pipes)
+                EXPECT_EQ(stop->tuning[k], 3 * ((first + static_cast<int>(k)) % 12) - 16)
+                    << m << " " << k;
+        }
+    }
+    EXPECT_GT(pipes, 0);
+}
+
+TEST_F(DemoPlayGui, ShortOctaveAndShowOptionsRebuildAndRepaintTheConsole)
+{
+    PELMORA_REQUIRE_GUI();
+    PelmorPanel* panel = frame->GetPanel();
+    int paints = 0;
+    panel->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    // One command: one rebuild, then a repaint.
+    const auto rebuildsOnce = [&](int id) {
+        Wait(100);
+        const int rebuilds = panel->RebuildCount;
+        paints = 0;
+        Command(id);
+        EXPECT_EQ(panel->RebuildCount, rebuilds + 1) << id;
+        EXPECT_TRUE(PumpEventsUntil([&] { return paints > 0; }, 3000)) << id;
+    };
+    rebuildsOnce(6184); // also without an organ
+    EXPECT_EQ(g_orgConfig->GetShortOctave(), 2);
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    for (int id : {6182, 6184}) {
+        rebuildsOnce(id);
+        EXPECT_EQ(g_orgConfig->GetShortOctave(), id - 6182);
+    }
+    const bool manuals = panel->ManualsShown;
+    rebuildsOnce(7320);
+    EXPECT_NE(panel->ManualsShown, manuals);
+    const bool divisionals = panel->DivisionalsShown;
+    rebuildsOnce(7321);
+    EXPECT_NE(panel->DivisionalsShown, divisionals);
+    EXPECT_TRUE(theOrgan->SettingsModified);
+    frame->StopSaveTimer();
+}
 
 // A real click: the suite gets a display of its own.
 class DemoPlayInputGui : public DemoPlayGui {};

@@ -28,6 +28,22 @@ protected:
         setenv("JACK_NO_START_SERVER", "1", 1);
         snd_config_update_free_global();
     }
+    // Installs a configuration with the one capture PCM `pcm`, listed as
+    // `description`, whose input is the raw bytes `samples`: a file PCM over
+    // the null device, which never paces its reader.
+    void InstallFileCapture(const std::string& pcm, const std::string& description,
+                            const std::string& samples)
+    {
+        const std::string in = dir_.Write(pcm + ".raw", samples);
+        Install("pcm." + pcm + " {\n"
+                "  type file\n"
+                "  slave.pcm { type null }\n"
+                "  file \"" + dir_.File(pcm + ".out") + "\"\n"
+                "  infile \"" + in + "\"\n"
+                "  format raw\n"
+                "  hint { show on description \"" + description + "\" }\n"
+                "}\n");
+    }
     void TearDown() override
     {
         SetAlsaBackend(nullptr);

@@ -25,15 +25,8 @@ protected:
         // Long enough that the reader, which the null device never paces, is
         // still in the file while the measurement is asked for.
         tone_ = Tone(25, 40000);
-        const std::string in = dir_.Write("tone.raw", std::string(tone_.begin(), tone_.end()));
-        Install("pcm.pelmora_capture {\n"
-                "  type file\n"
-                "  slave.pcm { type null }\n"
-                "  file \"" + dir_.File("out.raw") + "\"\n"
-                "  infile \"" + in + "\"\n"
-                "  format raw\n"
-                "  hint { show on description \"" + kCaptureDesc + "\" }\n"
-                "}\n");
+        InstallFileCapture("pelmora_capture", kCaptureDesc,
+                           std::string(tone_.begin(), tone_.end()));
     }
 
     std::vector<uint8_t> tone_;

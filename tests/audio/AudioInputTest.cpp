@@ -56,16 +56,17 @@ TEST(AudioInput, MeasuresTheMedianSmoothedOverFourAnswers)
     input.AnalyseSamples(tone.data() + 250, static_cast<int>(tone.size()) - 250);
     EXPECT_EQ(Recorded(input), 31);
     const float f = 11025.0f / 25.0f;
-    const float expected[] = {f / 4, f * 2 / 4, f * 3 / 4, f, f};
-    for (float e : expected) {
+    // The answers since the history was cleared are averaged, never zeros
+    // in their place.
+    for (int answer = 1; answer <= 5; ++answer) {
         input.AnalyseSamples(tone.data(), 25);
-        EXPECT_FLOAT_EQ(input.MeasureFrequency(), e);
+        EXPECT_FLOAT_EQ(input.MeasureFrequency(), f) << answer;
     }
     EXPECT_FLOAT_EQ(f, 441.0f);
     EXPECT_EQ(input.MeasureFrequency(), 0.0f) << "no new period since the last answer";
     input.ClearHistory();
     input.AnalyseSamples(tone.data(), 25);
-    EXPECT_FLOAT_EQ(input.MeasureFrequency(), f / 4);
+    EXPECT_FLOAT_EQ(input.MeasureFrequency(), f);
 }
 
 TEST(AudioInput, SteeperCrossingTakesOverAsReference)
@@ -244,11 +245,12 @@ TEST(AudioInputThreads, ReopeningAndClosingKeepTheRing)
     EXPECT_EQ(input.Periods(), ring);
     EXPECT_EQ(input.RingIndex(), index);
 
-    // The kept ring measures at once; only the history starts from zero.
+    // The kept ring measures at once, the fresh history taking the first
+    // answer alone.
     ASSERT_TRUE(input.Open(tone));
     float first = 0.0f;
     ASSERT_TRUE(WaitFor([&] { return (first = input.MeasureFrequency()) > 0.0f; }));
-    EXPECT_FLOAT_EQ(first, 441.0f / 4);
+    EXPECT_FLOAT_EQ(first, 441.0f);
 
     // A device that will not open leaves the input closed.
     alsa.Change([](std::vector<FakeAlsaDevice>& devices) { devices[0].captureFails = true; });

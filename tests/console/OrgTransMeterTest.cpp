@@ -137,6 +137,59 @@ TEST_F(TransMeterGui, IsAsWideAsItsWidestTextInASixteenPixelFontPlusTheButtons)
     }
 }
 
+// Displays of their own at 96 and at 144 dpi: the launcher starts one for
+// each of these suites.
+class TransMeterDpi96Gui : public TransMeterGui {
+protected:
+    // The width of `text` in the frame's font at `points`.
+    int Width(const char* text, int points)
+    {
+        wxFont font = frame->GetFont();
+        font.SetPointSize(points);
+        int tw = 0;
+        frame->GetTextExtent(text, &tw, nullptr, nullptr, nullptr, &font);
+        return tw;
+    }
+    // Both meters on a screen of `ppi` dots per inch take the font at
+    // `points` and are as wide as their widest text in it plus 14 pixels.
+    void ExpectSizedFor(int ppi, int points)
+    {
+        // wxGTK takes the resolution from the monitor's physical size, which
+        // Xvfb's RandR output leaves at 0 mm: GTK then assumes 96 dpi
+        // whatever -dpi the server was started with.
+        const int reported = wxDisplay(0u).GetPPI().y;
+        if (reported != ppi)
+            GTEST_SKIP() << "the toolkit reports " << reported << " dpi on this " << ppi
+                         << " dpi display";
+        const struct {
+            int fine;
+            const char* widest;
+        } cases[] = {{0, "+C#+"}, {1, " +200 "}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.widest);
+            OrgTransMeter* meter = Make(c.fine);
+            EXPECT_EQ(meter->GetFont().GetPointSize(), points);
+            const int tw = Width(c.widest, points);
+            EXPECT_EQ(meter->GetSize(), wxSize(tw + 14, 24));
+            EXPECT_EQ(meter->GetMinSize(), meter->GetSize());
+            EXPECT_EQ(meter->buttonX, tw);
+        }
+    }
+};
+class TransMeterDpi144Gui : public TransMeterDpi96Gui {};
+
+TEST_F(TransMeterDpi96Gui, TakesATwelvePointFontAndItsWidestTextsWidthInIt)
+{
+    ExpectSizedFor(96, 12);
+}
+
+TEST_F(TransMeterDpi144Gui, TakesAnEightPointFontAndItsWidestTextsWidthInIt)
+{
+    ExpectSizedFor(144, 8);
+    if (!IsSkipped())
+        EXPECT_LT(Width(" +200 ", 8), Width(" +200 ", 12));
+}
+
 TEST_F(TransMeterGui, TransposeButtonsStepOnceAndADoubleClickBesideThemResets)
 {
     OrgTransMeter* meter = Make(0);

@@ -11,6 +11,8 @@
 # Suites named "...InputGui" move the real pointer and type on the real
 # keyboard. On the display the other tests share, their clicks and keys could
 # land in another test's window, so each of them gets an X server of its own.
+# Suites named "...Dpi<N>Gui" (Dpi96Gui, Dpi144Gui) get one of their own too,
+# at N dots per inch (Xvfb's own default is 100).
 set -u
 limit=${PELMORA_TEST_SECONDS:-280}
 out=$(mktemp)
@@ -22,12 +24,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+dpi=$(printf '%s\n' "$*" | sed -n 's/.* --gtest_filter=[^ ]*Dpi\([0-9][0-9]*\)Gui\..*/\1/p')
 case " $* " in
-  *" --gtest_filter="*InputGui.*)
+  *" --gtest_filter="*InputGui.*|*" --gtest_filter="*Dpi[0-9]*Gui.*)
     ready=$(mktemp -u)
     mkfifo "$ready"
     # The server picks a free display number itself and writes it to fd 3.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 </dev/null &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 ${dpi:+-dpi "$dpi"} -nolisten tcp 3>"$ready" >/dev/null 2>&1 </dev/null &
     server=$!
     number=
     read -r -t 20 number <"$ready"
