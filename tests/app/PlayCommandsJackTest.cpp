@@ -161,10 +161,15 @@ protected:
         play = std::make_unique<JackMidiSequencer>("player", note, 700, lengthMs, 600000);
         ASSERT_TRUE(play->PlayInto(programInputs));
     }
-    bool DumpHolds(const Bytes& message)
+    // Whether the lamps receive `message` within 5 s, the events running.
+    bool DumpShows(const Bytes& message)
     {
-        const std::vector<Bytes> seen = dump->Messages();
-        return std::find(seen.begin(), seen.end(), message) != seen.end();
+        return PumpEventsUntil(
+            [&] {
+                const std::vector<Bytes> seen = dump->Messages();
+                return std::find(seen.begin(), seen.end(), message) != seen.end();
+            },
+            5000);
     }
 
     JackDummyServer server;
@@ -188,8 +193,7 @@ TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilences
     const int key = 40 - pedal.firstMidiNote;
 
     PlayNote(40, 60000);
-    ASSERT_TRUE(PumpEventsUntil([&] { return DumpHolds({0x93, 40, 64}); }, 5000))
-        << "the key echo of the held key";
+    ASSERT_TRUE(DumpShows({0x93, 40, 64})) << "the key echo of the held key";
     ASSERT_NE(pedal.keyStates[key], 0);
     const std::vector<std::string> before = ProgramAudioPorts();
     ASSERT_EQ(before.size(), 2u);
@@ -198,8 +202,7 @@ TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilences
     dump->Clear();
     frame->ProcessCommand(6283);
     EXPECT_EQ(pedal.keyStates[key], 0);
-    ASSERT_TRUE(PumpEventsUntil([&] { return DumpHolds({0x93, 40, 0}); }, 5000))
-        << "the released key's echo";
+    ASSERT_TRUE(DumpShows({0x93, 40, 0})) << "the released key's echo";
 
     // The restart opened the audio ports afresh: listen once they are
     // connected again, after the released pipe has died away.
@@ -243,7 +246,8 @@ TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
     for (int i = 0; i < 3; ++i)
         frame->ProcessCommand(6071);
     ASSERT_EQ(theOrgan->GetCrescendoStep(), 3);
-    const wxString userFile = wxFileName(userDir, wxFileName(demoPath).GetName(), "user").GetFullPath();
+    const wxString userFile =
+        wxFileName(userDir, wxFileName(demoPath).GetName(), "user").GetFullPath();
     if (wxFileExists(userFile))
         wxRemoveFile(userFile);
     PlayNote(CrescSetNote, 100);

@@ -112,8 +112,12 @@ TEST_F(MetersGuiJackThreads, MidiMeterBlinksWithNotesInAndANoteOut)
         for (int i = 0; i < ticks; ++i) {
             Sleep(MidiMeter::TickMs);
             meter->Tick();
-            in += meter->shownIn == meter->inActive ? 'A' : meter->shownIn == meter->inIdle ? 'I' : '?';
-            out += meter->shownOut == meter->outActive ? 'A' : meter->shownOut == meter->outIdle ? 'I' : '?';
+            in += meter->shownIn == meter->inActive ? 'A'
+                  : meter->shownIn == meter->inIdle ? 'I'
+                                                    : '?';
+            out += meter->shownOut == meter->outActive ? 'A'
+                   : meter->shownOut == meter->outIdle ? 'I'
+                                                       : '?';
         }
         return std::make_pair(in, out);
     };
@@ -216,8 +220,9 @@ TEST_F(MetersGuiJackThreads, AutoTuningDrawsTheStopAndPlaysTheNoteThenEndsBoth)
     for (int i = 0; i < 100 + 2 * 10 + 5; ++i)
         meter->Tick();
     ASSERT_TRUE(manager.WaitOutputIdle(2000));
-    EXPECT_EQ(WaitForDump(*dump, 4), (std::vector<Bytes>{{0x91, 0x21, 64}, {0x92, 69, 64},
-                                                         {0x91, 0x21, 0}, {0x92, 69, 0}}));
+    EXPECT_EQ(
+        WaitForDump(*dump, 4),
+        (std::vector<Bytes>{{0x91, 0x21, 64}, {0x92, 69, 64}, {0x91, 0x21, 0}, {0x92, 69, 0}}));
     EXPECT_EQ(link.fineTunes, std::vector<int>{8});
 
     SetOrgFrameLink(nullptr);

@@ -69,7 +69,8 @@ void Restore(const char* name, bool had, const std::string& value)
 bool Answers(const std::string& name)
 {
     std::string text;
-    if (FILE* p = popen(("JACK_NO_START_SERVER=1 jack_wait -c -s " + name + " 2>/dev/null").c_str(), "r")) {
+    if (FILE* p = popen(("JACK_NO_START_SERVER=1 jack_wait -c -s " + name + " 2>/dev/null").c_str(),
+                        "r")) {
         char buffer[128];
         size_t n;
         while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
@@ -99,7 +100,8 @@ JackDummyServer::JackDummyServer(int rate)
         if (Answers(name_))
             continue;
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        pid_ = Spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", std::to_string(rate), "-p", "1024"});
+        pid_ = Spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r",
+                      std::to_string(rate), "-p", "1024"});
         if (pid_ <= 0) {
             reason_ = "jackd could not be started";
             pid_ = -1;

@@ -105,7 +105,8 @@ JackMidiDump::JackMidiDump(const std::string& client) : client_(client)
 {
     // Line-buffered: the tool's output goes into a pipe, which stdio would
     // otherwise fill in blocks.
-    child_ = std::make_unique<ChildProcess>(std::vector<std::string>{"stdbuf", "-oL", "jack_midi_dump", client_});
+    child_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"stdbuf", "-oL", "jack_midi_dump", client_});
     ready_ = child_->Started() && WaitForJackPort(Port());
 }
 
@@ -138,7 +139,8 @@ std::vector<JackMidiBytes> JackMidiDump::Messages()
     }
     if (skipped_ >= messages.size())
         return {};
-    return std::vector<JackMidiBytes>(messages.begin() + static_cast<long>(skipped_), messages.end());
+    return std::vector<JackMidiBytes>(messages.begin() + static_cast<long>(skipped_),
+                                      messages.end());
 }
 
 void JackMidiDump::Clear()
@@ -162,8 +164,9 @@ JackMidiSequencer::~JackMidiSequencer()
 bool JackMidiSequencer::Start()
 {
     Stop();
-    child_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "jack_midiseq", client_, Samples(loopMs_), Samples(startMs_), std::to_string(note_), Samples(lengthMs_)});
+    child_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"jack_midiseq", client_, Samples(loopMs_), Samples(startMs_),
+                                 std::to_string(note_), Samples(lengthMs_)});
     return child_->Started() && WaitForJackPort(Port());
 }
 
@@ -178,7 +181,8 @@ bool JackMidiSequencer::PlayInto(const std::vector<std::string>& to)
         for (const std::string& port : to)
             if (!ConnectJackPorts(Port(), port))
                 return false;
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - spawned);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - spawned);
         if (took.count() + 50 < startMs_)
             return true;
     }
