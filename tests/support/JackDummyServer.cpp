@@ -65,6 +65,21 @@ void Restore(const char* name, bool had, const std::string& value)
         unsetenv(name);
 }
 
+// Whether a server of that name answers now.
+bool Answers(const std::string& name)
+{
+    std::string text;
+    if (FILE* p = popen(("JACK_NO_START_SERVER=1 jack_wait -c -s " + name + " 2>/dev/null").c_str(),
+                        "r")) {
+        char buffer[128];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            text.append(buffer, n);
+        pclose(p);
+    }
+    return text.rfind("running", 0) == 0;
+}
+
 } // namespace
 
 JackDummyServer::JackDummyServer(int rate)
@@ -73,25 +88,57 @@ JackDummyServer::JackDummyServer(int rate)
         reason_ = "jackd is not installed (package jackd2)";
         return;
     }
-    static int serial = 0;
-    name_ = "pelmora-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     Remember("JACK_DEFAULT_SERVER", hadServer_, oldServer_);
     Remember("JACK_NO_START_SERVER", hadNoStart_, oldNoStart_);
-    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
-
-    pid_ = Spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", std::to_string(rate), "-p", "1024"});
-    if (pid_ <= 0) {
-        reason_ = "jackd could not be started";
-        pid_ = -1;
-        return;
+    // JACK keeps a table of eight servers and frees the entry of one that died
+    // without stopping only when a server of the same name starts. So the names
+    // come from a small pool, which heals such leftovers; a name whose server
+    // runs (another test's) is passed over.
+    for (int slot = 0; slot < 16 && pid_ <= 0; ++slot) {
+        name_ = "pelmora-test-" + std::to_string(slot);
+        if (Answers(name_))
+            continue;
+        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        pid_ = Spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r",
+                      std::to_string(rate), "-p", "1024"});
+        if (pid_ <= 0) {
+            reason_ = "jackd could not be started";
+            pid_ = -1;
+            return;
+        }
+        // It answers, or it ends at once when its name is taken or JACK's
+        // table is full.
+        const pid_t wait = Spawn({"jack_wait", "-s", name_, "-w", "-t", "10"});
+        int status = 0;
+        bool ended = false, answered = false, waiting = wait > 0;
+        while (waiting && !ended) {
+            ended = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (waitpid(wait, &status, WNOHANG) == wait) {
+                waiting = false;
+                answered = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            // jack_wait may have found another test's server of that name.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ended = waitpid(pid_, &status, WNOHANG) == pid_;
+        }
+        if (waiting && kill(wait, SIGTERM) == 0)
+            waitpid(wait, &status, 0);
+        if (ended) {
+            pid_ = -1;
+            continue;
+        }
+        if (!answered) {
+            reason_ = "jackd did not answer within 10 s";
+            Stop();
+            return;
+        }
     }
-    const pid_t wait = Spawn({"jack_wait", "-s", name_, "-w", "-t", "10"});
-    int status = 0;
-    if (wait <= 0 || waitpid(wait, &status, 0) != wait || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        reason_ = "jackd did not answer within 10 s";
-        Stop();
-    }
+    if (pid_ <= 0)
+        reason_ = "no free JACK server name";
 }
 
 JackDummyServer::~JackDummyServer()

@@ -1,6 +1,6 @@
 #pragma once
 // A JACK server of the test's own on the dummy driver (no sound card), under a
-// name no other test uses. While it runs, JACK_DEFAULT_SERVER names it and
+// name no running test uses. While it runs, JACK_DEFAULT_SERVER names it and
 // JACK_NO_START_SERVER keeps clients from starting another; both are put back
 // when it stops.
 #include <string>

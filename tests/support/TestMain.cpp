@@ -114,7 +114,7 @@ public:
 // in a process of its own. So the GUI is started only where a test may need it:
 // for a whole test program, for a filter that selects several tests, and for a
 // test suite whose name ends in "Gui" (or "GuiThreads", a threaded suite that
-// needs windows). Test discovery needs none.
+// needs windows, or "GuiJackThreads", one that also needs a JACK server). Test discovery needs none.
 bool WantsGui(int argc, char** argv)
 {
     if (const char* force = std::getenv("PELMORA_TEST_GUI"))
@@ -137,7 +137,7 @@ bool WantsGui(int argc, char** argv)
     auto endsWith = [&suite](const std::string& end) {
         return suite.size() >= end.size() && suite.compare(suite.size() - end.size(), end.size(), end) == 0;
     };
-    return endsWith("Gui") || endsWith("GuiThreads");
+    return endsWith("Gui") || endsWith("GuiThreads") || endsWith("GuiJackThreads");
 }
 
 bool guiStarted = false;

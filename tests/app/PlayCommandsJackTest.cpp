@@ -1,0 +1,272 @@
+// Panic, the Setzer steps and "Cresc SET" on the real frame with the demo
+// organ, its sound and MIDI on a JACK server of the test's own: jack_midiseq
+// plays into the program, jack_midi_dump shows what the program sends, and
+// jack_rec listens to its audio output.
+#include "app/OrgFrame.h"
+
+#include "app/OrgEvents.h"
+#include "combination/OrgSetzer.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "midi/OrgMidi.h"
+#include "model/OrgStop.h"
+#include "platform/AudioOutputApi.h"
+#include "platform/RtMidiPorts.h"
+#include "sound/OrgSound.h"
+#include "support/ChildProcess.h"
+#include "support/EventPump.h"
+#include "support/JackDummyServer.h"
+#include "support/JackMidiTools.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
+#include "support/TestGui.h"
+#include "support/TestSettings.h"
+
+#include "DemoOrgan.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = JackMidiBytes;
+
+constexpr int SetzerPlus1Function = 30;
+constexpr int CrescSetFunction = 29;
+constexpr int SetzerNote = 98; // beyond the pedal's keys, which share channel 1
+constexpr int CrescSetNote = 99;
+
+// The program's audio output ports: its ports connected to the device.
+std::vector<std::string> ProgramAudioPorts()
+{
+    std::vector<std::string> ports;
+    for (const char* playback : {"system:playback_1", "system:playback_2"})
+        for (const std::string& peer : JackPortConnections(playback))
+            if (peer.rfind("Pelmora", 0) == 0)
+                ports.push_back(peer);
+    return ports;
+}
+
+// The loudest 16-bit sample jack_rec takes from `ports` in one second; -1
+// when it recorded nothing.
+int LoudestSample(const std::vector<std::string>& ports, const TempDir& dir)
+{
+    const std::string path = dir.File("listen.wav");
+    std::remove(path.c_str());
+    std::vector<std::string> argv{"jack_rec", "-f", path, "-d", "1", "-b", "16"};
+    argv.insert(argv.end(), ports.begin(), ports.end());
+    ChildProcess rec(argv);
+    if (!rec.Started() || !PumpEventsUntil([&] { return rec.Exited(); }, 10000))
+        return -1;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const size_t data = bytes.find("data");
+    if (data == std::string::npos || bytes.size() <= data + 8)
+        return -1;
+    int loudest = 0;
+    for (size_t at = data + 8; at + 1 < bytes.size(); at += 2) {
+        int16_t sample;
+        std::memcpy(&sample, bytes.data() + at, 2);
+        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    }
+    return loudest;
+}
+
+class PlayCommandsGuiJackThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PELMORA_REQUIRE_GUI();
+        if (!server.Running())
+            GTEST_SKIP() << server.Reason();
+        userDir = wxString::FromUTF8(settings.Dir().File("user"));
+        settings.Store().Write("UserPath", userDir);
+        OrgConfig& config = settings.Open();
+        config.SetPipesFileNotExist(0);
+        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        demoPath = wxString::FromUTF8(demo.dispPath);
+
+        // The gear: a lamp panel that shows what comes out, and a keyboard the
+        // program opens at start, silent for ten minutes.
+        dump = std::make_unique<JackMidiDump>("lamps");
+        ASSERT_TRUE(dump->Ready()) << "jack_midi_dump (package jackd2)";
+        keyboard = std::make_unique<JackMidiSequencer>("keyboard", 1, 600000, 10, 600010);
+        ASSERT_TRUE(keyboard->Start());
+        config.SetMidiOutCount(1);
+        config.SetMidiOutPortName(0, "lamps:input");
+        config.SetMidiOutMask(0, 0xFFFF);
+        config.SetMidiGroup(SetzerPlus1Function, 0x9000 | SetzerNote);
+        config.SetMidiGroup(CrescSetFunction, 0x9000 | CrescSetNote);
+        // The pedal (MIDI input 1) echoes its keys on channel 4 from note 36.
+        config.SetMidiManualOut(0, 0x0324);
+
+        ports = std::make_unique<RtMidiPorts>();
+        ASSERT_TRUE(ports->UsesJack());
+        SetMidiPorts(ports.get());
+        SetAudioApiFactory(CreateRtAudioApi);
+        // The program's manager; the test runs no device check of its own
+        // between the steps, so only the connections it makes itself count.
+        midi = std::make_unique<OrgMidi>(false);
+        midi->OpenInputs();
+        midi->OpenOutputs();
+        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard";
+        ASSERT_EQ(midi->OpenOutputCount(), 1) << "the lamps";
+        engine = std::make_unique<OrgSound>();
+        ASSERT_TRUE(engine->OpenAllSounds());
+
+        frame = new OrgFrame(nullptr, wxID_ANY, "start");
+        frame->Show();
+        ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+        ASSERT_NE(theOrgan, nullptr);
+        // Where the keyboard plays into: the program's input port.
+        programInputs = JackPortConnections(keyboard->Port());
+        ASSERT_EQ(programInputs.size(), 1u);
+        ASSERT_TRUE(midi->WaitOutputIdle(2000));
+        dump->Clear();
+    }
+    void TearDown() override
+    {
+        play.reset();
+        if (GetMainFrame() != nullptr) {
+            frame->Destroy();
+            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+        }
+        engine.reset();
+        if (midi)
+            midi->Shutdown();
+        midi.reset();
+        SetMidiPorts(nullptr);
+        SetAudioApiFactory(nullptr);
+        ports.reset();
+        keyboard.reset();
+        dump.reset();
+        theOrgan = nullptr;
+    }
+    // Plays `note` once on channel 1, held for `lengthMs`.
+    void PlayNote(int note, int lengthMs)
+    {
+        play = std::make_unique<JackMidiSequencer>("player", note, 700, lengthMs, 600000);
+        ASSERT_TRUE(play->PlayInto(programInputs));
+    }
+    // Whether the lamps receive `message` within 5 s, the events running.
+    bool DumpShows(const Bytes& message)
+    {
+        return PumpEventsUntil(
+            [&] {
+                const std::vector<Bytes> seen = dump->Messages();
+                return std::find(seen.begin(), seen.end(), message) != seen.end();
+            },
+            5000);
+    }
+
+    JackDummyServer server;
+    TestSettings settings;
+    TempDir dir;
+    wxString userDir, demoPath;
+    std::unique_ptr<JackMidiDump> dump;
+    std::unique_ptr<JackMidiSequencer> keyboard, play;
+    std::unique_ptr<RtMidiPorts> ports;
+    std::unique_ptr<OrgMidi> midi;
+    std::unique_ptr<OrgSound> engine;
+    std::vector<std::string> programInputs;
+    OrgFrame* frame = nullptr;
+};
+
+TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilencesTheOrgan)
+{
+    OrgManual& pedal = theOrgan->Manuals[0];
+    ASSERT_FALSE(pedal.stops.empty());
+    pedal.stops[0]->SetState(true);
+    const int key = 40 - pedal.firstMidiNote;
+
+    PlayNote(40, 60000);
+    ASSERT_TRUE(DumpShows({0x93, 40, 64})) << "the key echo of the held key";
+    ASSERT_NE(pedal.keyStates[key], 0);
+    const std::vector<std::string> before = ProgramAudioPorts();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_GT(LoudestSample(before, dir), 0) << "the held key sounds";
+
+    dump->Clear();
+    frame->ProcessCommand(6283);
+    EXPECT_EQ(pedal.keyStates[key], 0);
+    ASSERT_TRUE(DumpShows({0x93, 40, 0})) << "the released key's echo";
+
+    // The restart opened the audio ports afresh: listen once they are
+    // connected again, after the released pipe has died away.
+    std::vector<std::string> after;
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            after = ProgramAudioPorts();
+            return after.size() == 2u && engine->voicesInUse.load() == 0;
+        },
+        10000));
+    EXPECT_EQ(LoudestSample(after, dir), 0) << "nothing sounds after the Panic";
+    ASSERT_TRUE(midi->WaitOutputIdle(2000));
+    PumpEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(dump->Messages(), (std::vector<Bytes>{{0x93, 40, 0}}))
+        << "the key echo only: no program change";
+}
+
+TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
+{
+    OrgSetzer* setzer = GetSetzer();
+    ASSERT_NE(setzer, nullptr) << "the toolbar's Setzer";
+    std::vector<std::pair<int, long>> selections;
+    frame->Bind(wxEventTypeTag<wxCommandEvent>(EVT_ORG_SETZER_SELECT), [&](wxCommandEvent& event) {
+        selections.emplace_back(event.GetInt(), event.GetExtraLong());
+        event.Skip();
+    });
+
+    // "Setzer +1" bound to a note: one note, one step.
+    const int number = setzer->GetNumber();
+    PlayNote(SetzerNote, 100);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !selections.empty(); }, 5000));
+    play.reset(); // before its loop comes round again
+    PumpEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(selections, (std::vector<std::pair<int, long>>{{OrgSetzer::CmdPlus1, 0}}));
+    EXPECT_EQ(setzer->GetNumber(), number + 1);
+
+    // "Cresc SET" at step 3 stores the drawn stop in step 3; the user
+    // settings are written three seconds later.
+    OrgStop& principal = *theOrgan->Manuals[1].stops[0];
+    principal.SetState(true);
+    for (int i = 0; i < 3; ++i)
+        frame->ProcessCommand(6071);
+    ASSERT_EQ(theOrgan->GetCrescendoStep(), 3);
+    const wxString userFile =
+        wxFileName(userDir, wxFileName(demoPath).GetName(), "user").GetFullPath();
+    if (wxFileExists(userFile))
+        wxRemoveFile(userFile);
+    PlayNote(CrescSetNote, 100);
+    ASSERT_TRUE(PumpEventsUntil([&] { return principal.IsInCrescendoStep(3); }, 5000));
+    const auto stored = std::chrono::steady_clock::now();
+    EXPECT_FALSE(principal.IsInCrescendoStep(2));
+    EXPECT_TRUE(theOrgan->SettingsModified);
+    ASSERT_TRUE(PumpEventsUntil([&] { return wxFileExists(userFile); }, 8000));
+    EXPECT_GE(std::chrono::steady_clock::now() - stored, std::chrono::milliseconds(2500))
+        << "the save waits three seconds";
+    play.reset();
+
+    // The file holds it: forget it here and load the organ again.
+    principal.crescendoMask = 0;
+    theOrgan->SettingsModified = false;
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    OrgStop& reloaded = *theOrgan->Manuals[1].stops[0];
+    EXPECT_FALSE(reloaded.IsInCrescendoStep(2));
+    EXPECT_TRUE(reloaded.IsInCrescendoStep(3));
+}
+
+} // namespace

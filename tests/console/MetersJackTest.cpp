@@ -1,0 +1,233 @@
+// The toolbar's MIDI meter, transpose meter and auto-tuning with the real MIDI
+// manager on a JACK server of the test's own: jack_midiseq plays into the
+// program, jack_midi_dump shows what the program sends.
+#include "console/AutoTuneInput.h"
+#include "console/MidiMeter.h"
+#include "console/OrgTransMeter.h"
+
+#include "app/OrgEventReceivers.h"
+#include "app/OrgFrameLink.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "midi/OrgMidi.h"
+#include "model/OrgStop.h"
+#include "platform/RtMidiPorts.h"
+#include "sound/OrgSound.h"
+#include "support/JackDummyServer.h"
+#include "support/JackMidiTools.h"
+#include "support/RecordingReceiver.h"
+#include "support/TestGui.h"
+#include "support/TestSettings.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = JackMidiBytes;
+
+void Sleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The dump's messages once it holds at least `count` (or after 5 s).
+std::vector<Bytes> WaitForDump(JackMidiDump& dump, size_t count)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (dump.Messages().size() < count && std::chrono::steady_clock::now() < end)
+        Sleep(10);
+    return dump.Messages();
+}
+
+class MetersGuiJackThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PELMORA_REQUIRE_GUI();
+        if (!server.Running())
+            GTEST_SKIP() << server.Reason();
+        OrgConfig& config = settings.Open();
+        dump = std::make_unique<JackMidiDump>("lamps");
+        ASSERT_TRUE(dump->Ready()) << "jack_midi_dump (package jackd2)";
+        config.SetMidiOutCount(1);
+        config.SetMidiOutPortName(0, "lamps:input");
+        config.SetMidiOutMask(0, 0xFFFF);
+        ports = std::make_unique<RtMidiPorts>();
+        ASSERT_TRUE(ports->UsesJack());
+        SetMidiPorts(ports.get());
+        frame = new wxFrame(nullptr, wxID_ANY, "Meters");
+        // Input is taken only while a main frame is there to be woken.
+        RegisterEventReceiver(OrgEventTarget::MainFrame, &mainFrame);
+    }
+    void TearDown() override
+    {
+        delete frame;
+        UnregisterEventReceiver(OrgEventTarget::MainFrame, &mainFrame);
+        if (midi)
+            midi->Shutdown();
+        midi.reset();
+        SetMidiPorts(nullptr);
+        ports.reset();
+        keys.reset();
+        dump.reset();
+    }
+    // The program's manager over the devices there are now, input running.
+    OrgMidi& StartManager()
+    {
+        midi = std::make_unique<OrgMidi>(false);
+        midi->OpenInputs();
+        midi->OpenOutputs();
+        midi->Resume();
+        return *midi;
+    }
+
+    JackDummyServer server;
+    TestSettings settings;
+    std::unique_ptr<JackMidiDump> dump;
+    std::unique_ptr<JackMidiSequencer> keys;
+    std::unique_ptr<RtMidiPorts> ports;
+    std::unique_ptr<OrgMidi> midi;
+    wxFrame* frame = nullptr;
+    RecordingReceiver mainFrame;
+};
+
+TEST_F(MetersGuiJackThreads, MidiMeterBlinksWithNotesInAndANoteOut)
+{
+    // A note every 100 ms, on for 40 ms: a steady stream.
+    keys = std::make_unique<JackMidiSequencer>("keys", 60, 0, 40, 100);
+    ASSERT_TRUE(keys->Start());
+    OrgMidi& manager = StartManager();
+    ASSERT_EQ(manager.OpenInputCount(), 1) << "the sequencer";
+    ASSERT_EQ(manager.OpenOutputCount(), 1) << "the dump";
+    auto* meter = new MidiMeter(frame, wxID_ANY);
+    const auto letters = [&](int ticks) {
+        std::string in, out;
+        for (int i = 0; i < ticks; ++i) {
+            Sleep(MidiMeter::TickMs);
+            meter->Tick();
+            in += meter->shownIn == meter->inActive ? 'A'
+                  : meter->shownIn == meter->inIdle ? 'I'
+                                                    : '?';
+            out += meter->shownOut == meter->outActive ? 'A'
+                   : meter->shownOut == meter->outIdle ? 'I'
+                                                       : '?';
+        }
+        return std::make_pair(in, out);
+    };
+
+    // The input side blinks between active and idle while the notes come.
+    const auto busy = letters(30);
+    int changes = 0;
+    for (size_t i = 1; i < busy.first.size(); ++i)
+        changes += busy.first[i] != busy.first[i - 1];
+    EXPECT_GE(changes, 4) << busy.first;
+    EXPECT_EQ(busy.first.find('?'), std::string::npos) << busy.first;
+    EXPECT_EQ(busy.second, std::string(30, 'I')) << "nothing went out";
+
+    // When they stop it rests idle; a note sent out lights the output side.
+    keys->Stop();
+    Sleep(100);
+    letters(4);
+    SendShort(0x90, 64, 100);
+    ASSERT_TRUE(manager.WaitOutputIdle(2000));
+    const auto after = letters(4);
+    EXPECT_EQ(after.first, "IIII");
+    EXPECT_NE(after.second.find('A'), std::string::npos) << after.second;
+    EXPECT_EQ(WaitForDump(*dump, 1), (std::vector<Bytes>{{0x90, 64, 100}}));
+}
+
+TEST_F(MetersGuiJackThreads, TransposeGoesOutOnlyOnItsChannel)
+{
+    OrgMidi& manager = StartManager();
+    ASSERT_EQ(manager.OpenOutputCount(), 1);
+    auto* meter = new OrgTransMeter(frame, 7306, 0);
+    const struct {
+        int channel, value;
+        std::vector<Bytes> sent;
+    } cases[] = {
+        {3, -2, {{0xB2, 0x01, 0x3E}}},
+        {0, 4, {}},
+        {16, 11, {{0xBF, 0x01, 64 + 11}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        g_orgConfig->SetTransposeChannel(c.channel);
+        meter->SetValue(c.value);
+        ASSERT_TRUE(manager.WaitOutputIdle(2000));
+        // A message that was not sent would show within a few JACK cycles.
+        Sleep(200);
+        EXPECT_EQ(WaitForDump(*dump, c.sent.size()), c.sent);
+        EXPECT_EQ(g_orgConfig->GetTranspose(), c.value);
+        dump->Clear();
+    }
+}
+
+// The pitch of the pipes as a capture device would measure it.
+class SteadyPitch : public AutoTuneInput {
+public:
+    int FindDevice(const std::string& name) override { return name == "Line In" ? 0 : -1; }
+    bool Open(int) override { return true; }
+    void StartCollecting() override {}
+    float MeasureFrequency() override { return 442.0f; }
+};
+
+class FineTuneLink : public OrgFrameLink {
+public:
+    void SetModified(bool, bool) override {}
+    void CreateEnclosureMeters() override {}
+    void SetFineTune(int cents) override { fineTunes.push_back(cents); }
+    std::vector<int> fineTunes;
+};
+
+TEST_F(MetersGuiJackThreads, AutoTuningDrawsTheStopAndPlaysTheNoteThenEndsBoth)
+{
+    OrgConfig& config = *g_orgConfig;
+    config.SetAutotuneUse(true);
+    config.SetAutotuneWaitSec(0);
+    config.SetAudioInDev("Line In");
+    config.SetAutotuneFreq(4400);
+    config.SetAutotuneStop(101);
+    config.SetAutotuneNote(69);
+    // Manual 1 listens to MIDI input 2, whose key echo goes out on channel 3.
+    config.SetMidiManualOut(1, 0x200);
+    SetAutoTuneInputFactory([] { return std::make_unique<SteadyPitch>(); });
+    OrgFile organ;
+    organ.FirstManual = 1;
+    organ.LastManual = 1;
+    organ.Manuals[1].midiInput = 2;
+    for (int s = 0; s < 3; ++s) {
+        auto stop = std::make_unique<OrgStop>();
+        stop->feedback = static_cast<int16_t>(0x100 + 0x20 + s); // channel 2, notes 32..34
+        organ.Manuals[1].stops.push_back(std::move(stop));
+    }
+    theOrgan = &organ;
+    OrgMidi& manager = StartManager();
+    ASSERT_EQ(manager.OpenOutputCount(), 1);
+    OrgSound engine;
+    engine.LoadMidiRouting();
+    FineTuneLink link;
+    SetOrgFrameLink(&link);
+
+    auto* meter = new OrgTransMeter(frame, 7307, 1);
+    meter->ScheduleAutoTune();
+    for (int i = 0; i < 100 + 2 * 10 + 5; ++i)
+        meter->Tick();
+    ASSERT_TRUE(manager.WaitOutputIdle(2000));
+    EXPECT_EQ(
+        WaitForDump(*dump, 4),
+        (std::vector<Bytes>{{0x91, 0x21, 64}, {0x92, 69, 64}, {0x91, 0x21, 0}, {0x92, 69, 0}}));
+    EXPECT_EQ(link.fineTunes, std::vector<int>{8});
+
+    SetOrgFrameLink(nullptr);
+    SetAutoTuneInputFactory(nullptr);
+    theOrgan = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+#include "support/JackMidiTools.h"
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int SampleRate = 44100; // JackDummyServer's default
+
+std::string ReadCommand(const std::vector<std::string>& argv)
+{
+    ChildProcess child(argv);
+    if (!child.Started())
+        return std::string();
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!child.Exited() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!child.Exited())
+        child.Stop(SIGKILL);
+    return child.Output();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Samples(int ms)
+{
+    return std::to_string(static_cast<long long>(ms) * SampleRate / 1000);
+}
+
+bool IsHexByte(const std::string& token)
+{
+    return token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
+           std::isxdigit(static_cast<unsigned char>(token[1]));
+}
+
+} // namespace
+
+bool WaitForJackPort(const std::string& name, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        for (const std::string& line : Lines(ReadCommand({"jack_lsp"})))
+            if (line == name)
+                return true;
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool ConnectJackPorts(const std::string& from, const std::string& to)
+{
+    ChildProcess child({"jack_connect", from, to});
+    if (!child.Started())
+        return false;
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!child.Exited() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return child.ExitCode() == 0;
+}
+
+std::vector<std::string> JackPortConnections(const std::string& port)
+{
+    // `jack_lsp -c` prints each port at the line start, its peers indented.
+    std::vector<std::string> peers;
+    bool inside = false;
+    for (const std::string& line : Lines(ReadCommand({"jack_lsp", "-c"}))) {
+        if (line.empty())
+            continue;
+        if (line[0] != ' ' && line[0] != '\t') {
+            inside = line == port;
+            continue;
+        }
+        if (inside)
+            peers.push_back(line.substr(line.find_first_not_of(" \t")));
+    }
+    return peers;
+}
+
+std::string FindJackPort(const std::string& part)
+{
+    for (const std::string& line : Lines(ReadCommand({"jack_lsp"})))
+        if (line.find(part) != std::string::npos)
+            return line;
+    return std::string();
+}
+
+// --- jack_midi_dump ---
+
+JackMidiDump::JackMidiDump(const std::string& client) : client_(client)
+{
+    // Line-buffered: the tool's output goes into a pipe, which stdio would
+    // otherwise fill in blocks.
+    child_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"stdbuf", "-oL", "jack_midi_dump", client_});
+    ready_ = child_->Started() && WaitForJackPort(Port());
+}
+
+JackMidiDump::~JackMidiDump()
+{
+    if (child_)
+        child_->Stop(SIGTERM);
+}
+
+std::vector<JackMidiBytes> JackMidiDump::Messages()
+{
+    // Each message is one line: a time, a colon, the bytes in hexadecimal,
+    // then their description.
+    std::vector<JackMidiBytes> messages;
+    const std::string& text = child_->Output();
+    const size_t complete = text.rfind('\n');
+    if (complete == std::string::npos)
+        return messages;
+    for (const std::string& line : Lines(text.substr(0, complete))) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::istringstream in(line.substr(colon + 1));
+        JackMidiBytes bytes;
+        std::string token;
+        while (in >> token && IsHexByte(token))
+            bytes.push_back(static_cast<uint8_t>(std::stoi(token, nullptr, 16)));
+        if (!bytes.empty())
+            messages.push_back(bytes);
+    }
+    if (skipped_ >= messages.size())
+        return {};
+    return std::vector<JackMidiBytes>(messages.begin() + static_cast<long>(skipped_),
+                                      messages.end());
+}
+
+void JackMidiDump::Clear()
+{
+    skipped_ += Messages().size();
+}
+
+// --- jack_midiseq ---
+
+JackMidiSequencer::JackMidiSequencer(const std::string& client, int note, int startMs, int lengthMs,
+                                     int loopMs)
+    : client_(client), note_(note), startMs_(startMs), lengthMs_(lengthMs), loopMs_(loopMs)
+{
+}
+
+JackMidiSequencer::~JackMidiSequencer()
+{
+    Stop();
+}
+
+bool JackMidiSequencer::Start()
+{
+    Stop();
+    child_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"jack_midiseq", client_, Samples(loopMs_), Samples(startMs_),
+                                 std::to_string(note_), Samples(lengthMs_)});
+    return child_->Started() && WaitForJackPort(Port());
+}
+
+bool JackMidiSequencer::PlayInto(const std::vector<std::string>& to)
+{
+    // The loop starts when the tool is activated, after it was spawned; a
+    // connection made before `startMs` from the spawn is in time for sure.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto spawned = Clock::now();
+        if (!Start())
+            return false;
+        for (const std::string& port : to)
+            if (!ConnectJackPorts(Port(), port))
+                return false;
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - spawned);
+        if (took.count() + 50 < startMs_)
+            return true;
+    }
+    return false;
+}
+
+void JackMidiSequencer::Stop()
+{
+    if (child_)
+        child_->Stop(SIGTERM);
+    child_.reset();
+}

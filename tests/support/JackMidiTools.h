@@ -1,0 +1,72 @@
+#pragma once
+// MIDI gear on the test's own JACK server, played by JACK's example clients
+// (package jackd2): jack_midi_dump stands for a device that shows what it
+// receives, jack_midiseq for a keyboard that plays one note. They run as
+// children of the test and reach the server that JackDummyServer named in the
+// environment.
+#include "support/ChildProcess.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+using JackMidiBytes = std::vector<uint8_t>;
+
+// Whether the port `name` exists on the server, waiting at most `timeoutMs`.
+bool WaitForJackPort(const std::string& name, int timeoutMs = 5000);
+// Connects `from` (an output) to `to` (an input) with jack_connect.
+bool ConnectJackPorts(const std::string& from, const std::string& to);
+// The ports `port` is connected to, as `jack_lsp -c` lists them.
+std::vector<std::string> JackPortConnections(const std::string& port);
+// The first port whose full name contains `part`; empty when none.
+std::string FindJackPort(const std::string& part);
+
+// jack_midi_dump under the client name `client`: its input port takes what
+// the program sends; every message it printed is read back.
+class JackMidiDump {
+public:
+    explicit JackMidiDump(const std::string& client = "lamps");
+    ~JackMidiDump();
+    JackMidiDump(const JackMidiDump&) = delete;
+    JackMidiDump& operator=(const JackMidiDump&) = delete;
+
+    // Whether the tool runs and its port is there.
+    bool Ready() const { return ready_; }
+    std::string Port() const { return client_ + ":input"; }
+    // Every message received since the start or the last Clear, in order.
+    std::vector<JackMidiBytes> Messages();
+    void Clear();
+
+private:
+    std::string client_;
+    std::unique_ptr<ChildProcess> child_;
+    bool ready_ = false;
+    size_t skipped_ = 0; // messages dropped by Clear
+};
+
+// jack_midiseq under the client name `client`: Note On (channel 1, velocity 64)
+// of `note` from `startMs` into its loop, Note Off `lengthMs` later, the loop
+// repeating every `loopMs`. Its loop runs from the moment the tool starts, so a
+// note meant for the program needs the connection made before `startMs`.
+class JackMidiSequencer {
+public:
+    JackMidiSequencer(const std::string& client, int note, int startMs, int lengthMs, int loopMs);
+    ~JackMidiSequencer();
+    JackMidiSequencer(const JackMidiSequencer&) = delete;
+    JackMidiSequencer& operator=(const JackMidiSequencer&) = delete;
+
+    // Starts the tool (again) and connects its port to each of `to`; false
+    // when it could not start or connect. When the connection came too late
+    // for the first note, the tool is started afresh (at most three times).
+    bool PlayInto(const std::vector<std::string>& to);
+    // Starts the tool without connecting it (a device the program finds).
+    bool Start();
+    void Stop();
+    std::string Port() const { return client_ + ":out"; }
+
+private:
+    std::string client_;
+    int note_, startMs_, lengthMs_, loopMs_;
+    std::unique_ptr<ChildProcess> child_;
+};
