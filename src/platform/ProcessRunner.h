@@ -1,6 +1,8 @@
 #pragma once
 // Runs another program to its end, with a time-out, and hands back what it
 // wrote to its standard output and how it ended.
+#include <spawn.h>
+
 #include <string>
 #include <vector>
 
@@ -15,3 +17,8 @@ struct ProcessResult {
 // Starts `argv[0]` (a path) with `argv` and waits at most `timeoutMs`; a child
 // still running then is killed.
 ProcessResult RunProcess(const std::vector<std::string>& argv, int timeoutMs);
+
+// Makes a spawned child start with no signal blocked and every signal at its
+// default action. Without this it inherits the spawning thread's mask and any
+// signal this process ignores, and may then not end on SIGTERM.
+void SetDefaultSignals(posix_spawnattr_t& attributes);

@@ -1,5 +1,7 @@
 #include "support/ChildProcess.h"
 
+#include "platform/ProcessRunner.h"
+
 #include <chrono>
 #include <csignal>
 
@@ -29,6 +31,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     if (!cwd.empty())
         ::posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    SetDefaultSignals(attributes);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));

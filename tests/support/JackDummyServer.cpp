@@ -1,5 +1,7 @@
 #include "support/JackDummyServer.h"
 
+#include "platform/ProcessRunner.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -43,9 +45,15 @@ pid_t Spawn(std::vector<std::string> args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A server that inherited this process's blocked or ignored signals would
+    // not end on SIGTERM and would leave its entry in JACK's registry behind.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    SetDefaultSignals(attributes);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
         pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
