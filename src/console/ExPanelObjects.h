@@ -6,8 +6,7 @@
 //
 // Positions and sizes are logical: pixels of the panel's background picture.
 // The objects live by value in vectors and are copied with their lists (the
-// pictures themselves share their pixels until one of them is drawn into); no
-// class here is deleted through a base pointer.
+// pictures themselves share their pixels until one of them is drawn into).
 #include "model/OrgFont.h"
 
 #include <wx/bitmap.h>
@@ -49,10 +48,10 @@ struct ExClickRect {
 class tExControlBase {
 public:
     tExControlBase() = default;
-    // No virtual destructor: objects are held and destroyed as their own class.
     tExControlBase(const tExControlBase&) = default;
     tExControlBase& operator=(const tExControlBase&) = default;
-    ~tExControlBase() = default;
+    // Virtual: an object reached through a base pointer is destroyed whole.
+    virtual ~tExControlBase() = default;
 
     virtual void SetCount(int n);
     // Something of it can be painted.
@@ -80,7 +79,7 @@ public:
     tExControlBmps() = default;
     tExControlBmps(const tExControlBmps&) = default;
     tExControlBmps& operator=(const tExControlBmps&) = default;
-    ~tExControlBmps() = default;
+    ~tExControlBmps() override = default;
 
     void SetCount(int n) override;
     bool HasImage() const override;
@@ -112,7 +111,7 @@ public:
     tExControl() = default;
     tExControl(const tExControl&) = default;
     tExControl& operator=(const tExControl&) = default;
-    ~tExControl() = default;
+    ~tExControl() override = default;
 
     void SetCount(int n) override;
     void PaintOverlay(wxDC& dc, const wxRect& update) override;
@@ -144,7 +143,7 @@ public:
     tExManual() = default;
     tExManual(const tExManual&) = default;
     tExManual& operator=(const tExManual&) = default;
-    ~tExManual() = default;
+    ~tExManual() override = default;
 
     // New keys get an off and an on picture.
     void SetCount(int n) override;

@@ -13,6 +13,7 @@
 #include "console/OrgOldMeter.h"
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
+#include "console/SubFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "intonation/OrgTune.h"
@@ -253,9 +254,12 @@ TEST_F(PlayGui, ViewCommands)
 {
     PELMORA_REQUIRE_GUI();
     PelmorPanel* panel = frame->GetPanel();
+    // Without an organ there is nothing to spread over part windows.
     for (int id : {7317, 7318, 7316}) {
         Command(id);
         EXPECT_EQ(panel->ViewMode, id - 7316);
+        for (SubFrame* part : panel->SubFrames)
+            EXPECT_EQ(part, nullptr) << id;
     }
     const bool manuals = panel->ManualsShown;
     const bool divisionals = panel->DivisionalsShown;
@@ -663,6 +667,33 @@ TEST_F(DemoPlayInputGui, ToolbarPanicKeysAndBassCouplerLight)
     if (theSound != nullptr)
         EXPECT_NE(theSound->setzerSetArmed.load(), armed);
     EXPECT_EQ(frame->GetTitle(), title) << "Panic keeps the church name";
+}
+
+// The view menu on the loaded demo: Divided spreads the console over three
+// part windows and leaves the frame the strip; Normal takes them away again;
+// the organ keeps the view.
+TEST_F(DemoPlayGui, ViewMenuDividesTheLoadedConsole)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    TestPrompt().asked.clear();
+    PelmorPanel* panel = frame->GetPanel();
+    const int width = theOrgan->DispScreenSizeHoriz;
+    frame->ProcessCommand(7317);
+    EXPECT_EQ(panel->ViewMode, 1);
+    EXPECT_EQ(theOrgan->PanelMode, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(panel->SubFrames[i] != nullptr, i != 1 || !theOrgan->NoCPanel) << i;
+    EXPECT_EQ(frame->GetClientSize(), wxSize(width, OrgToolbar::Height));
+    EXPECT_EQ(frame->GetMinSize(), frame->GetSize());
+    EXPECT_NE(theOrgan->LeftWndX, -9999);
+
+    frame->ProcessCommand(7316);
+    EXPECT_EQ(theOrgan->PanelMode, 0);
+    for (SubFrame* part : panel->SubFrames)
+        EXPECT_EQ(part, nullptr);
+    EXPECT_EQ(frame->GetClientSize(),
+              wxSize(width, theOrgan->DispScreenSizeVert + OrgToolbar::Height));
 }
 
 TEST_F(DemoPlayGui, ReloadPipesCacheAndExit)

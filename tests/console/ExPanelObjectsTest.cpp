@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,27 @@ TEST_F(ExPanelObjectsGui, ACopySharesPicturesButNotLists)
     EXPECT_EQ(source.bitmaps.size(), 3u);
     EXPECT_EQ(source.clickRects.size(), 3u);
     EXPECT_EQ(source.caption, "Flute");
+}
+
+// Objects owned through a base pointer are destroyed whole: their lists and
+// pictures go with them (the address sanitizer reports what would be left).
+TEST_F(ExPanelObjectsGui, ObjectsDestroyedThroughTheBaseFreeEverything)
+{
+    std::vector<std::unique_ptr<tExControlBase>> owned;
+    auto control = std::make_unique<tExControl>();
+    control->SetCount(3);
+    control->bitmaps[0] = Block(4, 4, *wxRED);
+    control->caption = "Principal 8'";
+    owned.push_back(std::move(control));
+    auto manual = std::make_unique<tExManual>();
+    manual->SetCount(5);
+    owned.push_back(std::move(manual));
+    auto bmps = std::make_unique<tExControlBmps>();
+    bmps->SetCount(2);
+    bmps->fileNames[1] = "knob.png";
+    owned.push_back(std::move(bmps));
+    EXPECT_TRUE(owned[0]->HasImage());
+    owned.clear();
 }
 
 TEST_F(ExPanelObjectsGui, CaptionsAreDrawnIntoThePictures)

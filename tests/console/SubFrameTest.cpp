@@ -9,6 +9,7 @@
 #include "console/ConsoleNeighbourSeam.h"
 #include "console/PelmorPanel.h"
 #include "support/EventPump.h"
+#include "support/ScreenGrab.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,66 @@ TEST_F(DividedInputGui, ClickInTheCentreWindowReachesTheConsolePoint)
     panel->GetPressPoint(x, y);
     EXPECT_EQ(x, 385);
     EXPECT_EQ(y, 700);
+}
+
+// Real keys typed while the pointer is over a part window (without a window
+// manager the keyboard follows the pointer) play as on the main panel.
+TEST_F(DividedInputGui, KeysTypedInAPartWindowPlay)
+{
+    PELMORA_REQUIRE_GUI();
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    for (int part : {0, 1, 2}) {
+        SCOPED_TRACE(part);
+        SubPanel* target = panel->SubPanels[part];
+        PumpEventsUntil([target] { return target->IsShownOnScreen(); }, 2000);
+        panel->notes.clear();
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(target->ClientToScreen(wxPoint(20, 20)));
+        PumpEventsUntil([] { return false; }, 50);
+        target->SetFocus();
+        PumpEventsUntil([] { return false; }, 50);
+        simulator.KeyDown(WXK_F1);
+        simulator.KeyUp(WXK_F1);
+        ASSERT_TRUE(PumpEventsUntil([this] { return panel->notes.size() >= 2; }, 2000))
+            << "the keys did not arrive";
+        EXPECT_EQ(panel->notes, (std::vector<std::string>{"1:60+", "1:60-"}));
+    }
+}
+
+// As the X server shows them (a display of the suite's own, so no other
+// window covers them): each part window its slice of the console picture.
+TEST_F(DividedInputGui, PartWindowsOnTheScreenShowTheirSlices)
+{
+    PELMORA_REQUIRE_GUI();
+    panel->SetDividedScreen(1);
+    ASSERT_EQ(Count(), 3);
+    PumpEventsUntil([] { return false; }, 400);
+    const wxImage console = panel->ConsoleBitmap.ConvertToImage();
+    const int offsets[3] = {0, 375, 887};
+    for (int i = 0; i < 3; ++i) {
+        SubPanel* part = panel->SubPanels[i];
+        // Without a window manager nothing keeps the windows apart: read each
+        // one while it is on top.
+        panel->SubFrames[i]->Raise();
+        PumpEventsUntil([] { return false; }, 200);
+        const wxImage shown = GrabWindow(*part);
+        if (!shown.IsOk())
+            GTEST_SKIP() << "the screen cannot be read back";
+        const wxRect visible =
+            wxRect(part->ClientToScreen(wxPoint(0, 0)), part->GetClientSize()).Intersect(wxGetClientDisplayRect());
+        int differing = 0;
+        int compared = 0;
+        for (int y = 0; y < visible.height; y += 31)
+            for (int x = 0; x < visible.width; x += 17) {
+                ++compared;
+                differing += shown.GetRed(x, y) != console.GetRed(x + offsets[i], y) ||
+                             shown.GetGreen(x, y) != console.GetGreen(x + offsets[i], y) ||
+                             shown.GetBlue(x, y) != console.GetBlue(x + offsets[i], y);
+            }
+        EXPECT_GT(compared, 100) << "part " << i + 1;
+        EXPECT_EQ(differing, 0) << "part " << i + 1;
+    }
 }
 
 TEST_F(DividedGui, KeysInAPartWindowPlayAndTheFocusReturnsToTheConsole)
