@@ -32,6 +32,8 @@ public:
     // the transpose meter applies it as SetValue does; the fine-tune meter
     // only shows it (the frame, its caller, applies it).
     void Update(int v);
+    // The window's own repaint stays callable beside the value's Update.
+    using OrgMeterBase::Update;
     int GetValue() const { return value; }
     int GetMinimum() const { return minimum; }
     int GetMaximum() const { return maximum; }
