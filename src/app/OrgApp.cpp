@@ -182,7 +182,8 @@ bool OrgApp::OnInit()
     const wxString file = ChooseStartupFile({firstArgument, config_->GetAutoLoadFirstFile(),
                                              config_->GetRecentFile(1), config_->GetAutoLoadInhibit(),
                                              config_->config->Read("AutoLoadFile", wxString())});
-    if (!file.empty())
+    // Nor does it open an organ: the frame may be closed already.
+    if (!file.empty() && !appExiting.load(std::memory_order_relaxed))
         OpenFile(file);
     AppHooks().loadDispositionList();
     return true;

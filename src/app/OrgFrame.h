@@ -239,6 +239,8 @@ private:
     bool loading_ = false;
     bool midiDrainDeferred_ = false;
     bool closeRequested_ = false;
+    // Set once a close went through: the frame is only waiting to be deleted.
+    bool closing_ = false;
     std::unique_ptr<wxEventFilter> loadingFilter_;
 
     wxDECLARE_EVENT_TABLE();

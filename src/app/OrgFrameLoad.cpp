@@ -90,7 +90,9 @@ wxString RevertDefinitionPath(const wxString& dispositionPath)
 
 bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
 {
-    if (loading_)
+    // A closed frame is deleted from the event loop, which the load's yields
+    // run: a load begun now would go on inside a deleted frame.
+    if (loading_ || closing_)
         return false;
     wxBusyCursor busy;
     if (!CloseOrgan())
@@ -332,6 +334,7 @@ void OrgFrame::OnCloseWindow(wxCloseEvent& event)
             event.Veto();
         return;
     }
+    closing_ = true;
     event.Skip();
 }
 

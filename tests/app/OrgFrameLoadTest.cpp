@@ -363,6 +363,23 @@ TEST_F(LoadGui, CloseRunsItsStepsAlsoWithoutOrgan)
     EXPECT_EQ(frame->GetTitle(), "Pelmora v5.0 (build: 8223)");
 }
 
+// A close (the session's end, say) that went through before a queued open
+// request arrives: the frame only waits to be deleted by the event loop, which
+// a load's yields run, so the load must not begin.
+TEST_F(LoadGui, NothingLoadsOnceTheFrameIsClosed)
+{
+    PELMORA_REQUIRE_GUI();
+    frame->Close(true);
+    steps.log.clear();
+    EXPECT_FALSE(frame->LoadOrgan(Path("A.disp"), false));
+    wxCommandEvent open(EVT_ORG_OPEN_FILE);
+    open.SetString(Path("A.disp"));
+    frame->ProcessWindowEvent(open);
+    EXPECT_EQ(theOrgan, nullptr);
+    EXPECT_TRUE(steps.log.empty());
+    EXPECT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));
+}
+
 TEST_F(LoadGui, RecentFilesMoveUpAndDropTheOldest)
 {
     PELMORA_REQUIRE_GUI();
