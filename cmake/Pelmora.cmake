@@ -22,9 +22,9 @@ target_link_libraries(pelmora_wx INTERFACE ${wxWidgets_LIBRARIES})
 add_library(pelmora_options INTERFACE)
 target_compile_options(pelmora_options INTERFACE -Wall -Wextra)
 target_include_directories(pelmora_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(pelmora_options INTERFACE
-    PELMORA_VERSION="${PROJECT_VERSION}"
-    PELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# No absolute path of the checkout goes into the compile flags, so that a
+# compiler cache serves a clone in another folder.
+target_compile_definitions(pelmora_options INTERFACE PELMORA_VERSION="${PROJECT_VERSION}")
 target_link_libraries(pelmora_options INTERFACE pelmora_wx PkgConfig::RTAUDIO PkgConfig::RTMIDI PkgConfig::JACK Threads::Threads ${CMAKE_DL_LIBS})
 if(GIO_FOUND)
   target_link_libraries(pelmora_options INTERFACE PkgConfig::GIO)
