@@ -1,5 +1,7 @@
 #include "app/OrgApp.h"
 
+#include "BuildPaths.h"
+
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"

@@ -1,5 +1,7 @@
 #include "app/OrgInstanceLink.h"
 
+#include "BuildPaths.h"
+
 #include "app/OrgVersion.h"
 #include "support/ChildProcess.h"
 #include "support/EventPump.h"

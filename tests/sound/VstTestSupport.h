@@ -2,6 +2,7 @@
 // The test plug-ins (tests/sound/plugins) as the host's tests use them: the
 // file of each variant, and a handle of the test's own on a loaded one to read
 // its log and steer it through its exported functions.
+#include "BuildPaths.h"
 #include "platform/SharedLibrary.h"
 #include "sound/VstHost.h"
 
