@@ -1,5 +1,31 @@
 # Build helpers shared by the program, the tests, the fuzzers and the benchmarks.
 
+# A compiler cache, when one is installed, through CMake's compiler launcher.
+# The base folder and hash_dir off make the cache serve a clone of the project
+# in another folder; the sloppiness lets a fresh clone (every file just
+# written) and the precompiled headers use the direct mode.
+option(PELMORA_CCACHE "Compile through ccache when it is installed" ON)
+find_program(PELMORA_CCACHE_PROGRAM ccache)
+if(PELMORA_CCACHE AND PELMORA_CCACHE_PROGRAM)
+  foreach(_lang C CXX)
+    if(NOT CMAKE_${_lang}_COMPILER_LAUNCHER)
+      set(CMAKE_${_lang}_COMPILER_LAUNCHER
+          env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+          CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+          ${PELMORA_CCACHE_PROGRAM})
+    endif()
+  endforeach()
+endif()
+
+# Linking dominates a rebuild: every test program and fuzz target links the
+# large static library with its sanitizer instrumentation. LLVM's linker does
+# that several times faster than the default one.
+option(PELMORA_LLD "Link with ld.lld when clang builds and it is installed" ON)
+find_program(PELMORA_LLD_PROGRAM ld.lld)
+if(PELMORA_LLD AND PELMORA_LLD_PROGRAM AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_link_options(-fuse-ld=lld)
+endif()
+
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS propgrid aui html adv core xml net base)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET rtaudio)
@@ -35,6 +61,15 @@ if(PELMORA_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_compile_options(pelmora_options INTERFACE ${_san})
   target_link_options(pelmora_options INTERFACE ${_san})
+endif()
+
+# The sanitizer builds serve the tests: line tables are all that their reports
+# need for file and line, and they keep compiling and linking quicker than full
+# debug information. Turn this off to step through such a build in a debugger.
+option(PELMORA_LINE_TABLES_ONLY "Line tables only as debug information in sanitizer builds" ON)
+if(PELMORA_LINE_TABLES_ONLY AND (PELMORA_SANITIZE OR PELMORA_TSAN)
+   AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(pelmora_options INTERFACE -gline-tables-only)
 endif()
 
 if(PELMORA_TSAN)

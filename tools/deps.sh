@@ -3,7 +3,7 @@
 # Idempotent: does nothing when every package is present already.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   libwxgtk3.2-dev librtaudio-dev librtmidi-dev libasound2-dev libasound2-plugins
   jackd2 libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
