@@ -1,18 +1,65 @@
 #!/usr/bin/env bash
 # Builds Pelmora with AddressSanitizer and UndefinedBehaviorSanitizer, runs the
 # fuzz targets for a short bounded time, then runs every test under a virtual
-# display. Exits non-zero on any failure.
+# display, then the threaded suites again under ThreadSanitizer. Exits non-zero
+# on any failure. Prints how long each stage took and the slowest tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# --- stage clock -------------------------------------------------------------
+stage_name=
+stage_start=0
+stage_lines=()
+begin_stage() {
+  stage_name=$1
+  stage_start=$SECONDS
+  echo "=== $stage_name"
+}
+end_stage() {
+  local took=$((SECONDS - stage_start)) mark=${1:-}
+  stage_lines+=("$(printf '  %-24s %3d:%02d %s' "$stage_name" $((took / 60)) $((took % 60)) "$mark")")
+  stage_name=
+}
+junit_files=()
+# The 15 slowest tests of the runs so far, from ctest's JUnit reports.
+slowest_tests() {
+  local files=()
+  for f in "${junit_files[@]}"; do [ -f "$f" ] && files+=("$f"); done
+  [ ${#files[@]} -gt 0 ] || return 0
+  echo "The 15 slowest tests (seconds):"
+  sed -n 's/.*<testcase name="\([^"]*\)".* time="\([0-9.]*\)".*/\2 \1/p' "${files[@]}" |
+    sort -rn | head -n 15 | awk '{ printf "  %8.1f  %s\n", $1, $2 }'
+}
+summary() {
+  local status=$?
+  [ -n "$stage_name" ] && end_stage "(failed)"
+  echo "=== Times (minutes:seconds) on $(nproc) cores"
+  printf '%s\n' "${stage_lines[@]}"
+  printf '  %-24s %3d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60))
+  slowest_tests || true
+  exit "$status"
+}
+trap summary EXIT
+
+begin_stage "deps"
 bash tools/deps.sh
+end_stage
 
 jobs=$(nproc)
+# Suites against JACK and the GUI mostly wait for a server, a child process or
+# the display, so ctest runs a few more of them than there are cores.
+test_jobs=$((jobs + (jobs + 1) / 2))
+display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+
 if command -v clang++ >/dev/null 2>&1; then
   build=build/test-clang
+  begin_stage "build"
   # One clang build serves the tests and the fuzz targets.
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DPELMORA_SANITIZE=ON -DPELMORA_FUZZ=ON -DPELMORA_BENCH=ON
   cmake --build "$build" -j "$jobs"
+  end_stage
+  begin_stage "fuzz"
   seconds=${PELMORA_FUZZ_SECONDS:-10}
   # A fixed seed keeps a CI run reproducible; set PELMORA_FUZZ_SEED=0 for a
   # fresh random walk when hunting locally.
@@ -30,24 +77,30 @@ if command -v clang++ >/dev/null 2>&1; then
         tail -n 60 "$work/log"; echo "Fuzz target $name failed"; exit 1; }
     rm -rf "$work"
   done
+  end_stage
 else
   echo "clang++ not found: building with the default compiler, fuzz targets skipped"
   build=build/test
+  begin_stage "build"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=ON
   cmake --build "$build" -j "$jobs"
+  end_stage
 fi
 
+begin_stage "tests"
 # One tiny pass of the benchmarks under the sanitizers; tools/bench.sh measures.
 "$build/bench/pelmora_bench" --benchmark_min_time=0.001 --benchmark_filter='voices:16' >/dev/null
-
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs"
+junit_files+=("$PWD/$build/ctest-junit.xml")
+"${display[@]}" ctest --test-dir "$build" --output-on-failure -j "$test_jobs" \
+  --output-junit "$PWD/$build/ctest-junit.xml"
+end_stage
 
 # Second pass: a ThreadSanitizer build of only the test programs that hold
 # threaded suites (names ending in "Threads"), running only those suites.
 tsan_dirs=$(grep -l -E '^TEST(_F|_P)?\([A-Za-z0-9_]*Threads,' tests/*/*.cpp | xargs -n1 dirname | xargs -n1 basename | sort -u)
 if [ -n "$tsan_dirs" ]; then
   tsan=build/test-tsan
+  begin_stage "ThreadSanitizer build"
   if command -v clang++ >/dev/null 2>&1; then
     CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON
   else
@@ -56,13 +109,18 @@ if [ -n "$tsan_dirs" ]; then
   targets=$(for d in $tsan_dirs; do echo "test_$d"; done)
   # shellcheck disable=SC2086
   cmake --build "$tsan" -j "$jobs" --target $targets
+  end_stage
   # The suites against a real JACK server stay in the first pass only: under
   # this sanitizer's slowdown the server misses its deadlines and drops
   # messages, which says nothing about our threads; their code paths run here
   # over the fake MIDI layer. The D-Bus suites run in the first pass only:
   # this sanitizer reports races inside GLib's own type system and GDBus
   # thread, which is not our code.
+  begin_stage "ThreadSanitizer tests"
+  junit_files+=("$PWD/$tsan/ctest-junit.xml")
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.' -E 'JackThreads\.|KeepAwakeThreads\.'
+    "${display[@]}" \
+    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.' -E 'JackThreads\.|KeepAwakeThreads\.' \
+    --output-junit "$PWD/$tsan/ctest-junit.xml"
+  end_stage
 fi
