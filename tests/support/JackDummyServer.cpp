@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -88,6 +89,25 @@ bool Answers(const std::string& name)
     return text.rfind("running", 0) == 0;
 }
 
+// The lock on a server name, held by an open descriptor until it is closed
+// or this process ends, however it ends; -1 when another process holds it.
+// The lock files sit beside JACK's own shared state, which every process of
+// the machine sees.
+int ClaimName(const std::string& name)
+{
+    for (const char* dir : {"/dev/shm", "/tmp"}) {
+        const std::string path = std::string(dir) + "/" + name + ".lock";
+        const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        close(fd);
+        return -1;
+    }
+    return -1;
+}
+
 } // namespace
 
 JackDummyServer::JackDummyServer(int rate)
@@ -101,11 +121,25 @@ JackDummyServer::JackDummyServer(int rate)
     setenv("JACK_NO_START_SERVER", "1", 1);
     // JACK keeps a table of eight servers and frees the entry of one that died
     // without stopping only when a server of the same name starts. So the names
-    // come from a small pool, which heals such leftovers; a name whose server
-    // runs (another test's) is passed over.
-    for (int slot = 0; slot < 16 && pid_ <= 0; ++slot) {
+    // come from a small pool, which heals such leftovers. A test claims a name
+    // by its lock before it looks: two tests that both found a name free would
+    // otherwise start their servers under it at the same moment, and the loser
+    // could take the winner's answer for its own and share its server, its
+    // ports and its messages. A name whose server runs without a lock (left
+    // over) is passed over. With every name taken by other tests running
+    // beside this one, it waits for one of them to end, for a bounded time.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int slot = 0; pid_ <= 0; ++slot) {
+        if (slot == 16) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                break;
+            slot = 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
         name_ = "pelmora-test-" + std::to_string(slot);
-        if (Answers(name_))
+        ReleaseName();
+        lock_ = ClaimName(name_);
+        if (lock_ < 0 || Answers(name_))
             continue;
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         pid_ = Spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r",
@@ -117,7 +151,7 @@ JackDummyServer::JackDummyServer(int rate)
         }
         // It answers, or it ends at once when its name is taken or JACK's
         // table is full.
-        const pid_t wait = Spawn({"jack_wait", "-s", name_, "-w", "-t", "10"});
+        const pid_t wait = Spawn({"jack_wait", "-s", name_, "-w", "-t", "30"});
         int status = 0;
         bool ended = false, answered = false, waiting = wait > 0;
         while (waiting && !ended) {
@@ -140,22 +174,32 @@ JackDummyServer::JackDummyServer(int rate)
             continue;
         }
         if (!answered) {
-            reason_ = "jackd did not answer within 10 s";
+            reason_ = "jackd did not answer within 30 s";
             Stop();
             return;
         }
     }
-    if (pid_ <= 0)
-        reason_ = "no free JACK server name";
+    if (pid_ <= 0) {
+        ReleaseName();
+        reason_ = "no JACK server could start within 120 s: every name of the pool stayed taken";
+    }
 }
 
 JackDummyServer::~JackDummyServer()
 {
     Stop();
+    ReleaseName();
     if (!name_.empty()) {
         Restore("JACK_DEFAULT_SERVER", hadServer_, oldServer_);
         Restore("JACK_NO_START_SERVER", hadNoStart_, oldNoStart_);
     }
+}
+
+void JackDummyServer::ReleaseName()
+{
+    if (lock_ >= 0)
+        close(lock_); // lets the lock go
+    lock_ = -1;
 }
 
 void JackDummyServer::Stop()

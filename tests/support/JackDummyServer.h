@@ -21,8 +21,10 @@ public:
 
 private:
     void Stop();
+    void ReleaseName();
 
     pid_t pid_ = -1;
+    int lock_ = -1; // the lock on name_ while this test uses it
     std::string name_;
     std::string reason_;
     bool hadServer_ = false, hadNoStart_ = false;
