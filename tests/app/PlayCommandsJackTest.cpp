@@ -1,7 +1,7 @@
 // Panic, the Setzer steps and "Cresc SET" on the real frame with the demo
-// organ, its sound and MIDI on a JACK server of the test's own: jack_midiseq
-// plays into the program, jack_midi_dump shows what the program sends, and
-// jack_rec listens to its audio output.
+// organ, its sound and MIDI on a JACK server of the test's own: a keyboard
+// port of the test plays into the program, jack_midi_dump shows what the
+// program sends, and jack_rec listens to its audio output.
 #include "app/OrgFrame.h"
 
 #include "app/OrgEvents.h"
@@ -134,12 +134,16 @@ protected:
         // Where the keyboard plays into: the program's input port.
         programInputs = JackPortConnections(keyboard->Port());
         ASSERT_EQ(programInputs.size(), 1u);
+        // The keys the test plays, connected before any note.
+        player = std::make_unique<JackMidiKeys>("player");
+        ASSERT_TRUE(player->Ready());
+        ASSERT_TRUE(player->ConnectTo(programInputs));
         ASSERT_TRUE(midi->WaitOutputIdle(2000));
         dump->Clear();
     }
     void TearDown() override
     {
-        play.reset();
+        player.reset();
         if (GetMainFrame() != nullptr) {
             frame->Destroy();
             PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
@@ -155,12 +159,9 @@ protected:
         dump.reset();
         theOrgan = nullptr;
     }
-    // Plays `note` once on channel 1, held for `lengthMs`.
-    void PlayNote(int note, int lengthMs)
-    {
-        play = std::make_unique<JackMidiSequencer>("player", note, 700, lengthMs, 600000);
-        ASSERT_TRUE(play->PlayInto(programInputs));
-    }
+    // Presses and releases `note` on channel 1.
+    void PressKey(int note) { player->Send({0x90, static_cast<uint8_t>(note), 64}); }
+    void ReleaseKey(int note) { player->Send({0x80, static_cast<uint8_t>(note), 64}); }
     // Whether the lamps receive `message` within 5 s, the events running.
     bool DumpShows(const Bytes& message)
     {
@@ -177,7 +178,8 @@ protected:
     TempDir dir;
     wxString userDir, demoPath;
     std::unique_ptr<JackMidiDump> dump;
-    std::unique_ptr<JackMidiSequencer> keyboard, play;
+    std::unique_ptr<JackMidiSequencer> keyboard;
+    std::unique_ptr<JackMidiKeys> player;
     std::unique_ptr<RtMidiPorts> ports;
     std::unique_ptr<OrgMidi> midi;
     std::unique_ptr<OrgSound> engine;
@@ -192,7 +194,7 @@ TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilences
     pedal.stops[0]->SetState(true);
     const int key = 40 - pedal.firstMidiNote;
 
-    PlayNote(40, 60000);
+    PressKey(40);
     ASSERT_TRUE(DumpShows({0x93, 40, 64})) << "the key echo of the held key";
     ASSERT_NE(pedal.keyStates[key], 0);
     const std::vector<std::string> before = ProgramAudioPorts();
@@ -232,9 +234,9 @@ TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
 
     // "Setzer +1" bound to a note: one note, one step.
     const int number = setzer->GetNumber();
-    PlayNote(SetzerNote, 100);
+    PressKey(SetzerNote);
     ASSERT_TRUE(PumpEventsUntil([&] { return !selections.empty(); }, 5000));
-    play.reset(); // before its loop comes round again
+    ReleaseKey(SetzerNote);
     PumpEventsUntil([] { return false; }, 300);
     EXPECT_EQ(selections, (std::vector<std::pair<int, long>>{{OrgSetzer::CmdPlus1, 0}}));
     EXPECT_EQ(setzer->GetNumber(), number + 1);
@@ -250,15 +252,15 @@ TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
         wxFileName(userDir, wxFileName(demoPath).GetName(), "user").GetFullPath();
     if (wxFileExists(userFile))
         wxRemoveFile(userFile);
-    PlayNote(CrescSetNote, 100);
+    PressKey(CrescSetNote);
     ASSERT_TRUE(PumpEventsUntil([&] { return principal.IsInCrescendoStep(3); }, 5000));
+    ReleaseKey(CrescSetNote);
     const auto stored = std::chrono::steady_clock::now();
     EXPECT_FALSE(principal.IsInCrescendoStep(2));
     EXPECT_TRUE(theOrgan->SettingsModified);
     ASSERT_TRUE(PumpEventsUntil([&] { return wxFileExists(userFile); }, 8000));
     EXPECT_GE(std::chrono::steady_clock::now() - stored, std::chrono::milliseconds(2500))
         << "the save waits three seconds";
-    play.reset();
 
     // The file holds it: forget it here and load the organ again.
     principal.crescendoMask = 0;

@@ -1,5 +1,8 @@
 #include "support/JackMidiTools.h"
 
+#include <rtmidi/RtMidi.h>
+
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -170,28 +173,54 @@ bool JackMidiSequencer::Start()
     return child_->Started() && WaitForJackPort(Port());
 }
 
-bool JackMidiSequencer::PlayInto(const std::vector<std::string>& to)
-{
-    // The loop starts when the tool is activated, after it was spawned; a
-    // connection made before `startMs` from the spawn is in time for sure.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto spawned = Clock::now();
-        if (!Start())
-            return false;
-        for (const std::string& port : to)
-            if (!ConnectJackPorts(Port(), port))
-                return false;
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - spawned);
-        if (took.count() + 50 < startMs_)
-            return true;
-    }
-    return false;
-}
-
 void JackMidiSequencer::Stop()
 {
     if (child_)
         child_->Stop(SIGTERM);
     child_.reset();
+}
+
+// --- a keyboard of the test's own ---
+
+JackMidiKeys::JackMidiKeys(const std::string& client) : client_(client)
+{
+    try {
+        auto out = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, client_);
+        out->openVirtualPort("out");
+        out_ = std::move(out);
+    } catch (const RtMidiError&) {
+        out_.reset();
+    }
+    if (out_ && !WaitForJackPort(Port()))
+        out_.reset();
+}
+
+JackMidiKeys::~JackMidiKeys() = default;
+
+bool JackMidiKeys::ConnectTo(const std::vector<std::string>& to)
+{
+    if (!out_)
+        return false;
+    for (const std::string& port : to)
+        if (!ConnectJackPorts(Port(), port))
+            return false;
+    // jack_connect returns once the server made the connection; the bounded
+    // look only guards against a server that lost it.
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const std::vector<std::string> peers = JackPortConnections(Port());
+        if (std::all_of(to.begin(), to.end(), [&](const std::string& port) {
+                return std::find(peers.begin(), peers.end(), port) != peers.end();
+            }))
+            return true;
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void JackMidiKeys::Send(const JackMidiBytes& message)
+{
+    if (out_)
+        out_->sendMessage(message.data(), message.size());
 }

@@ -56,10 +56,6 @@ public:
     JackMidiSequencer(const JackMidiSequencer&) = delete;
     JackMidiSequencer& operator=(const JackMidiSequencer&) = delete;
 
-    // Starts the tool (again) and connects its port to each of `to`; false
-    // when it could not start or connect. When the connection came too late
-    // for the first note, the tool is started afresh (at most three times).
-    bool PlayInto(const std::vector<std::string>& to);
     // Starts the tool without connecting it (a device the program finds).
     bool Start();
     void Stop();
@@ -69,4 +65,30 @@ private:
     std::string client_;
     int note_, startMs_, lengthMs_, loopMs_;
     std::unique_ptr<ChildProcess> child_;
+};
+
+class RtMidiOut;
+
+// A keyboard of the test's own on the server: a MIDI output port of this
+// process under the client name `client`, which plays a message exactly when
+// the test says so. Unlike jack_midiseq, whose loop runs on its own clock, it
+// cannot play before its connections are made, however slow the machine.
+class JackMidiKeys {
+public:
+    explicit JackMidiKeys(const std::string& client);
+    ~JackMidiKeys();
+    JackMidiKeys(const JackMidiKeys&) = delete;
+    JackMidiKeys& operator=(const JackMidiKeys&) = delete;
+
+    // Whether the port is there.
+    bool Ready() const { return out_ != nullptr; }
+    std::string Port() const { return client_ + ":out"; }
+    // Connects the port to each of `to` and waits until the server lists every
+    // connection; false when one cannot be made.
+    bool ConnectTo(const std::vector<std::string>& to);
+    void Send(const JackMidiBytes& message);
+
+private:
+    std::string client_;
+    std::unique_ptr<RtMidiOut> out_;
 };
