@@ -143,7 +143,8 @@ TEST_F(FrameGui, SetzerSetFromMenuAndMidi)
     // Without an organ the mode stays off, also from MIDI.
     Command(OrgFrame::CmdSetzerSet);
     PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_SETZER_SET);
-    PumpEventsUntil([] { return false; }, 100);
+    // Handled before the organ comes: left queued, it would arm the mode later.
+    ASSERT_TRUE(PumpQueuedEvents(frame));
     EXPECT_FALSE(engine.setzerSetArmed.load());
 
     LoadOrgan();

@@ -4,6 +4,7 @@
 #include <wx/evtloop.h>
 
 #include <chrono>
+#include <memory>
 
 bool PumpEventsUntil(const std::function<bool()>& done, int limitMs)
 {
@@ -18,4 +19,12 @@ bool PumpEventsUntil(const std::function<bool()>& done, int limitMs)
             wxTheApp->ProcessIdle();
     }
     return true;
+}
+
+bool PumpQueuedEvents(wxEvtHandler* handler, int limitMs)
+{
+    // A handler's queued events are handled in the order they came.
+    auto through = std::make_shared<bool>(false);
+    handler->CallAfter([through] { *through = true; });
+    return PumpEventsUntil([through] { return *through; }, limitMs);
 }
