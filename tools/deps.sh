@@ -8,7 +8,7 @@ packages=(
   jackd2 libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core dbus-daemon
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libx11-dev
 )
 if [ "${1:-}" = "--run" ]; then
