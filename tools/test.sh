@@ -64,8 +64,8 @@ if command -v clang++ >/dev/null 2>&1; then
   # A fixed seed keeps a CI run reproducible; set PELMORA_FUZZ_SEED=0 for a
   # fresh random walk when hunting locally.
   seed=${PELMORA_FUZZ_SEED:-1}
-  for exe in "$build"/tests/fuzz/fuzz_*; do
-    [ -x "$exe" ] || continue
+  fuzz_target() {
+    local exe=$1 name work seeds
     name=$(basename "$exe")
     work=$(mktemp -d)
     seeds=tests/fuzz/corpus/$name
@@ -74,9 +74,27 @@ if command -v clang++ >/dev/null 2>&1; then
     # New inputs go to a scratch folder; the committed seeds are only read.
     "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
       -seed="$seed" -artifact_prefix="$work/" "$work" "$seeds" >"$work/log" 2>&1 || {
-        tail -n 60 "$work/log"; echo "Fuzz target $name failed"; exit 1; }
+        tail -n 60 "$work/log"; echo "Fuzz target $name failed"; return 1; }
     rm -rf "$work"
+  }
+  # Each target runs for its time on a core of its own, as many at once as
+  # there are cores.
+  running=0
+  fuzz_failed=0
+  for exe in "$build"/tests/fuzz/fuzz_*; do
+    [ -x "$exe" ] || continue
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || fuzz_failed=1
+      running=$((running - 1))
+    fi
+    fuzz_target "$exe" &
+    running=$((running + 1))
   done
+  while [ "$running" -gt 0 ]; do
+    wait -n || fuzz_failed=1
+    running=$((running - 1))
+  done
+  [ "$fuzz_failed" -eq 0 ] || exit 1
   end_stage
 else
   echo "clang++ not found: building with the default compiler, fuzz targets skipped"
