@@ -87,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Block block(reader.ReadRecord());
         if (!block) {
             Check(!reader.error.empty());
-            Check(reader.state != PipesReader::StateOk || reader.error == "Out of memory");
+            // Every failure, a block too large for the memory included, makes
+            // the cache bad.
+            Check(reader.state != PipesReader::StateOk);
             break;
         }
         Check(PipeSampleIsSound(*block));
