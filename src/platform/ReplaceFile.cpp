@@ -32,16 +32,6 @@ bool ProcessHasEnded(long pid)
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Makes a rename in `folder` survive a crash of the machine as well.
-void SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 Problem CheckTarget(const std::string& path)
@@ -182,13 +172,11 @@ bool ReplacingFile::Commit()
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
     ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    // The folder is not synced: a machine that stops before the rename
+    // reaches the disk keeps the old version, which is whole as well.
     if (!ok) {
         ::unlink(temporary_.c_str());
         problem = Problem::WriteFailed;
-    } else {
-        std::string folder, file;
-        SplitPath(target_, folder, file);
-        SyncFolder(folder);
     }
     temporary_.clear();
     return ok;
