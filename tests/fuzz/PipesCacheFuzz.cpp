@@ -55,9 +55,12 @@ void Decode(const PipeSample& block)
     }
 }
 
-// The two cache files of this process, removed when it ends.
+// The two cache files of this process, removed when it ends. In memory where
+// there is a memory file system: every rewrite syncs its file, which a disk
+// makes slow.
 struct ScratchFiles {
-    const std::string stem = "/tmp/pelmora_fuzz_pipes_" + std::to_string(::getpid());
+    const std::string stem = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                             "/pelmora_fuzz_pipes_" + std::to_string(::getpid());
     const std::string path = stem + ".pipes";
     const std::string again = stem + "-again.pipes";
     ~ScratchFiles()
