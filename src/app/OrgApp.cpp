@@ -7,6 +7,7 @@
 #include "app/OrgVersion.h"
 #include "app/wxSplashScreenModal.h"
 #include "foundation/OrgConfig.h"
+#include "foundation/OrgFileConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgShutdown.h"
 #include "midi/OrgMidi.h"
@@ -86,7 +87,7 @@ OrgApp::OrgApp()
         const wxString configDir = wxStandardPaths::Get().GetUserConfigDir();
         if (!wxFileName::DirExists(configDir))
             wxFileName::Mkdir(configDir, 0700, wxPATH_MKDIR_FULL);
-        wxConfigBase::Set(new wxFileConfig("Pelmora", "Pelmora"));
+        wxConfigBase::Set(new OrgFileConfig(wxFileConfig::GetLocalFileName("Pelmora")));
     }
     config_ = std::make_unique<OrgConfig>();
     const wxString userPath = config_->GetUserPath();

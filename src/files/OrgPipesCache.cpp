@@ -8,6 +8,9 @@
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgUtil.h"
 #include "model/OrgStop.h"
+#include "platform/ReplaceFile.h"
+#include "sound/PipeFiles.h"
+#include "sound/PipeLoader.h"
 #include "sound/PipeSample.h"
 
 #include <wx/filename.h>
@@ -17,6 +20,10 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,6 +46,51 @@ int64_t BlockBytes(const PipeSample* block)
     return block ? int64_t(sizeof(PipeSample)) + block->dataLength : 0;
 }
 
+// What the cache can be checked against: its pipes' WAV files.
+struct CacheSources {
+    bool newerThanCache = false;       // a file was modified after the cache was written
+    std::vector<int64_t> recordLimits; // per record: the largest data area its files can make
+};
+
+bool ModifiedAfter(const struct stat& file, const struct stat& cache)
+{
+    return file.st_mtim.tv_sec > cache.st_mtim.tv_sec ||
+           (file.st_mtim.tv_sec == cache.st_mtim.tv_sec &&
+            file.st_mtim.tv_nsec > cache.st_mtim.tv_nsec);
+}
+
+// Looks at the files of every pipe that owns a record, in the cache's order.
+// A pipe whose main file is missing sets no limit of its own.
+CacheSources LookAtSources(const OrgFile& organ, int first, int last, const struct stat& cache)
+{
+    CacheSources sources;
+    PipeFiles files;
+    for (int m = first; m <= last; ++m)
+        for (const auto& stop : organ.Manuals[m].stops) {
+            if (!stop)
+                continue;
+            for (size_t p = 0; p < stop->Pipe.size(); ++p) {
+                if (IsReference(stop->Pipe[p]))
+                    continue;
+                files.Resolve(*stop, static_cast<int>(p), organ.DispositionPath);
+                int64_t bytes = 0;
+                bool haveMain = false;
+                for (const wxString* path :
+                     {&files.mainPath, &files.longPath, &files.midPath, &files.shortPath}) {
+                    struct stat info;
+                    if (path->empty() || ::stat(path->fn_str(), &info) != 0 ||
+                        !S_ISREG(info.st_mode))
+                        continue;
+                    haveMain = haveMain || path == &files.mainPath;
+                    bytes += info.st_size;
+                    sources.newerThanCache = sources.newerThanCache || ModifiedAfter(info, cache);
+                }
+                sources.recordLimits.push_back(haveMain ? LargestBlockFrom(bytes) : -1);
+            }
+        }
+    return sources;
+}
+
 } // namespace
 
 bool OrgFile::LoadPipesFile(OrgProgressDlg* dialog)
@@ -47,8 +99,22 @@ bool OrgFile::LoadPipesFile(OrgProgressDlg* dialog)
     LoadError.clear();
     MaxLoops = 1;
     const wxString cachePath = CachePathOf(DispositionPath);
-    if (!wxFileName::FileExists(cachePath))
+    // What interrupted saves of this cache left behind.
+    replace_file::RemoveStaleTemporaries(std::string(cachePath.fn_str()));
+    struct stat cacheInfo;
+    if (!wxFileName::FileExists(cachePath) || ::stat(cachePath.fn_str(), &cacheInfo) != 0)
         return false;
+
+    const int first = std::max<int>(FirstManual, 0);
+    const int last = std::min<int>(LastManual, 6);
+    const CacheSources sources = LookAtSources(*this, first, last, cacheInfo);
+    if (sources.newerThanCache) {
+        // A sample changed since the cache was written: its record is out of
+        // date. The WAV files are read instead and the cache is offered for
+        // renewal as a bad one.
+        CacheStatus = PipesReader::StateBad;
+        return false;
+    }
 
     PipesReader reader;
     if (!reader.Open(cachePath)) {
@@ -63,8 +129,6 @@ bool OrgFile::LoadPipesFile(OrgProgressDlg* dialog)
     if (dialog)
         dialog->UpdateProgress(0, _("loading ") + wxFileName(cachePath).GetFullName());
 
-    const int first = std::max<int>(FirstManual, 0);
-    const int last = std::min<int>(LastManual, 6);
     int64_t pipesToLoad = 0; // the non-reference pipes, each owning one record
     for (int m = first; m <= last; ++m)
         for (const auto& stop : Manuals[m].stops)
@@ -136,6 +200,9 @@ bool OrgFile::LoadPipesFile(OrgProgressDlg* dialog)
                         return Walk::Failed;
                     }
                     cursor = free;
+                    const size_t record = static_cast<size_t>(counter - 1);
+                    reader.recordLimit =
+                        record < sources.recordLimits.size() ? sources.recordLimits[record] : -1;
                     PipeSample* block = reader.ReadRecord();
                     if (!block) {
                         LoadError = reader.error;

@@ -236,7 +236,11 @@ bool OrgFile::DoSave(const wxString& path, bool plain)
     values.baseFile = nullptr;
 
     if (!file.Save(target)) {
-        ShowErrorBox(wxString::Format(_("Could not save the settings to %s"), target));
+        wxString text = wxString::Format(_("Could not save the settings to %s"), target);
+        if (replace_file::CheckTarget(std::string(target.fn_str())) ==
+            replace_file::Problem::NotRegular)
+            text += "\n" + pipes_file::NotRegularFile(target);
+        ShowErrorBox(text);
         return false;
     }
     SettingsWritten = true;
@@ -247,5 +251,7 @@ bool OrgFile::MergeUserSettings(OrgIniFile& definition, const wxString& disposit
                                 const wxString& importPath)
 {
     SettingsPath = MakeUserFilePath(dispositionPath);
+    // What interrupted saves of this organ's settings left behind.
+    replace_file::RemoveStaleTemporaries(std::string(SettingsPath.fn_str()));
     return definition.MergeFile(importPath.empty() ? SettingsPath : importPath);
 }

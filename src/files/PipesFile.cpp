@@ -1,5 +1,6 @@
 #include "files/PipesFile.h"
 
+#include "platform/MemoryStatus.h"
 #include "sound/PipeSample.h"
 
 #include <wx/dir.h>
@@ -212,11 +213,13 @@ void GetOldParts(const OldParts& old, PipeSample& block)
     for (int i = 0; i < old.count; ++i) {
         PipePart& part = *parts[i];
         const int32_t position = Get32(old.positions + 4 * i);
-        part.format = Get32(old.formats + 4 * i);
-        GetLanes(old.values + 8 * i, part.startValues);
-        GetLanes(old.deltas + 8 * i, part.startDeltas);
-        // An empty release is an absent one.
+        // An empty release is an absent one, and an absent part is all zero
+        // whatever its format and start values said: the current version keeps
+        // nothing of it either, so it reads back the same after a rewrite.
         if (i < 2 || position != 0) {
+            part.format = Get32(old.formats + 4 * i);
+            GetLanes(old.values + 8 * i, part.startValues);
+            GetLanes(old.deltas + 8 * i, part.startDeltas);
             part.start = Narrow(start);
             part.end = Narrow(start - position);
         }
@@ -336,6 +339,11 @@ void RebuildLoopOverlap(PipeSample& block)
     }
 }
 
+wxString NotRegularFile(const wxString& path)
+{
+    return wxString::Format(_("%s is not a regular file."), path);
+}
+
 wxString FindDefinitionBeside(const wxString& cachePath)
 {
     const wxFileName cache(cachePath);
@@ -388,6 +396,18 @@ namespace {
 // through this buffer, data areas larger than it straight into their blocks.
 constexpr size_t ReadBufferSize = 256 * 1024;
 
+// Blocks up to this size are allocated without asking how much memory is left.
+constexpr int32_t SmallRecord = 16 * 1024 * 1024;
+
+bool MemoryCanHold(int32_t length)
+{
+    if (length <= SmallRecord)
+        return true;
+    const MemoryStatus memory = ReadMemoryStatus();
+    return memory.physicalTotal == 0 ||
+           static_cast<uint64_t>(length) + sizeof(PipeSample) < memory.physicalAvailable;
+}
+
 bool ReadFully(int fd, uint8_t* to, size_t n, size_t& got)
 {
     got = 0;
@@ -421,7 +441,12 @@ void PipesReader::Close()
 void PipesReader::Fail(State newState, const wxString& text)
 {
     state = newState;
-    error = text;
+    error = Named(text);
+}
+
+wxString PipesReader::Named(const wxString& text) const
+{
+    return path.empty() ? text : text + "\n" + path;
 }
 
 bool PipesReader::Open(const wxString& file)
@@ -437,6 +462,7 @@ wxString PipesReader::OpenFile(const wxString& file)
     path.clear();
     version = 0;
     loopMode = 0;
+    recordLimit = -1;
     loopsReduced = false;
     lastBlockSize = 0;
     state = StateMissing;
@@ -458,7 +484,7 @@ wxString PipesReader::OpenFile(const wxString& file)
     buffer_.resize(ReadBufferSize);
     uint8_t header[HeaderSize];
     if (!ReadBytes(header, sizeof header))
-        return _("File read error!");
+        return Named(_("File read error!"));
     if (header[0] != Header[0] || header[1] != Header[1] || header[2] != Header[2])
         return _("Not a valid .PIPES file!");
     version = VersionOfCode(header[5]);
@@ -546,9 +572,16 @@ PipeSample* PipesReader::ReadRecord()
         Fail(StateBad, _(".PIPES file corrupted - please delete!"));
         return nullptr;
     }
+    // A record larger than its pipe's files could make, or than the memory
+    // there is, comes from a damaged (or sparse) file: allocating it would
+    // only use up the memory. Such a cache is offered for renewal as a bad one.
+    if ((recordLimit >= 0 && length > recordLimit) || !MemoryCanHold(length)) {
+        Fail(StateBad, _("Out of memory"));
+        return nullptr;
+    }
     PipeSample* block = AllocatePipeSample(length);
     if (!block) {
-        error = _("Out of memory");
+        Fail(StateBad, _("Out of memory"));
         return nullptr;
     }
     lastBlockSize = static_cast<int32_t>(sizeof(PipeSample)) + length;
@@ -707,20 +740,7 @@ wxString PipesReader::FindDefinition()
 // ---------------------------------------------------------------------------
 // PipesWriter
 
-PipesWriter::~PipesWriter()
-{
-    Discard();
-}
-
-void PipesWriter::Discard()
-{
-    if (fd_ < 0)
-        return;
-    ::close(fd_);
-    fd_ = -1;
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-}
+PipesWriter::~PipesWriter() = default;
 
 bool PipesWriter::Open(const wxString& file)
 {
@@ -731,34 +751,16 @@ bool PipesWriter::Open(const wxString& file)
 
 wxString PipesWriter::CreateFile(const wxString& target)
 {
-    Discard();
+    file_.Discard();
     error.clear();
     lastRecordSize = 0;
     if (target.empty())
         return _("No file specified!");
-    target_ = std::string(target.fn_str());
-    // Replace the file a symbolic link points to, not the link.
-    if (char* real = ::realpath(target_.c_str(), nullptr)) {
-        target_ = real;
-        std::free(real);
-    }
-    struct stat old;
-    if (::stat(target_.c_str(), &old) == 0 && S_ISDIR(old.st_mode))
-        return _("File create error!");
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ =
-            target_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd_ < 0) {
-        temporary_.clear();
-        return _("File create error!");
-    }
+    if (!file_.Open(std::string(target.fn_str())))
+        return file_.problem == replace_file::Problem::NotRegular ? NotRegularFile(target)
+                                                                  : _("File create error!");
     if (!WriteBytes(Header, HeaderSize)) {
-        Discard();
+        file_.Discard();
         return error;
     }
     lastRecordSize = HeaderSize;
@@ -767,17 +769,7 @@ wxString PipesWriter::CreateFile(const wxString& target)
 
 bool PipesWriter::WriteBytes(const void* from, size_t n)
 {
-    const auto* p = static_cast<const uint8_t*>(from);
-    while (fd_ >= 0 && n > 0) {
-        const ssize_t w = ::write(fd_, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            break;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    if (n == 0)
+    if (file_.IsOpen() && file_.Write(from, n))
         return true;
     error = _("Error writing .PIPES file!");
     return false;
@@ -789,7 +781,7 @@ bool PipesWriter::WriteRecord(const PipeSample* block)
         error = _("Not all pipes are loaded - please reload dispo with full register set.");
         return false;
     }
-    if (block->dataLength < 0 || fd_ < 0) {
+    if (block->dataLength < 0 || !file_.IsOpen()) {
         error = _("Error writing .PIPES file!");
         return false;
     }
@@ -811,21 +803,11 @@ bool PipesWriter::WriteRecord(const PipeSample* block)
 
 bool PipesWriter::Close()
 {
-    if (fd_ < 0)
+    if (!file_.IsOpen())
         return true;
-    struct stat old;
-    if (::stat(target_.c_str(), &old) == 0)
-        ::fchmod(fd_, old.st_mode & 07777);
-    // On disk before it replaces the old cache, so no crash leaves half a file
-    // under the cache's name.
-    bool ok = ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
-    fd_ = -1;
-    ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary_.c_str());
-        error = _("Error writing .PIPES file!");
-    }
-    temporary_.clear();
-    return ok;
+    if (file_.Commit())
+        return true;
+    error = file_.problem == replace_file::Problem::NotRegular ? NotRegularFile(path)
+                                                               : _("Error writing .PIPES file!");
+    return false;
 }

@@ -8,6 +8,8 @@
 // A cache is bound to its definition only by name (same folder and base name)
 // and to the pipes only by position, so everything read from it is checked
 // before a voice may play it.
+#include "platform/ReplaceFile.h"
+
 #include <wx/string.h>
 
 #include <cstddef>
@@ -55,6 +57,9 @@ void RebuildLoopOverlap(PipeSample& block);
 // base name with the extension "disp", else "organ", matched in any letter
 // case. Empty when there is none.
 wxString FindDefinitionBeside(const wxString& cachePath);
+
+// The refusal of a save whose name is held by something other than a file.
+wxString NotRegularFile(const wxString& path);
 
 } // namespace pipes_file
 
@@ -106,6 +111,9 @@ public:
     int32_t loopMode = 0;      // the LoopType setting: 0 keeps every loop
     bool loopsReduced = false; // some record lost loops to loopMode
     int32_t lastBlockSize = 0; // header + data bytes of the last block returned
+    // The largest data area the next record may announce (what its pipe's
+    // files can make); -1 for no limit beyond the file and the memory.
+    int64_t recordLimit = -1;
     int32_t version = 0;       // 1..4
     int32_t state = StateClosed;
     wxString path;
@@ -115,7 +123,9 @@ private:
     bool ReadBytes(void* buffer, size_t n);
     // Reads the length word of the next record and checks it against the file.
     bool ReadLength(int32_t& length);
+    // Sets the state and the error text, which names the file.
     void Fail(State newState, const wxString& text);
+    wxString Named(const wxString& text) const;
     int64_t Position() const
     {
         return filePosition_ - static_cast<int64_t>(bufferEnd_ - bufferAt_);
@@ -134,7 +144,9 @@ private:
 // Writes a cache: Open, WriteRecord per block in sample-table order, Close.
 // The records go to a new file beside the cache, which Close renames over it,
 // so the old cache stays whole until the new one is complete. A writer
-// destroyed before Close removes its own file and nothing else.
+// destroyed before Close removes its own file and nothing else. A name held by
+// anything but a regular file (or a link to one, which is replaced itself) is
+// refused.
 class PipesWriter {
 public:
     PipesWriter() = default;
@@ -156,10 +168,7 @@ public:
 private:
     wxString CreateFile(const wxString& target);
     bool WriteBytes(const void* buffer, size_t n);
-    void Discard();
 
-    int fd_ = -1;
-    std::string target_;    // the cache, links resolved
-    std::string temporary_; // the file being written
+    replace_file::ReplacingFile file_;
     std::vector<uint8_t> record_;
 };

@@ -1,12 +1,11 @@
 #include "foundation/OrgIniFile.h"
 
 #include "foundation/OrgUtil.h"
+#include "platform/ReplaceFile.h"
 
 #include <wx/filefn.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cwctype>
@@ -128,60 +127,6 @@ bool FoldedLess(const wxString& a, const wxString& b)
             return x < y;
     }
     return a.length() < b.length();
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Writes `bytes` to a fresh file beside `target` and renames it over the target
-// only when everything reached the disk, so a failure never costs the old file.
-bool ReplaceFile(const wxString& target, const std::string& bytes)
-{
-    std::string path(target.fn_str());
-    if (path.empty())
-        return false;
-    // Replace the file a symbolic link points to, not the link.
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
-    struct stat old;
-    const bool hadFile = ::stat(path.c_str(), &old) == 0;
-    if (hadFile && S_ISDIR(old.st_mode))
-        return false;
-
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, bytes);
-    if (ok && hadFile)
-        ::fchmod(fd, old.st_mode & 07777);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
 }
 
 } // namespace
@@ -365,7 +310,8 @@ bool OrgIniFile::Save(const wxString& path) const
         }
         bytes += "\r\n";
     }
-    return ReplaceFile(path, bytes);
+    return replace_file::ReplaceContents(std::string(path.fn_str()), bytes) ==
+           replace_file::Problem::None;
 }
 
 bool OrgIniFile::MergeFile(const wxString& path)

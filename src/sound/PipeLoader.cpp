@@ -1,6 +1,7 @@
 #include "sound/PipeLoader.h"
 
 #include "foundation/OrgTrace.h"
+#include "foundation/OrgUtil.h"
 #include "sound/PipeSampleCodec.h"
 
 #include <wx/file.h>
@@ -39,6 +40,33 @@ void SelectionSort(int64_t* keys, Along* along, int n)
 }
 
 } // namespace
+
+int64_t LargestBlockFrom(int64_t sourceBytes)
+{
+    // Resampling to 44100 and tuning down by up to an octave stretch a usual
+    // sample a few times (22050 Hz a fourth, a mono release in a stereo pipe
+    // twice more); only small files may grow further.
+    constexpr int64_t Stretch = 8;
+    constexpr int64_t SmallBlock = 64 * 1024 * 1024;
+    return std::min(LargestBlock,
+                    std::max(SmallBlock, Stretch * std::max<int64_t>(sourceBytes, 0)));
+}
+
+bool PipeLoader::PlannedBlockFits()
+{
+    if (bytesPlanned_ > LargestBlock) {
+        error = _("Out of memory!");
+        return false;
+    }
+    if (bytesPlanned_ > LargestBlockFrom(sourceBytes_)) {
+        error = wxString::Format(_("Tuning and resampling would make %s of sample data from %s "
+                                   "of WAV files."),
+                                 FormatByteSize(static_cast<uint64_t>(bytesPlanned_)),
+                                 FormatByteSize(static_cast<uint64_t>(sourceBytes_)));
+        return false;
+    }
+    return true;
+}
 
 void PipeLoader::ResolveFiles(const OrgStopCommon& stop, int pipe)
 {
@@ -80,6 +108,7 @@ bool PipeLoader::ReadFile(const wxString& path)
         return false;
     }
     fileSize_ = static_cast<size_t>(length);
+    sourceBytes_ += length;
     return true;
 }
 
@@ -225,10 +254,8 @@ bool PipeLoader::AddRelease(PipeBlockBuilder& builder, const wxString& path, int
         total_ += channels_;
     const int64_t count = total_ - releaseStart_;
     bytesPlanned_ += OutputBytes(count, outChannels);
-    if (bytesPlanned_ > LargestBlock) {
-        error = _("Out of memory!");
+    if (!PlannedBlockFits())
         return false;
-    }
     MakeOutput(releaseStart_, count, outChannels);
     builder.WriteRelease(r, {output_.data(), outputCount_, static_cast<int32_t>(output_.size())});
     return true;
@@ -239,6 +266,7 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
     (void)unused;
     try {
         reader.keepStereo = stereo;
+        sourceBytes_ = 0;
         if (!ReadFile(files.mainPath) || !LoadWav(cents, percussive))
             return nullptr;
         const int c = channels_;
@@ -251,10 +279,8 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
             if ((total_ / c) & 1)
                 total_ += c;
             bytesPlanned_ = OutputBytes(total_, c);
-            if (bytesPlanned_ > LargestBlock) {
-                error = _("Out of memory!");
+            if (!PlannedBlockFits())
                 return nullptr;
-            }
             MakeOutput(0, total_, c);
             builder.WriteAttack({output_.data(), outputCount_, static_cast<int32_t>(output_.size())});
             builder.SetSustained(false);
@@ -277,10 +303,8 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
                 total_ += c;
             bytesPlanned_ = OutputBytes(loopStart_, c) + OutputBytes(loopEnd_ - loopStart_, c) +
                             (files.tailRelease ? OutputBytes(total_ - releaseStart_, c) : 0);
-            if (bytesPlanned_ > LargestBlock) {
-                error = _("Out of memory!");
+            if (!PlannedBlockFits())
                 return nullptr;
-            }
 
             MakeOutput(0, loopStart_, c);
             builder.WriteAttack({output_.data(), outputCount_, static_cast<int32_t>(output_.size())});

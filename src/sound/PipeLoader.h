@@ -17,6 +17,12 @@
 class OrgStopCommon;
 class PipeBlockBuilder;
 
+// The largest data area a block made from `sourceBytes` of WAV files may
+// take: a sample may grow a few times by resampling and tuning, a small file
+// up to a fixed allowance, but a low-rate file tuned down is refused before
+// its memory is taken. The cache reader holds its records to it as well.
+int64_t LargestBlockFrom(int64_t sourceBytes);
+
 class PipeLoader {
 public:
     PipeLoader() = default;
@@ -58,6 +64,9 @@ private:
     void MakeOutput(int64_t start, int64_t count, int outChannels, bool evenFrames = false);
     // Bytes the output of `count` source values takes, padding included.
     int64_t OutputBytes(int64_t count, int outChannels) const;
+    // Whether the data area planned so far may be made from the files read
+    // for this block; else `error` says why not.
+    bool PlannedBlockFits();
     bool AddRelease(PipeBlockBuilder& builder, const wxString& path, int r, int32_t cents,
                     int outChannels);
 
@@ -66,6 +75,7 @@ private:
     std::vector<int16_t> output_; // values of the part being encoded
     int32_t outputCount_ = 0;     // of them, the part's own (the rest is the extra frame)
     int64_t bytesPlanned_ = 0;    // data area the block will take so far
+    int64_t sourceBytes_ = 0;     // bytes of the files read for this block
 
     // Of the file loaded last.
     int64_t total_ = 0;    // sample values (frames x channels)

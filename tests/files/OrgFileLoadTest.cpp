@@ -14,7 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <numeric>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -366,3 +372,106 @@ TEST_F(OrganLoadTest, CacheQuestionFollowsStatusAndSetting)
 }
 
 } // namespace
+
+namespace {
+
+// Gives `path` the modification time of `reference` moved by `seconds`.
+void TouchAfter(const std::string& path, const std::string& reference, int seconds)
+{
+    struct stat info;
+    ASSERT_EQ(::stat(reference.c_str(), &info), 0);
+    timespec times[2] = {info.st_mtim, info.st_mtim};
+    times[0].tv_sec += seconds;
+    times[1].tv_sec += seconds;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::string SampleBytes(const OrgFile& organ, size_t stop, size_t pipe)
+{
+    const int32_t slot = organ.Manuals[1].stops[stop]->sampleIndex[pipe];
+    if (slot < 0 || organ.SampleTable[static_cast<size_t>(slot)] == nullptr)
+        return std::string();
+    const PipeSample& block = *organ.SampleTable[static_cast<size_t>(slot)];
+    return std::string(reinterpret_cast<const char*>(block.Data()),
+                       static_cast<size_t>(block.dataLength));
+}
+
+} // namespace
+
+TEST_F(OrganLoadTest, ASampleChangedAfterTheCacheIsReadFromItsFileAndTheCacheRenewed)
+{
+    RecordingFrame frame;
+    g_orgConfig->SetPipesFileNotExist(2); // written without a question
+    std::vector<std::string> pipes = TonePipes(dir, "p", 3);
+    WriteTone(dir.File("r/1.wav"), 330.0);
+    // Pipe 2 takes its release from a file of its own.
+    std::string text = OrganText({pipes});
+    const std::string pipe2 = "Pipe2=p/1.wav\n";
+    text.replace(text.find(pipe2), pipe2.size(), pipe2 + "LRelF2=r/1.wav\n");
+    const std::string disp = dir.Write("Organ.disp", text);
+    const std::string cache = dir.File("Organ.pipes");
+    ASSERT_EQ(Load(disp), "");
+    ASSERT_TRUE(wxFileExists(wxString::FromUTF8(cache)));
+    const std::string before = SampleBytes(*organ, 0, 1);
+    ASSERT_FALSE(before.empty());
+
+    struct Case {
+        const char* name;
+        std::string changed; // written anew after the cache
+        double frequency;
+    };
+    const Case cases[] = {
+        {"the main file", dir.File("p/1.wav"), 415.0},
+        {"the release file", dir.File("r/1.wav"), 277.0},
+    };
+    std::string previous = before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Written after the cache (older by two seconds, so that no clock
+        // granularity hides the order).
+        ASSERT_TRUE(WriteTone(c.changed, c.frequency));
+        TouchAfter(cache, c.changed, -2);
+
+        // The old record is not played: the load reads the WAV files and
+        // offers to write the cache again.
+        TestPrompt().asked.clear();
+        TestPrompt().AnswerChecked({{wxOK, false}});
+        ASSERT_EQ(Load(disp), "");
+        ASSERT_GE(TestPrompt().asked.size(), 1u);
+        EXPECT_EQ(TestPrompt().asked[0].message, "The .pipes file is bad. Re-generate?");
+        const std::string renewed = SampleBytes(*organ, 0, 1);
+        EXPECT_NE(renewed, previous) << "the new sample is played";
+
+        // The renewed cache is current: read from it without a question, it
+        // gives the new sample back.
+        TestPrompt().asked.clear();
+        ASSERT_EQ(Load(disp), "");
+        EXPECT_TRUE(TestPrompt().asked.empty());
+        EXPECT_EQ(organ->CacheStatus, 1);
+        EXPECT_EQ(SampleBytes(*organ, 0, 1), renewed);
+        previous = renewed;
+    }
+}
+
+TEST_F(OrganLoadTest, ALoadRemovesWhatKilledSavesOfItsOrganLeftBehind)
+{
+    const std::string disp = WriteOrgan({TonePipes(dir, "p", 1)});
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    const std::string user = std::string(MakeUserFilePath(wxString::FromUTF8(disp)).fn_str());
+    const std::vector<std::string> leftovers = {dir.File("Organ.pipes.tmp" + ended + "-0"),
+                                                user + ".tmp" + ended + "-4"};
+    const std::string other = dir.File("Other.pipes.tmp" + ended + "-0");
+    for (const std::string& path : {leftovers[0], leftovers[1], other}) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fclose(f);
+    }
+    ASSERT_EQ(Load(disp), "");
+    for (const std::string& path : leftovers)
+        EXPECT_FALSE(wxFileExists(wxString::FromUTF8(path))) << path;
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(other))) << "another organ's";
+}

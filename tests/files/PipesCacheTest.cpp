@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -445,7 +447,11 @@ TEST_F(PipesCache, TheWalkReportsWhatIsWrongWithTheCache)
         std::unique_ptr<OrgFile> loaded = Fresh();
         ProgressScript loading;
         EXPECT_FALSE(LoadCache(*loaded, loading));
-        EXPECT_EQ(loaded->LoadError, c.error);
+        // A cache that cannot be read names its file.
+        const std::string text = c.error;
+        const bool named = text.find("delete!") != std::string::npos;
+        EXPECT_EQ(loaded->LoadError,
+                  wxString::FromUTF8(text + (named ? "\n" + cachePath : std::string())));
         EXPECT_EQ(loaded->CacheStatus, c.status);
     }
 }
@@ -605,4 +611,51 @@ TEST_F(PipesCache, LoopTypeDropsLoopsAndTheWriterAsksAboutThem)
     Write(*loaded);
     EXPECT_EQ(Asked().size(), 1u);
     EXPECT_TRUE(TempDir::Read(cachePath) == before);
+}
+
+TEST_F(PipesCache, ASampleModifiedAfterTheCacheMakesItOutOfDate)
+{
+    BuiltAndWritten();
+    struct stat cache;
+    ASSERT_EQ(::stat(cachePath.c_str(), &cache), 0);
+    const std::string wav = dir.File("b/2.wav");
+    struct Case {
+        const char* name;
+        int seconds; // the WAV's time against the cache's
+        bool read;
+    };
+    for (const Case& c :
+         {Case{"older", -5, true}, Case{"same time", 0, true}, Case{"newer", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        timespec times[2] = {cache.st_mtim, cache.st_mtim};
+        times[1].tv_sec += c.seconds;
+        ASSERT_EQ(::utimensat(AT_FDCWD, wav.c_str(), times, 0), 0);
+        std::unique_ptr<OrgFile> loaded = Fresh();
+        ProgressScript loading;
+        EXPECT_EQ(LoadCache(*loaded, loading), c.read);
+        // Out of date is no error to report: the WAV files are read at once
+        // and the cache is offered for renewal as a bad one.
+        EXPECT_EQ(loaded->LoadError, "");
+        EXPECT_EQ(loaded->CacheStatus, c.read ? 1 : 3);
+    }
+}
+
+TEST_F(PipesCache, ARecordLargerThanItsFilesCanMakeFailsBeforeItsMemoryIsTaken)
+{
+    BuiltAndWritten();
+    // A sparse cache: the first record claims 1.9 GB, and a hole makes the
+    // file long enough to hold the claim.
+    std::string bytes = TempDir::Read(cachePath);
+    const int32_t claimed = 1900000000;
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<size_t>(6 + i)] = static_cast<char>(uint32_t(claimed) >> (8 * i));
+    dir.Write("Organ.pipes", bytes);
+    ASSERT_EQ(::truncate(cachePath.c_str(), static_cast<off_t>(bytes.size()) + claimed), 0);
+
+    std::unique_ptr<OrgFile> loaded = Fresh();
+    ProgressScript loading;
+    EXPECT_FALSE(LoadCache(*loaded, loading));
+    EXPECT_EQ(loaded->LoadError, wxString::FromUTF8("Out of memory\n" + cachePath));
+    EXPECT_EQ(loaded->CacheStatus, 3) << "offered for renewal like a bad cache";
+    EXPECT_EQ(loaded->SampleBytes, 0);
 }

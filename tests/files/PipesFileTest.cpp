@@ -146,7 +146,9 @@ TEST(PipesReaderOpen, ChecksTheHeader)
         SCOPED_TRACE(c.name);
         OpenedCache cache(c.bytes);
         EXPECT_EQ(cache.opened, c.ok);
-        EXPECT_EQ(cache.reader.error, c.error);
+        // A read that fails names the file; the verdicts on its header do not.
+        const bool named = c.name == std::string("five bytes");
+        EXPECT_EQ(cache.reader.error, c.error + (named ? "\n" + cache.path : wxString()));
         EXPECT_EQ(cache.reader.state, c.state);
     }
 
@@ -175,7 +177,7 @@ TEST(PipesReaderOpen, AnEmptyCacheHoldsNoRecordAndEndsCleanly)
     // A record asked of it finds the file's end.
     OpenedCache again(bytes);
     EXPECT_EQ(again.reader.ReadRecord(), nullptr);
-    EXPECT_EQ(again.reader.error, "Bad .PIPES file size - please delete!");
+    EXPECT_EQ(again.reader.error, "Bad .PIPES file size - please delete!\n" + again.path);
     EXPECT_EQ(again.reader.state, PipesReader::StateBad);
 }
 
@@ -319,7 +321,7 @@ TEST(PipesRecords, DamagedRecordsFailWithTheirText)
                 EXPECT_TRUE(cache.reader.CheckEnd());
                 continue;
             }
-            EXPECT_EQ(cache.reader.error, expected);
+            EXPECT_EQ(cache.reader.error, expected + "\n" + cache.path);
             EXPECT_EQ(cache.reader.state, PipesReader::StateBad);
             // Nothing more is read from a bad file.
             EXPECT_EQ(cache.reader.ReadRecord(), nullptr);
@@ -339,7 +341,7 @@ TEST(PipesRecords, BytesAfterTheLastRecordMakeTheCacheBad)
     PipeSamplePtr read(cache.reader.ReadRecord());
     ASSERT_TRUE(read);
     EXPECT_FALSE(cache.reader.CheckEnd());
-    EXPECT_EQ(cache.reader.error, "Bad .PIPES file size - please delete!");
+    EXPECT_EQ(cache.reader.error, "Bad .PIPES file size - please delete!\n" + cache.path);
     EXPECT_EQ(cache.reader.state, PipesReader::StateBad);
 }
 
@@ -457,6 +459,10 @@ TEST(PipesRecords, OldVersionsConvertToTheCurrentBlock)
         SCOPED_TRACE(c.version);
         std::string bytes = std::string("\x06PI00", 5) + static_cast<char>(c.code);
         bytes += OldRecord(c.version, old) + OldRecord(c.version, old);
+        // An absent part's format is a 32-bit number in versions 1 and 2, one
+        // byte in the current one.
+        if (c.version == 2)
+            Set32(bytes, 6 + 4 + 60, 0x0301);
         OpenedCache cache(bytes);
         ASSERT_TRUE(cache.opened);
         EXPECT_EQ(cache.reader.version, c.version);
@@ -485,6 +491,27 @@ TEST(PipesRecords, OldVersionsConvertToTheCurrentBlock)
         EXPECT_EQ(block->midReleaseLimit, c.version == 1 ? 0 : 300);
         EXPECT_EQ(block->shortReleaseLimit, c.version == 1 ? 0 : 100);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->Data()), 32), old.data);
+        // Absent releases come back empty, so the block reads back the same
+        // after it is written in the current version.
+        if (c.version != 3) {
+            for (const PipePart* absent : {&block->releases[1], &block->releases[2]}) {
+                EXPECT_EQ(absent->format, 0);
+                EXPECT_EQ(absent->startValues[0], 0);
+                EXPECT_EQ(absent->startDeltas[3], 0);
+            }
+        }
+        const wxString again = wxString::FromUTF8(cache.dir.File("again.pipes"));
+        {
+            PipesWriter writer;
+            ASSERT_TRUE(writer.Open(again));
+            ASSERT_TRUE(writer.WriteRecord(block.get()));
+            ASSERT_TRUE(writer.Close());
+        }
+        PipesReader reread;
+        ASSERT_TRUE(reread.Open(again));
+        PipeSamplePtr back(reread.ReadRecord());
+        ASSERT_TRUE(back) << reread.error;
+        EXPECT_EQ(BlockBytes(*back), BlockBytes(*block));
         // Read to its end, an old cache says so.
         EXPECT_TRUE(cache.reader.SkipRecord());
         EXPECT_TRUE(cache.reader.CheckEnd());
@@ -655,8 +682,9 @@ TEST(PipesWriterFile, ReportsWhatItCannotDo)
     EXPECT_EQ(writer.error, "No file specified!");
     EXPECT_FALSE(writer.Open(wxString::FromUTF8(dir.File("missing/organ.pipes"))));
     EXPECT_EQ(writer.error, "File create error!");
+    // A name held by a folder is refused in words that name it.
     EXPECT_FALSE(writer.Open(wxString::FromUTF8(dir.Path())));
-    EXPECT_EQ(writer.error, "File create error!");
+    EXPECT_EQ(writer.error, wxString::FromUTF8(dir.Path()) + " is not a regular file.");
 
     ASSERT_TRUE(writer.Open(wxString::FromUTF8(dir.File("organ.pipes"))));
     EXPECT_FALSE(writer.WriteRecord(nullptr));
@@ -666,9 +694,66 @@ TEST(PipesWriterFile, ReportsWhatItCannotDo)
     ASSERT_TRUE(wxMkdir(wxString::FromUTF8(dir.File("organ.pipes"))));
     dir.Write("organ.pipes/keep", "x");
     EXPECT_FALSE(writer.Close());
-    EXPECT_EQ(writer.error, "Error writing .PIPES file!");
+    EXPECT_EQ(writer.error,
+              wxString::FromUTF8(dir.File("organ.pipes")) + " is not a regular file.");
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"organ.pipes"});
     EXPECT_EQ(TempDir::Read(dir.File("organ.pipes/keep")), "x");
+}
+
+TEST(PipesWriterFile, ReplacesALinkItselfAndRefusesWhatIsNoFile)
+{
+    PipeSamplePtr block(MakeSustainedTestSample());
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&, const std::string&)> make;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"link to a file",
+         [](const TempDir& dir, const std::string& cache) {
+             dir.Write("shared.pipes", "someone else's");
+             ASSERT_EQ(::symlink(dir.File("shared.pipes").c_str(), cache.c_str()), 0);
+         },
+         false},
+        {"link to a device",
+         [](const TempDir&, const std::string& cache) {
+             ASSERT_EQ(::symlink("/dev/zero", cache.c_str()), 0);
+         },
+         true},
+        {"FIFO",
+         [](const TempDir&, const std::string& cache) {
+             ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
+         },
+         true},
+        {"folder",
+         [](const TempDir&, const std::string& cache) {
+             ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string cache = dir.File("organ.pipes");
+        c.make(dir, cache);
+        PipesWriter writer;
+        const bool opened = writer.Open(wxString::FromUTF8(cache));
+        EXPECT_EQ(opened, !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(writer.error, wxString::FromUTF8(cache) + " is not a regular file.");
+            continue;
+        }
+        ASSERT_TRUE(writer.WriteRecord(block.get()));
+        ASSERT_TRUE(writer.Close());
+        struct stat info;
+        ASSERT_EQ(::lstat(cache.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link itself was replaced";
+        EXPECT_EQ(TempDir::Read(dir.File("shared.pipes")), "someone else's");
+        OpenedCache back(TempDir::Read(cache));
+        PipeSamplePtr read(back.reader.ReadRecord());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(BlockBytes(*read), BlockBytes(*block));
+    }
 }
 
 TEST(PipesDefinition, FindsTheDefinitionBesideTheCache)

@@ -335,7 +335,7 @@ TEST(OrgIniFile, SaveReplacesTargetAndLeavesNoTemporaryFile)
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
 }
 
-TEST(OrgIniFile, SaveThroughSymlinkReplacesTheLinkedFile)
+TEST(OrgIniFile, SaveOverASymlinkReplacesTheLinkNotWhatItPointsTo)
 {
     TempDir dir;
     const std::string real = dir.Write("real.ini", "old");
@@ -343,8 +343,14 @@ TEST(OrgIniFile, SaveThroughSymlinkReplacesTheLinkedFile)
     OrgIniFile ini;
     ini.SetValue("S", "k", "v");
     ASSERT_TRUE(ini.Save(dir.File("link.ini")));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.ini")));
-    EXPECT_EQ(TempDir::Read(real), "[S]\r\nk=v\r\n\r\n");
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File("link.ini"))));
+    EXPECT_EQ(TempDir::Read(dir.File("link.ini")), "[S]\r\nk=v\r\n\r\n");
+    EXPECT_EQ(TempDir::Read(real), "old");
+    // A link to a device is no file to save over: refused, left as it was.
+    std::filesystem::create_symlink("/dev/zero", dir.File("device.ini"));
+    EXPECT_FALSE(ini.Save(dir.File("device.ini")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("device.ini")));
 }
 
 TEST(OrgIniFile, FailedSaveKeepsOldFile)

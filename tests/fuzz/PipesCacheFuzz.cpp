@@ -55,9 +55,12 @@ void Decode(const PipeSample& block)
     }
 }
 
-// The two cache files of this process, removed when it ends.
+// The two cache files of this process, removed when it ends. In memory where
+// there is a memory file system: every rewrite syncs its file, which a disk
+// makes slow.
 struct ScratchFiles {
-    const std::string stem = "/tmp/pelmora_fuzz_pipes_" + std::to_string(::getpid());
+    const std::string stem = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                             "/pelmora_fuzz_pipes_" + std::to_string(::getpid());
     const std::string path = stem + ".pipes";
     const std::string again = stem + "-again.pipes";
     ~ScratchFiles()
@@ -87,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Block block(reader.ReadRecord());
         if (!block) {
             Check(!reader.error.empty());
-            Check(reader.state != PipesReader::StateOk || reader.error == "Out of memory");
+            // Every failure, a block too large for the memory included, makes
+            // the cache bad.
+            Check(reader.state != PipesReader::StateOk);
             break;
         }
         Check(PipeSampleIsSound(*block));

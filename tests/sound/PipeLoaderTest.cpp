@@ -503,3 +503,34 @@ TEST(PipeSampleCheck, RefusesTablesThatReachOutsideTheData)
         EXPECT_EQ(PipeSampleIsSound(copy), c.sound);
     }
 }
+
+TEST(PipeLoaderTuning, RefusesAStretchBeyondWhatItsFileCanGiveBeforeTakingTheMemory)
+{
+    struct Case {
+        const char* name;
+        uint32_t rate;
+        uint32_t frames;
+        int32_t cents;
+        bool loads;
+    };
+    const Case cases[] = {
+        // 1000 Hz an octave down is 88 times as long: a small file may grow
+        // so much, a large one may not.
+        {"small low-rate file an octave down", 1000, 20000, -1200, true},
+        {"large low-rate file an octave down", 1000, 400000, -1200, false},
+        // A usual rate is always within the cap.
+        {"22050 Hz an octave down", 22050, 200000, -1200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        b.loader.compress = false;
+        const PipeSamplePtr block = b.Build(Ramp(c.frames, {}, c.rate), c.cents);
+        EXPECT_EQ(block != nullptr, c.loads) << b.loader.error;
+        if (!c.loads)
+            EXPECT_TRUE(b.loader.error.StartsWith("Tuning and resampling would make "))
+                << b.loader.error;
+    }
+    EXPECT_EQ(LargestBlockFrom(1 << 20), 64 << 20);
+    EXPECT_EQ(LargestBlockFrom(100 << 20), int64_t(800) << 20);
+}

@@ -1,0 +1,193 @@
+#include "platform/ReplaceFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace replace_file {
+
+namespace {
+
+// Splits a path into its folder ("." for none) and its last name.
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+bool ProcessHasEnded(long pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+Problem CheckTarget(const std::string& path)
+{
+    if (path.empty())
+        return Problem::NoName;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? Problem::None : Problem::NotRegular;
+    if (S_ISREG(info.st_mode))
+        return Problem::None;
+    if (!S_ISLNK(info.st_mode))
+        return Problem::NotRegular;
+    // A link is replaced itself; one that leads to a folder or a device is
+    // refused, as that is no file this program wrote.
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? Problem::None : Problem::NotRegular;
+    return S_ISREG(info.st_mode) ? Problem::None : Problem::NotRegular;
+}
+
+bool IsTemporaryOf(const std::string& name, const std::string& file, long& pid)
+{
+    const std::string stem = file + ".tmp";
+    if (file.empty() || name.compare(0, stem.size(), stem) != 0)
+        return false;
+    size_t at = stem.size();
+    const auto digits = [&]() {
+        const size_t from = at;
+        while (at < name.size() && name[at] >= '0' && name[at] <= '9')
+            ++at;
+        return at > from && at - from <= 18;
+    };
+    if (!digits())
+        return false;
+    pid = std::strtol(name.c_str() + stem.size(), nullptr, 10);
+    if (at >= name.size() || name[at] != '-')
+        return false;
+    ++at;
+    return digits() && at == name.size();
+}
+
+int RemoveStaleTemporaries(const std::string& path)
+{
+    std::string folder, file;
+    SplitPath(path, folder, file);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        long pid = 0;
+        const std::string name = entry->d_name;
+        if (!IsTemporaryOf(name, file, pid) || pid == self || !ProcessHasEnded(pid))
+            continue;
+        const std::string stale = folder + "/" + name;
+        struct stat info;
+        // Only files: a folder or a link of that name is nobody's leftover.
+        if (::lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::unlink(stale.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    Discard();
+}
+
+void ReplacingFile::Discard()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool ReplacingFile::Open(const std::string& path)
+{
+    Discard();
+    problem = CheckTarget(path);
+    if (problem != Problem::None)
+        return false;
+    target_ = path;
+    RemoveStaleTemporaries(path);
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        temporary_.clear();
+        problem = Problem::CannotCreate;
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingFile::Write(const void* bytes, size_t n)
+{
+    const auto* p = static_cast<const char*>(bytes);
+    while (fd_ >= 0 && n > 0) {
+        const ssize_t w = ::write(fd_, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    if (n == 0)
+        return true;
+    problem = Problem::WriteFailed;
+    return false;
+}
+
+bool ReplacingFile::Commit()
+{
+    if (fd_ < 0)
+        return true;
+    // The name may have changed hands since Open.
+    problem = CheckTarget(target_);
+    if (problem != Problem::None) {
+        Discard();
+        return false;
+    }
+    struct stat old;
+    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd_, old.st_mode & 07777);
+    // On disk before it takes the name, so no crash leaves half a file there.
+    bool ok = ::fsync(fd_) == 0;
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    // The folder is not synced: a machine that stops before the rename
+    // reaches the disk keeps the old version, which is whole as well.
+    if (!ok) {
+        ::unlink(temporary_.c_str());
+        problem = Problem::WriteFailed;
+    }
+    temporary_.clear();
+    return ok;
+}
+
+Problem ReplaceContents(const std::string& path, const std::string& bytes)
+{
+    ReplacingFile file;
+    if (!file.Open(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit())
+        return file.problem == Problem::None ? Problem::WriteFailed : file.problem;
+    return Problem::None;
+}
+
+} // namespace replace_file

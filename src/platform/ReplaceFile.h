@@ -1,0 +1,67 @@
+#pragma once
+// Saving a file so that a crash at any moment leaves one whole version under
+// its name, the old or the new: the new content goes to a temporary file
+// beside it ("<name>.tmp<pid>-<n>"), reaches the disk, and is then renamed over
+// the name. Nothing is deleted first.
+//
+// The name itself is replaced: a symbolic link there gives way to the new
+// file, and what it pointed to stays untouched. A name held by anything that
+// is not a regular file (a folder, a FIFO, a device, or a link to one of
+// those) is refused. Temporaries that a killed save left behind are found by
+// their name and removed once the process that made them has ended.
+#include <cstddef>
+#include <string>
+
+namespace replace_file {
+
+enum class Problem {
+    None,
+    NoName,       // empty path
+    NotRegular,   // the name is held by something a save must not replace
+    CannotCreate, // the temporary file could not be made
+    WriteFailed,  // writing, syncing or renaming failed
+};
+
+// What a save may do with `path`: None when it is absent, a regular file, or
+// a symbolic link to a regular file or to nothing; NotRegular otherwise.
+Problem CheckTarget(const std::string& path);
+
+// Whether `name` (no folder) is a temporary of a save of `file` (no folder):
+// "<file>.tmp<pid>-<n>"; `pid` gets the owner's process id.
+bool IsTemporaryOf(const std::string& name, const std::string& file, long& pid);
+
+// Removes the temporaries of `path` whose process has ended (never this
+// process's own); answers how many went.
+int RemoveStaleTemporaries(const std::string& path);
+
+// One save: Open, Write as often as needed, Commit. Destroyed or discarded
+// before Commit, it removes its temporary and leaves the old file as it was.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Checks the name, clears stale temporaries of it, creates the temporary.
+    bool Open(const std::string& path);
+    bool Write(const void* bytes, size_t n);
+    // Gives the new file the old one's permissions, syncs it and renames it
+    // over the name. Nothing open is no failure.
+    bool Commit();
+    void Discard();
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& TemporaryPath() const { return temporary_; }
+
+    Problem problem = Problem::None;
+
+private:
+    int fd_ = -1;
+    std::string target_;
+    std::string temporary_;
+};
+
+// The whole of `bytes` as the new content of `path`.
+Problem ReplaceContents(const std::string& path, const std::string& bytes);
+
+} // namespace replace_file

@@ -1,0 +1,184 @@
+// Saving by replacement: what a save may replace, what it leaves of a link,
+// and the leftovers of saves that were killed.
+#include "platform/ReplaceFile.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using replace_file::Problem;
+
+namespace {
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The id of a process that has ended (and been reaped).
+long EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+
+mode_t KindOf(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+TEST(ReplaceFile, ReplacesTheNameItselfAndRefusesWhatIsNoFile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&, const std::string&)> make;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"absent", [](const TempDir&, const std::string&) {}, false},
+        {"a regular file", [](const TempDir& dir, const std::string&) { dir.Write("file", "old"); },
+         false},
+        {"a link to a file",
+         [](const TempDir& dir, const std::string& name) {
+             dir.Write("target", "old");
+             ASSERT_EQ(::symlink(dir.File("target").c_str(), name.c_str()), 0);
+         },
+         false},
+        {"a link to nothing",
+         [](const TempDir& dir, const std::string& name) {
+             ASSERT_EQ(::symlink(dir.File("nowhere").c_str(), name.c_str()), 0);
+         },
+         false},
+        {"a link to a device",
+         [](const TempDir&, const std::string& name) {
+             ASSERT_EQ(::symlink("/dev/null", name.c_str()), 0);
+         },
+         true},
+        {"a FIFO",
+         [](const TempDir&, const std::string& name) {
+             ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+         },
+         true},
+        {"a folder",
+         [](const TempDir&, const std::string& name) { ASSERT_EQ(::mkdir(name.c_str(), 0700), 0); },
+         true},
+        {"a link to a folder",
+         [](const TempDir& dir, const std::string& name) {
+             ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0700), 0);
+             ASSERT_EQ(::symlink(dir.File("folder").c_str(), name.c_str()), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string name = dir.File("file");
+        c.make(dir, name);
+        const mode_t kindBefore = KindOf(name);
+        const std::vector<std::string> before = NamesIn(dir.Path());
+
+        EXPECT_EQ(replace_file::CheckTarget(name), c.refused ? Problem::NotRegular : Problem::None);
+        EXPECT_EQ(replace_file::ReplaceContents(name, "new"),
+                  c.refused ? Problem::NotRegular : Problem::None);
+        if (c.refused) {
+            EXPECT_EQ(KindOf(name), kindBefore) << "left as it was";
+            EXPECT_EQ(NamesIn(dir.Path()), before) << "no temporary left";
+            continue;
+        }
+        EXPECT_EQ(KindOf(name), mode_t(S_IFREG)) << "the name itself became the new file";
+        EXPECT_EQ(TempDir::Read(name), "new");
+        // What a link pointed to is untouched.
+        if (KindOf(dir.File("target")) != 0)
+            EXPECT_EQ(TempDir::Read(dir.File("target")), "old");
+        EXPECT_EQ(KindOf(dir.File("nowhere")), mode_t(0));
+        std::vector<std::string> after = before;
+        if (std::find(after.begin(), after.end(), "file") == after.end())
+            after.push_back("file");
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(NamesIn(dir.Path()), after) << "no temporary left";
+    }
+    EXPECT_EQ(replace_file::ReplaceContents("", "x"), Problem::NoName);
+}
+
+TEST(ReplaceFile, KeepsTheOldPermissionsAndTheOldFileUntilCommitted)
+{
+    TempDir dir;
+    const std::string name = dir.Write("file", "old");
+    ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+    {
+        replace_file::ReplacingFile file;
+        ASSERT_TRUE(file.Open(name));
+        ASSERT_TRUE(file.Write("half", 4));
+        EXPECT_EQ(TempDir::Read(name), "old");
+        EXPECT_EQ(NamesIn(dir.Path()).size(), 2u);
+    } // dropped unfinished
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"file"});
+    EXPECT_EQ(TempDir::Read(name), "old");
+
+    ASSERT_EQ(replace_file::ReplaceContents(name, "new"), Problem::None);
+    struct stat info;
+    ASSERT_EQ(::stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(ReplaceFile, ASaveRemovesTheTemporariesOfEndedSavesOfItsOwnFile)
+{
+    TempDir dir;
+    const std::string name = dir.Write("Demo.pipes", "old");
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::string> leftovers = {"Demo.pipes.tmp" + ended + "-0",
+                                                "Demo.pipes.tmp" + ended + "-17"};
+    const std::vector<std::string> kept = {"Demo.pipes.tmp" + self +
+                                               "-3", // this process's own, perhaps in use
+                                           "Demo.pipes.tmp1-0",              // a process that runs
+                                           "Demo.pipes.tmp" + ended + "-x",  // not the pattern
+                                           "Demo.pipes.tmp" + ended,         // not the pattern
+                                           "Other.pipes.tmp" + ended + "-0", // another file's
+                                           "Demo.pipes.bak"};
+    for (const std::string& n : leftovers)
+        dir.Write(n, "leftover");
+    for (const std::string& n : kept)
+        dir.Write(n, "keep");
+    // A folder of the pattern is nobody's leftover.
+    const std::string folder = "Demo.pipes.tmp" + ended + "-9";
+    ASSERT_EQ(::mkdir(dir.File(folder).c_str(), 0700), 0);
+
+    long pid = 0;
+    EXPECT_TRUE(replace_file::IsTemporaryOf(leftovers[1], "Demo.pipes", pid));
+    EXPECT_EQ(std::to_string(pid), ended);
+    EXPECT_FALSE(replace_file::IsTemporaryOf(kept[2], "Demo.pipes", pid));
+
+    ASSERT_EQ(replace_file::ReplaceContents(name, "new"), Problem::None);
+    std::vector<std::string> expected = kept;
+    expected.push_back("Demo.pipes");
+    expected.push_back(folder);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(dir.Path()), expected);
+    EXPECT_EQ(replace_file::RemoveStaleTemporaries(name), 0);
+}
+
+} // namespace
