@@ -58,6 +58,16 @@ private:
     void MakeOutput(int64_t start, int64_t count, int outChannels, bool evenFrames = false);
     // Bytes the output of `count` source values takes, padding included.
     int64_t OutputBytes(int64_t count, int outChannels) const;
+    // A single loop of `count` source values from `start`, resampled to a
+    // whole even number of output frames that holds one or more exact passes
+    // of it; the passes are read round the loop (the frame after its last is
+    // its first), beginning `phase` source frames into it.
+    struct LoopPlan {
+        int64_t frames = 0; // output frames of the loop data
+        double step = 1.0;  // source frames per output frame
+    };
+    LoopPlan PlanLoop(int64_t count) const;
+    void MakeLoop(int64_t start, int64_t count, int64_t phase, const LoopPlan& plan, int outChannels);
     bool AddRelease(PipeBlockBuilder& builder, const wxString& path, int r, int32_t cents,
                     int outChannels);
 
