@@ -256,7 +256,10 @@ void WriteManual(IniText& ini, const ManualDef& manual)
     for (const StopDef& stop : manual.stops) {
         ini.Section(Numbered("Stp", stop.section));
         WriteDrawstopKeys(ini, stop.row, stop.column, stop.name);
-        ini.Set("Amp", 100);
+        // The stops' level leaves headroom for the full organ: every stop and
+        // coupler drawn, ten keys on the Great and two in the pedal peak at
+        // about three quarters of full scale at the program's default volume.
+        ini.Set("Amp", 14);
         ini.Set("NLogPipe", manual.keys);
         ini.Set("NAccPipe", manual.keys);
         ini.Set("APipe0", 1);
