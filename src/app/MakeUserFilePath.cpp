@@ -1,13 +1,13 @@
 #include "app/MakeUserFilePath.h"
 
 #include "foundation/OrgConfig.h"
+#include "foundation/OrgUtil.h"
 
 #include <wx/filename.h>
-#include <wx/stdpaths.h>
 
 wxString MakeUserFilePath(const wxString& dispositionPath)
 {
     const wxString folder =
-        g_orgConfig ? g_orgConfig->GetUserPath() : wxStandardPaths::Get().GetUserDataDir();
+        g_orgConfig ? g_orgConfig->GetUserPath() : UserDataFolder();
     return wxFileName(folder, wxFileName(dispositionPath).GetName(), "user").GetFullPath();
 }

@@ -404,7 +404,8 @@ void OrgConfig::ReadCachedValues()
     }
     // The configuration folder for all users is read-only here (/etc); the
     // user's data folder takes its place. It is neither tested nor created.
-    userPath_ = text("UserPath", wxStandardPaths::Get().GetUserDataDir());
+    // A stored folder is kept as the organist chose it.
+    userPath_ = text("UserPath", UserDataFolder());
 }
 
 // --- Cached scalar setters ---

@@ -2,12 +2,12 @@
 
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
+#include "foundation/OrgUtil.h"
 #include "foundation/OrgGlobals.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/stdpaths.h>
 
 #include <cstdio>
 
@@ -26,7 +26,7 @@ wxString TraceFilePath()
     // The program's own folder is read-only once installed, so the trace goes
     // where the user's files of the program go.
     wxString folder =
-        g_orgConfig ? g_orgConfig->GetUserPath() : wxStandardPaths::Get().GetUserDataDir();
+        g_orgConfig ? g_orgConfig->GetUserPath() : UserDataFolder();
     return wxFileName(folder, "trace.txt").GetFullPath();
 }
 

@@ -2,9 +2,11 @@
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/tokenzr.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -263,4 +265,12 @@ int HexDigit(wxUniChar c)
     if (c >= 'a' && c <= 'f')
         return static_cast<int>(c.GetValue() - 'a' + 10);
     return -1;
+}
+
+wxString UserDataFolder()
+{
+    wxString base;
+    if (!wxGetEnv("XDG_DATA_HOME", &base) || !wxFileName(base).IsAbsolute())
+        base = wxGetHomeDir() + "/.local/share";
+    return wxFileName(base, "Pelmora").GetFullPath();
 }

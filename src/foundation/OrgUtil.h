@@ -55,3 +55,8 @@ wxString FormatByteSize(uint64_t bytes);
 // written. `path` receives the path found, or the name as written (joined to
 // `folder`) when nothing matches; the result tells whether it exists.
 bool ResolveOrganPath(const wxString& name, const wxString& folder, wxString& path);
+
+// The folder of the user's own files of the program (user settings of the
+// organs, the trace): "Pelmora" in $XDG_DATA_HOME, or in ~/.local/share when
+// that is unset, empty or not absolute. Nothing is created.
+wxString UserDataFolder();

@@ -204,12 +204,9 @@ bool OrgSound::OpenSound(int port, const wxString& deviceName)
         request.numberOfBuffers = buffers.count;
         request.streamName = "Pelmora";
         request.priority = 255;
+        // A server may grant more than asked (JACK runs at its own period); the
+        // callback renders a longer call in pieces of at most 1024 frames.
         const unsigned granted = api->OpenStream(request, AudioCallback, &record);
-        if (granted > 1024) {
-            // The renderer and the post-mix take at most 1024 frames a block.
-            ReleaseStream(api);
-            return false;
-        }
         latency[port] = static_cast<int32_t>(granted * buffers.count / 25);
         backends[port].object = std::make_unique<StreamBackend>(std::move(api));
         backends[port].kind = 1;

@@ -119,7 +119,10 @@ bool PipeLoader::LoadWav(int32_t cents, bool noLoops)
         return false;
     }
     reader.SetTuning(cents);
-    const bool converted = reader.ConvertRate() != nullptr;
+    // A file that loops keeps its own rate: its loop is resampled on its own
+    // from the source frames, so that it stays seamless and exact in length.
+    const bool loops = !noLoops && reader.LoopCount() > 0;
+    const bool converted = !loops && reader.ConvertRate() != nullptr;
     channels_ = reader.Channels() == 2 ? 2 : 1;
     // Whole frames only: a dangling half frame of a stereo file is left out.
     total_ = int64_t(reader.GetCount()) / channels_ * channels_;
@@ -223,6 +226,75 @@ int64_t PipeLoader::OutputBytes(int64_t count, int outChannels) const
     return 2 * (static_cast<int64_t>(frames) + 3) * outChannels;
 }
 
+PipeLoader::LoopPlan PipeLoader::PlanLoop(int64_t count) const
+{
+    // At most this many output frames of loop data (about six seconds), or two
+    // passes of a loop that is longer already.
+    constexpr double Longest = 262144.0;
+    // Passes are added until the whole comes this close to a whole even frame
+    // count; the stretch that remains detunes the loop by at most this much.
+    constexpr double GoodEnoughCents = 0.01;
+    const int64_t frames = std::max<int64_t>(count / channels_, 1);
+    const double step = reader.step > 0.0 ? reader.step : 1.0;
+    const double pass = static_cast<double>(frames) / step;
+    LoopPlan best;
+    double bestCents = std::numeric_limits<double>::infinity();
+    for (int passes = 1; passes <= 64; ++passes) {
+        const double exact = passes * pass;
+        if (passes > 2 && exact > Longest)
+            break;
+        const int64_t n = std::max<int64_t>(2, 2 * std::llround(exact / 2.0));
+        const double cents = std::fabs(1200.0 * std::log2(static_cast<double>(n) / exact));
+        if (cents < bestCents) {
+            bestCents = cents;
+            best.frames = n;
+            best.step = static_cast<double>(frames) * passes / static_cast<double>(n);
+        }
+        if (bestCents <= GoodEnoughCents)
+            break;
+    }
+    return best;
+}
+
+void PipeLoader::MakeLoop(int64_t start, int64_t count, int64_t phase, const LoopPlan& plan,
+                          int outChannels)
+{
+    const int c = channels_;
+    const int64_t frames = std::max<int64_t>(count / c, 1);
+    reader.windowStart = 0;
+    reader.windowEnd = static_cast<int32_t>(reader.GetCount());
+    const auto value = [&](int64_t frame, int channel) {
+        return static_cast<double>(reader.SampleAt(start + frame * c + std::min(channel, c - 1)));
+    };
+    output_.resize(static_cast<size_t>((plan.frames + 1) * outChannels));
+    size_t i = 0;
+    // One frame more than the loop: the encoder's last step reads it, and
+    // round the loop it is the loop's first frame.
+    for (int64_t j = 0; j <= plan.frames; ++j) {
+        const double p = std::fmod(static_cast<double>(phase) + static_cast<double>(j) * plan.step,
+                                   static_cast<double>(frames));
+        const int64_t k = std::min<int64_t>(static_cast<int64_t>(p), frames - 1);
+        const int64_t next = k + 1 < frames ? k + 1 : 0;
+        const double f = p - static_cast<double>(k);
+        const auto at = [&](int channel) {
+            const double a = value(k, channel);
+            const double v = a + (value(next, channel) - a) * f;
+            return static_cast<int16_t>(static_cast<int32_t>(
+                                            std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0)) >>
+                                        16);
+        };
+        if (outChannels == 2) {
+            output_[i++] = at(0);
+            output_[i++] = at(1);
+        } else if (c == 2) {
+            output_[i++] = static_cast<int16_t>((int32_t(at(0)) + at(1)) / 2);
+        } else {
+            output_[i++] = at(0);
+        }
+    }
+    outputCount_ = static_cast<int32_t>(plan.frames * outChannels);
+}
+
 void PipeLoader::MakeOutput(int64_t start, int64_t count, int outChannels, bool evenFrames)
 {
     reader.windowStart = static_cast<int32_t>(start);
@@ -285,6 +357,9 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
             builder.WriteAttack({output_.data(), outputCount_, static_cast<int32_t>(output_.size())});
             builder.SetSustained(false);
         } else {
+            // The loop as the file gives it, before the shift below.
+            const int64_t loopFirst = loopStart_;
+            const int64_t loopLength = loopEnd_ - loopStart_;
             // Every part starts on an even frame, so that loop points and
             // release entries fall on the codes' two-frame steps.
             if (releaseStart_ + c < total_)
@@ -301,7 +376,13 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
             }
             if (((total_ - releaseStart_) / c) & 1)
                 total_ += c;
-            bytesPlanned_ = OutputBytes(loopStart_, c) + OutputBytes(loopEnd_ - loopStart_, c) +
+            // A single loop is played exactly: its data holds whole passes in
+            // an even frame count, whatever its length and the rate.
+            const bool exactLoop = loopCount_ == 1;
+            const LoopPlan plan = exactLoop ? PlanLoop(loopLength) : LoopPlan{};
+            bytesPlanned_ = OutputBytes(loopStart_, c) +
+                            (exactLoop ? 2 * (plan.frames + 3) * c
+                                       : OutputBytes(loopEnd_ - loopStart_, c)) +
                             (files.tailRelease ? OutputBytes(total_ - releaseStart_, c) : 0);
             if (!PlannedBlockFits())
                 return nullptr;
@@ -316,24 +397,32 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
             const double toOutput = 44100.0 / effectiveRate_;
             PipeLoopPoints points;
             points.count = loopCount_;
-            for (int k = 0; k < loopCount_; ++k) {
+            if (exactLoop) {
+                MakeLoop(loopFirst, loopLength, (loopStart_ - loopFirst) / c, plan, c);
+                points.ends[0] = static_cast<int32_t>(plan.frames);
+                builder.WriteLoopData(
+                    {output_.data(), outputCount_, static_cast<int32_t>(output_.size())}, points);
+            }
+            for (int k = 0; k < loopCount_ && !exactLoop; ++k) {
                 points.starts[k] =
                     static_cast<int32_t>(std::floor((loopStarts_[k] - loopStarts_[0]) * toOutput));
                 points.ends[k] =
                     static_cast<int32_t>(std::floor((loopEnds_[k] - loopStarts_[0]) * toOutput));
                 points.pairs[k] = loopPairs_[k];
             }
-            // An even frame count: a loop end in the last step then lies at the
-            // same frame whether the loop data is stored raw or compressed.
-            MakeOutput(loopStart_, loopEnd_ - loopStart_, c, true);
-            const int32_t loopFrames = outputCount_ / c;
-            for (int k = 0; k < loopCount_; ++k)
-                if (points.ends[k] / 2 > (loopFrames + 1) / 2)
-                    WriteTrace(wxString::Format("start=%d end=%d, psiz=%d ",
-                                                2 * points.starts[points.pairs[k]], 2 * points.ends[k],
-                                                2 * outputCount_));
-            builder.WriteLoopData({output_.data(), outputCount_, static_cast<int32_t>(output_.size())},
-                                  points);
+            if (!exactLoop) {
+                // An even frame count: a loop end in the last step then lies at
+                // the same frame whether the loop data is stored raw or compressed.
+                MakeOutput(loopStart_, loopEnd_ - loopStart_, c, true);
+                const int32_t loopFrames = outputCount_ / c;
+                for (int k = 0; k < loopCount_; ++k)
+                    if (points.ends[k] / 2 > (loopFrames + 1) / 2)
+                        WriteTrace(wxString::Format("start=%d end=%d, psiz=%d ",
+                                                    2 * points.starts[points.pairs[k]],
+                                                    2 * points.ends[k], 2 * outputCount_));
+                builder.WriteLoopData(
+                    {output_.data(), outputCount_, static_cast<int32_t>(output_.size())}, points);
+            }
 
             if (files.tailRelease) {
                 MakeOutput(releaseStart_, total_ - releaseStart_, c);

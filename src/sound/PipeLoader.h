@@ -67,6 +67,16 @@ private:
     // Whether the data area planned so far may be made from the files read
     // for this block; else `error` says why not.
     bool PlannedBlockFits();
+    // A single loop of `count` source values from `start`, resampled to a
+    // whole even number of output frames that holds one or more exact passes
+    // of it; the passes are read round the loop (the frame after its last is
+    // its first), beginning `phase` source frames into it.
+    struct LoopPlan {
+        int64_t frames = 0; // output frames of the loop data
+        double step = 1.0;  // source frames per output frame
+    };
+    LoopPlan PlanLoop(int64_t count) const;
+    void MakeLoop(int64_t start, int64_t count, int64_t phase, const LoopPlan& plan, int outChannels);
     bool AddRelease(PipeBlockBuilder& builder, const wxString& path, int r, int32_t cents,
                     int outChannels);
 

@@ -140,7 +140,9 @@ void PipeSample::PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manu
     const int64_t amplitude = m * 32768 / 10000;
 
     const int port = manual.outPort >= 0 && manual.outPort <= 3 ? manual.outPort : 0;
-    const int group = std::clamp<int>(stop.WindchestGroup - 1, 0, OrgSound::GroupCount - 1);
+    // Group k is windchest record k: record 0 is the organ's built-in group,
+    // a stop's windchests count from 1.
+    const int group = std::clamp<int>(stop.WindchestGroup, 0, OrgSound::GroupCount - 1);
     const int32_t pitchStep = CentsToPitchDelta(Entry<int16_t>(stop.PipePitch, pipe, 0) + stop.StopPitch);
     const int32_t pan = std::clamp<int32_t>(Entry<int16_t>(stop.PipePanpot, pipe, 64), 0, 127);
     const int32_t filter = Entry<int16_t>(stop.PipeHFF, pipe, 1);

@@ -1,4 +1,5 @@
 #include "foundation/OrgConfig.h"
+#include "foundation/OrgUtil.h"
 
 #include "support/TestSettings.h"
 
@@ -137,7 +138,7 @@ TEST_F(OrgConfigTest, EmptyStoreGivesTableDefaultsAndHoldsOnlyTheDispositionCoun
     };
     for (const DefaultCase& test : cases)
         EXPECT_EQ(test.get(c), test.expected) << test.key;
-    EXPECT_EQ(c.GetUserPath(), wxStandardPaths::Get().GetUserDataDir());
+    EXPECT_EQ(c.GetUserPath(), UserDataFolder());
 
     const std::map<wxString, wxString> expected{{"Dispositions/Count", "0"}};
     EXPECT_EQ(settings.Store().Entries(), expected);
@@ -324,6 +325,36 @@ TEST_F(OrgConfigTest, OrganPathStoredEmptyIsTheDocumentsFolderOrItsPelmoraFolder
     ASSERT_TRUE(wxFileName::Mkdir(own, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
     EXPECT_EQ(settings.Open().GetOrganPath(), own);
     EXPECT_TRUE(settings.Store().changes.empty());
+}
+
+TEST_F(OrgConfigTest, UserPathDefaultsToTheXdgDataFolderAndAStoredOneIsKept)
+{
+    TempDir home;
+    ScopedEnv homeEnv("HOME", home.Path());
+    const std::string fallback = home.Path() + "/.local/share/Pelmora";
+    struct Case {
+        const char* xdg; // nullptr: unset
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, fallback},
+        {"", fallback},
+        {"relative/data", fallback},
+        {"/srv/data", "/srv/data/Pelmora"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.xdg ? test.xdg : "(unset)");
+        ScopedEnv xdg("XDG_DATA_HOME", test.xdg ? test.xdg : "");
+        if (!test.xdg)
+            unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(settings.Open().GetUserPath(), wxString::FromUTF8(test.expected));
+        EXPECT_FALSE(Stored("UserPath")) << "the default is not written";
+    }
+    EXPECT_FALSE(wxDirExists(wxString::FromUTF8(fallback))) << "nothing created";
+
+    settings.Store().Write("UserPath", "/home/organist/Pelmora files");
+    ScopedEnv xdg("XDG_DATA_HOME", "/srv/data");
+    EXPECT_EQ(settings.Open().GetUserPath(), "/home/organist/Pelmora files");
 }
 
 TEST_F(OrgConfigTest, UncachedScalarsWriteEveryTime)

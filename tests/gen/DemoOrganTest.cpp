@@ -291,7 +291,7 @@ TEST_F(DemoOrgan, StopSectionsReadCleanlyAndFitTheirManuals)
             const wxString section = DispKey(DK_StopN, n);
             OrgStopCommon stop;
             stop.ReadDefinition(values, section, windchests);
-            EXPECT_EQ(stop.AmplitudeLevel, 100) << "a missing level would silence the stop";
+            EXPECT_EQ(stop.AmplitudeLevel, 14) << "set (a missing level would silence the stop), with headroom";
             EXPECT_EQ(stop.NumberOfLogicalPipes, keys);
             EXPECT_EQ(stop.NumberOfAccessiblePipes, keys);
             EXPECT_EQ(stop.FirstAccessiblePipeLogicalPipeNumber, 1);

@@ -8,6 +8,7 @@
 #include "foundation/OrgConfig.h"
 #include "platform/AudioOutputApi.h"
 #include "support/JackDummyServer.h"
+#include "support/JackMidiTools.h"
 #include "support/RecordingReceiver.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -114,6 +115,48 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
     sound.CloseAllSounds();
     EXPECT_EQ(JackConnections().find("Pelmora:"), std::string::npos) << "our ports are gone";
     UnregisterEventReceiver(OrgEventTarget::MainFrame, &frame);
+}
+
+TEST(OutputPortsJackThreads, ServerPeriodsAbove1024FramesPlayWithoutGaps)
+{
+    for (int period : {2048, 4096}) {
+        SCOPED_TRACE(period);
+        JackDummyServer server(44100, period);
+        if (!server.Running())
+            GTEST_SKIP() << server.Reason();
+        SetAudioApiFactory(CreateRtAudioApi);
+        render_test::Organ o;
+        OrgSound& sound = *o.sound;
+        TestPrompt().asked.clear();
+        ASSERT_TRUE(sound.OpenAllSounds());
+        EXPECT_TRUE(TestPrompt().asked.empty()) << "no \"can not open audio port!\"";
+        ASSERT_EQ(sound.mainPort, 0);
+        sound.organSounding = true;
+        sound.internalReverb = false;
+        auto block = render_test::MakeBlock(1);
+        o.Play(*block);
+
+        const std::vector<std::string> ports = JackPlaybackPeers("Pelmora");
+        ASSERT_EQ(ports.size(), 2u);
+        TempDir dir;
+        const std::vector<float> frames = JackRecord(ports, 1, dir.Path());
+        ASSERT_GE(frames.size(), 2u * 30000);
+        // Past the first periods, every stretch of 512 frames holds the tone:
+        // a period rendered only in part would leave gaps of silence.
+        const size_t first = 2 * 8192;
+        float quietest = 1.0f, loudest = 0.0f;
+        for (size_t at = first; at + 2 * 512 <= frames.size(); at += 2 * 512) {
+            float peak = 0.0f;
+            for (size_t i = at; i < at + 2 * 512; ++i)
+                peak = std::max(peak, std::fabs(frames[i]));
+            quietest = std::min(quietest, peak);
+            loudest = std::max(loudest, peak);
+        }
+        EXPECT_GT(loudest, 0.01f) << "the voice is heard";
+        EXPECT_GT(quietest, 0.5f * loudest) << "no silent piece in a period";
+        sound.CloseAllSounds();
+        SetAudioApiFactory(nullptr);
+    }
 }
 
 } // namespace

@@ -123,12 +123,11 @@ TEST(OutputPorts, OpeningAllTriesEveryPortAndReportsEachOneThatFails)
     const Case cases[] = {
         {"nothing configured: no box", {"", "", "", ""}, true, 0, {}},
         {"non-ASCII differences still find the device", {"ALSA: h\xc3\xa9w", "", "", ""}, true, 0, {}},
-        {"only port 2 of four opens",
+        {"ports 1 and 2 of four open, one of them granting 2048 frames",
          {"JACK: gone", "ALSA: wide", "ALSA: hw", "ALSA: gone"},
          true,
-         2,
-         {"JACK: gone\ncan not open audio port!", "ALSA: wide\ncan not open audio port!",
-          "ALSA: gone\ncan not open audio port!"}},
+         1,
+         {"JACK: gone\ncan not open audio port!", "ALSA: gone\ncan not open audio port!"}},
         {"an audio error closes the ports opened before it; later ones are tried",
          {"ALSA: hw", "JACK: busy", "JACK: system", ""},
          true,
@@ -178,14 +177,15 @@ TEST(OutputPorts, OpeningAllTriesEveryPortAndReportsEachOneThatFails)
     }
 }
 
-TEST(OutputPorts, ADeviceGrantingMoreThan1024FramesIsRefusedAndClosed)
+TEST(OutputPorts, ADeviceGrantingMoreThan1024FramesOpensAndKeepsItsLatency)
 {
     Machine m;
     OrgSound sound;
-    EXPECT_FALSE(sound.OpenSound(0, "ALSA: wide"));
-    EXPECT_EQ(m.audio.log.back(), "close");
-    EXPECT_EQ(sound.backends[0].kind, 0);
-    EXPECT_FALSE(sound.ports[0].flags & SoundPort::Active);
+    ASSERT_TRUE(sound.OpenSound(0, "ALSA: wide"));
+    EXPECT_NE(m.audio.log.back(), "close");
+    EXPECT_EQ(sound.backends[0].kind, 1);
+    EXPECT_TRUE(sound.ports[0].flags & SoundPort::Active);
+    EXPECT_EQ(sound.latency[0], 2048 * 3 / 25) << "the granted frames count";
 }
 
 TEST(OutputPorts, OpeningAPortStartsItFreshWithTheReverbOfTheSettings)

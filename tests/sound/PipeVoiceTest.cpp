@@ -76,9 +76,12 @@ protected:
     {
         settings.Open();
         organ.FirstManual = organ.LastManual = 1;
-        organ.Windchests.push_back(std::make_unique<OrgWindchest>());
+        // Record 0 is the built-in group; the stop sits on windchest 1.
+        for (int g = 0; g < 2; ++g)
+            organ.Windchests.push_back(std::make_unique<OrgWindchest>());
         theOrgan = &organ;
         manual = &organ.Manuals[1];
+        stop.WindchestGroup = 1;
         stop.manualIndex = 1;
         stop.NumberOfLogicalPipes = 4;
         stop.voiceSlot.assign(4, nullptr);
@@ -89,7 +92,7 @@ protected:
     void TearDown() override { theOrgan = nullptr; }
     void At(int32_t ms) { organ.RenderClock = ms; }
     void Play(int velocity, int pipe = 0) { sample->PlayPipe(velocity, pipe, stop, *manual); }
-    PipeVoice* Head() { return sound.groupVoices[0].load(); }
+    PipeVoice* Head() { return sound.groupVoices[1].load(); }
 
     TestSettings settings;
     OrgFile organ;
@@ -226,7 +229,7 @@ TEST_F(PipeVoicePlay, OnlyTheFadeWhenNoReleaseMaySound)
         sound.SetVoiceLimit(OrgSound::VoiceCount);
         stop.soundingMark.assign(4, 0);
         stop.voiceSlot.assign(4, nullptr);
-        organ.Windchests[0]->currentGain = what == ClosedChest ? 0.0 : 1.0;
+        organ.Windchests[1]->currentGain = what == ClosedChest ? 0.0 : 1.0;
         organ.HideRelease = what == Hidden;
         stop.ADSR.assign(4, what >= Envelope1 && what <= Envelope3 ? 0x700u + (what - Envelope1 + 1) : 0x704u);
         Play(64);
@@ -243,7 +246,7 @@ TEST_F(PipeVoicePlay, ReleaseLevelFollowsWindchestGainAndAttackPosition)
 {
     sound.releaseAmp = true;
     sound.scaleRelease = true;
-    organ.Windchests[0]->currentGain = 0.5;
+    organ.Windchests[1]->currentGain = 0.5;
     At(0);
     Play(64);
     // Half-way through the attack, held 100 ms.

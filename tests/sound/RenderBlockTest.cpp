@@ -255,7 +255,7 @@ TEST_F(RendererTest, VoicesFadeEndAndFindAPort)
         for (int b = 0; b < 100 && o.sound->voicesInUse > 0; ++b)
             Render(o.sound->ports[0], 1024);
         EXPECT_EQ(o.sound->voicesInUse, 0);
-        EXPECT_EQ(o.sound->groupVoices[1].load(), nullptr);
+        EXPECT_EQ(o.sound->groupVoices[2].load(), nullptr);
         for (PipeVoice* slot : stop.voiceSlot)
             EXPECT_EQ(slot, nullptr);
     }

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -223,4 +226,43 @@ void JackMidiKeys::Send(const JackMidiBytes& message)
 {
     if (out_)
         out_->sendMessage(message.data(), message.size());
+}
+
+std::vector<std::string> JackPlaybackPeers(const std::string& client, int timeoutMs)
+{
+    std::vector<std::string> peers;
+    for (int waited = 0;; waited += 20) {
+        peers.clear();
+        for (const char* playback : {"system:playback_1", "system:playback_2"})
+            for (const std::string& peer : JackPortConnections(playback))
+                if (peer.rfind(client + ":", 0) == 0)
+                    peers.push_back(peer);
+        if (peers.size() >= 2 || waited >= timeoutMs)
+            return peers;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::vector<float> JackRecord(const std::vector<std::string>& ports, int seconds,
+                              const std::string& folder)
+{
+    const std::string path = folder + "/jack_rec.wav";
+    std::remove(path.c_str());
+    std::vector<std::string> argv{"jack_rec", "-f", path, "-d", std::to_string(seconds), "-b", "16"};
+    argv.insert(argv.end(), ports.begin(), ports.end());
+    ChildProcess rec(argv);
+    if (!rec.Started())
+        return {};
+    for (int waited = 0; !rec.Exited() && waited < 1000 * seconds + 10000; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const size_t data = bytes.find("data");
+    std::vector<float> frames;
+    for (size_t at = data == std::string::npos ? bytes.size() : data + 8; at + 1 < bytes.size(); at += 2) {
+        int16_t sample;
+        std::memcpy(&sample, bytes.data() + at, 2);
+        frames.push_back(static_cast<float>(sample) / 32768.0f);
+    }
+    return frames;
 }

@@ -21,6 +21,14 @@ bool ConnectJackPorts(const std::string& from, const std::string& to);
 std::vector<std::string> JackPortConnections(const std::string& port);
 // The first port whose full name contains `part`; empty when none.
 std::string FindJackPort(const std::string& part);
+// The ports of the client `client` connected to the server's playback ports,
+// waiting at most `timeoutMs` for both.
+std::vector<std::string> JackPlaybackPeers(const std::string& client, int timeoutMs = 5000);
+// What jack_rec records from `ports` in `seconds` whole seconds, as frames of
+// one float per port (16-bit resolution), into a file in `folder`; empty when
+// it recorded nothing.
+std::vector<float> JackRecord(const std::vector<std::string>& ports, int seconds,
+                              const std::string& folder);
 
 // jack_midi_dump under the client name `client`: its input port takes what
 // the program sends; every message it printed is read back.

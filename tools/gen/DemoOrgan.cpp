@@ -100,21 +100,23 @@ const std::vector<ManualDef>& Manuals()
           {2, "Octave 8'", "Octave8", PipeCharacter::Principal, 1.0, 0.45, 2, 2, 1, 44100, 2},
           {9, "Gedackt 8'", "", PipeCharacter::Gedackt, 1.0, 0.5, 3, 1, 1, 44100, 1, false, false,
            "REF:002:001", 0}},
-         {},
+         // A coupler sits in the manual whose keys are played and presses the
+         // keys of its destination: I+P lets the pedal play the Great.
+         {{1, "I+P", 1, 2, 3}, {2, "II+P", 2, 2, 6}},
          false},
         {1, "Great", "Great", 56, 2, 2,
          {{3, "Principal 8'", "Principal8", PipeCharacter::Principal, 1.0, 0.5, 1, 1},
           {4, "Octave 4'", "Octave4", PipeCharacter::Principal, 2.0, 0.42, 1, 2, 2},
           {5, "Mixture III", "Mixture", PipeCharacter::Mixture, 2.0, 0.35, 1, 3, 1, 44100, 1,
            true}},
-         {{1, "I+P", 0, 2, 3}},
+         {{3, "II+I", 2, 2, 5}},
          false},
         {2, "Swell", "Swell", 56, 3, 3,
          {{6, "Gedackt 8'", "Gedackt8", PipeCharacter::Gedackt, 1.0, 0.5, 1, 4},
           {7, "Flute 4'", "Flute4", PipeCharacter::Flute, 2.0, 0.42, 1, 5, 1, 48000},
           {8, "Oboe 8'", "Oboe8", PipeCharacter::Reed, 1.0, 0.45, 1, 6, 1, 44100, 1, false,
            true}},
-         {{2, "II+P", 0, 2, 6}, {3, "II+I", 1, 2, 5}},
+         {},
          true},
     };
     return manuals;
@@ -185,9 +187,9 @@ struct GeneralDef {
 };
 
 const GeneralDef Generals[] = {
-    {"p", {0x1, 0x0, 0x3}, {0x0, 0x0, 0x1}, 0x0},
-    {"mf", {0x3, 0x3, 0x3}, {0x0, 0x1, 0x2}, 0x0},
-    {"f", {0x3, 0x7, 0x7}, {0x0, 0x1, 0x3}, 0x0},
+    {"p", {0x1, 0x0, 0x3}, {0x2, 0x0, 0x0}, 0x0},
+    {"mf", {0x3, 0x3, 0x3}, {0x1, 0x1, 0x0}, 0x0},
+    {"f", {0x3, 0x7, 0x7}, {0x3, 0x1, 0x0}, 0x0},
     {"Solo", {0x1, 0x1, 0x4}, {0x0, 0x0, 0x0}, 0x1},
 };
 
@@ -254,7 +256,10 @@ void WriteManual(IniText& ini, const ManualDef& manual)
     for (const StopDef& stop : manual.stops) {
         ini.Section(Numbered("Stp", stop.section));
         WriteDrawstopKeys(ini, stop.row, stop.column, stop.name);
-        ini.Set("Amp", 100);
+        // The stops' level leaves headroom for the full organ: every stop and
+        // coupler drawn, ten keys on the Great and two in the pedal peak at
+        // about three quarters of full scale at the program's default volume.
+        ini.Set("Amp", 14);
         ini.Set("NLogPipe", manual.keys);
         ini.Set("NAccPipe", manual.keys);
         ini.Set("APipe0", 1);
@@ -476,7 +481,7 @@ bool WriteDemoUserSettings(const std::string& userFolder, bool& written, std::st
     ini.Set("Stp0", MaskText(0x1, 16));
     ini.Set("Stp1", MaskText(0x1, 16));
     ini.Set("Stp2", MaskText(0x2, 16));
-    ini.Set("Cpl2", MaskText(0x0, 10)); // the definition's "p" couples the Swell
+    ini.Set("Cpl0", MaskText(0x0, 10)); // the definition's "p" couples the Swell to the Pedal
     written = WriteTextFile(path, ini.Text(), error);
     return written;
 }

@@ -10,7 +10,8 @@
 //   Swell (II, C..g''', 56):  Gedackt 8', Flute 4' (48000 Hz), Oboe 8' (pipe
 //                             texts with "\" and in lower case), in an
 //                             enclosure with a tremulant
-//   Couplers I+P, II+P, II+I; one windchest group per division; labels; four
+//   Couplers I+P and II+P (in the Pedal), II+I (in the Great); one windchest
+//   group per division; labels; four
 //   generals; the load set "Small" (the first stop of each division).
 #include <cstdint>
 #include <string>
