@@ -4,7 +4,8 @@
 // 8 x 61 x 3 s, about 250 MB of samples), written once into
 // PELMORA_BENCH_ORGAN (default "bench-organ" in the working folder). Both
 // benchmarks report bytes per second of WAV data; tools/bench.sh prints them
-// side by side as MB/s.
+// side by side as MB/s. The load runs with one preparing thread and with one
+// per core.
 #include "files/OrgDefinitionParser.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniFile.h"
@@ -17,10 +18,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -117,6 +120,7 @@ void BM_WavLoad(benchmark::State& state)
     const BenchOrgan& organ = Organ();
     for (auto _ : state) {
         OrgFile model;
+        model.WavLoadThreads = static_cast<int32_t>(state.range(0));
         theOrgan = &model;
         OrgIniFile file;
         file.Load(wxString::FromUTF8(organ.disposition));
@@ -140,6 +144,11 @@ void BM_WavLoad(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_WavLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WavLoad)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace

@@ -4,7 +4,8 @@
 # its ratio to the float reference mixer and the voices one core renders in
 # real time in 1024-frame blocks at 44.1 kHz; then, per worker count, the
 # largest voice count whose block the renderer finishes in time; then the
-# organ load from the WAV files beside a plain read of the same files, in MB/s
+# organ load from the WAV files (one preparing thread, and one per core) beside
+# a plain read of the same files, in MB/s
 # (the generated organ's size: PELMORA_BENCH_RANKS, PELMORA_BENCH_PIPES,
 # PELMORA_BENCH_SECONDS; it is kept in build/bench/bench-organ between runs).
 set -euo pipefail
@@ -52,16 +53,20 @@ for r in runs:
         a = args(r["name"])
         workers = "inline" if a["workers"] == "0" else f"{a['workers']} workers"
         print(f"{'  ' + workers:44} {int(r['fits']):15d}")
-load = {r["name"].split("/")[0]: r["bytes_per_second"] / 1e6 for r in runs
+load = {r["name"]: r["bytes_per_second"] / 1e6 for r in runs
         if r["name"].startswith(("BM_PlainRead", "BM_WavLoad", "BM_CacheLoad"))}
 if load:
     print(f"{'organ load (same files, same run)':44} {'MB/s':>15} {'x plain read':>12}")
-    plain = load.get("BM_PlainRead")
-    for name, label in (("BM_PlainRead", "plain read of the WAV files"),
-                        ("BM_WavLoad", "load from the WAV files"),
-                        ("BM_CacheLoad", "load from the .pipes cache")):
-        if name in load:
-            ratio = plain / load[name] if plain else 0.0
-            print(f"{label:44} {load[name]:15.1f} {ratio:12.2f}")
+    plain = next((v for k, v in load.items() if k.startswith("BM_PlainRead")), None)
+    def label(name):
+        if name.startswith("BM_PlainRead"):
+            return "plain read of the WAV files"
+        if name.startswith("BM_WavLoad"):
+            t = args(name).get("threads", "1")
+            return f"load from the WAV files, {t} thread" + ("s" if t != "1" else "")
+        return "load from the .pipes cache"
+    for name, value in load.items():
+        ratio = value / plain if plain else 0.0
+        print(f"{label(name):44} {value:15.1f} {ratio:12.2f}")
 PY
 rm -f "$json"

@@ -365,6 +365,9 @@ public:
     int64_t SampleBytes = 0; // bytes of the blocks in SampleTable
     int32_t MinLoops = 0;
     int32_t MaxLoops = 0;
+    // Threads that prepare the samples of a load from the WAV files; 0 = one
+    // per core.
+    int32_t WavLoadThreads = 0;
     bool LoopsDropped = false;
     OrgCrescendo Crescendo; // value: 0 off, 1..32 the current step
     std::unique_ptr<OrgCrescInhib> CrescendoInhibitor;

@@ -14,9 +14,11 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgPrompt.h"
+#include "foundation/OrgTrace.h"
 #include "model/OrgDrawstop.h"
 #include "model/OrgStop.h"
 #include "sound/OrgSound.h"
+#include "sound/PipeLoadPool.h"
 #include "sound/PipeLoader.h"
 #include "sound/PipeSample.h"
 #include "sound/PipeVoice.h"
@@ -234,7 +236,10 @@ private:
 };
 
 // The walk over every pipe the WAV loader does: restarts on a managed-load
-// change, progress, the free-slot search and the stop's loaded bit.
+// change, progress, the free-slot search and the stop's loaded bit. The
+// samples themselves are prepared ahead on a pool of threads; the walk takes
+// them in its own order, so that progress, Cancel, the error questions and the
+// trace come exactly as in a load of one pipe after the other.
 class WavWalk {
 public:
     WavWalk(OrgFile& organ, OrgIniValues& values, OrgProgressDlg* dialog)
@@ -258,20 +263,20 @@ public:
     restart:
         counter_ = 0;
         cursor_ = 0;
+        StartPool();
+        size_t position = 0;
         for (int m = FirstManualOf(organ_); m <= LastManualOf(organ_); ++m) {
             auto& stops = organ_.Manuals[m].stops;
             for (size_t s = 0; s < stops.size(); ++s) {
                 OrgStop* stop = stops[s].get();
                 if (!stop)
                     continue;
-                if (stop->sampleIndex.size() < static_cast<size_t>(PipeCountOf(*stop)))
-                    stop->sampleIndex.resize(static_cast<size_t>(PipeCountOf(*stop)), -1);
-                for (int p = 0; p < PipeCountOf(*stop); ++p) {
+                for (int p = 0; p < PipeCountOf(*stop); ++p, ++position) {
                     if (dialog_ && dialog_->WaitForManagedLoad())
                         goto restart;
                     if (!Progress(m, static_cast<int>(s), p, stop->Pipe[static_cast<size_t>(p)]))
                         return false;
-                    if (!LoadPipe(*stop, m, static_cast<int>(s), p))
+                    if (!LoadPipe(*stop, m, static_cast<int>(s), p, jobOf_[position]))
                         return false;
                 }
                 const bool loaded = !dialog_ || dialog_->MustLoadPipe(m, static_cast<int>(s), -1);
@@ -288,6 +293,49 @@ public:
     }
 
 private:
+    // Every pipe of this pass that will need a block, in walk order, goes to
+    // a new pool; jobOf_ gives each walk position its job (-1 none).
+    void StartPool()
+    {
+        pool_.reset();
+        jobOf_.clear();
+        std::vector<PipeLoadJob> jobs;
+        for (int m = FirstManualOf(organ_); m <= LastManualOf(organ_); ++m) {
+            auto& stops = organ_.Manuals[m].stops;
+            for (size_t s = 0; s < stops.size(); ++s) {
+                OrgStop* stop = stops[s].get();
+                if (!stop)
+                    continue;
+                if (stop->sampleIndex.size() < static_cast<size_t>(PipeCountOf(*stop)))
+                    stop->sampleIndex.resize(static_cast<size_t>(PipeCountOf(*stop)), -1);
+                for (int p = 0; p < PipeCountOf(*stop); ++p) {
+                    const bool needed =
+                        !IsPipeRef(stop->Pipe[static_cast<size_t>(p)]) &&
+                        stop->sampleIndex[static_cast<size_t>(p)] < 0 &&
+                        (!dialog_ || dialog_->MustLoadPipe(m, static_cast<int>(s), p));
+                    jobOf_.push_back(needed ? static_cast<int64_t>(jobs.size()) : -1);
+                    if (needed)
+                        jobs.push_back(JobFor(*stop, p));
+                }
+            }
+        }
+        const int threads = organ_.WavLoadThreads > 0 ? organ_.WavLoadThreads
+                                                      : PipeLoadPool::DefaultThreads();
+        pool_ = std::make_unique<PipeLoadPool>(std::move(jobs), loader_, threads);
+    }
+
+    PipeLoadJob JobFor(const OrgStop& stop, int p)
+    {
+        PipeLoadJob job;
+        loader_.ResolveFiles(stop, p);
+        job.files = loader_.files;
+        job.cents = stop.StopLoadCent + (static_cast<size_t>(p) < stop.LoadCent.size()
+                                             ? stop.LoadCent[static_cast<size_t>(p)]
+                                             : 0);
+        job.percussive = stop.Percussive;
+        return job;
+    }
+
     bool Progress(int m, int s, int p, const wxString& text)
     {
         const int64_t now = GetClock().NowMs();
@@ -305,8 +353,32 @@ private:
         return true;
     }
 
+    // The prepared result of `job`; while it is not ready yet, progress goes on
+    // (so that Cancel answers). False after a Cancel.
+    bool Await(int64_t job, int m, int s, int p, const wxString& text, PipeLoadResult& result)
+    {
+        // Short slices: the progress dialog comes every ProgressStepMs.
+        constexpr int SliceMs = 20;
+        while (!pool_->WaitFor(static_cast<size_t>(job), SliceMs))
+            if (!Progress(m, s, p, text))
+                return false;
+        result = pool_->Take(static_cast<size_t>(job));
+        return true;
+    }
+
+    // A pipe the pool was not asked for (it became wanted in this pass):
+    // prepared here, as the pool would have.
+    PipeLoadResult BuildHere(const OrgStop& stop, int p)
+    {
+        std::vector<PipeLoadJob> one{JobFor(stop, p)};
+        PipeLoadPool single(std::move(one), loader_, 1);
+        while (!single.WaitFor(0, 1000)) {
+        }
+        return single.Take(0);
+    }
+
     // False when the load stops here (LoadError says why).
-    bool LoadPipe(OrgStop& stop, int m, int s, int p)
+    bool LoadPipe(OrgStop& stop, int m, int s, int p, int64_t job)
     {
         const wxString& text = stop.Pipe[static_cast<size_t>(p)];
         if (IsPipeRef(text))
@@ -327,23 +399,23 @@ private:
             return false;
         }
 
-        PipeSample* block = nullptr;
-        wxString failure;
-        try {
-            loader_.ResolveFiles(stop, p);
-            const int cents = stop.StopLoadCent + (static_cast<size_t>(p) < stop.LoadCent.size()
-                                                       ? stop.LoadCent[static_cast<size_t>(p)]
-                                                       : 0);
-            block = loader_.Build(0, cents, stop.Percussive);
-            if (!block)
-                failure = _("Pipe load error: ") + text + "\n" + loader_.error;
-        } catch (const std::exception& e) {
-            failure = wxString::FromUTF8(e.what());
-        } catch (...) {
-            failure = _("Pipe load error");
+        PipeLoadResult result;
+        if (job >= 0) {
+            if (!Await(job, m, s, p, text, result))
+                return false;
+        } else {
+            result = BuildHere(stop, p);
         }
+        for (const wxString& line : result.trace)
+            WriteTrace(line);
+        loader_.minLoops = std::min(loader_.minLoops, result.minLoops);
+        loader_.maxLoops = std::max(loader_.maxLoops, result.maxLoops);
+        loader_.loopsDropped = loader_.loopsDropped || result.loopsDropped;
+
+        PipeSample* block = result.block;
         if (!block) {
-            values_.ReportError(failure);
+            values_.ReportError(result.thrown ? result.error
+                                              : _("Pipe load error: ") + text + "\n" + result.error);
             if (!values_.errorText.empty()) {
                 organ_.LoadError = values_.errorText;
                 return false;
@@ -389,7 +461,9 @@ private:
     OrgFile& organ_;
     OrgIniValues& values_;
     OrgProgressDlg* dialog_;
-    PipeLoader loader_;
+    PipeLoader loader_; // the options, the files of a job, and the loop statistics
+    std::unique_ptr<PipeLoadPool> pool_;
+    std::vector<int64_t> jobOf_;
     int64_t pipes_;
     int64_t mark_ = 0;
     int64_t counter_ = 0;

@@ -39,6 +39,11 @@ void SelectionSort(int64_t* keys, Along* along, int n)
     }
 }
 
+// Reading in pieces lets a stop request end a long read soon.
+constexpr size_t ReadPiece = size_t(4) << 20;
+
+std::atomic<int64_t> filesRead{0};
+
 } // namespace
 
 int64_t LargestBlockFrom(int64_t sourceBytes)
@@ -66,6 +71,11 @@ bool PipeLoader::PlannedBlockFits()
         return false;
     }
     return true;
+}
+
+int64_t PipeLoader::FilesRead()
+{
+    return filesRead.load();
 }
 
 void PipeLoader::ResolveFiles(const OrgStopCommon& stop, int pipe)
@@ -103,9 +113,18 @@ bool PipeLoader::ReadFile(const wxString& path)
         return false;
     }
     std::fill(fileBuffer_.begin(), fileBuffer_.end(), uint8_t(0));
-    if (file.Read(fileBuffer_.data(), static_cast<size_t>(length)) != static_cast<ssize_t>(length)) {
-        error = _("File read error!");
-        return false;
+    filesRead.fetch_add(1);
+    for (size_t done = 0; done < static_cast<size_t>(length);) {
+        if (Stopped()) {
+            error = "X";
+            return false;
+        }
+        const size_t piece = std::min(ReadPiece, static_cast<size_t>(length) - done);
+        if (file.Read(fileBuffer_.data() + done, piece) != static_cast<ssize_t>(piece)) {
+            error = _("File read error!");
+            return false;
+        }
+        done += piece;
     }
     fileSize_ = static_cast<size_t>(length);
     sourceBytes_ += length;
@@ -306,6 +325,8 @@ void PipeLoader::MakeOutput(int64_t start, int64_t count, int outChannels, bool 
     output_.resize(static_cast<size_t>((frames + 1) * outChannels));
     size_t i = 0;
     for (int64_t f = 0; f <= frames; ++f) {
+        if ((f & 0xFFFF) == 0 && Stopped())
+            break; // the caller gives the block up
         if (outChannels == 2) {
             // A mono source gives the same value to both channels.
             output_[i++] = static_cast<int16_t>(reader.FrameSample(f, 0) >> 16);
@@ -329,8 +350,26 @@ bool PipeLoader::AddRelease(PipeBlockBuilder& builder, const wxString& path, int
     if (!PlannedBlockFits())
         return false;
     MakeOutput(releaseStart_, count, outChannels);
+    if (GivenUp())
+        return false;
     builder.WriteRelease(r, {output_.data(), outputCount_, static_cast<int32_t>(output_.size())});
     return true;
+}
+
+bool PipeLoader::GivenUp()
+{
+    if (!Stopped())
+        return false;
+    error = "X";
+    return true;
+}
+
+void PipeLoader::Trace(const wxString& line)
+{
+    if (traceLines != nullptr)
+        traceLines->push_back(line);
+    else
+        WriteTrace(line);
 }
 
 PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
@@ -339,7 +378,7 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
     try {
         reader.keepStereo = stereo;
         sourceBytes_ = 0;
-        if (!ReadFile(files.mainPath) || !LoadWav(cents, percussive))
+        if (!ReadFile(files.mainPath) || !LoadWav(cents, percussive) || GivenUp())
             return nullptr;
         const int c = channels_;
         PipeBlockBuilder builder(c, compress);
@@ -414,10 +453,12 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
                 // An even frame count: a loop end in the last step then lies at
                 // the same frame whether the loop data is stored raw or compressed.
                 MakeOutput(loopStart_, loopEnd_ - loopStart_, c, true);
+                if (GivenUp())
+                    return nullptr;
                 const int32_t loopFrames = outputCount_ / c;
                 for (int k = 0; k < loopCount_; ++k)
                     if (points.ends[k] / 2 > (loopFrames + 1) / 2)
-                        WriteTrace(wxString::Format("start=%d end=%d, psiz=%d ",
+                        Trace(wxString::Format("start=%d end=%d, psiz=%d ",
                                                     2 * points.starts[points.pairs[k]],
                                                     2 * points.ends[k], 2 * outputCount_));
                 builder.WriteLoopData(
@@ -437,6 +478,8 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
             builder.SetSustained(true);
         }
 
+        if (GivenUp())
+            return nullptr;
         PipeSample* block = builder.Finish();
         if (!block) {
             error = _("Out of memory!");

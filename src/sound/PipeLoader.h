@@ -11,6 +11,7 @@
 
 #include <wx/string.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -51,9 +52,23 @@ public:
     int32_t maxLoops = 0;     // most such loops
     bool loopsDropped = false; // a loop mode reduced some file's loops to one
     WavReader reader;
+    // Set from another thread, this makes a Build under way give up soon,
+    // with the message "X". Null: never stops.
+    const std::atomic<bool>* stop = nullptr;
+    // Non-null: the trace lines of a Build are kept here for the caller to
+    // write in an order of its own, instead of being written at once.
+    std::vector<wxString>* traceLines = nullptr;
+
+    // Sample files read by every loader of the process so far (main and
+    // release files alike); lets a caller see how often a file was read.
+    static int64_t FilesRead();
 
 private:
     bool ReadFile(const wxString& path);
+    bool Stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+    // Stopped, with the message "X" for the caller.
+    bool GivenUp();
+    void Trace(const wxString& line);
     bool LoadWav(int32_t cents, bool noLoops);
     // Picks the loops of the main file by loopMode, with the release point.
     void ChooseLoops();

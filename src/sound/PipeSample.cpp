@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -54,6 +55,14 @@ PipeSample* AllocatePipeSample(int32_t dataLength)
     if (block)
         block->dataLength = dataLength;
     return block;
+}
+
+PipeSample* CopyPipeSample(const PipeSample& block)
+{
+    PipeSample* copy = AllocatePipeSample(block.dataLength);
+    if (copy)
+        std::memcpy(static_cast<void*>(copy), &block, PipeSampleAllocationSize(block.dataLength));
+    return copy;
 }
 
 void ReleasePipeSample(PipeSample* block)

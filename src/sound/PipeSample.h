@@ -83,6 +83,8 @@ PipeSample* AllocatePipeSample(int32_t dataLength);
 void ReleasePipeSample(PipeSample* block);
 // Bytes one block of `dataLength` occupies, spare bytes included.
 size_t PipeSampleAllocationSize(int32_t dataLength);
+// A new block with every byte of `block`; null when memory is short.
+PipeSample* CopyPipeSample(const PipeSample& block);
 
 // Whether a block's tables keep every read inside its data area: formats
 // 0..3, every part (with its padding) inside dataLength, loop pairs naming a

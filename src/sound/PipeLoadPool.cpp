@@ -1,0 +1,179 @@
+#include "sound/PipeLoadPool.h"
+
+#include "sound/PipeLoader.h"
+
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <map>
+#include <memory>
+#include <new>
+#include <system_error>
+
+namespace {
+
+// Pipes prepared ahead of the caller per worker: enough to keep every worker
+// busy while the caller asks a question, few enough to bound the memory.
+constexpr size_t AheadPerThread = 4;
+
+wxString JobKey(const PipeLoadJob& job)
+{
+    const PipeFiles& f = job.files;
+    const wxChar gap = 0x1F;
+    return f.mainPath + gap + f.longPath + gap + f.midPath + gap + f.shortPath + gap +
+           wxString::Format("%d %d %d %d %d", f.midLimit, f.shortLimit, f.tailRelease ? 1 : 0,
+                            job.cents, job.percussive ? 1 : 0);
+}
+
+} // namespace
+
+int PipeLoadPool::DefaultThreads()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+PipeLoadPool::PipeLoadPool(std::vector<PipeLoadJob> jobs, const PipeLoader& settings, int threads)
+    : jobs_(std::move(jobs)), slots_(jobs_.size())
+{
+    std::map<wxString, size_t> first;
+    for (size_t j = 0; j < jobs_.size(); ++j) {
+        const auto found = first.emplace(JobKey(jobs_[j]), j);
+        if (!found.second)
+            slots_[j].sameAs = static_cast<int64_t>(found.first->second);
+    }
+    const size_t count = std::min(static_cast<size_t>(std::max(threads, 1)), jobs_.size());
+    window_ = std::max<size_t>(count, 1) * AheadPerThread;
+    for (size_t t = 0; t < count; ++t) {
+        auto loader = std::make_unique<PipeLoader>();
+        loader->basePath = settings.basePath;
+        loader->stereo = settings.stereo;
+        loader->compress = settings.compress;
+        loader->multiRelease = settings.multiRelease;
+        loader->loopMode = settings.loopMode;
+        loader->stop = &stop_;
+        try {
+            threads_.emplace_back([this, l = loader.get()] { Work(*l); });
+        } catch (const std::system_error&) {
+            break; // fewer workers; with none, WaitFor builds on the caller's thread
+        }
+        loaders_.push_back(loader.release());
+    }
+}
+
+PipeLoadPool::~PipeLoadPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    room_.notify_all();
+    ready_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+    for (PipeLoader* loader : loaders_)
+        delete loader;
+    for (Slot& slot : slots_)
+        if (slot.ready && !slot.taken)
+            ReleasePipeSample(slot.result.block);
+}
+
+bool PipeLoadPool::WaitFor(size_t i, int ms)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (i > reached_) {
+        reached_ = i;
+        room_.notify_all();
+    }
+    if (threads_.empty() && !slots_[i].ready) {
+        // No worker could be started: the caller's own thread builds.
+        lock.unlock();
+        PipeLoader loader;
+        loader.stop = &stop_;
+        PipeLoadResult result = Build(loader, i);
+        lock.lock();
+        slots_[i].result = std::move(result);
+        slots_[i].ready = true;
+        return true;
+    }
+    return ready_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return slots_[i].ready; });
+}
+
+PipeLoadResult PipeLoadPool::Take(size_t i)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot& slot = slots_[i];
+    if (!slot.ready || slot.taken)
+        return PipeLoadResult{nullptr, _("Pipe load error"), true, {}, 16, 0, false};
+    slot.taken = true;
+    // The pool keeps the pointer for the copies of later jobs with the same
+    // files; the block belongs to the caller from now on and lives at least
+    // as long as the pool.
+    return slot.result;
+}
+
+void PipeLoadPool::Work(PipeLoader& loader)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        room_.wait(lock,
+                   [&] { return stop_ || next_ >= jobs_.size() || next_ < reached_ + window_; });
+        if (stop_ || next_ >= jobs_.size())
+            return;
+        const size_t j = next_++;
+        PipeLoadResult result;
+        const int64_t sameAs = slots_[j].sameAs;
+        if (sameAs >= 0) {
+            // The earlier job was taken by a worker before this one.
+            const Slot& original = slots_[static_cast<size_t>(sameAs)];
+            ready_.wait(lock, [&] { return stop_ || original.ready; });
+            if (stop_)
+                return;
+            result = original.result;
+            const PipeSample* source = result.block;
+            lock.unlock();
+            if (source != nullptr) {
+                result.block = CopyPipeSample(*source);
+                if (result.block == nullptr) {
+                    result.error = _("Out of memory!");
+                    result.thrown = false;
+                }
+            }
+        } else {
+            lock.unlock();
+            result = Build(loader, j);
+        }
+        lock.lock();
+        slots_[j].result = std::move(result);
+        slots_[j].ready = true;
+        ready_.notify_all();
+    }
+}
+
+PipeLoadResult PipeLoadPool::Build(PipeLoader& loader, size_t j)
+{
+    const PipeLoadJob& job = jobs_[j];
+    PipeLoadResult result;
+    loader.files = job.files;
+    loader.minLoops = 16;
+    loader.maxLoops = 0;
+    loader.loopsDropped = false;
+    loader.traceLines = &result.trace;
+    try {
+        result.block = loader.Build(0, job.cents, job.percussive);
+        if (!result.block)
+            result.error = loader.error;
+    } catch (const std::exception& e) {
+        result.thrown = true;
+        result.error = wxString::FromUTF8(e.what());
+    } catch (...) {
+        result.thrown = true;
+        result.error = _("Pipe load error");
+    }
+    loader.traceLines = nullptr;
+    result.minLoops = loader.minLoops;
+    result.maxLoops = loader.maxLoops;
+    result.loopsDropped = loader.loopsDropped;
+    return result;
+}
