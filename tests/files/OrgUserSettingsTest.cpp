@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -187,6 +188,26 @@ TEST_F(UserSettingsTest, FailuresLeaveTheOldFileAndSayWhere)
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
     EXPECT_NE(TestPrompt().asked[0].message.find(wxString::FromUTF8(folder)), wxString::npos);
     EXPECT_FALSE(organ->Saving);
+
+    // The user file's name held by a link to a device or by a FIFO: refused,
+    // in words that name it, and the node stays as it was.
+    const wxString user = wxString::FromUTF8(userPath);
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to a device");
+        std::filesystem::remove(userPath);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(userPath.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", userPath);
+        TestPrompt().asked.clear();
+        EXPECT_FALSE(organ->SaveSettings(organ->DispositionPath, false));
+        ASSERT_EQ(TestPrompt().asked.size(), 1u);
+        EXPECT_EQ(TestPrompt().asked[0].message, "Could not save the settings to " + user + "\n" +
+                                                     user + " is not a regular file.");
+        const auto kind = std::filesystem::symlink_status(userPath).type();
+        EXPECT_EQ(kind,
+                  fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::symlink);
+    }
 }
 
 // The user folder is made, with its parents, when it does not exist yet.
