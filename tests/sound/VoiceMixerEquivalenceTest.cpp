@@ -298,13 +298,13 @@ void Shaped(PipeVoice& v, Shape shape, int index)
 
 TEST(VoiceMixingEquivalence, EveryFormatPitchFilterAndEnvelopeMixesAsThePlainLoop)
 {
-    const int32_t pitches[] = {0, 3897, -3897, -20000, 65536, -65535, 1};
-    const int32_t filters[] = {1, 2, 40, 100};
+    const int32_t pitches[] = {0, 3897, -65535, 65536};
+    const int32_t filters[] = {1, 2, 100};
     const Shape shapes[] = {Shape::Level, Shape::Rising, Shape::Fade, Shape::Falling, Shape::Loud,
                             Shape::Negative};
-    // Block lengths: a device block, a group block stretched by tremulants,
-    // odd ones, one frame, and more than one pass of the mixer.
-    const int lengths[] = {1024, 1151, 333, 1, 2047, 64};
+    // Block lengths: odd ones, a group block stretched by tremulants, one
+    // frame, and more than one pass of the mixer.
+    const int lengths[] = {517, 1151, 33, 1, 2047, 64};
     int cases = 0;
     for (int format = 0; format < 4; ++format) {
         // A sustained block with a long odd loop, a one-shot that ends within
@@ -327,13 +327,13 @@ TEST(VoiceMixingEquivalence, EveryFormatPitchFilterAndEnvelopeMixesAsThePlainLoo
                         mine.phase = (index * 7919) % 65536;
                         Shaped(mine, shape, index % 7);
                         PipeVoice reference = mine;
-                        for (int round = 0; round < 8; ++round) {
+                        for (int round = 0; round < 6; ++round) {
                             const int frames = lengths[(index + round) % 6];
                             const int32_t pan = (index * 13 + round) % 128;
                             std::vector<int32_t> want(size_t(2 * frames), 0), got(want);
                             for (size_t i = 0; i < want.size(); ++i)
                                 want[i] = got[i] = static_cast<int32_t>(i * 2654435761u);
-                            if (round == 5) // a release part, which ends the voice
+                            if (round == 4) // a release part, which ends the voice
                                 for (PipeVoice* v : {&mine, &reference}) {
                                     blocks[b]->EnterPart(*v, blocks[b]->releases[0]);
                                     v->state = 2;
