@@ -1,7 +1,7 @@
-// The cost of rendering whole blocks on one port: a synthetic organ of four
-// windchest groups with looping voices of every format (some pitched, some
-// filtered), tremulants on two groups and the reverb on, 1024-frame blocks,
-// mixed inline (workers 0) or by a pool of k workers. tools/bench.sh prints
+// The cost of rendering whole blocks on one port: a synthetic organ of all 13
+// windchest groups, equally loaded, with looping voices of every format (some
+// pitched, some filtered), tremulants on two groups and the reverb on,
+// 1024-frame blocks, mixed inline (workers 0) or with a pool of k workers. tools/bench.sh prints
 // the cost per voice-frame beside the reference mixer and, per worker count,
 // the largest voice count that still renders a block in real time.
 #include "BenchBlocks.h"
@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int BlockFrames = 1024;
-constexpr int Groups = 4;
+constexpr int Groups = OrgSound::GroupCount;
 constexpr int SourceFrames = 22050;
 // One 1024-frame block at 44.1 kHz, in nanoseconds.
 constexpr double BlockBudgetNs = 1e9 * BlockFrames / 44100.0;
@@ -159,6 +159,6 @@ BENCHMARK(BM_RenderBlock)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderCapacity)
     ->ArgNames({"workers"})
-    ->DenseRange(0, 4, 1)
+    ->DenseRange(0, 7, 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

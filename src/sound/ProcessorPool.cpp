@@ -3,9 +3,11 @@
 #include "sound/PipeVoice.h"
 #include "sound/VoiceMixer.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,17 +15,51 @@
 
 namespace {
 
-// Workers run at real-time priority where the user's limits allow it, else
-// at normal priority; either way silently.
-void RaiseWorkerPriority()
+// The idle workers and a renderer waiting for its batch sleep in the kernel
+// on a 32-bit counter: a futex wakes exactly as many as asked, takes no lock
+// the audio thread could wait on, and costs nothing while nobody sleeps.
+void FutexWait(std::atomic<int32_t>& word, int32_t seen)
 {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur == 0)
-        return;
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+
+void FutexWake(std::atomic<int32_t>& word, int count)
+{
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+bool RealTime(const ThreadScheduling& s)
+{
+    return s.policy == SCHED_FIFO || s.policy == SCHED_RR;
+}
+
+uint64_t Key(const ThreadScheduling& s)
+{
+    return (uint64_t(uint32_t(s.policy)) << 32) | uint32_t(s.priority);
+}
+
+ThreadScheduling CallerScheduling()
+{
+    ThreadScheduling s;
     sched_param param{};
-    const int top = sched_get_priority_max(SCHED_FIFO);
-    param.sched_priority = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(top)));
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    if (pthread_getschedparam(pthread_self(), &s.policy, &param) == 0)
+        s.priority = param.sched_priority;
+    s.policy &= ~SCHED_RESET_ON_FORK;
+    return s;
+}
+
+bool ApplyScheduling(std::thread& worker, const ThreadScheduling& s)
+{
+    sched_param param{};
+    param.sched_priority = s.priority;
+    return pthread_setschedparam(worker.native_handle(), s.policy, &param) == 0;
 }
 
 bool LaunchThread(std::thread& thread, std::function<void()> entry)
@@ -72,8 +108,14 @@ int AudioProcessorPool::SystemCpuCount()
     return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-AudioProcessorPool::AudioProcessorPool(int cpuCount, Launcher launch)
+AudioProcessorPool::AudioProcessorPool(int cpuCount, Launcher launch, SchedulingAccess scheduling)
+    : scheduling_(std::move(scheduling))
 {
+    if (!scheduling_.ofCaller)
+        scheduling_.ofCaller = CallerScheduling;
+    if (!scheduling_.apply)
+        scheduling_.apply = ApplyScheduling;
+    batchSums_.assign(size_t(SlotCount) * MaxBatch * BatchSumValues, 0);
     const int count = cpuCount > 0 ? cpuCount : 1;
     idleWorkers_ = std::make_unique<CountingSemaphore>(count);
     workers_.reserve(static_cast<size_t>(count));
@@ -91,12 +133,12 @@ AudioProcessorPool::AudioProcessorPool(int cpuCount, Launcher launch)
 AudioProcessorPool::~AudioProcessorPool()
 {
     for (auto& worker : workers_) {
-        {
-            std::lock_guard<std::mutex> lock(worker->mutex);
-            worker->stopRequested = true;
-        }
-        worker->wake.notify_all();
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        worker->stopRequested = true;
     }
+    stopping_.store(true, std::memory_order_release);
+    wakeups_.fetch_add(1, std::memory_order_release);
+    FutexWake(wakeups_, INT32_MAX);
     // A worker that has not reached its loop yet finds the request there.
     for (auto& worker : workers_)
         if (worker->thread.joinable())
@@ -105,23 +147,136 @@ AudioProcessorPool::~AudioProcessorPool()
 
 void AudioProcessorPool::Entry(Worker& worker)
 {
-    RaiseWorkerPriority();
-    std::unique_lock<std::mutex> lock(worker.mutex);
-    worker.state.store(1, std::memory_order_release);
-    for (;;) {
-        worker.wake.wait(lock, [&] { return worker.hasJob || worker.stopRequested; });
-        if (worker.stopRequested)
-            break;
-        worker.hasJob = false;
-        const int32_t slot = worker.jobSlot.load(std::memory_order_relaxed);
-        if (worker.jobVoice && ValidSlot(slot))
-            MixGroupVoice(*worker.jobVoice, worker.jobFrames, worker.jobPan,
-                          worker.slots[slot] + 2);
-        worker.jobVoice = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(worker.mutex);
         worker.state.store(1, std::memory_order_release);
-        worker.done.notify_all();
-        idleWorkers_->Release();
     }
+    for (;;) {
+        const int32_t seen = wakeups_.load(std::memory_order_acquire);
+        bool worked = false;
+        {
+            std::unique_lock<std::mutex> lock(worker.mutex);
+            if (worker.stopRequested)
+                break;
+            if (worker.hasJob) {
+                worker.hasJob = false;
+                const int32_t slot = worker.jobSlot.load(std::memory_order_relaxed);
+                if (worker.jobVoice && ValidSlot(slot))
+                    MixGroupVoice(*worker.jobVoice, worker.jobFrames, worker.jobPan,
+                                  worker.slots[slot] + 2);
+                worker.jobVoice = nullptr;
+                worker.state.store(1, std::memory_order_release);
+                worker.done.notify_all();
+                worked = true;
+            }
+        }
+        if (worked)
+            idleWorkers_->Release();
+        for (Batch& batch : batches_)
+            while (TakeTask(batch, true))
+                worked = true;
+        if (!worked)
+            FutexWait(wakeups_, seen);
+    }
+}
+
+void AudioProcessorPool::WakeWorkers(int count)
+{
+    wakeups_.fetch_add(1, std::memory_order_release);
+    FutexWake(wakeups_, count);
+}
+
+bool AudioProcessorPool::TakeTask(Batch& batch, bool worker)
+{
+    uint64_t ticket = batch.ticket.load(std::memory_order_acquire);
+    for (;;) {
+        const uint64_t next = ticket & 0xFF;
+        const uint64_t count = (ticket >> 8) & 0xFF;
+        if (next >= count)
+            return false;
+        if (batch.ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
+            break;
+    }
+    // The batch cannot end before this task does: its task and context hold.
+    batch.task(batch.context, static_cast<int>(ticket & 0xFF));
+    if (worker)
+        helped_.fetch_add(1, std::memory_order_relaxed);
+    if (batch.remaining.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+        batch.ownerSleeps.load(std::memory_order_seq_cst))
+        FutexWake(batch.remaining, 1);
+    return true;
+}
+
+void AudioProcessorPool::RunBatch(int32_t slot, int count, Task task, void* context)
+{
+    count = std::min(count, MaxBatch);
+    if (count <= 0)
+        return;
+    if (!ValidSlot(slot) || started_ == 0) {
+        for (int i = 0; i < count; ++i)
+            task(context, i);
+        return;
+    }
+    Batch& batch = batches_[slot];
+    batch.task = task;
+    batch.context = context;
+    batch.remaining.store(count, std::memory_order_relaxed);
+    batch.ownerSleeps.store(0, std::memory_order_relaxed);
+    ++batch.number;
+    batch.ticket.store((batch.number << 16) | (uint64_t(count) << 8), std::memory_order_release);
+    if (count > 1)
+        WakeWorkers(std::min(count - 1, started_));
+    while (TakeTask(batch, false)) {
+    }
+    // The last tasks are running on workers: a short spin, then sleep.
+    for (int spin = 0; spin < 256; ++spin) {
+        if (batch.remaining.load(std::memory_order_acquire) == 0)
+            return;
+        CpuRelax();
+    }
+    batch.ownerSleeps.store(1, std::memory_order_seq_cst);
+    for (;;) {
+        const int32_t left = batch.remaining.load(std::memory_order_seq_cst);
+        if (left == 0)
+            break;
+        FutexWait(batch.remaining, left);
+    }
+}
+
+int32_t* AudioProcessorPool::BatchSums(int32_t slot, int index)
+{
+    slot = std::clamp<int32_t>(slot, 0, SlotCount - 1);
+    index = std::clamp(index, 0, MaxBatch - 1);
+    return batchSums_.data() + (size_t(slot) * MaxBatch + size_t(index)) * BatchSumValues;
+}
+
+bool AudioProcessorPool::ServesCaller()
+{
+    if (started_ == 0)
+        return false;
+    const ThreadScheduling want = scheduling_.ofCaller();
+    const uint64_t key = Key(want);
+    if (workersScheduling_.load(std::memory_order_acquire) == key)
+        return workersServe_.load(std::memory_order_acquire);
+    // Another port's thread is giving the workers its scheduling: mix alone.
+    if (adjusting_.exchange(true, std::memory_order_acq_rel))
+        return false;
+    bool all = true;
+    for (auto& worker : workers_)
+        if (worker->thread.joinable())
+            all = scheduling_.apply(worker->thread, want) && all;
+    if (!all && RealTime(want)) {
+        // Never leave some workers real-time and the others not.
+        const ThreadScheduling normal{SCHED_OTHER, 0};
+        for (auto& worker : workers_)
+            if (worker->thread.joinable())
+                scheduling_.apply(worker->thread, normal);
+    }
+    workersServe_.store(all, std::memory_order_release);
+    workersScheduling_.store(key, std::memory_order_release);
+    adjusting_.store(false, std::memory_order_release);
+    return all;
 }
 
 bool AudioProcessorPool::TryPostVoice(Worker& worker, PipeVoice* voice, int32_t slot,
@@ -137,7 +292,8 @@ bool AudioProcessorPool::TryPostVoice(Worker& worker, PipeVoice* voice, int32_t 
     worker.state.store(2, std::memory_order_release);
     worker.hasJob = true;
     lock.unlock();
-    worker.wake.notify_one();
+    // The sleeping workers cannot be told apart: all wake, the others sleep again.
+    WakeWorkers(INT32_MAX);
     return true;
 }
 

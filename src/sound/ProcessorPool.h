@@ -1,19 +1,25 @@
 #pragma once
-// Worker threads, one per processor, that mix the voices of one windchest
-// group for the block renderer while it waits. A job is one voice mixed over
-// the group's frames into the worker's own slot of integer sums; each worker
-// has one slot per output port, so up to four ports render at once and share
-// the workers without sharing sums. The renderer clears its slots, posts
-// every voice of the group under the group's lock, then waits for its jobs
-// and adds every worker's slot into the group sum.
+// Worker threads, one per processor, that mix for the block renderers.
 //
-// Hand-off: a worker waits on its condition for a job or the stop request,
-// both written under its mutex; it holds the mutex while it mixes, so a
-// poster only ever tries the lock and moves on to the next worker. `state`
-// and `jobSlot` are also read without the mutex (release/acquire), so that a
-// renderer skips workers busy with another port's job.
+// A block's windchest groups are a batch: the renderer publishes them, wakes
+// as many idle workers as there are groups beyond its own first, and then
+// takes groups itself; every thread takes the next group nobody has started,
+// so a worker that does not get the processor holds nothing up. The renderer
+// returns once every group of its batch is done. Each port has its own batch,
+// so up to four ports render at once on the same workers.
 //
-// Nothing is allocated after construction: slots live in the workers.
+// Workers run at the renderer's own scheduling policy and priority, never
+// above it; when they cannot be given it (a real-time audio thread without
+// the right to raise them) the renderer mixes alone.
+//
+// Voices can also be handed out one at a time: a job is one voice mixed over
+// the group's frames into the worker's own slot of integer sums, one slot per
+// output port; the caller clears its slots, posts every voice of the group
+// under the group's lock, then waits for its jobs and adds every worker's
+// slot into the group sum. A worker holds its mutex while it mixes such a
+// job, so a poster only ever tries the lock and moves on to the next worker.
+//
+// Nothing is allocated after construction: slots and batches live in the pool.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -47,6 +53,12 @@ private:
     int count_;
 };
 
+// A thread's scheduling policy (SCHED_OTHER, SCHED_FIFO, ...) and priority.
+struct ThreadScheduling {
+    int policy = 0;
+    int priority = 0;
+};
+
 class AudioProcessorPool {
 public:
     static constexpr int SlotCount = 4;
@@ -59,9 +71,17 @@ public:
     // The processors the system reports (0 when it cannot tell).
     static int SystemCpuCount();
 
+    // How the pool reads the calling thread's scheduling and gives it to a
+    // worker (false: not allowed). Empty: the system's own calls.
+    struct SchedulingAccess {
+        std::function<ThreadScheduling()> ofCaller;
+        std::function<bool(std::thread& worker, const ThreadScheduling& scheduling)> apply;
+    };
+
     // One worker per processor, at least one. `launch` starts the threads
     // (tests inject failing or slow starts); empty: std::thread.
-    explicit AudioProcessorPool(int cpuCount = SystemCpuCount(), Launcher launch = {});
+    explicit AudioProcessorPool(int cpuCount = SystemCpuCount(), Launcher launch = {},
+                                SchedulingAccess scheduling = {});
     // Ends every worker, whether it waits, mixes or has not reached its loop.
     ~AudioProcessorPool();
     AudioProcessorPool(const AudioProcessorPool&) = delete;
@@ -85,10 +105,29 @@ public:
     // Slot `slot` of worker `worker`, SlotFrames stereo frames (tests).
     const int32_t* SlotData(int worker, int slot) const;
 
+    // Whether the workers may help the calling thread: they run, or now
+    // have been given, its scheduling policy and priority. A real-time
+    // caller whose workers cannot be raised to it mixes alone.
+    bool ServesCaller();
+
+    // Runs task(context, i) for every i below `count` (at most MaxBatch)
+    // on the calling thread and the workers, each task once, and returns
+    // when all have run. `slot` is the caller's port index.
+    using Task = void (*)(void* context, int index);
+    static constexpr int MaxBatch = 16;
+    void RunBatch(int32_t slot, int count, Task task, void* context);
+    // Sums for task `index` of slot `slot`'s batches: BatchSumValues values
+    // (a windchest group's sum), kept by the pool so that no renderer needs
+    // room for every group's sum on its own stack.
+    static constexpr int BatchSumValues = 2 * (MaxGroupFrames + 2);
+    int32_t* BatchSums(int32_t slot, int index);
+
+    // Batch tasks the workers have run (tests).
+    uint64_t TasksHelped() const { return helped_.load(std::memory_order_relaxed); }
+
 private:
     struct Worker {
         std::mutex mutex;
-        std::condition_variable wake; // a job or the stop request
         std::condition_variable done; // a job finished
         bool hasJob = false;          // under mutex
         bool stopRequested = false;   // under mutex
@@ -102,11 +141,37 @@ private:
         int32_t slots[SlotCount][2 * SlotFrames] = {};
     };
 
+    // One port's batch. `ticket` packs the batch number (above bit 16),
+    // the task count (bits 8..15) and the next task to take (bits 0..7): a
+    // taker that read an older batch fails its compare-and-swap.
+    struct alignas(64) Batch {
+        std::atomic<uint64_t> ticket{0};
+        std::atomic<int32_t> remaining{0}; // tasks not finished; the owner waits on it
+        std::atomic<int32_t> ownerSleeps{0};
+        Task task = nullptr;               // written before the ticket
+        void* context = nullptr;
+        uint64_t number = 0;               // owner only
+    };
+
     bool TryPostVoice(Worker& worker, PipeVoice* voice, int32_t slot, int32_t frames,
                       int32_t pan);
     void Entry(Worker& worker);
+    // Takes and runs one task of `batch`; false when none is left.
+    bool TakeTask(Batch& batch, bool worker);
+    void WakeWorkers(int count);
 
     std::vector<std::unique_ptr<Worker>> workers_;
     std::unique_ptr<CountingSemaphore> idleWorkers_;
     int started_ = 0;
+    SchedulingAccess scheduling_;
+    Batch batches_[SlotCount];
+    std::vector<int32_t> batchSums_; // SlotCount x MaxBatch x BatchSumValues
+    // Bumped for every batch, voice job and the stop; idle workers sleep on it.
+    alignas(64) std::atomic<int32_t> wakeups_{0};
+    std::atomic<bool> stopping_{false};
+    std::atomic<uint64_t> helped_{0};
+    // The scheduling the workers were last given and whether they serve it.
+    std::atomic<uint64_t> workersScheduling_{~uint64_t(0)};
+    std::atomic<bool> workersServe_{false};
+    std::atomic<bool> adjusting_{false};
 };

@@ -74,10 +74,10 @@ void DecideFade(PipeVoice& voice, OrgSound& sound, int32_t now)
     }
 }
 
-// Mixes (or posts) every voice of group `g` on this port into `sum`, then
-// returns the voices that ended to the pool. Under the group's lock.
-void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t pan,
-              AudioProcessorPool* pool, int main, int32_t now, int32_t* sum)
+// Mixes every voice of group `g` on this port into `sum`, then returns the
+// voices that ended to the pool. Under the group's lock.
+void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t pan, int main,
+              int32_t now, int32_t* sum)
 {
     std::lock_guard<std::mutex> lock(sound.groupLocks[g]);
     std::atomic<PipeVoice*>& head = sound.groupVoices[g];
@@ -86,11 +86,8 @@ void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t 
             continue;
         if (v->state > 1)
             DecideFade(*v, sound, now);
-        if (!pool || !pool->PostVoice(v, port.index, groupFrames, pan))
-            MixGroupVoice(*v, groupFrames, pan, sum);
+        MixGroupVoice(*v, groupFrames, pan, sum);
     }
-    if (pool)
-        pool->WaitAndMix(port.index, sum, groupFrames);
 
     PipeVoice* previous = nullptr;
     for (PipeVoice* v = head.load(std::memory_order_relaxed); v;) {
@@ -119,6 +116,41 @@ void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t 
         v = next;
     }
 }
+
+// A windchest group of one piece: what is known before its voices are mixed.
+struct GroupWork {
+    int group;
+    OrgWindchest* chest;
+    float gain;
+    int frames; // groupFrames
+    int32_t pan;
+    int32_t* sum;
+};
+
+// The groups of one piece, mixed in any order and on any thread (each under
+// its own lock) and then added into the mix in group order.
+struct GroupBatch {
+    OrgSound* sound;
+    SoundPort* port;
+    int main;
+    int32_t now;
+    int n;
+    int count = 0;
+    GroupWork work[OrgSound::GroupCount];
+};
+
+void MixGroupWork(void* context, int index)
+{
+    GroupBatch& batch = *static_cast<GroupBatch*>(context);
+    const GroupWork& w = batch.work[index];
+    std::fill(w.sum, w.sum + 2 * (w.frames + 2), 0);
+    MixGroup(*batch.sound, *batch.port, w.group, w.frames, w.pan, batch.main, batch.now, w.sum);
+    FitGroupFrames(w.sum, w.frames, batch.n);
+}
+
+// Spreading a piece over the workers costs a few wake-ups: worth it from
+// about this many voice-frames on.
+constexpr int64_t PoolMinVoiceFrames = 32 * 1024;
 
 // Moving average over the last `length` frames of each channel, carried
 // across blocks by the port's rings.
@@ -207,12 +239,12 @@ void RenderPiece(float* output, int frames, SoundPort& port)
         }
     }
 
-    // Windchest groups.
-    AudioProcessorPool* pool =
-        sound->multiThread.load(std::memory_order_relaxed) ? sound->processorPool.get() : nullptr;
+    // Windchest groups: mixed here, or spread over the processor pool's
+    // workers while this thread mixes too; added in group order either way.
     const int32_t volume = sound->volume.load(std::memory_order_relaxed);
     const int32_t volumeAdjust = organ && organ->VolumeAdjust > 0 ? organ->VolumeAdjust : 100;
-    const int32_t now = organ ? organ->RenderClock.load(std::memory_order_relaxed) : 0;
+    GroupBatch batch{sound, &port, main,
+                     organ ? organ->RenderClock.load(std::memory_order_relaxed) : 0, n, 0, {}};
     for (int g = 0; g < OrgSound::GroupCount; ++g) {
         if (!sound->groupVoices[g].load(std::memory_order_relaxed))
             continue;
@@ -220,22 +252,37 @@ void RenderPiece(float* output, int frames, SoundPort& port)
                                   ? organ->Windchests[static_cast<size_t>(g)].get()
                                   : nullptr;
         const double enclosure = chest ? UpdateEnclosureGain(*chest, organ->Enclosures) : 1.0;
-        std::fill(b.groupGain, b.groupGain + n, GroupOutputGain(enclosure, volume, volumeAdjust));
         int groupFrames = n;
         if (chest)
             groupFrames += 2 * GroupPitchOffset(*chest, results, tremulants);
-        groupFrames = std::clamp(groupFrames, 1, MaxGroupFrames);
-        std::fill(b.groupSum, b.groupSum + 2 * (groupFrames + 2), 0);
-        if (pool)
-            pool->ClearSlots(port.index);
-        MixGroup(*sound, port, g, groupFrames, chest ? chest->Panpot.Load() : 64, pool, main, now,
-                 b.groupSum);
-        FitGroupFrames(b.groupSum, groupFrames, n);
-        if (chest)
-            ApplyGroupTremulants(*chest, results, gains, tremulants, b.groupGain, n);
+        batch.work[batch.count++] = {g,
+                                     chest,
+                                     GroupOutputGain(enclosure, volume, volumeAdjust),
+                                     std::clamp(groupFrames, 1, MaxGroupFrames),
+                                     chest ? chest->Panpot.Load() : 64,
+                                     b.groupSum};
+    }
+    AudioProcessorPool* pool =
+        sound->multiThread.load(std::memory_order_relaxed) ? sound->processorPool.get() : nullptr;
+    const bool spread = pool && batch.count > 1 &&
+                        int64_t(sound->voicesInUse.load(std::memory_order_relaxed)) * n >=
+                            PoolMinVoiceFrames &&
+                        pool->ServesCaller();
+    if (spread) {
+        for (int i = 0; i < batch.count; ++i)
+            batch.work[i].sum = pool->BatchSums(port.index, i);
+        pool->RunBatch(port.index, batch.count, MixGroupWork, &batch);
+    }
+    for (int i = 0; i < batch.count; ++i) {
+        const GroupWork& w = batch.work[i];
+        if (!spread)
+            MixGroupWork(&batch, i);
+        std::fill(b.groupGain, b.groupGain + n, w.gain);
+        if (w.chest)
+            ApplyGroupTremulants(*w.chest, results, gains, tremulants, b.groupGain, n);
         for (int k = 0; k < n; ++k) {
-            fresh[2 * k] += static_cast<float>(b.groupSum[2 * k]) * b.groupGain[k];
-            fresh[2 * k + 1] += static_cast<float>(b.groupSum[2 * k + 1]) * b.groupGain[k];
+            fresh[2 * k] += static_cast<float>(w.sum[2 * k]) * b.groupGain[k];
+            fresh[2 * k + 1] += static_cast<float>(w.sum[2 * k + 1]) * b.groupGain[k];
         }
     }
 

@@ -5,6 +5,7 @@
 #include "sound/PipeVoice.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -91,10 +92,118 @@ inline void Add(int32_t* target, int64_t value)
     *target = static_cast<int32_t>(static_cast<uint32_t>(*target) + static_cast<uint32_t>(value));
 }
 
+// Decoded frames one step of two writes; a step may write its second frame
+// one past the frames wanted, so the decode buffer keeps one frame spare.
+using Frame = int16_t[2];
+
+// Decodes `steps` raw steps of the current segment, all but the last wholly
+// inside it. Answers the frames written.
+template <int Format>
+int DecodeRaw(PipeVoice& voice, int steps, Frame* out)
+{
+    constexpr int stepBytes = Format == 3 ? 8 : 4;
+    const uint8_t* p = voice.segmentEnd + voice.position;
+    // A last step that ends beyond the segment gives only its first frame.
+    const int frames = 2 * steps - (int64_t(voice.position) + int64_t(steps) * stepBytes > 0 ? 1 : 0);
+    if (Format == 3) {
+        std::memcpy(out, p, static_cast<size_t>(frames) * 4);
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            int16_t s;
+            std::memcpy(&s, p + 2 * i, 2);
+            out[i][0] = out[i][1] = s;
+        }
+    }
+    voice.position += steps * stepBytes;
+    return frames;
+}
+
+// Sign-extends the low `bits` bits: the codec's Signed without its masking
+// of the top, for values already shifted into place.
+template <int Bits>
+inline int32_t Low(uint32_t v)
+{
+    return static_cast<int32_t>(v << (32 - Bits)) >> (32 - Bits);
+}
+
+// Decodes compressed steps of the current segment until `steps` steps are
+// done or the segment ends; the code lengths are chosen without branches.
+template <int Format>
+int DecodeCompressed(PipeVoice& voice, int steps, Frame* out)
+{
+    const uint8_t* end = voice.segmentEnd;
+    int32_t position = voice.position;
+    int16_t v[4], d[4];
+    std::memcpy(v, voice.decoderValue, sizeof(v));
+    std::memcpy(d, voice.decoderDelta, sizeof(d));
+    int got = 0;
+    // The branch-free reader reads four (mono) or eight (stereo) bytes: the
+    // last codes of a segment go through the codec's own reader.
+    constexpr int32_t reach = Format == 0 ? 4 : 8;
+    while (steps > 0 && position <= -reach) {
+        const uint8_t* p = end + position;
+        int32_t s[4];
+        int size;
+        if (Format == 0) {
+            const uint32_t w = pipe_codec::Load32(p);
+            const bool shortCode = w & 1u;
+            const int32_t f = Low<8>(w >> 1), g = Low<7>(w >> 9);
+            const int32_t fl = static_cast<int32_t>(static_cast<uint32_t>(f) << 8) | ((w >> 16) & 0xFFu);
+            const int32_t gl = static_cast<int32_t>(static_cast<uint32_t>(g) << 8) | ((w >> 24) & 0xFFu);
+            s[0] = s[1] = shortCode ? f : fl;
+            s[2] = s[3] = shortCode ? g : gl;
+            size = shortCode ? 2 : 4;
+        } else {
+            const uint32_t w0 = pipe_codec::Load32(p);
+            const uint32_t w1 = pipe_codec::Load32(p + 4);
+            const bool two = w0 & 1u;
+            const bool four = (w0 & 3u) == 2u;
+            const int32_t a0 = Low<8>(w0 >> 2), a1 = Low<8>(w0 >> 10), a2 = Low<7>(w0 >> 18),
+                          a3 = Low<7>(w0 >> 25);
+            const auto join = [](int32_t high, uint32_t low) {
+                return static_cast<int32_t>(static_cast<uint32_t>(high) << 8) |
+                       static_cast<int32_t>(low & 0xFFu);
+            };
+            const int32_t l0 = join(a0, w1), l1 = join(a1, w1 >> 8), l2 = join(a2, w1 >> 16),
+                          l3 = join(a3, w1 >> 24);
+            s[0] = two ? Low<4>(w0 >> 1) : four ? a0 : l0;
+            s[1] = two ? Low<4>(w0 >> 5) : four ? a1 : l1;
+            s[2] = two ? Low<4>(w0 >> 9) : four ? a2 : l2;
+            s[3] = two ? Low<3>(w0 >> 13) : four ? a3 : l3;
+            size = two ? 2 : four ? 4 : 8;
+        }
+        for (int i = 0; i < 4; ++i) {
+            d[i] = static_cast<int16_t>(d[i] + s[i]);
+            v[i] = static_cast<int16_t>(v[i] + d[i]);
+        }
+        position += size;
+        out[got][0] = v[0];
+        out[got][1] = v[1];
+        out[got + 1][0] = v[2];
+        out[got + 1][1] = v[3];
+        got += position <= 0 ? 2 : 1;
+        --steps;
+    }
+    while (steps > 0 && position < 0) {
+        int16_t lanes[4];
+        position += pipe_codec::DecodeStep(Format, end + position, v, d, lanes);
+        out[got][0] = lanes[0];
+        out[got][1] = lanes[1];
+        out[got + 1][0] = lanes[2];
+        out[got + 1][1] = lanes[3];
+        got += position <= 0 ? 2 : 1;
+        --steps;
+    }
+    voice.position = position;
+    std::memcpy(voice.decoderValue, v, sizeof(v));
+    std::memcpy(voice.decoderDelta, d, sizeof(d));
+    return got;
+}
+
 // Decodes `need` frames of `voice` into `out`, two per step, following loops.
 // Answers the frames written (need, or need + 1 when the last step overshot);
-// the frames after a voice's end are silence.
-int Decode(PipeVoice& voice, int need, int16_t (*out)[2])
+// the frames after a voice's end are silence. `out` has room for need + 1.
+int Decode(PipeVoice& voice, int need, Frame* out)
 {
     int got = 0;
     while (got < need) {
@@ -111,22 +220,137 @@ int Decode(PipeVoice& voice, int need, int16_t (*out)[2])
                 break; // nothing to loop: silent until the key up releases it
             continue;
         }
-        int16_t lanes[4];
-        voice.position += pipe_codec::DecodeStep(voice.format, voice.segmentEnd + voice.position,
-                                                 voice.decoderValue, voice.decoderDelta, lanes);
-        out[got][0] = lanes[0];
-        out[got][1] = lanes[1];
-        ++got;
-        // A position beyond the end means the step's second frame lies after the part.
-        if (voice.position <= 0) {
-            out[got][0] = lanes[2];
-            out[got][1] = lanes[3];
-            ++got;
+        const int steps = (need - got + 1) / 2;
+        switch (voice.format) {
+        case 3: {
+            // Whole steps left in the segment, the last one possibly half.
+            const int left = static_cast<int>((-int64_t(voice.position) + 7) / 8);
+            got += DecodeRaw<3>(voice, std::min(steps, left), out + got);
+            break;
+        }
+        case 1: {
+            const int left = static_cast<int>((-int64_t(voice.position) + 3) / 4);
+            got += DecodeRaw<1>(voice, std::min(steps, left), out + got);
+            break;
+        }
+        case 2:
+            got += DecodeCompressed<2>(voice, steps, out + got);
+            break;
+        default:
+            got += DecodeCompressed<0>(voice, steps, out + got);
+            break;
         }
     }
     for (int i = got; i < need; ++i)
         out[i][0] = out[i][1] = 0;
     return std::max(got, need);
+}
+
+// The frames of a voice whose envelope stays level for the whole chunk (the
+// usual sustained pipe) all get the same weights, so they are weighted in one
+// pass and mixed by loops without branches. The filter's rounding toward zero
+// is folded into one arithmetic shift so that its recursion stays short:
+// x + trunc((y - x) c / 256) = (y c + 256 x - x c + r) >> 8 with r = 255 when
+// y < x, else 0.
+struct Level {
+    int32_t left;  // weights
+    int32_t right;
+    int32_t g;     // envelope value, 0 or above
+    int shift;
+    // The whole product (s w >> 7) g fits 32 bits.
+    bool narrow;
+};
+
+inline int64_t FilterStep(int64_t x, int64_t& y, int64_t c)
+{
+    const int64_t toZero = ((y - x) >> 63) & 255;
+    y = (y * c + (x * 256 - x * c + toZero)) >> 8;
+    return y;
+}
+
+template <bool Narrow>
+inline int32_t Weigh(int32_t s, int32_t w, int32_t g, int shift)
+{
+    if (Narrow)
+        return (((s * w) >> 7) * g) >> shift;
+    return static_cast<int32_t>((int64_t((s * w) >> 7) * g) >> shift);
+}
+
+template <bool Narrow>
+void WeighFrames(const Frame* in, int n, const Level& level, int32_t* out)
+{
+    for (int i = 0; i < n; ++i) {
+        out[2 * i] = Weigh<Narrow>(in[i][0], level.left, level.g, level.shift);
+        out[2 * i + 1] = Weigh<Narrow>(in[i][1], level.right, level.g, level.shift);
+    }
+}
+
+template <bool Narrow, bool Filtered>
+void MixLevel(const Frame* in, int frames, const Level& level, Filter& filter, int32_t* target)
+{
+    int64_t yl = filter.left, yr = filter.right;
+    const int64_t c = filter.coefficient;
+    for (int k = 0; k < frames; ++k) {
+        int64_t left = Weigh<Narrow>(in[k][0], level.left, level.g, level.shift);
+        int64_t right = Weigh<Narrow>(in[k][1], level.right, level.g, level.shift);
+        if (Filtered) {
+            left = FilterStep(left, yl, c);
+            right = FilterStep(right, yr, c);
+        }
+        Add(&target[2 * k], left);
+        Add(&target[2 * k + 1], right);
+    }
+    filter.left = yl;
+    filter.right = yr;
+}
+
+// `weighted` (left, right) frame i + 1 is buffer frame i, and frame 0 repeats buffer frame
+// 0: the read position before the first frame (a phase below 0) reads it.
+// The read position of output frame k is phase + k (65536 + pitch) in 16.16:
+// the stepping of AdvanceRead for a phase from -65536 to 131071.
+template <bool Filtered>
+void MixPitchedLevel(const int32_t* weighted, int frames, int64_t phase, int32_t pitch,
+                     Filter& filter, int32_t* target)
+{
+    int64_t yl = filter.left, yr = filter.right;
+    const int64_t c = filter.coefficient;
+    const int64_t step = 65536 + int64_t(pitch);
+    int64_t at = phase;
+    for (int k = 0; k < frames; ++k, at += step) {
+        const int32_t* a = weighted + 2 * ((at >> 16) + 1); // then b = a + 2
+        const int64_t frac = (at & 0xFFFF) >> 8;
+        int64_t left = a[0] + (((int64_t(a[2]) - a[0]) * frac) >> 8);
+        int64_t right = a[1] + (((int64_t(a[3]) - a[1]) * frac) >> 8);
+        if (Filtered) {
+            left = FilterStep(left, yl, c);
+            right = FilterStep(right, yr, c);
+        }
+        Add(&target[2 * k], left);
+        Add(&target[2 * k + 1], right);
+    }
+    filter.left = yl;
+    filter.right = yr;
+}
+
+template <bool Filtered>
+void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t pitch, int64_t phase,
+                   const Level& level, Filter& filter, int32_t* target)
+{
+    if (pitch == 0) {
+        if (level.narrow)
+            MixLevel<true, Filtered>(buffer, frames, level, filter, target);
+        else
+            MixLevel<false, Filtered>(buffer, frames, level, filter, target);
+        return;
+    }
+    int32_t weighted[2 * (MaxVoiceDecodeFrames + 1)];
+    if (level.narrow)
+        WeighFrames<true>(buffer, last + 1, level, weighted + 2);
+    else
+        WeighFrames<false>(buffer, last + 1, level, weighted + 2);
+    weighted[0] = weighted[2];
+    weighted[1] = weighted[3];
+    MixPitchedLevel<Filtered>(weighted, frames, phase, pitch, filter, target);
 }
 
 void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
@@ -137,8 +361,14 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
     // Frames the block consumes: one past the last frame the interpolation
     // reads. The next block starts there with the phase carried over, so a
     // phase above 65535 is counted once, by the next block's first step.
+    // A phase from -65536 to 131071 (all a block leaves) moves the read
+    // position by exactly 65536 + pitch per frame.
+    const bool steadyPhase = voice.phase >= -65536 && voice.phase <= 131071;
     int count = frames;
-    if (pitch != 0) {
+    if (pitch != 0 && steadyPhase) {
+        const int64_t j = (voice.phase + int64_t(frames - 1) * (65536 + pitch)) >> 16;
+        count = static_cast<int>(std::clamp<int64_t>(j + 1, 0, MaxVoiceDecodeFrames - 3));
+    } else if (pitch != 0) {
         int64_t t = voice.phase;
         int64_t j = -1;
         for (int k = 0; k < frames; ++k) {
@@ -182,7 +412,21 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
     // The envelope steps once per two frames, counted across blocks: after
     // the second frame of a pair without pitch, before it with pitch.
     const int parity = voice.oddMixFrame & 1;
-    if (pitch == 0) {
+    const int64_t widest = 256 * std::max(std::abs(w.left), std::abs(w.right)) + 1;
+    const bool level = env.step == 0 && env.g >= 0 && w.shift <= 31 &&
+                       ((widest * env.g) >> w.shift) < (int64_t(1) << 30) && widest < 65536 * 256;
+    if (level && (pitch == 0 || steadyPhase)) {
+        const Level lv{static_cast<int32_t>(w.left), static_cast<int32_t>(w.right),
+                       static_cast<int32_t>(env.g), w.shift, widest * env.g < (int64_t(1) << 31)};
+        if (filter.on)
+            MixLevelChunk<true>(buffer, frames, last, pitch, voice.phase, lv, filter, target);
+        else
+            MixLevelChunk<false>(buffer, frames, last, pitch, voice.phase, lv, filter, target);
+        if (pitch != 0) {
+            const int64_t t = ((voice.phase + int64_t(frames - 1) * (65536 + pitch)) & 0xFFFF) + pitch;
+            voice.phase = static_cast<int32_t>(t < 0 ? t + 65536 : t);
+        }
+    } else if (pitch == 0) {
         for (int k = 0; k < frames; ++k) {
             const int64_t left = w.Apply(buffer[k][0], w.left, env.g);
             const int64_t right = w.Apply(buffer[k][1], w.right, env.g);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -217,6 +219,94 @@ TEST(ProcessorPool, EndsEveryWorkerAndFallsBackWithoutThreads)
     std::vector<int32_t> sum(2 * 64, 5);
     none.WaitAndMix(0, sum.data(), 64);
     EXPECT_EQ(sum, std::vector<int32_t>(2 * 64, 5));
+}
+
+// The workers take the renderer's own policy and priority, read from its
+// thread and never raised above it; a real-time renderer whose workers
+// cannot be raised is told to mix alone, and the workers go back to normal.
+TEST(ProcessorPool, WorkersTakeTheCallersSchedulingAndNeverMore)
+{
+    struct Fake {
+        ThreadScheduling caller{SCHED_OTHER, 0};
+        bool realTimeAllowed = true;
+        std::vector<ThreadScheduling> applied;
+    };
+    Fake fake;
+    AudioProcessorPool::SchedulingAccess access;
+    access.ofCaller = [&fake] { return fake.caller; };
+    access.apply = [&fake](std::thread&, const ThreadScheduling& s) {
+        fake.applied.push_back(s);
+        return fake.realTimeAllowed || (s.policy != SCHED_FIFO && s.policy != SCHED_RR);
+    };
+    AudioProcessorPool pool(3, {}, access);
+    using Given = std::vector<std::pair<int, int>>; // policy, priority per call
+    const auto applied = [&fake] {
+        Given got;
+        for (const ThreadScheduling& s : fake.applied)
+            got.emplace_back(s.policy, s.priority);
+        fake.applied.clear();
+        return got;
+    };
+    const std::pair<int, int> normal{SCHED_OTHER, 0};
+
+    // A normal renderer: the workers are made normal once, then serve it.
+    EXPECT_TRUE(pool.ServesCaller());
+    EXPECT_EQ(applied(), Given(3, normal));
+    EXPECT_TRUE(pool.ServesCaller());
+    EXPECT_TRUE(fake.applied.empty()) << "asked again although nothing changed";
+
+    // A real-time renderer at 70 with the right: every worker at FIFO 70.
+    fake.caller = {SCHED_FIFO, 70};
+    EXPECT_TRUE(pool.ServesCaller());
+    EXPECT_EQ(applied(), Given(3, {SCHED_FIFO, 70}));
+
+    // Without the right: tried, then all back to normal, and the renderer
+    // mixes alone until its scheduling changes.
+    fake.caller = {SCHED_RR, 40};
+    fake.realTimeAllowed = false;
+    EXPECT_FALSE(pool.ServesCaller());
+    EXPECT_EQ(applied(), Given({{SCHED_RR, 40}, {SCHED_RR, 40}, {SCHED_RR, 40}, normal, normal, normal}));
+    EXPECT_FALSE(pool.ServesCaller());
+    EXPECT_TRUE(fake.applied.empty());
+    fake.caller = {SCHED_OTHER, 0};
+    EXPECT_TRUE(pool.ServesCaller());
+    EXPECT_EQ(applied(), Given(3, normal));
+
+    // Without started workers nobody is asked.
+    AudioProcessorPool none(2, [](std::thread&, std::function<void()>) { return false; }, access);
+    fake.caller = {SCHED_OTHER, 0};
+    EXPECT_FALSE(none.ServesCaller());
+    EXPECT_TRUE(fake.applied.empty());
+}
+
+// Four ports run batches on the same workers at once: every task of every
+// batch runs exactly once, and a batch returns only when all its tasks ran.
+TEST(ProcessorPoolThreads, BatchesOfFourPortsRunEveryTaskOnce)
+{
+    AudioProcessorPool pool(3);
+    struct Batch {
+        std::atomic<int> runs[AudioProcessorPool::MaxBatch];
+    };
+    std::atomic<int> failures{0};
+    std::vector<std::thread> ports;
+    for (int port = 0; port < 4; ++port)
+        ports.emplace_back([&, port] {
+            Batch batch;
+            for (int round = 0; round < 300; ++round) {
+                const int count = 1 + (round * 7 + port) % AudioProcessorPool::MaxBatch;
+                for (auto& r : batch.runs)
+                    r.store(0);
+                pool.RunBatch(port, count, [](void* context, int index) {
+                    static_cast<Batch*>(context)->runs[index].fetch_add(1);
+                }, &batch);
+                for (int i = 0; i < AudioProcessorPool::MaxBatch; ++i)
+                    if (batch.runs[i].load() != (i < count ? 1 : 0))
+                        ++failures;
+            }
+        });
+    for (auto& t : ports)
+        t.join();
+    EXPECT_EQ(failures, 0);
 }
 
 } // namespace

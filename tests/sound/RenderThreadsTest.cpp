@@ -6,8 +6,11 @@
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
+#include "sound/ProcessorPool.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -89,6 +92,86 @@ TEST(RenderThreads, PortsRenderWhilePlayersAndTheGuiChangeThings)
         SetFineTuneCents(0);
         EXPECT_EQ(o.sound->voicesInUse, 0);
     }
+}
+
+// An organ with voices in all 13 windchest groups: enough for the renderer to
+// spread a block's groups over the pool's workers.
+struct FullOrgan {
+    render_test::Organ o{OrgSound::GroupCount};
+    std::vector<PipeSamplePtr> blocks;
+
+    explicit FullOrgan(bool pooled, std::unique_ptr<AudioProcessorPool> pool = nullptr)
+    {
+        o.sound->multiThread = pooled;
+        if (pool)
+            o.sound->processorPool = std::move(pool);
+        OrgWindchest& chest = *o.organ.Windchests[5];
+        chest.NumberOfTremulants = 1;
+        o.organ.Tremulants.push_back(std::make_unique<OrgTremulant>());
+        o.organ.Tremulants[0]->TuneModDepth = 60;
+        o.organ.Tremulants[0]->state = OrgDrawstop::StateOn;
+        for (int format = 0; format < 4; ++format) {
+            blocks.push_back(render_test::MakeBlock(format, true, 90 + format));
+            blocks.push_back(render_test::MakeBlock(format, false, 64, 64, 3000 + 700 * format));
+        }
+        // 64 held voices and 39 one-shots that end on the way.
+        for (int i = 0; i < 103; ++i) {
+            const bool held = i < 64;
+            PipeSample& block = *blocks[size_t(2 * (i % 4) + (held ? 0 : 1))];
+            const int32_t pitch = i % 3 == 0 ? 0 : i % 3 == 1 ? 3897 : -2000 - 17 * i;
+            PipeVoice* v = o.Play(block, i % OrgSound::GroupCount, 0, pitch, i % 5 ? 1 : 60);
+            v->pan = (i * 29) % 128;
+        }
+    }
+
+    std::vector<float> Render(int blocks)
+    {
+        std::vector<float> all, out(2 * 1024);
+        for (int b = 0; b < blocks; ++b) {
+            const unsigned frames = b % 4 == 3 ? 512 : 1024;
+            RenderBlock(out.data(), frames, o.sound->ports[0]);
+            all.insert(all.end(), out.begin(), out.begin() + 2 * frames);
+        }
+        return all;
+    }
+};
+
+// The pool's workers mix whole windchest groups while the renderer mixes
+// others: the output is the inline output, sample for sample, and every
+// voice that ended is returned. (One organ at a time: the engine is global.)
+TEST(RenderThreads, GroupsSpreadOverTheWorkersSoundAsInline)
+{
+    std::vector<float> expected;
+    {
+        FullOrgan alone(false);
+        expected = alone.Render(10);
+        ASSERT_EQ(alone.o.sound->voicesInUse.load(), 64);
+    }
+    for (int workers : {1, 3, 7}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        FullOrgan pooled(true, std::make_unique<AudioProcessorPool>(workers));
+        EXPECT_EQ(pooled.Render(10), expected);
+        EXPECT_EQ(pooled.o.sound->voicesInUse.load(), 64);
+    }
+}
+
+// A real-time renderer whose workers may not be raised to its priority does
+// not wait for them: it mixes every group itself, and sounds the same.
+TEST(RenderThreads, RealTimeRendererWithoutTheRightMixesAlone)
+{
+    std::vector<float> expected;
+    {
+        FullOrgan alone(false);
+        expected = alone.Render(3);
+    }
+    AudioProcessorPool::SchedulingAccess access;
+    access.ofCaller = [] { return ThreadScheduling{SCHED_FIFO, 80}; };
+    access.apply = [](std::thread&, const ThreadScheduling& s) { return s.policy == SCHED_OTHER; };
+    auto pool = std::make_unique<AudioProcessorPool>(4, AudioProcessorPool::Launcher{}, access);
+    AudioProcessorPool* p = pool.get();
+    FullOrgan pooled(true, std::move(pool));
+    EXPECT_EQ(pooled.Render(3), expected);
+    EXPECT_EQ(p->TasksHelped(), 0u);
 }
 
 } // namespace
