@@ -138,10 +138,14 @@ bool PipeLoader::LoadWav(int32_t cents, bool noLoops)
         return false;
     }
     reader.SetTuning(cents);
-    // A file that loops keeps its own rate: its loop is resampled on its own
-    // from the source frames, so that it stays seamless and exact in length.
-    const bool loops = !noLoops && reader.LoopCount() > 0;
-    const bool converted = !loops && reader.ConvertRate() != nullptr;
+    // A file that loops and needs resampling keeps its own rate: its loop is
+    // resampled on its own from the source frames, so that it stays seamless
+    // and exact in length. At the output rate the conversion only moves the
+    // values by a frame.
+    const bool resampledLoop = !noLoops && reader.LoopCount() > 0 &&
+                               std::fabs(reader.step - 1.0) > 1e-9;
+    converted_ = !resampledLoop && reader.ConvertRate() != nullptr;
+    const bool converted = converted_;
     channels_ = reader.Channels() == 2 ? 2 : 1;
     // Whole frames only: a dangling half frame of a stereo file is left out.
     total_ = int64_t(reader.GetCount()) / channels_ * channels_;
@@ -252,7 +256,7 @@ PipeLoader::LoopPlan PipeLoader::PlanLoop(int64_t count) const
     constexpr double Longest = 262144.0;
     // Passes are added until the whole comes this close to a whole even frame
     // count; the stretch that remains detunes the loop by at most this much.
-    constexpr double GoodEnoughCents = 0.01;
+    constexpr double GoodEnoughCents = 0.02;
     const int64_t frames = std::max<int64_t>(count / channels_, 1);
     const double step = reader.step > 0.0 ? reader.step : 1.0;
     const double pass = static_cast<double>(frames) / step;
@@ -275,7 +279,7 @@ PipeLoader::LoopPlan PipeLoader::PlanLoop(int64_t count) const
     return best;
 }
 
-void PipeLoader::MakeLoop(int64_t start, int64_t count, int64_t phase, const LoopPlan& plan,
+void PipeLoader::MakeLoop(int64_t start, int64_t count, double phase, const LoopPlan& plan,
                           int outChannels)
 {
     const int c = channels_;
@@ -290,8 +294,10 @@ void PipeLoader::MakeLoop(int64_t start, int64_t count, int64_t phase, const Loo
     // One frame more than the loop: the encoder's last step reads it, and
     // round the loop it is the loop's first frame.
     for (int64_t j = 0; j <= plan.frames; ++j) {
-        const double p = std::fmod(static_cast<double>(phase) + static_cast<double>(j) * plan.step,
-                                   static_cast<double>(frames));
+        double p = std::fmod(phase + static_cast<double>(j) * plan.step,
+                             static_cast<double>(frames));
+        if (p < 0)
+            p += static_cast<double>(frames);
         const int64_t k = std::min<int64_t>(static_cast<int64_t>(p), frames - 1);
         const int64_t next = k + 1 < frames ? k + 1 : 0;
         const double f = p - static_cast<double>(k);
@@ -427,6 +433,7 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
                 return nullptr;
 
             MakeOutput(0, loopStart_, c);
+            const int64_t attackFrames = outputCount_ / c;
             builder.WriteAttack({output_.data(), outputCount_, static_cast<int32_t>(output_.size())});
             const auto listed = static_cast<int32_t>(std::min<uint32_t>(fileLoops_, INT32_MAX));
             minLoops = std::min(minLoops, listed);
@@ -437,7 +444,16 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
             PipeLoopPoints points;
             points.count = loopCount_;
             if (exactLoop) {
-                MakeLoop(loopFirst, loopLength, (loopStart_ - loopFirst) / c, plan, c);
+                // The loop begins where the attack would go on: its frame j
+                // holds source position j x step less a frame for the
+                // interpolating read, and less one more when the rate
+                // conversion ran (its data holds source frame q at q + 1).
+                const int64_t dataLag = converted_ ? 1 : 0;
+                const double step = reader.step > 0.0 ? reader.step : 1.0;
+                MakeLoop(loopFirst + dataLag * c, loopLength,
+                         static_cast<double>(attackFrames) * step - 1.0 - static_cast<double>(dataLag) -
+                             static_cast<double>(loopFirst / c),
+                         plan, c);
                 points.ends[0] = static_cast<int32_t>(plan.frames);
                 builder.WriteLoopData(
                     {output_.data(), outputCount_, static_cast<int32_t>(output_.size())}, points);

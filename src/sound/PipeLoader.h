@@ -85,13 +85,13 @@ private:
     // A single loop of `count` source values from `start`, resampled to a
     // whole even number of output frames that holds one or more exact passes
     // of it; the passes are read round the loop (the frame after its last is
-    // its first), beginning `phase` source frames into it.
+    // its first), beginning `phase` source frames into it (may be negative).
     struct LoopPlan {
         int64_t frames = 0; // output frames of the loop data
         double step = 1.0;  // source frames per output frame
     };
     LoopPlan PlanLoop(int64_t count) const;
-    void MakeLoop(int64_t start, int64_t count, int64_t phase, const LoopPlan& plan, int outChannels);
+    void MakeLoop(int64_t start, int64_t count, double phase, const LoopPlan& plan, int outChannels);
     bool AddRelease(PipeBlockBuilder& builder, const wxString& path, int r, int32_t cents,
                     int outChannels);
 
@@ -106,6 +106,7 @@ private:
     int64_t total_ = 0;    // sample values (frames x channels)
     int channels_ = 1;
     double effectiveRate_ = 44100; // source frames per second after tuning
+    bool converted_ = false;       // the values were brought to 44100 in place
     int64_t loopStart_ = 0;        // sample value index where the loop data begins
     int64_t loopEnd_ = 0;          // where it ends (exclusive)
     int64_t releaseStart_ = 0;     // where the tail release begins

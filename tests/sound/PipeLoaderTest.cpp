@@ -248,9 +248,10 @@ TEST(PipeLoaderLoops, LoopModeChoosesAmongOverlappingLoops)
         bool dropped;
     };
     const Case cases[] = {
-        // Loop points lie on even frames of the loop data: 150..181 ends on 30.
-        {2, 150, {{0, 30}}, {0}, true},
-        {1, 100, {{0, 100}}, {0}, true},
+        // A single loop of an odd frame count is stored as two whole passes,
+        // so that it plays exactly its length: 150..180 (31 frames) ends on 62.
+        {2, 150, {{0, 62}}, {0}, true},
+        {1, 100, {{0, 202}}, {0}, true},
         // (100, 181) and (150, 201).
         {0, 100, {{0, 80}, {50, 100}}, {1, 0}, false},
     };
@@ -315,22 +316,29 @@ TEST(PipeLoaderLoops, GathersLoopCountsOverPipes)
 
 TEST(PipeLoaderTuning, RetunesToTheOutputRate)
 {
-    // 96000 Hz stereo at +100 cents: a 441 Hz sine comes out a semitone up.
+    // 96000 Hz stereo at +100 cents: a 480 Hz sine comes out a semitone up.
+    // Its loop holds 47 whole periods of 200 frames.
     Bench b;
     b.loader.files.tailRelease = true;
-    WavWriter wav = Sine(96000, 2, 441.0, 19200);
-    wav.loops = {{9601, 18999}};
+    WavWriter wav = Sine(96000, 2, 480.0, 19200);
+    wav.loops = {{9601, 19000}};
     PipeSamplePtr block = b.Build(wav, 100);
     ASSERT_TRUE(block);
     EXPECT_EQ(block->attack.format & ~1, 2); // stereo kept
     std::vector<int16_t> sound = Decode(*block, block->attack);
     const int32_t attackFrames = Frames(sound);
     const double step = 96000.0 / 44100.0 * std::pow(2.0, 100 / 1200.0);
-    const int32_t loopAt = static_cast<int32_t>(9601 / step);
-    EXPECT_EQ(attackFrames, loopAt + (loopAt & 1));
+    // The odd loop start moves to 9602; the attack's frames are counted at
+    // the tuned rate in whole hertz.
+    EXPECT_EQ(attackFrames, static_cast<int32_t>(
+                                9602 * 44100.0 / std::floor(96000.0 * std::pow(2.0, 100 / 1200.0))));
     const std::vector<int16_t> loop = DecodeSegment(*block, 0, 0);
     sound.insert(sound.end(), loop.begin(), loop.end());
-    EXPECT_NEAR(Frames(sound), 18999 / step, 3);
+    // The loop data holds whole passes of the loop, in an even frame count.
+    const double pass = (19000 + 1 - 9601) / step;
+    const double passes = Frames(loop) / pass;
+    EXPECT_EQ(Frames(loop) % 2, 0);
+    EXPECT_NEAR(passes, std::round(passes), 1e-5 * passes) << Frames(loop) << " frames";
 
     // Period from the rising zero crossings of the left channel; the right
     // channel mirrors it.
@@ -349,8 +357,9 @@ TEST(PipeLoaderTuning, RetunesToTheOutputRate)
     }
     ASSERT_GE(rising.size(), 10u);
     const double period = double(rising.back() - rising.front()) / double(rising.size() - 1);
-    EXPECT_NEAR(period, 44100.0 / (441.0 * std::pow(2.0, 1 / 12.0)), 0.05);
-    // The attack ends where the loop data begins: no jump at the join.
+    EXPECT_NEAR(period, 44100.0 / (480.0 * std::pow(2.0, 1 / 12.0)), 0.01);
+    // The attack ends where the loop data begins, and the passes join
+    // seamlessly: no jump at the join.
     EXPECT_LE(joinStep, biggestStep);
 }
 
