@@ -10,6 +10,8 @@
 
 #include <wx/intl.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -80,6 +82,12 @@ int AudioCallback(void* output, void*, unsigned frames, double, unsigned, void* 
             PostMix(out + 2 * static_cast<size_t>(done), piece, *port);
             done += piece;
         }
+    } catch (abi::__forced_unwind&) {
+        // JACK cancels its process thread when a stream closes, which may land
+        // in the middle of a block; that unwinding must go on, or the C++
+        // runtime aborts the whole program.
+        port->flags.fetch_and(static_cast<uint8_t>(~SoundPort::InCallback), std::memory_order_release);
+        throw;
     } catch (...) {
         // The device thread must go on; this block keeps what was rendered.
     }

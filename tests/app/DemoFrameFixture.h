@@ -7,6 +7,7 @@
 #include "FrameTestSupport.h"
 
 #include "foundation/OrgConfig.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -26,7 +27,7 @@ protected:
         settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
         settings.Open();
         g_orgConfig->SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         demoPath = wxString::FromUTF8(demo.dispPath);
         frame = new OrgFrame(nullptr, wxID_ANY, "start");

@@ -9,6 +9,7 @@
 #include "console/OrgTransMeter.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/FakeMidiPorts.h"
 #include "support/TestGui.h"
@@ -64,7 +65,7 @@ protected:
         config.SetAutotuneNote(0);
         config.SetAutotuneStartStr("90 45 40");
         config.SetAutotuneEndStr("80 45 00");
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir_.File("demo"));
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir_.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         demoPath = wxString::FromUTF8(demo.dispPath);
         SetStatusLineListener(&status);

@@ -8,6 +8,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"
@@ -643,7 +644,7 @@ protected:
         settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
         settings.Open();
         SetPrompt(&prompt);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         demoPath = wxString::FromUTF8(demo.dispPath);
         frame = new OrgFrame(nullptr, wxID_ANY, "start");

@@ -11,6 +11,7 @@
 #include "foundation/OrgUtil.h"
 #include "model/OrgStop.h"
 #include "sound/PipeSample.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"
@@ -568,7 +569,7 @@ protected:
         settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
         settings.Open();
         g_orgConfig->SetPipesFileNotExist(0); // no cache question
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         demoPath = wxString::FromUTF8(demo.dispPath);
         frame = new OrgFrame(nullptr, wxID_ANY, "start");

@@ -13,6 +13,7 @@
 #include "platform/AudioOutputApi.h"
 #include "platform/RtMidiPorts.h"
 #include "sound/OrgSound.h"
+#include "support/DemoOrganCopy.h"
 #include "support/ChildProcess.h"
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
@@ -95,7 +96,7 @@ protected:
         settings.Store().Write("UserPath", userDir);
         OrgConfig& config = settings.Open();
         config.SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         demoPath = wxString::FromUTF8(demo.dispPath);
 

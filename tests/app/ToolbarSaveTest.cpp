@@ -6,6 +6,7 @@
 #include "console/OrgToolbar.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -28,7 +29,7 @@ TEST(ToolbarSaveGuiThreads, TheWritersRunShowsOnTheStripAndEndsWithTheControlsBa
     ScriptedPrompt prompt;
     SetPrompt(&prompt);
     TempDir dir;
-    const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
     ASSERT_TRUE(demo.ok) << demo.error;
     g_orgConfig->SetPipesFileNotExist(0);
     auto* frame = new OrgFrame(nullptr, wxID_ANY, "start");

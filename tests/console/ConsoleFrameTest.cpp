@@ -16,6 +16,7 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"
+#include "support/DemoOrganCopy.h"
 #include "support/FakeMidiPorts.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -48,7 +49,7 @@ protected:
             return;
         if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
             wxImage::AddHandler(new wxPNGHandler);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         ASSERT_TRUE(file.Load(wxString::FromUTF8(demo.dispPath)));
         values.file = &file;

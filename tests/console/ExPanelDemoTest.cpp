@@ -9,6 +9,7 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgPrompt.h"
 #include "model/OrgStop.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -30,7 +31,7 @@ protected:
         settings.Open();
         g_orgConfig->SetPipesFileNotExist(0);
         SetPrompt(&prompt);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         path = wxString::FromUTF8(demo.dispPath);
         AddPanel();

@@ -9,6 +9,7 @@
 #include "files/OrgDispWriter.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgControlHooks.h"
+#include "support/DemoOrganCopy.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -123,7 +124,7 @@ TEST(BuiltInImagesGui, DemoDrawstopIsPaintedWithItsFace)
 {
     PELMORA_REQUIRE_GUI();
     TempDir dir;
-    const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
     ASSERT_TRUE(demo.ok) << demo.error;
     TestSettings settings;
     TempDir userDir;

@@ -9,6 +9,7 @@
 #include "model/OrgManual.h"
 
 #include "DemoOrgan.h"
+#include "support/DemoOrganCopy.h"
 
 #include <wx/app.h>
 #include <wx/filefn.h>
@@ -425,7 +426,7 @@ TEST_F(RoundTrip, LongFormOrgan)
 
 TEST_F(RoundTrip, DemoOrgan)
 {
-    const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
     ASSERT_TRUE(demo.ok) << demo.error;
     Check(demo.dispPath);
     EXPECT_EQ(organ->ChurchName, "Pelmora Demo Organ");

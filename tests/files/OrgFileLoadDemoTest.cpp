@@ -9,6 +9,7 @@
 #include "foundation/OrgConfig.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgDrawstop.h"
+#include "support/DemoOrganCopy.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSettings.h"
 
@@ -27,7 +28,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new TempDir;
-        demo = testdata::WriteDemoOrgan(dir->File("demo"));
+        demo = CopyDemoOrgan(dir->File("demo"));
     }
     static void TearDownTestSuite()
     {

@@ -6,6 +6,7 @@
 #include "WavWriter.h"
 #include "files/PipesTestSupport.h"
 #include "foundation/OrgUtil.h"
+#include "support/DemoOrganCopy.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"
 
@@ -226,7 +227,7 @@ TEST_F(PipesCache, WritesEverySampleAndTheWalkReadsThemBack)
 
 TEST_F(PipesCache, DemoOrganCacheHoldsTheBlocksOfItsWavs)
 {
-    const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
     ASSERT_TRUE(demo.ok) << demo.error;
     dispPath = demo.dispPath;
     std::unique_ptr<OrgFile> built = Built();

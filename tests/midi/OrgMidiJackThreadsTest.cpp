@@ -186,7 +186,7 @@ TEST_F(OrgMidiJackThreads, BannerAndEnclosureLevelCommandsReachTheConsole)
     expected.push_back({0xB3, 83, 64});
     for (int i = 0; i < 20; ++i)
         expected.push_back({0xB3, 80, 32});
-    ASSERT_EQ(inbox.WaitFor(expected.size()), expected);
+    ASSERT_EQ(inbox.WaitFor(expected.size()), expected) << "the server's ports:\n" << JackConnections();
 
     keys->sendMessage(Bytes{0xB0, 0x07, 20}.data(), 3);
     ASSERT_TRUE(PumpUntil(manager, [&] { return pedal.GetPosition() == 20; }));

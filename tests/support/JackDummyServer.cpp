@@ -142,7 +142,11 @@ JackDummyServer::JackDummyServer(int rate, int period)
         if (lock_ < 0 || Answers(name_))
             continue;
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        pid_ = Spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r",
+        // The clients are test programs under the sanitizers on a machine that
+        // may be busy: the server waits up to ten seconds for one to answer
+        // before it gives up on it and drops its ports (its default is half
+        // a second).
+        pid_ = Spawn({"jackd", "--no-realtime", "-t", "10000", "-n", name_, "-d", "dummy", "-r",
                       std::to_string(rate), "-p", std::to_string(period)});
         if (pid_ <= 0) {
             reason_ = "jackd could not be started";
