@@ -90,7 +90,7 @@ bool Answers(const std::string& name)
 
 } // namespace
 
-JackDummyServer::JackDummyServer(int rate)
+JackDummyServer::JackDummyServer(int rate, int period)
 {
     if (!OnPath("jackd") || !OnPath("jack_wait")) {
         reason_ = "jackd is not installed (package jackd2)";
@@ -109,7 +109,7 @@ JackDummyServer::JackDummyServer(int rate)
             continue;
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         pid_ = Spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r",
-                      std::to_string(rate), "-p", "1024"});
+                      std::to_string(rate), "-p", std::to_string(period)});
         if (pid_ <= 0) {
             reason_ = "jackd could not be started";
             pid_ = -1;

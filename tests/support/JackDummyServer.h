@@ -8,8 +8,8 @@
 
 class JackDummyServer {
 public:
-    // A server at `rate` Hz with 1024-frame periods.
-    explicit JackDummyServer(int rate = 44100);
+    // A server at `rate` Hz with periods of `period` frames.
+    explicit JackDummyServer(int rate = 44100, int period = 1024);
     ~JackDummyServer();
     JackDummyServer(const JackDummyServer&) = delete;
     JackDummyServer& operator=(const JackDummyServer&) = delete;
