@@ -148,6 +148,7 @@ BENCHMARK(BM_WavLoad)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->UseRealTime() // the work is on other threads: wall time, not this thread's CPU
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 

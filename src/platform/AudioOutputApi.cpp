@@ -1,6 +1,7 @@
 #include "platform/AudioOutputApi.h"
 
 #include "foundation/OrgGlobals.h"
+#include "platform/RtMidiPorts.h"
 
 #include <cstdlib>
 
@@ -12,7 +13,10 @@ const OrgResetHook hook([] { factory_ = nullptr; });
 
 class RtAudioOutput final : public AudioOutputApi {
 public:
-    explicit RtAudioOutput(RtAudio::Api api) : audio_(api) { audio_.showWarnings(false); }
+    explicit RtAudioOutput(RtAudio::Api api) : audio_(api), jack_(api == RtAudio::UNIX_JACK)
+    {
+        audio_.showWarnings(false);
+    }
 
     unsigned DeviceCount() override { return audio_.getDeviceCount(); }
 
@@ -31,33 +35,38 @@ public:
     unsigned OpenStream(const AudioStreamRequest& request, RtAudioCallback callback,
                         void* userData) override
     {
-        RtAudio::StreamParameters output;
-        output.deviceId = request.device;
-        output.nChannels = 2;
-        output.firstChannel = 0;
-        unsigned frames = request.bufferFrames;
-        RtAudio::StreamOptions options;
-        options.flags = RTAUDIO_SCHEDULE_REALTIME;
-        options.numberOfBuffers = request.numberOfBuffers;
-        options.streamName = request.streamName;
-        options.priority = request.priority;
-        try {
-            audio_.openStream(&output, nullptr, RTAUDIO_FLOAT32, 44100, &frames, callback,
-                              userData, &options, nullptr);
-        } catch (const RtAudioError&) {
-            // Without real-time rights (a desktop session without them, CI)
-            // the scheduling request itself can be what fails.
-            if (audio_.isStreamOpen())
-                audio_.closeStream();
-            frames = request.bufferFrames;
-            options.flags = 0;
-            audio_.openStream(&output, nullptr, RTAUDIO_FLOAT32, 44100, &frames, callback,
-                              userData, &options, nullptr);
+        // On JACK the stream gets one input too, which the callback ignores:
+        // the MIDI inputs feed it (LinkJackMidiBeforeAudio), so JACK runs them
+        // before this client and a note plays in the block of its own cycle.
+        // Where the device has no input, or refuses one, output only.
+        linked_ = false;
+        name_ = request.streamName;
+        if (jack_) {
+            bool inputs = false;
+            try {
+                inputs = audio_.getDeviceInfo(request.device).inputChannels > 0;
+            } catch (const RtAudioError&) {
+            }
+            if (inputs) {
+                try {
+                    const unsigned frames = Open(request, callback, userData, true);
+                    linked_ = true;
+                    return frames;
+                } catch (const RtAudioError&) {
+                    if (audio_.isStreamOpen())
+                        audio_.closeStream();
+                }
+            }
         }
-        return frames;
+        return Open(request, callback, userData, false);
     }
 
-    void StartStream() override { audio_.startStream(); }
+    void StartStream() override
+    {
+        audio_.startStream();
+        if (linked_)
+            LinkJackMidiBeforeAudio(name_);
+    }
     void AbortStream() override
     {
         if (audio_.isStreamRunning())
@@ -70,7 +79,46 @@ public:
     }
 
 private:
+    // Opens the stream with real-time scheduling, and again without it when
+    // that is refused; throws when both fail.
+    unsigned Open(const AudioStreamRequest& request, RtAudioCallback callback, void* userData,
+                  bool withInput)
+    {
+        RtAudio::StreamParameters output;
+        output.deviceId = request.device;
+        output.nChannels = 2;
+        output.firstChannel = 0;
+        RtAudio::StreamParameters input;
+        input.deviceId = request.device;
+        input.nChannels = 1;
+        input.firstChannel = 0;
+        RtAudio::StreamParameters* in = withInput ? &input : nullptr;
+        unsigned frames = request.bufferFrames;
+        RtAudio::StreamOptions options;
+        options.flags = RTAUDIO_SCHEDULE_REALTIME;
+        options.numberOfBuffers = request.numberOfBuffers;
+        options.streamName = request.streamName;
+        options.priority = request.priority;
+        try {
+            audio_.openStream(&output, in, RTAUDIO_FLOAT32, 44100, &frames, callback, userData,
+                              &options, nullptr);
+        } catch (const RtAudioError&) {
+            // Without real-time rights (a desktop session without them, CI)
+            // the scheduling request itself can be what fails.
+            if (audio_.isStreamOpen())
+                audio_.closeStream();
+            frames = request.bufferFrames;
+            options.flags = 0;
+            audio_.openStream(&output, in, RTAUDIO_FLOAT32, 44100, &frames, callback, userData,
+                              &options, nullptr);
+        }
+        return frames;
+    }
+
     RtAudio audio_;
+    const bool jack_;
+    bool linked_ = false;
+    std::string name_;
 };
 
 } // namespace

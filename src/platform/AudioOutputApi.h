@@ -17,7 +17,8 @@ struct AudioDeviceInfo {
     std::vector<unsigned> sampleRates;
 };
 
-// An output-only stream of two float32 channels at 44100 Hz.
+// A stream of two float32 output channels at 44100 Hz. On JACK it has one
+// input as well, which the MIDI inputs are linked to (see OpenStream).
 struct AudioStreamRequest {
     unsigned device = 0;
     unsigned bufferFrames = 0;
@@ -32,7 +33,10 @@ public:
     virtual unsigned DeviceCount() = 0;
     virtual AudioDeviceInfo DeviceInfo(unsigned device) = 0;
     // Opens the stream with real-time scheduling, and again without it when
-    // that is refused; answers the buffer frames granted.
+    // that is refused; answers the buffer frames granted. On JACK the stream
+    // also gets one input that the callback ignores: the program's MIDI inputs
+    // are linked to it when the stream starts, so that JACK runs them first
+    // each cycle (output only where the device has no input).
     virtual unsigned OpenStream(const AudioStreamRequest& request, RtAudioCallback callback,
                                 void* userData) = 0;
     virtual void StartStream() = 0;

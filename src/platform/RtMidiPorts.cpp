@@ -3,10 +3,12 @@
 #include "platform/MidiDeviceNames.h"
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -91,6 +93,8 @@ wxString NameAt(const std::vector<std::string>& names, int index)
     return wxString::FromUTF8(names[static_cast<size_t>(index)]);
 }
 
+class JackMidiInput;
+
 struct InputSlot {
     ErrorSink errors; // declared first: outlives the port that reports to it
     MidiInputCallback callback = nullptr;
@@ -98,7 +102,8 @@ struct InputSlot {
     std::atomic<bool> started{false};
     bool raisePriority = false;
     bool priorityTried = false; // touched by the input's own thread only
-    std::unique_ptr<RtMidiIn> port;
+    std::unique_ptr<RtMidiIn> port;    // ALSA
+    std::unique_ptr<JackMidiInput> jack; // JACK
 };
 
 struct OutputSlot {
@@ -129,24 +134,127 @@ std::unique_ptr<Slot> Take(Slots<Slot>& slots, int index)
     return slot;
 }
 
-void OnRtMidiInput(double /*stamp*/, std::vector<unsigned char>* message, void* user)
+void Deliver(InputSlot& slot, const unsigned char* bytes, size_t size)
 {
-    auto* slot = static_cast<InputSlot*>(user);
-    if (!slot->started.load(std::memory_order_acquire) || !message)
+    if (!slot.started.load(std::memory_order_acquire) || !bytes)
         return;
-    // Only short messages travel as words; anything longer (system exclusive
-    // is ignored already, a JACK event may pack several messages) is dropped.
-    if (message->empty() || message->size() > 3)
+    // Only short messages travel as words; anything longer (a JACK event may
+    // pack several messages) and system exclusive are dropped.
+    if (size == 0 || size > 3 || bytes[0] == 0xF0)
         return;
-    if (slot->raisePriority && !slot->priorityTried) {
-        slot->priorityTried = true;
+    if (slot.raisePriority && !slot.priorityTried) {
+        slot.priorityTried = true;
         MidiRaiseThreadPriority();
     }
     uint32_t word = 0;
-    for (size_t i = 0; i < message->size(); ++i)
-        word |= static_cast<uint32_t>((*message)[i]) << (8 * i);
-    slot->callback(MidiInKind::Data, slot->instance, word);
+    for (size_t i = 0; i < size; ++i)
+        word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    slot.callback(MidiInKind::Data, slot.instance, word);
 }
+
+void OnRtMidiInput(double /*stamp*/, std::vector<unsigned char>* message, void* user)
+{
+    if (message)
+        Deliver(*static_cast<InputSlot*>(user), message->data(), message->size());
+}
+
+// The name pattern of the program's own JACK clients: JACK adds "-NN" to the
+// second and later clients of one name.
+std::string OwnClientPattern(const std::string& clientName)
+{
+    std::string escaped;
+    for (char c : clientName) {
+        if (std::strchr(".^$|()[]{}*+?\\", c))
+            escaped += '\\';
+        escaped += c;
+    }
+    return "^" + escaped + "(-[0-9]+)?:";
+}
+
+constexpr const char* OrderPortName = "MIDI order";
+
+// Connects every order port of the program's MIDI inputs to every audio input
+// of its audio clients. JACK runs a client only after the clients that feed
+// its inputs, so each cycle the notes of that cycle are played before the
+// audio client renders its block.
+void LinkOrderPorts(jack_client_t* client, const std::string& clientName)
+{
+    const std::string own = OwnClientPattern(clientName);
+    const char** orders = jack_get_ports(client, (own + OrderPortName + "$").c_str(),
+                                         JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    const char** inputs =
+        jack_get_ports(client, own.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+    for (const char** order = orders; order && *order; ++order)
+        for (const char** input = inputs; input && *input; ++input)
+            jack_connect(client, *order, *input); // EEXIST when linked already
+    if (orders)
+        jack_free(orders);
+    if (inputs)
+        jack_free(inputs);
+}
+
+// A JACK MIDI input on a client of the program's own rather than RtMidi's, so
+// that it can carry the order port: a silent audio output linked to the audio
+// client's input (LinkOrderPorts). Its process callback hands each short
+// message to the slot's callback, in JACK's real-time thread.
+class JackMidiInput {
+public:
+    static std::unique_ptr<JackMidiInput> Open(const std::string& clientName,
+                                               const std::string& source, InputSlot& slot)
+    {
+        std::unique_ptr<JackMidiInput> input(new JackMidiInput(slot));
+        input->client_ = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+        if (!input->client_) {
+            slot.errors.text = "JACK: cannot open a client for the MIDI input";
+            return nullptr;
+        }
+        input->in_ = jack_port_register(input->client_, "MIDI in", JACK_DEFAULT_MIDI_TYPE,
+                                        JackPortIsInput, 0);
+        input->order_ = jack_port_register(input->client_, OrderPortName,
+                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (!input->in_ || !input->order_ ||
+            jack_set_process_callback(input->client_, Process, input.get()) != 0 ||
+            jack_activate(input->client_) != 0 ||
+            jack_connect(input->client_, source.c_str(), jack_port_name(input->in_)) != 0) {
+            slot.errors.text = "JACK: cannot open the MIDI input " + source;
+            return nullptr;
+        }
+        LinkOrderPorts(input->client_, clientName);
+        return input;
+    }
+    // Closing waits for the running cycle, so the callback is not running when
+    // it returns.
+    ~JackMidiInput()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    JackMidiInput(const JackMidiInput&) = delete;
+    JackMidiInput& operator=(const JackMidiInput&) = delete;
+
+private:
+    explicit JackMidiInput(InputSlot& slot) : slot_(slot) {}
+
+    static int Process(jack_nframes_t frames, void* self)
+    {
+        auto* input = static_cast<JackMidiInput*>(self);
+        auto* order = static_cast<float*>(jack_port_get_buffer(input->order_, frames));
+        std::memset(order, 0, sizeof(float) * frames);
+        void* buffer = jack_port_get_buffer(input->in_, frames);
+        const uint32_t count = jack_midi_get_event_count(buffer);
+        for (uint32_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) == 0)
+                Deliver(input->slot_, event.buffer, event.size);
+        }
+        return 0;
+    }
+
+    InputSlot& slot_;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* order_ = nullptr;
+};
 
 void QuietJackMessage(const char*) {}
 void PrintJackMessage(const char* text)
@@ -155,6 +263,16 @@ void PrintJackMessage(const char* text)
 }
 
 } // namespace
+
+void LinkJackMidiBeforeAudio(const std::string& clientName)
+{
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("Pelmora link", JackNoStartServer, &status);
+    if (!client)
+        return;
+    LinkOrderPorts(client, clientName);
+    jack_client_close(client);
+}
 
 bool JackServerAnswers()
 {
@@ -279,8 +397,14 @@ bool RtMidiPorts::OpenInput(int index, MidiInputCallback callback, uintptr_t ins
     slot->instance = instance;
     // JACK runs the callback in its own real-time thread; ALSA's is RtMidi's.
     slot->raisePriority = impl_->api == RtMidi::LINUX_ALSA;
-    slot->port = MakePort<RtMidiIn>(impl_->api, impl_->clientName, slot->errors);
     bool open = false;
+    if (impl_->api == RtMidi::UNIX_JACK) {
+        slot->jack = JackMidiInput::Open(impl_->clientName,
+                                         impl_->inNames[static_cast<size_t>(index)], *slot);
+        open = slot->jack != nullptr;
+    } else {
+        slot->port = MakePort<RtMidiIn>(impl_->api, impl_->clientName, slot->errors);
+    }
     if (slot->port) {
         try {
             // System exclusive stays out; clock and active sensing must come in.

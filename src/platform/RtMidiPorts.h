@@ -38,6 +38,14 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// On JACK, links the program's MIDI inputs (clients named `clientName`) to the
+// audio inputs of its audio clients of that name, so that JACK runs every MIDI
+// input before the audio each cycle and a note is heard in the block of the
+// cycle it came in. The MIDI layer links each input it opens; the audio layer
+// calls this when it has started a stream with an input. Nothing happens
+// without a server.
+void LinkJackMidiBeforeAudio(const std::string& clientName = "Pelmora");
+
 // True when a JACK server answers under the name the environment selects
 // (JACK_DEFAULT_SERVER); never starts one.
 bool JackServerAnswers();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
@@ -34,14 +35,19 @@ int PipeLoadPool::DefaultThreads()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-PipeLoadPool::PipeLoadPool(std::vector<PipeLoadJob> jobs, const PipeLoader& settings, int threads)
-    : jobs_(std::move(jobs)), slots_(jobs_.size())
+PipeLoadPool::PipeLoadPool(std::vector<PipeLoadJob> jobs, const PipeLoader& settings, int threads,
+                           int64_t bytesAtOnce)
+    : jobs_(std::move(jobs)), slots_(jobs_.size()), bytesAtOnce_(bytesAtOnce)
 {
     std::map<wxString, size_t> first;
     for (size_t j = 0; j < jobs_.size(); ++j) {
         const auto found = first.emplace(JobKey(jobs_[j]), j);
         if (!found.second)
             slots_[j].sameAs = static_cast<int64_t>(found.first->second);
+        std::error_code failed;
+        const auto size = std::filesystem::file_size(
+            std::filesystem::path(jobs_[j].files.mainPath.utf8_string()), failed);
+        slots_[j].bytes = failed ? 0 : static_cast<int64_t>(size);
     }
     const size_t count = std::min(static_cast<size_t>(std::max(threads, 1)), jobs_.size());
     window_ = std::max<size_t>(count, 1) * AheadPerThread;
@@ -128,8 +134,10 @@ void PipeLoadPool::Work(PipeLoader& loader)
             // The earlier job was taken by a worker before this one.
             const Slot& original = slots_[static_cast<size_t>(sameAs)];
             ready_.wait(lock, [&] { return stop_ || original.ready; });
-            if (stop_)
+            if (stop_) {
+                bytesUnderWay_ -= slots_[j].bytes;
                 return;
+            }
             result = original.result;
             const PipeSample* source = result.block;
             lock.unlock();
@@ -147,7 +155,9 @@ void PipeLoadPool::Work(PipeLoader& loader)
         lock.lock();
         slots_[j].result = std::move(result);
         slots_[j].ready = true;
+        bytesUnderWay_ -= slots_[j].bytes;
         ready_.notify_all();
+        room_.notify_all();
     }
 }
 

@@ -41,10 +41,17 @@ struct PipeLoadResult {
 
 class PipeLoadPool {
 public:
+    // Source bytes prepared at once by default: a worker holds the file, its
+    // output and the block being built, so a few huge files on many threads
+    // would otherwise take several times the memory of a load on one thread.
+    static constexpr int64_t DefaultBytesAtOnce = int64_t(512) << 20;
+
     // Starts `threads` workers (at least one) on `jobs`; the loaders take
     // their options (stereo, compression, loop mode, releases) from
-    // `settings`.
-    PipeLoadPool(std::vector<PipeLoadJob> jobs, const PipeLoader& settings, int threads);
+    // `settings`. Workers start a pipe only while the main files of the pipes
+    // under way stay within `bytesAtOnce` (one pipe always may).
+    PipeLoadPool(std::vector<PipeLoadJob> jobs, const PipeLoader& settings, int threads,
+                 int64_t bytesAtOnce = DefaultBytesAtOnce);
     // Stops the workers (a pipe under way gives up soon), waits for them, and
     // frees every block that was not taken.
     ~PipeLoadPool();
@@ -69,6 +76,7 @@ private:
     struct Slot {
         PipeLoadResult result;
         int64_t sameAs = -1; // an earlier job with the same files and settings
+        int64_t bytes = 0;   // size of the main file
         bool ready = false;
         bool taken = false;
     };
@@ -85,6 +93,8 @@ private:
     std::condition_variable room_;  // the caller moved on, or the pool stops
     size_t next_ = 0;               // the next job a worker takes
     size_t reached_ = 0;            // the job the caller has come to
+    int64_t bytesAtOnce_;
+    int64_t bytesUnderWay_ = 0; // main files of the pipes being prepared
     std::atomic<bool> stop_{false};
     std::vector<PipeLoader*> loaders_;
     std::vector<std::thread> threads_;

@@ -38,6 +38,8 @@ PipeLoadJob Job(const std::string& path, int32_t cents = 0)
     return job;
 }
 
+// With room for many pipes at once, and with room for one only (which must
+// still let every pipe through).
 TEST(PipeLoadPoolThreads, ResultsMatchOneLoaderWhateverOrderTheyAreTaken)
 {
     TempDir dir;
@@ -46,28 +48,32 @@ TEST(PipeLoadPoolThreads, ResultsMatchOneLoaderWhateverOrderTheyAreTaken)
         jobs.push_back(
             Job(SaveTone(dir, std::to_string(j) + ".wav", 0.1, 200 + 30 * j), 10 * j - 50));
     jobs.push_back(Job(dir.File("missing.wav")));
+    jobs.push_back(jobs[2]); // a copy of pipe 2's block
     PipeLoader settings;
-    PipeLoadPool pool(jobs, settings, 4);
-    for (size_t j = jobs.size(); j-- > 0;) { // last first: the window must not hold it up
-        while (!pool.WaitFor(j, 1000)) {
+    for (const int64_t bytesAtOnce : {PipeLoadPool::DefaultBytesAtOnce, int64_t{1}}) {
+        SCOPED_TRACE(bytesAtOnce);
+        PipeLoadPool pool(jobs, settings, 4, bytesAtOnce);
+        for (size_t j = jobs.size(); j-- > 0;) { // last first: the window must not hold it up
+            while (!pool.WaitFor(j, 1000)) {
+            }
+            PipeLoadResult result = pool.Take(j);
+            PipeLoader one;
+            one.files = jobs[j].files;
+            PipeSample* expected = one.Build(0, jobs[j].cents, false);
+            ASSERT_EQ(result.block == nullptr, expected == nullptr) << j;
+            EXPECT_EQ(result.error, one.error) << j;
+            if (expected) {
+                ASSERT_EQ(result.block->dataLength, expected->dataLength);
+                EXPECT_EQ(std::memcmp(result.block, expected,
+                                      PipeSampleAllocationSize(expected->dataLength)),
+                          0)
+                    << j;
+            }
+            EXPECT_EQ(result.minLoops, one.minLoops);
+            EXPECT_EQ(result.maxLoops, one.maxLoops);
+            ReleasePipeSample(result.block);
+            ReleasePipeSample(expected);
         }
-        PipeLoadResult result = pool.Take(j);
-        PipeLoader one;
-        one.files = jobs[j].files;
-        PipeSample* expected = one.Build(0, jobs[j].cents, false);
-        ASSERT_EQ(result.block == nullptr, expected == nullptr) << j;
-        EXPECT_EQ(result.error, one.error) << j;
-        if (expected) {
-            ASSERT_EQ(result.block->dataLength, expected->dataLength);
-            EXPECT_EQ(
-                std::memcmp(result.block, expected, PipeSampleAllocationSize(expected->dataLength)),
-                0)
-                << j;
-        }
-        EXPECT_EQ(result.minLoops, one.minLoops);
-        EXPECT_EQ(result.maxLoops, one.maxLoops);
-        ReleasePipeSample(result.block);
-        ReleasePipeSample(expected);
     }
 }
 

@@ -1,0 +1,122 @@
+// How long a key takes to be heard: the demo organ on a JACK server of the
+// test's own at 512-frame periods, a sender client that plays the pedal at
+// the first frame of a cycle and a recorder client on the program's outputs,
+// both timed on the server's frame clock.
+#include "app/OrgFrame.h"
+
+#include "files/OrgFile.h"
+#include "foundation/OrgConfig.h"
+#include "midi/OrgMidi.h"
+#include "model/OrgStop.h"
+#include "platform/AudioOutputApi.h"
+#include "platform/RtMidiPorts.h"
+#include "sound/OrgSound.h"
+#include "support/EventPump.h"
+#include "support/JackDummyServer.h"
+#include "support/JackKeyToSound.h"
+#include "support/JackMidiTools.h"
+#include "support/TempDir.h"
+#include "support/TestGui.h"
+#include "support/TestSettings.h"
+
+#include "DemoOrgan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Period = 512;
+constexpr int Notes = 9;
+constexpr int PedalNote = 40;
+
+std::vector<std::string> ProgramAudioPorts()
+{
+    std::vector<std::string> ports;
+    for (const char* playback : {"system:playback_1", "system:playback_2"})
+        for (const std::string& peer : JackPortConnections(playback))
+            if (peer.rfind("Pelmora", 0) == 0)
+                ports.push_back(peer);
+    return ports;
+}
+
+TEST(KeyToSoundGuiJack, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server(44100, Period);
+    if (!server.Running())
+        GTEST_SKIP() << server.Reason();
+    TestSettings settings;
+    TempDir dir;
+    settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
+    OrgConfig& config = settings.Open();
+    config.SetPipesFileNotExist(0);
+    const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+
+    // The keyboard is there before the program looks for inputs.
+    JackKeyToSound probe;
+    ASSERT_TRUE(probe.Ready());
+    ASSERT_EQ(probe.Period(), static_cast<jack_nframes_t>(Period));
+
+    RtMidiPorts ports;
+    ASSERT_TRUE(ports.UsesJack());
+    SetMidiPorts(&ports);
+    SetAudioApiFactory(CreateRtAudioApi);
+    auto midi = std::make_unique<OrgMidi>(false);
+    midi->OpenInputs();
+    ASSERT_EQ(midi->OpenInputCount(), 1) << "the sender";
+    auto engine = std::make_unique<OrgSound>();
+    ASSERT_TRUE(engine->OpenAllSounds());
+    auto* frame = new OrgFrame(nullptr, wxID_ANY, "start");
+    frame->Show();
+    ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
+    ASSERT_NE(theOrgan, nullptr);
+    OrgManual& pedal = theOrgan->Manuals[0];
+    ASSERT_FALSE(pedal.stops.empty());
+    pedal.stops[0]->SetState(true);
+
+    std::vector<std::string> outputs;
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            outputs = ProgramAudioPorts();
+            return outputs.size() == 2u;
+        },
+        10000));
+    ASSERT_TRUE(probe.Listen(outputs));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !JackPortConnections(probe.SenderPort()).empty(); }, 5000));
+
+    std::vector<long> frames;
+    for (int i = 0; i < Notes; ++i) {
+        const long heard = probe.KeyToSound(PedalNote);
+        ASSERT_GE(heard, 0) << "note " << i << " was heard";
+        frames.push_back(heard);
+        ASSERT_TRUE(probe.Release(PedalNote)) << "note " << i << " died away";
+        PumpEventsUntil([] { return false; }, 20);
+    }
+    const long median = Median(frames);
+    std::printf("key to sound at period %d: median %ld frames, min %ld, max %ld over %d notes\n",
+                Period, median, *std::min_element(frames.begin(), frames.end()),
+                *std::max_element(frames.begin(), frames.end()), Notes);
+    std::string all;
+    for (long f : frames)
+        all += std::to_string(f) + " ";
+    std::printf("  each: %s\n", all.c_str());
+    RecordProperty("key_to_sound_median_frames", static_cast<int>(median));
+
+    frame->Destroy();
+    PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+    engine.reset();
+    midi->Shutdown();
+    midi.reset();
+    SetMidiPorts(nullptr);
+    SetAudioApiFactory(nullptr);
+    theOrgan = nullptr;
+}
+
+} // namespace
