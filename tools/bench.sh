@@ -2,8 +2,9 @@
 # Builds the benchmarks optimised, runs them and prints, per mixing path and
 # for the whole block renderer (inline and pooled), the cost per voice-frame,
 # its ratio to the float reference mixer and the voices one core renders in
-# real time in 1024-frame blocks at 44.1 kHz; then, per worker count, the
-# largest voice count whose block the renderer finishes in time; then the
+# real time in 1024-frame blocks at 44.1 kHz; then, per worker count (0 to 7),
+# the largest voice count whose block the renderer finishes in time (beyond
+# the engine's 16384 voices extrapolated) and its ratio to inline; then the
 # organ load from the WAV files beside a plain read of the same files, in MB/s
 # (the generated organ's size: PELMORA_BENCH_RANKS, PELMORA_BENCH_PIPES,
 # PELMORA_BENCH_SECONDS; it is kept in build/bench/bench-organ between runs).
@@ -11,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON -DPELMORA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target pelmora_bench
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target pelmora_bench
 json=$(mktemp)
 PELMORA_BENCH_ORGAN="${PELMORA_BENCH_ORGAN:-$build/bench-organ}" \
 "$build/bench/pelmora_bench" --benchmark_out="$json" --benchmark_out_format=json "$@"
@@ -46,12 +47,16 @@ for r in runs:
     workers = "inline" if a["workers"] == "0" else f"{a['workers']} workers"
     path = f"renderer, {workers}, {a['voices']} voices"
     print(f"{path:44} {cost:15.2f} {ratio:12.2f} {1e9 / (44100 * cost):12.0f}")
-print(f"{'renderer capacity per 1024-frame block':44} {'voices':>15}")
+print(f"{'renderer capacity per 1024-frame block':44} {'voices':>15} {'x inline':>12}")
+inline = None
 for r in runs:
     if r["name"].startswith("BM_RenderCapacity"):
         a = args(r["name"])
         workers = "inline" if a["workers"] == "0" else f"{a['workers']} workers"
-        print(f"{'  ' + workers:44} {int(r['fits']):15d}")
+        if a["workers"] == "0":
+            inline = r["fits"]
+        ratio = r["fits"] / inline if inline else 0.0
+        print(f"{'  ' + workers:44} {int(r['fits']):15d} {ratio:12.2f}")
 load = {r["name"].split("/")[0]: r["bytes_per_second"] / 1e6 for r in runs
         if r["name"].startswith(("BM_PlainRead", "BM_WavLoad", "BM_CacheLoad"))}
 if load:
