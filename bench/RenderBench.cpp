@@ -120,6 +120,17 @@ void BM_RenderBlock(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * voices * BlockFrames);
 }
 
+// The processor time of the whole process (renderer and workers) per block,
+// pool off (workers 0) and on: what the pool costs beyond the mixing itself.
+void BM_RenderCpu(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    Scene scene(voices, static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        scene.Render();
+    state.SetItemsProcessed(state.iterations() * voices * BlockFrames);
+}
+
 // The largest voice count whose block renders within one block's time, by
 // bisection; reported as the counter "fits". When even the engine's 16384
 // voices fit, the count is extrapolated from their time (voices x budget /
@@ -161,6 +172,12 @@ void BM_RenderCapacity(benchmark::State& state)
 BENCHMARK(BM_RenderBlock)
     ->ArgNames({"voices", "workers"})
     ->ArgsProduct({{256, 2048}, {0, 1, 2, 4}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderCpu)
+    ->ArgNames({"voices", "workers"})
+    ->ArgsProduct({{48, 512, 2048}, {0, 7}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderCapacity)
     ->ArgNames({"workers"})

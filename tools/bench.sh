@@ -4,7 +4,8 @@
 # its ratio to the float reference mixer and the voices one core renders in
 # real time in 1024-frame blocks at 44.1 kHz; then, per worker count (0 to 7),
 # the largest voice count whose block the renderer finishes in time (beyond
-# the engine's 16384 voices extrapolated) and its ratio to inline; then the
+# the engine's 16384 voices extrapolated) and its ratio to inline, and the
+# processor time of all threads per block with the pool off and on; then the
 # organ load from the WAV files beside a plain read of the same files, in MB/s
 # (the generated organ's size: PELMORA_BENCH_RANKS, PELMORA_BENCH_PIPES,
 # PELMORA_BENCH_SECONDS; it is kept in build/bench/bench-organ between runs).
@@ -47,6 +48,15 @@ for r in runs:
     workers = "inline" if a["workers"] == "0" else f"{a['workers']} workers"
     path = f"renderer, {workers}, {a['voices']} voices"
     print(f"{path:44} {cost:15.2f} {ratio:12.2f} {1e9 / (44100 * cost):12.0f}")
+cpu = {}
+for r in runs:
+    if r["name"].startswith("BM_RenderCpu"):
+        a = args(r["name"])
+        cpu[(int(a["voices"]), int(a["workers"]))] = r["cpu_time"]
+if cpu:
+    print(f"{'processor time per block, all threads':44} {'us inline':>15} {'us 7 workers':>12}")
+    for voices in sorted({v for v, _ in cpu}):
+        print(f"{'  ' + str(voices) + ' voices':44} {cpu.get((voices, 0), 0):15.0f} {cpu.get((voices, 7), 0):12.0f}")
 print(f"{'renderer capacity per 1024-frame block':44} {'voices':>15} {'x inline':>12}")
 inline = None
 for r in runs:

@@ -111,11 +111,11 @@ public:
     bool ServesCaller();
 
     // Runs task(context, i) for every i below `count` (at most MaxBatch)
-    // on the calling thread and the workers, each task once, and returns
-    // when all have run. `slot` is the caller's port index.
+    // on the calling thread and up to `helpers` workers, each task once, and
+    // returns when all have run. `slot` is the caller's port index.
     using Task = void (*)(void* context, int index);
     static constexpr int MaxBatch = 16;
-    void RunBatch(int32_t slot, int count, Task task, void* context);
+    void RunBatch(int32_t slot, int count, Task task, void* context, int helpers = MaxBatch);
     // Sums for task `index` of slot `slot`'s batches: BatchSumValues values
     // (a windchest group's sum), kept by the pool so that no renderer needs
     // room for every group's sum on its own stack.
