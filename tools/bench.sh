@@ -19,7 +19,17 @@ PELMORA_BENCH_ORGAN="${PELMORA_BENCH_ORGAN:-$build/bench-organ}" \
 "$build/bench/pelmora_bench" --benchmark_out="$json" --benchmark_out_format=json "$@"
 python3 - "$json" <<'PY'
 import json, re, sys
-runs = json.load(open(sys.argv[1]))["benchmarks"]
+# With --benchmark_repetitions=N the best repetition of each counts: on a busy
+# machine the others measure the neighbours.
+best = {}
+for r in json.load(open(sys.argv[1]))["benchmarks"]:
+    if r.get("run_type", "iteration") != "iteration":
+        continue
+    name = r.get("run_name", r["name"])
+    score = r.get("items_per_second", r.get("bytes_per_second", r.get("fits", 0.0)))
+    if name not in best or score > best[name][0]:
+        best[name] = (score, dict(r, name=name))
+runs = [run for _, run in best.values()]
 def args(name):
     return dict(re.findall(r"(\w+):(-?\d+)", name))
 ref = {}

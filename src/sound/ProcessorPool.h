@@ -2,10 +2,11 @@
 // Worker threads, one per processor, that mix for the block renderers.
 //
 // A block's windchest groups are a batch: the renderer publishes them, wakes
-// as many idle workers as there are groups beyond its own first, and then
-// takes groups itself; every thread takes the next group nobody has started,
-// so a worker that does not get the processor holds nothing up. The renderer
-// returns once every group of its batch is done. Each port has its own batch,
+// as many idle workers as the block's work pays for (at most one per group
+// beyond its own first), and then takes groups itself; every thread takes
+// the next group nobody has started, so a worker that does not get the
+// processor holds nothing up. The renderer returns once every group of its
+// batch is done. Each port has its own batch,
 // so up to four ports render at once on the same workers.
 //
 // Workers run at the renderer's own scheduling policy and priority, never
