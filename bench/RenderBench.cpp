@@ -120,31 +120,47 @@ void BM_RenderBlock(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * voices * BlockFrames);
 }
 
-// The largest voice count (up to 16384) whose block renders within one
-// block's time, by bisection; reported as the counter "fits".
+// The processor time of the whole process (renderer and workers) per block,
+// pool off (workers 0) and on: what the pool costs beyond the mixing itself.
+void BM_RenderCpu(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    Scene scene(voices, static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        scene.Render();
+    state.SetItemsProcessed(state.iterations() * voices * BlockFrames);
+}
+
+// The largest voice count whose block renders within one block's time, by
+// bisection; reported as the counter "fits". When even the engine's 16384
+// voices fit, the count is extrapolated from their time (voices x budget /
+// time), so that worker counts beyond the voice limit still compare.
 void BM_RenderCapacity(benchmark::State& state)
 {
     const int workers = static_cast<int>(state.range(0));
-    const auto fits = [workers](int voices) {
+    const auto best = [workers](int voices) {
         Scene scene(voices, workers);
-        double best = 1e300;
+        double fastest = 1e300;
         for (int i = 0; i < 5; ++i) {
             const auto start = std::chrono::steady_clock::now();
             scene.Render();
             const std::chrono::duration<double, std::nano> took =
                 std::chrono::steady_clock::now() - start;
-            best = std::min(best, took.count());
+            fastest = std::min(fastest, took.count());
         }
-        return best <= BlockBudgetNs;
+        return fastest;
     };
-    int largest = 0;
+    double largest = 0;
     for (auto _ : state) {
         int low = 0, high = OrgSound::VoiceCount;
-        if (fits(high))
-            low = high;
+        const double full = best(high);
+        if (full <= BlockBudgetNs) {
+            largest = high * BlockBudgetNs / full;
+            continue;
+        }
         while (high - low > 16) {
             const int middle = (low + high) / 2;
-            (fits(middle) ? low : high) = middle;
+            (best(middle) <= BlockBudgetNs ? low : high) = middle;
         }
         largest = low;
     }
@@ -156,6 +172,12 @@ void BM_RenderCapacity(benchmark::State& state)
 BENCHMARK(BM_RenderBlock)
     ->ArgNames({"voices", "workers"})
     ->ArgsProduct({{256, 2048}, {0, 1, 2, 4}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderCpu)
+    ->ArgNames({"voices", "workers"})
+    ->ArgsProduct({{48, 512, 2048}, {0, 7}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderCapacity)
     ->ArgNames({"workers"})

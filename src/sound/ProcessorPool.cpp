@@ -208,12 +208,13 @@ bool AudioProcessorPool::TakeTask(Batch& batch, bool worker)
     return true;
 }
 
-void AudioProcessorPool::RunBatch(int32_t slot, int count, Task task, void* context)
+void AudioProcessorPool::RunBatch(int32_t slot, int count, Task task, void* context, int helpers)
 {
     count = std::min(count, MaxBatch);
     if (count <= 0)
         return;
-    if (!ValidSlot(slot) || started_ == 0) {
+    helpers = std::min({helpers, count - 1, started_});
+    if (!ValidSlot(slot) || helpers <= 0) {
         for (int i = 0; i < count; ++i)
             task(context, i);
         return;
@@ -225,8 +226,7 @@ void AudioProcessorPool::RunBatch(int32_t slot, int count, Task task, void* cont
     batch.ownerSleeps.store(0, std::memory_order_relaxed);
     ++batch.number;
     batch.ticket.store((batch.number << 16) | (uint64_t(count) << 8), std::memory_order_release);
-    if (count > 1)
-        WakeWorkers(std::min(count - 1, started_));
+    WakeWorkers(helpers);
     while (TakeTask(batch, false)) {
     }
     // The last tasks are running on workers: a short spin, then sleep.

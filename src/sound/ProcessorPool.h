@@ -2,10 +2,11 @@
 // Worker threads, one per processor, that mix for the block renderers.
 //
 // A block's windchest groups are a batch: the renderer publishes them, wakes
-// as many idle workers as there are groups beyond its own first, and then
-// takes groups itself; every thread takes the next group nobody has started,
-// so a worker that does not get the processor holds nothing up. The renderer
-// returns once every group of its batch is done. Each port has its own batch,
+// as many idle workers as the block's work pays for (at most one per group
+// beyond its own first), and then takes groups itself; every thread takes
+// the next group nobody has started, so a worker that does not get the
+// processor holds nothing up. The renderer returns once every group of its
+// batch is done. Each port has its own batch,
 // so up to four ports render at once on the same workers.
 //
 // Workers run at the renderer's own scheduling policy and priority, never
@@ -111,11 +112,11 @@ public:
     bool ServesCaller();
 
     // Runs task(context, i) for every i below `count` (at most MaxBatch)
-    // on the calling thread and the workers, each task once, and returns
-    // when all have run. `slot` is the caller's port index.
+    // on the calling thread and up to `helpers` workers, each task once, and
+    // returns when all have run. `slot` is the caller's port index.
     using Task = void (*)(void* context, int index);
     static constexpr int MaxBatch = 16;
-    void RunBatch(int32_t slot, int count, Task task, void* context);
+    void RunBatch(int32_t slot, int count, Task task, void* context, int helpers = MaxBatch);
     // Sums for task `index` of slot `slot`'s batches: BatchSumValues values
     // (a windchest group's sum), kept by the pool so that no renderer needs
     // room for every group's sum on its own stack.

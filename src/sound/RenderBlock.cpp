@@ -148,9 +148,10 @@ void MixGroupWork(void* context, int index)
     FitGroupFrames(w.sum, w.frames, batch.n);
 }
 
-// Spreading a piece over the workers costs a few wake-ups: worth it from
-// about this many voice-frames on.
-constexpr int64_t PoolMinVoiceFrames = 32 * 1024;
+// Waking a worker costs about as much processor time as mixing this many
+// voice-frames: a piece gets one helper per this much work, so that a light
+// organ is mixed alone and the pool costs no more than it saves.
+constexpr int64_t VoiceFramesPerHelper = 64 * 1024;
 
 // Moving average over the last `length` frames of each channel, carried
 // across blocks by the port's rings.
@@ -264,14 +265,14 @@ void RenderPiece(float* output, int frames, SoundPort& port)
     }
     AudioProcessorPool* pool =
         sound->multiThread.load(std::memory_order_relaxed) ? sound->processorPool.get() : nullptr;
-    const bool spread = pool && batch.count > 1 &&
-                        int64_t(sound->voicesInUse.load(std::memory_order_relaxed)) * n >=
-                            PoolMinVoiceFrames &&
-                        pool->ServesCaller();
+    const int64_t helpers = int64_t(sound->voicesInUse.load(std::memory_order_relaxed)) * n /
+                            VoiceFramesPerHelper;
+    const bool spread = pool && batch.count > 1 && helpers > 0 && pool->ServesCaller();
     if (spread) {
         for (int i = 0; i < batch.count; ++i)
             batch.work[i].sum = pool->BatchSums(port.index, i);
-        pool->RunBatch(port.index, batch.count, MixGroupWork, &batch);
+        pool->RunBatch(port.index, batch.count, MixGroupWork, &batch,
+                       static_cast<int>(std::min<int64_t>(helpers, AudioProcessorPool::MaxBatch)));
     }
     for (int i = 0; i < batch.count; ++i) {
         const GroupWork& w = batch.work[i];

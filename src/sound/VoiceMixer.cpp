@@ -248,10 +248,8 @@ int Decode(PipeVoice& voice, int need, Frame* out)
 
 // The frames of a voice whose envelope stays level for the whole chunk (the
 // usual sustained pipe) all get the same weights, so they are weighted in one
-// pass and mixed by loops without branches. The filter's rounding toward zero
-// is folded into one arithmetic shift so that its recursion stays short:
-// x + trunc((y - x) c / 256) = (y c + 256 x - x c + r) >> 8 with r = 255 when
-// y < x, else 0.
+// pass and mixed by loops without branches. The filter's division rounding
+// toward zero is an arithmetic shift after adding 255 to negative products.
 struct Level {
     int32_t left;  // weights
     int32_t right;
@@ -263,8 +261,10 @@ struct Level {
 
 inline int64_t FilterStep(int64_t x, int64_t& y, int64_t c)
 {
-    const int64_t toZero = ((y - x) >> 63) & 255;
-    y = (y * c + (x * 256 - x * c + toZero)) >> 8;
+    const int64_t d = y - x;
+    // c > 0: the product has the sign of d, and 255 added to a negative one
+    // makes the shift round toward zero.
+    y = x + ((d * c + ((d >> 63) & 255)) >> 8);
     return y;
 }
 

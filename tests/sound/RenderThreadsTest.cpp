@@ -114,8 +114,9 @@ struct FullOrgan {
             blocks.push_back(render_test::MakeBlock(format, true, 90 + format));
             blocks.push_back(render_test::MakeBlock(format, false, 64, 64, 3000 + 700 * format));
         }
-        // 64 held voices and 39 one-shots that end on the way.
-        for (int i = 0; i < 103; ++i) {
+        // 64 held voices and 200 one-shots that end on the way: first four
+        // workers help, then one.
+        for (int i = 0; i < 264; ++i) {
             const bool held = i < 64;
             PipeSample& block = *blocks[size_t(2 * (i % 4) + (held ? 0 : 1))];
             const int32_t pitch = i % 3 == 0 ? 0 : i % 3 == 1 ? 3897 : -2000 - 17 * i;
@@ -144,13 +145,13 @@ TEST(RenderThreads, GroupsSpreadOverTheWorkersSoundAsInline)
     std::vector<float> expected;
     {
         FullOrgan alone(false);
-        expected = alone.Render(10);
+        expected = alone.Render(8);
         ASSERT_EQ(alone.o.sound->voicesInUse.load(), 64);
     }
     for (int workers : {1, 3, 7}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         FullOrgan pooled(true, std::make_unique<AudioProcessorPool>(workers));
-        EXPECT_EQ(pooled.Render(10), expected);
+        EXPECT_EQ(pooled.Render(8), expected);
         EXPECT_EQ(pooled.o.sound->voicesInUse.load(), 64);
     }
 }
