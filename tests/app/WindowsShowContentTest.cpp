@@ -42,7 +42,8 @@ protected:
         if (image.IsOk() && folder != nullptr && *folder != '\0') {
             if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
                 wxImage::AddHandler(new wxPNGHandler);
-            image.SaveFile(wxFileName(wxString::FromUTF8(folder), wxString::FromUTF8(name), "png").GetFullPath(),
+            image.SaveFile(wxFileName(wxString::FromUTF8(folder), wxString::FromUTF8(name), "png")
+                               .GetFullPath(),
                            wxBITMAP_TYPE_PNG);
         }
         return image;
@@ -76,11 +77,13 @@ TEST_F(WindowsShowContentInputGui, CouplersWindowShowsEveryRowAndButtonWhole)
     const wxRect client(couplers->GetClientAreaOrigin(), couplers->GetClientSize());
     for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
         for (size_t i = 0; i < theOrgan->Manuals[m].couplers.size(); ++i) {
-            auto* button = wxDynamicCast(couplers->FindWindow(CouplerFrame::ButtonId(m, static_cast<int>(i))),
-                                         wxToggleButton);
+            auto* button =
+                wxDynamicCast(couplers->FindWindow(CouplerFrame::ButtonId(m, static_cast<int>(i))),
+                              wxToggleButton);
             ASSERT_NE(button, nullptr) << m << " " << i;
             ++buttons;
-            const wxRect onScreen(couplers->ScreenToClient(button->GetScreenPosition()), button->GetSize());
+            const wxRect onScreen(couplers->ScreenToClient(button->GetScreenPosition()),
+                                  button->GetSize());
             EXPECT_TRUE(client.Contains(onScreen)) << button->GetLabel().ToStdString();
         }
     EXPECT_GT(buttons, 0);
@@ -110,7 +113,8 @@ TEST_F(WindowsShowContentInputGui, MidiLogHeaderShowsEveryColumnCaption)
         wxListItem column;
         column.SetMask(wxLIST_MASK_TEXT);
         list->GetColumn(c, column);
-        EXPECT_GE(list->GetColumnWidth(c), list->GetTextExtent(column.GetText()).x + 2 * MidiLogDlg::HeaderMargin)
+        EXPECT_GE(list->GetColumnWidth(c),
+                  list->GetTextExtent(column.GetText()).x + 2 * MidiLogDlg::HeaderMargin)
             << column.GetText();
     }
     log->Destroy();
@@ -151,8 +155,8 @@ TEST_F(WindowsShowContentInputGui, ConsoleLabelsClearTheDrawstopsAndHoldTheirCap
                 const wxRect knob = RectOf(*drawstop);
                 EXPECT_FALSE(box.Intersects(knob))
                     << label->caption << " at " << box.x << "," << box.y << " " << box.width << "x"
-                    << box.height << " covers " << drawstop->GetPlainName() << " at " << knob.x << ","
-                    << knob.y << " " << knob.width << "x" << knob.height;
+                    << box.height << " covers " << drawstop->GetPlainName() << " at " << knob.x
+                    << "," << knob.y << " " << knob.width << "x" << knob.height;
             }
     }
 }

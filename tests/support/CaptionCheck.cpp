@@ -10,7 +10,8 @@ namespace {
 
 std::string Describe(const wxWindow& window, const wxString& label)
 {
-    return wxString(window.GetClassInfo()->GetClassName()).ToStdString() + " \"" + label.ToStdString() + "\"";
+    return wxString(window.GetClassInfo()->GetClassName()).ToStdString() + " \"" +
+           label.ToStdString() + "\"";
 }
 
 std::string SizeText(const wxSize& size)
@@ -43,10 +44,12 @@ void Check(const wxWindow& window, std::vector<std::string>& faults)
         }
         const wxSize size = child->GetSize();
         if (size.x < needed.x || size.y < needed.y)
-            faults.push_back(Describe(*child, label) + " is " + SizeText(size) + ", needs " + SizeText(needed));
+            faults.push_back(Describe(*child, label) + " is " + SizeText(size) + ", needs " +
+                             SizeText(needed));
         const wxRect inside(wxPoint(0, 0), window.GetClientSize());
         if (!inside.Contains(child->GetRect()))
-            faults.push_back(Describe(*child, label) + " at " + std::to_string(child->GetPosition().x) + "," +
+            faults.push_back(Describe(*child, label) + " at " +
+                             std::to_string(child->GetPosition().x) + "," +
                              std::to_string(child->GetPosition().y) + " size " + SizeText(size) +
                              " lies outside its parent's " + SizeText(inside.GetSize()));
     }

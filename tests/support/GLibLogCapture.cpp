@@ -18,8 +18,9 @@ GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize cou
         if (field.value == nullptr)
             continue;
         const auto* text = static_cast<const char*>(field.value);
-        const std::string value =
-            field.length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(field.length));
+        const std::string value = field.length < 0
+                                      ? std::string(text)
+                                      : std::string(text, static_cast<size_t>(field.length));
         if (g_strcmp0(field.key, "GLIB_DOMAIN") == 0)
             domain = value;
         else if (g_strcmp0(field.key, "MESSAGE") == 0)

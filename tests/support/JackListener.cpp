@@ -15,7 +15,8 @@ JackListener::JackListener(const std::string& client)
         ports_[i] = jack_port_register(handle, i == 0 ? "in_1" : "in_2", JACK_DEFAULT_AUDIO_TYPE,
                                        JackPortIsInput, 0);
     if (ports_[0] == nullptr || ports_[1] == nullptr ||
-        jack_set_process_callback(handle, &JackListener::Process, this) != 0 || jack_activate(handle) != 0) {
+        jack_set_process_callback(handle, &JackListener::Process, this) != 0 ||
+        jack_activate(handle) != 0) {
         jack_client_close(handle);
         return;
     }
@@ -38,8 +39,8 @@ int JackListener::Process(unsigned frames, void* self)
     auto& listener = *static_cast<JackListener*>(self);
     float peak = 0.0f;
     for (void* port : listener.ports_) {
-        const auto* samples =
-            static_cast<const float*>(jack_port_get_buffer(static_cast<jack_port_t*>(port), frames));
+        const auto* samples = static_cast<const float*>(
+            jack_port_get_buffer(static_cast<jack_port_t*>(port), frames));
         for (unsigned i = 0; i < frames; ++i)
             peak = std::fmax(peak, std::fabs(samples[i]));
     }
