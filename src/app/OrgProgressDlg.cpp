@@ -88,6 +88,11 @@ OrgProgressDlg::OrgProgressDlg(const wxString& title, const wxString& message, i
         times->Add(new wxStaticText(this, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT), 1,
                    wxALIGN_CENTER_VERTICAL);
         auto* value = new wxStaticText(this, id, _("unknown"));
+        // Room for every text the value shows, not only the first.
+        int widest = 0;
+        for (const wxString& text : {_("unknown"), FormatTime(UnknownTime), FormatTime(88 * 3600 + 58 * 60 + 58)})
+            widest = std::max(widest, value->GetTextExtent(text).x);
+        value->SetMinSize(wxSize(std::max(widest, value->GetBestSize().x), -1));
         times->Add(value, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
         return value;
     };
@@ -152,7 +157,8 @@ OrgProgressDlg::OrgProgressDlg(const wxString& title, const wxString& message, i
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
     SetSizer(top);
-    SetClientSize(Width, top->GetMinSize().GetHeight());
+    // The given width, or what the rows need to show their texts whole.
+    SetClientSize(std::max(Width, top->GetMinSize().GetWidth()), top->GetMinSize().GetHeight());
     Layout();
     Centre(wxBOTH);
 

@@ -203,14 +203,20 @@ SetzerFrameCtrl::SetzerFrameCtrl(wxWindow* parent)
 void SetzerFrameCtrl::OnSize(wxSizeEvent& event)
 {
     const wxSize size = event.GetSize();
-    wxClientDC dc(this);
-    fontSize_ = FitSetzerFontSize(size.x, size.y, [&](int points) {
-        font_ = wxFont(wxFontInfo(points).Family(wxFONTFAMILY_ROMAN));
-        SetFont(font_);
-        dc.SetFont(font_);
-        return dc.GetTextExtent("G");
-    });
-    Refresh(true);
+    // The cells are painted with the fitted font through the DC; the
+    // control's own style is never touched. Giving GTK a font for every size
+    // tried re-styles the widget, which sizes it again, and the sizes that
+    // GTK cannot take fill the log with theme parsing errors.
+    if (size != fittedFor_) {
+        fittedFor_ = size;
+        wxClientDC dc(this);
+        fontSize_ = FitSetzerFontSize(size.x, size.y, [&](int points) {
+            font_ = wxFont(wxFontInfo(points).Family(wxFONTFAMILY_ROMAN));
+            dc.SetFont(font_);
+            return dc.GetTextExtent("G");
+        });
+        Refresh(true);
+    }
     FocusConsole();
 }
 

@@ -85,6 +85,7 @@ public:
 private:
     int fontSize_ = 0;
     wxFont font_;
+    wxSize fittedFor_; // the size the font was last fitted to
 
     wxDECLARE_CLASS(SetzerFrameCtrl);
     wxDECLARE_EVENT_TABLE();

@@ -6,6 +6,7 @@
 #include "foundation/OrgGlobals.h"
 #include "model/OrgCoupler.h"
 
+#include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -80,6 +81,24 @@ CouplerFrame::CouplerFrame(wxWindow* parent)
     size.x = std::max(size.x, MinWidth);
     size.y = std::max(size.y, MinHeight);
     SetSize(size);
+    GrowToContent();
+}
+
+void CouplerFrame::GrowToContent()
+{
+    // The rows show whole where the screen has room; beyond that the panel
+    // scrolls. The window never shrinks here: a larger size stays the user's.
+    if (!grid_)
+        return;
+    const wxSize content = grid_->GetMinSize();
+    const wxRect screen = wxDisplay(static_cast<unsigned>(std::max(wxDisplay::GetFromWindow(this), 0)))
+                              .GetClientArea();
+    const wxSize border = GetSize() - GetClientSize();
+    const wxSize client = GetClientSize();
+    const wxSize wanted(std::min(std::max(client.x, content.x), screen.width - border.x),
+                        std::min(std::max(client.y, content.y), screen.height - border.y));
+    if (wanted.x > client.x || wanted.y > client.y)
+        SetClientSize(wxSize(std::max(wanted.x, client.x), std::max(wanted.y, client.y)));
 }
 
 CouplerFrame::~CouplerFrame()
@@ -155,6 +174,7 @@ void CouplerFrame::UpdateAll()
     ClearContent();
     BuildContent();
     Layout();
+    GrowToContent();
 }
 
 void CouplerFrame::UpdateManual(int manual)

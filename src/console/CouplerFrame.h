@@ -47,6 +47,8 @@ private:
 
     void BuildContent();
     void ClearContent();
+    // Makes the client area as large as the rows, as far as the screen allows.
+    void GrowToContent();
     // Position and size to the settings.
     void StoreGeometry();
     const Button* FindButton(int id) const;

@@ -52,7 +52,9 @@ constexpr int CompactWidth = 820;
 constexpr int CompactCell = 50;
 constexpr int CompactLineHeight = 69;
 constexpr int CompactLineEnd = 770;
-constexpr int CompactFirstX = 2;
+// The first line starts where the others do: a caption wider than its cell
+// runs over both sides, and at x 2 it ran off the panel's left edge.
+constexpr int CompactFirstX = 10;
 constexpr int CompactNextX = 10;
 constexpr int CompactButtonsX = 90;
 constexpr int CompactButtonPitch = 44;
@@ -381,6 +383,16 @@ void PelmorPanel::ArrangeCompact()
                                         static_cast<OrgDispControl*>(organ->Sostenuto.get())})
             if (shown(coupler) && coupler->manualIndex == i)
                 PlaceCompact(*coupler, x, r);
+        // The manual's tremulants close its lines, so that the compact view
+        // can switch them as well; one shared by manuals stands at the first.
+        for (int t = 0; t < manual.tremulantCount && t < OrgManual::MaxTremulants; ++t) {
+            const size_t number = static_cast<size_t>(manual.tremulants[t]);
+            if (number < 1 || number > organ->Tremulants.size())
+                continue;
+            OrgDispControl* tremulant = organ->Tremulants[number - 1].get();
+            if (shown(tremulant) && tremulant->rect.x == 0)
+                PlaceCompact(*tremulant, x, r);
+        }
         y = x <= CompactNextX ? r + 6 : r + 75;
     }
     for (int n = organ->DispExtraButtonRows + 99; n >= 100; --n) {

@@ -14,12 +14,23 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace {
 
 MidiLogDlg* openMonitor = nullptr;
+
+} // namespace
+
+int MidiLogDlg::ColumnWidth(const wxWindow& list, const wxString& header, int width)
+{
+    // The header draws its caption between margins of about 5 pixels.
+    return std::max(width, list.GetTextExtent(header).x + 2 * HeaderMargin);
+}
+
+namespace {
 
 struct ControllerRange {
     int first;
@@ -94,9 +105,9 @@ MidiLogDlg::MidiLogDlg(wxWindow* parent)
     auto* messages = new wxPanel(book);
     list_ = new wxListView(messages, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
-    list_->AppendColumn(_("Data"), wxLIST_FORMAT_LEFT, 100);
-    list_->AppendColumn(_("Channel"), wxLIST_FORMAT_CENTRE, 50);
-    list_->AppendColumn(_("Event"), wxLIST_FORMAT_LEFT, 240);
+    list_->AppendColumn(_("Data"), wxLIST_FORMAT_LEFT, ColumnWidth(*list_, _("Data"), 100));
+    list_->AppendColumn(_("Channel"), wxLIST_FORMAT_CENTRE, ColumnWidth(*list_, _("Channel"), 50));
+    list_->AppendColumn(_("Event"), wxLIST_FORMAT_LEFT, ColumnWidth(*list_, _("Event"), 240));
     auto* messagesSizer = new wxBoxSizer(wxVERTICAL);
     messagesSizer->Add(list_, 1, wxEXPAND | wxALL, 5);
     messages->SetSizer(messagesSizer);

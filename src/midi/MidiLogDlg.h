@@ -30,6 +30,9 @@ public:
 
     // Test access to the widgets.
     wxListView* List() const { return list_; }
+    // A column's width: `width`, or more where the header's caption needs it.
+    static constexpr int HeaderMargin = 6;
+    static int ColumnWidth(const wxWindow& list, const wxString& header, int width);
     wxCheckBox* AllMessagesBox() const { return allMessages_; }
     wxCheckBox* TypeBox(int i) const { return types_[i]; }
     wxCheckBox* AllChannelsBox() const { return allChannels_; }

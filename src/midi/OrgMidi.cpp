@@ -402,15 +402,27 @@ void OrgMidi::OnSecond()
 
 void OrgMidi::CheckDevices()
 {
-    MidiPorts& ports = GetMidiPorts();
-    if (ports.InputCount() != inputCount_) {
+    // A device that leaves while another arrives keeps the count; the names
+    // tell them apart. The counts stay in the comparison: a time-out clears
+    // them to have both lists rebuilt.
+    const auto changed = [](const std::vector<wxString>& names, const std::vector<wxString>& known,
+                            int knownCount) {
+        return static_cast<int>(names.size()) != knownCount || names != known;
+    };
+    if (changed(DecoratedNames(true), inputNames_, inputCount_)) {
         Suspend();
         CloseInputs();
         RefreshInputList();
         OpenInputs();
         Resume();
     }
-    if (ports.OutputCount() != outputCount_) {
+    std::vector<wxString> outputs = DecoratedNames(false);
+    bool outputsChanged;
+    {
+        std::lock_guard<std::mutex> guard(outLock_);
+        outputsChanged = changed(outputs, outputNames_, outputCount_);
+    }
+    if (outputsChanged) {
         Suspend();
         CloseOutputs();
         RefreshOutputList();

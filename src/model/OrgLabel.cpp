@@ -142,6 +142,7 @@ void OrgLabel::UpdateRect()
     rect.y = static_cast<int16_t>(y);
     rect.width = static_cast<int16_t>(width);
     rect.height = static_cast<int16_t>(height);
+    FitPlate();
 }
 
 wxRect OrgLabel::GetBoxRect() const
@@ -203,6 +204,27 @@ bool OrgLabel::MoveToPixel(int x, int y)
     return true;
 }
 
+void OrgLabel::FitPlate()
+{
+    // Only a built-in picture in use, not a picture file of the label's own.
+    if (!bitmap.IsOk() || imageWidth != 0 || imageNum < 1 || imageNum > BuiltInPictureCount ||
+        theOrgan == nullptr)
+        return;
+    const wxBitmap& plate = theOrgan->PlateImages[imageNum - 1];
+    if (!plate.IsOk())
+        return;
+    // The caption stands in the middle of the label and the plate at its
+    // left edge: where the caption would run off the plate's end, the plate
+    // takes the label's width.
+    const bool fits = (rect.width + MeasureCaption().x) / 2 + PlateMargin <= plate.GetWidth();
+    const int width = fits ? plate.GetWidth() : std::max<int>(plate.GetWidth(), rect.width);
+    if (width == bitmap.GetWidth() && plate.GetHeight() == bitmap.GetHeight())
+        return;
+    bitmap = width == plate.GetWidth()
+                 ? plate
+                 : wxBitmap(plate.ConvertToImage().Scale(width, plate.GetHeight(), wxIMAGE_QUALITY_HIGH));
+}
+
 void OrgLabel::SetGeometry(int x, int y, int width, int height)
 {
     fixedWidth = ToInt16(width);
@@ -246,6 +268,8 @@ wxString OrgLabel::LoadImage(const wxString& fileName, bool fitToSize)
         bitmap = theOrgan->PlateImages[imageNum - 1];
     else
         bitmap = wxBitmap();
+    if (fitToSize)
+        FitPlate();
     if (!fitToSize) {
         fixedWidth = DefaultWidth;
         fixedHeight = DefaultHeight;

@@ -20,6 +20,8 @@ public:
     static constexpr int DefaultHeight = 22;
     // Built-in label pictures are numbered 1..BuiltInPictureCount.
     static constexpr int BuiltInPictureCount = 13;
+    // Room a caption needs on each side to fit on a built-in picture.
+    static constexpr int PlateMargin = 6;
 
     OrgLabel();
     OrgLabel(const OrgLabel& other) = default;
@@ -72,4 +74,6 @@ public:
 
 private:
     wxSize MeasureCaption() const;
+    // Widens a built-in picture in use to the label when the caption needs it.
+    void FitPlate();
 };

@@ -1,7 +1,10 @@
 #include "platform/AudioOutputApi.h"
 
 #include "foundation/OrgGlobals.h"
+#include "platform/JackGraph.h"
 #include "platform/RtMidiPorts.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 
@@ -35,6 +38,13 @@ public:
     unsigned OpenStream(const AudioStreamRequest& request, RtAudioCallback callback,
                         void* userData) override
     {
+        if (audio_.getCurrentApi() == RtAudio::UNIX_JACK) {
+            // The server names the client after the stream, with a number
+            // appended when that name is taken; the ports that are new once
+            // the stream runs are the stream's.
+            ownPattern_ = "^" + JackRegexQuote(request.streamName) + "(-[0-9]+)?:";
+            portsBefore_ = JackGraph().OutputPorts(ownPattern_);
+        }
         // On JACK the stream gets one input too, which the callback ignores:
         // the MIDI inputs feed it (LinkJackMidiBeforeAudio), so JACK runs them
         // before this client and a note plays in the block of its own cycle.
@@ -66,6 +76,11 @@ public:
         audio_.startStream();
         if (linked_)
             LinkJackMidiBeforeAudio(name_);
+        if (ownPattern_.empty() || !ownPorts_.empty())
+            return;
+        for (const std::string& port : JackGraph().OutputPorts(ownPattern_))
+            if (!std::binary_search(portsBefore_.begin(), portsBefore_.end(), port))
+                ownPorts_.push_back(port);
     }
     void AbortStream() override
     {
@@ -76,6 +91,39 @@ public:
     {
         if (audio_.isStreamOpen())
             audio_.closeStream();
+        ownPorts_.clear();
+    }
+
+    std::vector<std::vector<std::string>> Connections() override
+    {
+        std::vector<std::vector<std::string>> connections;
+        if (ownPorts_.empty())
+            return connections;
+        JackGraph graph;
+        // A server that no longer answers tells nothing about the ports.
+        if (!graph.Connected())
+            return connections;
+        for (const std::string& port : ownPorts_)
+            connections.push_back(graph.Peers(port));
+        return connections;
+    }
+
+    void SetConnections(const std::vector<std::vector<std::string>>& connections) override
+    {
+        if (ownPorts_.empty())
+            return;
+        JackGraph graph;
+        if (!graph.Connected())
+            return;
+        for (size_t channel = 0; channel < ownPorts_.size() && channel < connections.size(); ++channel) {
+            const std::string& port = ownPorts_[channel];
+            const std::vector<std::string>& wanted = connections[channel];
+            for (const std::string& peer : graph.Peers(port))
+                if (std::find(wanted.begin(), wanted.end(), peer) == wanted.end())
+                    graph.Disconnect(port, peer);
+            for (const std::string& peer : wanted)
+                graph.Connect(port, peer);
+        }
     }
 
 private:
@@ -119,6 +167,11 @@ private:
     const bool jack_;
     bool linked_ = false;
     std::string name_;
+    // On JACK: the pattern of the stream's client names, the matching ports
+    // before the stream opened, and the stream's own ports by channel.
+    std::string ownPattern_;
+    std::vector<std::string> portsBefore_;
+    std::vector<std::string> ownPorts_;
 };
 
 } // namespace

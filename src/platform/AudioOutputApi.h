@@ -42,6 +42,17 @@ public:
     virtual void StartStream() = 0;
     virtual void AbortStream() = 0;
     virtual void CloseStream() = 0;
+
+    // Where a server lets other programs connect to the stream (JACK): for
+    // each output channel, the full names of the ports it feeds. Empty for a
+    // stream that is not started or a back end without connections.
+    virtual std::vector<std::vector<std::string>> Connections() { return {}; }
+    // Makes each channel feed exactly the ports listed for it (a port that
+    // is gone is left out); nothing where there are no connections.
+    virtual void SetConnections(const std::vector<std::vector<std::string>>& connections)
+    {
+        (void)connections;
+    }
 };
 
 using AudioApiFactory = std::function<std::unique_ptr<AudioOutputApi>(RtAudio::Api api)>;

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class wxEvtHandler;
@@ -113,7 +114,8 @@ public:
     // the pool, copies the options and opens every port, falling back to the
     // default outputs; true when a port opened. CloseAllSounds finishes a
     // recording and closes every port. RestartSound closes and reopens,
-    // keeping the organ sounding and a muted organ muted.
+    // keeping the organ sounding and a muted organ muted. A port reopened on
+    // the device it was on keeps the connections it had (lastConnections).
     void EnumAudioDevices();
     // Whether every port's configured device is listed (after re-listing when
     // `relist`); a name equal to a listed one but for characters outside
@@ -160,6 +162,14 @@ public:
     SoundPort ports[PortCount];
     std::map<wxString, AudioDeviceRef> devices;
     SoundBackend backends[PortCount];
+    // What each stream port was connected to when it last closed (by hand as
+    // well as by the program), and on which device: a port that opens on the
+    // same device again gets those connections back.
+    struct PortConnections {
+        wxString device;
+        std::vector<std::vector<std::string>> peers;
+    };
+    PortConnections lastConnections[PortCount];
     int32_t latency[PortCount] = {};
     std::atomic<int32_t> midiGroups[48];
     std::atomic<int32_t> manualMidiOut[6];

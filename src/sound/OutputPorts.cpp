@@ -75,8 +75,12 @@ Buffers ChooseBuffers(BufferRule rule, int latencyNumber)
 // An open stream, owned by the port's back end.
 class StreamBackend final : public SoundBackendObject {
 public:
-    explicit StreamBackend(std::unique_ptr<AudioOutputApi> api) : api(std::move(api)) {}
+    StreamBackend(std::unique_ptr<AudioOutputApi> api, const wxString& device)
+        : api(std::move(api)), device(device)
+    {
+    }
     std::unique_ptr<AudioOutputApi> api;
+    wxString device;
 };
 
 void ReleaseStream(std::unique_ptr<AudioOutputApi>& api)
@@ -208,12 +212,18 @@ bool OrgSound::OpenSound(int port, const wxString& deviceName)
         // callback renders a longer call in pieces of at most 1024 frames.
         const unsigned granted = api->OpenStream(request, AudioCallback, &record);
         latency[port] = static_cast<int32_t>(granted * buffers.count / 25);
-        backends[port].object = std::make_unique<StreamBackend>(std::move(api));
+        backends[port].object = std::make_unique<StreamBackend>(std::move(api), found->first);
         backends[port].kind = 1;
         SetReverbFromSettings(record.reverb);
         // Active before the stream starts, so that its first block renders.
         record.flags.store(SoundPort::Active, std::memory_order_release);
-        static_cast<StreamBackend&>(*backends[port].object).api->StartStream();
+        AudioOutputApi& stream = *static_cast<StreamBackend&>(*backends[port].object).api;
+        stream.StartStream();
+        // The server connected the new ports to the device; what the user
+        // had connected the port to before it closed counts instead.
+        const PortConnections& last = lastConnections[port];
+        if (last.device == found->first && !last.peers.empty())
+            stream.SetConnections(last.peers);
     } catch (const RtAudioError&) {
         ReleaseStream(api);
         CloseAllSounds();
@@ -291,8 +301,12 @@ void OrgSound::CloseAllSounds()
         port.flags.fetch_and(static_cast<uint8_t>(~SoundPort::Active), std::memory_order_acq_rel);
         std::unique_ptr<SoundBackendObject> object = std::move(backends[p].object);
         backends[p].kind = 0;
-        if (auto* stream = dynamic_cast<StreamBackend*>(object.get()))
+        if (auto* stream = dynamic_cast<StreamBackend*>(object.get())) {
+            std::vector<std::vector<std::string>> peers = stream->api->Connections();
+            if (!peers.empty())
+                lastConnections[p] = PortConnections{stream->device, std::move(peers)};
             ReleaseStream(stream->api);
+        }
         object.reset();
         while (port.flags.load(std::memory_order_acquire) & SoundPort::InCallback)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

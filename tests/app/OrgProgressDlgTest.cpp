@@ -1,5 +1,6 @@
 #include "app/OrgProgressDlg.h"
 
+#include "support/CaptionCheck.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
 #include "support/TestGui.h"
@@ -12,6 +13,7 @@
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/scrolwin.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <memory>
@@ -167,7 +169,9 @@ TEST_F(ProgressDlgGui, ControlsWidthAndDisabledWindows)
     other->Show();
     {
         auto dialog = Make(32768);
-        EXPECT_EQ(dialog->GetClientSize().GetWidth(), OrgProgressDlg::Width);
+        // The given width, unless the captions need more.
+        EXPECT_EQ(dialog->GetClientSize().GetWidth(),
+                  std::max(OrgProgressDlg::Width, dialog->GetSizer()->GetMinSize().GetWidth()));
         EXPECT_TRUE(dialog->GetExtraStyle() & wxWS_EX_TRANSIENT);
         EXPECT_EQ(Text(*dialog, OrgProgressDlg::IdMessage), "Parsing definitions");
         EXPECT_EQ(Text(*dialog, OrgProgressDlg::IdElapsed), "0:00:00");
@@ -221,4 +225,25 @@ TEST_F(ProgressDlgGui, MemoryFromTheSystemTexts)
     EXPECT_EQ(Text(*dialog, OrgProgressDlg::IdPhysicalText), "5.72 GB");
     EXPECT_EQ(Gauge(*dialog, OrgProgressDlg::IdVirtualGauge)->GetValue(), 75) << "3 of 4 kB, rounded up";
     EXPECT_EQ(Text(*dialog, OrgProgressDlg::IdVirtualText), "3.00 KB");
+}
+
+TEST_F(ProgressDlgGui, EveryCaptionAndTimeShowsWhole)
+{
+    PELMORA_REQUIRE_GUI();
+    auto dialog = Make(32768);
+    dialog->Show();
+    for (const std::string& fault : CaptionFaults(*dialog))
+        ADD_FAILURE() << fault;
+    // Each time value takes every text it shows without leaving its room.
+    for (int id : {OrgProgressDlg::IdElapsed, OrgProgressDlg::IdEstimated, OrgProgressDlg::IdRemaining}) {
+        auto* value = wxDynamicCast(dialog->FindWindow(id), wxStaticText);
+        ASSERT_NE(value, nullptr);
+        for (unsigned long seconds : {0ul, 0xFFFFFFFFul, 36000ul * 9 + 3599ul}) {
+            const wxString text = OrgProgressDlg::FormatTime(seconds);
+            value->SetLabel(text);
+            for (const std::string& fault : CaptionFaults(*dialog))
+                ADD_FAILURE() << text << ": " << fault;
+        }
+    }
+    dialog->Show(false);
 }

@@ -17,6 +17,7 @@
 #include "support/ChildProcess.h"
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
+#include "support/JackListener.h"
 #include "support/JackMidiTools.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -270,6 +271,53 @@ TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
     OrgStop& reloaded = *theOrgan->Manuals[1].stops[0];
     EXPECT_FALSE(reloaded.IsInCrescendoStep(2));
     EXPECT_TRUE(reloaded.IsInCrescendoStep(3));
+}
+
+TEST_F(PlayCommandsGuiJackThreads, PanicKeepsTheConnectionsMadeByHand)
+{
+    OrgManual& pedal = theOrgan->Manuals[0];
+    ASSERT_FALSE(pedal.stops.empty());
+    pedal.stops[0]->SetState(true);
+    std::vector<std::string> ours = ProgramAudioPorts();
+    ASSERT_EQ(ours.size(), 2u);
+    std::sort(ours.begin(), ours.end());
+
+    // By hand: a recorder on both outputs, the right one taken off the
+    // speakers.
+    JackListener recorder("recorder");
+    ASSERT_TRUE(recorder.Ready());
+    ASSERT_TRUE(ConnectJackPorts(ours[0], recorder.Port(0)));
+    ASSERT_TRUE(ConnectJackPorts(ours[1], recorder.Port(1)));
+    ChildProcess disconnect({"jack_disconnect", ours[1], "system:playback_2"});
+    ASSERT_TRUE(PumpEventsUntil([&] { return disconnect.Exited(); }, 10000));
+    const auto connections = [&] {
+        std::vector<std::vector<std::string>> peers;
+        for (const std::string& port : ours) {
+            peers.push_back(JackPortConnections(port));
+            std::sort(peers.back().begin(), peers.back().end());
+        }
+        return peers;
+    };
+    const std::vector<std::vector<std::string>> before = connections();
+    ASSERT_EQ(before, (std::vector<std::vector<std::string>>{
+                          {"recorder:in_1", "system:playback_1"}, {"recorder:in_2"}}));
+
+    frame->ProcessCommand(6283);
+    // The restart made the ports afresh; they come back as the user left them.
+    std::vector<std::vector<std::string>> after;
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] {
+            after = connections();
+            return after == before;
+        },
+        10000));
+
+    // The recorder hears the organ played after the Panic.
+    ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 10000));
+    recorder.Reset();
+    PlayNote(40, 60000);
+    EXPECT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.001f; }, 10000))
+        << "the recorder hears the organ";
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "support/EventPump.h"
+#include "support/GLibLogCapture.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -268,6 +271,58 @@ TEST_F(SetzerFrameGui, KeysGoToTheConsolePanel)
     }
     EXPECT_EQ(panel->keyDowns, 2);
     EXPECT_EQ(panel->keyUps, 2);
+    CloseSetzerFrame();
+}
+
+// Runs `cycles` turns of the event loop with idle processing; a turn returns
+// as soon as it dispatched something, or after 5 ms without anything to do.
+void RunIdleCycles(int cycles)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    for (int i = 0; i < cycles; ++i) {
+        loop.DispatchTimeout(5);
+        wxTheApp->ProcessIdle();
+    }
+}
+
+TEST_F(SetzerFrameGui, PaintsWithoutToolkitWarningsAndRestsWhenIdle)
+{
+    PELMORA_REQUIRE_GUI();
+    GLibLogCapture log;
+    SetzerFrameCtrl* ctrl = OpenSized(300, 120);
+    int paints = 0;
+    int sizes = 0;
+    ctrl->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    ctrl->Bind(wxEVT_SIZE, [&](wxSizeEvent& event) {
+        ++sizes;
+        event.Skip();
+    });
+
+    // Several paints: new digits, and a size the font is fitted to again.
+    SetzerFrame* frame = GetSetzerFrame();
+    for (int i = 0; i < 3; ++i) {
+        frame->SetDigit(static_cast<unsigned>(i), wxString::Format("%d", i + 5), *wxGREEN);
+        ctrl->Update();
+    }
+    frame->SetClientSize(220, 90);
+    ASSERT_TRUE(PumpEventsUntil([&] { return ctrl->GetClientSize() == wxSize(220, 90) && paints > 0; }, 2000));
+    RunIdleCycles(20);
+    EXPECT_GT(paints, 0);
+    EXPECT_EQ(log.Count("Theme parsing error"), 0u);
+    for (const std::string& message : log.Messages())
+        EXPECT_NE(message.rfind("Gtk: ", 0), 0u) << message;
+
+    // Left alone, the window neither paints nor lays itself out again.
+    paints = 0;
+    sizes = 0;
+    RunIdleCycles(60);
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(sizes, 0);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     CloseSetzerFrame();
 }
 

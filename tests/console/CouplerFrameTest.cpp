@@ -11,7 +11,10 @@
 #include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <wx/app.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
 
@@ -145,7 +148,12 @@ TEST_F(CouplerFrameGui, PlaceAndSizeAreStoredAndComeBack)
         if (c.stored.x > 0)
             g_orgConfig->SetCouplerFrameSize(c.stored.x, c.stored.y);
         CouplerFrame* window = Open();
-        EXPECT_EQ(window->GetSize(), c.opened);
+        // Grown where the rows need more, so that every button shows.
+        const wxSize content = window->FindWindow("panel")->GetSizer()->GetMinSize();
+        const wxSize border = window->GetSize() - window->GetClientSize();
+        EXPECT_EQ(window->GetSize(), wxSize(std::max(c.opened.x, content.x + border.x),
+                                            std::max(c.opened.y, content.y + border.y)));
+        EXPECT_GE(window->GetClientSize().y, content.y);
         EXPECT_TRUE(window->IsShown());
         ShowCouplerFrame(frame);
         wxTheApp->ProcessIdle();

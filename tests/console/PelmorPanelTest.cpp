@@ -346,6 +346,10 @@ TEST_F(PelmorPanelGui, CompactViewPacksDrawstopsIntoRows)
     g3.row = 1;
     OrgLabel& label = o.Add(organ.Labels, "Label");
     OrgTremulant& tremulant = o.Add(organ.Tremulants, "Trem");
+    // A tremulant in a manual's list closes that manual's lines.
+    OrgTremulant& listed = o.Add(organ.Tremulants, "Listed");
+    organ.Manuals[0].tremulants[0] = 2;
+    organ.Manuals[0].tremulantCount = 1;
     OrgCollective& collective = o.Add(organ.CollAdd, "Add");
     OrgEnclosure& enclosure = o.AddEnclosure("Swell");
 
@@ -360,16 +364,20 @@ TEST_F(PelmorPanelGui, CompactViewPacksDrawstopsIntoRows)
     EXPECT_EQ(organ.Manuals[1].GetRect().y, 230);
     EXPECT_EQ(organ.Manuals[0].GetRect().y, 345);
     EXPECT_EQ(panel->CompactHeight, 460);
+    // Every line from x 10, so that a wide caption stays on the panel.
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(great[i]->rect.x, 2 + 50 * i);
+        EXPECT_EQ(great[i]->rect.x, 10 + 50 * i);
         EXPECT_EQ(great[i]->rect.y, 86);
     }
     EXPECT_EQ(great[16]->rect.x, 10);
     EXPECT_EQ(great[16]->rect.y, 155);
     EXPECT_EQ(great[16]->rect.width, 50);
     EXPECT_TRUE(great[16]->IsVisible());
-    EXPECT_EQ(organ.Manuals[1].stops[15]->rect.x, 752);
+    EXPECT_EQ(organ.Manuals[1].stops[15]->rect.x, 760);
     EXPECT_EQ(organ.Manuals[1].stops[16]->rect.x, 0);
+    EXPECT_EQ(listed.rect.x, 760);
+    EXPECT_EQ(listed.rect.y, 345 + 40);
+    EXPECT_TRUE(listed.IsVisible());
 
     // Buttons from x 90, 44 apart, in their manual's row.
     EXPECT_EQ(g1.rect.x, 90);

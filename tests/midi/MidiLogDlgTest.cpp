@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/frame.h>
@@ -121,6 +123,23 @@ TEST_F(MidiLogGui, RowsShowDataChannelAndText)
         EXPECT_EQ(Cell(log, row, 2), c.text) << c.data;
     }
     EXPECT_EQ(Rows(log), 7);
+}
+
+TEST_F(MidiLogGui, ColumnHeadersShowWhole)
+{
+    PELMORA_REQUIRE_GUI();
+    MidiLogDlg& log = Open();
+    wxListView* list = log.List();
+    const int given[] = {100, 50, 240};
+    for (int c = 0; c < 3; ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(list->GetColumn(c, column));
+        const int needed = list->GetTextExtent(column.GetText()).x + 2 * MidiLogDlg::HeaderMargin;
+        EXPECT_GE(list->GetColumnWidth(c), needed) << column.GetText();
+        // Only as wide as the caption makes it.
+        EXPECT_EQ(list->GetColumnWidth(c), std::max(given[c], needed)) << column.GetText();
+    }
 }
 
 TEST_F(MidiLogGui, FiltersByTypeChannelAndController)

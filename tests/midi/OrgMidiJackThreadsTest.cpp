@@ -11,9 +11,11 @@
 #include "model/OrgStop.h"
 #include "platform/RtMidiPorts.h"
 #include "support/JackDummyServer.h"
+#include "support/JackMidiTools.h"
 
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -194,6 +196,44 @@ TEST_F(OrgMidiJackThreads, BannerAndEnclosureLevelCommandsReachTheConsole)
     for (int g = 0; g <= 5; ++g)
         expected.push_back({0x93, static_cast<unsigned char>(40 + g), 64});
     EXPECT_EQ(inbox.WaitFor(expected.size()), expected);
+}
+
+TEST_F(OrgMidiJackThreads, ASourceThatReplacesAnotherBetweenTwoChecksIsOpened)
+{
+    // Keyboards that play a short note every 300 ms from their start.
+    JackMidiSequencer first("first-keyboard", 60, 100, 50, 300);
+    ASSERT_TRUE(first.Start());
+    OrgMidi& manager = Manager();
+    manager.OpenInputs();
+    manager.Resume();
+    const int count = manager.InputCount();
+    ASSERT_EQ(manager.OpenInputCount(), count);
+    const auto heard = [&] {
+        const uint8_t before = manager.inputCounter.load();
+        return PumpUntil(manager, [&] { return manager.inputCounter.load() != before; });
+    };
+    ASSERT_TRUE(heard()) << "the first keyboard plays into the program";
+
+    // One leaves and another comes before the next check: the count of
+    // sources is the same, their names are not.
+    first.Stop();
+    JackMidiSequencer second("second-keyboard", 62, 100, 50, 300);
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(PumpUntil(manager, [] { return FindJackPort("first-keyboard").empty(); }));
+    manager.CheckDevices();
+    EXPECT_EQ(manager.InputCount(), count);
+    EXPECT_EQ(manager.OpenInputCount(), count);
+    std::vector<wxString> names;
+    for (int i = 0; i < manager.InputCount(); ++i)
+        names.push_back(manager.GetInputName(i));
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                            [](const wxString& name) { return name.Contains("second-keyboard"); }));
+    EXPECT_TRUE(heard()) << "the second keyboard plays into the program";
+
+    // Nothing changed: the next check leaves the open inputs alone.
+    manager.CheckDevices();
+    EXPECT_EQ(manager.OpenInputCount(), count);
+    EXPECT_TRUE(heard());
 }
 
 } // namespace

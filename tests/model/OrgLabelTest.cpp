@@ -392,8 +392,8 @@ protected:
 TEST_F(LabelGui, SectionWithoutPictureKeysShowsBuiltInPictureOne)
 {
     PELMORA_REQUIRE_GUI();
-    organ->PlateImages[0] = wxBitmap(7, 5);
-    organ->PlateImages[1] = wxBitmap(9, 5);
+    organ->PlateImages[0] = wxBitmap(78, 22);
+    organ->PlateImages[1] = wxBitmap(78, 22);
     OrgIniFile ini;
     ini.SetValue("Lbl1", "Name", "Choir");
     OrgIniValues reader;
@@ -406,6 +406,31 @@ TEST_F(LabelGui, SectionWithoutPictureKeysShowsBuiltInPictureOne)
     OrgLabel none;
     none.ReadDefinition(reader, "Lbl1");
     EXPECT_FALSE(none.bitmap.IsOk());
+}
+
+TEST_F(LabelGui, ABuiltInPlateTooShortForTheCaptionTakesTheLabelsWidth)
+{
+    PELMORA_REQUIRE_GUI();
+    organ->PlateImages[0] = wxBitmap(78, 22);
+    label.imageNum = 1;
+    const wxString caption = "Pelmora Demo Organ of Many Words";
+    const int text = Measure(caption).x;
+    ASSERT_GT(text + 2 * OrgLabel::PlateMargin, 78);
+    struct Case {
+        const char* caption;
+        int labelWidth;
+        int plateWidth;
+    };
+    const int wide = text + 2 * OrgLabel::PlateMargin;
+    // The caption is centred in the label: a plate too short for it takes
+    // the label's width.
+    for (const Case& c : {Case{"Choir", 78, 78}, Case{"Choir", 300, 300}, Case{caption, 78, 78},
+                          Case{caption, wide + 40, wide + 40},
+                          Case{caption, wide - 10, wide - 10}}) {
+        label.caption = c.caption;
+        label.SetGeometry(10, 10, c.labelWidth, 22);
+        EXPECT_EQ(label.bitmap.GetSize(), wxSize(c.plateWidth, 22)) << c.caption << " " << c.labelWidth;
+    }
 }
 
 TEST_F(LabelGui, NewPictureFileGivesTheLabelThePicturesSize)

@@ -41,6 +41,10 @@ public:
     RtAudio::Api failCreate = RtAudio::UNSPECIFIED;
     std::vector<std::string> log;
     std::vector<Stream> streams; // every stream opened, in order
+    // A server with connections (JACK): what the running stream on each
+    // device feeds, per channel. Starting a stream connects it to
+    // "<device>:1" and "<device>:2", as JACK's device ports.
+    std::map<std::string, std::vector<std::vector<std::string>>> graph;
 
 private:
     class Api final : public AudioOutputApi {
@@ -70,9 +74,26 @@ private:
                 throw RtAudioError("device busy", RtAudioError::DRIVER_ERROR);
             owner_.streams.push_back({callback, userData, request});
             open_ = true;
+            device_ = device.name;
             return device.grantFrames ? device.grantFrames : request.bufferFrames;
         }
-        void StartStream() override { owner_.log.push_back("start"); }
+        void StartStream() override
+        {
+            owner_.log.push_back("start");
+            if (api_ == RtAudio::UNIX_JACK)
+                owner_.graph[device_] = {{device_ + ":1"}, {device_ + ":2"}};
+        }
+        std::vector<std::vector<std::string>> Connections() override
+        {
+            const auto found = owner_.graph.find(device_);
+            return open_ && found != owner_.graph.end() ? found->second
+                                                         : std::vector<std::vector<std::string>>{};
+        }
+        void SetConnections(const std::vector<std::vector<std::string>>& connections) override
+        {
+            if (open_ && api_ == RtAudio::UNIX_JACK)
+                owner_.graph[device_] = connections;
+        }
         void AbortStream() override
         {
             if (open_)
@@ -82,6 +103,8 @@ private:
         {
             if (open_)
                 owner_.log.push_back("close");
+            if (open_)
+                owner_.graph.erase(device_);
             open_ = false;
         }
 
@@ -90,5 +113,6 @@ private:
         FakeAudio& owner_;
         RtAudio::Api api_;
         bool open_ = false;
+        std::string device_;
     };
 };

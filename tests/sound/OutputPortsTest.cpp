@@ -255,4 +255,36 @@ TEST(OutputPorts, RestartKeepsAMutedOrganMutedAndRestartsTremulantsThatAreOn)
     sound.CloseAllSounds();
 }
 
+TEST(OutputPorts, AReopenedPortGetsBackTheConnectionsItHadOnItsDevice)
+{
+    Machine m;
+    m.audio.apis[RtAudio::UNIX_JACK].push_back(FakeDevice{"other"});
+    using Graph = std::vector<std::vector<std::string>>;
+    OrgSound sound;
+    ASSERT_TRUE(sound.OpenAllSounds());
+    ASSERT_EQ(m.audio.graph["system"], (Graph{{"system:1"}, {"system:2"}}));
+
+    // By hand: a recorder on both channels, the right one off the speakers.
+    const Graph byHand{{"recorder:1", "system:1"}, {"recorder:2"}};
+    m.audio.graph["system"] = byHand;
+    EXPECT_TRUE(sound.RestartSound());
+    EXPECT_EQ(m.audio.graph["system"], byHand) << "a restart keeps them";
+    sound.CloseAllSounds();
+    ASSERT_TRUE(sound.OpenAllSounds());
+    EXPECT_EQ(m.audio.graph["system"], byHand) << "so does closing and opening the sound";
+
+    // On another device the port starts with that device's own connections,
+    // and the ones made there are what it gets back there.
+    sound.CloseAllSounds();
+    g_orgConfig->SetDefaultSound(0, "JACK: other");
+    ASSERT_TRUE(sound.OpenAllSounds());
+    EXPECT_EQ(m.audio.graph["other"], (Graph{{"other:1"}, {"other:2"}}));
+    EXPECT_EQ(m.audio.graph.count("system"), 0u);
+    const Graph elsewhere{{}, {"other:1"}};
+    m.audio.graph["other"] = elsewhere;
+    EXPECT_TRUE(sound.RestartSound());
+    EXPECT_EQ(m.audio.graph["other"], elsewhere);
+    sound.CloseAllSounds();
+}
+
 } // namespace

@@ -312,15 +312,16 @@ void WriteDisposition(IniText& ini)
     // Labels: the name over the centre, a division name over each jamb. The
     // jambs' places follow from the console geometry of this layout (MEDIUM
     // screen, six drawstop columns): the left one begins at x 21, the right one
-    // at x 752, both 234 pixels wide, with their first row at y 280.
+    // at x 752, both 234 pixels wide, with the cells of their first row from
+    // y 246; a jamb's label stands in the room above that row.
     struct LabelDef {
         const char* name;
         int x, y, width;
     };
     const LabelDef labels[] = {
         {"Pelmora Demo Organ", 413, 12, 180},
-        {"Great  -  Pedal", 60, 252, 156},
-        {"Swell", 830, 252, 0},
+        {"Great  -  Pedal", 60, 218, 156},
+        {"Swell", 830, 218, 0},
     };
     for (size_t i = 0; i < sizeof labels / sizeof labels[0]; ++i) {
         ini.Section(Numbered("Lbl", static_cast<int>(i + 1)));

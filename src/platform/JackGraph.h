@@ -1,0 +1,31 @@
+#pragma once
+// The connections between ports on the running JACK server, seen and changed
+// through a short-lived client of its own (it registers no ports). Every call
+// answers nothing or false when no server answers; none starts a server.
+#include <string>
+#include <vector>
+
+class JackGraph {
+public:
+    JackGraph();
+    ~JackGraph();
+    JackGraph(const JackGraph&) = delete;
+    JackGraph& operator=(const JackGraph&) = delete;
+
+    bool Connected() const { return client_ != nullptr; }
+    // The output ports whose full names match the extended regular
+    // expression `pattern`, sorted by name.
+    std::vector<std::string> OutputPorts(const std::string& pattern) const;
+    // The full names of the ports `port` is connected to, sorted.
+    std::vector<std::string> Peers(const std::string& port) const;
+    // Connects or disconnects the output `from` and the input `to`.
+    bool Connect(const std::string& from, const std::string& to);
+    bool Disconnect(const std::string& from, const std::string& to);
+
+private:
+    struct Client;
+    Client* client_ = nullptr;
+};
+
+// `text` as an extended regular expression that matches exactly it.
+std::string JackRegexQuote(const std::string& text);

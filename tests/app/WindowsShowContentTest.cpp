@@ -1,0 +1,202 @@
+// The program's own windows on the demo organ as the X server shows them:
+// every caption whole, every control inside its window, nothing of the
+// console covering another. Setting PELMORA_SCREENSHOTS to a folder keeps a
+// picture of each window there for a person to look at.
+#include "DemoFrameFixture.h"
+
+#include "app/OrgProgressDlg.h"
+#include "console/CouplerFrame.h"
+#include "console/PelmorPanel.h"
+#include "files/OrgFile.h"
+#include "midi/MidiLogDlg.h"
+#include "model/OrgCoupler.h"
+#include "model/OrgLabel.h"
+#include "model/OrgStop.h"
+#include "model/OrgTremulant.h"
+#include "support/CaptionCheck.h"
+#include "support/ScreenGrab.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/tglbtn.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Reads the screen, so the suite takes a display of its own.
+class WindowsShowContentInputGui : public DemoFrameTest {
+protected:
+    // Waits until `window` is on the screen and painted, keeps its picture
+    // when asked to and answers it.
+    wxImage Shot(const wxWindow& window, const std::string& name)
+    {
+        PumpEventsUntil([] { return false; }, 300);
+        wxImage image = GrabWindow(window);
+        const char* folder = std::getenv("PELMORA_SCREENSHOTS");
+        if (image.IsOk() && folder != nullptr && *folder != '\0') {
+            if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+                wxImage::AddHandler(new wxPNGHandler);
+            image.SaveFile(wxFileName(wxString::FromUTF8(folder), wxString::FromUTF8(name), "png")
+                               .GetFullPath(),
+                           wxBITMAP_TYPE_PNG);
+        }
+        return image;
+    }
+    static void ExpectWhole(const wxWindow& window)
+    {
+        for (const std::string& fault : CaptionFaults(window))
+            ADD_FAILURE() << fault;
+    }
+};
+
+wxRect RectOf(const OrgDispControl& control)
+{
+    const OrgRect16 r = control.GetRect();
+    return wxRect(r.x, r.y, r.width, r.height);
+}
+
+TEST_F(WindowsShowContentInputGui, CouplersWindowShowsEveryRowAndButtonWhole)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    frame->ProcessCommand(6075);
+    CouplerFrame* couplers = GetCouplerFrame();
+    ASSERT_NE(couplers, nullptr);
+    Shot(*couplers, "couplers");
+    EXPECT_GE(couplers->GetSize().x, CouplerFrame::MinWidth);
+    EXPECT_GE(couplers->GetSize().y, CouplerFrame::MinHeight);
+    ExpectWhole(*couplers);
+    // A button for every coupler, each inside the window's client area.
+    int buttons = 0;
+    const wxRect client(couplers->GetClientAreaOrigin(), couplers->GetClientSize());
+    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+        for (size_t i = 0; i < theOrgan->Manuals[m].couplers.size(); ++i) {
+            auto* button =
+                wxDynamicCast(couplers->FindWindow(CouplerFrame::ButtonId(m, static_cast<int>(i))),
+                              wxToggleButton);
+            ASSERT_NE(button, nullptr) << m << " " << i;
+            ++buttons;
+            const wxRect onScreen(couplers->ScreenToClient(button->GetScreenPosition()),
+                                  button->GetSize());
+            EXPECT_TRUE(client.Contains(onScreen)) << button->GetLabel().ToStdString();
+        }
+    EXPECT_GT(buttons, 0);
+    frame->ProcessCommand(6075);
+}
+
+TEST_F(WindowsShowContentInputGui, ProgressDialogShowsItsTimesWhole)
+{
+    PELMORA_REQUIRE_GUI();
+    OrgProgressDlg dialog("Loading", "Pelmora Demo Organ", 32768, frame);
+    dialog.Show();
+    dialog.UpdateProgress(100, "Reading Great/Principal 8/036-c.wav");
+    Shot(dialog, "progress");
+    ExpectWhole(dialog);
+    dialog.Show(false);
+}
+
+TEST_F(WindowsShowContentInputGui, MidiLogHeaderShowsEveryColumnCaption)
+{
+    PELMORA_REQUIRE_GUI();
+    ShowMidiLog(frame);
+    MidiLogDlg* log = GetMidiLogDlg();
+    ASSERT_NE(log, nullptr);
+    Shot(*log, "midi-log");
+    wxListView* list = log->List();
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(c, column);
+        EXPECT_GE(list->GetColumnWidth(c),
+                  list->GetTextExtent(column.GetText()).x + 2 * MidiLogDlg::HeaderMargin)
+            << column.GetText();
+    }
+    log->Destroy();
+}
+
+TEST_F(WindowsShowContentInputGui, ConsoleLabelsClearTheDrawstopsAndHoldTheirCaptions)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    PelmorPanel* panel = GetMainPanel();
+    ASSERT_NE(panel, nullptr);
+    Shot(*panel, "console");
+    std::vector<const OrgDispControl*> drawstops;
+    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+        for (const auto& stop : theOrgan->Manuals[m].stops)
+            drawstops.push_back(stop.get());
+        for (const auto& coupler : theOrgan->Manuals[m].couplers)
+            drawstops.push_back(coupler.get());
+    }
+    for (const auto& tremulant : theOrgan->Tremulants)
+        drawstops.push_back(tremulant.get());
+    ASSERT_FALSE(theOrgan->Labels.empty());
+    for (const auto& label : theOrgan->Labels) {
+        if (!label->IsVisible())
+            continue;
+        const wxRect box = label->GetBoxRect();
+        wxClientDC dc(panel);
+        dc.SetFont(label->CreateWxFont());
+        const wxSize text = label->MeasureText(label->caption, dc);
+        EXPECT_GE(box.width, text.x) << label->caption;
+        // The plate behind the caption, drawn from the label's left edge,
+        // reaches past the caption centred in the label.
+        const OrgRect16 r = label->GetRect();
+        if (label->bitmap.IsOk())
+            EXPECT_GE(label->bitmap.GetWidth(), (r.width + text.x) / 2) << label->caption;
+        for (const OrgDispControl* drawstop : drawstops)
+            if (drawstop->IsVisible()) {
+                const wxRect knob = RectOf(*drawstop);
+                EXPECT_FALSE(box.Intersects(knob))
+                    << label->caption << " at " << box.x << "," << box.y << " " << box.width << "x"
+                    << box.height << " covers " << drawstop->GetPlainName() << " at " << knob.x
+                    << "," << knob.y << " " << knob.width << "x" << knob.height;
+            }
+    }
+}
+
+TEST_F(WindowsShowContentInputGui, CompactViewShowsEveryKnobWhole)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    frame->ProcessCommand(7318);
+    PelmorPanel* panel = GetMainPanel();
+    ASSERT_NE(panel, nullptr);
+    PumpEventsUntil([] { return false; }, 300);
+    Shot(*panel, "compact");
+    std::vector<const OrgDispControl*> knobs;
+    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+        for (const auto& stop : theOrgan->Manuals[m].stops)
+            knobs.push_back(stop.get());
+        for (const auto& coupler : theOrgan->Manuals[m].couplers)
+            knobs.push_back(coupler.get());
+    }
+    ASSERT_FALSE(theOrgan->Tremulants.empty());
+    for (const auto& tremulant : theOrgan->Tremulants)
+        knobs.push_back(tremulant.get());
+    std::vector<wxRect> taken;
+    for (const OrgDispControl* knob : knobs) {
+        if (!knob->displayed)
+            continue;
+        EXPECT_TRUE(knob->IsVisible()) << knob->GetPlainName();
+        const wxRect r = RectOf(*knob);
+        EXPECT_GE(r.x, 0) << knob->GetPlainName();
+        EXPECT_GE(r.y, 0) << knob->GetPlainName();
+        // The caption, centred over the knob, stays on the panel.
+        wxClientDC dc(panel);
+        dc.SetFont(knob->CreateWxFont());
+        const wxSize text = knob->MeasureText(knob->caption, dc);
+        EXPECT_GE(r.x + (r.width - text.x) / 2, 0) << knob->GetPlainName();
+        for (const wxRect& other : taken)
+            EXPECT_FALSE(r.Intersects(other)) << knob->GetPlainName();
+        taken.push_back(r);
+    }
+}
+
+} // namespace
