@@ -123,11 +123,11 @@ void OrgSound::EnumAudioDevices()
     // Probing a back end without devices is no error worth a line on the
     // terminal; the trace says what was tried and found.
     AlsaQuietErrors quiet;
+    WriteTrace("Audio back ends tried: JACK, PulseAudio, ALSA, own ALSA output");
     for (const DeviceRow& row : rows) {
-        WriteTrace(wxString("Audio back end tried: ") + row.prefix);
         std::unique_ptr<AudioOutputApi> api = CreateAudioApi(row.api);
         const unsigned count = api->DeviceCount();
-        WriteTrace(wxString::Format("%s%u devices", row.prefix, count));
+        WriteTrace(wxString::Format("Audio back end %s%u devices", row.prefix, count));
         for (unsigned d = 0; d < count; ++d) {
             const AudioDeviceInfo info = api->DeviceInfo(d);
             wxString name = wxString::FromUTF8(info.name.c_str());
@@ -148,13 +148,12 @@ void OrgSound::EnumAudioDevices()
         }
     }
     // The own ALSA output: api -1 marks its devices.
-    WriteTrace("Audio back end tried: own ALSA output");
     const std::vector<AlsaOutputDevice> own = ListAlsaOutputDevices();
     for (const AlsaOutputDevice& d : own)
         devices[wxString::FromUTF8(d.name.c_str())] =
             AudioDeviceRef{static_cast<int32_t>(d.index), AlsaOutputApi};
-    WriteTrace(wxString::Format("Own ALSA output: %zu devices; %zu outputs usable in all", own.size(),
-                                devices.size()));
+    WriteTrace(wxString::Format("Audio back end own ALSA output: %zu devices; %zu outputs usable in all",
+                                own.size(), devices.size()));
 }
 
 bool OrgSound::OpenSound(int port, const wxString& deviceName)
