@@ -271,6 +271,9 @@ TEST(VstEffEditorGui, AThirdPartyEditorOpensAtItsOwnSizeAndDraws)
     if (!ServerGivesScreenInfo())
         GTEST_SKIP() << "the plug-in's editor crashes on an X server without RandR screen information";
     vst_test::UseProbe();
+    // Kept mapped after the host frees it, so that what the plug-in leaks is
+    // reported (and suppressed) under its own name.
+    ASSERT_NE(dlopen(plate, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
     VstHost host;
     ASSERT_EQ(host.LoadEffect(0, plate), "");
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Pelmora");
