@@ -10,6 +10,9 @@ packages=(
   xvfb xauth fonts-dejavu-core dbus-daemon
   clang libclang-rt-14-dev lld
   libx11-dev
+  # A third-party effect plug-in (and the GL drivers its editor draws with)
+  # for the host's end-to-end tests; they skip where it is missing.
+  dragonfly-reverb-vst libgl1-mesa-dri
 )
 if [ "${1:-}" = "--run" ]; then
   # The program alone needs less than the tests.

@@ -10,7 +10,9 @@
 #include "foundation/OrgFileConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgShutdown.h"
+#include "foundation/OrgTrace.h"
 #include "midi/OrgMidi.h"
+#include "platform/AlsaPcm.h"
 #include "platform/KeepAwake.h"
 #include "sound/OrgSound.h"
 
@@ -27,6 +29,7 @@
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <clocale>
@@ -66,6 +69,75 @@ wxString ChooseStartupFile(const OrgStartupChoice& choice)
         return choice.autoLoadFile;
     return wxString();
 }
+
+namespace {
+
+// A box shown while the splash is up (the engine's, about a plug-in or a
+// device) would take the splash as its parent, and the splash's own timer
+// would then destroy the box under its open modal loop. So the splash goes
+// first, and the box stands on the main frame, or on its own before there is
+// one.
+class StartupPrompt final : public OrgPrompt {
+public:
+    StartupPrompt(OrgPrompt& inner, wxWeakRef<wxSplashScreenModal>& splash, OrgFrame* const& frame)
+        : inner_(inner), splash_(splash), frame_(frame)
+    {
+    }
+
+    int ShowMessage(const wxString& message, const wxString& caption, long style, wxWindow* parent) override
+    {
+        return inner_.ShowMessage(message, caption, style, Prepare(parent));
+    }
+    OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
+                                     const wxString& checkLabel, wxWindow* parent) override
+    {
+        return inner_.AskWithCheckBox(question, caption, checkLabel, Prepare(parent));
+    }
+    wxString ChooseOpenFile(const wxString& title, const wxString& wildcard, const wxString& folder,
+                            wxWindow* parent) override
+    {
+        return inner_.ChooseOpenFile(title, wildcard, folder, Prepare(parent));
+    }
+    wxString ChooseSaveFile(const wxString& title, const wxString& wildcard, const wxString& folder,
+                            wxWindow* parent) override
+    {
+        return inner_.ChooseSaveFile(title, wildcard, folder, Prepare(parent));
+    }
+
+private:
+    wxWindow* Prepare(wxWindow* parent)
+    {
+        if (wxSplashScreenModal* splash = splash_) {
+            // At once, not at the next idle time: until it is gone the
+            // toolkit could still choose it as the box's parent.
+            if (parent == splash)
+                parent = nullptr;
+            splash->Hide();
+            delete splash;
+        }
+        if (parent == nullptr && frame_ != nullptr && frame_->IsShown())
+            parent = frame_;
+        return parent;
+    }
+
+    OrgPrompt& inner_;
+    wxWeakRef<wxSplashScreenModal>& splash_;
+    OrgFrame* const& frame_;
+};
+
+// Puts the prompt of before back when the start-up is over.
+class ScopedPrompt {
+public:
+    explicit ScopedPrompt(OrgPrompt* prompt) : previous_(SetPrompt(prompt)) {}
+    ~ScopedPrompt() { SetPrompt(previous_); }
+    ScopedPrompt(const ScopedPrompt&) = delete;
+    ScopedPrompt& operator=(const ScopedPrompt&) = delete;
+
+private:
+    OrgPrompt* previous_;
+};
+
+} // namespace
 
 OrgApp* GetOrgApp()
 {
@@ -132,12 +204,18 @@ bool OrgApp::OnInit()
     instance_ = std::make_unique<OrgInstanceLink>();
     const wxString instanceFolder = InstanceFolder();
     if (instance_->IsAnotherRunning(instanceFolder)) {
-        OrgInstanceLink::SendToRunning(instanceFolder, HandOffPath(firstArgument, wxGetCwd()));
-        secondInstance_ = true;
-        return true;
-    }
-    if (!instance_->StartServer())
+        if (OrgInstanceLink::SendToRunning(instanceFolder, HandOffPath(firstArgument, wxGetCwd())) !=
+            OrgHandOff::Refused) {
+            secondInstance_ = true;
+            return true;
+        }
+        // The running one has no main window to open a file in (it is starting
+        // or ending): this start shows a window of its own instead of nothing.
+        WriteTrace("The running instance refused the hand-off; starting on its own");
+        instance_.reset();
+    } else if (!instance_->StartServer()) {
         wxLogError(_("'IPC service' creation error."));
+    }
 
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
@@ -151,24 +229,34 @@ bool OrgApp::OnInit()
     if (!documentsFolder_.EndsWith("/"))
         documentsFolder_ += "/";
 
-    // Released only by its own close; its timer may close it while a box below
-    // runs an event loop.
+    // Released by its own close, or by the first box of the start-up.
     wxWeakRef<wxSplashScreenModal> splash =
         new wxSplashScreenModal(wxBitmap(SplashPicture()), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 3000,
                                 nullptr, wxID_ANY);
+    {
+        StartupPrompt startupPrompt(GetPrompt(), splash, frame_);
+        ScopedPrompt promptWhileSplash(&startupPrompt);
 
-    // The MIDI manager comes first: the engine's constructor and its exit
-    // steps reach it (suspension, panic).
-    AppHooks().startMidi();
-    engine_ = std::make_unique<OrgSound>();
+        {
+            // Looking for MIDI and audio devices on a machine without a sound
+            // card is no error worth ALSA's own lines on the terminal.
+            AlsaQuietErrors quiet;
+            // The MIDI manager comes first: the engine's constructor and its
+            // exit steps reach it (suspension, panic).
+            AppHooks().startMidi();
+            engine_ = std::make_unique<OrgSound>();
+        }
 
-    frame_ = new OrgFrame(nullptr, wxID_ANY, NameAndVersionText());
-    SetTopWindow(frame_);
-    frame_->Show();
-    instance_->SetOpenHandler([this](const wxString& path) { OpenFile(path); });
-    InstallSignalHandlers();
+        frame_ = new OrgFrame(nullptr, wxID_ANY, NameAndVersionText());
+        SetTopWindow(frame_);
+        frame_->Show();
+        frame_->Bind(wxEVT_DESTROY, &OrgApp::OnFrameDestroyed, this);
+        if (instance_)
+            instance_->SetOpenHandler([this](const wxString& path) { OpenFile(path); });
+        InstallSignalHandlers();
 
-    CloseStartupSplash(splash);
+        CloseStartupSplash(splash);
+    }
 
     if (AppHooks().runAudioCheck() == wxID_SETUP)
         AppHooks().showAudioOutputs(frame_);
@@ -204,6 +292,19 @@ void OrgApp::OpenFile(const wxString& path)
     auto* event = new wxCommandEvent(EVT_ORG_OPEN_FILE, 0);
     event->SetString(HandOffPath(path, wxGetCwd()));
     wxQueueEvent(frame_, event);
+}
+
+void OrgApp::OnFrameDestroyed(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != frame_)
+        return;
+    frame_ = nullptr;
+    // No hand-off into a program that is ending: the next start opens its own.
+    if (instance_)
+        instance_->SetOpenHandler(nullptr);
+    // The program ends with its main window, whatever other window is open.
+    ExitMainLoop();
 }
 
 int OrgApp::OnExit()

@@ -63,6 +63,7 @@ public:
 private:
     void ChooseLanguage();
     void InstallSignalHandlers();
+    void OnFrameDestroyed(wxWindowDestroyEvent& event);
 
     bool secondInstance_ = false;
 

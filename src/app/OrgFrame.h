@@ -147,6 +147,9 @@ private:
     void OnRevert(wxCommandEvent& event);
     void OnDispositionEditor(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
+    // Closes every other top-level window of the program without a parent
+    // (modal boxes aside).
+    void CloseOtherWindows();
 
     // Window events and the frame's own commands.
     void OnSaveTimer(wxTimerEvent& event);
@@ -237,6 +240,7 @@ private:
     // The model this frame loaded; theOrgan points to it while it is loaded.
     std::unique_ptr<OrgFile> organ_;
     bool loading_ = false;
+    bool closingOthers_ = false; // CloseOtherWindows runs
     bool midiDrainDeferred_ = false;
     bool closeRequested_ = false;
     // Set once a close went through: the frame is only waiting to be deleted.

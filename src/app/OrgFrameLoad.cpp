@@ -18,6 +18,8 @@
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgUtil.h"
 
+#include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -27,13 +29,17 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <vector>
+
 namespace {
 
 const char* const LoadCancelled = "X";
 
 bool InsideWindow(wxObject* object, wxWindow* root)
 {
-    for (auto* window = wxDynamicCast(object, wxWindow); window != nullptr; window = window->GetParent())
+    // Not wxDynamicCast: its casts on a timer or another non-window object
+    // are undefined before it checks the class.
+    for (auto* window = dynamic_cast<wxWindow*>(object); window != nullptr; window = window->GetParent())
         if (window == root)
             return true;
     return false;
@@ -334,8 +340,39 @@ void OrgFrame::OnCloseWindow(wxCloseEvent& event)
             event.Veto();
         return;
     }
+    // A window closed below may ask the frame to close in turn: it is.
+    if (closingOthers_) {
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
     closing_ = true;
+    CloseOtherWindows();
     event.Skip();
+}
+
+void OrgFrame::CloseOtherWindows()
+{
+    // The program ends with its main window: a window of its own without a
+    // parent (the Wave dump) left open would keep it running with nothing to
+    // show for it. The frame's own children go with the frame.
+    closingOthers_ = true;
+    const std::vector<wxWindow*> others(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    for (wxWindow* window : others) {
+        if (window == this || window->GetParent() != nullptr || window->IsBeingDeleted() ||
+            wxPendingDelete.Member(window))
+            continue;
+        // A modal box belongs to the code that runs it, often on its stack;
+        // ending its loop is that code's business (a session's end does it).
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+            continue;
+        // Each may still store what it keeps (its place, its state)...
+        window->Close(true);
+        // ...but none stays, even one whose close only hides it.
+        if (!window->IsBeingDeleted() && !wxPendingDelete.Member(window))
+            window->Destroy();
+    }
+    closingOthers_ = false;
 }
 
 void OrgFrame::SaveOrganSettings()

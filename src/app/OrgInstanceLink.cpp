@@ -199,19 +199,19 @@ wxString OrgInstanceLink::SocketPath(const wxString& folder)
     return folder + "/" + InstanceNameText() + ".socket";
 }
 
-bool OrgInstanceLink::SendToRunning(const wxString& folder, const wxString& path, int deadlineMs)
+OrgHandOff OrgInstanceLink::SendToRunning(const wxString& folder, const wxString& path, int deadlineMs)
 {
     wxLogNull quiet;
     HandOffDeadline deadline(deadlineMs);
     stClient client;
     std::unique_ptr<wxConnectionBase> connection(client.MakeConnection("localhost", SocketPath(folder), kTopic));
     if (!connection)
-        return false;
+        return OrgHandOff::Refused;
     const wxScopedCharBuffer utf8 = path.utf8_str();
     // The length counts the terminating zero byte, which travels with the name.
     const bool delivered = connection->Execute(utf8.data(), utf8.length() + 1, wxIPC_UTF8TEXT);
     connection->Disconnect();
-    return delivered;
+    return delivered ? OrgHandOff::Delivered : OrgHandOff::NotSent;
 }
 
 bool OrgInstanceLink::TryTopic(const wxString& folder, const wxString& topic)

@@ -39,6 +39,13 @@ wxString HandOffPath(const wxString& argument, const wxString& cwd);
 // absolute path, or longer than a path may be.
 wxString DecodeHandOffPayload(const void* data, size_t size, wxIPCFormat format);
 
+// How a hand-off to the running instance ended.
+enum class OrgHandOff {
+    Delivered, // the request went to the running instance (which ignores an unusable name)
+    NotSent,   // a conversation began, but the request did not go through
+    Refused,   // no conversation: no main window (starting or ending), or no server
+};
+
 class OrgInstanceLink {
 public:
     using OpenHandler = std::function<void(const wxString& path)>;
@@ -66,10 +73,10 @@ public:
     static wxString SocketPath(const wxString& folder);
 
     // The second start's side: hands `path` to the instance listening in `folder`
-    // and returns whether it was delivered. Shows and logs nothing. When the
-    // running instance does not answer within `deadlineMs`, the process ends with
+    // and tells how that ended. Shows and logs nothing. When the running
+    // instance does not answer within `deadlineMs`, the process ends with
     // status 0 (the second start has nothing else to do).
-    static bool SendToRunning(const wxString& folder, const wxString& path, int deadlineMs = 10000);
+    static OrgHandOff SendToRunning(const wxString& folder, const wxString& path, int deadlineMs = 10000);
 
     // For tests: asks for a conversation on `topic` and reports whether it was
     // accepted.

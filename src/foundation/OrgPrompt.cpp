@@ -8,6 +8,8 @@
 // After msgdlg.h, which declares its base.
 #include <wx/generic/msgdlgg.h>
 
+#include <utility>
+
 namespace {
 
 class WxPrompt final : public OrgPrompt {
@@ -72,9 +74,9 @@ OrgPrompt& GetPrompt()
     return currentPrompt ? *currentPrompt : realPrompt;
 }
 
-void SetPrompt(OrgPrompt* prompt)
+OrgPrompt* SetPrompt(OrgPrompt* prompt)
 {
-    currentPrompt = prompt;
+    return std::exchange(currentPrompt, prompt);
 }
 
 wxString OrgPrompt::ChooseSaveFile(const wxString&, const wxString&, const wxString&, wxWindow*)

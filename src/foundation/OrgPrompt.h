@@ -43,5 +43,6 @@ public:
 // The prompt in force. Without an installed one this is the real, wxWidgets one.
 OrgPrompt& GetPrompt();
 
-// Installs `prompt` (not owned); nullptr restores the real one.
-void SetPrompt(OrgPrompt* prompt);
+// Installs `prompt` (not owned); nullptr restores the real one. Answers the
+// prompt installed before (nullptr: the real one), to put back later.
+OrgPrompt* SetPrompt(OrgPrompt* prompt);

@@ -6,8 +6,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
+
+std::mutex quietLock;
+int quietDepth = 0;
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 snd_pcm_format_t ToAlsa(AlsaSampleFormat format)
 {
@@ -209,4 +215,18 @@ void SetDefaultAlsaBackend(AlsaBackend* backend)
 void SetAlsaBackend(AlsaBackend* backend)
 {
     installed = backend;
+}
+
+AlsaQuietErrors::AlsaQuietErrors()
+{
+    std::lock_guard<std::mutex> lock(quietLock);
+    if (quietDepth++ == 0)
+        snd_lib_error_set_handler(&IgnoreAlsaError);
+}
+
+AlsaQuietErrors::~AlsaQuietErrors()
+{
+    std::lock_guard<std::mutex> lock(quietLock);
+    if (--quietDepth == 0)
+        snd_lib_error_set_handler(nullptr);
 }

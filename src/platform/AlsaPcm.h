@@ -82,3 +82,15 @@ void SetAlsaBackend(AlsaBackend* backend);
 // Test programs replace it with a machine without devices.
 void SetDefaultAlsaBackend(AlsaBackend* backend);
 AlsaBackend& LibAsoundBackend();
+
+// Keeps ALSA's own error messages, which it prints to stderr by default, quiet
+// while it lives: probing for devices on a machine without a sound card makes
+// ALSA print a line for every configuration step it fails. Scopes nest; the
+// default handler is back when the outermost one ends.
+class AlsaQuietErrors {
+public:
+    AlsaQuietErrors();
+    ~AlsaQuietErrors();
+    AlsaQuietErrors(const AlsaQuietErrors&) = delete;
+    AlsaQuietErrors& operator=(const AlsaQuietErrors&) = delete;
+};

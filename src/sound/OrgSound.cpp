@@ -108,6 +108,12 @@ OrgSound::~OrgSound()
     for (int channel = 0; channel < 16; ++channel)
         SendShortNow(static_cast<uint8_t>(0xB0 + channel), 123, 0);
     CloseAllSounds();
+    // With the ports stopped, every plug-in is closed and its library freed
+    // now: one whose library runs threads of its own would otherwise see its
+    // statics torn down under them when the process ends. A later engine
+    // loads them again from the settings.
+    if (g_vstHost)
+        g_vstHost->UnloadAll();
     theSound = nullptr;
     ControlHooks().commandChannel = nullptr;
     CombinationHooks().isSetzerSet = nullptr;

@@ -6,8 +6,10 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "audio/AlsaOutput.h"
+#include "foundation/OrgTrace.h"
 #include "foundation/OrgUtil.h"
 #include "model/OrgTremulant.h"
+#include "platform/AlsaPcm.h"
 #include "platform/AudioOutputApi.h"
 #include "sound/VstHost.h"
 
@@ -122,9 +124,14 @@ void OrgSound::EnumAudioDevices()
     defaultDevice.clear();
     defaultDevices.clear();
     devices.clear();
+    // Probing a back end without devices is no error worth a line on the
+    // terminal; the trace says what was tried and found.
+    AlsaQuietErrors quiet;
+    WriteTrace("Audio back ends tried: JACK, PulseAudio, ALSA, own ALSA output");
     for (const DeviceRow& row : rows) {
         std::unique_ptr<AudioOutputApi> api = CreateAudioApi(row.api);
         const unsigned count = api->DeviceCount();
+        WriteTrace(wxString::Format("Audio back end %s%u devices", row.prefix, count));
         for (unsigned d = 0; d < count; ++d) {
             const AudioDeviceInfo info = api->DeviceInfo(d);
             wxString name = wxString::FromUTF8(info.name.c_str());
@@ -145,9 +152,12 @@ void OrgSound::EnumAudioDevices()
         }
     }
     // The own ALSA output: api -1 marks its devices.
-    for (const AlsaOutputDevice& d : ListAlsaOutputDevices())
+    const std::vector<AlsaOutputDevice> own = ListAlsaOutputDevices();
+    for (const AlsaOutputDevice& d : own)
         devices[wxString::FromUTF8(d.name.c_str())] =
             AudioDeviceRef{static_cast<int32_t>(d.index), AlsaOutputApi};
+    WriteTrace(wxString::Format("Audio back end own ALSA output: %zu devices; %zu outputs usable in all",
+                                own.size(), devices.size()));
 }
 
 bool OrgSound::OpenSound(int port, const wxString& deviceName)

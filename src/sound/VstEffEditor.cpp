@@ -47,6 +47,12 @@ int ClampedEdge(int16_t edge)
     return std::clamp<int>(edge, 1, 4096);
 }
 
+// A rectangle the editor can be sized by: right and bottom beyond the corner.
+bool HasSize(const VstRect* rect)
+{
+    return rect != nullptr && rect->right > 0 && rect->bottom > 0;
+}
+
 } // namespace
 
 int VstVirtualKey(int keyCode)
@@ -125,8 +131,14 @@ void OpenVstEditor(wxWindow* parent, unsigned slot)
         return;
     VstRect* rect = nullptr;
     plugin->Dispatch(effEditGetRect, 0, 0, &rect, 0.0f);
-    if (rect == nullptr)
+    // Some plug-ins know their editor's size only once it is open: one that
+    // says it has an editor, or answers with a rectangle of no size, is
+    // opened first and asked again.
+    const AEffect* effect = plugin->effect.load();
+    const bool hasEditor = effect != nullptr && (effect->flags & effFlagsHasEditor) != 0;
+    if (rect == nullptr && !hasEditor)
         return;
+    const bool sizedBeforeOpen = HasSize(rect);
     if (!ToolkitOnX11()) {
         GetPrompt().ShowMessage(
             wxGetTranslation("The effect editor needs an X11 display; start the program with GDK_BACKEND=x11."),
@@ -135,7 +147,8 @@ void OpenVstEditor(wxWindow* parent, unsigned slot)
     }
     VstEffEditor editor(parent, plugin);
     // Top and left are taken as 0, as plug-ins draw from the window's corner.
-    editor.SetClientSize(ClampedEdge(rect->right), ClampedEdge(rect->bottom));
+    if (sizedBeforeOpen)
+        editor.SetClientSize(ClampedEdge(rect->right), ClampedEdge(rect->bottom));
     // The client area must exist on the X server before the plug-in draws in it.
     editor.Show();
     const unsigned long window = X11WindowId(editor.GTKGetDrawingWindow());
@@ -145,5 +158,16 @@ void OpenVstEditor(wxWindow* parent, unsigned slot)
     }
     plugin->Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window)), 0.0f);
     plugin->editorOpen = true;
+    if (!sizedBeforeOpen) {
+        rect = nullptr;
+        plugin->Dispatch(effEditGetRect, 0, 0, &rect, 0.0f);
+        if (!HasSize(rect)) {
+            // Still no size: there is nothing to show (the destructor closes
+            // the plug-in's editor again).
+            editor.Hide();
+            return;
+        }
+        editor.SetClientSize(ClampedEdge(rect->right), ClampedEdge(rect->bottom));
+    }
     editor.ShowModal();
 }

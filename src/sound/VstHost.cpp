@@ -22,11 +22,8 @@ wxString probePath_;
 
 // The host outlives every engine; each test starts with its slots empty.
 const OrgResetHook hook([] {
-    if (g_vstHost) {
-        for (unsigned slot = 0; slot < VstHost::SlotCount; ++slot)
-            g_vstHost->UnloadEffect(slot);
-        g_vstHost->chainEnabled = false;
-    }
+    if (g_vstHost)
+        g_vstHost->UnloadAll();
     probePath_.clear();
 });
 
@@ -34,17 +31,20 @@ const char* const VendorName = "Pelm";
 const char* const ProductName = "Pelmora VST host";
 
 // What the probe found out about `file`: empty when the plug-in may be loaded
-// here, else the text for the user.
+// here, else the text for the user. Without a probe nothing is loaded: a
+// plug-in that ends its process while loading would take the program with it.
 wxString ProbePlugin(const wxString& file)
 {
     const wxString probe = VstHost::ProbePath();
-    if (probe.empty())
-        return wxString();
+    if (probe.empty()) {
+        WriteTrace("VST probe missing beside the program; not loaded: " + file);
+        return wxGetTranslation("VST probe missing - plug-in not loaded.");
+    }
     const ProcessResult run =
         RunProcess({probe.utf8_string(), AbsolutePath(file.utf8_string())}, VstProbeTimeoutMs);
     if (!run.started) {
         WriteTrace("VST probe did not start: " + probe);
-        return wxString();
+        return wxGetTranslation("VST probe missing - plug-in not loaded.");
     }
     if (!run.timedOut && run.signal == 0) {
         switch (run.exitCode) {
@@ -247,6 +247,13 @@ void VstHost::UnloadEffect(unsigned slot)
     if (slot < SlotCount)
         CloseSlot(slot);
     unloading.store(false);
+}
+
+void VstHost::UnloadAll()
+{
+    chainEnabled = false;
+    for (unsigned slot = 0; slot < SlotCount; ++slot)
+        UnloadEffect(slot);
 }
 
 VstPlugin* VstHost::GetEffect(unsigned slot) const

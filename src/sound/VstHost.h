@@ -29,7 +29,8 @@ public:
 
     // Loads the library and creates the effect; empty on success, else why.
     // A probe process tries the file first, so that a plug-in that crashes
-    // while loading takes only the probe with it.
+    // while loading takes only the probe with it; without the probe program
+    // nothing is loaded.
     wxString Load(const wxString& file);
     // 0 without calling while there is no effect.
     VstIntPtr Dispatch(int opcode, int index, VstIntPtr value, void* pointer, float opt);
@@ -76,6 +77,8 @@ public:
 
     wxString LoadEffect(unsigned slot, const wxString& path);
     void UnloadEffect(unsigned slot);
+    // Closes every plug-in (effClose) and frees its library, with the chain off.
+    void UnloadAll();
     VstPlugin* GetEffect(unsigned slot) const;
     // Every loaded plug-in off, then every one on again, while no audio
     // thread is inside one.

@@ -1,16 +1,26 @@
 #include "app/OrgApp.h"
 
+#include "app/OrgInstanceLink.h"
 #include "BuildPaths.h"
-
 #include "support/ChildProcess.h"
+#include "support/EventPump.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 
+#include "DemoOrgan.h"
+
 #include <gtest/gtest.h>
+
+#include <wx/dir.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +86,10 @@ bool WaitFor(const std::function<bool()>& done, int limitMs)
     return done();
 }
 
-// The real program in a home and runtime folder of its own.
+std::string Read(const std::string& path);
+
+// The real program in a home and runtime folder of its own; its standard
+// error joins its output.
 struct ProgramHome {
     TempDir dir;
     std::string home = dir.Path() + "/home";
@@ -88,15 +101,92 @@ struct ProgramHome {
         ::mkdir(home.c_str(), 0700);
         ::mkdir(runtime.c_str(), 0700);
     }
-    std::vector<std::string> Command(const std::vector<std::string>& args) const
+    std::vector<std::string> Command(const std::vector<std::string>& args, const std::string& program = PELMORA_BINARY,
+                                     const std::vector<std::string>& environment = {}) const
     {
         std::vector<std::string> argv = {"env", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
-                                         "ASAN_OPTIONS=detect_leaks=0", PELMORA_BINARY};
+                                         "ASAN_OPTIONS=detect_leaks=0"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.insert(argv.end(), {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", program});
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
     }
+    // Settings the program finds at its start.
+    void Settings(const std::string& text) const
+    {
+        ::mkdir((home + "/.config").c_str(), 0700);
+        std::ofstream(home + "/.config/Pelmora.conf") << text;
+    }
     std::string ErrorLog() const { return home + "/.local/share/Pelmora/error.log"; }
+    // The trace, in whichever user folder the settings chose.
+    std::string Trace() const
+    {
+        return Read(home + "/.local/share/Pelmora/trace.txt") + Read(home + "/.Pelmora/trace.txt");
+    }
 };
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+long CountOf(const std::string& text, const std::string& part)
+{
+    long count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Whether process `pid` shows its main window ("Pelmora ..." as its name) on
+// the X server. GTK names each window's process in _NET_WM_PID; a test's
+// display is shared with the tests running beside it.
+bool ShowsMainWindow(pid_t pid)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    bool found = false;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (pidAtom != None && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data != nullptr && items == 1 && format == 32)
+                found = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+            if (data != nullptr)
+                XFree(data);
+            char* name = nullptr;
+            if (found && (XFetchName(display, children[i], &name) == 0 || name == nullptr ||
+                          std::string(name).rfind("Pelmora", 0) != 0))
+                found = false;
+            if (name != nullptr)
+                XFree(name);
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+std::string VstVariant(const std::string& variant)
+{
+    return std::string(PELMORA_TEST_VST_DIR) + "/test_" + variant + ".so";
+}
 
 } // namespace
 
@@ -123,4 +213,77 @@ TEST(OrgAppProgramGui, SecondStartHandsOverAndTermEndsCleanly)
     EXPECT_FALSE(Exists(program.ErrorLog()));
     EXPECT_FALSE(Exists(program.socket));
     EXPECT_FALSE(Exists(program.lock));
+}
+
+TEST(OrgAppProgramGui, ProgramExitWithEveryOwnWindowOpenEndsTheProcess)
+{
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(program.dir.File("demo"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+    // One of the demo's pipes for the Wave dump.
+    const wxString wav = wxDir::FindFirst(wxString::FromUTF8(program.dir.File("demo")), "*.wav");
+    ASSERT_FALSE(wav.empty());
+    ChildProcess app(program.Command({demo.dispPath}, PELMORA_APP_HELPER,
+                                     {"PELMORA_APP_SCRIPT=windows-exit", "PELMORA_APP_WAV=" + wav.utf8_string()}),
+                     program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return app.Output().find("windows ") != std::string::npos || app.Exited(); }, 90000))
+        << app.Output();
+    const std::string out = app.Output();
+    for (const char* window : {"window wxFrame 'Wave dump'", "window MidiLogDlg", "window SetzerFrame",
+                               "window CouplerFrame", "window SubFrame", "windows 7"})
+        EXPECT_NE(out.find(window), std::string::npos) << window << " was open\n" << out;
+    // "Program exit" was chosen with all of them open: the process ends.
+    EXPECT_TRUE(WaitFor([&] { return app.Exited(); }, 10000)) << "still running after Program exit\n" << out;
+    EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+    EXPECT_FALSE(Exists(program.socket));
+    EXPECT_FALSE(Exists(program.ErrorLog()));
+}
+
+TEST(OrgAppProgramGui, AStartUpBoxOutlivesTheSplashAndPluginsAreClosedAtTheEnd)
+{
+    // A configured plug-in that is a text file: its box is left open past the
+    // splash's time-out. Another one runs a thread of its own, which only its
+    // effClose ends. The machine has no sound card: ALSA stays quiet.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const std::string notes = program.dir.File("notes.so");
+    std::ofstream(notes) << "not a plug-in\n";
+    program.Settings("[VST]\nfile0=" + notes + "\nfile1=" + VstVariant("own_thread") + "\n");
+    const std::string pluginLog = program.dir.File("plugins.log");
+    ChildProcess app(program.Command({}, PELMORA_APP_HELPER,
+                                     {"PELMORA_APP_HOLD=VST effect load", "PELMORA_APP_HOLD_MS=4000",
+                                      "PELMORA_TEST_EFFECT_LOG=" + pluginLog}),
+                     program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return app.Output().find("running") != std::string::npos || app.Exited(); }, 60000))
+        << app.Output();
+    ASSERT_FALSE(app.Exited()) << app.Output();
+    const std::string out = app.Output();
+    EXPECT_EQ(CountOf(out, "box 'VST effect load' parent none splash gone"), 1) << out;
+    EXPECT_EQ(CountOf(out, "ALSA lib"), 0) << out;
+    EXPECT_NE(program.Trace().find("Audio back ends tried: JACK, PulseAudio, ALSA, own ALSA output"),
+              std::string::npos)
+        << program.Trace();
+    EXPECT_NE(Read(pluginLog).find("test_own_thread.so effect 12 0 1 0"), std::string::npos);
+
+    app.Stop(SIGTERM);
+    EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+    EXPECT_NE(Read(pluginLog).find("test_own_thread.so effect 1 0 0 0"), std::string::npos) << Read(pluginLog);
+    EXPECT_FALSE(Exists(program.ErrorLog()));
+}
+
+TEST(OrgAppProgramGui, ARunningInstanceWithoutAMainWindowLeavesTheNextStartItsOwn)
+{
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    // This process holds the lock and listens, but has no main frame.
+    OrgInstanceLink peer;
+    ASSERT_FALSE(peer.IsAnotherRunning(wxString::FromUTF8(program.runtime)));
+    ASSERT_TRUE(peer.StartServer());
+    ChildProcess app(program.Command({}), program.dir.Path());
+    ASSERT_TRUE(app.Started());
+    EXPECT_TRUE(PumpEventsUntil([&] { return app.Exited() || ShowsMainWindow(app.Pid()); }, 60000));
+    ASSERT_FALSE(app.Exited()) << app.Output();
+    app.Stop(SIGTERM);
+    EXPECT_EQ(app.ExitCode(), 0) << app.Output();
 }

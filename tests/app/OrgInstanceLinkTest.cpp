@@ -198,13 +198,21 @@ TEST_F(HandOffGui, SecondStartHandsTheAbsoluteNameOverAndEnds)
     EXPECT_EQ(received.size(), 1u);
 }
 
-TEST_F(HandOffGui, NothingIsTakenBeforeTheFrameExists)
+TEST_F(HandOffGui, NothingIsTakenWithoutAFrameAndTheSecondStartIsToldSo)
 {
+    // Before the frame exists, and again once it is gone (the program ending):
+    // the conversation is refused, so that the second start can open its own.
     BecomeFirst(false);
-    ChildProcess second = Helper({"send", "10000", "early.disp"}, work);
-    ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited(); }));
-    EXPECT_EQ(second.ExitCode(), 0);
-    EXPECT_EQ(second.Output(), "not delivered\n");
+    ChildProcess early = Helper({"send", "10000", "early.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return early.Exited(); }));
+    EXPECT_EQ(early.ExitCode(), 0);
+    EXPECT_EQ(early.Output(), "refused\n");
+
+    link.SetOpenHandler([this](const wxString& path) { received.push_back(path); });
+    link.SetOpenHandler(nullptr);
+    ChildProcess late = Helper({"send", "10000", "late.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return late.Exited(); }));
+    EXPECT_EQ(late.Output(), "refused\n");
     EXPECT_TRUE(received.empty());
 }
 

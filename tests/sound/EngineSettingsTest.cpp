@@ -143,6 +143,43 @@ TEST(EngineSettings, SavedParametersComeBackInTheNextEngineAndABrokenSlotIsRepor
     EXPECT_TRUE(g_vstHost->chainEnabled);
 }
 
+TEST(EngineSettings, TheEngineClosesEveryPluginAtItsEndWithThePortsStopped)
+{
+    // A plug-in with a thread of its own, which only its effClose ends; left
+    // loaded to the end of the process it would end the process.
+    TestSettings settings;
+    settings.Open();
+    vst_test::UseProbe();
+    PluginFiles files;
+    const std::string threaded = files.Copy("Threaded.so", "own_thread");
+    const std::string gain = files.Copy("Gain.so");
+    vst_test::TestPlugin threadedPlugin(threaded);
+    vst_test::TestPlugin gainPlugin(gain);
+    g_orgConfig->SetVstFile(0, threaded);
+    g_orgConfig->SetVstFile(2, gain);
+    {
+        OrgSound sound;
+        ASSERT_NE(g_vstHost->GetEffect(0), nullptr);
+        ASSERT_NE(g_vstHost->GetEffect(2), nullptr);
+        EXPECT_TRUE(threadedPlugin.WorkerRunning());
+        threadedPlugin.ClearLog();
+        gainPlugin.ClearLog();
+    }
+    EXPECT_FALSE(threadedPlugin.WorkerRunning()) << "joined by effClose";
+    // The ports' stop switches them off and on again; effClose comes last.
+    const std::vector<std::string> closing = {"effect 12 0 0 0", "effect 12 0 1 0", "effect 1 0 0 0"};
+    EXPECT_EQ(threadedPlugin.Log(), closing);
+    EXPECT_EQ(gainPlugin.Log(), closing);
+    for (unsigned slot = 0; slot < VstHost::SlotCount; ++slot)
+        EXPECT_EQ(g_vstHost->GetEffect(slot), nullptr);
+    EXPECT_FALSE(g_vstHost->chainEnabled);
+
+    // The next engine loads them again from the settings.
+    OrgSound next;
+    EXPECT_NE(g_vstHost->GetEffect(0), nullptr);
+    EXPECT_TRUE(threadedPlugin.WorkerRunning());
+}
+
 TEST(EngineSettings, TheSiblingFolderOfA64BitReverbIsPreferredWhenItHasTheFile)
 {
     TestSettings settings;

@@ -18,11 +18,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <functional>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,123 @@ TEST(VstEffEditorGui, TheOpenerSizesTheDialogAndThePluginDrawsInIt)
     EXPECT_EQ(Count(log, "effect 15 0 0 0"), 1);
     EXPECT_GT(Count(log, "effect 19 0 0 0"), 0);
     EXPECT_FALSE(host.GetEffect(0)->editorOpen);
+    frame->Destroy();
+    PumpEventsUntil([] { return false; }, 50);
+}
+
+TEST(VstEffEditorGui, AnEditorThatKnowsItsSizeOnlyOnceOpenIsOpenedFirstAndAskedAgain)
+{
+    PELMORA_REQUIRE_GUI();
+    if (!ToolkitOnX11())
+        GTEST_SKIP() << "needs GTK on X11";
+    vst_test::UseProbe();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Pelmora");
+    frame->Show();
+    // Before effEditOpen: no rectangle at all, or one of 0 x 0.
+    for (const char* variant : {"size_after_open", "zero_size_until_open"}) {
+        SCOPED_TRACE(variant);
+        TestPlugin late(VariantPath(variant));
+        VstHost host;
+        ASSERT_EQ(host.LoadEffect(0, VariantPath(variant)), "");
+        late.ClearLog();
+        wxSize client;
+        unsigned long pixel = 0;
+        RunEditor(frame, 0, [&](VstEffEditor& editor) {
+            client = editor.GetClientSize();
+            pixel = PixelAt(X11WindowId(editor.GTKGetDrawingWindow()), 100, 60);
+            return pixel == 0x0080FF;
+        });
+        EXPECT_EQ(client, wxSize(200, 120)) << "the size it gave once open";
+        EXPECT_EQ(pixel, 0x0080FFul) << "the plug-in's own drawing";
+        std::vector<std::string> calls = late.Log();
+        calls.erase(std::remove(calls.begin(), calls.end(), "effect 19 0 0 0"), calls.end());
+        EXPECT_EQ(calls, (std::vector<std::string>{"effect 13 0 0 0", "effect 14 0 0 0", "effect 13 0 0 0",
+                                                   "effect 15 0 0 0"}));
+        EXPECT_FALSE(host.GetEffect(0)->editorOpen);
+    }
+    frame->Destroy();
+    PumpEventsUntil([] { return false; }, 50);
+}
+
+// The number of different colours in the top-left `width` x `height` of a
+// window.
+size_t Colours(unsigned long window, int width, int height)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 0;
+    std::set<unsigned long> seen;
+    if (XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+        for (int y = 0; y < height; y += 3)
+            for (int x = 0; x < width; x += 3)
+                seen.insert(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return seen.size();
+}
+
+// Whether the X server tells a client its screen's refresh rate (RandR screen
+// information), which the third-party editor reads without checking. The
+// server is asked for the extension first: asking a server without it for
+// screen information ends this process.
+bool ServerGivesScreenInfo()
+{
+    void* randr = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (randr == nullptr)
+        return false;
+    using QueryExtension = int (*)(Display*, int*, int*);
+    using GetInfo = void* (*)(Display*, Window);
+    using FreeInfo = void (*)(void*);
+    auto query = reinterpret_cast<QueryExtension>(dlsym(randr, "XRRQueryExtension"));
+    auto get = reinterpret_cast<GetInfo>(dlsym(randr, "XRRGetScreenInfo"));
+    auto release = reinterpret_cast<FreeInfo>(dlsym(randr, "XRRFreeScreenConfigInfo"));
+    bool gives = false;
+    if (Display* display = XOpenDisplay(nullptr)) {
+        int eventBase = 0;
+        int errorBase = 0;
+        if (query != nullptr && get != nullptr && query(display, &eventBase, &errorBase) != 0) {
+            void* info = get(display, DefaultRootWindow(display));
+            gives = info != nullptr;
+            if (info != nullptr && release != nullptr)
+                release(info);
+        }
+        XCloseDisplay(display);
+    }
+    dlclose(randr);
+    return gives;
+}
+
+TEST(VstEffEditorGui, AThirdPartyEditorOpensAtItsOwnSizeAndDraws)
+{
+    PELMORA_REQUIRE_GUI();
+    const char* plate = "/usr/lib/lxvst/DragonflyPlateReverb-vst.so";
+    if (!wxFileExists(plate))
+        GTEST_SKIP() << "dragonfly-reverb-vst is not installed";
+    if (!ToolkitOnX11())
+        GTEST_SKIP() << "needs GTK on X11";
+    if (!ServerGivesScreenInfo())
+        GTEST_SKIP() << "the plug-in's editor crashes on an X server without RandR screen information";
+    vst_test::UseProbe();
+    // Kept mapped after the host frees it, so that what the plug-in leaks is
+    // reported (and suppressed) under its own name.
+    ASSERT_NE(dlopen(plate, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
+    VstHost host;
+    ASSERT_EQ(host.LoadEffect(0, plate), "");
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Pelmora");
+    frame->Show();
+    wxSize client;
+    size_t colours = 0;
+    RunEditor(frame, 0, [&](VstEffEditor& editor) {
+        client = editor.GetClientSize();
+        colours = Colours(X11WindowId(editor.GTKGetDrawingWindow()), client.x, client.y);
+        return colours > 8;
+    });
+    EXPECT_EQ(client, wxSize(675, 345));
+    EXPECT_GT(colours, 8u) << "the plug-in's own drawing";
+    EXPECT_FALSE(host.GetEffect(0)->editorOpen);
+    host.UnloadEffect(0);
     frame->Destroy();
     PumpEventsUntil([] { return false; }, 50);
 }

@@ -71,6 +71,24 @@ TEST(VstHost, LoadingReportsEachFailureAndLeavesTheSlotEmpty)
     EXPECT_EQ(host.GetEffect(0), kept);
 }
 
+TEST(VstHost, WithoutTheProbeProgramNothingIsLoaded)
+{
+    // A plug-in that ends its process while loading must never be loaded
+    // unchecked: no probe beside the test program, or one that is not there.
+    TempDir dir;
+    TestPlugin gain(VariantPath("gain"));
+    for (const std::string& probe : {std::string(), dir.File("pelmora-vst-probe")}) {
+        SCOPED_TRACE("probe '" + probe + "'");
+        VstHost::SetProbePath(probe);
+        VstHost host;
+        for (const char* variant : {"gain", "crash_load"}) {
+            EXPECT_EQ(host.LoadEffect(1, VariantPath(variant)), "VST probe missing - plug-in not loaded.");
+            EXPECT_EQ(host.GetEffect(1), nullptr);
+        }
+    }
+    EXPECT_TRUE(gain.Log().empty()) << "its entry point never ran";
+}
+
 TEST(VstHost, APluginOpensWithTheEngineRateAndBlockAndIsClosedBeforeTheNextOne)
 {
     vst_test::UseProbe();

@@ -50,6 +50,7 @@ public:
     long Ask(int opcode, void* text = nullptr) const { return Call<long (*)(int, void*)>("TestEffectAsk")(opcode, text); }
     bool Inside() const { return Call<int (*)()>("TestEffectInside")() != 0; }
     void Release(bool release) const { Call<void (*)(int)>("TestEffectRelease")(release ? 1 : 0); }
+    bool WorkerRunning() const { return Call<int (*)()>("TestEffectWorkerRunning")() != 0; }
     int ProcessCalls() const { return Call<int (*)()>("TestEffectProcessCalls")(); }
     void Reset() const { Call<void (*)()>("TestEffectReset")(); }
 

@@ -16,6 +16,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // Everything the child has written so far; does not wait.
     const std::string& Output();
     // Waits (at most 10 s) until the output holds a whole line or ends, and

@@ -35,7 +35,10 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libxkbcommon\n"
            "leak:libdbus\n"
            "leak:libatk\n"
-           "leak:libgdk_pixbuf\n";
+           "leak:libgdk_pixbuf\n"
+           // A third-party effect plug-in the editor test opens, kept mapped
+           // by the test so that its leaks are told apart from ours.
+           "leak:DragonflyPlateReverb-vst.so\n";
 }
 
 extern "C" const char* __lsan_default_options()

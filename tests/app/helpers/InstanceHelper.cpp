@@ -1,7 +1,8 @@
 // Another start of the program, as the single-instance tests need it: a separate
 // process with its own lock and socket calls, driven by its arguments.
 //   send <deadline-ms> [file]  second start: hands the file over, prints
-//                              "delivered" or "not delivered", exits 0;
+//                              "delivered", "not delivered" (the request did
+//                              not go through) or "refused" (no conversation), exits 0;
 //                              exits 2 when no instance runs
 //   serve                      first start: listens, prints "ready" and then
 //                              every received path, one per line, until killed
@@ -38,9 +39,11 @@ int main(int argc, char** argv)
         if (!link.IsAnotherRunning(folder))
             return 2;
         const wxString argument = argc >= 4 ? wxString(argv[3], wxConvLibc) : wxString();
-        const bool delivered =
+        const OrgHandOff result =
             OrgInstanceLink::SendToRunning(folder, HandOffPath(argument, wxGetCwd()), std::atoi(argv[2]));
-        std::printf("%s\n", delivered ? "delivered" : "not delivered");
+        std::printf("%s\n", result == OrgHandOff::Delivered  ? "delivered"
+                             : result == OrgHandOff::Refused ? "refused"
+                                                             : "not delivered");
         return 0;
     }
     if (mode == "serve") {

@@ -32,6 +32,12 @@ std::atomic<bool> inside{false};
 std::atomic<bool> released{false};
 std::atomic<int> processCalls{0};
 VstHostCallbackFn host = nullptr;
+// The "own_thread" variant's worker: started by the entry point, joined only
+// by effClose, as plug-ins with a thread of their own do. Left running, the
+// library's statics are torn down under it when the process ends, which
+// ends the process (a joinable thread's destructor terminates).
+std::thread worker;
+std::atomic<bool> stopWorker{false};
 
 // This library's file name, to tell two loaded plug-ins apart in the shared log.
 std::string OwnName()
@@ -122,6 +128,21 @@ VstIntPtr Dispatcher(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr v
     Log(line);
     Effect& e = theEffect;
     (void)effect;
+#ifdef TEST_EFFECT_OWN_THREAD
+    if (opcode == effClose && worker.joinable()) {
+        stopWorker = true;
+        worker.join();
+    }
+#endif
+#ifdef TEST_EFFECT_SIZE_AFTER_OPEN
+    // No size until the editor is open: no rectangle, or one of 0 x 0.
+    if (opcode == effEditGetRect && e.display == nullptr) {
+        static VstRect none{0, 0, 0, 0};
+        if (pointer != nullptr && TEST_EFFECT_SIZE_AFTER_OPEN == 2)
+            *static_cast<VstRect**>(pointer) = &none;
+        return TEST_EFFECT_SIZE_AFTER_OPEN == 2 ? 1 : 0;
+    }
+#endif
     switch (opcode) {
 #ifdef TEST_EFFECT_ASK_RATE
     case effSetSampleRate:
@@ -204,6 +225,15 @@ AEffect* Create(VstHostCallbackFn callback)
     Ask(nullptr, audioMasterGetVendorVersion, 0, 0, nullptr, 0.0f);
 #ifdef TEST_EFFECT_NULL
     return nullptr;
+#endif
+#ifdef TEST_EFFECT_OWN_THREAD
+    if (!worker.joinable()) {
+        stopWorker = false;
+        worker = std::thread([] {
+            while (!stopWorker)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
 #endif
     Effect& e = theEffect;
     std::memset(&e.record, 0, sizeof(e.record));
@@ -289,6 +319,12 @@ EXPORT int TestEffectInside()
 EXPORT void TestEffectRelease(int release)
 {
     released = release != 0;
+}
+
+// Whether the "own_thread" variant's worker runs (always 0 for the others).
+EXPORT int TestEffectWorkerRunning()
+{
+    return worker.joinable() ? 1 : 0;
 }
 
 EXPORT int TestEffectProcessCalls()

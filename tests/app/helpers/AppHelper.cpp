@@ -1,0 +1,189 @@
+// The program itself (its application object: start-up, windows, exit) with a
+// few steps of a test's own, for the tests that need the whole program as a
+// process. The environment says what it does besides being the program:
+//   PELMORA_APP_HOLD=<caption> boxes (modal dialogs) with this caption are answered OK
+//                             once they have been open PELMORA_APP_HOLD_MS, all
+//                             others at once; each is printed first as
+//                             "box '<caption>' parent <class|none> splash <shown|gone>"
+// It prints "running" when the start-up is over.
+//   PELMORA_APP_SCRIPT=windows-exit
+//                             once the start-up file is loaded: opens every window
+//                             of the program's own through its menu commands,
+//                             prints "window <class> '<title>'" for each open one,
+//                             "windows <n>", then chooses "Program exit"
+//   PELMORA_APP_WAV=<file>    the Wave dump chooser's answer
+#include "app/OrgApp.h"
+#include "app/OrgFrame.h"
+#include "app/OrgProgressDlg.h"
+#include "app/wxSplashScreenModal.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgPrompt.h"
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <cxxabi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <typeinfo>
+
+// The helper ends through the program's own exit; what the libraries keep
+// until then is not a leak worth reporting.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The window's own class, also for those without wx class information.
+wxString ClassName(const wxWindow& window)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(window).name(), nullptr, nullptr, &status);
+    const wxString text = status == 0 && name != nullptr ? wxString(name) : wxString(typeid(window).name());
+    std::free(name);
+    return text;
+}
+
+void Print(const wxString& line)
+{
+    std::printf("%s\n", line.utf8_str().data());
+    std::fflush(stdout);
+}
+
+// The program's boxes as they are, with the Wave dump's chooser answered.
+class HelperPrompt final : public OrgPrompt {
+public:
+    explicit HelperPrompt(OrgPrompt& real) : real_(real) {}
+    int ShowMessage(const wxString& message, const wxString& caption, long style, wxWindow* parent) override
+    {
+        return real_.ShowMessage(message, caption, style, parent);
+    }
+    OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
+                                     const wxString& checkLabel, wxWindow* parent) override
+    {
+        return real_.AskWithCheckBox(question, caption, checkLabel, parent);
+    }
+    wxString ChooseOpenFile(const wxString&, const wxString&, const wxString&, wxWindow*) override
+    {
+        return wxString::FromUTF8(Env("PELMORA_APP_WAV"));
+    }
+
+private:
+    OrgPrompt& real_;
+};
+
+class HelperApp : public OrgApp {
+public:
+    bool OnInit() override
+    {
+        hold_ = wxString::FromUTF8(Env("PELMORA_APP_HOLD"));
+        holdMs_ = std::atoi(Env("PELMORA_APP_HOLD_MS").c_str());
+        script_ = Env("PELMORA_APP_SCRIPT");
+        SetPrompt(&prompt_);
+        // Runs inside every box's own loop as well as in the main loop.
+        watch_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+        watch_.Start(50);
+        if (!OrgApp::OnInit())
+            return false;
+        started_ = true;
+        Print("running");
+        return true;
+    }
+    int OnExit() override
+    {
+        watch_.Stop();
+        return OrgApp::OnExit();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Tick()
+    {
+        AnswerBoxes();
+        if (started_ && script_ == "windows-exit")
+            StepWindowsThenExit();
+    }
+
+    void AnswerBoxes()
+    {
+        for (wxWindow* window : wxTopLevelWindows) {
+            // The progress dialog of a load goes its own way.
+            auto* box = dynamic_cast<wxDialog*>(window);
+            if (box == nullptr || !box->IsModal() || dynamic_cast<OrgProgressDlg*>(box) != nullptr)
+                continue;
+            auto seen = boxes_.find(box);
+            if (seen == boxes_.end()) {
+                bool splash = false;
+                for (wxWindow* other : wxTopLevelWindows)
+                    if (dynamic_cast<wxSplashScreenModal*>(other) != nullptr && other->IsShown())
+                        splash = true;
+                wxWindow* parent = box->GetParent();
+                Print("box '" + box->GetTitle() + "' parent " +
+                      (parent != nullptr ? ClassName(*parent) : wxString("none")) +
+                      " splash " + (splash ? "shown" : "gone"));
+                seen = boxes_.emplace(box, Clock::now()).first;
+            }
+            const int holdMs = box->GetTitle() == hold_ ? holdMs_ : 0;
+            if (Clock::now() - seen->second >= std::chrono::milliseconds(holdMs)) {
+                boxes_.erase(seen);
+                box->EndModal(wxID_OK);
+                return;
+            }
+        }
+    }
+
+    void StepWindowsThenExit()
+    {
+        OrgFrame* frame = GetMainFrame();
+        if (step_ == 0) {
+            if (frame == nullptr || theOrgan == nullptr || frame->IsLoading() || OrgProgressDlg::Active() != nullptr)
+                return;
+            step_ = 1;
+            for (int command : {7299, static_cast<int>(OrgFrame::CmdMidiLog), 6032,
+                                 static_cast<int>(OrgFrame::CmdCouplerSettings), 7317})
+                frame->RunMenuCommand(command);
+            return;
+        }
+        if (step_ == 1) {
+            step_ = 2;
+            int count = 0;
+            for (wxWindow* window : wxTopLevelWindows) {
+                if (window == frame || !window->IsShown())
+                    continue;
+                Print(wxString("window ") + ClassName(*window) + " '" + window->GetLabel() + "'");
+                ++count;
+            }
+            Print(wxString::Format("windows %d", count));
+            frame->RunMenuCommand(OrgFrame::CmdExit);
+        }
+    }
+
+    HelperPrompt prompt_{GetPrompt()};
+    wxTimer watch_;
+    wxString hold_;
+    int holdMs_ = 0;
+    std::string script_;
+    bool started_ = false;
+    int step_ = 0;
+    std::map<wxWindow*, Clock::time_point> boxes_;
+};
+
+} // namespace
+
+wxIMPLEMENT_APP(HelperApp);
+
+// The program reaches its application object through GetOrgApp().
+[[maybe_unused]] static HelperApp& (*const unusedGetApp)() = &wxGetApp;
