@@ -191,7 +191,8 @@ void DemoHeardJack::SwellBoxAndTremulant()
     const double highest = *std::max_element(repeat.begin() + 10, repeat.begin() + 41);
     int bestLag = 0;
     for (int lag = 10; lag <= 40 && bestLag == 0; ++lag)
-        if (repeat[size_t(lag)] >= 0.5 * highest && repeat[size_t(lag)] >= repeat[size_t(lag) - 1] &&
+        if (repeat[size_t(lag)] >= 0.5 * highest &&
+            repeat[size_t(lag)] >= repeat[size_t(lag) - 1] &&
             repeat[size_t(lag)] >= repeat[size_t(lag) + 1])
             bestLag = lag;
     const int periodMs = bestLag * 10;
