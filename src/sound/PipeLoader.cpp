@@ -294,8 +294,8 @@ void PipeLoader::MakeLoop(int64_t start, int64_t count, double phase, const Loop
     // One frame more than the loop: the encoder's last step reads it, and
     // round the loop it is the loop's first frame.
     for (int64_t j = 0; j <= plan.frames; ++j) {
-        double p = std::fmod(phase + static_cast<double>(j) * plan.step,
-                             static_cast<double>(frames));
+        double p =
+            std::fmod(phase + static_cast<double>(j) * plan.step, static_cast<double>(frames));
         if (p < 0)
             p += static_cast<double>(frames);
         const int64_t k = std::min<int64_t>(static_cast<int64_t>(p), frames - 1);
@@ -303,10 +303,9 @@ void PipeLoader::MakeLoop(int64_t start, int64_t count, double phase, const Loop
         const double f = p - static_cast<double>(k);
         const auto at = [&](int channel) {
             const double a = value(k, channel);
-            const double v = a + (value(next, channel) - a) * f;
-            return static_cast<int16_t>(static_cast<int32_t>(
-                                            std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0)) >>
-                                        16);
+            const double v = std::clamp(std::nearbyint(a + (value(next, channel) - a) * f),
+                                        -2147483648.0, 2147483647.0);
+            return static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
         };
         if (outChannels == 2) {
             output_[i++] = at(0);

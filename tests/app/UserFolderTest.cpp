@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/filefn.h>
 #include <wx/ffile.h>
+#include <wx/filefn.h>
 
 #include <cstdlib>
 #include <optional>

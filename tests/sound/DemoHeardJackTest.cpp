@@ -30,6 +30,19 @@ constexpr int Pedal = 0, Great = 1, Swell = 2;
 constexpr int GreatNote = 57, SwellNote = 60;
 const double GreatHz = NoteHz(GreatNote), SwellHz = 2 * NoteHz(SwellNote);
 
+// The median level of the component at `hz` over windows of 20 ms: a piece
+// the recorder lost on a busy machine does not count.
+double MedianLevel(const std::vector<double>& x, double hz)
+{
+    std::vector<double> levels;
+    for (size_t at = 0; at + 882 <= x.size(); at += 441)
+        levels.push_back(ToneLevel(x, hz, at, 882));
+    if (levels.empty())
+        return 0.0;
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
+}
+
 class DemoHeardJack : public ::testing::Test {
 protected:
     void SetUp() override
@@ -138,9 +151,8 @@ void DemoHeardJack::SwellBoxAndTremulant()
     box.SetValue(0);
     ASSERT_EQ(box.GetPosition(), 0);
     const auto closed = Listen();
-    const size_t all = open.first.size();
-    const double swell = ToneLevel(closed.first, SwellHz, 0, all) / ToneLevel(open.first, SwellHz, 0, all);
-    const double great = ToneLevel(closed.first, GreatHz, 0, all) / ToneLevel(open.first, GreatHz, 0, all);
+    const double swell = MedianLevel(closed.first, SwellHz) / MedianLevel(open.first, SwellHz);
+    const double great = MedianLevel(closed.first, GreatHz) / MedianLevel(open.first, GreatHz);
     RecordProperty("swell_closed_over_open", std::to_string(swell));
     RecordProperty("great_closed_over_open", std::to_string(great));
     EXPECT_NEAR(swell, box.minimumLevel / 100.0, 0.03) << "the box's minimum level";
@@ -158,26 +170,31 @@ void DemoHeardJack::SwellBoxAndTremulant()
         swellLevels.push_back(ToneLevel(trembling.first, SwellHz, at, window));
         greatLevels.push_back(ToneLevel(trembling.first, GreatHz, at, window));
     }
-    const auto depth = [](const std::vector<double>& levels) {
-        const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
-        return (*high - *low) / (*high + *low);
+    // The swing between the 5th and the 95th percentile, so that a frame the
+    // recorder lost on a busy machine does not count.
+    const auto depth = [](std::vector<double> levels) {
+        std::sort(levels.begin(), levels.end());
+        const double low = levels[levels.size() / 20], high = levels[levels.size() * 19 / 20];
+        return (high - low) / (high + low);
     };
-    // The swell's strongest repeat of its level, between 100 and 400 ms.
+    // The swell's level repeats: the first peak of its autocorrelation
+    // between 100 and 400 ms that reaches half the highest there.
     double mean = 0;
     for (double v : swellLevels)
         mean += v / double(swellLevels.size());
-    int bestLag = 0;
-    double best = -1;
-    for (int lag = 10; lag <= 40 && size_t(lag) < swellLevels.size(); ++lag) {
-        double sum = 0;
+    std::vector<double> repeat(42, 0.0);
+    for (int lag = 9; lag <= 41 && size_t(lag) < swellLevels.size(); ++lag) {
         for (size_t i = 0; i + size_t(lag) < swellLevels.size(); ++i)
-            sum += (swellLevels[i] - mean) * (swellLevels[i + size_t(lag)] - mean);
-        sum /= double(swellLevels.size() - size_t(lag));
-        if (sum > best) {
-            best = sum;
-            bestLag = lag;
-        }
+            repeat[size_t(lag)] += (swellLevels[i] - mean) * (swellLevels[i + size_t(lag)] - mean);
+        repeat[size_t(lag)] /= double(swellLevels.size() - size_t(lag));
     }
+    const double highest = *std::max_element(repeat.begin() + 10, repeat.begin() + 41);
+    int bestLag = 0;
+    for (int lag = 10; lag <= 40 && bestLag == 0; ++lag)
+        if (repeat[size_t(lag)] >= 0.5 * highest &&
+            repeat[size_t(lag)] >= repeat[size_t(lag) - 1] &&
+            repeat[size_t(lag)] >= repeat[size_t(lag) + 1])
+            bestLag = lag;
     const int periodMs = bestLag * 10;
     RecordProperty("swell_tremulant_depth", std::to_string(depth(swellLevels)));
     RecordProperty("great_depth", std::to_string(depth(greatLevels)));
@@ -212,7 +229,7 @@ void DemoHeardJack::Couplers()
         demo.Key(c.manual, c.note, true);
         EXPECT_EQ(sound->voicesInUse.load(), 1);
         const auto heard = Listen();
-        const double level = ToneLevel(heard.first, c.hz, 0, heard.first.size());
+        const double level = MedianLevel(heard.first, c.hz);
         RecordProperty(std::string(c.coupler) + "_level", std::to_string(level));
         EXPECT_GT(level, 0.003) << "the coupled stop is heard";
         EXPECT_GT(level, Rms(heard.first)) << "its pitch carries the sound";

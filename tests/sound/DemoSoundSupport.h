@@ -48,7 +48,8 @@ struct LoadedDemo {
         frame = std::make_unique<load_test::RecordingFrame>();
         organ = std::make_unique<OrgFile>();
         theOrgan = organ.get();
-        error = std::string(organ->Load(wxString::FromUTF8(demo.dispPath), wxString(), false).utf8_str());
+        error = std::string(
+            organ->Load(wxString::FromUTF8(demo.dispPath), wxString(), false).utf8_str());
     }
     ~LoadedDemo()
     {

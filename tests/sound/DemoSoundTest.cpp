@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -136,7 +136,8 @@ TEST(DemoSound, EveryPipeLoopsSeamlesslyAtItsOwnPitch)
         }
         const double gain = Rms(x, attack, attack + span) / Rms(loop, 0, loopFrames);
         const double rateStep = wav.SampleRate() / 44100.0;
-        const double allowed = (LargestBend(loop, 0, loop.size()) * rateStep * rateStep + 2.0) * gain;
+        const double allowed =
+            (LargestBend(loop, 0, loop.size()) * rateStep * rateStep + 2.0) * gain;
         const double bend = LargestBend(x, attack, attack + span);
         const double error = bend / allowed;
         const double lag = RepeatLag(x, attack, static_cast<size_t>(pass), pass);
@@ -150,7 +151,7 @@ TEST(DemoSound, EveryPipeLoopsSeamlesslyAtItsOwnPitch)
             worstCentsFile = path;
         }
         EXPECT_LT(error, 1.1) << "a step at the loop point: a bend of " << bend << " where "
-                               << allowed << " is the loop's own";
+                              << allowed << " is the loop's own";
         EXPECT_LT(std::fabs(cents), 0.1) << "a repeat of " << lag << " frames for " << pass;
         ++checked;
     }
