@@ -152,7 +152,8 @@ TEST_F(OrgMidiJackThreads, KeyboardPlaysAManualAndSwitchesAStopWithEchoAndLamp)
     ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2) == std::vector<int>{24}; }));
     keys->sendMessage(Bytes{0x81, 0x3C, 0x40}.data(), 3);
     ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2).empty(); }));
-    EXPECT_EQ(inbox.WaitFor(2), (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0x93, 0x3C, 0x00}}));
+    EXPECT_EQ(inbox.WaitFor(2), (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0x93, 0x3C, 0x00}}))
+        << "the server's ports:\n" << JackConnections();
 
     keys->sendMessage(Bytes{0xC3, 0x09}.data(), 2);
     ASSERT_TRUE(PumpUntil(manager, [&] { return drawstop.IsOnBit(); }));

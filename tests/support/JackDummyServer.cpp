@@ -130,9 +130,9 @@ JackDummyServer::JackDummyServer(int rate, int period)
     // beside this one, it waits for one of them to end, for a bounded time.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (int slot = 0; pid_ <= 0; ++slot) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            break;
         if (slot == 16) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                break;
             slot = 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
@@ -178,14 +178,17 @@ JackDummyServer::JackDummyServer(int rate, int period)
             continue;
         }
         if (!answered) {
-            reason_ = "jackd did not answer within 30 s";
+            // Mostly JACK's table of servers was full (it holds eight, and
+            // other tests hold them): stop this one and try again, within the
+            // bounded time.
             Stop();
-            return;
+            continue;
         }
     }
     if (pid_ <= 0) {
         ReleaseName();
-        reason_ = "no JACK server could start within 120 s: every name of the pool stayed taken";
+        reason_ = "no JACK server started and answered within 120 s: other tests held every "
+                  "name of the pool or every entry of JACK's table of eight servers";
     }
 }
 
