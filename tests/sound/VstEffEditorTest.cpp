@@ -273,8 +273,12 @@ TEST(VstEffEditorGui, AThirdPartyEditorOpensAtItsOwnSizeAndDraws)
             << "the plug-in's editor crashes on an X server without RandR screen information";
     vst_test::UseProbe();
     // Kept mapped after the host frees it, so that what the plug-in leaks is
-    // reported (and suppressed) under its own name.
+    // reported (and suppressed) under its own name; so are the GL libraries
+    // that its editor loads at run time.
     ASSERT_NE(dlopen(plate, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
+    for (const char* gl : {"libGLX_mesa.so.0", "libglapi.so.0",
+                           "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(gl, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     VstHost host;
     ASSERT_EQ(host.LoadEffect(0, plate), "");
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Pelmora");
