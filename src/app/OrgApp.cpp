@@ -16,10 +16,10 @@
 #include "platform/KeepAwake.h"
 #include "sound/OrgSound.h"
 
+#include <wx/dialog.h>
+#include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/fileconf.h>
-#include <wx/dialog.h>
 #include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -84,7 +84,8 @@ public:
     {
     }
 
-    int ShowMessage(const wxString& message, const wxString& caption, long style, wxWindow* parent) override
+    int ShowMessage(const wxString& message, const wxString& caption, long style,
+                    wxWindow* parent) override
     {
         return inner_.ShowMessage(message, caption, style, Prepare(parent));
     }
@@ -204,8 +205,8 @@ bool OrgApp::OnInit()
     instance_ = std::make_unique<OrgInstanceLink>();
     const wxString instanceFolder = InstanceFolder();
     if (instance_->IsAnotherRunning(instanceFolder)) {
-        if (OrgInstanceLink::SendToRunning(instanceFolder, HandOffPath(firstArgument, wxGetCwd())) !=
-            OrgHandOff::Refused) {
+        if (OrgInstanceLink::SendToRunning(
+                instanceFolder, HandOffPath(firstArgument, wxGetCwd())) != OrgHandOff::Refused) {
             secondInstance_ = true;
             return true;
         }

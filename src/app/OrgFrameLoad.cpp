@@ -39,7 +39,8 @@ bool InsideWindow(wxObject* object, wxWindow* root)
 {
     // Not wxDynamicCast: its casts on a timer or another non-window object
     // are undefined before it checks the class.
-    for (auto* window = dynamic_cast<wxWindow*>(object); window != nullptr; window = window->GetParent())
+    for (auto* window = dynamic_cast<wxWindow*>(object); window != nullptr;
+         window = window->GetParent())
         if (window == root)
             return true;
     return false;

@@ -199,7 +199,8 @@ wxString OrgInstanceLink::SocketPath(const wxString& folder)
     return folder + "/" + InstanceNameText() + ".socket";
 }
 
-OrgHandOff OrgInstanceLink::SendToRunning(const wxString& folder, const wxString& path, int deadlineMs)
+OrgHandOff OrgInstanceLink::SendToRunning(const wxString& folder, const wxString& path,
+                                          int deadlineMs)
 {
     wxLogNull quiet;
     HandOffDeadline deadline(deadlineMs);

@@ -76,7 +76,8 @@ public:
     // and tells how that ended. Shows and logs nothing. When the running
     // instance does not answer within `deadlineMs`, the process ends with
     // status 0 (the second start has nothing else to do).
-    static OrgHandOff SendToRunning(const wxString& folder, const wxString& path, int deadlineMs = 10000);
+    static OrgHandOff SendToRunning(const wxString& folder, const wxString& path,
+                                    int deadlineMs = 10000);
 
     // For tests: asks for a conversation on `topic` and reports whether it was
     // accepted.

@@ -2,10 +2,10 @@
 // to four ports on them, closing and reopening them.
 #include "sound/OrgSound.h"
 
+#include "audio/AlsaOutput.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
-#include "audio/AlsaOutput.h"
 #include "foundation/OrgTrace.h"
 #include "foundation/OrgUtil.h"
 #include "model/OrgTremulant.h"
@@ -156,8 +156,9 @@ void OrgSound::EnumAudioDevices()
     for (const AlsaOutputDevice& d : own)
         devices[wxString::FromUTF8(d.name.c_str())] =
             AudioDeviceRef{static_cast<int32_t>(d.index), AlsaOutputApi};
-    WriteTrace(wxString::Format("Audio back end own ALSA output: %zu devices; %zu outputs usable in all",
-                                own.size(), devices.size()));
+    WriteTrace(
+        wxString::Format("Audio back end own ALSA output: %zu devices; %zu outputs usable in all",
+                         own.size(), devices.size()));
 }
 
 bool OrgSound::OpenSound(int port, const wxString& deviceName)

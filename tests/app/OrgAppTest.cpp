@@ -101,7 +101,8 @@ struct ProgramHome {
         ::mkdir(home.c_str(), 0700);
         ::mkdir(runtime.c_str(), 0700);
     }
-    std::vector<std::string> Command(const std::vector<std::string>& args, const std::string& program = PELMORA_BINARY,
+    std::vector<std::string> Command(const std::vector<std::string>& args,
+                                     const std::string& program = PELMORA_BINARY,
                                      const std::vector<std::string>& environment = {}) const
     {
         std::vector<std::string> argv = {"env", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
@@ -153,18 +154,20 @@ bool ShowsMainWindow(pid_t pid)
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (pidAtom != None && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    if (pidAtom != None &&
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count && !found; ++i) {
             XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable)
                 continue;
             Atom type = None;
             int format = 0;
             unsigned long items = 0;
             unsigned long after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                   &after, &data) == Success &&
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
                 data != nullptr && items == 1 && format == 32)
                 found = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
             if (data != nullptr)
@@ -225,16 +228,21 @@ TEST(OrgAppProgramGui, ProgramExitWithEveryOwnWindowOpenEndsTheProcess)
     const wxString wav = wxDir::FindFirst(wxString::FromUTF8(program.dir.File("demo")), "*.wav");
     ASSERT_FALSE(wav.empty());
     ChildProcess app(program.Command({demo.dispPath}, PELMORA_APP_HELPER,
-                                     {"PELMORA_APP_SCRIPT=windows-exit", "PELMORA_APP_WAV=" + wav.utf8_string()}),
+                                     {"PELMORA_APP_SCRIPT=windows-exit",
+                                      "PELMORA_APP_WAV=" + wav.utf8_string()}),
                      program.dir.Path());
-    ASSERT_TRUE(WaitFor([&] { return app.Output().find("windows ") != std::string::npos || app.Exited(); }, 90000))
+    ASSERT_TRUE(WaitFor(
+        [&] { return app.Output().find("windows ") != std::string::npos || app.Exited(); }, 90000))
         << app.Output();
     const std::string out = app.Output();
-    for (const char* window : {"window wxFrame 'Wave dump'", "window MidiLogDlg", "window SetzerFrame",
-                               "window CouplerFrame", "window SubFrame", "windows 7"})
+    for (const char* window :
+         {"window wxFrame 'Wave dump'", "window MidiLogDlg", "window SetzerFrame",
+          "window CouplerFrame", "window SubFrame", "windows 7"})
         EXPECT_NE(out.find(window), std::string::npos) << window << " was open\n" << out;
     // "Program exit" was chosen with all of them open: the process ends.
-    EXPECT_TRUE(WaitFor([&] { return app.Exited(); }, 10000)) << "still running after Program exit\n" << out;
+    EXPECT_TRUE(WaitFor([&] { return app.Exited(); }, 10000))
+        << "still running after Program exit\n"
+        << out;
     EXPECT_EQ(app.ExitCode(), 0) << app.Output();
     EXPECT_FALSE(Exists(program.socket));
     EXPECT_FALSE(Exists(program.ErrorLog()));
@@ -251,24 +259,28 @@ TEST(OrgAppProgramGui, AStartUpBoxOutlivesTheSplashAndPluginsAreClosedAtTheEnd)
     std::ofstream(notes) << "not a plug-in\n";
     program.Settings("[VST]\nfile0=" + notes + "\nfile1=" + VstVariant("own_thread") + "\n");
     const std::string pluginLog = program.dir.File("plugins.log");
-    ChildProcess app(program.Command({}, PELMORA_APP_HELPER,
-                                     {"PELMORA_APP_HOLD=VST effect load", "PELMORA_APP_HOLD_MS=4000",
-                                      "PELMORA_TEST_EFFECT_LOG=" + pluginLog}),
-                     program.dir.Path());
-    ASSERT_TRUE(WaitFor([&] { return app.Output().find("running") != std::string::npos || app.Exited(); }, 60000))
+    ChildProcess app(
+        program.Command({}, PELMORA_APP_HELPER,
+                        {"PELMORA_APP_HOLD=VST effect load", "PELMORA_APP_HOLD_MS=4000",
+                         "PELMORA_TEST_EFFECT_LOG=" + pluginLog}),
+        program.dir.Path());
+    ASSERT_TRUE(WaitFor(
+        [&] { return app.Output().find("running") != std::string::npos || app.Exited(); }, 60000))
         << app.Output();
     ASSERT_FALSE(app.Exited()) << app.Output();
     const std::string out = app.Output();
     EXPECT_EQ(CountOf(out, "box 'VST effect load' parent none splash gone"), 1) << out;
     EXPECT_EQ(CountOf(out, "ALSA lib"), 0) << out;
-    EXPECT_NE(program.Trace().find("Audio back ends tried: JACK, PulseAudio, ALSA, own ALSA output"),
-              std::string::npos)
+    EXPECT_NE(
+        program.Trace().find("Audio back ends tried: JACK, PulseAudio, ALSA, own ALSA output"),
+        std::string::npos)
         << program.Trace();
     EXPECT_NE(Read(pluginLog).find("test_own_thread.so effect 12 0 1 0"), std::string::npos);
 
     app.Stop(SIGTERM);
     EXPECT_EQ(app.ExitCode(), 0) << app.Output();
-    EXPECT_NE(Read(pluginLog).find("test_own_thread.so effect 1 0 0 0"), std::string::npos) << Read(pluginLog);
+    EXPECT_NE(Read(pluginLog).find("test_own_thread.so effect 1 0 0 0"), std::string::npos)
+        << Read(pluginLog);
     EXPECT_FALSE(Exists(program.ErrorLog()));
 }
 

@@ -167,7 +167,8 @@ TEST(EngineSettings, TheEngineClosesEveryPluginAtItsEndWithThePortsStopped)
     }
     EXPECT_FALSE(threadedPlugin.WorkerRunning()) << "joined by effClose";
     // The ports' stop switches them off and on again; effClose comes last.
-    const std::vector<std::string> closing = {"effect 12 0 0 0", "effect 12 0 1 0", "effect 1 0 0 0"};
+    const std::vector<std::string> closing = {"effect 12 0 0 0", "effect 12 0 1 0",
+                                              "effect 1 0 0 0"};
     EXPECT_EQ(threadedPlugin.Log(), closing);
     EXPECT_EQ(gainPlugin.Log(), closing);
     for (unsigned slot = 0; slot < VstHost::SlotCount; ++slot)

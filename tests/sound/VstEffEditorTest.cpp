@@ -21,8 +21,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -202,8 +202,8 @@ TEST(VstEffEditorGui, AnEditorThatKnowsItsSizeOnlyOnceOpenIsOpenedFirstAndAskedA
         EXPECT_EQ(pixel, 0x0080FFul) << "the plug-in's own drawing";
         std::vector<std::string> calls = late.Log();
         calls.erase(std::remove(calls.begin(), calls.end(), "effect 19 0 0 0"), calls.end());
-        EXPECT_EQ(calls, (std::vector<std::string>{"effect 13 0 0 0", "effect 14 0 0 0", "effect 13 0 0 0",
-                                                   "effect 15 0 0 0"}));
+        EXPECT_EQ(calls, (std::vector<std::string>{"effect 13 0 0 0", "effect 14 0 0 0",
+                                                   "effect 13 0 0 0", "effect 15 0 0 0"}));
         EXPECT_FALSE(host.GetEffect(0)->editorOpen);
     }
     frame->Destroy();
@@ -269,11 +269,16 @@ TEST(VstEffEditorGui, AThirdPartyEditorOpensAtItsOwnSizeAndDraws)
     if (!ToolkitOnX11())
         GTEST_SKIP() << "needs GTK on X11";
     if (!ServerGivesScreenInfo())
-        GTEST_SKIP() << "the plug-in's editor crashes on an X server without RandR screen information";
+        GTEST_SKIP()
+            << "the plug-in's editor crashes on an X server without RandR screen information";
     vst_test::UseProbe();
     // Kept mapped after the host frees it, so that what the plug-in leaks is
-    // reported (and suppressed) under its own name.
+    // reported (and suppressed) under its own name; so are the GL libraries
+    // that its editor loads at run time.
     ASSERT_NE(dlopen(plate, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
+    for (const char* gl : {"libGLX_mesa.so.0", "libglapi.so.0",
+                           "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(gl, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     VstHost host;
     ASSERT_EQ(host.LoadEffect(0, plate), "");
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Pelmora");

@@ -82,7 +82,8 @@ TEST(VstHost, WithoutTheProbeProgramNothingIsLoaded)
         VstHost::SetProbePath(probe);
         VstHost host;
         for (const char* variant : {"gain", "crash_load"}) {
-            EXPECT_EQ(host.LoadEffect(1, VariantPath(variant)), "VST probe missing - plug-in not loaded.");
+            EXPECT_EQ(host.LoadEffect(1, VariantPath(variant)),
+                      "VST probe missing - plug-in not loaded.");
             EXPECT_EQ(host.GetEffect(1), nullptr);
         }
     }

@@ -4,14 +4,14 @@
 // reverb tail in the recording, its parameters kept across engines.
 #include "sound/OrgSound.h"
 
+#include "RenderTestSupport.h"
+#include "VstTestSupport.h"
 #include "foundation/OrgConfig.h"
 #include "platform/AudioOutputApi.h"
 #include "sound/VstHost.h"
 #include "support/JackDummyServer.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
-#include "RenderTestSupport.h"
-#include "VstTestSupport.h"
 
 #include <gtest/gtest.h>
 

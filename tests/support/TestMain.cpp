@@ -37,8 +37,17 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libatk\n"
            "leak:libgdk_pixbuf\n"
            // A third-party effect plug-in the editor test opens, kept mapped
-           // by the test so that its leaks are told apart from ours.
-           "leak:DragonflyPlateReverb-vst.so\n";
+           // by the test so that its leaks are told apart from ours, and the
+           // GL and X extension libraries its editor draws with.
+           "leak:DragonflyPlateReverb-vst.so\n"
+           "leak:libGLX\n"
+           "leak:libGL.so\n"
+           "leak:libGLdispatch\n"
+           "leak:_dri.so\n"
+           "leak:libglapi\n"
+           "leak:libXext\n"
+           "leak:libXrandr\n"
+           "leak:libXrender\n";
 }
 
 extern "C" const char* __lsan_default_options()

@@ -51,7 +51,8 @@ wxString ClassName(const wxWindow& window)
 {
     int status = 0;
     char* name = abi::__cxa_demangle(typeid(window).name(), nullptr, nullptr, &status);
-    const wxString text = status == 0 && name != nullptr ? wxString(name) : wxString(typeid(window).name());
+    const wxString text =
+        status == 0 && name != nullptr ? wxString(name) : wxString(typeid(window).name());
     std::free(name);
     return text;
 }
@@ -66,7 +67,8 @@ void Print(const wxString& line)
 class HelperPrompt final : public OrgPrompt {
 public:
     explicit HelperPrompt(OrgPrompt& real) : real_(real) {}
-    int ShowMessage(const wxString& message, const wxString& caption, long style, wxWindow* parent) override
+    int ShowMessage(const wxString& message, const wxString& caption, long style,
+                    wxWindow* parent) override
     {
         return real_.ShowMessage(message, caption, style, parent);
     }
@@ -132,8 +134,8 @@ private:
                         splash = true;
                 wxWindow* parent = box->GetParent();
                 Print("box '" + box->GetTitle() + "' parent " +
-                      (parent != nullptr ? ClassName(*parent) : wxString("none")) +
-                      " splash " + (splash ? "shown" : "gone"));
+                      (parent != nullptr ? ClassName(*parent) : wxString("none")) + " splash " +
+                      (splash ? "shown" : "gone"));
                 seen = boxes_.emplace(box, Clock::now()).first;
             }
             const int holdMs = box->GetTitle() == hold_ ? holdMs_ : 0;
@@ -149,11 +151,12 @@ private:
     {
         OrgFrame* frame = GetMainFrame();
         if (step_ == 0) {
-            if (frame == nullptr || theOrgan == nullptr || frame->IsLoading() || OrgProgressDlg::Active() != nullptr)
+            if (frame == nullptr || theOrgan == nullptr || frame->IsLoading() ||
+                OrgProgressDlg::Active() != nullptr)
                 return;
             step_ = 1;
             for (int command : {7299, static_cast<int>(OrgFrame::CmdMidiLog), 6032,
-                                 static_cast<int>(OrgFrame::CmdCouplerSettings), 7317})
+                                static_cast<int>(OrgFrame::CmdCouplerSettings), 7317})
                 frame->RunMenuCommand(command);
             return;
         }

@@ -39,11 +39,11 @@ int main(int argc, char** argv)
         if (!link.IsAnotherRunning(folder))
             return 2;
         const wxString argument = argc >= 4 ? wxString(argv[3], wxConvLibc) : wxString();
-        const OrgHandOff result =
-            OrgInstanceLink::SendToRunning(folder, HandOffPath(argument, wxGetCwd()), std::atoi(argv[2]));
-        std::printf("%s\n", result == OrgHandOff::Delivered  ? "delivered"
-                             : result == OrgHandOff::Refused ? "refused"
-                                                             : "not delivered");
+        const OrgHandOff result = OrgInstanceLink::SendToRunning(
+            folder, HandOffPath(argument, wxGetCwd()), std::atoi(argv[2]));
+        std::printf("%s\n", result == OrgHandOff::Delivered ? "delivered"
+                            : result == OrgHandOff::Refused ? "refused"
+                                                            : "not delivered");
         return 0;
     }
     if (mode == "serve") {
