@@ -95,6 +95,9 @@ TEST(KeyToSoundGuiJack, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
     for (int i = 0; i < Notes; ++i) {
         const long heard = probe.KeyToSound(PedalNote);
         ASSERT_GE(heard, 0) << "note " << i << " was heard";
+        // The MIDI input runs before the audio each cycle, so the note sounds
+        // in the block of the cycle it was sent in, whatever the load.
+        EXPECT_LT(heard, Period) << "note " << i << " waited for a later cycle";
         frames.push_back(heard);
         ASSERT_TRUE(probe.Release(PedalNote)) << "note " << i << " died away";
         PumpEventsUntil([] { return false; }, 20);
