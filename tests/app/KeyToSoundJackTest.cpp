@@ -45,7 +45,7 @@ std::vector<std::string> ProgramAudioPorts()
     return ports;
 }
 
-TEST(KeyToSoundGuiJack, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
+TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
 {
     PELMORA_REQUIRE_GUI();
     JackDummyServer server(44100, Period);
