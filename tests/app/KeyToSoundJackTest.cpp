@@ -89,6 +89,12 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
         },
         10000));
     ASSERT_TRUE(probe.Listen(outputs));
+    // The MIDI input feeds the audio stream's input, which orders them.
+    const std::string order = FindJackPort("MIDI order");
+    ASSERT_FALSE(order.empty());
+    const std::vector<std::string> fed = JackPortConnections(order);
+    ASSERT_EQ(fed.size(), 1u);
+    EXPECT_NE(fed[0].find(":inport 0"), std::string::npos) << fed[0];
     ASSERT_TRUE(PumpEventsUntil([&] { return !JackPortConnections(probe.SenderPort()).empty(); }, 5000));
 
     std::vector<long> frames;
