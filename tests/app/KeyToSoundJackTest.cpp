@@ -95,7 +95,8 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
     const std::vector<std::string> fed = JackPortConnections(order);
     ASSERT_EQ(fed.size(), 1u);
     EXPECT_NE(fed[0].find(":inport 0"), std::string::npos) << fed[0];
-    ASSERT_TRUE(PumpEventsUntil([&] { return !JackPortConnections(probe.SenderPort()).empty(); }, 5000));
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return !JackPortConnections(probe.SenderPort()).empty(); }, 5000));
 
     std::vector<long> frames;
     for (int i = 0; i < Notes; ++i) {
