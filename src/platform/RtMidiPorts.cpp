@@ -101,8 +101,8 @@ struct InputSlot {
     uintptr_t instance = 0;
     std::atomic<bool> started{false};
     bool raisePriority = false;
-    bool priorityTried = false; // touched by the input's own thread only
-    std::unique_ptr<RtMidiIn> port;    // ALSA
+    bool priorityTried = false;          // touched by the input's own thread only
+    std::unique_ptr<RtMidiIn> port;      // ALSA
     std::unique_ptr<JackMidiInput> jack; // JACK
 };
 

@@ -45,7 +45,7 @@ std::vector<std::string> ProgramAudioPorts()
     return ports;
 }
 
-TEST(KeyToSoundGuiJack, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
+TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
 {
     PELMORA_REQUIRE_GUI();
     JackDummyServer server(44100, Period);
@@ -89,7 +89,14 @@ TEST(KeyToSoundGuiJack, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
         },
         10000));
     ASSERT_TRUE(probe.Listen(outputs));
-    ASSERT_TRUE(PumpEventsUntil([&] { return !JackPortConnections(probe.SenderPort()).empty(); }, 5000));
+    // The MIDI input feeds the audio stream's input, which orders them.
+    const std::string order = FindJackPort("MIDI order");
+    ASSERT_FALSE(order.empty());
+    const std::vector<std::string> fed = JackPortConnections(order);
+    ASSERT_EQ(fed.size(), 1u);
+    EXPECT_NE(fed[0].find(":inport 0"), std::string::npos) << fed[0];
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return !JackPortConnections(probe.SenderPort()).empty(); }, 5000));
 
     std::vector<long> frames;
     for (int i = 0; i < Notes; ++i) {
@@ -108,6 +115,11 @@ TEST(KeyToSoundGuiJack, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
         all += std::to_string(f) + " ";
     std::printf("  each: %s\n", all.c_str());
     RecordProperty("key_to_sound_median_frames", static_cast<int>(median));
+    // The MIDI input runs before the audio each cycle, so a note sounds in the
+    // block of the cycle it was sent in. A machine so busy that JACK gives up
+    // waiting for a late client can still push a single note into the next
+    // cycle, hence the median, not every note.
+    EXPECT_LT(median, Period + 32) << all;
 
     frame->Destroy();
     PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);

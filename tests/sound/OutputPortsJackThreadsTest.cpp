@@ -76,8 +76,10 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
         levels |= call.type == EVT_ORG_AUDIO_LEVELS && (call.value & 0xFFFF) != 0;
     EXPECT_TRUE(levels) << "a level report with the voice's peaks";
 
-    // Our two output ports, each connected to a playback port of the device.
-    const size_t out0 = ports.find("Pelmora:");
+    // Our two output ports, each connected to a playback port of the device,
+    // and the one input that the MIDI inputs are linked to.
+    EXPECT_NE(ports.find("Pelmora:inport 0"), std::string::npos) << ports;
+    const size_t out0 = ports.find("Pelmora:outport");
     ASSERT_NE(out0, std::string::npos) << ports;
     size_t ours = 0, connected = 0;
     std::string line, last;
@@ -87,7 +89,7 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
             end = ports.size();
         line = ports.substr(at, end - at);
         at = end + 1;
-        if (line.rfind("Pelmora:", 0) == 0) {
+        if (line.rfind("Pelmora:outport", 0) == 0) {
             ++ours;
             last = line;
         } else if (!last.empty() && line.find("system:playback_") != std::string::npos) {
