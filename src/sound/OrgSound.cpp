@@ -6,7 +6,9 @@
 #include "foundation/OrgGlobals.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
+#include "sound/RenderBlock.h"
 #include "sound/VstHost.h"
+#include "sound/WavRecording.h"
 
 #include <rtaudio/RtAudio.h>
 
@@ -51,6 +53,8 @@ void SetSoundDevicesSeam(SoundDevicesSeam* devices)
     devices_ = devices;
 }
 
+SoundPort::SoundPort() : scratch(NewRenderScratch()) {}
+
 OrgSound::OrgSound()
 {
     // Listing outputs and opening MIDI must never start a JACK server of
@@ -70,8 +74,18 @@ OrgSound::OrgSound()
         ports[p].index = p;
         ports[p].ResetRenderState();
     }
+    for (int i = 0; i < 6; ++i) {
+        manualKeyLow[i].store(0, std::memory_order_relaxed);
+        manualKeyHigh[i].store(127, std::memory_order_relaxed);
+    }
 
     theSound = this;
+    if (g_orgConfig)
+        CopyRealTimeSettings(*g_orgConfig);
+    OrgConfig::SetChangeListener([](const OrgConfig& config) {
+        if (theSound && &config == g_orgConfig)
+            theSound->CopyRealTimeSettings(config);
+    });
     // The control model asks the engine for the command channel and the Setzer
     // SET mode through its hooks.
     ControlHooks().commandChannel = [] {
@@ -108,6 +122,7 @@ OrgSound::~OrgSound()
     for (int channel = 0; channel < 16; ++channel)
         SendShortNow(static_cast<uint8_t>(0xB0 + channel), 123, 0);
     CloseAllSounds();
+    OrgConfig::SetChangeListener(nullptr);
     theSound = nullptr;
     ControlHooks().commandChannel = nullptr;
     CombinationHooks().isSetzerSet = nullptr;
@@ -173,6 +188,17 @@ void SoundPort::ResetRenderState()
         tremulant = TremulantState();
     std::memset(trebleRing, 0, sizeof(trebleRing));
     trebleIndex = -1;
+}
+
+void OrgSound::CopyRealTimeSettings(const OrgConfig& config)
+{
+    hffLen.store(config.GetHFFLen(), std::memory_order_relaxed);
+    shortOctave.store(config.GetShortOctave(), std::memory_order_relaxed);
+    // Manual inputs 1..6 are the MIDI functions 8..13.
+    for (int i = 0; i < 6; ++i) {
+        manualKeyLow[i].store(config.GetMidiMin(8 + i), std::memory_order_relaxed);
+        manualKeyHigh[i].store(config.GetMidiMax(8 + i), std::memory_order_relaxed);
+    }
 }
 
 int32_t OrgSound::ClockMs() const
