@@ -152,6 +152,8 @@ PipeVoice* OrgSound::TakeVoice()
 
 void OrgSound::GiveBackVoice(PipeVoice* voice)
 {
+    // Shared with the device threads' renderers and PlayPipe on the MIDI
+    // input thread: only pointers and counters move under it.
     std::lock_guard<std::mutex> lock(poolLock);
     const int32_t used = voicesInUse.load(std::memory_order_relaxed) - 1;
     if (used < 0)
@@ -162,6 +164,8 @@ void OrgSound::GiveBackVoice(PipeVoice* voice)
 
 void OrgSound::ResetVoices()
 {
+    // The group locks and the pool lock are the device threads' renderers'
+    // and PlayPipe's as well; nothing here allocates or calls the toolkit.
     for (int g = 0; g < GroupCount; ++g) {
         std::lock_guard<std::mutex> group(groupLocks[g]);
         groupVoices[g].store(nullptr, std::memory_order_relaxed);

@@ -77,6 +77,9 @@ bool BelongsTo(const PipeVoice& voice, const SoundPort& port, const OrgSound& so
 // sounded a while, or it is near its end and not fading yet.
 void DecideFade(PipeVoice& voice, OrgSound& sound, int32_t now)
 {
+    // The pool lock is also taken by PlayPipe (MIDI input thread, GUI thread)
+    // and by ResetVoices and SetVoiceLimit (GUI thread); every holder only
+    // moves pointers and counters: no allocation, file or toolkit call.
     std::lock_guard<std::mutex> lock(sound.poolLock);
     const bool crowded = sound.voicesInUse.load(std::memory_order_relaxed) >=
                              sound.voiceFadeThreshold.load(std::memory_order_relaxed) &&
@@ -93,6 +96,9 @@ void DecideFade(PipeVoice& voice, OrgSound& sound, int32_t now)
 void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t pan,
               AudioProcessorPool* pool, int main, int32_t now, int32_t* sum)
 {
+    // Also taken by PlayPipe (the MIDI input thread, or the GUI thread under
+    // the MIDI lock) and by ResetVoices (GUI thread); no holder allocates,
+    // touches a file or calls the toolkit while it holds it.
     std::lock_guard<std::mutex> lock(sound.groupLocks[g]);
     std::atomic<PipeVoice*>& head = sound.groupVoices[g];
     for (PipeVoice* v = head.load(std::memory_order_relaxed); v; v = v->next) {
