@@ -2,6 +2,9 @@
 
 #include "app/OrgEvents.h"
 #include "foundation/OrgGlobals.h"
+#include "midi/OrgMidi.h"
+#include "platform/RealTimeThread.h"
+#include "sound/OrgSound.h"
 
 #include <wx/thread.h>
 
@@ -11,8 +14,12 @@
 namespace {
 
 struct Receiver {
-    std::mutex lock; // held by every post while it queues, and by (un)registering
-    wxEvtHandler* handler = nullptr;
+    // Held by every post while it queues, and by (un)registering. Taken by
+    // the GUI thread and by threads that may allocate; never by the audio or
+    // MIDI input threads.
+    std::mutex lock;
+    // Written under the lock; read without it only to ask whether one exists.
+    std::atomic<wxEvtHandler*> handler{nullptr};
 };
 
 Receiver receivers[2];
@@ -58,20 +65,19 @@ void UnregisterEventReceiver(OrgEventTarget target, wxEvtHandler* handler)
 
 bool HasEventReceiver(OrgEventTarget target)
 {
-    Receiver& receiver = Of(target);
-    std::lock_guard<std::mutex> guard(receiver.lock);
-    return receiver.handler != nullptr;
+    return Of(target).handler.load(std::memory_order_acquire) != nullptr;
 }
 
 bool PostOrgEvent(OrgEventTarget target, const wxCommandEvent& event)
 {
+    NoteRealTimeWxCall();
     Receiver& receiver = Of(target);
     std::lock_guard<std::mutex> guard(receiver.lock);
     if (receiver.handler == nullptr)
         return false;
     // wxQueueEvent takes the handler's own lock and wakes the GUI thread; it
     // calls nothing of the window, so it is safe from any thread.
-    wxQueueEvent(receiver.handler, DeepCopy(event));
+    wxQueueEvent(receiver.handler.load(std::memory_order_relaxed), DeepCopy(event));
     return true;
 }
 
@@ -84,6 +90,7 @@ bool PostOrgEvent(OrgEventTarget target, wxEventType type, int value)
 
 bool QueueOrgEvent(wxEvtHandler* handler, const wxCommandEvent& event)
 {
+    NoteRealTimeWxCall();
     if (handler == nullptr)
         return false;
     wxQueueEvent(handler, DeepCopy(event));
@@ -92,12 +99,19 @@ bool QueueOrgEvent(wxEvtHandler* handler, const wxCommandEvent& event)
 
 bool ProcessOrgEventNow(wxEvtHandler* handler, wxCommandEvent& event)
 {
+    NoteRealTimeWxCall();
     return handler != nullptr && handler->ProcessEvent(event);
 }
 
 bool PostAudioLevels(int levels)
 {
     return PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_AUDIO_LEVELS, levels);
+}
+
+void DrainRealTimeEvents()
+{
+    DrainAudioNotices();
+    PollMidiInput();
 }
 
 void OrgEventRedrawSink::Post(const OrgRedrawNotice& notice)

@@ -21,6 +21,7 @@ void RegisterEventReceiver(OrgEventTarget target, wxEvtHandler* handler);
 // it that is under way.
 void UnregisterEventReceiver(OrgEventTarget target, wxEvtHandler* handler);
 // Whether a handler is registered now (it may go before the caller acts on it).
+// Takes no lock: the MIDI input thread asks it for every message.
 bool HasEventReceiver(OrgEventTarget target);
 
 // Any thread. Queues a copy of `event` to the registered handler; its handler
@@ -38,9 +39,18 @@ bool QueueOrgEvent(wxEvtHandler* handler, const wxCommandEvent& event);
 // monitor's EVT_ORG_MIDI_LOG); false for a null handler or when none handled it.
 bool ProcessOrgEventNow(wxEvtHandler* handler, wxCommandEvent& event);
 
-// Audio thread: the output levels word (load << 16 | right << 8 | left) for the
-// main frame's meters; dropped without a main frame.
+// GUI thread: the output levels word (load << 16 | right << 8 | left) for the
+// main frame's meters, as the audio threads handed it over; dropped without a
+// main frame.
 bool PostAudioLevels(int levels);
+
+// How often the main frame looks into the real-time threads' rings.
+constexpr int RealTimeDrainMs = 10;
+// GUI thread: turns what the audio and MIDI input threads left in their
+// lock-free rings into the program's events (levels, overrun texts, the MIDI
+// input wake-up) and joins a finished recording's writer. The main frame runs
+// it on a timer; those threads themselves post nothing.
+void DrainRealTimeEvents();
 
 // The sink that queues every redraw notice to the console panel as
 // EVT_ORG_DRAWSTOP_CHANGED, EVT_ORG_BUTTON_CHANGED or EVT_ORG_ENCLOSURE_CHANGED,

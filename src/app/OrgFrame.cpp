@@ -138,7 +138,7 @@ wxEND_EVENT_TABLE()
 
 OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                    const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style, "frame"), saveTimer_(this)
+    : wxFrame(parent, id, title, pos, size, style, "frame"), saveTimer_(this), realTimeTimer_(this)
 {
     errorPending_.Clear();
     mainFrame = this;
@@ -166,6 +166,8 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     }
     UpdateTitle();
     RegisterEventReceiver(OrgEventTarget::MainFrame, this);
+    Bind(wxEVT_TIMER, &OrgFrame::OnRealTimeTimer, this, realTimeTimer_.GetId());
+    realTimeTimer_.Start(RealTimeDrainMs);
 
     wxFocusEvent focus(wxEVT_SET_FOCUS, 0);
     panel_->GetEventHandler()->AddPendingEvent(focus);
@@ -173,6 +175,7 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
 
 OrgFrame::~OrgFrame()
 {
+    realTimeTimer_.Stop();
     UnregisterEventReceiver(OrgEventTarget::MainFrame, this);
     DestroyMidiLog();
     if (IsSaveTimerRunning()) {
@@ -216,6 +219,11 @@ void OrgFrame::SetModified(bool modified, bool saveNow)
 void OrgFrame::MarkModified()
 {
     SetModified(true, false);
+}
+
+void OrgFrame::OnRealTimeTimer(wxTimerEvent&)
+{
+    DrainRealTimeEvents();
 }
 
 void OrgFrame::OnSaveTimer(wxTimerEvent&)

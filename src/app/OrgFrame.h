@@ -153,6 +153,7 @@ private:
 
     // Window events and the frame's own commands.
     void OnSaveTimer(wxTimerEvent& event);
+    void OnRealTimeTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnMaximize(wxMaximizeEvent& event);
@@ -232,6 +233,9 @@ private:
     wxWeakRef<OrgOldMeter> polyphonyControl_;
     wxWindow* enclosureMeters_[EnclosureMeterCount] = {};
     wxTimer saveTimer_;
+    // Wakes the frame to take what the audio and MIDI threads handed over in
+    // their rings (they post nothing themselves).
+    wxTimer realTimeTimer_;
     int64_t saveDueMs_ = -1;
     OrgPendingFlag errorPending_;
     std::unique_ptr<OrgMainMenu> mainMenu_;

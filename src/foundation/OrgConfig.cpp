@@ -116,10 +116,21 @@ wxString OrgConfig::ReadText(const wxString& key, const wxString& defaultValue) 
 
 // The file store keeps changes in memory; flushing after every write keeps the
 // write-through promise when the program dies.
+namespace {
+std::atomic<OrgConfig::ChangeListener> changeListener{nullptr};
+} // namespace
+
+void OrgConfig::SetChangeListener(ChangeListener listener)
+{
+    changeListener.store(listener);
+}
+
 void OrgConfig::WriteNumber(const wxString& key, long value)
 {
     config->Write(key, value);
     config->Flush();
+    if (ChangeListener listener = changeListener.load())
+        listener(*this);
 }
 
 void OrgConfig::WriteFlag(const wxString& key, bool value)

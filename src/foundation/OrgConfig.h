@@ -36,6 +36,12 @@ public:
     OrgConfig(const OrgConfig&) = delete;
     OrgConfig& operator=(const OrgConfig&) = delete;
 
+    // Called on the thread that changed a cached number or flag, after the
+    // change (the sound engine refreshes its own copies of the values the
+    // real-time threads read). Null: nobody listens.
+    using ChangeListener = void (*)(const OrgConfig& config);
+    static void SetChangeListener(ChangeListener listener);
+
     // The configuration store. The application switches its recording of
     // defaults on; "AutoLoadFile" and "Dispositions/Count" are read through it.
     wxConfigBase* const config;

@@ -5,7 +5,6 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgConfig.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgDivisionalCoupler.h"
 #include "model/OrgLocker.h"
@@ -93,8 +92,9 @@ void ProcessMidiNoteInCallback(unsigned word)
         const int code = GroupWord(i);
         if (((code >> 8) & 0xFF) != status)
             continue;
-        const int low = g_orgConfig ? g_orgConfig->GetMidiMin(i) : 0;
-        const int high = g_orgConfig ? g_orgConfig->GetMidiMax(i) : 127;
+        // The engine's copies: the settings store is the GUI thread's.
+        const int low = theSound->manualKeyLow[i - FirstManualInput].load(std::memory_order_relaxed);
+        const int high = theSound->manualKeyHigh[i - FirstManualInput].load(std::memory_order_relaxed);
         if (number < low || number > high)
             continue;
         const int note = number + KeyShift(code & 0xFF) + transpose;

@@ -10,10 +10,12 @@
 #include "midi/MidiDispatch.h"
 #include "midi/MidiNotePath.h"
 #include "platform/MidiDeviceNames.h"
+#include "platform/RealTimeThread.h"
 
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <chrono>
 
 std::atomic<OrgMidi*> theMidi{nullptr};
@@ -112,6 +114,7 @@ void OrgMidi::CloseInputs()
     std::lock_guard<std::mutex> guard(ringLock_);
     ringCount_ = 0;
     ringPosition_ = 0;
+    ringWords_.store(0);
 }
 
 void OrgMidi::RefreshInputList()
@@ -122,6 +125,10 @@ void OrgMidi::RefreshInputList()
     inputCount_ = static_cast<int>(inputNames_.size());
     inputOpen_.assign(inputNames_.size(), false);
     inputOffsets_ = std::make_unique<std::atomic<int32_t>[]>(inputNames_.size() + 1);
+    // One more for words of an input outside the list.
+    inputRings_.clear();
+    for (size_t i = 0; i <= inputNames_.size(); ++i)
+        inputRings_.push_back(std::make_unique<OrgSpscRing<int32_t>>(InputQueueSize));
 }
 
 void OrgMidi::RefreshOutputList()
@@ -205,6 +212,9 @@ void OrgMidi::OnInput(MidiInKind kind, uintptr_t instance, uint32_t word)
         Mark() { onInputThread = true; }
         ~Mark() { onInputThread = false; }
     } mark;
+    // Counted by the test build's hooks: no allocation, toolkit call or
+    // file operation from here on.
+    RealTimeScope realTime(RealTimeRole::Midi);
     if (stop_.load() || !HasEventReceiver(OrgEventTarget::MainFrame))
         return;
 
@@ -213,6 +223,7 @@ void OrgMidi::OnInput(MidiInKind kind, uintptr_t instance, uint32_t word)
         if (ringCount_ < BurstRingSize) {
             ring_[(ringPosition_ + static_cast<unsigned>(ringCount_)) % BurstRingSize] = word;
             ++ringCount_;
+            ringWords_.store(ringCount_);
         } else {
             ringOverflow_ = true;
         }
@@ -223,12 +234,15 @@ void OrgMidi::OnInput(MidiInKind kind, uintptr_t instance, uint32_t word)
     uint32_t burst[BurstRingSize];
     int count = 0;
     bool overflow = false;
-    {
+    // Only a back end that reports bursts ("more data") fills the ring; the
+    // others never take its lock here.
+    if (ringWords_.load() > 0) {
         std::lock_guard<std::mutex> guard(ringLock_);
         for (; count < ringCount_; ++count)
             burst[count] = ring_[(ringPosition_ + static_cast<unsigned>(count)) % BurstRingSize];
         ringPosition_ += static_cast<unsigned>(ringCount_);
         ringCount_ = 0;
+        ringWords_.store(0);
         // The overflow is reported once its latch is clear; until then it
         // stays noted for a later burst.
         if (count > 0 && ringOverflow_ && !overrunLatch.load()) {
@@ -238,10 +252,10 @@ void OrgMidi::OnInput(MidiInKind kind, uintptr_t instance, uint32_t word)
     }
     if (count > 0) {
         if (!jamLatch.exchange(true))
-            PostInput(JamWord);
+            QueueFromInput(instance, JamWord);
         if (overflow) {
             overrunLatch = true;
-            PostInput(OverrunWord);
+            QueueFromInput(instance, OverrunWord);
         }
     }
     for (int i = 0; i < count; ++i)
@@ -264,7 +278,16 @@ void OrgMidi::HandleWord(uintptr_t instance, uint32_t word)
         MidiLock lock;
         ProcessMidiNoteInCallback(word);
     }
-    PostInput(static_cast<int>(word));
+    QueueFromInput(instance, static_cast<int>(word));
+}
+
+void OrgMidi::QueueFromInput(uintptr_t instance, int word)
+{
+    if (inputRings_.empty())
+        return;
+    const size_t ring = std::min<size_t>(instance, inputRings_.size() - 1);
+    // A full ring drops the word; the GUI thread's next look wakes the frame.
+    inputRings_[ring]->TryPush(word);
 }
 
 // --- Suspension ---
@@ -303,9 +326,42 @@ void OrgMidi::PostInput(int word)
     });
 }
 
+void OrgMidi::PollInput()
+{
+    for (const auto& ring : inputRings_)
+        if (!ring->Empty()) {
+            wakePending_.PostOnce(
+                [] { return PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_MIDI_INPUT); });
+            return;
+        }
+}
+
 void OrgMidi::DrainInput()
 {
     wakePending_.ClearAndDrain(inputQueue_, [](int word) { ProcessMidiMessage(word); });
+    // What each ring holds now; words arriving meanwhile wait for the next
+    // wake-up, so a steady stream cannot hold the GUI thread here.
+    for (const auto& ring : inputRings_) {
+        int32_t word;
+        for (size_t n = ring->Count(); n > 0 && ring->TryPop(word); --n)
+            ProcessMidiMessage(word);
+    }
+}
+
+uint64_t OrgMidi::DroppedInputWords() const
+{
+    uint64_t count = 0;
+    for (const auto& ring : inputRings_)
+        count += ring->Refused();
+    return count;
+}
+
+unsigned OrgMidi::WaitingInputWords() const
+{
+    size_t count = inputQueue_.GetCount();
+    for (const auto& ring : inputRings_)
+        count += ring->Count();
+    return static_cast<unsigned>(count);
 }
 
 void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2)
@@ -360,6 +416,12 @@ void DrainMidiInput()
 {
     if (OrgMidi* midi = theMidi.load())
         midi->DrainInput();
+}
+
+void PollMidiInput()
+{
+    if (OrgMidi* midi = theMidi.load())
+        midi->PollInput();
 }
 
 OrgMidi& StartMidi()

@@ -17,6 +17,7 @@
 // Marker words put into the input queue: 0xFFFF input time-out, 0x1FFFF
 // overrun of the burst ring, 0x2FFFF traffic jam.
 #include "foundation/OrgPendingFlag.h"
+#include "foundation/OrgSpscRing.h"
 #include "midi/OrgIntQueue.h"
 #include "platform/MidiPorts.h"
 
@@ -96,13 +97,21 @@ public:
     unsigned SuspendCount() const { return suspendCount_.load(); }
 
     // --- Hand-over ---
-    // Queues a word for the GUI thread and wakes the main frame once per
-    // burst; nothing without a main frame or on a full queue.
+    // GUI thread: queues a word of its own for the dispatcher and wakes the
+    // main frame once per burst; nothing without a main frame or on a full
+    // queue. The input threads put their words into their input's ring.
     void PostInput(int word);
+    // GUI thread (the real-time drain): wakes the main frame once per burst
+    // when an input's ring holds words.
+    void PollInput();
     // The main frame's handler of EVT_ORG_MIDI_INPUT: hands every waiting
-    // word to ProcessMidiMessage, oldest first.
+    // word to ProcessMidiMessage, oldest first (its own words, then each
+    // input's in turn).
     void DrainInput();
-    unsigned WaitingInputWords() const { return inputQueue_.GetCount(); }
+    unsigned WaitingInputWords() const;
+    // Words the input threads could not hand over because their ring was
+    // full (the GUI thread fell behind), since the rings were built.
+    uint64_t DroppedInputWords() const;
 
     // --- Timer and device check (GUI thread) ---
     OrgMidiTimer& Timer() { return *timer_; }
@@ -162,6 +171,8 @@ private:
     void CloseOutputs();
     void OnInput(MidiInKind kind, uintptr_t instance, uint32_t word);
     void HandleWord(uintptr_t instance, uint32_t word);
+    // Input thread: hands a word to the GUI thread through its input's ring.
+    void QueueFromInput(uintptr_t instance, int word);
     void OutputLoop();
     bool PutOutput(bool priority, int word, bool wait);
 
@@ -172,11 +183,16 @@ private:
     std::atomic<int> busy_{0};
     std::atomic<unsigned> suspendCount_{0};
     OrgIntQueue inputQueue_{InputQueueSize};
+    // One ring of InputQueueSize words per input: its input thread is the one
+    // writer, the GUI thread the one reader. Rebuilt only while suspended.
+    std::vector<std::unique_ptr<OrgSpscRing<int32_t>>> inputRings_;
     OrgPendingFlag wakePending_;
     std::atomic<bool> sysExBusy_{false};
 
     // Burst ring of "more data" messages, shared by all inputs.
     std::mutex ringLock_;
+    // Words in the burst ring; lets a plain message skip ringLock_.
+    std::atomic<int> ringWords_{0};
     uint32_t ring_[BurstRingSize] = {};
     int ringCount_ = 0;
     unsigned ringPosition_ = 0;
@@ -223,6 +239,8 @@ int MidiOutputDeviceCount();
 
 // The frame's entry for EVT_ORG_MIDI_INPUT; nothing without a manager.
 void DrainMidiInput();
+// The real-time drain's look into the input rings; nothing without a manager.
+void PollMidiInput();
 
 // The program's one manager, made with the sound engine: builds it (once),
 // with its timer, and opens the inputs and outputs named in the settings. Input

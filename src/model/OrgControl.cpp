@@ -1,5 +1,7 @@
 #include "model/OrgControl.h"
 
+#include "midi/MidiCriticalSection.h"
+
 #include "app/OrgFrameLink.h"
 #include "app/ShortcutDlg.h"
 #include "files/DispKeyTable.h"
@@ -117,10 +119,43 @@ OrgControl* OrgRedrawNotice::Target() const
     return control_;
 }
 
+namespace {
+
+// Notices raised while this thread holds the MIDI lock: posting one allocates
+// and calls the toolkit, which must not keep the MIDI input thread waiting.
+// They go out in order once the outermost lock is released.
+constexpr int HeldNoticeCount = 256;
+thread_local OrgRedrawNotice heldNotices[HeldNoticeCount];
+thread_local int heldCount = 0;
+
+void PostHeldNotices()
+{
+    for (int i = 0; i < heldCount; ++i) {
+        OrgRedrawNotice notice = std::move(heldNotices[i]);
+        heldNotices[i] = OrgRedrawNotice();
+        if (redrawSink != nullptr)
+            redrawSink->Post(notice);
+    }
+    heldCount = 0;
+}
+
+const bool unlockHookSet = (SetMidiUnlockHook(&PostHeldNotices), true);
+
+} // namespace
+
 void PostRedrawNotice(OrgRedrawKind kind, OrgControl* control)
 {
-    if (redrawSink != nullptr && control != nullptr)
-        redrawSink->Post(OrgRedrawNotice(kind, control, control->Life()));
+    if (redrawSink == nullptr || control == nullptr)
+        return;
+    OrgRedrawNotice notice(kind, control, control->Life());
+    if (MidiLockHeldHere() && heldCount < HeldNoticeCount) {
+        heldNotices[heldCount++] = std::move(notice);
+        return;
+    }
+    // A burst larger than the held list goes out at once, in order.
+    if (MidiLockHeldHere())
+        PostHeldNotices();
+    redrawSink->Post(notice);
 }
 
 int CurrentLayoutIndex()

@@ -74,22 +74,26 @@ bool OrgCoupler::SetState(bool on)
 {
     if (on == IsOnBit())
         return on;
-    // The MIDI thread's key path reads the state and the key words that the
-    // re-coupling changes: the whole switch is one step for it.
-    MidiLock lock;
-    const bool previous = OrgDrawstop::SetState(on);
-    // Re-couple by the effective state: a push that a collective or the
-    // crescendo overrides moves no key, so a held key is never pressed twice.
-    SetSounding(IsOn());
-    if (OrgManual* manual = ManualAt(manualIndex)) {
-        for (size_t k = 0; k < links.size(); ++k) {
-            const int link = links[k];
-            if (link < 0 || link >= static_cast<int>(manual->couplers.size()))
-                continue;
-            if (OrgCoupler* other = manual->couplers[link].get())
-                other->SetState(on);
+    bool previous;
+    {
+        // The MIDI thread's key path reads the state and the key words that
+        // the re-coupling changes: the whole switch is one step for it.
+        MidiLock lock;
+        previous = OrgDrawstop::SetState(on);
+        // Re-couple by the effective state: a push that a collective or the
+        // crescendo overrides moves no key, so a held key is never pressed twice.
+        SetSounding(IsOn());
+        if (OrgManual* manual = ManualAt(manualIndex)) {
+            for (size_t k = 0; k < links.size(); ++k) {
+                const int link = links[k];
+                if (link < 0 || link >= static_cast<int>(manual->couplers.size()))
+                    continue;
+                if (OrgCoupler* other = manual->couplers[link].get())
+                    other->SetState(on);
+            }
         }
     }
+    // A window: not under the MIDI lock.
     UpdateCouplerFrameManual(manualIndex);
     return previous;
 }

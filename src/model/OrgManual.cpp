@@ -24,7 +24,9 @@ namespace {
 // lowest four that is not remapped acts as a release.
 int ShortOctaveNote(int note, int& velocity)
 {
-    const int mode = g_orgConfig ? g_orgConfig->GetShortOctave() : 0;
+    // The engine's copy: this runs on the MIDI input thread, while the GUI
+    // thread may change the setting.
+    const int mode = theSound ? theSound->shortOctave.load(std::memory_order_relaxed) : 0;
     if (mode == 1) {
         // Starting with E: 42 plays C and 44 plays D.
         if (note == 42)

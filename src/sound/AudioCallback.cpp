@@ -7,6 +7,7 @@
 #include "sound/RenderBlock.h"
 #include "sound/WavRecording.h"
 #include "foundation/OrgGlobals.h"
+#include "platform/RealTimeThread.h"
 
 #include <wx/intl.h>
 
@@ -24,7 +25,7 @@ constexpr unsigned MaxPiece = 1024; // the ring and the renderer take no more at
 std::atomic<RenderFunction> render_{nullptr};
 const OrgResetHook hook([] { render_ = nullptr; });
 
-void PostLevels(OrgSound& sound, unsigned frames)
+void PostLevels(OrgSound& sound, SoundPort& port, unsigned frames)
 {
     const int16_t counted = static_cast<int16_t>(
         sound.levelFrames.load(std::memory_order_relaxed) + static_cast<int16_t>(frames));
@@ -37,7 +38,9 @@ void PostLevels(OrgSound& sound, unsigned frames)
     const int right = static_cast<int>(std::nearbyint(sound.peakRight.load() * scale));
     const int32_t limit = sound.voiceLimit.load(std::memory_order_relaxed);
     const int load = limit > 0 ? sound.peakVoices.load() * 33 / limit : 0;
-    PostAudioLevels(load << 16 | (right & 0xFF) << 8 | (left & 0xFF));
+    // The GUI thread's drain posts it; a full ring (the GUI stalled for
+    // seconds) loses a meter reading, nothing else.
+    port.notices.TryPush({AudioNotice::Levels, load << 16 | (right & 0xFF) << 8 | (left & 0xFF)});
     sound.levelFrames.store(0, std::memory_order_relaxed);
     sound.peakVoices.store(0, std::memory_order_relaxed);
     sound.peakLeft.store(0.0f, std::memory_order_relaxed);
@@ -53,6 +56,9 @@ void SetRenderFunction(RenderFunction render)
 
 int AudioCallback(void* output, void*, unsigned frames, double, unsigned, void* userData)
 {
+    // Counted by the test build's hooks: this thread must not allocate, call
+    // the toolkit or touch a file while it renders.
+    RealTimeScope realTime(RealTimeRole::Audio);
     auto* port = static_cast<SoundPort*>(userData);
     if (!port || !(port->flags.load(std::memory_order_acquire) & SoundPort::Active))
         return 0;
@@ -67,8 +73,7 @@ int AudioCallback(void* output, void*, unsigned frames, double, unsigned, void* 
             if (count != 10)
                 return 0;
         }
-        if (OrgFrameLink* frame = GetOrgFrameLink())
-            frame->PostError(wxGetTranslation("Audio driver overrun occured. Try to set higher delay."));
+        port->notices.TryPush({AudioNotice::Overrun, 0});
         return 0;
     }
     port->overruns.store(0, std::memory_order_relaxed);
@@ -118,38 +123,51 @@ void PostMix(float* block, unsigned frames, SoundPort& port)
     if (!sound)
         return;
     if (sound->wavFile.load(std::memory_order_acquire)) {
-        WavProblem problem = WavProblem::None;
-        {
-            std::lock_guard<std::mutex> lock(sound->wavLock);
-            if (sound->wavFile.load(std::memory_order_relaxed)) {
-                const int n = 2 * static_cast<int>(std::min(frames, MaxPiece));
-                if (sound->openPorts.load(std::memory_order_relaxed) <= 1) {
-                    WriteWavValues(*sound, block, static_cast<size_t>(n));
-                } else {
-                    const int over = port.pendingSamples + n - RingSize;
-                    if (over > 0) {
-                        FlushMixRing(over);
-                        port.pendingSamples = RingSize - n;
-                    }
-                    float* to = sound->mixRing + port.pendingSamples;
-                    for (int i = 0; i < n; ++i)
-                        to[i] += block[i];
-                    port.pendingSamples += n;
-                    int ready = RingSize;
-                    for (const SoundPort& p : sound->ports)
-                        if (p.flags.load(std::memory_order_relaxed) & SoundPort::Active)
-                            ready = std::min(ready, p.pendingSamples);
-                    if (ready > 0)
-                        FlushMixRing(ready);
+        std::lock_guard<std::mutex> lock(sound->wavLock);
+        if (sound->wavTaking.load(std::memory_order_relaxed)) {
+            const int n = 2 * static_cast<int>(std::min(frames, MaxPiece));
+            if (sound->openPorts.load(std::memory_order_relaxed) <= 1) {
+                WriteWavValues(*sound, block, static_cast<size_t>(n));
+            } else {
+                const int over = port.pendingSamples + n - RingSize;
+                if (over > 0) {
+                    FlushMixRing(over);
+                    port.pendingSamples = RingSize - n;
                 }
-                if (sound->wavStopRequest.load(std::memory_order_acquire))
-                    FinishWavLocked(*sound);
+                float* to = sound->mixRing + port.pendingSamples;
+                for (int i = 0; i < n; ++i)
+                    to[i] += block[i];
+                port.pendingSamples += n;
+                int ready = RingSize;
+                for (const SoundPort& p : sound->ports)
+                    if (p.flags.load(std::memory_order_relaxed) & SoundPort::Active)
+                        ready = std::min(ready, p.pendingSamples);
+                if (ready > 0)
+                    FlushMixRing(ready);
             }
-            problem = sound->wavProblem;
-            sound->wavProblem = WavProblem::None;
+            if (sound->wavStopRequest.load(std::memory_order_acquire))
+                EndWavTaking(*sound, WavProblem::None);
         }
-        ReportWavProblem(problem);
     }
     if (port.index == sound->mainPort.load(std::memory_order_relaxed))
-        PostLevels(*sound, frames);
+        PostLevels(*sound, port, frames);
+}
+
+void DrainAudioNotices()
+{
+    OrgSound* sound = theSound;
+    if (!sound)
+        return;
+    for (SoundPort& port : sound->ports) {
+        AudioNotice notice;
+        while (port.notices.TryPop(notice)) {
+            if (notice.kind == AudioNotice::Levels) {
+                PostAudioLevels(notice.value);
+            } else if (OrgFrameLink* frame = GetOrgFrameLink()) {
+                frame->PostError(
+                    wxGetTranslation("Audio driver overrun occured. Try to set higher delay."));
+            }
+        }
+    }
+    sound->ReapWavWriter();
 }

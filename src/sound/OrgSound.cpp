@@ -6,7 +6,9 @@
 #include "foundation/OrgGlobals.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
+#include "sound/RenderBlock.h"
 #include "sound/VstHost.h"
+#include "sound/WavRecording.h"
 
 #include <rtaudio/RtAudio.h>
 
@@ -51,6 +53,8 @@ void SetSoundDevicesSeam(SoundDevicesSeam* devices)
     devices_ = devices;
 }
 
+SoundPort::SoundPort() : scratch(NewRenderScratch()) {}
+
 OrgSound::OrgSound()
 {
     // Listing outputs and opening MIDI must never start a JACK server of
@@ -70,8 +74,18 @@ OrgSound::OrgSound()
         ports[p].index = p;
         ports[p].ResetRenderState();
     }
+    for (int i = 0; i < 6; ++i) {
+        manualKeyLow[i].store(0, std::memory_order_relaxed);
+        manualKeyHigh[i].store(127, std::memory_order_relaxed);
+    }
 
     theSound = this;
+    if (g_orgConfig)
+        CopyRealTimeSettings(*g_orgConfig);
+    OrgConfig::SetChangeListener([](const OrgConfig& config) {
+        if (theSound && &config == g_orgConfig)
+            theSound->CopyRealTimeSettings(config);
+    });
     // The control model asks the engine for the command channel and the Setzer
     // SET mode through its hooks.
     ControlHooks().commandChannel = [] {
@@ -114,6 +128,7 @@ OrgSound::~OrgSound()
     // loads them again from the settings.
     if (g_vstHost)
         g_vstHost->UnloadAll();
+    OrgConfig::SetChangeListener(nullptr);
     theSound = nullptr;
     ControlHooks().commandChannel = nullptr;
     CombinationHooks().isSetzerSet = nullptr;
@@ -143,6 +158,8 @@ PipeVoice* OrgSound::TakeVoice()
 
 void OrgSound::GiveBackVoice(PipeVoice* voice)
 {
+    // Shared with the device threads' renderers and PlayPipe on the MIDI
+    // input thread: only pointers and counters move under it.
     std::lock_guard<std::mutex> lock(poolLock);
     const int32_t used = voicesInUse.load(std::memory_order_relaxed) - 1;
     if (used < 0)
@@ -153,6 +170,8 @@ void OrgSound::GiveBackVoice(PipeVoice* voice)
 
 void OrgSound::ResetVoices()
 {
+    // The group locks and the pool lock are the device threads' renderers'
+    // and PlayPipe's as well; nothing here allocates or calls the toolkit.
     for (int g = 0; g < GroupCount; ++g) {
         std::lock_guard<std::mutex> group(groupLocks[g]);
         groupVoices[g].store(nullptr, std::memory_order_relaxed);
@@ -179,6 +198,17 @@ void SoundPort::ResetRenderState()
         tremulant = TremulantState();
     std::memset(trebleRing, 0, sizeof(trebleRing));
     trebleIndex = -1;
+}
+
+void OrgSound::CopyRealTimeSettings(const OrgConfig& config)
+{
+    hffLen.store(config.GetHFFLen(), std::memory_order_relaxed);
+    shortOctave.store(config.GetShortOctave(), std::memory_order_relaxed);
+    // Manual inputs 1..6 are the MIDI functions 8..13.
+    for (int i = 0; i < 6; ++i) {
+        manualKeyLow[i].store(config.GetMidiMin(8 + i), std::memory_order_relaxed);
+        manualKeyHigh[i].store(config.GetMidiMax(8 + i), std::memory_order_relaxed);
+    }
 }
 
 int32_t OrgSound::ClockMs() const

@@ -14,6 +14,7 @@
 #include "sound/ProcessorPool.h"
 #include "sound/ReverbModel.h"
 #include "sound/TremulantModulation.h"
+#include "foundation/OrgSpscRing.h"
 
 #include <wx/string.h>
 
@@ -27,6 +28,7 @@
 #include <vector>
 
 class wxEvtHandler;
+class WavWriter;
 
 // Why a recording ended early on the audio thread; told to the user later.
 enum class WavProblem { None, WriteFailed, TooLarge };
@@ -47,9 +49,29 @@ struct AudioDeviceRef {
     int32_t api = -1;  // RtAudio API number; -1 the own back end
 };
 
+// The renderer's working buffers for one piece of a block (about 87 KB), made
+// once per port record on the GUI thread, so that the audio thread keeps them
+// neither on its stack nor allocates them.
+struct RenderScratch;
+struct RenderScratchDeleter {
+    void operator()(RenderScratch* scratch) const;
+};
+
+// What a device thread hands to the GUI thread: the output levels word, or an
+// overrun to be told to the user.
+struct AudioNotice {
+    enum Kind : uint8_t { Levels, Overrun };
+    Kind kind = Levels;
+    int32_t value = 0;
+};
+
 struct SoundPort {
     static constexpr uint8_t Active = 1;     // back end open, callbacks render
     static constexpr uint8_t InCallback = 2; // the audio callback renders this port
+
+    // Makes the renderer's working buffers: on the thread that builds the
+    // port record, never on the device thread.
+    SoundPort();
 
     int32_t index = 0;
     // Bit `InCallback` is set with acquire and cleared with release: whoever
@@ -66,6 +88,10 @@ struct SoundPort {
     float trebleRing[2][128] = {};
     int32_t trebleIndex = -1;
     ReverbModel reverb;
+    std::unique_ptr<RenderScratch, RenderScratchDeleter> scratch;
+    // This port's device thread is the only writer, the GUI thread's drain
+    // (DrainAudioNotices) the only reader.
+    OrgSpscRing<AudioNotice> notices{64};
 
     // Puts the renderer's state back to that of a freshly opened port: no
     // carried frames, the fine-tune phase at 1024, tremulants at rest, the
@@ -126,10 +152,13 @@ public:
     void CloseAllSounds();
     bool RestartSound();
 
-    // Recording. OpenWAV asks for a file and starts; FinishWAV completes the
-    // sizes and closes it (once, whichever thread comes first).
+    // Recording. OpenWAV asks for a file and starts the writer thread.
+    // FinishWAV ends the recording if no device thread did and waits for
+    // its writer to complete the file. ReapWavWriter joins a writer that has
+    // finished by itself (GUI thread, from the real-time drain).
     void OpenWAV();
     void FinishWAV();
+    void ReapWavWriter();
 
     // Copies of settings kept in the engine.
     void LoadMidiRouting();
@@ -157,6 +186,14 @@ public:
 
     std::atomic<int32_t> volume{0};
     std::atomic<int32_t> transpose{0};
+    // Settings the renderer and the key path read while the GUI thread may
+    // change them: copied from the settings store by CopyRealTimeSettings
+    // whenever a cached setting changes, never read from the store there.
+    std::atomic<int32_t> hffLen{1};
+    std::atomic<int32_t> shortOctave{0};
+    std::atomic<int32_t> manualKeyLow[6];  // lowest note taken by manual input 1..6
+    std::atomic<int32_t> manualKeyHigh[6]; // highest note
+    void CopyRealTimeSettings(const class OrgConfig& config);
     std::atomic<int32_t> openPorts{0};
     float mixRing[4096] = {};
     SoundPort ports[PortCount];
@@ -189,13 +226,23 @@ public:
     // so that whoever waits for it to clear sees the handler's work done.
     std::atomic<bool> midiLogBusy{false};
     std::atomic<bool> internalReverb{false};
-    // Guards wavFile, wavBytes, mixRing and every port's pendingSamples while
-    // a recording runs: the ports' device threads and the GUI thread share them.
+    // Guards wavTaking's end, wavBytes, mixRing and every port's
+    // pendingSamples while a recording runs. Taken by the ports' device
+    // threads in their post-mix, which share the sum of two or more ports;
+    // the GUI thread takes it only to start and to end a recording, and
+    // neither allocates, writes a file nor calls the toolkit while it holds
+    // it. The writer thread never takes it.
     std::mutex wavLock;
+    // The open recording: set by OpenWAV once the writer runs, cleared by
+    // the writer after it closed the complete file.
     std::atomic<std::FILE*> wavFile{nullptr};
-    uint64_t wavBytes = 0;              // bytes written, header included
+    // The device threads append their blocks while set.
+    std::atomic<bool> wavTaking{false};
+    uint64_t wavBytes = 0;              // bytes taken, header included
     uint64_t wavByteLimit = 0xFFFFFFFFu; // the sizes are 32-bit
-    WavProblem wavProblem = WavProblem::None; // why the audio thread ended it
+    // Made by OpenWAV, joined by FinishWAV or, once it finished by itself,
+    // by ReapWavWriter (GUI thread).
+    std::unique_ptr<WavWriter> wavWriter;
     std::atomic<int16_t> levelFrames{0};
     std::atomic<int16_t> peakVoices{0};
     std::atomic<float> peakLeft{0.0f};
@@ -234,8 +281,11 @@ int AudioCallback(void* output, void* input, unsigned frames, double streamTime,
                   unsigned status, void* userData);
 // Records a rendered block and reports levels on the main port.
 void PostMix(float* block, unsigned frames, SoundPort& port);
-// Writes the oldest `count` ring values; caller holds wavLock.
+// Hands the oldest `count` ring values to the recording; caller holds wavLock.
 void FlushMixRing(int count);
+// GUI thread: hands what the device threads reported (levels, overruns) to
+// the main frame, and joins a recording's writer that has finished.
+void DrainAudioNotices();
 
 // What the callback renders with: RenderBlock, unless a test installed its own.
 using RenderFunction = int (*)(float* output, unsigned frames, SoundPort& port);

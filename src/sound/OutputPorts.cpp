@@ -301,8 +301,8 @@ void OrgSound::CloseAllSounds()
     if (wavFile.load(std::memory_order_acquire)) {
         wavStopRequest.store(true, std::memory_order_release);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        FinishWAV();
     }
+    FinishWAV();
     SuspendMidi();
     organSounding = false;
     mainPort = -1;

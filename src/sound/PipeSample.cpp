@@ -162,6 +162,9 @@ void PipeSample::PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manu
             : nullptr;
     PipeVoice*& slot = stop.voiceSlot[p];
     int16_t& mark = stop.soundingMark[p];
+    // Shared with the device threads' renderers, which walk the group under
+    // it, and ResetVoices on the GUI thread; nothing below allocates, touches
+    // a file or calls the toolkit while it is held.
     std::mutex& groupLock = engine->groupLocks[group];
 
     const auto fillCommon = [&](PipeVoice& v) {

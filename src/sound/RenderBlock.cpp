@@ -1,7 +1,6 @@
 #include "sound/RenderBlock.h"
 
 #include "files/OrgFile.h"
-#include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
@@ -28,8 +27,10 @@ constexpr int TrebleRingSize = 128;
 constexpr int32_t FadeTailBytes = -10240;
 constexpr int32_t FadeAgeMs = 250;
 
-// Everything one piece works in: on the renderer's stack, nothing allocated.
-struct Buffers {
+} // namespace
+
+// Everything one piece works in: one per port record, made on the GUI thread.
+struct alignas(64) RenderScratch {
     float mix[2 * (CarryFrames + MaxMixFrames)];
     int32_t groupSum[2 * (MaxGroupFrames + 2)];
     float groupGain[MaxMixFrames];
@@ -40,6 +41,19 @@ struct Buffers {
     float effectLeft[MaxPieceFrames];
     float effectRight[MaxPieceFrames];
 };
+
+RenderScratch* NewRenderScratch()
+{
+    return new RenderScratch(); // aligned new (C++17): 64-byte rows for the mixer
+}
+
+void RenderScratchDeleter::operator()(RenderScratch* scratch) const
+{
+    delete scratch;
+}
+
+namespace {
+
 
 void Silence(float* output, int frames)
 {
@@ -63,6 +77,9 @@ bool BelongsTo(const PipeVoice& voice, const SoundPort& port, const OrgSound& so
 // sounded a while, or it is near its end and not fading yet.
 void DecideFade(PipeVoice& voice, OrgSound& sound, int32_t now)
 {
+    // The pool lock is also taken by PlayPipe (MIDI input thread, GUI thread)
+    // and by ResetVoices and SetVoiceLimit (GUI thread); every holder only
+    // moves pointers and counters: no allocation, file or toolkit call.
     std::lock_guard<std::mutex> lock(sound.poolLock);
     const bool crowded = sound.voicesInUse.load(std::memory_order_relaxed) >=
                              sound.voiceFadeThreshold.load(std::memory_order_relaxed) &&
@@ -79,6 +96,9 @@ void DecideFade(PipeVoice& voice, OrgSound& sound, int32_t now)
 void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t pan, int main,
               int32_t now, int32_t* sum)
 {
+    // Also taken by PlayPipe (the MIDI input thread, or the GUI thread under
+    // the MIDI lock) and by ResetVoices (GUI thread); no holder allocates,
+    // touches a file or calls the toolkit while it holds it.
     std::lock_guard<std::mutex> lock(sound.groupLocks[g]);
     std::atomic<PipeVoice*>& head = sound.groupVoices[g];
     for (PipeVoice* v = head.load(std::memory_order_relaxed); v; v = v->next) {
@@ -220,7 +240,11 @@ void RenderPiece(float* output, int frames, SoundPort& port)
             n = frames;
     }
 
-    Buffers b;
+    if (!port.scratch) {
+        Silence(output, frames);
+        return;
+    }
+    RenderScratch& b = *port.scratch;
     std::memcpy(b.mix, port.carryFrames, sizeof(port.carryFrames));
     float* fresh = b.mix + 2 * CarryFrames;
     std::fill(fresh, fresh + 2 * n, 0.0f);
@@ -287,7 +311,7 @@ void RenderPiece(float* output, int frames, SoundPort& port)
         }
     }
 
-    const int trebleLength = std::min(g_orgConfig ? g_orgConfig->GetHFFLen() : 1, TrebleRingSize);
+    const int trebleLength = std::min(sound->hffLen.load(std::memory_order_relaxed), TrebleRingSize);
     if (trebleLength > 1 && n > 0)
         TrebleFilter(port, fresh, n, trebleLength);
 

@@ -13,6 +13,11 @@
 #include "foundation/OrgShutdown.h"
 
 struct SoundPort;
+struct RenderScratch;
+
+// The working buffers of one port's renderer, zeroed; the GUI thread makes
+// them with the port record (SoundPort::scratch frees them).
+RenderScratch* NewRenderScratch();
 
 // Fills `frames` stereo frames of `output`; always answers 0. More than 1024
 // frames are rendered in pieces of 1024.

@@ -4,6 +4,7 @@
 #include "app/OrgFrameLink.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
+#include "platform/RealTimeThread.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -55,38 +56,103 @@ wxConfigBase* Store()
 
 } // namespace
 
+WavWriter::WavWriter(OrgSound& sound, std::FILE* file) : sound_(sound), file_(file)
+{
+    thread_ = std::thread([this] { Run(); });
+}
+
+WavWriter::~WavWriter()
+{
+    End(WavProblem::None);
+    Join();
+}
+
+void WavWriter::End(WavProblem why)
+{
+    if (why != WavProblem::None) {
+        int none = static_cast<int>(WavProblem::None);
+        problem_.compare_exchange_strong(none, static_cast<int>(why), std::memory_order_relaxed);
+    }
+    // release: every value appended before is in the ring for the last drain.
+    ended_.store(true, std::memory_order_release);
+}
+
+void WavWriter::Join()
+{
+    {
+        std::lock_guard<std::mutex> lock(wakeLock_);
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void WavWriter::Run()
+{
+    constexpr size_t Chunk = 16384;
+    std::unique_ptr<float[]> chunk = std::make_unique<float[]>(Chunk);
+    uint64_t bytes = HeaderSize;
+    bool failed = false;
+    for (;;) {
+        // Read before draining: after it is seen set, the drain below takes
+        // everything that was appended.
+        const bool last = ended_.load(std::memory_order_acquire);
+        size_t taken;
+        while ((taken = ring_.PopSome(chunk.get(), Chunk)) > 0) {
+            if (failed)
+                continue;
+            NoteRealTimeFileOp();
+            const size_t written = std::fwrite(chunk.get(), sizeof(float), taken, file_);
+            bytes += written * sizeof(float);
+            if (written != taken) {
+                failed = true;
+                End(WavProblem::WriteFailed);
+                sound_.wavTaking.store(false, std::memory_order_relaxed);
+            }
+        }
+        if (last)
+            break;
+        std::unique_lock<std::mutex> lock(wakeLock_);
+        wake_.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    unsigned char header[HeaderSize];
+    MakeHeader(header, bytes);
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header, 1, HeaderSize, file_) != HeaderSize)
+        End(WavProblem::WriteFailed);
+    if (std::fclose(file_) != 0)
+        End(WavProblem::WriteFailed);
+    ReportWavProblem(static_cast<WavProblem>(problem_.load(std::memory_order_relaxed)));
+    sound_.wavStopRequest.store(false, std::memory_order_release);
+    sound_.wavFile.store(nullptr, std::memory_order_release);
+    done_.store(true, std::memory_order_release);
+}
+
+void EndWavTaking(OrgSound& sound, WavProblem why)
+{
+    if (!sound.wavTaking.load(std::memory_order_relaxed))
+        return;
+    sound.wavTaking.store(false, std::memory_order_relaxed);
+    if (WavWriter* writer = sound.wavWriter.get())
+        writer->End(why);
+}
+
 void WriteWavValues(OrgSound& sound, const float* values, size_t count)
 {
-    std::FILE* file = sound.wavFile.load(std::memory_order_relaxed);
-    if (!file || count == 0)
+    WavWriter* writer = sound.wavWriter.get();
+    if (!writer || !sound.wavTaking.load(std::memory_order_relaxed) || count == 0)
         return;
     const uint64_t bytes = count * sizeof(float);
     if (sound.wavBytes + bytes > sound.wavByteLimit) {
-        sound.wavProblem = WavProblem::TooLarge;
-        FinishWavLocked(sound);
+        EndWavTaking(sound, WavProblem::TooLarge);
         return;
     }
-    const size_t written = std::fwrite(values, sizeof(float), count, file);
-    sound.wavBytes += written * sizeof(float);
-    if (written != count) {
-        sound.wavProblem = WavProblem::WriteFailed;
-        FinishWavLocked(sound);
-    }
-}
-
-void FinishWavLocked(OrgSound& sound)
-{
-    std::FILE* file = sound.wavFile.load(std::memory_order_relaxed);
-    if (!file)
+    if (!writer->Append(values, count)) {
+        // The writer fell more than its ring behind: say so rather than
+        // leave a gap in the recording.
+        EndWavTaking(sound, WavProblem::WriteFailed);
         return;
-    unsigned char header[HeaderSize];
-    MakeHeader(header, sound.wavBytes);
-    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, HeaderSize, file) != HeaderSize)
-        sound.wavProblem = WavProblem::WriteFailed;
-    if (std::fclose(file) != 0)
-        sound.wavProblem = WavProblem::WriteFailed;
-    sound.wavStopRequest.store(false, std::memory_order_release);
-    sound.wavFile.store(nullptr, std::memory_order_release);
+    }
+    sound.wavBytes += bytes;
 }
 
 void ReportWavProblem(WavProblem problem)
@@ -118,6 +184,7 @@ void OrgSound::OpenWAV()
     if (store)
         store->Write("wavPath", wxFileName(path).GetPath());
 
+    NoteRealTimeFileOp();
     std::FILE* file = std::fopen(path.fn_str(), "wb");
     unsigned char header[HeaderSize];
     MakeHeader(header, HeaderSize);
@@ -130,24 +197,44 @@ void OrgSound::OpenWAV()
                                 wxGetTranslation("Error found!"), wxOK | wxICON_ERROR);
         return;
     }
-    std::lock_guard<std::mutex> lock(wavLock);
-    wavStopRequest.store(false, std::memory_order_relaxed);
-    std::fill(std::begin(mixRing), std::end(mixRing), 0.0f);
-    for (SoundPort& port : ports)
-        port.pendingSamples = 0;
-    wavBytes = HeaderSize;
-    wavProblem = WavProblem::None;
+    // A recording that ended by itself may still have its writer to join.
+    if (wavWriter) {
+        wavWriter->Join();
+        wavWriter.reset();
+    }
+    wavWriter = std::make_unique<WavWriter>(*this, file);
+    {
+        // The device threads take blocks only once wavTaking is set; nothing
+        // in here allocates, writes a file or calls the toolkit.
+        std::lock_guard<std::mutex> lock(wavLock);
+        wavStopRequest.store(false, std::memory_order_relaxed);
+        std::fill(std::begin(mixRing), std::end(mixRing), 0.0f);
+        for (SoundPort& port : ports)
+            port.pendingSamples = 0;
+        wavBytes = HeaderSize;
+        wavTaking.store(true, std::memory_order_relaxed);
+    }
     wavFile.store(file, std::memory_order_release);
 }
 
 void OrgSound::FinishWAV()
 {
-    WavProblem problem;
+    if (!wavWriter)
+        return;
     {
+        // Ends a recording no device thread has ended (no block came since
+        // the stop request, or none was asked for).
         std::lock_guard<std::mutex> lock(wavLock);
-        FinishWavLocked(*this);
-        problem = wavProblem;
-        wavProblem = WavProblem::None;
+        EndWavTaking(*this, WavProblem::None);
     }
-    ReportWavProblem(problem);
+    wavWriter->Join();
+    wavWriter.reset();
+}
+
+void OrgSound::ReapWavWriter()
+{
+    if (wavWriter && wavWriter->Done()) {
+        wavWriter->Join();
+        wavWriter.reset();
+    }
 }

@@ -121,11 +121,15 @@ TEST(AudioCallback, GuardsAgainstAbsentInactiveAndOverlappingCalls)
     port.flags |= SoundPort::InCallback; // another call is still rendering
     for (int call = 1; call <= 9; ++call)
         EXPECT_EQ(e.Call(1, 4), std::vector<float>(8, 0.0f));
+    DrainAudioNotices(); // the GUI thread's look into the port's notices
     EXPECT_TRUE(errors.posted.empty()) << "nine overruns post nothing";
     e.Call(1, 4);
+    EXPECT_TRUE(errors.posted.empty()) << "the device thread itself posts nothing";
+    DrainAudioNotices();
     ASSERT_EQ(errors.posted.size(), 1u);
     EXPECT_EQ(errors.posted[0], "Audio driver overrun occured. Try to set higher delay.");
     e.Call(1, 4);
+    DrainAudioNotices();
     EXPECT_EQ(errors.posted.size(), 2u) << "an eleventh overrun posts again";
     EXPECT_TRUE(port.flags & SoundPort::InCallback) << "the bit belongs to the running call";
 
@@ -135,6 +139,7 @@ TEST(AudioCallback, GuardsAgainstAbsentInactiveAndOverlappingCalls)
     port.flags |= SoundPort::InCallback;
     for (int call = 1; call <= 9; ++call)
         e.Call(1, 4);
+    DrainAudioNotices();
     EXPECT_EQ(errors.posted.size(), 2u);
 
     port.flags = SoundPort::Active;
@@ -253,6 +258,8 @@ TEST(WavRecording, ARecordingThatWouldOutgrowItsSizesIsFinishedAndReported)
     e.sound->wavByteLimit = 44 + 8 * 100;
     e.Call(0, 64);
     e.Call(0, 64);
+    EXPECT_FALSE(e.sound->wavTaking.load()) << "the device thread took no more";
+    e.sound->FinishWAV(); // waits for the writer
     EXPECT_EQ(e.sound->wavFile.load(), nullptr);
     EXPECT_EQ(ReadAll(path).size(), 44u + 8 * 64);
     ASSERT_EQ(errors.posted.size(), 1u);
@@ -295,6 +302,10 @@ TEST(WavRecordingThreads, TwoDeviceThreadsSeeingOneStopRequestFinishOnce)
     e.sound->wavStopRequest = true;
     a.join();
     b.join();
+    EXPECT_FALSE(e.sound->wavTaking.load()) << "a device thread ended it";
+    // The writer completes the file on its own thread.
+    for (int i = 0; i < 5000 && e.sound->wavFile.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(e.sound->wavFile.load(), nullptr);
     const std::string bytes = ReadAll(path);
     EXPECT_EQ(U32(bytes, 40), bytes.size() - 44) << "the header tells the whole file";

@@ -1,5 +1,7 @@
 #include "support/EventPump.h"
 
+#include "app/OrgEventReceivers.h"
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
@@ -14,6 +16,8 @@ bool PumpEventsUntil(const std::function<bool()>& done, int limitMs)
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
+        // What the main frame's timer does, for tests without a frame.
+        DrainRealTimeEvents();
         loop.DispatchTimeout(5);
         if (wxTheApp)
             wxTheApp->ProcessIdle();

@@ -2,6 +2,7 @@
 // A stand-in for the main frame and the console panel: an event handler that
 // binds every program event type in a static event table, the way the real
 // receivers do, and records each call on the thread that ran it.
+#include "app/OrgEventReceivers.h"
 #include "app/OrgEvents.h"
 
 #include <wx/app.h>
@@ -33,8 +34,10 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// Runs what is queued, as the GUI thread's event loop would.
+// Runs what is queued, as the GUI thread's event loop would, after taking
+// what the real-time threads handed over, as the main frame's timer would.
 inline void DeliverPendingEvents()
 {
+    DrainRealTimeEvents();
     wxAppConsole::GetInstance()->ProcessPendingEvents();
 }
