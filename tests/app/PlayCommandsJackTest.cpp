@@ -315,7 +315,7 @@ TEST_F(PlayCommandsGuiJackThreads, PanicKeepsTheConnectionsMadeByHand)
     // The recorder hears the organ played after the Panic.
     ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 10000));
     recorder.Reset();
-    PlayNote(40, 60000);
+    PressKey(40);
     EXPECT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.001f; }, 10000))
         << "the recorder hears the organ";
 }
