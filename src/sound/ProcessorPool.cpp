@@ -20,12 +20,14 @@ namespace {
 // the audio thread could wait on, and costs nothing while nobody sleeps.
 void FutexWait(std::atomic<int32_t>& word, int32_t seen)
 {
-    syscall(SYS_futex, reinterpret_cast<int32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+            nullptr, 0);
 }
 
 void FutexWake(std::atomic<int32_t>& word, int count)
 {
-    syscall(SYS_futex, reinterpret_cast<int32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
+            nullptr, 0);
 }
 
 inline void CpuRelax()

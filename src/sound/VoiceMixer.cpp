@@ -104,7 +104,8 @@ int DecodeRaw(PipeVoice& voice, int steps, Frame* out)
     constexpr int stepBytes = Format == 3 ? 8 : 4;
     const uint8_t* p = voice.segmentEnd + voice.position;
     // A last step that ends beyond the segment gives only its first frame.
-    const int frames = 2 * steps - (int64_t(voice.position) + int64_t(steps) * stepBytes > 0 ? 1 : 0);
+    const int frames =
+        2 * steps - (int64_t(voice.position) + int64_t(steps) * stepBytes > 0 ? 1 : 0);
     if (Format == 3) {
         std::memcpy(out, p, static_cast<size_t>(frames) * 4);
     } else {
@@ -148,8 +149,10 @@ int DecodeCompressed(PipeVoice& voice, int steps, Frame* out)
             const uint32_t w = pipe_codec::Load32(p);
             const bool shortCode = w & 1u;
             const int32_t f = Low<8>(w >> 1), g = Low<7>(w >> 9);
-            const int32_t fl = static_cast<int32_t>(static_cast<uint32_t>(f) << 8) | ((w >> 16) & 0xFFu);
-            const int32_t gl = static_cast<int32_t>(static_cast<uint32_t>(g) << 8) | ((w >> 24) & 0xFFu);
+            const int32_t fl =
+                static_cast<int32_t>(static_cast<uint32_t>(f) << 8) | ((w >> 16) & 0xFFu);
+            const int32_t gl =
+                static_cast<int32_t>(static_cast<uint32_t>(g) << 8) | ((w >> 24) & 0xFFu);
             s[0] = s[1] = shortCode ? f : fl;
             s[2] = s[3] = shortCode ? g : gl;
             size = shortCode ? 2 : 4;
@@ -423,7 +426,8 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
         else
             MixLevelChunk<false>(buffer, frames, last, pitch, voice.phase, lv, filter, target);
         if (pitch != 0) {
-            const int64_t t = ((voice.phase + int64_t(frames - 1) * (65536 + pitch)) & 0xFFFF) + pitch;
+            const int64_t t =
+                ((voice.phase + int64_t(frames - 1) * (65536 + pitch)) & 0xFFFF) + pitch;
             voice.phase = static_cast<int32_t>(t < 0 ? t + 65536 : t);
         }
     } else if (pitch == 0) {

@@ -265,7 +265,8 @@ TEST(ProcessorPool, WorkersTakeTheCallersSchedulingAndNeverMore)
     fake.caller = {SCHED_RR, 40};
     fake.realTimeAllowed = false;
     EXPECT_FALSE(pool.ServesCaller());
-    EXPECT_EQ(applied(), Given({{SCHED_RR, 40}, {SCHED_RR, 40}, {SCHED_RR, 40}, normal, normal, normal}));
+    EXPECT_EQ(applied(),
+              Given({{SCHED_RR, 40}, {SCHED_RR, 40}, {SCHED_RR, 40}, normal, normal, normal}));
     EXPECT_FALSE(pool.ServesCaller());
     EXPECT_TRUE(fake.applied.empty());
     fake.caller = {SCHED_OTHER, 0};

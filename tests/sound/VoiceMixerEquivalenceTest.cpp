@@ -319,8 +319,8 @@ TEST(VoiceMixingEquivalence, EveryFormatPitchFilterAndEnvelopeMixesAsThePlainLoo
                     for (Shape shape : shapes) {
                         const int index = cases++;
                         SCOPED_TRACE(testing::Message()
-                                     << "format " << format << ", block " << b << ", pitch " << pitch
-                                     << ", filter " << filter << ", shape " << int(shape));
+                                     << "format " << format << ", block " << b << ", pitch "
+                                     << pitch << ", filter " << filter << ", shape " << int(shape));
                         PipeVoice mine;
                         StartVoice(mine, *blocks[b], 0, pitch, filter);
                         mine.pan = (index * 37) % 128;
