@@ -35,16 +35,6 @@ constexpr int Period = 512;
 constexpr int Notes = 9;
 constexpr int PedalNote = 40;
 
-std::vector<std::string> ProgramAudioPorts()
-{
-    std::vector<std::string> ports;
-    for (const char* playback : {"system:playback_1", "system:playback_2"})
-        for (const std::string& peer : JackPortConnections(playback))
-            if (peer.rfind("Pelmora", 0) == 0)
-                ports.push_back(peer);
-    return ports;
-}
-
 TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
 {
     PELMORA_REQUIRE_GUI();
@@ -70,7 +60,7 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
     SetAudioApiFactory(CreateRtAudioApi);
     auto midi = std::make_unique<OrgMidi>(false);
     midi->OpenInputs();
-    ASSERT_EQ(midi->OpenInputCount(), 1) << "the sender";
+    ASSERT_EQ(midi->OpenInputCount(), 1) << "the sender; listed: " << ListedInputs(*midi);
     auto engine = std::make_unique<OrgSound>();
     ASSERT_TRUE(engine->OpenAllSounds());
     auto* frame = new OrgFrame(nullptr, wxID_ANY, "start");
@@ -84,7 +74,7 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
     std::vector<std::string> outputs;
     ASSERT_TRUE(PumpEventsUntil(
         [&] {
-            outputs = ProgramAudioPorts();
+            outputs = JackPlaybackFeeders("Pelmora");
             return outputs.size() == 2u;
         },
         10000));

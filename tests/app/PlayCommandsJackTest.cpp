@@ -50,17 +50,6 @@ constexpr int CrescSetFunction = 29;
 constexpr int SetzerNote = 98; // beyond the pedal's keys, which share channel 1
 constexpr int CrescSetNote = 99;
 
-// The program's audio output ports: its ports connected to the device.
-std::vector<std::string> ProgramAudioPorts()
-{
-    std::vector<std::string> ports;
-    for (const char* playback : {"system:playback_1", "system:playback_2"})
-        for (const std::string& peer : JackPortConnections(playback))
-            if (peer.rfind("Pelmora", 0) == 0)
-                ports.push_back(peer);
-    return ports;
-}
-
 // The loudest 16-bit sample jack_rec takes from `ports` in one second; -1
 // when it recorded nothing.
 int LoudestSample(const std::vector<std::string>& ports, const TempDir& dir)
@@ -124,7 +113,7 @@ protected:
         midi = std::make_unique<OrgMidi>(false);
         midi->OpenInputs();
         midi->OpenOutputs();
-        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard";
+        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
         ASSERT_EQ(midi->OpenOutputCount(), 1) << "the lamps";
         engine = std::make_unique<OrgSound>();
         ASSERT_TRUE(engine->OpenAllSounds());
@@ -199,7 +188,7 @@ TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilences
     PressKey(40);
     ASSERT_TRUE(DumpShows({0x93, 40, 64})) << "the key echo of the held key";
     ASSERT_NE(pedal.keyStates[key], 0);
-    const std::vector<std::string> before = ProgramAudioPorts();
+    const std::vector<std::string> before = JackPlaybackFeeders("Pelmora");
     ASSERT_EQ(before.size(), 2u);
     EXPECT_GT(LoudestSample(before, dir), 0) << "the held key sounds";
 
@@ -213,7 +202,7 @@ TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilences
     std::vector<std::string> after;
     ASSERT_TRUE(PumpEventsUntil(
         [&] {
-            after = ProgramAudioPorts();
+            after = JackPlaybackFeeders("Pelmora");
             return after.size() == 2u && engine->voicesInUse.load() == 0;
         },
         10000));
@@ -278,7 +267,7 @@ TEST_F(PlayCommandsGuiJackThreads, PanicKeepsTheConnectionsMadeByHand)
     OrgManual& pedal = theOrgan->Manuals[0];
     ASSERT_FALSE(pedal.stops.empty());
     pedal.stops[0]->SetState(true);
-    std::vector<std::string> ours = ProgramAudioPorts();
+    std::vector<std::string> ours = JackPlaybackFeeders("Pelmora");
     ASSERT_EQ(ours.size(), 2u);
     std::sort(ours.begin(), ours.end());
 

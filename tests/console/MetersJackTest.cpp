@@ -104,7 +104,7 @@ TEST_F(MetersGuiJackThreads, MidiMeterBlinksWithNotesInAndANoteOut)
     keys = std::make_unique<JackMidiSequencer>("keys", 60, 0, 40, 100);
     ASSERT_TRUE(keys->Start());
     OrgMidi& manager = StartManager();
-    ASSERT_EQ(manager.OpenInputCount(), 1) << "the sequencer";
+    ASSERT_EQ(manager.OpenInputCount(), 1) << "the sequencer; listed: " << ListedInputs(manager);
     ASSERT_EQ(manager.OpenOutputCount(), 1) << "the dump";
     auto* meter = new MidiMeter(frame, wxID_ANY);
     const auto letters = [&](int ticks) {

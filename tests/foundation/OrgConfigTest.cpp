@@ -1,6 +1,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgUtil.h"
 
+#include "support/ScopedEnv.h"
 #include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
@@ -29,28 +30,6 @@ protected:
     }
 
     TestSettings settings;
-};
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 struct DefaultCase {

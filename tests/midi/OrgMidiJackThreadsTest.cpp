@@ -146,7 +146,7 @@ TEST_F(OrgMidiJackThreads, KeyboardPlaysAManualAndSwitchesAStopWithEchoAndLamp)
     manager.OpenInputs();
     ASSERT_TRUE(manager.OpenOutputs());
     manager.Resume();
-    ASSERT_EQ(manager.OpenInputCount(), 1) << "the keyboard port";
+    ASSERT_EQ(manager.OpenInputCount(), 1) << "the keyboard port; listed: " << ListedInputs(manager);
 
     keys->sendMessage(Bytes{0x91, 0x3C, 0x40}.data(), 3);
     ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2) == std::vector<int>{24}; }));

@@ -141,7 +141,7 @@ protected:
         midi = std::make_unique<OrgMidi>(false);
         midi->OpenInputs();
         midi->OpenOutputs();
-        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard";
+        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
         ASSERT_EQ(midi->OpenOutputCount(), 1) << "the lamps";
         engine = std::make_unique<OrgSound>();
         ASSERT_TRUE(engine->OpenAllSounds());

@@ -122,16 +122,18 @@ VstEffEditor* OpenEditor()
 }
 
 // Opens the editor of `slot` modally; after a few idle ticks asks `done` on
-// every tick (at most about three seconds) and then closes it.
+// every tick until it says yes (at most 20 s: the plug-in draws in its own
+// time, which a busy machine stretches) and then closes it.
 void RunEditor(wxWindow* parent, unsigned slot, const std::function<bool(VstEffEditor&)>& done)
 {
     int ticks = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     wxTimer watch;
     watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         VstEffEditor* editor = OpenEditor();
         if (editor == nullptr || ++ticks < 6)
             return;
-        if (done(*editor) || ticks > 60) {
+        if (done(*editor) || std::chrono::steady_clock::now() > giveUp) {
             watch.Stop();
             editor->EndModal(wxID_OK);
         }

@@ -128,11 +128,15 @@ JackDummyServer::JackDummyServer(int rate, int period)
     // ports and its messages. A name whose server runs without a lock (left
     // over) is passed over. With every name taken by other tests running
     // beside this one, it waits for one of them to end, for a bounded time.
+    // The pool holds fewer names than JACK's table holds servers: a server
+    // started into a full table, or many servers at once on a busy machine,
+    // left tests with a server their clients could not reach.
+    constexpr int PoolNames = 6;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (int slot = 0; pid_ <= 0; ++slot) {
         if (std::chrono::steady_clock::now() > giveUp)
             break;
-        if (slot == 16) {
+        if (slot == PoolNames) {
             slot = 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }

@@ -1,5 +1,7 @@
 #include "support/JackMidiTools.h"
 
+#include "midi/OrgMidi.h"
+
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
@@ -228,15 +230,21 @@ void JackMidiKeys::Send(const JackMidiBytes& message)
         out_->sendMessage(message.data(), message.size());
 }
 
+std::vector<std::string> JackPlaybackFeeders(const std::string& prefix)
+{
+    std::vector<std::string> feeders;
+    for (const char* playback : {"system:playback_1", "system:playback_2"})
+        for (const std::string& peer : JackPortConnections(playback))
+            if (peer.rfind(prefix, 0) == 0)
+                feeders.push_back(peer);
+    return feeders;
+}
+
 std::vector<std::string> JackPlaybackPeers(const std::string& client, int timeoutMs)
 {
     std::vector<std::string> peers;
     for (int waited = 0;; waited += 20) {
-        peers.clear();
-        for (const char* playback : {"system:playback_1", "system:playback_2"})
-            for (const std::string& peer : JackPortConnections(playback))
-                if (peer.rfind(client + ":", 0) == 0)
-                    peers.push_back(peer);
+        peers = JackPlaybackFeeders(client + ":");
         if (peers.size() >= 2 || waited >= timeoutMs)
             return peers;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -265,4 +273,12 @@ std::vector<float> JackRecord(const std::vector<std::string>& ports, int seconds
         frames.push_back(static_cast<float>(sample) / 32768.0f);
     }
     return frames;
+}
+
+std::string ListedInputs(const OrgMidi& midi)
+{
+    std::string names;
+    for (int i = 0; i < midi.InputCount(); ++i)
+        names += (i ? ", " : "") + std::string(midi.GetInputName(i).utf8_str());
+    return names;
 }

@@ -21,6 +21,9 @@ bool ConnectJackPorts(const std::string& from, const std::string& to);
 std::vector<std::string> JackPortConnections(const std::string& port);
 // The first port whose full name contains `part`; empty when none.
 std::string FindJackPort(const std::string& part);
+// The ports whose full names begin with `prefix` that are connected to the
+// server's playback ports now.
+std::vector<std::string> JackPlaybackFeeders(const std::string& prefix);
 // The ports of the client `client` connected to the server's playback ports,
 // waiting at most `timeoutMs` for both.
 std::vector<std::string> JackPlaybackPeers(const std::string& client, int timeoutMs = 5000);
@@ -100,3 +103,8 @@ private:
     std::string client_;
     std::unique_ptr<RtMidiOut> out_;
 };
+
+class OrgMidi;
+// The names of the inputs `midi` lists, joined by ", ": what a failed count
+// of opened inputs shows, so that an unexpected port can be named.
+std::string ListedInputs(const OrgMidi& midi);
