@@ -294,7 +294,8 @@ TEST(PipeLoaderLoops, SeveralLoopsOfOddLengthPlayExactlyTheirLength)
             wav.format.channels = channels;
             for (int f = 0; f < 700; ++f) {
                 const double t = 2 * M_PI * (f % Period) / Period;
-                wav.pcm.push_back(static_cast<int32_t>(9000 * std::sin(t) + 3000 * std::sin(3 * t)));
+                wav.pcm.push_back(
+                    static_cast<int32_t>(9000 * std::sin(t) + 3000 * std::sin(3 * t)));
                 if (channels == 2)
                     wav.pcm.push_back(static_cast<int32_t>(7000 * std::cos(2 * t)));
             }
