@@ -138,6 +138,17 @@ void PipeBlockBuilder::WriteLoopData(const PipeSource& source, const PipeLoopPoi
     loopCount_ = std::clamp(loops.count, 0, PipeSample::MaxLoops);
     PipeLoopPoints points = loops;
     points.count = loopCount_;
+    // A voice enters a loop at a step boundary (two frames), so an odd start
+    // moves one frame back; the end that jumps to it moves back with it, and
+    // the loop keeps its length. An end may then lie on an odd frame: the
+    // record points into the middle of the step that holds its last frame,
+    // and the voice takes only that step's first frame.
+    for (int k = 0; k < loopCount_; ++k) {
+        const int pair = std::clamp(points.pairs[k], 0, loopCount_ - 1);
+        points.ends[k] -= loops.starts[pair] & 1;
+    }
+    for (int k = 0; k < loopCount_; ++k)
+        points.starts[k] &= ~1;
     PipePart span{};
     for (int k = 0; k < loopCount_; ++k)
         header_.loops[k].start = header_.loops[k].end = -1; // not met yet
@@ -273,9 +284,17 @@ bool PipeBlockBuilder::Compress(PipePart& part, const PipeSource& source, Kind k
                     std::copy(d, d + 4, record.startDeltas);
                 }
             }
-            if (loops->ends[j] / 2 == half)
+            if (loops->ends[j] == 2 * half)
                 record.end = part.start + length;
         }
+    };
+    // An odd end lies halfway into the step holding its last frame.
+    const auto recordOddEnds = [&](int32_t half, int32_t before, int size) {
+        if (!loops)
+            return;
+        for (int j = 0; j < loops->count; ++j)
+            if (loops->ends[j] == 2 * half + 1)
+                header_.loops[j].end = part.start + before + size / 2;
     };
     for (int32_t k = 0; k < steps; ++k) {
         recordLoops(k, true);
@@ -301,6 +320,7 @@ bool PipeBlockBuilder::Compress(PipePart& part, const PipeSource& source, Kind k
         uint8_t code[8];
         const int size = MakeCode(stereo, s, code);
         Put(part.start + length, code, size);
+        recordOddEnds(k, length, size);
         length += secondBeyond ? size / 2 : size;
         if (kind == Kind::Release) {
             const int32_t m = (k + 1) * 2 * c;
@@ -339,11 +359,12 @@ void PipeBlockBuilder::WriteRaw(PipePart& part, const PipeSource& source,
         return;
     for (int j = 0; j < loops->count; ++j) {
         PipePart& record = header_.loops[j];
+        // Raw frames can be reached one by one; a point in the padding frame
+        // of an odd count is the part's end.
         const auto offset = [&](int32_t point) {
-            const int32_t half = point / 2;
-            if (half == frames / 2 || half == (frames + 1) / 2)
+            if (point >= frames && point <= frames + (frames & 1))
                 return part.start + 2 * n;
-            return half >= 0 && half < (frames + 1) / 2 ? part.start + 4 * half * c : -1;
+            return point >= 0 && point < frames ? part.start + 2 * c * point : -1;
         };
         if (const int32_t at = offset(loops->starts[j]); at >= 0)
             record.start = at;

@@ -95,13 +95,30 @@ TEST(DemoSound, EveryPipeLoopsSeamlesslyAtItsOwnPitch)
         ASSERT_TRUE(wav.Parse(bytes.data(), bytes.size() - 8));
         ASSERT_GE(wav.LoopCount(), 1u);
         // Samples with more than one loop choose among them as they play;
-        // the longest one is measured.
+        // the repeat of the longest one is measured, and every loop's own
+        // seam tells what a seamless loop may show.
         uint32_t loopStart = 0, loopFrames = 0;
         for (uint32_t k = 0; k < wav.LoopCount(); ++k)
             if (wav.LoopEnd(k) + 1 - wav.LoopStart(k) > loopFrames) {
                 loopStart = wav.LoopStart(k);
                 loopFrames = wav.LoopEnd(k) + 1 - wav.LoopStart(k);
             }
+        const int channels = wav.Channels();
+        // Loop k read round, frame after frame and from its last frame to its
+        // first; moved by `shift` frames, as the preparation may move a
+        // loop to enter it on an even frame.
+        const auto roundLoop = [&](uint32_t k, int shift = 0) {
+            std::vector<double> loop;
+            const uint32_t start = wav.LoopStart(k) + shift,
+                           frames = wav.LoopEnd(k) + 1 - wav.LoopStart(k);
+            for (uint32_t i = 0; i < frames + 2; ++i) {
+                const uint32_t frame = start + i % frames;
+                int16_t v;
+                std::memcpy(&v, wav.data + 2 * (size_t(frame) * channels), 2);
+                loop.push_back(v);
+            }
+            return loop;
+        };
         const double pass = loopFrames * 44100.0 / wav.SampleRate();
 
         // Both data formats, the stored and the compressed one, take turns.
@@ -111,8 +128,6 @@ TEST(DemoSound, EveryPipeLoopsSeamlesslyAtItsOwnPitch)
         loader.compress = f % 2 == 0;
         PipeSamplePtr block(loader.Build(0, 0, false));
         ASSERT_TRUE(block) << loader.error;
-        if (wav.LoopCount() > 1)
-            continue; // played loop by loop in turn: no single repeat to measure
         o.sound->ResetVoices();
         o.sound->ports[0].ResetRenderState();
         o.ownerCount = 0;
@@ -122,22 +137,25 @@ TEST(DemoSound, EveryPipeLoopsSeamlesslyAtItsOwnPitch)
         const std::vector<double> x =
             Channel(Render(o.sound->ports[0], static_cast<int>(attack + span + pass + 8)), 0);
 
-        // The source loop, read round: its own largest bend, frame after
-        // frame and from its last frame to its first, is what a seamless
-        // loop may show, grown by the square of the rate's step (a resampled loop
-        // bends more per output frame), one 16-bit step and a tenth allowed.
-        std::vector<double> loop;
-        const int channels = wav.Channels();
-        for (uint32_t k = 0; k < loopFrames + 2; ++k) {
-            const uint32_t frame = loopStart + k % loopFrames;
-            int16_t v;
-            std::memcpy(&v, wav.data + 2 * (size_t(frame) * channels), 2);
-            loop.push_back(v);
-        }
-        const double gain = Rms(x, attack, attack + span) / Rms(loop, 0, loopFrames);
+        // The source loops, read round: their own largest bend is what a
+        // seamless loop may show, grown by the square of the rate's step (a
+        // resampled loop bends more per output frame), one 16-bit step and a
+        // tenth allowed. Several loops share their data, and each plays its
+        // exact length from its own points or one frame before or after them.
+        double ownBend = 0;
+        const int shifts = wav.LoopCount() > 1 ? 1 : 0;
+        for (uint32_t k = 0; k < wav.LoopCount(); ++k)
+            for (int shift = -shifts; shift <= shifts; ++shift) {
+                const std::vector<double> loop = roundLoop(k, shift);
+                ownBend = std::max(ownBend, LargestBend(loop, 0, loop.size()));
+            }
+        std::vector<double> longest;
+        for (uint32_t k = 0; k < wav.LoopCount() && longest.empty(); ++k)
+            if (wav.LoopStart(k) == loopStart && wav.LoopEnd(k) + 1 - loopStart == loopFrames)
+                longest = roundLoop(k);
+        const double gain = Rms(x, attack, attack + span) / Rms(longest, 0, loopFrames);
         const double rateStep = wav.SampleRate() / 44100.0;
-        const double allowed =
-            (LargestBend(loop, 0, loop.size()) * rateStep * rateStep + 2.0) * gain;
+        const double allowed = (ownBend * rateStep * rateStep + 2.0) * gain;
         const double bend = LargestBend(x, attack, attack + span);
         const double error = bend / allowed;
         const double lag = RepeatLag(x, attack, static_cast<size_t>(pass), pass);
@@ -150,8 +168,13 @@ TEST(DemoSound, EveryPipeLoopsSeamlesslyAtItsOwnPitch)
             worstCents = cents;
             worstCentsFile = path;
         }
-        EXPECT_LT(error, 1.1) << "a step at the loop point: a bend of " << bend << " where "
-                              << allowed << " is the loop's own";
+        // Several loops are measured against the largest of their own seams,
+        // read round one at a time; where the voice walks from one loop into
+        // the other the played signal bends up to a tenth more (measured
+        // 1.00 to 1.13), away from any loop point as much as at one.
+        const double limit = wav.LoopCount() > 1 ? 1.2 : 1.1;
+        EXPECT_LT(error, limit) << "a step at the loop point: a bend of " << bend << " where "
+                                << allowed << " is the loop's own";
         EXPECT_LT(std::fabs(cents), 0.1) << "a repeat of " << lag << " frames for " << pass;
         ++checked;
     }
@@ -160,7 +183,7 @@ TEST(DemoSound, EveryPipeLoopsSeamlesslyAtItsOwnPitch)
     std::printf("checked %d pipes; largest bend %.3f of the loop's own (%s), "
                 "largest pitch error %.4f cents (%s)\n",
                 checked, worstError, worstErrorFile.c_str(), worstCents, worstCentsFile.c_str());
-    EXPECT_GT(checked, 300);
+    EXPECT_EQ(checked, static_cast<int>(files.size()));
 }
 
 } // namespace

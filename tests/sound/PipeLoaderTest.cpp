@@ -3,6 +3,8 @@
 #include "WavWriter.h"
 #include "files/OrgStopCommon.h"
 #include "sound/PipeSampleCodec.h"
+#include "sound/PipeVoice.h"
+#include "sound/VoiceMixer.h"
 #include "support/StopRecordSupport.h"
 #include "support/TempDir.h"
 #include "support/TestPipeSamples.h"
@@ -252,8 +254,8 @@ TEST(PipeLoaderLoops, LoopModeChoosesAmongOverlappingLoops)
         // so that it plays exactly its length: 150..180 (31 frames) ends on 62.
         {2, 150, {{0, 62}}, {0}, true},
         {1, 100, {{0, 202}}, {0}, true},
-        // (100, 181) and (150, 201).
-        {0, 100, {{0, 80}, {50, 100}}, {1, 0}, false},
+        // (100, 181) and (150, 201): both keep their odd lengths.
+        {0, 100, {{0, 81}, {50, 101}}, {1, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -272,6 +274,68 @@ TEST(PipeLoaderLoops, LoopModeChoosesAmongOverlappingLoops)
             EXPECT_EQ(block->loopPair[k], c.pairs[k]) << k;
         }
         EXPECT_EQ(b.loader.loopsDropped, c.dropped);
+    }
+}
+
+TEST(PipeLoaderLoops, SeveralLoopsOfOddLengthPlayExactlyTheirLength)
+{
+    // A waveform repeating every 37 frames from the first frame, with loops
+    // of 5 and 3 periods (185 and 111 frames) that start on an odd and on an
+    // even frame. However the voice walks the loops, the mixed signal repeats
+    // every 37 frames exactly; a loop one frame short or long breaks that at
+    // each of its ends.
+    constexpr int Period = 37;
+    const std::vector<WavLoop> loops = {{101, 101 + 5 * Period - 1},
+                                        {101 + Period, 101 + 4 * Period - 1}};
+    for (const uint16_t channels : {1, 2}) {
+        for (const bool compress : {false, true}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, compress " << compress);
+            WavWriter wav;
+            wav.format.channels = channels;
+            for (int f = 0; f < 700; ++f) {
+                const double t = 2 * M_PI * (f % Period) / Period;
+                wav.pcm.push_back(
+                    static_cast<int32_t>(9000 * std::sin(t) + 3000 * std::sin(3 * t)));
+                if (channels == 2)
+                    wav.pcm.push_back(static_cast<int32_t>(7000 * std::cos(2 * t)));
+            }
+            wav.loops = loops;
+            Bench b;
+            b.loader.compress = compress;
+            b.loader.files.tailRelease = true;
+            PipeSamplePtr block = b.Build(wav);
+            ASSERT_TRUE(block);
+            ASSERT_EQ(block->lastLoop, 1);
+            EXPECT_EQ(block->loops[0].format, (channels == 2 ? 2 : 0) + (compress ? 0 : 1));
+
+            // Long enough for a few dozen loop passes, walked in the voice's
+            // own order through both loops.
+            constexpr int Frames = 6000;
+            // A held pipe at full amplitude in the middle, unfiltered.
+            PipeVoice voice;
+            std::memset(&voice, 0, sizeof(voice));
+            block->EnterPart(voice, block->attack);
+            voice.gain = voice.gainTarget = 32768;
+            voice.volumeShift = 7;
+            voice.pan = 64;
+            voice.volume = 1000000;
+            std::vector<int32_t> mixed(2 * Frames, 0);
+            for (int done = 0; done < Frames; done += 500)
+                MixVoice(voice, 500, 0, mixed.data() + 2 * done);
+            ASSERT_EQ(voice.sample, block.get());
+            // From the end of the attack, which begins with the mixer's
+            // three frames of delay.
+            int mismatches = 0, first = -1;
+            for (int f = 110; f + Period < Frames; ++f)
+                for (int ch = 0; ch < 2; ++ch)
+                    if (mixed[2 * f + ch] != mixed[2 * (f + Period) + ch]) {
+                        ++mismatches;
+                        if (first < 0)
+                            first = f;
+                    }
+            EXPECT_EQ(mismatches, 0) << "first at frame " << first;
+            EXPECT_NE(mixed[2 * 3000], 0);
+        }
     }
 }
 
