@@ -383,6 +383,8 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     PumpEventsUntil([&] { return dump->Messages().size() >= 2; }, 5000);
     dump->Clear();
     // The MIDI monitor's road: every word the GUI thread's dispatcher takes.
+    const uint8_t countedBefore = midi->inputCounter.load();
+    const size_t heardBefore = watchedPorts->HeardCount();
     RecordingReceiver monitor;
     engine->midiLogTarget = &monitor;
     engine->midiLogActive = true;
@@ -409,12 +411,20 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     PumpEventsUntil([&] { return midi->WaitingInputWords() == 0; }, 5000);
     engine->midiLogActive = false;
     engine->midiLogTarget = nullptr;
+    const std::vector<Bytes> heard = watchedPorts->HeardFrom(heardBefore);
     const std::vector<Bytes> taken = Monitored(monitor);
     // The lamps also get the drawstops' feedback.
     const std::vector<Bytes> echoed = Echoed(PedalEcho(burst).size());
-    std::printf("MIDI: %zu sent, %zu reached the program (the rest JACK dropped), %zu echoed\n",
-                burst.size(), taken.size(), echoed.size());
-    ASSERT_GT(taken.size(), burst.size() / 2);
+    std::printf("MIDI: %zu sent, %zu delivered by JACK (the rest it dropped), %zu reached the "
+                "monitor, %zu echoed\n",
+                burst.size(), heard.size(), taken.size(), echoed.size());
+    // A loaded machine runs many cycles late, and JACK drops their events:
+    // enough must come through to mean something.
+    ASSERT_GT(heard.size(), burst.size() / 10);
+    EXPECT_TRUE(taken == heard) << "the monitor has every word JACK delivered, once, in order";
+    EXPECT_EQ(static_cast<uint8_t>(midi->inputCounter.load() - countedBefore),
+              static_cast<uint8_t>(heard.size()))
+        << "the MIDI meter counted every word once";
     EXPECT_EQ(midi->droppedKeyEcho.load(), 0u);
     EXPECT_EQ(midi->DroppedInputWords(), 0u) << "no word waited in vain for the GUI thread";
     EXPECT_GT(setzer->GetNumber(), setzerBefore) << "Setzer steps reached the GUI";
