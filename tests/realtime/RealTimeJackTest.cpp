@@ -385,6 +385,7 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     // The MIDI monitor's road: every word the GUI thread's dispatcher takes.
     const uint8_t countedBefore = midi->inputCounter.load();
     const size_t heardBefore = watchedPorts->HeardCount();
+    const size_t sentBefore = watchedPorts->SentCount();
     RecordingReceiver monitor;
     engine->midiLogTarget = &monitor;
     engine->midiLogActive = true;
@@ -425,9 +426,19 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     EXPECT_EQ(static_cast<uint8_t>(midi->inputCounter.load() - countedBefore),
               static_cast<uint8_t>(heard.size()))
         << "the MIDI meter counted every word once";
+    // The key echo goes to the output's priority ring alone: compared on its
+    // own, it is exactly the pedal keys delivered, in their order.
+    std::vector<Bytes> priority;
+    for (const Bytes& m : watchedPorts->SentFrom(sentBefore))
+        if (m[0] == 0x93)
+            priority.push_back(m);
+    EXPECT_TRUE(priority == PedalEcho(heard)) << "every key echo once, in order";
+    int steps = 0;
+    for (const Bytes& m : heard)
+        steps += m == Bytes{0x90, SetzerNote, 64};
+    EXPECT_EQ(setzer->GetNumber(), setzerBefore + steps) << "every Setzer step reached the GUI";
     EXPECT_EQ(midi->droppedKeyEcho.load(), 0u);
     EXPECT_EQ(midi->DroppedInputWords(), 0u) << "no word waited in vain for the GUI thread";
-    EXPECT_GT(setzer->GetNumber(), setzerBefore) << "Setzer steps reached the GUI";
 
     // The recording is complete: its sizes match what was written.
     std::ifstream in(take, std::ios::binary);
@@ -523,10 +534,7 @@ TEST_F(RealTimeGuiJackThreads, EveryNoteReachesTheMonitorTheMeterAndTheKeyEchoOn
     for (size_t i = 0; i < echoed.size(); ++i) {
         while (at < priority.size() && priority[at] != echoed[i])
             ++at;
-        ASSERT_LT(at, priority.size()) << "echo " << i << " out of order or repeated: "
-                                       << int(echoed[i][0]) << " " << int(echoed[i][1]) << " "
-                                       << int(echoed[i][2]) << " first sent " << int(priority[0][1])
-                                       << " " << int(priority[0][2]);
+        ASSERT_LT(at, priority.size()) << "echo " << i << " out of order or repeated";
         ++at;
     }
 }
