@@ -38,12 +38,15 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,18 +100,132 @@ std::vector<Bytes> Burst()
     return out;
 }
 
-// What the pedal echoes on channel 4 (its keys from note 36) for `burst`.
+// NoteMessages messages of note pairs on channels 1 to 3 (pedal, Great,
+// Swell) and nothing else: no Setzer step or stop switch that could change
+// what a key couples to. The velocities make every message unlike any other,
+// so that one repeated or out of place cannot pass for a later one.
+constexpr int NoteMessages = 3000;
+std::vector<Bytes> NotesOnly()
+{
+    std::vector<Bytes> out;
+    for (int i = 0; static_cast<int>(out.size()) < NoteMessages; ++i) {
+        const int channel = i % 3;
+        const auto note = static_cast<uint8_t>(36 + (i / 3) % (channel == 0 ? 30 : 56));
+        const auto velocity = static_cast<uint8_t>(1 + i % 127);
+        out.push_back({static_cast<uint8_t>(0x90 + channel), note, velocity});
+        out.push_back({static_cast<uint8_t>(0x80 + channel), note, velocity});
+    }
+    return out;
+}
+
+// What the pedal echoes on channel 4 (its keys from note 36) for `burst`: a
+// key that goes down or up, not one already where it goes.
 std::vector<Bytes> PedalEcho(const std::vector<Bytes>& burst)
 {
     std::vector<Bytes> echo;
+    std::vector<bool> down(128, false);
     for (const Bytes& m : burst) {
         const int type = m[0] & 0xF0;
         if ((m[0] & 0x0F) != 0 || (type != 0x90 && type != 0x80) || m[1] < 36 || m[1] >= 66)
             continue;
-        echo.push_back({0x93, m[1], static_cast<uint8_t>(type == 0x80 ? 0 : m[2])});
+        const bool on = type == 0x90 && m[2] != 0;
+        if (down[m[1]] == on)
+            continue;
+        down[m[1]] = on;
+        echo.push_back({0x93, m[1], static_cast<uint8_t>(on ? m[2] : 0)});
     }
     return echo;
 }
+
+// The program's MIDI ports on JACK, with a note of every word JACK handed to
+// the input callback and every word the program handed to JACK for its
+// outputs: what the program did, apart from what JACK itself lost on the way
+// (it drops the events of a cycle that ran late on a loaded machine).
+class WatchedPorts : public MidiPorts {
+public:
+    explicit WatchedPorts(MidiPorts& real) : real_(real) { watched.store(this); }
+    ~WatchedPorts() override { watched.store(nullptr); }
+
+    int InputCount() override { return real_.InputCount(); }
+    wxString InputName(int index) const override { return real_.InputName(index); }
+    bool OpenInput(int index, MidiInputCallback callback, uintptr_t instance) override
+    {
+        callback_.store(callback);
+        return real_.OpenInput(index, &WatchedPorts::Heard, instance);
+    }
+    bool StartInput(int index) override { return real_.StartInput(index); }
+    void CloseInput(int index) override { real_.CloseInput(index); }
+    int OutputCount() override { return real_.OutputCount(); }
+    wxString OutputName(int index) const override { return real_.OutputName(index); }
+    bool OpenOutput(int index) override { return real_.OpenOutput(index); }
+    bool SendShort(int index, uint32_t word) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(sentLock_);
+            sent_.push_back(word);
+        }
+        return real_.SendShort(index, word);
+    }
+    bool SendLong(int index, const uint8_t* data, size_t size) override
+    {
+        return real_.SendLong(index, data, size);
+    }
+    void CloseOutput(int index) override { real_.CloseOutput(index); }
+
+    // The input words JACK delivered, from the `from`th on, in its order.
+    std::vector<Bytes> HeardFrom(size_t from) const
+    {
+        const size_t count = heardCount_.load(std::memory_order_acquire);
+        std::vector<Bytes> words;
+        for (size_t i = from; i < count; ++i)
+            words.push_back(BytesOf(heard_[i]));
+        return words;
+    }
+    size_t HeardCount() const { return heardCount_.load(std::memory_order_acquire); }
+    // The words sent to the outputs, from the `from`th on.
+    std::vector<Bytes> SentFrom(size_t from) const
+    {
+        std::lock_guard<std::mutex> guard(sentLock_);
+        std::vector<Bytes> words;
+        for (size_t i = from; i < sent_.size(); ++i)
+            words.push_back(BytesOf(sent_[i]));
+        return words;
+    }
+    size_t SentCount() const
+    {
+        std::lock_guard<std::mutex> guard(sentLock_);
+        return sent_.size();
+    }
+
+private:
+    static Bytes BytesOf(uint32_t word)
+    {
+        const auto status = static_cast<uint8_t>(word);
+        Bytes m{status, static_cast<uint8_t>(word >> 8)};
+        if ((status & 0xE0) != 0xC0)
+            m.push_back(static_cast<uint8_t>(word >> 16));
+        return m;
+    }
+    // On JACK's thread of the input: no allocation, no lock.
+    static void Heard(MidiInKind kind, uintptr_t instance, uint32_t word)
+    {
+        WatchedPorts* self = watched.load();
+        const size_t n = self->heardCount_.load(std::memory_order_relaxed);
+        if (n < self->heard_.size()) {
+            self->heard_[n] = word;
+            self->heardCount_.store(n + 1, std::memory_order_release);
+        }
+        self->callback_.load()(kind, instance, word);
+    }
+
+    static inline std::atomic<WatchedPorts*> watched{nullptr};
+    MidiPorts& real_;
+    std::atomic<MidiInputCallback> callback_{nullptr};
+    std::array<uint32_t, 2 * BurstMessages> heard_{};
+    std::atomic<size_t> heardCount_{0};
+    mutable std::mutex sentLock_;
+    std::vector<uint32_t> sent_;
+};
 
 class RealTimeGuiJackThreads : public ::testing::Test {
 protected:
@@ -136,7 +253,8 @@ protected:
 
         ports = std::make_unique<RtMidiPorts>();
         ASSERT_TRUE(ports->UsesJack());
-        SetMidiPorts(ports.get());
+        watchedPorts = std::make_unique<WatchedPorts>(*ports);
+        SetMidiPorts(watchedPorts.get());
         SetAudioApiFactory(CreateRtAudioApi);
         midi = std::make_unique<OrgMidi>(false);
         midi->OpenInputs();
@@ -166,6 +284,7 @@ protected:
         midi.reset();
         SetMidiPorts(nullptr);
         SetAudioApiFactory(nullptr);
+        watchedPorts.reset();
         ports.reset();
         keyboard.reset();
         dump.reset();
@@ -175,9 +294,8 @@ protected:
     // Plays `messages` into the program in batches, each once the program has
     // taken the one before (a JACK MIDI buffer holds only so many events per
     // cycle, and a loaded machine runs late cycles), the events running.
-    void Play(const std::vector<Bytes>& messages)
+    void Play(const std::vector<Bytes>& messages, size_t Batch = 50)
     {
-        constexpr size_t Batch = 50;
         for (size_t at = 0; at < messages.size(); at += Batch) {
             const size_t end = std::min(messages.size(), at + Batch);
             const uint8_t target = static_cast<uint8_t>(midi->inputCounter.load() + (end - at));
@@ -196,12 +314,44 @@ protected:
         }
     }
 
+    // The words the MIDI monitor got, as the bytes they came as.
+    static std::vector<Bytes> Monitored(const RecordingReceiver& monitor)
+    {
+        std::vector<Bytes> taken;
+        for (const RecordingReceiver::Call& call : monitor.calls) {
+            if (call.type != EVT_ORG_MIDI_LOG)
+                continue;
+            const unsigned word = static_cast<unsigned>(call.value);
+            Bytes m{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+            if ((word >> 24) == 3)
+                m.push_back(static_cast<uint8_t>(word >> 16));
+            taken.push_back(m);
+        }
+        return taken;
+    }
+
+    // The lamps' messages of the key echo (channel 4), once `expected` of
+    // them came or after a while.
+    std::vector<Bytes> Echoed(size_t expected)
+    {
+        const auto echoes = [&] {
+            std::vector<Bytes> echoed;
+            for (const Bytes& m : dump->Messages())
+                if (m.size() == 3 && m[0] == 0x93)
+                    echoed.push_back(m);
+            return echoed;
+        };
+        PumpEventsUntil([&] { return echoes().size() >= expected; }, 5000);
+        return echoes();
+    }
+
     JackDummyServer server;
     TestSettings settings;
     TempDir dir;
     std::unique_ptr<JackMidiDump> dump;
     std::unique_ptr<RtMidiOut> keyboard;
     std::unique_ptr<RtMidiPorts> ports;
+    std::unique_ptr<WatchedPorts> watchedPorts;
     std::unique_ptr<OrgMidi> midi;
     std::unique_ptr<OrgSound> engine;
     OrgFrame* frame = nullptr;
@@ -233,6 +383,9 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     PumpEventsUntil([&] { return dump->Messages().size() >= 2; }, 5000);
     dump->Clear();
     // The MIDI monitor's road: every word the GUI thread's dispatcher takes.
+    const uint8_t countedBefore = midi->inputCounter.load();
+    const size_t heardBefore = watchedPorts->HeardCount();
+    const size_t sentBefore = watchedPorts->SentCount();
     RecordingReceiver monitor;
     engine->midiLogTarget = &monitor;
     engine->midiLogActive = true;
@@ -259,35 +412,33 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     PumpEventsUntil([&] { return midi->WaitingInputWords() == 0; }, 5000);
     engine->midiLogActive = false;
     engine->midiLogTarget = nullptr;
-    std::vector<Bytes> taken;
-    for (const RecordingReceiver::Call& call : monitor.calls) {
-        if (call.type != EVT_ORG_MIDI_LOG)
-            continue;
-        const unsigned word = static_cast<unsigned>(call.value);
-        Bytes m{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
-        if ((word >> 24) == 3)
-            m.push_back(static_cast<uint8_t>(word >> 16));
-        taken.push_back(m);
-    }
-    const std::vector<Bytes> echo = PedalEcho(burst);
-    PumpEventsUntil(
-        [&] {
-            size_t n = 0;
-            for (const Bytes& m : dump->Messages())
-                n += m.size() == 3 && m[0] == 0x93;
-            return n >= echo.size();
-        },
-        5000);
-    std::vector<Bytes> echoed; // the lamps also get the drawstops' feedback
-    for (const Bytes& m : dump->Messages())
-        if (m.size() == 3 && m[0] == 0x93)
-            echoed.push_back(m);
-    std::printf("MIDI: %zu sent, %zu reached the program (the rest JACK dropped), %zu echoed\n",
-                burst.size(), taken.size(), echoed.size());
-    ASSERT_GT(taken.size(), burst.size() / 2);
+    const std::vector<Bytes> heard = watchedPorts->HeardFrom(heardBefore);
+    const std::vector<Bytes> taken = Monitored(monitor);
+    // The lamps also get the drawstops' feedback.
+    const std::vector<Bytes> echoed = Echoed(PedalEcho(burst).size());
+    std::printf("MIDI: %zu sent, %zu delivered by JACK (the rest it dropped), %zu reached the "
+                "monitor, %zu echoed\n",
+                burst.size(), heard.size(), taken.size(), echoed.size());
+    // A loaded machine runs many cycles late, and JACK drops their events:
+    // enough must come through to mean something.
+    ASSERT_GT(heard.size(), burst.size() / 10);
+    EXPECT_TRUE(taken == heard) << "the monitor has every word JACK delivered, once, in order";
+    EXPECT_EQ(static_cast<uint8_t>(midi->inputCounter.load() - countedBefore),
+              static_cast<uint8_t>(heard.size()))
+        << "the MIDI meter counted every word once";
+    // The key echo goes to the output's priority ring alone: compared on its
+    // own, it is exactly the pedal keys delivered, in their order.
+    std::vector<Bytes> priority;
+    for (const Bytes& m : watchedPorts->SentFrom(sentBefore))
+        if (m[0] == 0x93)
+            priority.push_back(m);
+    EXPECT_TRUE(priority == PedalEcho(heard)) << "every key echo once, in order";
+    int steps = 0;
+    for (const Bytes& m : heard)
+        steps += m == Bytes{0x90, SetzerNote, 64};
+    EXPECT_EQ(setzer->GetNumber(), setzerBefore + steps) << "every Setzer step reached the GUI";
     EXPECT_EQ(midi->droppedKeyEcho.load(), 0u);
     EXPECT_EQ(midi->DroppedInputWords(), 0u) << "no word waited in vain for the GUI thread";
-    EXPECT_GT(setzer->GetNumber(), setzerBefore) << "Setzer steps reached the GUI";
 
     // The recording is complete: its sizes match what was written.
     std::ifstream in(take, std::ios::binary);
@@ -315,6 +466,77 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     EXPECT_EQ(midiThread.allocations, 0u);
     EXPECT_EQ(midiThread.wxCalls, 0u);
     EXPECT_EQ(midiThread.fileOps, 0u);
+}
+
+TEST_F(RealTimeGuiJackThreads, EveryNoteReachesTheMonitorTheMeterAndTheKeyEchoOnceAndInOrder)
+{
+    OrgFile& organ = *theOrgan;
+    // One stop per division and no coupler: each pedal key echoes once.
+    for (int m = organ.FirstManual; m <= organ.LastManual; ++m) {
+        organ.Manuals[m].stops[0]->SetState(true);
+        for (auto& coupler : organ.Manuals[m].couplers)
+            coupler->SetState(false);
+    }
+    Play({{0x90, 40, 64}, {0x80, 40, 0}});
+    ASSERT_TRUE(midi->WaitOutputIdle(2000));
+    const auto warmUpEchoed = [&] {
+        const std::vector<Bytes> got = dump->Messages();
+        return std::find(got.begin(), got.end(), Bytes{0x93, 40, 0}) != got.end();
+    };
+    PumpEventsUntil(warmUpEchoed, 5000);
+    dump->Clear();
+    RecordingReceiver monitor;
+    engine->midiLogTarget = &monitor;
+    engine->midiLogActive = true;
+    const uint8_t countedBefore = midi->inputCounter.load();
+    const size_t heardBefore = watchedPorts->HeardCount();
+    const size_t sentBefore = watchedPorts->SentCount();
+
+    const std::vector<Bytes> notes = NotesOnly();
+    Play(notes, 20);
+    ASSERT_TRUE(midi->WaitOutputIdle(5000));
+    PumpEventsUntil([&] { return midi->WaitingInputWords() == 0; }, 5000);
+    engine->midiLogActive = false;
+    engine->midiLogTarget = nullptr;
+    const std::vector<Bytes> heard = watchedPorts->HeardFrom(heardBefore);
+    const std::vector<Bytes> taken = Monitored(monitor);
+    std::printf("MIDI: %zu sent, %zu delivered by JACK, %zu reached the monitor\n", notes.size(),
+                heard.size(), taken.size());
+
+    // What JACK delivered is the notes' own, each once, in order (JACK may
+    // drop a late cycle's events, it never repeats or reorders them).
+    ASSERT_GT(heard.size(), notes.size() / 4);
+    size_t at = 0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        while (at < notes.size() && notes[at] != heard[i])
+            ++at;
+        ASSERT_LT(at, notes.size()) << "word " << i << " out of order, repeated or never sent";
+        ++at;
+    }
+    // From there on nothing is lost, repeated or reordered by the program.
+    EXPECT_TRUE(taken == heard) << "the monitor has every word JACK delivered, once, in order";
+    EXPECT_EQ(static_cast<uint8_t>(midi->inputCounter.load() - countedBefore),
+              static_cast<uint8_t>(heard.size()))
+        << "the MIDI meter counted every word once";
+    EXPECT_EQ(midi->DroppedInputWords(), 0u);
+    EXPECT_EQ(midi->droppedKeyEcho.load(), 0u);
+    // The key echo goes to the output's priority ring alone and may overtake
+    // the normal ring's words: compared on its own, it is exactly the pedal
+    // keys delivered, in their order.
+    std::vector<Bytes> priority, normal;
+    for (const Bytes& m : watchedPorts->SentFrom(sentBefore))
+        (m[0] == 0x93 ? priority : normal).push_back(m);
+    EXPECT_TRUE(priority == PedalEcho(heard)) << "every key echo once, in order";
+    EXPECT_TRUE(normal.empty()) << "notes alone send nothing else";
+    // What the lamps got of it, past JACK again: the echo's words in order.
+    const std::vector<Bytes> echoed = Echoed(priority.size());
+    at = 0;
+    for (size_t i = 0; i < echoed.size(); ++i) {
+        while (at < priority.size() && priority[at] != echoed[i])
+            ++at;
+        ASSERT_LT(at, priority.size()) << "echo " << i << " out of order or repeated";
+        ++at;
+    }
 }
 
 } // namespace
