@@ -115,7 +115,10 @@ end_stage
 
 # Second pass: a ThreadSanitizer build of only the test programs that hold
 # threaded suites (names ending in "Threads"), running only those suites.
-tsan_dirs=$(grep -l -E '^TEST(_F|_P)?\([A-Za-z0-9_]*Threads,' tests/*/*.cpp | xargs -n1 dirname | xargs -n1 basename | sort -u)
+# Suites against a real JACK server do not run in this pass (see below), so a
+# program that holds only those is not built for it.
+tsan_dirs=$(grep -E '^TEST(_F|_P)?\([A-Za-z0-9_]*Threads,' tests/*/*.cpp | grep -v -E '^[^:]*:TEST(_F|_P)?\([A-Za-z0-9_]*JackThreads,' |
+  cut -d: -f1 | xargs -n1 dirname | xargs -n1 basename | sort -u)
 if [ -n "$tsan_dirs" ]; then
   tsan=build/test-tsan
   begin_stage "ThreadSanitizer build"
