@@ -13,8 +13,8 @@
 #include "platform/AudioOutputApi.h"
 #include "platform/RtMidiPorts.h"
 #include "sound/OrgSound.h"
-#include "support/DemoOrganCopy.h"
 #include "support/ChildProcess.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
 #include "support/JackListener.h"
@@ -288,8 +288,8 @@ TEST_F(PlayCommandsGuiJackThreads, PanicKeepsTheConnectionsMadeByHand)
         return peers;
     };
     const std::vector<std::vector<std::string>> before = connections();
-    ASSERT_EQ(before, (std::vector<std::vector<std::string>>{
-                          {"recorder:in_1", "system:playback_1"}, {"recorder:in_2"}}));
+    ASSERT_EQ(before, (std::vector<std::vector<std::string>>{{"recorder:in_1", "system:playback_1"},
+                                                             {"recorder:in_2"}}));
 
     frame->ProcessCommand(6283);
     // The restart made the ports afresh; they come back as the user left them.

@@ -7,8 +7,8 @@
 #include "midi/MidiLcd.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgRedrawSink.h"
-#include "model/RecordingDC.h"
 #include "model/OrgStop.h"
+#include "model/RecordingDC.h"
 #include "platform/RtMidiPorts.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
@@ -37,7 +37,8 @@ public:
     std::vector<Bytes> WaitFor(size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return messages_.size() >= count; });
+        arrived_.wait_for(lock, std::chrono::seconds(10),
+                          [&] { return messages_.size() >= count; });
         return messages_;
     }
 
@@ -75,8 +76,7 @@ public:
 };
 
 // Waits (on the GUI thread) until `done` holds, draining the input queue.
-template <class Done>
-bool PumpUntil(OrgMidi& midi, Done done)
+template <class Done> bool PumpUntil(OrgMidi& midi, Done done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
@@ -146,14 +146,16 @@ TEST_F(OrgMidiJackThreads, KeyboardPlaysAManualAndSwitchesAStopWithEchoAndLamp)
     manager.OpenInputs();
     ASSERT_TRUE(manager.OpenOutputs());
     manager.Resume();
-    ASSERT_EQ(manager.OpenInputCount(), 1) << "the keyboard port; listed: " << ListedInputs(manager);
+    ASSERT_EQ(manager.OpenInputCount(), 1)
+        << "the keyboard port; listed: " << ListedInputs(manager);
 
     keys->sendMessage(Bytes{0x91, 0x3C, 0x40}.data(), 3);
     ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2) == std::vector<int>{24}; }));
     keys->sendMessage(Bytes{0x81, 0x3C, 0x40}.data(), 3);
     ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2).empty(); }));
     EXPECT_EQ(inbox.WaitFor(2), (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0x93, 0x3C, 0x00}}))
-        << "the server's ports:\n" << JackConnections();
+        << "the server's ports:\n"
+        << JackConnections();
 
     keys->sendMessage(Bytes{0xC3, 0x09}.data(), 2);
     ASSERT_TRUE(PumpUntil(manager, [&] { return drawstop.IsOnBit(); }));
@@ -189,7 +191,8 @@ TEST_F(OrgMidiJackThreads, BannerAndEnclosureLevelCommandsReachTheConsole)
     expected.push_back({0xB3, 83, 64});
     for (int i = 0; i < 20; ++i)
         expected.push_back({0xB3, 80, 32});
-    ASSERT_EQ(inbox.WaitFor(expected.size()), expected) << "the server's ports:\n" << JackConnections();
+    ASSERT_EQ(inbox.WaitFor(expected.size()), expected) << "the server's ports:\n"
+                                                        << JackConnections();
 
     keys->sendMessage(Bytes{0xB0, 0x07, 20}.data(), 3);
     ASSERT_TRUE(PumpUntil(manager, [&] { return pedal.GetPosition() == 20; }));

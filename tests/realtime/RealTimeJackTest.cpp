@@ -57,8 +57,8 @@ using Bytes = JackMidiBytes;
 
 constexpr int BurstMessages = 10000;
 constexpr int SetzerPlus1Function = 30;
-constexpr int SetzerNote = 98;    // beyond the pedal's keys on channel 1
-constexpr int StopProgram = 10;   // program change on channel 6 toggles a stop
+constexpr int SetzerNote = 98;  // beyond the pedal's keys on channel 1
+constexpr int StopProgram = 10; // program change on channel 6 toggles a stop
 constexpr int StopChannel = 6;
 constexpr int SetzerSteps = 10;
 constexpr int StopToggles = 101;
@@ -306,7 +306,9 @@ protected:
             // JACK itself drops events of cycles that ran late on a busy
             // machine: wait for the batch a while, not for ever.
             PumpEventsUntil(
-                [&] { return midi->inputCounter.load() == target && midi->WaitingInputWords() == 0; },
+                [&] {
+                    return midi->inputCounter.load() == target && midi->WaitingInputWords() == 0;
+                },
                 300);
             // Read what the lamps printed, so that their pipe never fills.
             if (at / Batch % 10 == 9)
@@ -355,17 +357,24 @@ protected:
     std::unique_ptr<OrgMidi> midi;
     std::unique_ptr<OrgSound> engine;
     OrgFrame* frame = nullptr;
+
+    // One stop drawn in each division and every coupler off, so that each
+    // pedal key echoes once.
+    void DrawOneStopPerDivisionWithoutCouplers()
+    {
+        OrgFile& organ = *theOrgan;
+        for (int m = organ.FirstManual; m <= organ.LastManual; ++m) {
+            organ.Manuals[m].stops[0]->SetState(true);
+            for (auto& coupler : organ.Manuals[m].couplers)
+                coupler->SetState(false);
+        }
+    }
 };
 
 TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolkitNorTouchFiles)
 {
     OrgFile& organ = *theOrgan;
-    // One stop per division and no coupler: each pedal message echoes once.
-    for (int m = organ.FirstManual; m <= organ.LastManual; ++m) {
-        organ.Manuals[m].stops[0]->SetState(true);
-        for (auto& coupler : organ.Manuals[m].couplers)
-            coupler->SetState(false);
-    }
+    DrawOneStopPerDivisionWithoutCouplers();
     OrgStop& switched = *organ.Manuals[1].stops[1];
     switched.midiType = 0xC0;
     switched.midiChannel = StopChannel;
@@ -470,13 +479,7 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
 
 TEST_F(RealTimeGuiJackThreads, EveryNoteReachesTheMonitorTheMeterAndTheKeyEchoOnceAndInOrder)
 {
-    OrgFile& organ = *theOrgan;
-    // One stop per division and no coupler: each pedal key echoes once.
-    for (int m = organ.FirstManual; m <= organ.LastManual; ++m) {
-        organ.Manuals[m].stops[0]->SetState(true);
-        for (auto& coupler : organ.Manuals[m].couplers)
-            coupler->SetState(false);
-    }
+    DrawOneStopPerDivisionWithoutCouplers();
     Play({{0x90, 40, 64}, {0x80, 40, 0}});
     ASSERT_TRUE(midi->WaitOutputIdle(2000));
     const auto warmUpEchoed = [&] {

@@ -3,11 +3,11 @@
 // and the plug-in's drawing in the dialog's client area.
 #include "sound/VstEffEditor.h"
 
+#include "VstTestSupport.h"
 #include "platform/X11Window.h"
 #include "sound/VstHost.h"
 #include "support/EventPump.h"
 #include "support/TestGui.h"
-#include "VstTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,8 @@ TEST(VstEffEditorGui, KeysGoToThePluginWhichMayTakeThem)
             key.SetControlDown(c.control);
             key.SetEventObject(&editor);
             editor.ProcessWindowEvent(key);
-            EXPECT_EQ(gain.Log(), std::vector<std::string>{"effect " + std::to_string(opcode) + " " + c.sent});
+            EXPECT_EQ(gain.Log(),
+                      std::vector<std::string>{"effect " + std::to_string(opcode) + " " + c.sent});
             EXPECT_EQ(key.GetSkipped(), !c.taken) << "a key the plug-in does not take goes on";
         }
     }
@@ -91,12 +92,14 @@ TEST(VstEffEditorGui, IdleCallsRunOnlyWhileTheEditorIsOpenAndClosingEndsThem)
         PumpEventsUntil([] { return false; }, 350);
         EXPECT_EQ(Count(gain.Log(), "effect 19 0 0 0"), 0) << "not open yet";
         plugin->editorOpen = true;
-        EXPECT_TRUE(PumpEventsUntil([&] { return Count(gain.Log(), "effect 19 0 0 0") >= 2; }, 5000));
+        EXPECT_TRUE(
+            PumpEventsUntil([&] { return Count(gain.Log(), "effect 19 0 0 0") >= 2; }, 5000));
         gain.ClearLog();
     }
     EXPECT_FALSE(plugin->editorOpen);
     PumpEventsUntil([] { return false; }, 350);
-    EXPECT_EQ(gain.Log(), std::vector<std::string>{"effect 15 0 0 0"}) << "closed once, no idle after";
+    EXPECT_EQ(gain.Log(), std::vector<std::string>{"effect 15 0 0 0"})
+        << "closed once, no idle after";
 }
 
 // The colour at (x, y) of an X11 window, as 0xRRGGBB.
@@ -278,8 +281,8 @@ TEST(VstEffEditorGui, AThirdPartyEditorOpensAtItsOwnSizeAndDraws)
     // reported (and suppressed) under its own name; so are the GL libraries
     // that its editor loads at run time.
     ASSERT_NE(dlopen(plate, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr);
-    for (const char* gl : {"libGLX_mesa.so.0", "libglapi.so.0",
-                           "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    for (const char* gl :
+         {"libGLX_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         dlopen(gl, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     VstHost host;
     ASSERT_EQ(host.LoadEffect(0, plate), "");

@@ -256,7 +256,8 @@ std::vector<float> JackRecord(const std::vector<std::string>& ports, int seconds
 {
     const std::string path = folder + "/jack_rec.wav";
     std::remove(path.c_str());
-    std::vector<std::string> argv{"jack_rec", "-f", path, "-d", std::to_string(seconds), "-b", "16"};
+    std::vector<std::string> argv{"jack_rec", "-f", path, "-d", std::to_string(seconds),
+                                  "-b",       "16"};
     argv.insert(argv.end(), ports.begin(), ports.end());
     ChildProcess rec(argv);
     if (!rec.Started())
@@ -267,7 +268,8 @@ std::vector<float> JackRecord(const std::vector<std::string>& ports, int seconds
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     const size_t data = bytes.find("data");
     std::vector<float> frames;
-    for (size_t at = data == std::string::npos ? bytes.size() : data + 8; at + 1 < bytes.size(); at += 2) {
+    for (size_t at = data == std::string::npos ? bytes.size() : data + 8; at + 1 < bytes.size();
+         at += 2) {
         int16_t sample;
         std::memcpy(&sample, bytes.data() + at, 2);
         frames.push_back(static_cast<float>(sample) / 32768.0f);
