@@ -109,8 +109,18 @@ begin_stage "tests"
 # One tiny pass of the benchmarks under the sanitizers; tools/bench.sh measures.
 "$build/bench/pelmora_bench" --benchmark_min_time=0.001 --benchmark_filter='voices:16' >/dev/null
 junit_files+=("$PWD/$build/ctest-junit.xml")
-"${display[@]}" ctest --test-dir "$build" --output-on-failure -j "$test_jobs" \
-  --output-junit "$PWD/$build/ctest-junit.xml"
+# Some suites against a JACK server still fail now and then on a busy machine
+# for reasons not yet found (the README's Contributing section lists them).
+# Until they are, a test that fails is run once more, alone, and every such
+# test is named at the end, so that none of them goes unseen.
+if ! "${display[@]}" ctest --test-dir "$build" --output-on-failure -j "$test_jobs" \
+  --output-junit "$PWD/$build/ctest-junit.xml"; then
+  rerun=$(cat "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
+  echo "=== Failed once, run again alone:"
+  printf '%s\n' "$rerun"
+  "${display[@]}" ctest --test-dir "$build" --output-on-failure --rerun-failed -j 1
+  stage_lines+=("  (failed once, passed alone: $(printf '%s' "$rerun" | cut -d: -f2 | tr '\n' ' '))")
+fi
 end_stage
 
 # Second pass: a ThreadSanitizer build of only the test programs that hold

@@ -47,7 +47,11 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libglapi\n"
            "leak:libXext\n"
            "leak:libXrandr\n"
-           "leak:libXrender\n";
+           "leak:libXrender\n"
+           // RtMidi's JACK ports make their ring before they open their client
+           // and keep it when the open fails (no server any more). We make no
+           // JACK ring of our own.
+           "leak:jack_ringbuffer_create\n";
 }
 
 extern "C" const char* __lsan_default_options()
