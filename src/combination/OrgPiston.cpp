@@ -1,7 +1,7 @@
 #include "combination/OrgPiston.h"
 
 #include "combination/OrgRegSet.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"

@@ -3,7 +3,7 @@
 #include "app/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "console/ConsolePanelLink.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"

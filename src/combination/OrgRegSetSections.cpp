@@ -6,7 +6,7 @@
 #include "combination/OrgRegSet.h"
 
 #include "combination/OrgMaskText.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"

@@ -4,7 +4,7 @@
 #include "console/ExFrameList.h"
 #include "console/ExPanelFiles.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniFile.h"

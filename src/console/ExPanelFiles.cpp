@@ -1,6 +1,6 @@
 #include "console/ExPanelFiles.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniValues.h"
 
 #include <wx/filename.h>

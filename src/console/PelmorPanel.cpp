@@ -13,7 +13,7 @@
 #include "console/OrgToolbar.h"
 #include "console/SubFrame.h"
 #include "editor/DispoEdSeam.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "platform/GtkKeys.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

@@ -5,7 +5,7 @@
 #include "combination/OrgRegSet.h"
 #include "console/ConsolePanelLink.h"
 #include "console/ExFrame.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "console/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

@@ -3,7 +3,7 @@
 #include "app/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
 #include "console/OrgStatusLine.h"
 #include "files/OrgFile.h"

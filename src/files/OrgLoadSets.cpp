@@ -1,6 +1,6 @@
 #include "files/OrgLoadSets.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
 

@@ -6,7 +6,7 @@
 // long form (as hand-made from an .organ vocabulary) is read as well.
 #include "app/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"

@@ -1,6 +1,6 @@
 #include "files/OrgSkinImages.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"

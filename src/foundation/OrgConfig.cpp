@@ -2,7 +2,7 @@
 
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgUtil.h"
-#include "midi/MidiFunctionName.h"
+#include "foundation/MidiFunctionName.h"
 
 #include <wx/config.h>
 #include <wx/filefn.h>

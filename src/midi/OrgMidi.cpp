@@ -6,7 +6,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgPrompt.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "midi/MidiDispatch.h"
 #include "midi/MidiNotePath.h"
 #include "platform/MidiDeviceNames.h"

@@ -1,10 +1,10 @@
 #include "model/OrgControl.h"
 
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 
 #include "app/OrgFrameLink.h"
 #include "app/ShortcutDlg.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniValues.h"

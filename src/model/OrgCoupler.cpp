@@ -1,10 +1,10 @@
 #include "model/OrgCoupler.h"
 
 #include "console/CouplerFrame.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
 
 #include <wx/intl.h>

@@ -1,6 +1,6 @@
 #include "model/OrgDivisionalCoupler.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
 

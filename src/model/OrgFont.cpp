@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniValues.h"
 
 namespace {

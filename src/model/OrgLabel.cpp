@@ -2,7 +2,7 @@
 
 #include "console/ConsolePanelLink.h"
 #include "console/ConsolePanelLink.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
 

@@ -1,7 +1,7 @@
 #include "model/OrgLocker.h"
 
 #include "app/ShowErrorBox.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"

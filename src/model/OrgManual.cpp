@@ -5,7 +5,7 @@
 #include "console/ConsolePanelLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"

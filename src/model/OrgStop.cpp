@@ -1,11 +1,11 @@
 #include "model/OrgStop.h"
 
 #include "console/ConsolePanelLink.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
 #include "settings/ControlDialogSeam.h"
 #include "sound/PipeSample.h"

@@ -8,7 +8,7 @@
 // (from 0); the pipes reachable from the keys are the NumberOfAccessiblePipes
 // indices from FirstAccessiblePipeLogicalPipeNumber - 1 on. The key path, the
 // sounding of held keys and the note names all follow this one mapping.
-#include "files/OrgStopCommon.h"
+#include "model/OrgStopCommon.h"
 #include "model/OrgDrawstop.h"
 
 #include <cstdint>

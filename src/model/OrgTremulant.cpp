@@ -2,7 +2,7 @@
 
 #include "app/OrgFrameLink.h"
 #include "console/ConsolePanelLink.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"

@@ -1,6 +1,6 @@
 #include "platform/AudioOutputApi.h"
 
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "platform/JackGraph.h"
 #include "platform/RtMidiPorts.h"
 

@@ -1,6 +1,6 @@
 #include "platform/MidiPorts.h"
 
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "platform/RtMidiPorts.h"
 
 #include <pthread.h>

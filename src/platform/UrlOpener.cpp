@@ -1,6 +1,6 @@
 #include "platform/UrlOpener.h"
 
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <wx/utils.h>
 

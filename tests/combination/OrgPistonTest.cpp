@@ -1,7 +1,7 @@
 #include "CombinationTestSupport.h"
 
 #include "combination/OrgPiston.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "support/ScriptedPrompt.h"

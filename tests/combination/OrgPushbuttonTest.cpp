@@ -5,7 +5,7 @@
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPushbutton.h"
 #include "combination/OrgRegSet.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"

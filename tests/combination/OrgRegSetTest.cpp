@@ -3,7 +3,7 @@
 // notices.
 #include "combination/CombinationTestSupport.h"
 #include "combination/OrgRegSet.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgConfig.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"

@@ -4,7 +4,7 @@
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "console/ExPanelFiles.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"

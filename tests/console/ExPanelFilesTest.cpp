@@ -1,7 +1,7 @@
 // The stored form of a bitmap panel without a window: the geometry keys, the
 // object settings and the skin names, read back from what was written.
 #include "console/ExPanelFiles.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "support/ScriptedPrompt.h"

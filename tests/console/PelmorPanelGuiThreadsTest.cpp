@@ -6,7 +6,7 @@
 
 #include "app/OrgEvents.h"
 #include "app/OrgEventReceivers.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"

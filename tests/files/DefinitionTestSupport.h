@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the definition parser and writer tests: small definitions written
 // by the tests themselves, and a fixture that parses one into a fresh organ.
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
 #include "console/OrgStatusLine.h"
 #include "files/OrgFile.h"

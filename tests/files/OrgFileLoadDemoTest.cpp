@@ -5,7 +5,7 @@
 
 #include "DemoOrgan.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgDrawstop.h"

@@ -3,7 +3,7 @@
 #include "files/OrgFileLoadSupport.h"
 
 #include "app/MakeUserFilePath.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgDrawstop.h"

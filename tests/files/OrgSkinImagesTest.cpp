@@ -1,7 +1,7 @@
 // The disposition's own button and drawstop pictures: scaling into their
 // boxes, file names resolved against the disposition's folder, and the
 // organ's image tables filled from the "Img" section.
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "files/OrgSkinImages.h"
 #include "foundation/OrgIniFile.h"

@@ -6,7 +6,7 @@
 // must survive a write and a second read unchanged.
 #include "FuzzSupport.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "model/OrgCoupler.h"
 

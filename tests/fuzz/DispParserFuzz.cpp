@@ -6,7 +6,7 @@
 // and released.
 #include "FuzzSupport.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"

@@ -7,7 +7,7 @@
 // read unchanged.
 #include "FuzzSupport.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "model/OrgDrawstop.h"
 

@@ -7,7 +7,7 @@
 // second read unchanged.
 #include "FuzzSupport.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgLabel.h"

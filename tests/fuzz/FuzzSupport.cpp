@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 
 #include <wx/msgdlg.h>

@@ -9,7 +9,7 @@
 #include "FuzzSupport.h"
 
 #include "combination/OrgRegSet.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgManual.h"

@@ -6,7 +6,7 @@
 
 #include "console/ExFrameList.h"
 #include "console/ExPanelFiles.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 
 #include <cstddef>
 #include <cstdint>

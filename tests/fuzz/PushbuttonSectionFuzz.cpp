@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "combination/OrgPushbutton.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 
 #include "../files/RegistrationMasks.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 
 #include <unistd.h>
 

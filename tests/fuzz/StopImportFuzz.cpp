@@ -6,7 +6,7 @@
 // again unchanged.
 #include "FuzzSupport.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "model/OrgStop.h"
 

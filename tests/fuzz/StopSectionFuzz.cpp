@@ -5,8 +5,8 @@
 // second read unchanged.
 #include "FuzzSupport.h"
 
-#include "files/DispKeyTable.h"
-#include "files/OrgStopCommon.h"
+#include "foundation/DispKeyTable.h"
+#include "model/OrgStopCommon.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // and a second read unchanged.
 #include "FuzzSupport.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"

@@ -2,8 +2,8 @@
 #include "PipeTone.h"
 #include "WavWriter.h"
 
-#include "files/DispKeyTable.h"
-#include "files/OrgStopCommon.h"
+#include "foundation/DispKeyTable.h"
+#include "model/OrgStopCommon.h"
 #include "sound/PipeFiles.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"

@@ -2,7 +2,7 @@
 
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "midi/MidiNotePath.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgDivisionalCoupler.h"

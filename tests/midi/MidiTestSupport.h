@@ -8,7 +8,7 @@
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgManual.h"
 #include "sound/OrgSound.h"

@@ -1,7 +1,7 @@
 #include "MidiTestSupport.h"
 
 #include "foundation/OrgClock.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "model/OrgStop.h"
 #include "support/ScriptedPrompt.h"
 

@@ -4,7 +4,7 @@
 #include "KeyPathTestSupport.h"
 #include "ModelTestDoubles.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "support/ScriptedPrompt.h"

@@ -1,6 +1,6 @@
 // Drawstop and common definition keys in both key forms, the user-settings and
 // registration-set sections, and their round trip.
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"

@@ -3,7 +3,7 @@
 
 #include "app/OrgFrameLink.h"
 #include "support/StubConsolePanel.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"

@@ -1,6 +1,6 @@
 #include "model/OrgFont.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "support/ScriptedPrompt.h"

@@ -2,7 +2,7 @@
 #include "RecordingDC.h"
 
 #include "support/StubConsolePanel.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"

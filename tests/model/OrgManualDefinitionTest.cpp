@@ -2,7 +2,7 @@
 #include "EngineTestDoubles.h"
 
 #include "combination/OrgRegSet.h"
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"

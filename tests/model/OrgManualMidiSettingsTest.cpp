@@ -1,7 +1,7 @@
 #include "ControlTestSupport.h"
 #include "EngineTestDoubles.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"

@@ -2,7 +2,7 @@
 #include "ModelTestDoubles.h"
 
 #include "foundation/OrgConfig.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "model/OrgControlHooks.h"
 #include "model/SostenutoCpl.h"
 

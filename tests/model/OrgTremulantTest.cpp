@@ -1,6 +1,6 @@
 #include "ModelTestDoubles.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"

@@ -5,7 +5,7 @@
 #include "files/OrgFile.h"
 #include "files/OrgFileLoadSupport.h"
 #include "foundation/OrgConfig.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"

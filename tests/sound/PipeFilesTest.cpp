@@ -1,6 +1,6 @@
 #include "sound/PipeFiles.h"
 
-#include "files/OrgStopCommon.h"
+#include "model/OrgStopCommon.h"
 #include "support/StopRecordSupport.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include "sound/PipeLoader.h"
 
 #include "WavWriter.h"
-#include "files/OrgStopCommon.h"
+#include "model/OrgStopCommon.h"
 #include "sound/PipeSampleCodec.h"
 #include "sound/PipeVoice.h"
 #include "sound/VoiceMixer.h"

@@ -2,7 +2,7 @@
 
 #include "RenderTestSupport.h"
 #include "foundation/OrgConfig.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"

@@ -1,7 +1,7 @@
 #include "sound/RenderBlock.h"
 
 #include "RenderTestSupport.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"

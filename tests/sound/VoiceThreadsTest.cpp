@@ -1,5 +1,5 @@
 #include "files/OrgFile.h"
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "model/OrgWindchest.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Building stop definition records in tests.
-#include "files/OrgStopCommon.h"
+#include "model/OrgStopCommon.h"
 
 // Sizes every per-pipe table to `pipes` entries at the writer's defaults; pipe i
 // gets the file "pipes/<36 + i>.wav".

@@ -1,4 +1,4 @@
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 
 const wchar_t* const DispKeyTable[DispKeyCount + 1][2] = {
     // Section names and section-name prefixes

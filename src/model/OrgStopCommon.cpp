@@ -1,6 +1,6 @@
-#include "files/OrgStopCommon.h"
+#include "model/OrgStopCommon.h"
 
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"

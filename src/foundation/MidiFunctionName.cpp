@@ -1,4 +1,4 @@
-#include "midi/MidiFunctionName.h"
+#include "foundation/MidiFunctionName.h"
 
 #include <wx/intl.h>
 

@@ -1,4 +1,4 @@
-#include "files/DispKeyTable.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgGlobals.h"
 
 #include <gtest/gtest.h>

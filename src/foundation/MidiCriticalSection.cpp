@@ -1,4 +1,4 @@
-#include "midi/MidiCriticalSection.h"
+#include "foundation/MidiCriticalSection.h"
 
 #include <atomic>
 

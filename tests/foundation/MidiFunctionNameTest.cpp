@@ -1,5 +1,5 @@
 // The table of the MIDI-assignable functions and the event-type choices.
-#include "midi/MidiFunctionName.h"
+#include "foundation/MidiFunctionName.h"
 
 #include <gtest/gtest.h>
 

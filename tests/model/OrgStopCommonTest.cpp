@@ -1,5 +1,5 @@
-#include "files/OrgStopCommon.h"
-#include "files/DispKeyTable.h"
+#include "model/OrgStopCommon.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "support/ScriptedPrompt.h"
