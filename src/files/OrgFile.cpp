@@ -31,7 +31,7 @@
 #include <limits>
 #include <typeinfo>
 
-OrgFile* theOrgan = nullptr;
+OrgFilePointer theOrgan;
 
 namespace {
 
@@ -80,15 +80,6 @@ void ReleaseArray(std::vector<std::unique_ptr<T>>& array)
 }
 
 template <typename T>
-int IndexIn(const std::vector<std::unique_ptr<T>>& array, const T* element)
-{
-    for (size_t i = 0; i < array.size(); ++i)
-        if (array[i].get() == element)
-            return static_cast<int>(i);
-    return -1;
-}
-
-template <typename T>
 bool Contains(const std::vector<std::unique_ptr<T>>& array, const OrgControl* control)
 {
     for (const auto& element : array)
@@ -126,10 +117,7 @@ int32_t NotifyOne(std::unique_ptr<T>& control, uint32_t code, const StructureRef
 
 } // namespace
 
-OrgFile::OrgFile()
-{
-    Crescendo.name = _("Crescendo");
-}
+OrgFile::OrgFile() = default;
 
 OrgFile::~OrgFile()
 {
@@ -458,32 +446,6 @@ wxString OrgFile::DefaultLayoutName(int layout)
     return _("Layout") + wxString::Format(_("-%d"), layout + 1);
 }
 
-int OrgFile::GetStopIndex(const OrgStop* stop) const
-{
-    if (!stop || stop->manualIndex < 0 || stop->manualIndex > 6)
-        return -1;
-    return IndexIn(Manuals[stop->manualIndex].stops, stop);
-}
-
-int OrgFile::GetCouplerIndex(const OrgCoupler* coupler) const
-{
-    if (!coupler || coupler->manualIndex < 0 || coupler->manualIndex > 6)
-        return -1;
-    int ordinary = 0;
-    for (const auto& element : Manuals[coupler->manualIndex].couplers) {
-        if (element.get() == coupler)
-            return ordinary;
-        if (element && element->number >= 1 && element->number <= 90)
-            ++ordinary;
-    }
-    return -1;
-}
-
-int OrgFile::GetTremulantIndex(const OrgTremulant* tremulant) const
-{
-    return tremulant ? IndexIn(Tremulants, tremulant) : -1;
-}
-
 void OrgFile::ReleaseSamples()
 {
     SampleBytes = 0;
@@ -526,39 +488,4 @@ void OrgFile::UpdateCollectives()
 {
     if (OrgCollectiveSeam* updater = GetOrgCollectiveSeam())
         updater->UpdateCollectives(*this);
-}
-
-int OrgFile::GetCrescendoStep() const
-{
-    return Crescendo.value;
-}
-
-void ScaleImageToFit(wxImage& image, int width, int height)
-{
-    const int imageWidth = image.IsOk() ? image.GetWidth() : 0;
-    const int imageHeight = image.IsOk() ? image.GetHeight() : 0;
-    if (width == 0 || height == 0 || imageWidth <= 0 || imageHeight <= 0)
-        return;
-    if (imageWidth == width && imageHeight == height)
-        return;
-    int64_t targetWidth;
-    int64_t targetHeight;
-    if (width >= 0 && height >= 0) {
-        targetWidth = width;
-        targetHeight = int64_t(width) * imageHeight / imageWidth;
-        if (targetHeight > height) {
-            targetHeight = height;
-            targetWidth = int64_t(height) * imageWidth / imageHeight;
-        }
-    } else {
-        targetWidth = std::abs(int64_t(width));
-        targetHeight = std::abs(int64_t(height));
-    }
-    // A very long or tall image would otherwise lose a side altogether.
-    targetWidth = std::clamp<int64_t>(targetWidth, 1, std::numeric_limits<int>::max());
-    targetHeight = std::clamp<int64_t>(targetHeight, 1, std::numeric_limits<int>::max());
-    if (targetWidth == imageWidth && targetHeight == imageHeight)
-        return;
-    image.Rescale(static_cast<int>(targetWidth), static_cast<int>(targetHeight),
-                  wxIMAGE_QUALITY_HIGH);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgImages.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
 

@@ -3,6 +3,11 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
 namespace {
 
 void DecodePng(const void* data, size_t size, wxImage& image)
@@ -33,4 +38,34 @@ wxBitmap BitmapFromMemory(const void* data, size_t size)
     if (!image.IsOk())
         return wxBitmap();
     return wxBitmap(image, wxBITMAP_SCREEN_DEPTH);
+}
+
+void ScaleImageToFit(wxImage& image, int width, int height)
+{
+    const int imageWidth = image.IsOk() ? image.GetWidth() : 0;
+    const int imageHeight = image.IsOk() ? image.GetHeight() : 0;
+    if (width == 0 || height == 0 || imageWidth <= 0 || imageHeight <= 0)
+        return;
+    if (imageWidth == width && imageHeight == height)
+        return;
+    int64_t targetWidth;
+    int64_t targetHeight;
+    if (width >= 0 && height >= 0) {
+        targetWidth = width;
+        targetHeight = int64_t(width) * imageHeight / imageWidth;
+        if (targetHeight > height) {
+            targetHeight = height;
+            targetWidth = int64_t(height) * imageWidth / imageHeight;
+        }
+    } else {
+        targetWidth = std::abs(int64_t(width));
+        targetHeight = std::abs(int64_t(height));
+    }
+    // A very long or tall image would otherwise lose a side altogether.
+    targetWidth = std::clamp<int64_t>(targetWidth, 1, std::numeric_limits<int>::max());
+    targetHeight = std::clamp<int64_t>(targetHeight, 1, std::numeric_limits<int>::max());
+    if (targetWidth == imageWidth && targetHeight == imageHeight)
+        return;
+    image.Rescale(static_cast<int>(targetWidth), static_cast<int>(targetHeight),
+                  wxIMAGE_QUALITY_HIGH);
 }

@@ -14,3 +14,8 @@ wxImage* ImageFromMemory(const void* data, size_t size);
 // The PNG at `data` as a bitmap of the screen's colour depth; not valid when the
 // bytes are no PNG. Needs the GUI.
 wxBitmap BitmapFromMemory(const void* data, size_t size);
+
+// Rescales `image` to fit into width x height keeping its aspect ratio, or,
+// when either is negative, to exactly |width| x |height|. Nothing for a 0 side
+// or an empty image; no side of the result is below 1.
+void ScaleImageToFit(wxImage& image, int width, int height);

@@ -5,7 +5,7 @@
 #include "app/OrgFrameLink.h"
 #include "app/ShortcutDlg.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgControlHooks.h"
@@ -114,7 +114,7 @@ void SetRedrawSink(OrgRedrawSink* sink)
 
 OrgControl* OrgRedrawNotice::Target() const
 {
-    if (theOrgan == nullptr || life_.expired())
+    if (theOrganModel == nullptr || life_.expired())
         return nullptr;
     return control_;
 }
@@ -160,12 +160,12 @@ void PostRedrawNotice(OrgRedrawKind kind, OrgControl* control)
 
 int CurrentLayoutIndex()
 {
-    return theOrgan != nullptr ? theOrgan->CurrLay : 0;
+    return theOrganModel != nullptr ? theOrganModel->CurrLay : 0;
 }
 
 int OrganLayoutCount()
 {
-    return theOrgan != nullptr ? theOrgan->NLay : 0;
+    return theOrganModel != nullptr ? theOrganModel->NLay : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -345,7 +345,7 @@ wxString OrgDispControl::GetFontName() const
 {
     if (!fontName.empty())
         return fontName;
-    return theOrgan != nullptr ? theOrgan->DispControlLabelFont : wxString();
+    return theOrganModel != nullptr ? theOrganModel->DispControlLabelFont : wxString();
 }
 
 void OrgDispControl::SavePosition()

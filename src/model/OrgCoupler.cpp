@@ -2,7 +2,7 @@
 
 #include "console/CouplerFrame.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
@@ -15,16 +15,16 @@ namespace {
 
 OrgManual* ManualAt(int index)
 {
-    if (!theOrgan || index < 0 || index > 6)
+    if (!theOrganModel || index < 0 || index > 6)
         return nullptr;
-    return &theOrgan->Manuals[index];
+    return &theOrganModel->Manuals[index];
 }
 
 // The range of the manual numbers of the loaded organ (0..6 without one).
 void ManualRange(int& first, int& last)
 {
-    first = theOrgan ? theOrgan->FirstManual : 0;
-    last = theOrgan ? std::max<int>(theOrgan->LastManual, first) : 6;
+    first = theOrganModel ? theOrganModel->FirstManual : 0;
+    last = theOrganModel ? std::max<int>(theOrganModel->LastManual, first) : 6;
 }
 
 void SwapIndex(int16_t& value, int a, int b)
@@ -47,27 +47,27 @@ bool OrgCoupler::IsVisible() const
 bool OrgCoupler::ApplyMasks(bool on) const
 {
     if (couplerFlags & FlagBass)
-        return (on || theOrgan->CollBassAdd) && !theOrgan->CollBassSub;
+        return (on || theOrganModel->CollBassAdd) && !theOrganModel->CollBassSub;
     if (couplerFlags & FlagDiscant)
-        return (on || theOrgan->CollDiscantAdd) && !theOrgan->CollDiscantSub;
-    const int index = theOrgan->GetCouplerIndex(this);
+        return (on || theOrganModel->CollDiscantAdd) && !theOrganModel->CollDiscantSub;
+    const int index = theOrganModel->GetCouplerIndex(this);
     if (index < 0 || index >= 64 || manualIndex < 0 || manualIndex > 6)
         return on;
     const uint64_t bit = uint64_t(1) << index;
-    const bool add = (theOrgan->CollCouplerAdd[manualIndex] & bit) != 0;
-    const bool sub = (theOrgan->CollCouplerSub[manualIndex] & bit) != 0;
+    const bool add = (theOrganModel->CollCouplerAdd[manualIndex] & bit) != 0;
+    const bool sub = (theOrganModel->CollCouplerSub[manualIndex] & bit) != 0;
     return (on || add) && !sub;
 }
 
 bool OrgCoupler::IsOn() const
 {
     const bool on = OrgDrawstop::IsOn();
-    return theOrgan ? ApplyMasks(on) : on;
+    return theOrganModel ? ApplyMasks(on) : on;
 }
 
 bool OrgCoupler::ResolveSounding(bool requested) const
 {
-    return theOrgan ? ApplyMasks(requested) : requested;
+    return theOrganModel ? ApplyMasks(requested) : requested;
 }
 
 bool OrgCoupler::SetState(bool on)

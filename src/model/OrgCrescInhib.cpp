@@ -1,7 +1,7 @@
 #include "model/OrgCrescInhib.h"
 
 #include "app/OrgFrameLink.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ OrgCrescInhib::~OrgCrescInhib() = default;
 bool OrgCrescInhib::SetState(bool on)
 {
     const bool previous = OrgDrawstop::SetState(on);
-    if (theOrgan != nullptr && IsOnBit() != theOrgan->CrescendoOut)
+    if (theOrganModel != nullptr && IsOnBit() != theOrganModel->CrescendoOut)
         if (OrgFrameLink* frame = GetOrgFrameLink())
             frame->PostMenuCommand(CommandCrescOut);
     return previous;

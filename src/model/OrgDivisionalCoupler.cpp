@@ -1,7 +1,7 @@
 #include "model/OrgDivisionalCoupler.h"
 
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
 
 OrgDivisionalCoupler::~OrgDivisionalCoupler() = default;
@@ -15,8 +15,8 @@ bool OrgDivisionalCoupler::SetState(bool on)
 
 void OrgDivisionalCoupler::ReadDefinition(OrgIniValues& values, const wxString& section)
 {
-    const int firstManual = theOrgan != nullptr ? theOrgan->FirstManual : 1;
-    const int lastManual = theOrgan != nullptr ? theOrgan->LastManual : 6;
+    const int firstManual = theOrganModel != nullptr ? theOrganModel->FirstManual : 1;
+    const int lastManual = theOrganModel != nullptr ? theOrganModel->LastManual : 6;
     BiDirectionalCoupling = values.ReadBoolean(section, DispKey(DK_BiDirectionalCoupling), true);
     const int count =
         values.ReadInteger(section, DispKey(DK_NumberOfManuals), 1, MaxManuals, true);

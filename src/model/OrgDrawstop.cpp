@@ -3,12 +3,12 @@
 #include "app/OrgFrameLink.h"
 #include "console/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiCriticalSection.h"
-#include "midi/OrgMidi.h"
+#include "foundation/MidiOutput.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgPistonLink.h"
 #include "model/OrgRedrawSink.h"
@@ -53,12 +53,12 @@ int DefaultFeedbackChannel()
 int CurrentCrescendoStep()
 {
     // The crescendo's value is read as a signed 8-bit number.
-    return theOrgan != nullptr ? static_cast<int8_t>(theOrgan->GetCrescendoStep()) : 0;
+    return theOrganModel != nullptr ? static_cast<int8_t>(theOrganModel->GetCrescendoStep()) : 0;
 }
 
 bool CrescendoSwitchedOut()
 {
-    return theOrgan != nullptr && theOrgan->CrescendoOut;
+    return theOrganModel != nullptr && theOrganModel->CrescendoOut;
 }
 
 // ---------------------------------------------------------------------------
@@ -142,7 +142,7 @@ constexpr int DiscRadius = 32;
 
 bool SmallCells()
 {
-    return IsConsoleCompactView() || (theOrgan != nullptr && theOrgan->DrawSmallDS);
+    return IsConsoleCompactView() || (theOrganModel != nullptr && theOrganModel->DrawSmallDS);
 }
 
 int CellWidth()
@@ -155,7 +155,7 @@ int CellWidth()
 OrgPixel OrgDrawstop::CellToPixel(int cellRow, int cellColumn) const
 {
     // The compact view places drawstops itself and has no grid.
-    const OrgFile* organ = theOrgan;
+    const OrgModel* organ = theOrganModel;
     if (organ == nullptr || IsConsoleCompactView())
         return OrgPixel{0, 0};
     const OrgDrawstopGrid& grid = ControlHooks().drawstopGrid;
@@ -188,7 +188,7 @@ OrgPixel OrgDrawstop::CellToPixel(int cellRow, int cellColumn) const
 
 OrgCell OrgDrawstop::PixelToCell(int x, int y) const
 {
-    const OrgFile* organ = theOrgan;
+    const OrgModel* organ = theOrganModel;
     if (organ == nullptr || IsConsoleCompactView())
         return OrgCell{0, 0};
     const int w = CellWidth();
@@ -258,7 +258,7 @@ bool OrgDrawstop::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
 
     const int face = (invertedDisplay ? 1 : 0) ^ (lamp ? 1 : 0);
     const bool loaded = (state & StateLoaded) != 0;
-    const OrgFile* organ = theOrgan;
+    const OrgModel* organ = theOrganModel;
     const wxBitmap* picture = nullptr;
     int dx = 0;
     int dy = 0;
@@ -318,7 +318,7 @@ bool OrgDrawstop::SetState(bool on)
     state = on ? (state | StateOn) : (state & ~StateOn);
     PostRedraw();
     const auto& forEach = ControlHooks().forEachReversiblePiston;
-    if (theOrgan != nullptr && forEach) {
+    if (theOrganModel != nullptr && forEach) {
         forEach([this, on](OrgPistonLink& piston) {
             if (piston.GetTarget() == static_cast<OrgControl*>(this)) {
                 piston.SetLit(on != invertedDisplay);
@@ -331,7 +331,7 @@ bool OrgDrawstop::SetState(bool on)
 
 bool OrgDrawstop::IsOn() const
 {
-    if (theOrgan == nullptr || IsOnBit() || CrescendoSwitchedOut())
+    if (theOrganModel == nullptr || IsOnBit() || CrescendoSwitchedOut())
         return IsOnBit();
     return IsInCrescendoStep(-1);
 }
@@ -480,9 +480,9 @@ void OrgDrawstop::ReadDefinition(OrgIniValues& values, const wxString& section)
 {
     const int layouts = std::max(1, OrganLayoutCount());
     SetLayoutCount(layouts);
-    const int extraRows = theOrgan != nullptr ? theOrgan->DispExtraDrawstopRows : 0;
-    const int columns = theOrgan != nullptr ? theOrgan->DispDrawstopCols : 0;
-    const int extraColumns = theOrgan != nullptr ? theOrgan->DispExtraDrawstopCols : 0;
+    const int extraRows = theOrganModel != nullptr ? theOrganModel->DispExtraDrawstopRows : 0;
+    const int columns = theOrganModel != nullptr ? theOrganModel->DispDrawstopCols : 0;
+    const int extraColumns = theOrganModel != nullptr ? theOrganModel->DispExtraDrawstopCols : 0;
     for (int i = 0; i < layouts; ++i) {
         const int r = values.ReadInteger(section, LayoutKey(DK_DispDrawstopRow, i), 1,
                                          99 + extraRows, true);

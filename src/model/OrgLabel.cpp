@@ -3,7 +3,8 @@
 #include "console/ConsolePanelLink.h"
 #include "console/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
+#include "foundation/OrgImages.h"
 #include "foundation/OrgIniValues.h"
 
 #include <wx/app.h>
@@ -35,12 +36,12 @@ wxString LayoutKey(int row, int layout)
 
 int ConsoleWidth()
 {
-    return theOrgan != nullptr ? theOrgan->DispScreenSizeHoriz : 0;
+    return theOrganModel != nullptr ? theOrganModel->DispScreenSizeHoriz : 0;
 }
 
 int ConsoleHeight()
 {
-    return theOrgan != nullptr ? theOrgan->DispScreenSizeVert : 0;
+    return theOrganModel != nullptr ? theOrganModel->DispScreenSizeVert : 0;
 }
 
 int16_t ToInt16(int64_t v)
@@ -87,7 +88,7 @@ wxString OrgLabel::GetFontName() const
 {
     if (!fontName.empty())
         return fontName;
-    return theOrgan != nullptr ? theOrgan->DispGroupLabelFont : wxString();
+    return theOrganModel != nullptr ? theOrganModel->DispGroupLabelFont : wxString();
 }
 
 wxSize OrgLabel::MeasureCaption() const
@@ -208,9 +209,9 @@ void OrgLabel::FitPlate()
 {
     // Only a built-in picture in use, not a picture file of the label's own.
     if (!bitmap.IsOk() || imageWidth != 0 || imageNum < 1 || imageNum > BuiltInPictureCount ||
-        theOrgan == nullptr)
+        theOrganModel == nullptr)
         return;
-    const wxBitmap& plate = theOrgan->PlateImages[imageNum - 1];
+    const wxBitmap& plate = theOrganModel->PlateImages[imageNum - 1];
     if (!plate.IsOk())
         return;
     // The caption stands in the middle of the label and the plate at its
@@ -244,7 +245,7 @@ wxString OrgLabel::LoadImage(const wxString& fileName, bool fitToSize)
         wxLogNull quiet;
         wxFileName path(fileName);
         const wxString base =
-            theOrgan != nullptr ? theOrgan->DispositionFile.GetPath() : wxString();
+            theOrganModel != nullptr ? theOrganModel->DispositionFile.GetPath() : wxString();
         path.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, base);
         const wxString full = path.GetFullPath();
         wxImage image;
@@ -264,8 +265,8 @@ wxString OrgLabel::LoadImage(const wxString& fileName, bool fitToSize)
         }
         result = _("Can not load image file") + "\n" + fileName;
     }
-    if (imageNum >= 1 && imageNum <= BuiltInPictureCount && theOrgan != nullptr)
-        bitmap = theOrgan->PlateImages[imageNum - 1];
+    if (imageNum >= 1 && imageNum <= BuiltInPictureCount && theOrganModel != nullptr)
+        bitmap = theOrganModel->PlateImages[imageNum - 1];
     else
         bitmap = wxBitmap();
     if (fitToSize)

@@ -4,7 +4,7 @@
 #include "model/OrgStop.h"
 
 #include "app/ShowErrorBox.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 
@@ -44,7 +44,7 @@ bool OrgStop::ImportFromFile(const wxString& path)
     // Read aside and take it over only when the whole definition was read, so
     // that a failed import leaves the stop as it was.
     OrgStopCommon imported;
-    const int windchests = theOrgan != nullptr ? theOrgan->NumberOfWindchestGroups : 0;
+    const int windchests = theOrganModel != nullptr ? theOrganModel->NumberOfWindchestGroups : 0;
     imported.ReadDefinition(values, ExportSection, windchests);
     if (!values.errorText.empty()) {
         ShowErrorBox(values.errorText);

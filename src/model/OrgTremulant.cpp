@@ -3,7 +3,7 @@
 #include "app/OrgFrameLink.h"
 #include "console/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
 #include "settings/TremSettingsSeam.h"
@@ -17,9 +17,9 @@ OrgTremulant::~OrgTremulant() = default;
 
 uint32_t OrgTremulant::CollectiveBit() const
 {
-    if (!theOrgan)
+    if (!theOrganModel)
         return 0;
-    const int index = theOrgan->GetTremulantIndex(this);
+    const int index = theOrganModel->GetTremulantIndex(this);
     if (index < 0 || index >= 32)
         return 0;
     return uint32_t(1) << index;
@@ -32,15 +32,15 @@ bool OrgTremulant::SetState(bool on)
     if (switching_)
         return IsOnBit();
     SetSounding(on);
-    if (theOrgan) {
+    if (theOrganModel) {
         switching_ = true;
         // Links are indices into the organ's array as read; one that names no
         // tremulant is skipped.
         const std::vector<int16_t> linked = links;
         for (int16_t link : linked) {
-            if (link < 0 || link >= static_cast<int>(theOrgan->Tremulants.size()))
+            if (link < 0 || link >= static_cast<int>(theOrganModel->Tremulants.size()))
                 continue;
-            OrgTremulant* other = theOrgan->Tremulants[link].get();
+            OrgTremulant* other = theOrganModel->Tremulants[link].get();
             if (other && other != this)
                 other->SetState(on);
         }
@@ -52,19 +52,19 @@ bool OrgTremulant::SetState(bool on)
 bool OrgTremulant::IsOn() const
 {
     const bool on = OrgDrawstop::IsOn();
-    if (!theOrgan)
+    if (!theOrganModel)
         return on;
     const uint32_t bit = CollectiveBit();
-    return (on || (theOrgan->CollTremulantAdd & bit)) && !(theOrgan->CollTremulantSub & bit);
+    return (on || (theOrganModel->CollTremulantAdd & bit)) && !(theOrganModel->CollTremulantSub & bit);
 }
 
 bool OrgTremulant::ResolveSounding(bool requested) const
 {
-    if (!theOrgan)
+    if (!theOrganModel)
         return requested;
     const uint32_t bit = CollectiveBit();
-    return (requested || (theOrgan->CollTremulantAdd & bit)) &&
-           !(theOrgan->CollTremulantSub & bit);
+    return (requested || (theOrganModel->CollTremulantAdd & bit)) &&
+           !(theOrganModel->CollTremulantSub & bit);
 }
 
 void OrgTremulant::SetSounding(bool sounding)

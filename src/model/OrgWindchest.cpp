@@ -1,7 +1,7 @@
 #include "model/OrgWindchest.h"
 
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
 
 #include <wx/intl.h>
@@ -91,8 +91,8 @@ void OrgWindchest::ReadDefinition(OrgIniValues& values, const wxString& section,
 
     // Every used entry must name an existing enclosure or tremulant; an organ
     // without any leaves no entry to name, so the list cannot be kept.
-    const int organEnclosures = theOrgan ? theOrgan->NumberOfEnclosures : 0;
-    const int organTremulants = theOrgan ? theOrgan->NumberOfTremulants : 0;
+    const int organEnclosures = theOrganModel ? theOrganModel->NumberOfEnclosures : 0;
+    const int organTremulants = theOrganModel ? theOrganModel->NumberOfTremulants : 0;
     if (NumberOfEnclosures > 0 && organEnclosures <= 0) {
         values.ReportError(_("Out of range: ") + section + "/" + DispKey(DK_NumberOfEnclosures));
         NumberOfEnclosures = 0;

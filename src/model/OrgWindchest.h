@@ -24,7 +24,7 @@ public:
     virtual void SpareHook(int a, int b, int c, int d);
 
     // Reads `section`; an entry that names no enclosure or tremulant of the
-    // organ (theOrgan's counts) is reported and the list is emptied.
+    // organ (theOrganModel's counts) is reported and the list is emptied.
     void ReadDefinition(OrgIniValues& values, const wxString& section,
                         const wxString& defaultName);
     void WriteDefinition(OrgIniValues& writer, const wxString& section) const;

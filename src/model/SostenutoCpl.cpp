@@ -1,7 +1,7 @@
 #include "model/SostenutoCpl.h"
 
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiCriticalSection.h"
 
@@ -13,9 +13,9 @@ namespace {
 // the seven manuals.
 OrgManual* ManualOf(const SostenutoCpl& sostenuto)
 {
-    if (theOrgan == nullptr || sostenuto.manualIndex < 0 || sostenuto.manualIndex > 6)
+    if (theOrganModel == nullptr || sostenuto.manualIndex < 0 || sostenuto.manualIndex > 6)
         return nullptr;
-    return &theOrgan->Manuals[sostenuto.manualIndex];
+    return &theOrganModel->Manuals[sostenuto.manualIndex];
 }
 
 // A manual may have up to 192 logical keys, but only the first 85 can be held
@@ -127,8 +127,8 @@ int32_t SostenutoCpl::OnStructureChange(uint32_t code, const StructureRef* first
 
 void SostenutoCpl::ReadDefinition(OrgIniValues& values, const wxString& section)
 {
-    const int firstManual = theOrgan != nullptr ? theOrgan->FirstManual : 0;
-    const int lastManual = theOrgan != nullptr ? theOrgan->LastManual : 6;
+    const int firstManual = theOrganModel != nullptr ? theOrganModel->FirstManual : 0;
+    const int lastManual = theOrganModel != nullptr ? theOrganModel->LastManual : 6;
     manualIndex = static_cast<int16_t>(
         values.ReadInteger(section, DispKey(DK_Man), firstManual, lastManual, true));
     OrgDrawstop::ReadDefinition(values, section);

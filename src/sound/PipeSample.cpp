@@ -1,6 +1,6 @@
 #include "sound/PipeSample.h"
 
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
@@ -135,7 +135,7 @@ void PipeSample::PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manu
     const size_t p = static_cast<size_t>(pipe);
     if (p >= stop.soundingMark.size() || p >= stop.voiceSlot.size())
         return;
-    const OrgFile* organ = theOrgan;
+    const OrgModel* organ = theOrganModel;
 
     // Amplitude: the three levels in percent; halvings keep the product near
     // 10000 and move into the voice's shift, which stops at 0.

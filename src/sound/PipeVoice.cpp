@@ -1,6 +1,6 @@
 #include "sound/PipeVoice.h"
 
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 
@@ -32,7 +32,7 @@ bool ParsePipeRef(const wxString& text, int& manual, int& stop, int& pipe, bool 
     std::sscanf(rest.c_str(), "%d:%d:%d", &manual, &stop, &pipe);
     if (!check)
         return true;
-    const OrgFile* organ = theOrgan;
+    const OrgModel* organ = theOrganModel;
     if (!organ || manual < organ->FirstManual || manual > organ->LastManual || manual < 0 ||
         manual > 6)
         return false;

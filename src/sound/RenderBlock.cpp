@@ -1,6 +1,6 @@
 #include "sound/RenderBlock.h"
 
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgGlobals.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
@@ -214,7 +214,7 @@ void RenderPiece(float* output, int frames, SoundPort& port)
         Silence(output, frames);
         return;
     }
-    OrgFile* organ = theOrgan;
+    OrgModel* organ = theOrganModel;
     const int main = sound->mainPort.load(std::memory_order_relaxed);
     const bool isMain = port.index == main;
     if (isMain && organ)

@@ -5,6 +5,7 @@
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
+#include "foundation/OrgImages.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgDivisionalCoupler.h"

@@ -1,0 +1,74 @@
+#include "model/OrgModel.h"
+
+#include "model/OrgCoupler.h"
+#include "model/OrgCrescInhib.h"
+#include "model/OrgDivisionalCoupler.h"
+#include "model/OrgEnclosure.h"
+#include "model/OrgLabel.h"
+#include "model/OrgLocker.h"
+#include "model/OrgStop.h"
+#include "model/OrgTremulant.h"
+#include "model/OrgWindchest.h"
+#include "model/SostenutoCpl.h"
+#include "platform/OrgGlobals.h"
+
+#include <wx/intl.h>
+
+OrgModel* theOrganModel = nullptr;
+
+namespace {
+
+const OrgResetHook resetModel([] { theOrganModel = nullptr; });
+
+template <typename T>
+int IndexIn(const std::vector<std::unique_ptr<T>>& array, const T* element)
+{
+    for (size_t i = 0; i < array.size(); ++i)
+        if (array[i].get() == element)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+OrgModel::OrgModel()
+{
+    Crescendo.name = _("Crescendo");
+}
+
+OrgModel::~OrgModel()
+{
+    if (theOrganModel == this)
+        theOrganModel = nullptr;
+}
+
+int OrgModel::GetStopIndex(const OrgStop* stop) const
+{
+    if (!stop || stop->manualIndex < 0 || stop->manualIndex > 6)
+        return -1;
+    return IndexIn(Manuals[stop->manualIndex].stops, stop);
+}
+
+int OrgModel::GetCouplerIndex(const OrgCoupler* coupler) const
+{
+    if (!coupler || coupler->manualIndex < 0 || coupler->manualIndex > 6)
+        return -1;
+    int ordinary = 0;
+    for (const auto& element : Manuals[coupler->manualIndex].couplers) {
+        if (element.get() == coupler)
+            return ordinary;
+        if (element && element->number >= 1 && element->number <= 90)
+            ++ordinary;
+    }
+    return -1;
+}
+
+int OrgModel::GetTremulantIndex(const OrgTremulant* tremulant) const
+{
+    return tremulant ? IndexIn(Tremulants, tremulant) : -1;
+}
+
+int OrgModel::GetCrescendoStep() const
+{
+    return Crescendo.value;
+}
