@@ -2,7 +2,6 @@
 // What the sound engine needs of the own ALSA output: the devices it lists
 // under "Pelmora: " and a renderer opened on one of them for an output port.
 #include "audio/AudioRenderer.h"
-#include "sound/OrgSound.h"
 
 #include <memory>
 #include <string>
@@ -28,20 +27,3 @@ std::unique_ptr<AudioRenderer> OpenAlsaOutput(uint32_t index, int32_t latencyMs,
 // Ends the stream and destroys the renderer; when it returns, the render
 // thread has left the callback for good.
 void CloseAlsaOutput(std::unique_ptr<AudioRenderer>& renderer);
-
-// A port's back-end object on this back end: the renderer, rendering through
-// the engine's AudioCallback with the port as user data. Destroying it ends
-// the stream; the engine then waits for the port to leave the callback.
-class AlsaPortBackend : public SoundBackendObject {
-public:
-    explicit AlsaPortBackend(std::unique_ptr<AudioRenderer> renderer) : renderer_(std::move(renderer)) {}
-    ~AlsaPortBackend() override { CloseAlsaOutput(renderer_); }
-    AudioRenderer& Renderer() { return *renderer_; }
-
-private:
-    std::unique_ptr<AudioRenderer> renderer_;
-};
-
-// Opens `port` on the device at `index` with the latency in ms; null when the
-// device cannot be opened (the port stays closed).
-std::unique_ptr<AlsaPortBackend> OpenAlsaPort(uint32_t index, int32_t latencyMs, SoundPort& port);

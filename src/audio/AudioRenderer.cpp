@@ -1,7 +1,6 @@
 #include "audio/AudioRenderer.h"
 
 #include "platform/AlsaPcm.h"
-#include "sound/OrgSound.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,7 +41,7 @@ void TryRealtimePriority()
 
 } // namespace
 
-AudioRenderer::AudioRenderer() : callback_(&AudioCallback) {}
+AudioRenderer::AudioRenderer() = default;
 
 AudioRenderer::~AudioRenderer()
 {
@@ -254,7 +253,8 @@ void AudioRenderer::Fill()
         // The engine leaves the block unwritten while its port is not active.
         std::memset(block, 0, sizeof block);
         try {
-            callback_(block, nullptr, kEngineBlockFrames, 0.0, 0, callbackContext_);
+            if (callback_)
+                callback_(block, nullptr, kEngineBlockFrames, 0.0, 0, callbackContext_);
         } catch (...) {
             std::memset(block, 0, sizeof block);
         }

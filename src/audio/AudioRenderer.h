@@ -30,7 +30,8 @@ public:
     void Init(const std::string& endpointId);
     // Handed unchanged to the callback as its user data (the engine's port).
     void SetCallbackContext(void* context) { callbackContext_ = context; }
-    // The engine's AudioCallback unless set otherwise. Not while streaming.
+    // Renders silence until set (the engine sets its AudioCallback). Not while
+    // streaming.
     void SetCallback(AudioRenderCallback callback) { callback_ = callback; }
 
     // 2: some mode works exclusively; 1: some mode works shared; 0: none.
@@ -71,7 +72,7 @@ private:
     bool Recovered(long error);
 
     void* callbackContext_ = nullptr;
-    AudioRenderCallback callback_;
+    AudioRenderCallback callback_ = nullptr;
     std::string endpointId_;
     std::unique_ptr<AlsaPcm> pcm_;
 

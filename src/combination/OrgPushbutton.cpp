@@ -7,11 +7,11 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
-#include "midi/OrgMidi.h"
+#include "foundation/MidiOutput.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgRedrawSink.h"
 #include "settings/MIDIListenSeam.h"
-#include "sound/OrgSound.h"
+#include "model/OrgEngineLink.h"
 
 #include <wx/dc.h>
 #include <wx/intl.h>

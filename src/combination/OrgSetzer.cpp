@@ -8,7 +8,7 @@
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
 #include "midi/MidiLcd.h"
-#include "midi/OrgMidi.h"
+#include "foundation/MidiOutput.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>

@@ -1,8 +1,6 @@
-// MIDI messages typed as text (the open and close strings, the locker's
-// messages) and the engine's small MIDI services.
-#include "sound/OrgSound.h"
+#include "foundation/MidiText.h"
 
-#include "midi/OrgMidi.h"
+#include "foundation/MidiOutput.h"
 
 #include <wx/intl.h>
 
@@ -78,11 +76,6 @@ wxString SendMidiHexText(const wxString& text, bool checkOnly)
             status = static_cast<int>(value);
         }
     }
-}
-
-wxString OrgSound::SendMidiHex(const wxString& text, bool checkOnly)
-{
-    return SendMidiHexText(text, checkOnly);
 }
 
 void MidiPanic()

@@ -339,14 +339,3 @@ void OrgAnalogBits::SendOutCommandsForEvent(const wxCommandEvent& event)
     }
     SendOutCommands(input);
 }
-
-void SetAnalogInputValue(int input, int value, bool post)
-{
-    if (theSound != nullptr)
-        theSound->analogBits.SetInputValue(input, value, post);
-}
-
-int GetAnalogInputValue(int input)
-{
-    return theSound != nullptr ? theSound->analogBits.GetInputValue(input) : 0;
-}

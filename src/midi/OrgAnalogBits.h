@@ -8,6 +8,8 @@
 // "Cresc SET" and "Cresc-off" are handled here too.
 //
 // The engine owns the one instance (OrgSound::analogBits). GUI thread only.
+#include "model/OrgEngineLink.h"
+
 #include <wx/event.h>
 #include <wx/string.h>
 
@@ -75,8 +77,3 @@ private:
     uint8_t current_[InputCount] = {};
     uint16_t outCmds_[InputCount][LevelCount] = {};
 };
-
-// The engine's inputs; nothing (or 0) while there is no engine. The organ's
-// enclosures call this whenever they move.
-void SetAnalogInputValue(int input, int value, bool post);
-int GetAnalogInputValue(int input);

@@ -53,6 +53,54 @@ std::vector<wxString> DecoratedNames(bool inputs)
     return DecorateMidiDeviceNames(names);
 }
 
+// The program's MIDI calls go to the manager of the moment; each does nothing
+// while there is none.
+class ManagerOutputLink final : public MidiOutputLink {
+public:
+    void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2) override
+    {
+        if (OrgMidi* midi = theMidi.load())
+            midi->SendShortFirst(status, data1, data2);
+    }
+    void SendFeedback(int16_t code, bool on) override
+    {
+        if (OrgMidi* midi = theMidi.load())
+            midi->SendFeedback(code, on);
+    }
+    void SendShort(uint8_t status, uint8_t data1, uint8_t data2) override
+    {
+        if (OrgMidi* midi = theMidi.load())
+            midi->SendShort(status, data1, data2);
+    }
+    bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2) override
+    {
+        OrgMidi* midi = theMidi.load();
+        return midi && midi->TrySendShort(status, data1, data2);
+    }
+    void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2) override
+    {
+        if (OrgMidi* midi = theMidi.load())
+            midi->SendShortNow(status, data1, data2);
+    }
+    void SuspendInput() override
+    {
+        if (OrgMidi* midi = theMidi.load())
+            midi->Suspend();
+    }
+    void ResumeInput() override
+    {
+        if (OrgMidi* midi = theMidi.load())
+            midi->Resume();
+    }
+    int OutputDeviceCount() override
+    {
+        OrgMidi* midi = theMidi.load();
+        return midi ? midi->OutputDeviceCount() : 0;
+    }
+};
+
+ManagerOutputLink managerOutputLink;
+
 } // namespace
 
 void OrgMidiTimer::Notify()
@@ -69,6 +117,7 @@ void OrgMidiTimer::Notify()
 OrgMidi::OrgMidi(bool startTimer)
 {
     theMidi.store(this);
+    SetMidiOutputLink(&managerOutputLink);
     RefreshInputList();
     RefreshOutputList();
     timer_ = std::make_unique<OrgMidiTimer>(*this);
@@ -362,54 +411,6 @@ unsigned OrgMidi::WaitingInputWords() const
     for (const auto& ring : inputRings_)
         count += ring->Count();
     return static_cast<unsigned>(count);
-}
-
-void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2)
-{
-    if (OrgMidi* midi = theMidi.load())
-        midi->SendShortFirst(status, data1, data2);
-}
-
-void SendFeedback(int16_t code, bool on)
-{
-    if (OrgMidi* midi = theMidi.load())
-        midi->SendFeedback(code, on);
-}
-
-void SendShort(uint8_t status, uint8_t data1, uint8_t data2)
-{
-    if (OrgMidi* midi = theMidi.load())
-        midi->SendShort(status, data1, data2);
-}
-
-bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2)
-{
-    OrgMidi* midi = theMidi.load();
-    return midi && midi->TrySendShort(status, data1, data2);
-}
-
-void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2)
-{
-    if (OrgMidi* midi = theMidi.load())
-        midi->SendShortNow(status, data1, data2);
-}
-
-void SuspendMidiInput()
-{
-    if (OrgMidi* midi = theMidi.load())
-        midi->Suspend();
-}
-
-void ResumeMidiInput()
-{
-    if (OrgMidi* midi = theMidi.load())
-        midi->Resume();
-}
-
-int MidiOutputDeviceCount()
-{
-    OrgMidi* midi = theMidi.load();
-    return midi ? midi->OutputDeviceCount() : 0;
 }
 
 void DrainMidiInput()

@@ -16,6 +16,7 @@
 // Words: status byte in bits 0..7, first data byte in 8..15, second in 16..23.
 // Marker words put into the input queue: 0xFFFF input time-out, 0x1FFFF
 // overrun of the burst ring, 0x2FFFF traffic jam.
+#include "foundation/MidiOutput.h"
 #include "foundation/OrgPendingFlag.h"
 #include "foundation/OrgSpscRing.h"
 #include "midi/OrgIntQueue.h"
@@ -225,17 +226,6 @@ private:
 // The manager, or null before the engine made it and after its shutdown.
 extern std::atomic<OrgMidi*> theMidi;
 
-// The calls of the program's manager for the rest of the program (the organ's
-// key echo and lamps, the Setzer's number, the engine's panic and suspension).
-// Each does nothing (answers 0 or false) while no manager exists.
-void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2);
-void SendFeedback(int16_t code, bool on);
-void SendShort(uint8_t status, uint8_t data1, uint8_t data2);
-bool TrySendShort(uint8_t status, uint8_t data1, uint8_t data2);
-void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2);
-void SuspendMidiInput();
-void ResumeMidiInput();
-int MidiOutputDeviceCount();
 
 // The frame's entry for EVT_ORG_MIDI_INPUT; nothing without a manager.
 void DrainMidiInput();

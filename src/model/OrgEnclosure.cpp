@@ -3,14 +3,13 @@
 #include "app/OrgFrameLink.h"
 #include "console/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
-#include "midi/OrgAnalogBits.h"
 #include "foundation/MidiFunctionName.h"
 #include "model/OrgControlHooks.h"
 #include "settings/MIDIListenSeam.h"
-#include "sound/OrgSound.h"
+#include "model/OrgEngineLink.h"
 
 #include <wx/app.h>
 #include <wx/brush.h>
@@ -80,14 +79,14 @@ void OrgEnclosure::SetValue(int32_t v)
 bool OrgEnclosure::IsVisible() const
 {
     return displayed && !IsConsoleCompactView() && ShowEnclosurePedals() &&
-           !(theOrgan != nullptr && theOrgan->NoCPanel);
+           !(theOrganModel != nullptr && theOrganModel->NoCPanel);
 }
 
 void OrgEnclosure::UpdateRect()
 {
     // The pedals form one row centred on the console; 64-bit arithmetic keeps
     // a wild section number from overflowing.
-    const int64_t consoleWidth = theOrgan != nullptr ? theOrgan->DispScreenSizeHoriz : 0;
+    const int64_t consoleWidth = theOrganModel != nullptr ? theOrganModel->DispScreenSizeHoriz : 0;
     const int64_t rowWidth = EnclosureRowWidth();
     const int64_t x = (consoleWidth + 6 - rowWidth) / 2 + int64_t(Pitch) * (int64_t(number) - 1);
     rect.x = static_cast<int16_t>(x);
@@ -167,8 +166,7 @@ bool OrgEnclosure::EditMidiSettings()
     if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->UpdateEnclosureMeters();
     // The engine copies the routing when it opens.
-    if (theSound != nullptr)
-        theSound->RestartSound();
+    RestartSound();
     return true;
 }
 

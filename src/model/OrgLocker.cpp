@@ -2,13 +2,13 @@
 
 #include "app/ShowErrorBox.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgDivisionalCoupler.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
-#include "sound/OrgSound.h"
+#include "foundation/MidiText.h"
 
 #include <wx/intl.h>
 
@@ -43,7 +43,7 @@ bool OrgLocker::SetState(bool on)
     PostRedraw();
     if (on)
         return false;
-    if (theOrgan == nullptr)
+    if (theOrganModel == nullptr)
         return true;
     if (!unlockText.empty()) {
         const wxString error = SendMidiHexText(unlockText, false);
@@ -57,7 +57,7 @@ bool OrgLocker::SetState(bool on)
 
 void OrgLocker::ApplyPendingStates()
 {
-    OrgFile& organ = *theOrgan;
+    OrgModel& organ = *theOrganModel;
     for (int m = organ.FirstManual; m <= organ.LastManual; ++m) {
         if (m < 0 || m > 6)
             continue;

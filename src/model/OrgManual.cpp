@@ -3,15 +3,15 @@
 #include "combination/OrgRegSet.h"
 #include "console/KeyboardDrawing.h"
 #include "console/ConsolePanelLink.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/MidiCriticalSection.h"
-#include "midi/OrgMidi.h"
+#include "foundation/MidiOutput.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
 #include "model/SostenutoCpl.h"
-#include "sound/OrgSound.h"
+#include "model/OrgEngineLink.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ int ShortOctaveNote(int note, int& velocity)
 {
     // The engine's copy: this runs on the MIDI input thread, while the GUI
     // thread may change the setting.
-    const int mode = theSound ? theSound->shortOctave.load(std::memory_order_relaxed) : 0;
+    const int mode = ShortOctaveMode();
     if (mode == 1) {
         // Starting with E: 42 plays C and 44 plays D.
         if (note == 42)
@@ -96,7 +96,7 @@ bool OrgManual::IsVisible() const
         return false;
     if (const ConsolePanelLink* panel = GetConsolePanelLink(); panel && !panel->AreManualsShown())
         return false;
-    return !(theOrgan && theOrgan->NoCPanel);
+    return !(theOrganModel && theOrganModel->NoCPanel);
 }
 
 int32_t OrgManual::OnStructureChange(uint32_t code, const StructureRef* first,
@@ -179,8 +179,8 @@ void OrgManual::ApplyKey(int note, int velocity, bool coupled, OrgCoupler* viaCo
         // A coupled key goes no further than this manual: coupling is one
         // level deep, so no cycle of couplers can recurse.
     } else {
-        if (theOrgan && theOrgan->Sostenuto) {
-            SostenutoCpl& sostenuto = *theOrgan->Sostenuto;
+        if (theOrganModel && theOrganModel->Sostenuto) {
+            SostenutoCpl& sostenuto = *theOrganModel->Sostenuto;
             if (sostenuto.manualIndex == manualIndex &&
                 (sostenuto.state & OrgDrawstop::StateSounding) && sostenuto.FilterKey(key, on))
                 return;
@@ -197,10 +197,10 @@ void OrgManual::ApplyKey(int note, int velocity, bool coupled, OrgCoupler* viaCo
             else
                 coupler->CoupleKey(note, velocity);
         }
-        if (theOrgan) {
-            if (OrgCoupler* bass = theOrgan->BassCoupler.get(); bass && bass->manualIndex == manualIndex)
+        if (theOrganModel) {
+            if (OrgCoupler* bass = theOrganModel->BassCoupler.get(); bass && bass->manualIndex == manualIndex)
                 TrackCoupler(*bass, LowestHeldKey(), velocity);
-            if (OrgCoupler* discant = theOrgan->DiscantCoupler.get();
+            if (OrgCoupler* discant = theOrganModel->DiscantCoupler.get();
                 discant && discant->manualIndex == manualIndex)
                 TrackCoupler(*discant, HighestHeldKey(), velocity);
         }

@@ -5,7 +5,7 @@
 #include "app/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiCriticalSection.h"
@@ -13,7 +13,7 @@
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
 #include "settings/MIDIListenSeam.h"
-#include "sound/OrgSound.h"
+#include "model/OrgEngineLink.h"
 
 #include <algorithm>
 
@@ -55,7 +55,7 @@ bool Stopped(const OrgIniValues& values)
 // that destination and shift. False when the user stopped the load.
 bool AddAutomaticCouplers(OrgManual& manual, OrgIniValues& values)
 {
-    if (theOrgan == nullptr)
+    if (theOrganModel == nullptr)
         return true;
     // Only the definition couplers suppress an automatic one.
     const size_t definitionCouplers = manual.couplers.size();
@@ -67,7 +67,7 @@ bool AddAutomaticCouplers(OrgManual& manual, OrgIniValues& values)
         return false;
     };
     static const int shifts[3] = {-12, 0, 12};
-    for (int d = theOrgan->FirstManual; d <= theOrgan->LastManual; ++d) {
+    for (int d = theOrganModel->FirstManual; d <= theOrganModel->LastManual; ++d) {
         for (int shift : shifts) {
             if ((shift == 0 && d == manual.manualIndex) || defined(d, shift))
                 continue;
@@ -176,7 +176,7 @@ void OrgManual::ReadDefinition(OrgIniValues& values, const wxString& section)
             return;
     }
 
-    const int organTremulants = theOrgan != nullptr ? theOrgan->NumberOfTremulants : 0;
+    const int organTremulants = theOrganModel != nullptr ? theOrganModel->NumberOfTremulants : 0;
     tremulantCount = 0;
     std::fill(std::begin(tremulants), std::end(tremulants), int16_t{0});
     for (int i = 1; i <= tremulantTotal; ++i) {
@@ -286,10 +286,10 @@ bool OrgManual::EditMidiSettings()
         MidiLock lock;
         midiLowNote = static_cast<int16_t>(low);
         midiHighNote = static_cast<int16_t>(high);
-        if (theOrgan != nullptr)
-            for (int m = std::max(0, int{theOrgan->FirstManual});
-                 m <= std::min(6, int{theOrgan->LastManual}); ++m) {
-                OrgManual& other = theOrgan->Manuals[m];
+        if (theOrganModel != nullptr)
+            for (int m = std::max(0, int{theOrganModel->FirstManual});
+                 m <= std::min(6, int{theOrganModel->LastManual}); ++m) {
+                OrgManual& other = theOrganModel->Manuals[m];
                 if (other.midiInput == midiInput) {
                     other.midiLowNote = midiLowNote;
                     other.midiHighNote = midiHighNote;
@@ -300,8 +300,7 @@ bool OrgManual::EditMidiSettings()
         g_orgConfig->SetMidiMin(function, low);
         g_orgConfig->SetMidiMax(function, high);
     }
-    if (theSound != nullptr)
-        theSound->RestartSound();
+    RestartSound();
     return true;
 }
 

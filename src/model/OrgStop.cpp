@@ -2,13 +2,13 @@
 
 #include "console/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
 #include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
 #include "settings/ControlDialogSeam.h"
-#include "sound/PipeSample.h"
+#include "model/OrgEngineLink.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -69,23 +69,23 @@ bool OrgStop::IsVisible() const
 
 OrgManual* OrgStop::Manual() const
 {
-    if (!theOrgan || manualIndex < 0 || manualIndex > 6)
+    if (!theOrganModel || manualIndex < 0 || manualIndex > 6)
         return nullptr;
-    return &theOrgan->Manuals[manualIndex];
+    return &theOrganModel->Manuals[manualIndex];
 }
 
 PipeSample* OrgStop::SampleOf(int pipe) const
 {
-    if (!theOrgan || pipe < 0 || pipe >= NumberOfLogicalPipes)
+    if (!theOrganModel || pipe < 0 || pipe >= NumberOfLogicalPipes)
         return nullptr;
     const size_t p = static_cast<size_t>(pipe);
     // Lists that a failed read left at another size are not trusted beyond their end.
     if (p >= sampleIndex.size() || p >= soundingMark.size() || p >= voiceSlot.size())
         return nullptr;
     const int32_t index = sampleIndex[p];
-    if (index < 0 || static_cast<size_t>(index) >= theOrgan->SampleTable.size())
+    if (index < 0 || static_cast<size_t>(index) >= theOrganModel->SampleTable.size())
         return nullptr;
-    return theOrgan->SampleTable[static_cast<size_t>(index)];
+    return theOrganModel->SampleTable[static_cast<size_t>(index)];
 }
 
 bool OrgStop::HasSample(int pipe) const
@@ -123,15 +123,15 @@ bool OrgStop::IsOn() const
 
 bool OrgStop::ResolveSounding(bool requested) const
 {
-    if (!theOrgan || manualIndex < 0 || manualIndex > 6)
+    if (!theOrganModel || manualIndex < 0 || manualIndex > 6)
         return requested;
-    const int index = theOrgan->GetStopIndex(this);
+    const int index = theOrganModel->GetStopIndex(this);
     // Positions from 64 on have no bit in the masks.
     if (index < 0 || index >= 64)
         return requested;
     const uint64_t bit = uint64_t(1) << index;
-    const bool add = (theOrgan->CollStopAdd[manualIndex] & bit) != 0;
-    const bool sub = (theOrgan->CollStopSub[manualIndex] & bit) != 0;
+    const bool add = (theOrganModel->CollStopAdd[manualIndex] & bit) != 0;
+    const bool sub = (theOrganModel->CollStopSub[manualIndex] & bit) != 0;
     return (requested || add) && !sub;
 }
 
@@ -157,21 +157,21 @@ void OrgStop::SetSounding(bool on)
         if (!sample)
             continue;
         if (on) {
-            sample->PlayPipe(64, pipe, *this, *manual);
+            PlayPipe(*sample, 64, pipe, *this, *manual);
             continue;
         }
-        sample->PlayPipe(0, pipe, *this, *manual);
+        PlayPipe(*sample, 0, pipe, *this, *manual);
         for (int retry = 0; retry < MaxReleaseRetries && soundingMark[static_cast<size_t>(pipe)] > 0;
              ++retry) {
             sample = SampleOf(pipe);
             if (!sample)
                 break;
-            sample->PlayPipe(0, pipe, *this, *manual);
+            PlayPipe(*sample, 0, pipe, *this, *manual);
         }
     }
     if (SinglePipe)
         if (PipeSample* sample = SampleOf(0))
-            sample->PlayPipe(velocity, 0, *this, *manual);
+            PlayPipe(*sample, velocity, 0, *this, *manual);
 }
 
 bool OrgStop::PlayKeyPipe(int pipe, int velocity)
@@ -182,7 +182,7 @@ bool OrgStop::PlayKeyPipe(int pipe, int velocity)
         PipeSample* sample = SampleOf(pipe);
         OrgManual* manual = Manual();
         if (sample && manual)
-            sample->PlayPipe(velocity, pipe, *this, *manual);
+            PlayPipe(*sample, velocity, pipe, *this, *manual);
     }
     return velocity != 0;
 }
@@ -330,7 +330,7 @@ void OrgStop::RewritePipeRefs(uint32_t code, const StructureRef& first, const St
 void OrgStop::ReadDefinition(OrgIniValues& values, const wxString& section)
 {
     OrgStopCommon::ReadDefinition(values, section,
-                                  theOrgan ? theOrgan->NumberOfWindchestGroups : 0);
+                                  theOrganModel ? theOrganModel->NumberOfWindchestGroups : 0);
     if (!values.errorText.empty())
         return;
     const size_t pipes = static_cast<size_t>(std::max<int>(NumberOfLogicalPipes, 0));
@@ -360,9 +360,9 @@ void OrgStop::WriteSettings(OrgIniValues& writer, bool overBase) const
 uint64_t OrgStop::GetSampleFilesSize() const
 {
     wxString folder;
-    if (theOrgan)
-        folder = theOrgan->DispositionPath.empty() ? theOrgan->DispositionFile.GetPath()
-                                                   : wxFileName(theOrgan->DispositionPath).GetPath();
+    if (theOrganModel)
+        folder = theOrganModel->DispositionPath.empty() ? theOrganModel->DispositionFile.GetPath()
+                                                   : wxFileName(theOrganModel->DispositionPath).GetPath();
     auto sizeOf = [](const wxString& path) -> uint64_t {
         if (path.empty() || !wxFileName::FileExists(path))
             return 0;

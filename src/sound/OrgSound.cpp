@@ -4,8 +4,9 @@
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
-#include "midi/OrgMidi.h"
+#include "foundation/MidiOutput.h"
 #include "model/OrgControlHooks.h"
+#include "sound/PipeSample.h"
 #include "sound/RenderBlock.h"
 #include "sound/VstHost.h"
 #include "sound/WavRecording.h"
@@ -233,28 +234,76 @@ int32_t GetFineTunePitchDelta()
     return fineTunePitchDelta_.load(std::memory_order_relaxed);
 }
 
-int32_t MidiGroupWord(int function)
-{
-    if (!theSound || function < 0 || function >= 48)
-        return 0;
-    return theSound->midiGroups[function].load(std::memory_order_relaxed);
-}
+namespace {
 
-void SetMidiGroupWord(int function, int32_t word)
-{
-    if (theSound && function >= 0 && function < 48)
-        theSound->midiGroups[function].store(word, std::memory_order_relaxed);
-}
+// The engine's answers to the organ's controls, for the engine of the moment.
+class EngineLink final : public OrgEngineLink {
+public:
+    int32_t MidiGroupWord(int function) override
+    {
+        if (!theSound || function < 0 || function >= 48)
+            return 0;
+        return theSound->midiGroups[function].load(std::memory_order_relaxed);
+    }
 
-int32_t ManualMidiOutWord(int input)
-{
-    if (!theSound || input < 1 || input > 6)
-        return 0;
-    return theSound->manualMidiOut[input - 1].load(std::memory_order_relaxed);
-}
+    void SetMidiGroupWord(int function, int32_t word) override
+    {
+        if (theSound && function >= 0 && function < 48)
+            theSound->midiGroups[function].store(word, std::memory_order_relaxed);
+    }
 
-void SetManualMidiOutWord(int input, int32_t word)
+    int32_t ManualMidiOutWord(int input) override
+    {
+        if (!theSound || input < 1 || input > 6)
+            return 0;
+        return theSound->manualMidiOut[input - 1].load(std::memory_order_relaxed);
+    }
+
+    void SetManualMidiOutWord(int input, int32_t word) override
+    {
+        if (theSound && input >= 1 && input <= 6)
+            theSound->manualMidiOut[input - 1].store(word, std::memory_order_relaxed);
+    }
+
+    int ShortOctaveMode() override
+    {
+        return theSound ? theSound->shortOctave.load(std::memory_order_relaxed) : 0;
+    }
+
+    void RestartSound() override
+    {
+        if (theSound)
+            theSound->RestartSound();
+    }
+
+    void SetAnalogInputValue(int input, int value, bool post) override
+    {
+        if (theSound)
+            theSound->analogBits.SetInputValue(input, value, post);
+    }
+
+    int GetAnalogInputValue(int input) override
+    {
+        return theSound ? theSound->analogBits.GetInputValue(input) : 0;
+    }
+
+    void PlayPipe(PipeSample& sample, int velocity, int pipe, OrgStop& stop,
+                  OrgManual& manual) override
+    {
+        sample.PlayPipe(velocity, pipe, stop, manual);
+    }
+};
+
+EngineLink engineLink;
+
+// Installed with the engine's code, before any engine can exist.
+struct InstallEngineLink {
+    InstallEngineLink() { SetOrgEngineLink(&engineLink); }
+} installEngineLink;
+
+} // namespace
+
+wxString OrgSound::SendMidiHex(const wxString& text, bool checkOnly)
 {
-    if (theSound && input >= 1 && input <= 6)
-        theSound->manualMidiOut[input - 1].store(word, std::memory_order_relaxed);
+    return SendMidiHexText(text, checkOnly);
 }

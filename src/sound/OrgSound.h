@@ -10,10 +10,12 @@
 // `poolLock` together. Flags, counters, peaks and list heads are shared with
 // the audio threads without a lock, hence atomic (relaxed unless noted).
 #include "midi/OrgAnalogBits.h"
+#include "model/OrgEngineLink.h"
 #include "sound/PipeVoice.h"
 #include "sound/ProcessorPool.h"
 #include "sound/ReverbModel.h"
 #include "sound/TremulantModulation.h"
+#include "foundation/MidiText.h"
 #include "foundation/OrgSpscRing.h"
 
 #include <wx/string.h>
@@ -268,12 +270,6 @@ int32_t GetFineTuneCents();
 void SetFineTuneCents(int32_t cents);
 int32_t GetFineTunePitchDelta();
 
-// The engine's routing words; 0 (and nothing stored) without an engine or for
-// an index outside the tables. Functions 0..47; manual MIDI inputs 1..6.
-int32_t MidiGroupWord(int function);
-void SetMidiGroupWord(int function, int32_t word);
-int32_t ManualMidiOutWord(int input);
-void SetManualMidiOutWord(int input, int32_t word);
 
 // The audio callback of every port (RtAudio's signature; user data is the
 // SoundPort). Renders in pieces of at most 1024 frames; always answers 0.
@@ -291,10 +287,3 @@ void DrainAudioNotices();
 using RenderFunction = int (*)(float* output, unsigned frames, SoundPort& port);
 void SetRenderFunction(RenderFunction render);
 
-// What OrgSound::SendMidiHex does; needs no engine.
-wxString SendMidiHexText(const wxString& text, bool checkOnly);
-
-// All Notes Off at once on every channel; input handling off and on again.
-void MidiPanic();
-void SuspendMidi();
-void ResumeMidi();

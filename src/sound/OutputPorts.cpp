@@ -2,8 +2,8 @@
 // to four ports on them, closing and reopening them.
 #include "sound/OrgSound.h"
 
-#include "audio/AlsaOutput.h"
-#include "files/OrgFile.h"
+#include "sound/AlsaPort.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgTrace.h"
@@ -340,10 +340,10 @@ bool OrgSound::RestartSound()
     if (oldVolume == 0)
         volume = 0;
     organSounding = sounding;
-    if (theOrgan) {
+    if (theOrganModel) {
         organSounding = true;
         // A tremulant that is on starts its modulation afresh.
-        for (const auto& tremulant : theOrgan->Tremulants)
+        for (const auto& tremulant : theOrganModel->Tremulants)
             if (tremulant && tremulant->IsOn()) {
                 tremulant->SetState(false);
                 tremulant->SetState(true);

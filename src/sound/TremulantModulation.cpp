@@ -1,6 +1,6 @@
 #include "sound/TremulantModulation.h"
 
-#include "midi/OrgMidi.h"
+#include "foundation/MidiOutput.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"

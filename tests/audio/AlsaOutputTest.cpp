@@ -1,7 +1,7 @@
 // The own output on real libasound, with no sound card: the test writes an
 // ALSA configuration of its own with a file PCM, a plug PCM that only takes
 // 48000 Hz 16-bit, and a JACK PCM.
-#include "audio/AlsaOutput.h"
+#include "sound/AlsaPort.h"
 #include "audio/AlsaTestConfig.h"
 #include "audio/AudioEndpointList.h"
 #include "app/OrgEventReceivers.h"
