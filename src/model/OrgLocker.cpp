@@ -1,6 +1,6 @@
 #include "model/OrgLocker.h"
 
-#include "app/ShowErrorBox.h"
+#include "foundation/ShowErrorBox.h"
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
