@@ -5,7 +5,7 @@
 #include "console/OrgFrameMeters.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
-#include "midi/MidiLcd.h"
+#include "foundation/MidiLcd.h"
 #include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"
 

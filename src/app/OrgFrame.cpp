@@ -18,7 +18,7 @@
 #include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "midi/MidiLcd.h"
+#include "foundation/MidiLcd.h"
 #include "app/MidiLogDlg.h"
 #include "model/OrgEnclosure.h"
 #include "sound/OrgSound.h"

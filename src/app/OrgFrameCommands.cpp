@@ -20,7 +20,7 @@
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgPrompt.h"
 #include "intonation/OrgTune.h"
-#include "midi/MidiLcd.h"
+#include "foundation/MidiLcd.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgEnclosure.h"

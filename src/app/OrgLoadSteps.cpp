@@ -13,7 +13,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgUtil.h"
-#include "midi/MidiLcd.h"
+#include "foundation/MidiLcd.h"
 #include "sound/OrgSound.h"
 
 #include <wx/filename.h>

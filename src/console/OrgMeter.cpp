@@ -7,7 +7,7 @@
 #include "console/OrgMousePosition.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
-#include "midi/OrgAnalogBits.h"
+#include "sound/OrgAnalogBits.h"
 
 #include <wx/dcclient.h>
 #include <wx/font.h>

@@ -9,7 +9,7 @@
 // group lock, then `poolLock`; PlayPipe never holds a group lock and
 // `poolLock` together. Flags, counters, peaks and list heads are shared with
 // the audio threads without a lock, hence atomic (relaxed unless noted).
-#include "midi/OrgAnalogBits.h"
+#include "sound/OrgAnalogBits.h"
 #include "model/OrgEngineLink.h"
 #include "sound/PipeVoice.h"
 #include "sound/ProcessorPool.h"

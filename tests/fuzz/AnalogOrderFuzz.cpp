@@ -3,7 +3,7 @@
 // same order and is written again unchanged.
 #include "FuzzSupport.h"
 
-#include "midi/OrgAnalogBits.h"
+#include "sound/OrgAnalogBits.h"
 
 #include <wx/string.h>
 

@@ -4,7 +4,7 @@
 #include "MidiTestSupport.h"
 
 #include "app/OrgEvents.h"
-#include "midi/MidiLcd.h"
+#include "foundation/MidiLcd.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgRedrawSink.h"
 #include "model/OrgStop.h"

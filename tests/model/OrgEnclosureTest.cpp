@@ -8,7 +8,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
-#include "midi/OrgAnalogBits.h"
+#include "sound/OrgAnalogBits.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgEnclosure.h"

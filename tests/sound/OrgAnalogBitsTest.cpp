@@ -1,7 +1,7 @@
 // The analog inputs: their settings, order texts, MIDI bits, the five MIDI
 // functions they handle, the values they apply to the organ and the output
 // commands they send through the real MIDI manager.
-#include "midi/OrgAnalogBits.h"
+#include "sound/OrgAnalogBits.h"
 #include "app/OrgEventReceivers.h"
 #include "app/OrgEvents.h"
 #include "app/OrgFrameLink.h"

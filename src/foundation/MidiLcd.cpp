@@ -1,8 +1,8 @@
-#include "midi/MidiLcd.h"
+#include "foundation/MidiLcd.h"
 
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
-#include "midi/OrgMidi.h"
+#include "foundation/MidiOutput.h"
 
 #include <cstdint>
 #include <cstring>

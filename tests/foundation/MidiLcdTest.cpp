@@ -1,6 +1,6 @@
 // The LCD and seven-segment protocol, read back from the real MIDI manager's
 // output over fake ports.
-#include "midi/MidiLcd.h"
+#include "foundation/MidiLcd.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "support/FakeMidiPorts.h"

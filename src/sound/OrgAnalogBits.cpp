@@ -1,13 +1,13 @@
-#include "midi/OrgAnalogBits.h"
+#include "sound/OrgAnalogBits.h"
 
 #include "app/OrgEventReceivers.h"
 #include "app/OrgEvents.h"
 #include "app/OrgFrameLink.h"
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgUtil.h"
-#include "midi/OrgMidi.h"
+#include "foundation/MidiOutput.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgRedrawSink.h"
 #include "sound/OrgSound.h"
@@ -70,7 +70,7 @@ int LevelOf(int value)
 }
 
 // Posts the crescendo change once until the organ re-evaluates its stops.
-void PostCrescendoChanged(OrgFile& organ)
+void PostCrescendoChanged(OrgModel& organ)
 {
     if (organ.CrescendoApplyPending.exchange(true))
         return;
@@ -223,7 +223,7 @@ void OrgAnalogBits::HandleMidiEvent(int status, int data1, int value)
 
     // The same message may be bound to several functions: each is tested.
     const int code = key;
-    OrgFile* organ = theOrgan;
+    OrgModel* organ = theOrganModel;
     if (code == MidiGroupWord(FnCrescSet))
         PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_CRESCENDO_APPLY);
     if (organ != nullptr && code == MidiGroupWord(FnCrescOff)) {
@@ -263,7 +263,7 @@ void OrgAnalogBits::SetInputValue(int input, int value, bool post)
     // The volume meter passes more than 255 for its loudest volumes: held at
     // the top level rather than wrapped round to the bottom.
     current_[input] = static_cast<uint8_t>(std::clamp(value, 0, 255));
-    OrgFile* organ = theOrgan;
+    OrgModel* organ = theOrganModel;
     if (input == CrescendoInput) {
         if (organ != nullptr) {
             organ->Crescendo.value = (32 * current_[input] + 64) >> 7;
@@ -321,9 +321,9 @@ void OrgAnalogBits::SendOutCommandsForEvent(const wxCommandEvent& event)
     const wxEventType type = event.GetEventType();
     int input = -1;
     if (type == EVT_ORG_CRESCENDO_CHANGED) {
-        if (theOrgan == nullptr)
+        if (theOrganModel == nullptr)
             return;
-        theOrgan->UpdateAllSounding();
+        theOrganModel->UpdateAllSounding();
         input = CrescendoInput;
     } else if (type == EVT_ORG_MAIN_VOLUME) {
         input = VolumeInput;
