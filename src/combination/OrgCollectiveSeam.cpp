@@ -1,13 +1,13 @@
 #include "combination/OrgCollectiveSeam.h"
 
-#include "files/OrgFile.h"
+#include "combination/OrgCombinationModel.h"
 #include "foundation/OrgGlobals.h"
 
 namespace {
 
 class CombinationCollectives : public OrgCollectiveSeam {
 public:
-    void UpdateCollectives(OrgFile& organ) override { organ.RecomputeCollectives(); }
+    void UpdateCollectives(OrgCombinationModel& organ) override { organ.RecomputeCollectives(); }
 };
 
 CombinationCollectives ownUpdater;

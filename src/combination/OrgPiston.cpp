@@ -2,7 +2,7 @@
 
 #include "combination/OrgRegSet.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "combination/OrgCombinationModel.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgControlHooks.h"
@@ -22,9 +22,9 @@ constexpr int MaxKindText = 4096;
 // The organ's pistons in array order, for the drawstops' relighting.
 void ForEachPiston(const std::function<void(OrgPistonLink&)>& visit)
 {
-    if (theOrgan == nullptr)
+    if (theOrganCombination == nullptr)
         return;
-    for (auto& piston : theOrgan->Pistons)
+    for (auto& piston : theOrganCombination->Pistons)
         if (piston)
             visit(*piston);
 }
@@ -70,7 +70,7 @@ int OrgPiston::GetTargetKind() const
 
 OrgDrawstop* OrgPiston::GetTarget()
 {
-    OrgFile* organ = theOrgan;
+    OrgCombinationModel* organ = theOrganCombination;
     if (organ == nullptr)
         return nullptr;
     switch (GetTargetKind()) {
@@ -204,7 +204,7 @@ void OrgPiston::ReadDefinition(OrgIniValues& reader, const wxString& section)
 {
     const wxString typeKey = DispKey(DK_ObjectType);
     kindText = reader.ReadString(section, typeKey, MaxKindText, true).Upper();
-    OrgFile* organ = theOrgan;
+    OrgCombinationModel* organ = theOrganCombination;
     const int first = organ != nullptr ? organ->FirstManual : 0;
     const int last = organ != nullptr ? organ->LastManual : -1;
     const wxString objectKey = DispKey(DK_ObjectNumber);

@@ -4,7 +4,7 @@
 #include "combination/OrgCombinationHooks.h"
 #include "console/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "combination/OrgCombinationModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiOutput.h"
@@ -35,12 +35,12 @@ wxString LayoutKey(int row, int layout)
 
 int ExtraButtonRows()
 {
-    return theOrgan != nullptr ? theOrgan->DispExtraButtonRows : 0;
+    return theOrganCombination != nullptr ? theOrganCombination->DispExtraButtonRows : 0;
 }
 
 int ButtonColumns()
 {
-    return theOrgan != nullptr ? theOrgan->DispButtonCols : 0;
+    return theOrganCombination != nullptr ? theOrganCombination->DispButtonCols : 0;
 }
 
 } // namespace
@@ -59,7 +59,7 @@ OrgPushbutton::~OrgPushbutton() = default;
 OrgPixel OrgPushbutton::CellToPixel(int cellRow, int cellColumn) const
 {
     const OrgButtonGrid& grid = CombinationHooks().grid;
-    const OrgFile* organ = theOrgan;
+    const OrgCombinationModel* organ = theOrganCombination;
     const bool noCPanel = organ != nullptr && organ->NoCPanel;
     const bool noIMB = organ != nullptr && organ->NoIMB;
     OrgPixel p;
@@ -102,7 +102,7 @@ OrgCell OrgPushbutton::PixelToCell(int x, int y) const
         return false;
     };
     OrgCell cell;
-    if (theOrgan == nullptr || !theOrgan->NoCPanel)
+    if (theOrganCombination == nullptr || !theOrganCombination->NoCPanel)
         for (int r = 0; r < ManualRowsScanned; ++r)
             if (hit(r, cell))
                 return cell;
@@ -141,7 +141,7 @@ bool OrgPushbutton::IsVisible() const
     if (!displayed || rect.x <= 0 || rect.y <= 0)
         return false;
     // Without the manual pistons only the extra rows are shown.
-    return theOrgan == nullptr || !theOrgan->NoIMB || row >= ExtraRowBase;
+    return theOrganCombination == nullptr || !theOrganCombination->NoIMB || row >= ExtraRowBase;
 }
 
 bool OrgPushbutton::CheckPositionConflict(bool quiet)
@@ -167,8 +167,8 @@ bool OrgPushbutton::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
         if (const auto& restore = CombinationHooks().restoreBackground)
             restore(*dc, r);
         const int image = 2 * (std::clamp<int>(imageNum, 1, 14) - 1) + (lit ? 1 : 0);
-        if (theOrgan != nullptr && theOrgan->ButtonImages[image].IsOk())
-            dc->DrawBitmap(theOrgan->ButtonImages[image], r.x, r.y, true);
+        if (theOrganCombination != nullptr && theOrganCombination->ButtonImages[image].IsOk())
+            dc->DrawBitmap(theOrganCombination->ButtonImages[image], r.x, r.y, true);
         DrawText(caption, *dc, wxRect(r.x + 1, r.y + 1, r.width - 1, r.height - 1));
         if (frontDc != nullptr)
             frontDc->Blit(r.x, r.y, r.width, r.height, dc, r.x, r.y);
@@ -218,8 +218,8 @@ bool OrgPushbutton::EditMidiSettings()
     int event;
     if (midiType == MidiProgramChange) {
         event = 0xC000 + (midiKey & 0x7F);
-        if (manualIndex >= 0 && manualIndex < 7 && theOrgan != nullptr)
-            event |= MidiGroupWord(7 + theOrgan->Manuals[manualIndex].midiInput) & 0x0F00;
+        if (manualIndex >= 0 && manualIndex < 7 && theOrganCombination != nullptr)
+            event |= MidiGroupWord(7 + theOrganCombination->Manuals[manualIndex].midiInput) & 0x0F00;
     } else {
         event = (midiKey & 0xFF) + midiType * 0x100;
     }

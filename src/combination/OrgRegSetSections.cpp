@@ -7,7 +7,7 @@
 
 #include "combination/OrgMaskText.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "combination/OrgCombinationModel.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgManual.h"
@@ -98,7 +98,7 @@ wxString Key(int row, int a, int b)
 
 void OrgRegSet::ReadDivisional(OrgIniValues& reader, const wxString& section)
 {
-    OrgFile* organ = theOrgan;
+    OrgCombinationModel* organ = theOrganCombination;
     if (organ == nullptr || stopMasks.empty() || couplerMasks.empty())
         return;
     const int m = GetManualIndex();
@@ -162,7 +162,7 @@ void OrgRegSet::ReadDivisional(OrgIniValues& reader, const wxString& section)
 
 void OrgRegSet::ReadGeneral(OrgIniValues& reader, const wxString& section)
 {
-    OrgFile* organ = theOrgan;
+    OrgCombinationModel* organ = theOrganCombination;
     if (organ == nullptr || stopMasks.size() < 7 || couplerMasks.size() < 7)
         return;
     const int first = std::max<int>(organ->FirstManual, 0);
@@ -267,21 +267,21 @@ namespace {
 // stored registration: the first is the hand registration, the second clears.
 bool HoldsNoRegistration(OrgRegSet& set)
 {
-    if (theOrgan == nullptr)
+    if (theOrganCombination == nullptr)
         return false;
     OrgControl* self = set.AsControl();
     if (self == nullptr)
         return false;
-    OrgFrameGeneral* main = theOrgan->GetGeneralMain();
+    OrgFrameGeneral* main = theOrganCombination->GetGeneralMain();
     return (main != nullptr && self == static_cast<OrgControl*>(main)) ||
-           (theOrgan->GeneralClear != nullptr && self == static_cast<OrgControl*>(theOrgan->GeneralClear.get()));
+           (theOrganCombination->GeneralClear != nullptr && self == static_cast<OrgControl*>(theOrganCombination->GeneralClear.get()));
 }
 
 // The divisions a general writes: the organ's first to last manual.
 std::pair<int, int> GeneralDivisions(const OrgRegSet& set)
 {
-    const int first = theOrgan != nullptr ? std::max<int>(theOrgan->FirstManual, 0) : 0;
-    const int last = theOrgan != nullptr ? std::min<int>(theOrgan->LastManual, 6) : -1;
+    const int first = theOrganCombination != nullptr ? std::max<int>(theOrganCombination->FirstManual, 0) : 0;
+    const int last = theOrganCombination != nullptr ? std::min<int>(theOrganCombination->LastManual, 6) : -1;
     const int masks = static_cast<int>(std::min(set.stopMasks.size(), set.couplerMasks.size()));
     return {first, std::min(last, masks - 1)};
 }
@@ -368,10 +368,10 @@ void OrgRegSet::WriteGeneralMasks(OrgIniValues& writer, bool overBase, const wxS
 wxString OrgRegSet::SettingsSectionName(const wxString& prefix)
 {
     OrgControl* control = AsControl();
-    if (theOrgan != nullptr && control != nullptr) {
-        if (theOrgan->GeneralClear != nullptr && control == static_cast<OrgControl*>(theOrgan->GeneralClear.get()))
+    if (theOrganCombination != nullptr && control != nullptr) {
+        if (theOrganCombination->GeneralClear != nullptr && control == static_cast<OrgControl*>(theOrganCombination->GeneralClear.get()))
             return DispKey(DK_General000);
-        if (theOrgan->GeneralMain != nullptr && control == static_cast<OrgControl*>(theOrgan->GeneralMain.get()))
+        if (theOrganCombination->GeneralMain != nullptr && control == static_cast<OrgControl*>(theOrganCombination->GeneralMain.get()))
             return DispKey(DK_General999);
     }
     // These two prefixes are whole section names already.

@@ -4,10 +4,10 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "console/SetzerFrame.h"
-#include "files/OrgFile.h"
+#include "combination/OrgCombinationModel.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
-#include "midi/MidiLcd.h"
+#include "foundation/MidiLcd.h"
 #include "foundation/MidiOutput.h"
 
 #include <wx/dcclient.h>
@@ -134,8 +134,8 @@ void OrgSetzer::ApplyNumber(int n, bool recall)
     const Numbering& numbering = numberings[Mode()];
     if (n < 0)
         n = 0;
-    if (theOrgan != nullptr && theOrgan->SetzerCount > 0 && n >= theOrgan->SetzerCount)
-        n = theOrgan->SetzerCount - 1;
+    if (theOrganCombination != nullptr && theOrganCombination->SetzerCount > 0 && n >= theOrganCombination->SetzerCount)
+        n = theOrganCombination->SetzerCount - 1;
     entryValue_ = 0;
     entryDigits_ = 0;
     if (n >= numbering.count)
@@ -147,8 +147,8 @@ void OrgSetzer::ApplyNumber(int n, bool recall)
     // guard keeps that from recalling again.
     if (recall && !recalling_) {
         recalling_ = true;
-        if (theOrgan != nullptr)
-            theOrgan->SelectCombination(n);
+        if (theOrganCombination != nullptr)
+            theOrganCombination->SelectCombination(n);
         recalling_ = false;
     }
     UpdateDisplay();
@@ -207,12 +207,12 @@ void OrgSetzer::DoCommand(int command, int value)
         ApplyNumber(blocks ? (n == 0 ? 8 * k - 7 : n - 8) : n - 100, true);
         break;
     case CmdGeneralMain:
-        if (theOrgan != nullptr)
-            theOrgan->RecallGeneralMain();
+        if (theOrganCombination != nullptr)
+            theOrganCombination->RecallGeneralMain();
         break;
     case CmdGeneralClear:
-        if (theOrgan != nullptr)
-            theOrgan->RecallGeneralClear();
+        if (theOrganCombination != nullptr)
+            theOrganCombination->RecallGeneralClear();
         break;
     case CmdDeleteDigit:
         DeleteDigit();
@@ -225,14 +225,14 @@ void OrgSetzer::DoCommand(int command, int value)
         UpdateDisplay();
         break;
     case CmdFixGeneral:
-        if (theOrgan != nullptr && value >= 0 && value < static_cast<int>(theOrgan->FixGenerals.size()) &&
-            theOrgan->FixGenerals[value])
-            theOrgan->FixGenerals[value]->Operate(0);
+        if (theOrganCombination != nullptr && value >= 0 && value < static_cast<int>(theOrganCombination->FixGenerals.size()) &&
+            theOrganCombination->FixGenerals[value])
+            theOrganCombination->FixGenerals[value]->Operate(0);
         break;
     case CmdPiston:
-        if (theOrgan != nullptr && value >= 0 && value < static_cast<int>(theOrgan->Pistons.size()) &&
-            theOrgan->Pistons[value])
-            theOrgan->Pistons[value]->Operate(0);
+        if (theOrganCombination != nullptr && value >= 0 && value < static_cast<int>(theOrganCombination->Pistons.size()) &&
+            theOrganCombination->Pistons[value])
+            theOrganCombination->Pistons[value]->Operate(0);
         break;
     default:
         // Anything else applies the current number again.

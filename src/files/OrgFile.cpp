@@ -1,7 +1,6 @@
 #include "files/OrgFile.h"
 
 #include "app/OrgFrameLink.h"
-#include "combination/OrgCollectiveSeam.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "console/ConsolePanelLink.h"
@@ -484,8 +483,3 @@ bool OrgFile::ResetSettings(wxConfigBase* config)
     return SettingsPath.empty() || !wxFileExists(SettingsPath);
 }
 
-void OrgFile::UpdateCollectives()
-{
-    if (OrgCollectiveSeam* updater = GetOrgCollectiveSeam())
-        updater->UpdateCollectives(*this);
-}

@@ -3,9 +3,9 @@
 // lives in one OrgFile or is owned by it. There is at most one, reached through
 // theOrgan (null while no organ is loaded). The state its controls read is the
 // OrgModel part; this layer adds loading, saving and the combination action.
+#include "combination/OrgCombinationModel.h"
 #include "console/ExFrameList.h"
 #include "files/OrgLoadSets.h"
-#include "model/OrgModel.h"
 #include "model/StructureRef.h"
 
 #include <wx/bitmap.h>
@@ -41,7 +41,7 @@ struct OrgIniValues;
 struct OrgTune;
 struct PipeSample;
 
-class OrgFile : public OrgModel {
+class OrgFile : public OrgCombinationModel {
 public:
     OrgFile();
     ~OrgFile() override;
@@ -126,33 +126,7 @@ public:
     // Deletes the per-organ settings file and the "_" groups of `config` (at
     // its current path); false when the file is still there.
     bool ResetSettings(wxConfigBase* config);
-    // Recomputes the collective masks from the engaged collectives.
-    void UpdateCollectives();
-
-    // Combination and crescendo operations (OrgFileCombination.cpp).
-    // The general that holds the main registration: the main-registration
-    // general, else the first general, else the first Setzer general.
-    OrgFrameGeneral* GetGeneralMain();
-    // The general that Setzer number `number` selects, or null beyond the
-    // last Setzer general.
-    OrgFrameGeneral* GetCombination(int number);
-    // Recalls GetCombination(number); nothing for a number beyond.
-    void SelectCombination(int number);
-    // "C": recalls the main registration.
-    void RecallGeneralMain();
-    // "GC": the general-clear general, or every stop, coupler-list entry and
-    // tremulant off.
-    void RecallGeneralClear();
-    // The work of UpdateCollectives: the collective masks from the engaged
-    // collectives, then the sounding state of every drawstop.
-    void RecomputeCollectives();
-    // Re-evaluates the sounding state of every stop, coupler and tremulant.
-    void UpdateAllSounding();
-    // Moves the crescendo position by `delta` within 0..32.
-    void StepCrescendo(int delta);
-    // "Cresc SET": the registration joins the current crescendo step; false
-    // (and nothing changed) while the crescendo is off.
-    bool CrescendoSet();
+    // Panic and tuning (OrgFileCombination.cpp).
     // Releases every held key of every manual (Panic).
     void ResetKeyStates();
     // Gives every pipe the deviation of its key's pitch class.
@@ -172,32 +146,24 @@ public:
     // section (OrgSkinImages.cpp); problems go through `values`' error policy.
     void ReadConsoleImages(OrgIniValues& values);
 
-    // What only the loader, the writers, the combination action and the
-    // console panels hold of the organ.
-    std::vector<std::unique_ptr<OrgPiston>> Pistons;
-    std::vector<std::unique_ptr<OrgGeneral>> Generals;
-    std::vector<std::unique_ptr<OrgGeneral>> FixGenerals;
-    std::unique_ptr<OrgGeneral> GeneralClear;
-    std::unique_ptr<OrgGeneral> GeneralMain;
-    std::vector<std::unique_ptr<OrgFrameGeneral>> SetzerGenerals;
+    // What only the loader, the writers and the console panels hold.
     OrgLoadSets LoadSets;
     ExFrameList Panels;
-    std::vector<std::unique_ptr<OrgCollective>> CollAdd;
-    std::vector<std::unique_ptr<OrgCollective>> CollSub;
 
 private:
     bool waitingForSave_ = false;
 };
 
 // The loaded organ; null while none is loaded. It is theOrganModel seen with
-// everything this layer adds: assigning it sets theOrganModel, and it reads
-// null once theOrganModel has been pointed elsewhere.
+// everything this layer adds: assigning it sets theOrganCombination and
+// theOrganModel, and it reads null once theOrganModel has been pointed
+// elsewhere.
 class OrgFilePointer {
 public:
     OrgFilePointer& operator=(OrgFile* organ)
     {
         file_ = organ;
-        theOrganModel = organ;
+        theOrganCombination = organ;
         return *this;
     }
     OrgFile* get() const { return theOrganModel == file_ ? file_ : nullptr; }

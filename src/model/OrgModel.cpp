@@ -14,6 +14,8 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
+
 OrgModel* theOrganModel = nullptr;
 
 namespace {
@@ -71,4 +73,27 @@ int OrgModel::GetTremulantIndex(const OrgTremulant* tremulant) const
 int OrgModel::GetCrescendoStep() const
 {
     return Crescendo.value;
+}
+
+void OrgModel::ForEachRegistrationDrawstop(const std::function<void(OrgDrawstop&)>& visit)
+{
+    const int first = std::max<int>(FirstManual, 0);
+    const int last = std::min<int>(LastManual, 6);
+    for (int m = first; m <= last; ++m) {
+        for (auto& stop : Manuals[m].stops)
+            if (stop)
+                visit(static_cast<OrgDrawstop&>(*stop));
+        for (auto& coupler : Manuals[m].couplers)
+            if (coupler)
+                visit(static_cast<OrgDrawstop&>(*coupler));
+    }
+    for (auto& tremulant : Tremulants)
+        if (tremulant)
+            visit(static_cast<OrgDrawstop&>(*tremulant));
+}
+
+void OrgModel::UpdateAllSounding()
+{
+    CrescendoApplyPending = false;
+    ForEachRegistrationDrawstop([](OrgDrawstop& drawstop) { drawstop.UpdateSounding(); });
 }

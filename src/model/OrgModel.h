@@ -14,12 +14,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class OrgCoupler;
 class OrgCrescInhib;
 class OrgDivisionalCoupler;
+class OrgDrawstop;
 class OrgEnclosure;
 class OrgLabel;
 class OrgLocker;
@@ -80,6 +82,12 @@ public:
 
     // The crescendo position: 0 off, 1..32 the current step.
     int GetCrescendoStep() const;
+
+    // Visits every stop and coupler of the manuals FirstManual..LastManual,
+    // then every tremulant: the drawstops a registration holds.
+    void ForEachRegistrationDrawstop(const std::function<void(OrgDrawstop&)>& visit);
+    // Re-evaluates the sounding state of every stop, coupler and tremulant.
+    void UpdateAllSounding();
 
     // Console images (built-in at each load, some replaced by the skin).
     wxBitmap ButtonImages[28];

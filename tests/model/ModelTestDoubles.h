@@ -94,7 +94,7 @@ class RecordingCollectives : public OrgCollectiveSeam {
 public:
     explicit RecordingCollectives(CallLog& log) : log_(log) { SetOrgCollectiveSeam(this); }
     ~RecordingCollectives() override { SetOrgCollectiveSeam(nullptr); }
-    void UpdateCollectives(OrgFile&) override { log_.push_back("UpdateCollectives"); }
+    void UpdateCollectives(OrgCombinationModel&) override { log_.push_back("UpdateCollectives"); }
 
 private:
     CallLog& log_;
