@@ -4,7 +4,7 @@
 #include "combination/OrgCombinationHooks.h"
 #include "console/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
-#include "files/OrgFile.h"
+#include "combination/OrgCombinationModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "model/OrgCoupler.h"
@@ -96,7 +96,7 @@ bool ValidManual(int manual)
 
 // The ordinary-coupler position of the coupler list entry `index` of a
 // division: the ordinary couplers before it.
-int CouplerBitAt(const OrgFile& organ, int division, int index)
+int CouplerBitAt(const OrgCombinationModel& organ, int division, int index)
 {
     if (!ValidManual(division))
         return -1;
@@ -110,7 +110,7 @@ int CouplerBitAt(const OrgFile& organ, int division, int index)
 
 // A drawstop takes part in a recall when it is shown or the organ recalls
 // hidden drawstops too.
-bool TakesPart(const OrgFile& organ, const OrgDrawstop* drawstop)
+bool TakesPart(const OrgCombinationModel& organ, const OrgDrawstop* drawstop)
 {
     return drawstop != nullptr && (drawstop->displayed || organ.CombinationsStoreNonDisplayedDrawstops);
 }
@@ -233,8 +233,8 @@ OrgControl* OrgRegSet::AsControl()
 
 bool OrgRegSet::IsGeneralClear()
 {
-    return theOrgan != nullptr && theOrgan->GeneralClear != nullptr &&
-           AsControl() == static_cast<OrgControl*>(theOrgan->GeneralClear.get());
+    return theOrganCombination != nullptr && theOrganCombination->GeneralClear != nullptr &&
+           AsControl() == static_cast<OrgControl*>(theOrganCombination->GeneralClear.get());
 }
 
 void OrgRegSet::PostSetzerSetOff()
@@ -269,8 +269,8 @@ void OrgRegSet::Store()
         break;
     case RegSetCollective:
         StoreGeneral();
-        if (theOrgan != nullptr)
-            theOrgan->UpdateCollectives();
+        if (theOrganCombination != nullptr)
+            theOrganCombination->UpdateCollectives();
         break;
     default:
         break;
@@ -293,8 +293,8 @@ void OrgRegSet::Select(bool noCoupling)
         break;
     case RegSetCollective:
         // A collective acts through its drawn state, not by a recall.
-        if (theOrgan != nullptr)
-            theOrgan->UpdateCollectives();
+        if (theOrganCombination != nullptr)
+            theOrganCombination->UpdateCollectives();
         break;
     default:
         break;
@@ -309,15 +309,15 @@ void OrgRegSet::StoreDivisional()
     couplerMasks[0] = 0;
     tremulantMask = 0;
     const int m = GetManualIndex();
-    if (theOrgan != nullptr && ValidManual(m)) {
-        const OrgManual& manual = theOrgan->Manuals[m];
+    if (theOrganCombination != nullptr && ValidManual(m)) {
+        const OrgManual& manual = theOrganCombination->Manuals[m];
         stopMasks[0] = StoreStops(manual);
         couplerMasks[0] = StoreCouplers(manual);
         const int entries = std::clamp<int>(manual.tremulantCount, 0, OrgManual::MaxTremulants);
         for (int k = 0; k < entries && k < TremulantBits; ++k) {
             const int t = manual.tremulants[k] - 1;
-            if (t >= 0 && t < static_cast<int>(theOrgan->Tremulants.size()) && theOrgan->Tremulants[t])
-                PutBit(tremulantMask, k, TremulantBits, theOrgan->Tremulants[t]->IsOnBit());
+            if (t >= 0 && t < static_cast<int>(theOrganCombination->Tremulants.size()) && theOrganCombination->Tremulants[t])
+                PutBit(tremulantMask, k, TremulantBits, theOrganCombination->Tremulants[t]->IsOnBit());
         }
     }
     PostSetzerSetOff();
@@ -325,7 +325,7 @@ void OrgRegSet::StoreDivisional()
 
 void OrgRegSet::StoreGeneral()
 {
-    OrgFile* organ = theOrgan;
+    OrgCombinationModel* organ = theOrganCombination;
     for (size_t d = 0; d < stopMasks.size() && d < couplerMasks.size(); ++d) {
         stopMasks[d] = organ != nullptr ? StoreStops(organ->Manuals[d]) : 0;
         couplerMasks[d] = organ != nullptr ? StoreCouplers(organ->Manuals[d]) : 0;
@@ -351,7 +351,7 @@ void OrgRegSet::StoreGeneral()
 
 void OrgRegSet::Recall()
 {
-    OrgFile* organ = theOrgan;
+    OrgCombinationModel* organ = theOrganCombination;
     if (organ == nullptr || kind == RegSetNone || stopMasks.empty() || couplerMasks.empty())
         return;
     const bool divisional = kind == RegSetDivisional;
@@ -423,7 +423,7 @@ void OrgRegSet::Recall()
 
 void OrgRegSet::ShowAsCurrent()
 {
-    OrgFile* organ = theOrgan;
+    OrgCombinationModel* organ = theOrganCombination;
     if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetSetzerNumber(combinationNumber, true);
     if (organ == nullptr)
@@ -450,9 +450,9 @@ void OrgRegSet::ShowAsCurrent()
 
 void OrgRegSet::KeepHandRegistration()
 {
-    if (theOrgan == nullptr)
+    if (theOrganCombination == nullptr)
         return;
-    OrgFrameGeneral* main = theOrgan->GetGeneralMain();
+    OrgFrameGeneral* main = theOrganCombination->GetGeneralMain();
     if (main == nullptr || !main->lit || static_cast<OrgControl*>(main) == AsControl())
         return;
     main->Store();
@@ -466,7 +466,7 @@ void OrgRegSet::KeepHandRegistration()
 
 void OrgRegSet::FollowDivisional(bool noCoupling)
 {
-    OrgFile* organ = theOrgan;
+    OrgCombinationModel* organ = theOrganCombination;
     const int own = GetManualIndex();
     if (organ == nullptr || !ValidManual(own))
         return;
@@ -508,7 +508,7 @@ void OrgRegSet::FollowDivisional(bool noCoupling)
 
 void OrgRegSet::ApplyStructureChange(uint32_t code, const StructureRef* a, const StructureRef* b)
 {
-    const OrgFile* organ = theOrgan;
+    const OrgCombinationModel* organ = theOrganCombination;
     if (a == nullptr || kind == RegSetNone || stopMasks.empty() || couplerMasks.empty())
         return;
     const bool divisional = kind == RegSetDivisional;
@@ -654,6 +654,36 @@ OrgControl* OrgRegSetPB::AsControl()
 }
 
 OrgDivisional::~OrgDivisional() = default;
+
+namespace {
+
+// The manuals' divisionals as the combination action makes them.
+class CombinationDivisionals final : public OrgDivisionalLink {
+public:
+    OrgDivisionalPtr Read(OrgIniValues& values, const wxString& section, int number,
+                          int manualIndex, int combinationNumber) override
+    {
+        auto divisional = std::make_unique<OrgDivisional>();
+        divisional->number = number;
+        divisional->manualIndex = manualIndex;
+        divisional->combinationNumber = combinationNumber;
+        divisional->ReadDefinition(values, section);
+        return divisional;
+    }
+    int Number(const OrgDivisional& divisional) override { return divisional.number; }
+    void Write(OrgDivisional& divisional, OrgIniValues& writer, const wxString& section) override
+    {
+        divisional.WriteDefinition(writer, section);
+    }
+};
+
+CombinationDivisionals combinationDivisionals;
+
+struct InstallDivisionals {
+    InstallDivisionals() { SetOrgDivisionalLink(&combinationDivisionals); }
+} installDivisionals;
+
+} // namespace
 OrgFrameGeneral::~OrgFrameGeneral() = default;
 OrgGeneral::~OrgGeneral() = default;
 

@@ -1,6 +1,5 @@
 #include "model/OrgManual.h"
 
-#include "combination/OrgRegSet.h"
 #include "console/KeyboardDrawing.h"
 #include "console/ConsolePanelLink.h"
 #include "model/OrgModel.h"

@@ -3,6 +3,7 @@
 // division's stops, couplers and divisionals and lists the organ tremulants
 // that belong to it.
 #include "model/OrgControl.h"
+#include "model/OrgDivisionalLink.h"
 
 #include <cstdint>
 #include <memory>
@@ -80,7 +81,7 @@ public:
     // The division's controls in definition order; each list's size is its count.
     std::vector<std::unique_ptr<OrgStop>> stops;
     std::vector<std::unique_ptr<OrgCoupler>> couplers;
-    std::vector<std::unique_ptr<OrgDivisional>> divisionals;
+    std::vector<OrgDivisionalPtr> divisionals;
 
 private:
     // SetKeyState after the short-octave step.

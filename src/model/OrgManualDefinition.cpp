@@ -3,7 +3,7 @@
 #include "model/OrgManual.h"
 
 #include "app/OrgFrameLink.h"
-#include "combination/OrgRegSet.h"
+#include "model/OrgDivisionalLink.h"
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
@@ -166,12 +166,9 @@ void OrgManual::ReadDefinition(OrgIniValues& values, const wxString& section)
     for (int i = 1; i <= divisionalTotal; ++i) {
         const int n = values.ReadInteger(section, DispKey(DK_DivisionalN, i), 1,
                                          MaxDivisionalSection, true);
-        divisionals.push_back(std::make_unique<OrgDivisional>());
-        OrgDivisional& divisional = *divisionals.back();
-        divisional.number = n;
-        divisional.manualIndex = manualIndex;
-        divisional.combinationNumber = i - 1;
-        divisional.ReadDefinition(values, DispKey(DK_DivisionalN, n));
+        if (OrgDivisionalLink* link = GetOrgDivisionalLink())
+            divisionals.push_back(
+                link->Read(values, DispKey(DK_DivisionalN, n), n, manualIndex, i - 1));
         if (Stopped(values))
             return;
     }
@@ -235,11 +232,13 @@ void OrgManual::WriteDefinition(OrgIniValues& writer, const wxString& section)
             coupler->WriteMidiSettings(writer, couplerSection);
         }
     }
-    for (size_t i = 0; i < divisionals.size(); ++i) {
+    OrgDivisionalLink* link = GetOrgDivisionalLink();
+    for (size_t i = 0; i < divisionals.size() && link != nullptr; ++i) {
         OrgDivisional& divisional = *divisionals[i];
-        writer.WriteInteger(section, DispKey(DK_DivisionalN, static_cast<int>(i + 1)),
-                            divisional.number, NoIntegerDefault);
-        divisional.WriteDefinition(writer, DispKey(DK_DivisionalN, divisional.number));
+        const int number = link->Number(divisional);
+        writer.WriteInteger(section, DispKey(DK_DivisionalN, static_cast<int>(i + 1)), number,
+                            NoIntegerDefault);
+        link->Write(divisional, writer, DispKey(DK_DivisionalN, number));
     }
     for (int i = 0; i < tremulantCount && i < MaxTremulants; ++i)
         writer.WriteInteger(section, DispKey(DK_TremulantN, i + 1), tremulants[i],
