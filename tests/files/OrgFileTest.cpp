@@ -71,27 +71,32 @@ TEST(OrgFileConstruction, GlobalPointerIsNullWithoutAnOrganAndAfterReset)
     EXPECT_EQ(theOrganModel, nullptr);
 }
 
-// The controls reach the loaded organ through theOrganModel, the loader and the
-// frame through theOrgan: both must always name the same organ or none.
+// The controls reach the loaded organ through theOrganModel, the combination
+// action through theOrganCombination, the loader and the frame through
+// theOrgan: all must always name the same organ or none.
 TEST(OrgFileConstruction, ControlsAndLoaderSeeTheSameOrgan)
 {
     OrgFile organ;
     theOrgan = &organ;
     EXPECT_EQ(theOrganModel, static_cast<OrgModel*>(&organ));
+    EXPECT_EQ(theOrganCombination.get(), static_cast<OrgCombinationModel*>(&organ));
     EXPECT_EQ(theOrgan.get(), &organ);
 
     theOrganModel = nullptr;
+    EXPECT_EQ(theOrganCombination, nullptr);
     EXPECT_EQ(theOrgan, nullptr);
 
     theOrgan = &organ;
     ResetGlobalState();
     EXPECT_EQ(theOrganModel, nullptr);
+    EXPECT_EQ(theOrganCombination, nullptr);
     EXPECT_EQ(theOrgan, nullptr);
 
     // A bare model pointed to directly is never taken for the loader's organ.
     OrgModel bare;
     theOrgan = &organ;
     theOrganModel = &bare;
+    EXPECT_EQ(theOrganCombination, nullptr);
     EXPECT_EQ(theOrgan, nullptr);
     theOrganModel = nullptr;
 }
