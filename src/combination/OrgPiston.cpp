@@ -29,8 +29,8 @@ void ForEachPiston(const std::function<void(OrgPistonLink&)>& visit)
             visit(*piston);
 }
 
-template <typename T>
-OrgDrawstop* At(std::vector<std::unique_ptr<T>>& list, int index)
+template <typename T, typename D>
+OrgDrawstop* At(std::vector<std::unique_ptr<T, D>>& list, int index)
 {
     if (index < 0 || index >= static_cast<int>(list.size()))
         return nullptr;

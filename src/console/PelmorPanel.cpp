@@ -60,8 +60,8 @@ constexpr int CompactButtonsX = 90;
 constexpr int CompactButtonPitch = 44;
 constexpr int CompactButtonRow = 40;
 
-template <typename T>
-void AppendAll(std::vector<OrgDispControl*>& list, const std::vector<std::unique_ptr<T>>& items)
+template <typename T, typename D>
+void AppendAll(std::vector<OrgDispControl*>& list, const std::vector<std::unique_ptr<T, D>>& items)
 {
     for (const auto& item : items)
         if (item)

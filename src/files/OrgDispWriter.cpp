@@ -49,7 +49,7 @@ const int DefaultOffsets[2][DrawstopImageCount] = {
 // control character. Used for keys that are written even when empty.
 const wxString NeverEqual = wxString(wxUniChar(1));
 
-template <typename T> int Count(const std::vector<std::unique_ptr<T>>& array)
+template <typename T, typename D> int Count(const std::vector<std::unique_ptr<T, D>>& array)
 {
     return static_cast<int>(array.size());
 }

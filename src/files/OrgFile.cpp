@@ -70,16 +70,16 @@ bool OrgFile::* const layoutFlagMembers[OrgFile::LayoutFlagCount] = {
 };
 
 // Destroys the elements of an owned array from the last to the first.
-template <typename T>
-void ReleaseArray(std::vector<std::unique_ptr<T>>& array)
+template <typename T, typename D>
+void ReleaseArray(std::vector<std::unique_ptr<T, D>>& array)
 {
     while (!array.empty())
         array.pop_back();
     array.shrink_to_fit();
 }
 
-template <typename T>
-bool Contains(const std::vector<std::unique_ptr<T>>& array, const OrgControl* control)
+template <typename T, typename D>
+bool Contains(const std::vector<std::unique_ptr<T, D>>& array, const OrgControl* control)
 {
     for (const auto& element : array)
         if (element.get() == control)
@@ -87,8 +87,8 @@ bool Contains(const std::vector<std::unique_ptr<T>>& array, const OrgControl* co
     return false;
 }
 
-template <typename T>
-OrgControl* FindNumber(const std::vector<std::unique_ptr<T>>& array, int32_t number)
+template <typename T, typename D>
+OrgControl* FindNumber(const std::vector<std::unique_ptr<T, D>>& array, int32_t number)
 {
     for (const auto& element : array)
         if (element && element->number == number)
@@ -96,8 +96,8 @@ OrgControl* FindNumber(const std::vector<std::unique_ptr<T>>& array, int32_t num
     return nullptr;
 }
 
-template <typename T>
-int32_t NotifyAll(std::vector<std::unique_ptr<T>>& array, uint32_t code, const StructureRef* a,
+template <typename T, typename D>
+int32_t NotifyAll(std::vector<std::unique_ptr<T, D>>& array, uint32_t code, const StructureRef* a,
                   const StructureRef* b, wxString* names)
 {
     int32_t sum = 0;

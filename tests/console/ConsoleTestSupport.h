@@ -109,8 +109,8 @@ public:
         e.number = organ->NumberOfEnclosures;
         return e;
     }
-    template <typename T>
-    T& Add(std::vector<std::unique_ptr<T>>& list, const char* name)
+    template <typename T, typename D>
+    T& Add(std::vector<std::unique_ptr<T, D>>& list, const char* name)
     {
         list.push_back(std::make_unique<T>());
         return Shown(*list.back(), name);

@@ -106,8 +106,8 @@ protected:
     void SetUp() override { theOrgan = organ.get(); }
     void TearDown() override { theOrgan = nullptr; }
 
-    template <class T>
-    void Add(std::vector<std::unique_ptr<T>>& array, std::initializer_list<const char*> tags)
+    template <class T, class D>
+    void Add(std::vector<std::unique_ptr<T, D>>& array, std::initializer_list<const char*> tags)
     {
         for (const char* tag : tags)
             array.push_back(std::make_unique<Rec<T>>(log, tag));
