@@ -1,6 +1,6 @@
 #include "app/OrgAppHooks.h"
 
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "app/AudioChecker.h"
 #include "console/OrgFrameMeters.h"
 #include "files/OrgFile.h"

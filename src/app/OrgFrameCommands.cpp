@@ -5,7 +5,7 @@
 
 #include "app/FrameMenuCommand.h"
 #include "app/OrgApp.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "app/OrgInstanceLink.h"
 #include "app/OrgMainMenu.h"
 #include "app/PlayCommandsSeam.h"
@@ -19,7 +19,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgPrompt.h"
-#include "intonation/OrgTune.h"
+#include "files/OrgTune.h"
 #include "foundation/MidiLcd.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"

@@ -1,7 +1,7 @@
 // The organ model's panic and tuning over every manual.
 #include "files/OrgFile.h"
 
-#include "intonation/OrgTune.h"
+#include "files/OrgTune.h"
 #include "model/OrgStop.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The per-organ user settings: everything the organist changes on a loaded
 // organ without editing its disposition, written as the user file (only what
 // differs from the definition, in "_" sections) or as a .cmb export.
-#include "app/MakeUserFilePath.h"
+#include "files/MakeUserFilePath.h"
 #include "foundation/ShowErrorBox.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"

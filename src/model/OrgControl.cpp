@@ -2,7 +2,7 @@
 
 #include "foundation/MidiCriticalSection.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "app/ShortcutDlg.h"
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"

@@ -1,14 +1,14 @@
 #include "model/OrgEnclosure.h"
 
-#include "app/OrgFrameLink.h"
-#include "console/ConsolePanelLink.h"
+#include "model/OrgFrameLink.h"
+#include "model/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiFunctionName.h"
 #include "model/OrgControlHooks.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "model/OrgEngineLink.h"
 
 #include <wx/app.h>

@@ -1,7 +1,7 @@
 #include "model/OrgLabel.h"
 
-#include "console/ConsolePanelLink.h"
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgImages.h"

@@ -1,7 +1,7 @@
 #include "model/OrgManual.h"
 
 #include "console/KeyboardDrawing.h"
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/MidiCriticalSection.h"

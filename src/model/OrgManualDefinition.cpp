@@ -2,7 +2,7 @@
 // settings. The key path of the manual is in OrgManual.cpp.
 #include "model/OrgManual.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "model/OrgDivisionalLink.h"
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
@@ -12,7 +12,7 @@
 #include "foundation/MidiFunctionName.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "model/OrgEngineLink.h"
 
 #include <algorithm>

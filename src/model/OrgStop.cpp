@@ -1,13 +1,13 @@
 #include "model/OrgStop.h"
 
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
 #include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
-#include "settings/ControlDialogSeam.h"
+#include "model/ControlDialogSeam.h"
 #include "model/OrgEngineLink.h"
 
 #include <wx/filename.h>

@@ -1,8 +1,8 @@
 #include "sound/OrgAnalogBits.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
-#include "app/OrgFrameLink.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
+#include "model/OrgFrameLink.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
