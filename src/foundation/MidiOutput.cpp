@@ -61,3 +61,9 @@ int MidiOutputDeviceCount()
     MidiOutputLink* link = installed.load();
     return link ? link->OutputDeviceCount() : 0;
 }
+
+void PollMidiInput()
+{
+    if (MidiOutputLink* link = installed.load())
+        link->PollInput();
+}

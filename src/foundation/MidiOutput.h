@@ -1,6 +1,7 @@
 #pragma once
 // The MIDI calls the rest of the program makes (the organ's key echo and
-// lamps, the Setzer's number, the engine's panic and suspension). The MIDI
+// lamps, the Setzer's number, the engine's panic and suspension, the real-time
+// drain's look into the input rings). The MIDI
 // manager answers them through the MidiOutputLink it installs when it is made;
 // until then each call does nothing (answers 0 or false). The link forwards
 // to the manager of the moment, so the calls may come from any thread the
@@ -18,6 +19,7 @@ public:
     virtual void SuspendInput() = 0;
     virtual void ResumeInput() = 0;
     virtual int OutputDeviceCount() = 0;
+    virtual void PollInput() = 0;
 };
 
 // Installs the link (null: none); the link must outlive every call.
@@ -31,3 +33,5 @@ void SendShortNow(uint8_t status, uint8_t data1, uint8_t data2);
 void SuspendMidiInput();
 void ResumeMidiInput();
 int MidiOutputDeviceCount();
+// Wakes the main frame when an input ring holds words.
+void PollMidiInput();

@@ -97,6 +97,11 @@ public:
         OrgMidi* midi = theMidi.load();
         return midi ? midi->OutputDeviceCount() : 0;
     }
+    void PollInput() override
+    {
+        if (OrgMidi* midi = theMidi.load())
+            midi->PollInput();
+    }
 };
 
 ManagerOutputLink managerOutputLink;
@@ -417,12 +422,6 @@ void DrainMidiInput()
 {
     if (OrgMidi* midi = theMidi.load())
         midi->DrainInput();
-}
-
-void PollMidiInput()
-{
-    if (OrgMidi* midi = theMidi.load())
-        midi->PollInput();
 }
 
 OrgMidi& StartMidi()

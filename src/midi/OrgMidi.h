@@ -229,8 +229,6 @@ extern std::atomic<OrgMidi*> theMidi;
 
 // The frame's entry for EVT_ORG_MIDI_INPUT; nothing without a manager.
 void DrainMidiInput();
-// The real-time drain's look into the input rings; nothing without a manager.
-void PollMidiInput();
 
 // The program's one manager, made with the sound engine: builds it (once),
 // with its timer, and opens the inputs and outputs named in the settings. Input

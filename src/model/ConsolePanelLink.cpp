@@ -1,6 +1,6 @@
 #include "model/ConsolePanelLink.h"
 
-#include "files/OrgFile.h"
+#include "model/OrgModel.h"
 #include "foundation/OrgGlobals.h"
 
 namespace {
@@ -22,7 +22,7 @@ void SetConsolePanelLink(ConsolePanelLink* panel)
 
 int ConsolePanelLink::GetEnclosureRowWidth() const
 {
-    return theOrgan != nullptr ? EnclosurePitch * theOrgan->NumberOfEnclosures : 0;
+    return theOrganModel != nullptr ? EnclosurePitch * theOrganModel->NumberOfEnclosures : 0;
 }
 
 bool ShowEnclosurePedals()
@@ -39,7 +39,7 @@ int EnclosureRowWidth()
 {
     if (installedPanel != nullptr)
         return installedPanel->GetEnclosureRowWidth();
-    return theOrgan != nullptr ? EnclosurePitch * theOrgan->NumberOfEnclosures : 0;
+    return theOrganModel != nullptr ? EnclosurePitch * theOrganModel->NumberOfEnclosures : 0;
 }
 
 void GetDragStart(int& x, int& y)

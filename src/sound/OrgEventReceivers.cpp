@@ -2,7 +2,7 @@
 
 #include "sound/OrgEvents.h"
 #include "foundation/OrgGlobals.h"
-#include "midi/OrgMidi.h"
+#include "foundation/MidiOutput.h"
 #include "platform/RealTimeThread.h"
 #include "sound/OrgSound.h"
 
