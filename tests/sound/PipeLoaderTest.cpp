@@ -768,7 +768,11 @@ TEST(PipeLoaderTuning, RefusesAStretchBeyondWhatItsFileCanGiveBeforeTakingTheMem
         uint32_t frames;
         int32_t cents;
         bool loads;
+        std::vector<WavLoop> loops = {};
     };
+    std::vector<WavLoop> nested;
+    for (uint32_t k = 0; k < 16; ++k)
+        nested.push_back({100 + k, 24099 + k});
     const Case cases[] = {
         // 1000 Hz an octave down is 88 times as long: a small file may grow
         // so much, a large one may not.
@@ -776,13 +780,22 @@ TEST(PipeLoaderTuning, RefusesAStretchBeyondWhatItsFileCanGiveBeforeTakingTheMem
         {"large low-rate file an octave down", 1000, 400000, -1200, false},
         // A usual rate is always within the cap.
         {"22050 Hz an octave down", 22050, 200000, -1200, true},
+        // Each prepared round itself, 16 loops over nearly the whole file
+        // would pass the cap: they share one stretch instead.
+        {"16 long loops of a low-rate file an octave down", 1000, 24300, -1200, true, nested},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b;
         b.loader.compress = false;
-        const PipeSamplePtr block = b.Build(Ramp(c.frames, {}, c.rate), c.cents);
+        b.loader.files.tailRelease = !c.loops.empty();
+        const WavWriter wav = Ramp(c.frames, c.loops, c.rate);
+        const PipeSamplePtr block = b.Build(wav, c.cents);
         EXPECT_EQ(block != nullptr, c.loads) << b.loader.error;
+        if (block) {
+            EXPECT_EQ(block->lastLoop, int(c.loops.size()) - (c.loops.empty() ? 0 : 1));
+            EXPECT_LE(b.loader.blockSize, LargestBlockFrom(int64_t(wav.Encode().size())));
+        }
         if (!c.loads)
             EXPECT_TRUE(b.loader.error.StartsWith("Tuning and resampling would make "))
                 << b.loader.error;
