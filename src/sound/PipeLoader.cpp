@@ -332,32 +332,34 @@ int64_t PipeLoader::PlanChain(ChainLink* links, double entry) const
 {
     const double step = reader.step > 0.0 ? reader.step : 1.0;
     int64_t frames = 0;
+    links[0].entry = entry;
     for (int j = 0; j < loopCount_; ++j) {
         ChainLink& link = links[j];
         link.plan = PlanLoop(std::max<int64_t>(link.length, 1) * channels_);
         frames += link.plan.frames;
         link.bridge = 0;
         if (j + 1 < loopCount_) {
-            // From where the passes leave off to the next start, in an even
-            // frame count, so that the next loop starts on a step.
-            const double from = j == 0 ? entry : 0.0;
-            const double gap = static_cast<double>(links[j + 1].start - link.start) - from;
-            link.bridge = gap > 0.0 ? 2 * std::llround(gap / step / 2.0) : 0;
+            // On at the same step from where the passes leave off, for an even
+            // frame count, so that the next loop starts on a step; it begins
+            // where the bridge leaves off, within a frame of its start.
+            const double gap = static_cast<double>(links[j + 1].start - link.start);
+            link.bridge = std::max<int64_t>(0, 2 * std::llround((gap - link.entry) / step / 2.0));
+            links[j + 1].entry = link.entry + static_cast<double>(link.bridge) * step - gap;
             frames += link.bridge;
         }
     }
     return frames;
 }
 
-void PipeLoader::MakeChain(const ChainLink* links, double entry, PipeLoopPoints& points)
+void PipeLoader::MakeChain(const ChainLink* links, PipeLoopPoints& points)
 {
     const int c = channels_;
+    const double step = reader.step > 0.0 ? reader.step : 1.0;
     chain_.clear();
     const auto framesSoFar = [&] { return static_cast<int32_t>(chain_.size() / size_t(c)); };
     for (int j = 0; j < loopCount_; ++j) {
         const ChainLink& link = links[j];
-        const double from = j == 0 ? entry : 0.0;
-        MakeLoop(link.start * c, std::max<int64_t>(link.length, 1) * c, from, link.plan, c);
+        MakeLoop(link.start * c, std::max<int64_t>(link.length, 1) * c, link.entry, link.plan, c);
         points.starts[j] = framesSoFar();
         chain_.insert(chain_.end(), output_.begin(), output_.begin() + outputCount_);
         points.ends[j] = framesSoFar();
@@ -367,12 +369,10 @@ void PipeLoader::MakeChain(const ChainLink* links, double entry, PipeLoopPoints&
             chain_.insert(chain_.end(), output_.begin() + outputCount_, output_.end());
             break;
         }
-        // The source from where the passes leave off (the loop's start, read
-        // round the loop) on to the next loop's start, evenly spread.
-        const double to = static_cast<double>(links[j + 1].start - link.start);
+        // The source from where the passes leave off (read round the loop
+        // while before its start) on towards the next loop's start.
         for (int64_t m = 0; m < link.bridge; ++m) {
-            double p =
-                from + (to - from) * static_cast<double>(m) / static_cast<double>(link.bridge);
+            double p = link.entry + static_cast<double>(m) * step;
             const bool round = p < 0.0;
             if (round)
                 p += static_cast<double>(link.length);
@@ -550,7 +550,7 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
                 builder.WriteLoopData(
                     {output_.data(), outputCount_, static_cast<int32_t>(output_.size())}, points);
             } else if (chained) {
-                MakeChain(links, entry, points);
+                MakeChain(links, points);
                 if (GivenUp())
                     return nullptr;
                 builder.WriteLoopData(

@@ -99,21 +99,22 @@ private:
     int16_t Between(int64_t start, int64_t from, int64_t to, double f, int channel) const;
     // Several loops that need resampling: each is prepared round itself into
     // whole passes, as a single loop is, and the loops follow one another in
-    // the order of their starts, joined by the source from one start to the
-    // next. Every loop then plays its own length and seam, and every start
-    // falls on a step. The walk from a start reaches the loops that start
-    // at or after it.
+    // the order of their starts, joined by the source from one start on to
+    // the next at the same step. Every loop then plays its own length and
+    // seam, and every start falls on a step. The walk from a start reaches
+    // the loops that start at or after it.
     struct ChainLink {
         int64_t start = 0; // loop start and length in source frames
         int64_t length = 0;
+        double entry = 0; // source frames from its start to its first frame
         LoopPlan plan;
-        int64_t bridge = 0; // output frames from its passes to the next loop's start
+        int64_t bridge = 0; // output frames from its passes on to the next loop
     };
     // Plans the links; `entry` is where in the first loop the frame after the
     // attack lies. Answers the output frames of the whole.
     int64_t PlanChain(ChainLink* links, double entry) const;
     // The loop data of planned links, with their loop points.
-    void MakeChain(const ChainLink* links, double entry, PipeLoopPoints& points);
+    void MakeChain(const ChainLink* links, PipeLoopPoints& points);
     void MakeLoop(int64_t start, int64_t count, double phase, const LoopPlan& plan, int outChannels);
     bool AddRelease(PipeBlockBuilder& builder, const wxString& path, int r, int32_t cents,
                     int outChannels);

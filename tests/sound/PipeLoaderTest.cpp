@@ -442,9 +442,10 @@ TEST(PipeLoaderLoops, SeveralLoopsPlayTheirOwnFramesFromOddStarts)
 
 TEST(PipeLoaderLoops, SeveralResampledLoopsKeepTheirLengthAndSeam)
 {
-    // A sine of 48 file frames a period, with loops of whole periods that
-    // start on an odd and an even frame, both where the sine crosses zero
-    // (there a seam off its place shows most). Resampled and tuned, the voice's
+    // A sine of 48 file frames a period, with two loops of whole periods that
+    // start where the sine crosses zero (there a seam off its place shows
+    // most): the first start odd, or even, or both starts on one frame.
+    // Resampled and tuned, the voice's
     // output must stay that sine at the tuned pitch however it walks the
     // loops: a loop a fraction of a frame long or short, or a seam off its
     // place, breaks a sine's linear prediction y[m] = 2 cos w y[m-1] - y[m-2]
@@ -454,20 +455,25 @@ TEST(PipeLoaderLoops, SeveralResampledLoopsKeepTheirLengthAndSeam)
         int32_t cents;
         uint16_t channels;
         bool compress;
+        int first; // first loop start; the second starts 47 frames later, or with it
+        bool together = false;
     };
     const Case cases[] = {
-        {48000, 0, 1, true},         {48000, 0, 2, false},  {44100, 37, 1, false},
-        {44100, -250, 2, true},      {32000, 500, 1, true}, {96000, -700, 2, true},
-        {22050, 1200 - 13, 1, true},
+        {48000, 0, 1, true, 313},         {48000, 0, 2, false, 360},
+        {44100, 37, 1, false, 313},       {44100, -250, 2, true, 360},
+        {32000, 500, 1, true, 313, true}, {96000, -700, 2, true, 313},
+        {22050, 1200 - 13, 1, true, 360}, {48000, -30, 2, true, 313, true},
     };
     constexpr int Period = 48;
-    const std::vector<WavLoop> loops = {{313, 313 + 10 * Period - 1}, {360, 360 + 4 * Period - 1}};
     constexpr int Frames = 120000;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz " << c.cents << " cents, " << c.channels
-                                        << " channels, compress " << c.compress);
+                                        << " channels, compress " << c.compress << ", first start "
+                                        << c.first << (c.together ? " for both" : ""));
         WavWriter wav = Sine(c.rate, c.channels, double(c.rate) / Period, 1400);
-        wav.loops = loops;
+        const uint32_t second = c.first + (c.together ? 0 : Period - 1);
+        wav.loops = {{uint32_t(c.first), uint32_t(c.first + 10 * Period - 1)},
+                     {second, second + 4 * Period - 1}};
         Bench b;
         b.loader.compress = c.compress;
         b.loader.files.tailRelease = true;
