@@ -10,7 +10,7 @@
 #include "app/OrgMainMenu.h"
 #include "app/PlayCommandsSeam.h"
 #include "combination/OrgSetzer.h"
-#include "combination/SetzerFrame.h"
+#include "console/SetzerFrame.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"
 #include "console/PelmorPanel.h"

@@ -9,7 +9,7 @@
 #include "app/OrgProgressDlg.h"
 #include "app/OrgVersion.h"
 #include "app/MakeUserFilePath.h"
-#include "app/ShowErrorBox.h"
+#include "foundation/ShowErrorBox.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdSeam.h"
 #include "files/OrgFile.h"

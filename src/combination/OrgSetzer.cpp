@@ -3,7 +3,7 @@
 #include "app/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "combination/SetzerFrame.h"
+#include "console/SetzerFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"

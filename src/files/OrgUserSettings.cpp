@@ -2,7 +2,7 @@
 // organ without editing its disposition, written as the user file (only what
 // differs from the definition, in "_" sections) or as a .cmb export.
 #include "app/MakeUserFilePath.h"
-#include "app/ShowErrorBox.h"
+#include "foundation/ShowErrorBox.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"

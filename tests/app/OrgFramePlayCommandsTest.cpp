@@ -6,7 +6,7 @@
 #include "app/OrgEvents.h"
 #include "app/OrgLoadSteps.h"
 #include "app/PlayCommandsSeam.h"
-#include "audio/wxGaugeAudio.h"
+#include "console/wxGaugeAudio.h"
 #include "combination/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"

@@ -1,4 +1,4 @@
-#include "combination/CrescendoDlg.h"
+#include "console/CrescendoDlg.h"
 
 #include "app/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"

@@ -1,4 +1,4 @@
-#include "combination/SetzerDlg.h"
+#include "console/SetzerDlg.h"
 
 #include "app/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"

@@ -1,4 +1,4 @@
-#include "midi/MidiLogDlg.h"
+#include "app/MidiLogDlg.h"
 
 #include "app/OrgEvents.h"
 #include "foundation/OrgConfig.h"
