@@ -1,6 +1,6 @@
 #include "combination/OrgSetzer.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "console/SetzerFrame.h"

@@ -1,6 +1,6 @@
 #include "console/OrgOldMeter.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "console/wxGaugeAudio.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"

@@ -3,7 +3,7 @@
 
 #include "DemoFrameFixture.h"
 
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "app/OrgLoadSteps.h"
 #include "app/PlayCommandsSeam.h"
 #include "console/wxGaugeAudio.h"
@@ -16,7 +16,7 @@
 #include "console/SubFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "intonation/OrgTune.h"
+#include "files/OrgTune.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgEnclosure.h"

@@ -3,7 +3,7 @@
 // overload lamps and where Enter sends the focus.
 #include "console/OrgOldMeter.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "console/wxGaugeAudio.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
