@@ -249,6 +249,11 @@ int64_t PipeLoader::OutputBytes(int64_t count, int outChannels) const
     return 2 * (static_cast<int64_t>(frames) + 3) * outChannels;
 }
 
+int64_t PipeLoader::OutputFrames(int64_t count) const
+{
+    return static_cast<int64_t>(std::floor(44100.0 / effectiveRate_ * double(count / channels_)));
+}
+
 PipeLoader::LoopPlan PipeLoader::PlanLoop(int64_t count) const
 {
     // At most this many output frames of loop data (about six seconds), or two
@@ -286,9 +291,6 @@ void PipeLoader::MakeLoop(int64_t start, int64_t count, double phase, const Loop
     const int64_t frames = std::max<int64_t>(count / c, 1);
     reader.windowStart = 0;
     reader.windowEnd = static_cast<int32_t>(reader.GetCount());
-    const auto value = [&](int64_t frame, int channel) {
-        return static_cast<double>(reader.SampleAt(start + frame * c + std::min(channel, c - 1)));
-    };
     output_.resize(static_cast<size_t>((plan.frames + 1) * outChannels));
     size_t i = 0;
     // One frame more than the loop: the encoder's last step reads it, and
@@ -301,12 +303,7 @@ void PipeLoader::MakeLoop(int64_t start, int64_t count, double phase, const Loop
         const int64_t k = std::min<int64_t>(static_cast<int64_t>(p), frames - 1);
         const int64_t next = k + 1 < frames ? k + 1 : 0;
         const double f = p - static_cast<double>(k);
-        const auto at = [&](int channel) {
-            const double a = value(k, channel);
-            const double v = std::clamp(std::nearbyint(a + (value(next, channel) - a) * f),
-                                        -2147483648.0, 2147483647.0);
-            return static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
-        };
+        const auto at = [&](int channel) { return Between(start, k, next, f, channel); };
         if (outChannels == 2) {
             output_[i++] = at(0);
             output_[i++] = at(1);
@@ -319,12 +316,81 @@ void PipeLoader::MakeLoop(int64_t start, int64_t count, double phase, const Loop
     outputCount_ = static_cast<int32_t>(plan.frames * outChannels);
 }
 
+int16_t PipeLoader::Between(int64_t start, int64_t from, int64_t to, double f, int channel) const
+{
+    const int c = channels_;
+    const auto value = [&](int64_t frame) {
+        return static_cast<double>(reader.SampleAt(start + frame * c + std::min(channel, c - 1)));
+    };
+    const double a = value(from);
+    const double v =
+        std::clamp(std::nearbyint(a + (value(to) - a) * f), -2147483648.0, 2147483647.0);
+    return static_cast<int16_t>(static_cast<int32_t>(v) >> 16);
+}
+
+int64_t PipeLoader::PlanChain(ChainLink* links, double entry) const
+{
+    const double step = reader.step > 0.0 ? reader.step : 1.0;
+    int64_t frames = 0;
+    links[0].entry = entry;
+    for (int j = 0; j < loopCount_; ++j) {
+        ChainLink& link = links[j];
+        link.plan = PlanLoop(std::max<int64_t>(link.length, 1) * channels_);
+        frames += link.plan.frames;
+        link.bridge = 0;
+        if (j + 1 < loopCount_) {
+            // On at the same step from where the passes leave off, for an even
+            // frame count, so that the next loop starts on a step; it begins
+            // where the bridge leaves off, within a frame of its start.
+            const double gap = static_cast<double>(links[j + 1].start - link.start);
+            link.bridge = std::max<int64_t>(0, 2 * std::llround((gap - link.entry) / step / 2.0));
+            links[j + 1].entry = link.entry + static_cast<double>(link.bridge) * step - gap;
+            frames += link.bridge;
+        }
+    }
+    return frames;
+}
+
+void PipeLoader::MakeChain(const ChainLink* links, PipeLoopPoints& points)
+{
+    const int c = channels_;
+    const double step = reader.step > 0.0 ? reader.step : 1.0;
+    chain_.clear();
+    const auto framesSoFar = [&] { return static_cast<int32_t>(chain_.size() / size_t(c)); };
+    for (int j = 0; j < loopCount_; ++j) {
+        const ChainLink& link = links[j];
+        MakeLoop(link.start * c, std::max<int64_t>(link.length, 1) * c, link.entry, link.plan, c);
+        points.starts[j] = framesSoFar();
+        chain_.insert(chain_.end(), output_.begin(), output_.begin() + outputCount_);
+        points.ends[j] = framesSoFar();
+        points.pairs[j] = j;
+        if (j + 1 == loopCount_) {
+            // The frame after the last: round the last loop, its first.
+            chain_.insert(chain_.end(), output_.begin() + outputCount_, output_.end());
+            break;
+        }
+        // The source from where the passes leave off (read round the loop
+        // while before its start) on towards the next loop's start.
+        for (int64_t m = 0; m < link.bridge; ++m) {
+            double p = link.entry + static_cast<double>(m) * step;
+            const bool round = p < 0.0;
+            if (round)
+                p += static_cast<double>(link.length);
+            const int64_t k = static_cast<int64_t>(std::floor(p));
+            const int64_t next = round && k + 1 >= link.length ? 0 : k + 1;
+            for (int ch = 0; ch < c; ++ch)
+                chain_.push_back(Between(link.start * c, k, next, p - static_cast<double>(k), ch));
+        }
+    }
+    outputCount_ = framesSoFar() * c - c;
+    output_.swap(chain_);
+}
+
 void PipeLoader::MakeOutput(int64_t start, int64_t count, int outChannels, bool evenFrames)
 {
     reader.windowStart = static_cast<int32_t>(start);
     reader.windowEnd = static_cast<int32_t>(start + count);
-    int64_t frames =
-        static_cast<int64_t>(std::floor(44100.0 / effectiveRate_ * double(count / channels_)));
+    int64_t frames = OutputFrames(count);
     if (evenFrames && (frames & 1))
         ++frames;
     output_.resize(static_cast<size_t>((frames + 1) * outChannels));
@@ -404,35 +470,70 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
             // The loop as the file gives it, before the shift below.
             const int64_t loopFirst = loopStart_;
             const int64_t loopLength = loopEnd_ - loopStart_;
-            // Every part starts on an even frame, so that loop points and
-            // release entries fall on the codes' two-frame steps.
+            // Each loop by its start, with its own end, in source frames.
+            ChainLink links[PipeSample::MaxLoops];
+            for (int k = 0; k < loopCount_; ++k) {
+                const int j = std::clamp(loopPairs_[k], 0, loopCount_ - 1);
+                links[j].start = loopStarts_[j];
+                links[j].length = loopEnds_[k] - loopStarts_[j];
+            }
+            const bool resampled = std::fabs(reader.step - 1.0) > 1e-9;
+            // The attack's frame f holds source frame f - lag: the reading
+            // interpolates towards a frame from the one before it, and the
+            // rate conversion, when it ran, put source frame q at q + 1.
+            const int64_t lag = converted_ ? 2 : 1;
+            // Several loops at the output rate are stored as the file has
+            // them, and the attack takes `lag` frames more, so that the loop
+            // data begins on the first loop's own first frame. Otherwise every
+            // part starts on an even frame, so that loop points and release
+            // entries fall on the codes' two-frame steps.
+            const int64_t shift = loopCount_ > 1 && !resampled ? lag : (loopStart_ / c) & 1;
             if (releaseStart_ + c < total_)
                 releaseStart_ += c;
-            if ((loopStart_ / c) & 1) {
-                loopStart_ += c;
-                loopEnd_ += c;
-                releaseStart_ += c;
-                total_ += c;
+            if (shift != 0) {
+                loopStart_ += shift * c;
+                loopEnd_ += shift * c;
+                releaseStart_ += shift * c;
+                total_ += shift * c;
                 for (int k = 0; k < loopCount_; ++k) {
-                    ++loopStarts_[k];
-                    ++loopEnds_[k];
+                    loopStarts_[k] += shift;
+                    loopEnds_[k] += shift;
                 }
             }
             if (((total_ - releaseStart_) / c) & 1)
                 total_ += c;
+            // Where in the first loop the frame after the attack lies: its
+            // frame j holds source position j x step less a frame for the
+            // interpolating read, and less one more when the rate conversion
+            // ran (its data holds source frame q at q + 1).
+            const int64_t dataLag = converted_ ? 1 : 0;
+            const double step = reader.step > 0.0 ? reader.step : 1.0;
+            const double entry = static_cast<double>(OutputFrames(loopStart_)) * step - 1.0 -
+                                 static_cast<double>(dataLag) - static_cast<double>(loopFirst / c);
             // A single loop is played exactly: its data holds whole passes in
             // an even frame count, whatever its length and the rate.
             const bool exactLoop = loopCount_ == 1;
             const LoopPlan plan = exactLoop ? PlanLoop(loopLength) : LoopPlan{};
-            bytesPlanned_ = OutputBytes(loopStart_, c) +
+            const int64_t attackBytes = OutputBytes(loopStart_, c);
+            const int64_t releaseBytes =
+                files.tailRelease ? OutputBytes(total_ - releaseStart_, c) : 0;
+            // Several loops that need resampling are each prepared round
+            // themselves, as a single loop is; where that would take more than
+            // the block may have, they share one resampled stretch.
+            int64_t chainFrames = resampled && loopCount_ > 1 ? PlanChain(links, entry) : 0;
+            if (chainFrames > 0 && attackBytes + 2 * (chainFrames + 3) * c + releaseBytes >
+                                       LargestBlockFrom(sourceBytes_))
+                chainFrames = 0;
+            const bool chained = chainFrames > 0;
+            bytesPlanned_ = attackBytes +
                             (exactLoop ? 2 * (plan.frames + 3) * c
+                             : chained ? 2 * (chainFrames + 3) * c
                                        : OutputBytes(loopEnd_ - loopStart_, c)) +
-                            (files.tailRelease ? OutputBytes(total_ - releaseStart_, c) : 0);
+                            releaseBytes;
             if (!PlannedBlockFits())
                 return nullptr;
 
             MakeOutput(0, loopStart_, c);
-            const int64_t attackFrames = outputCount_ / c;
             builder.WriteAttack({output_.data(), outputCount_, static_cast<int32_t>(output_.size())});
             const auto listed = static_cast<int32_t>(std::min<uint32_t>(fileLoops_, INT32_MAX));
             minLoops = std::min(minLoops, listed);
@@ -443,28 +544,25 @@ PipeSample* PipeLoader::Build(int32_t unused, int32_t cents, bool percussive)
             PipeLoopPoints points;
             points.count = loopCount_;
             if (exactLoop) {
-                // The loop begins where the attack would go on: its frame j
-                // holds source position j x step less a frame for the
-                // interpolating read, and less one more when the rate
-                // conversion ran (its data holds source frame q at q + 1).
-                const int64_t dataLag = converted_ ? 1 : 0;
-                const double step = reader.step > 0.0 ? reader.step : 1.0;
-                MakeLoop(loopFirst + dataLag * c, loopLength,
-                         static_cast<double>(attackFrames) * step - 1.0 - static_cast<double>(dataLag) -
-                             static_cast<double>(loopFirst / c),
-                         plan, c);
+                // The loop begins where the attack goes on.
+                MakeLoop(loopFirst + dataLag * c, loopLength, entry, plan, c);
                 points.ends[0] = static_cast<int32_t>(plan.frames);
                 builder.WriteLoopData(
                     {output_.data(), outputCount_, static_cast<int32_t>(output_.size())}, points);
-            }
-            for (int k = 0; k < loopCount_ && !exactLoop; ++k) {
-                points.starts[k] =
-                    static_cast<int32_t>(std::floor((loopStarts_[k] - loopStarts_[0]) * toOutput));
-                points.ends[k] =
-                    static_cast<int32_t>(std::floor((loopEnds_[k] - loopStarts_[0]) * toOutput));
-                points.pairs[k] = loopPairs_[k];
-            }
-            if (!exactLoop) {
+            } else if (chained) {
+                MakeChain(links, points);
+                if (GivenUp())
+                    return nullptr;
+                builder.WriteLoopData(
+                    {output_.data(), outputCount_, static_cast<int32_t>(output_.size())}, points);
+            } else {
+                for (int k = 0; k < loopCount_; ++k) {
+                    points.starts[k] = static_cast<int32_t>(
+                        std::floor((loopStarts_[k] - loopStarts_[0]) * toOutput));
+                    points.ends[k] = static_cast<int32_t>(
+                        std::floor((loopEnds_[k] - loopStarts_[0]) * toOutput));
+                    points.pairs[k] = loopPairs_[k];
+                }
                 // An even frame count: a loop end in the last step then lies at
                 // the same frame whether the loop data is stored raw or compressed.
                 MakeOutput(loopStart_, loopEnd_ - loopStart_, c, true);

@@ -17,6 +17,7 @@
 
 class OrgStopCommon;
 class PipeBlockBuilder;
+struct PipeLoopPoints;
 
 // The largest data area a block made from `sourceBytes` of WAV files may
 // take: a sample may grow a few times by resampling and tuning, a small file
@@ -91,6 +92,29 @@ private:
         double step = 1.0;  // source frames per output frame
     };
     LoopPlan PlanLoop(int64_t count) const;
+    // Output frames of `count` source values at the tuned rate.
+    int64_t OutputFrames(int64_t count) const;
+    // The 16-bit value of `channel` a fraction `f` of the way from frame
+    // `from` to frame `to`, frames counted from value `start`.
+    int16_t Between(int64_t start, int64_t from, int64_t to, double f, int channel) const;
+    // Several loops that need resampling: each is prepared round itself into
+    // whole passes, as a single loop is, and the loops follow one another in
+    // the order of their starts, joined by the source from one start on to
+    // the next at the same step. Every loop then plays its own length and
+    // seam, and every start falls on a step. The walk from a start reaches
+    // the loops that start at or after it.
+    struct ChainLink {
+        int64_t start = 0; // loop start and length in source frames
+        int64_t length = 0;
+        double entry = 0; // source frames from its start to its first frame
+        LoopPlan plan;
+        int64_t bridge = 0; // output frames from its passes on to the next loop
+    };
+    // Plans the links; `entry` is where in the first loop the frame after the
+    // attack lies. Answers the output frames of the whole.
+    int64_t PlanChain(ChainLink* links, double entry) const;
+    // The loop data of planned links, with their loop points.
+    void MakeChain(const ChainLink* links, PipeLoopPoints& points);
     void MakeLoop(int64_t start, int64_t count, double phase, const LoopPlan& plan, int outChannels);
     bool AddRelease(PipeBlockBuilder& builder, const wxString& path, int r, int32_t cents,
                     int outChannels);
@@ -98,6 +122,7 @@ private:
     std::vector<uint8_t> fileBuffer_;
     size_t fileSize_ = 0;
     std::vector<int16_t> output_; // values of the part being encoded
+    std::vector<int16_t> chain_;  // loop data being joined from its loops
     int32_t outputCount_ = 0;     // of them, the part's own (the rest is the extra frame)
     int64_t bytesPlanned_ = 0;    // data area the block will take so far
     int64_t sourceBytes_ = 0;     // bytes of the files read for this block

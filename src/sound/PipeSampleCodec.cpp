@@ -138,21 +138,19 @@ void PipeBlockBuilder::WriteLoopData(const PipeSource& source, const PipeLoopPoi
     loopCount_ = std::clamp(loops.count, 0, PipeSample::MaxLoops);
     PipeLoopPoints points = loops;
     points.count = loopCount_;
-    // A voice enters a loop at a step boundary (two frames), so an odd start
-    // moves one frame back; the end that jumps to it moves back with it, and
-    // the loop keeps its length. An end may then lie on an odd frame: the
-    // record points into the middle of the step that holds its last frame,
-    // and the voice takes only that step's first frame.
-    for (int k = 0; k < loopCount_; ++k) {
-        const int pair = std::clamp(points.pairs[k], 0, loopCount_ - 1);
-        points.ends[k] -= loops.starts[pair] & 1;
-    }
+    // A voice enters compressed data only at a step boundary (two frames),
+    // raw data at any frame: loop data with a start on an odd frame is stored
+    // raw, so that every loop begins and ends on its own frames. An end may
+    // lie on an odd frame in either format: the record points into the middle
+    // of the step that holds its last frame, and the voice takes only that
+    // step's first frame.
+    bool oddStart = false;
     for (int k = 0; k < loopCount_; ++k)
-        points.starts[k] &= ~1;
+        oddStart = oddStart || (points.starts[k] & 1) != 0;
     PipePart span{};
     for (int k = 0; k < loopCount_; ++k)
         header_.loops[k].start = header_.loops[k].end = -1; // not met yet
-    EncodePart(span, source, Kind::Loops, 0, &points);
+    EncodePart(span, source, Kind::Loops, 0, &points, !oddStart);
     for (int k = 0; k < loopCount_; ++k) {
         PipePart& record = header_.loops[k];
         if (record.start < 0) {
@@ -191,7 +189,7 @@ void PipeBlockBuilder::WriteRelease(int r, const PipeSource& source)
 }
 
 void PipeBlockBuilder::EncodePart(PipePart& part, const PipeSource& source, Kind kind, int release,
-                                  const PipeLoopPoints* loops)
+                                  const PipeLoopPoints* loops, bool compressible)
 {
     const int c = channels_;
     const int32_t n = std::max<int32_t>(source.count, 0);
@@ -213,7 +211,8 @@ void PipeBlockBuilder::EncodePart(PipePart& part, const PipeSource& source, Kind
     }
     int32_t length = 0;
     fellBack_ = false;
-    if (!(compress_ && n > 0 && Compress(part, source, kind, release, loops, length))) {
+    if (!(compress_ && compressible && n > 0 &&
+          Compress(part, source, kind, release, loops, length))) {
         fellBack_ = compress_ && n > 0;
         WriteRaw(part, source, loops, length);
         if (kind == Kind::Release)

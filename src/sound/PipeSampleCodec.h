@@ -159,7 +159,7 @@ public:
     void WriteAttack(const PipeSource& source);
     // Encodes the loop data and fills the loop records, loopPair, loopOverlap and
     // lastLoop. A loop whose points the encoder did not meet spans the whole
-    // loop data.
+    // loop data. Loop data with a start on an odd frame is stored raw.
     void WriteLoopData(const PipeSource& source, const PipeLoopPoints& loops);
     // Release `r` (0..2) with its restart tables.
     void WriteRelease(int r, const PipeSource& source);
@@ -174,8 +174,9 @@ public:
 
 private:
     enum class Kind { Attack, Loops, Release };
+    // `compressible` false stores the part raw whatever the setting.
     void EncodePart(PipePart& part, const PipeSource& source, Kind kind, int release,
-                    const PipeLoopPoints* loops);
+                    const PipeLoopPoints* loops, bool compressible = true);
     bool Compress(PipePart& part, const PipeSource& source, Kind kind, int release,
                   const PipeLoopPoints* loops, int32_t& length);
     void WriteRaw(PipePart& part, const PipeSource& source, const PipeLoopPoints* loops,

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,28 @@ std::vector<int16_t> DecodeSegment(const PipeSample& block, int from, int to)
 int32_t Frames(const std::vector<int16_t>& decoded)
 {
     return static_cast<int32_t>(decoded.size() / 2);
+}
+
+// `frames` frames of a pipe held at full amplitude in the middle, unfiltered,
+// mixed in blocks of 500 (left, right interleaved). `walked` gets the loop
+// record each block ended in.
+std::vector<int32_t> MixHeld(PipeSample& block, int frames, std::vector<int>* walked = nullptr)
+{
+    PipeVoice voice;
+    std::memset(&voice, 0, sizeof(voice));
+    block.EnterPart(voice, block.attack);
+    voice.gain = voice.gainTarget = 32768;
+    voice.volumeShift = 7;
+    voice.pan = 64;
+    voice.volume = 1000000;
+    std::vector<int32_t> mixed(2 * static_cast<size_t>(frames), 0);
+    for (int done = 0; done < frames; done += 500) {
+        MixVoice(voice, std::min(500, frames - done), 0, mixed.data() + 2 * done);
+        if (walked)
+            walked->push_back(voice.loopIndex);
+    }
+    EXPECT_EQ(voice.sample, &block);
+    return mixed;
 }
 
 // A loader working in a folder of its own.
@@ -254,8 +278,11 @@ TEST(PipeLoaderLoops, LoopModeChoosesAmongOverlappingLoops)
         // so that it plays exactly its length: 150..180 (31 frames) ends on 62.
         {2, 150, {{0, 62}}, {0}, true},
         {1, 100, {{0, 202}}, {0}, true},
-        // (100, 181) and (150, 201): both keep their odd lengths.
-        {0, 100, {{0, 81}, {50, 101}}, {1, 0}, false},
+        // (100, 181) and (150, 201): both keep their odd lengths. Several
+        // loops are stored as the file has them: the attack takes the two
+        // frames by which the rate conversion and the reading delay it, so
+        // that the loop data begins on frame 100 itself.
+        {0, 102, {{0, 81}, {50, 101}}, {1, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -283,58 +310,220 @@ TEST(PipeLoaderLoops, SeveralLoopsOfOddLengthPlayExactlyTheirLength)
     // of 5 and 3 periods (185 and 111 frames) that start on an odd and on an
     // even frame. However the voice walks the loops, the mixed signal repeats
     // every 37 frames exactly; a loop one frame short or long breaks that at
-    // each of its ends.
+    // each of its ends. The second loop starts an odd or an even number of
+    // frames after the first: loop data with a start on an odd frame is kept
+    // raw, the other compressed.
     constexpr int Period = 37;
-    const std::vector<WavLoop> loops = {{101, 101 + 5 * Period - 1},
-                                        {101 + Period, 101 + 4 * Period - 1}};
-    for (const uint16_t channels : {1, 2}) {
-        for (const bool compress : {false, true}) {
-            SCOPED_TRACE(testing::Message() << channels << " channels, compress " << compress);
-            WavWriter wav;
-            wav.format.channels = channels;
-            for (int f = 0; f < 700; ++f) {
-                const double t = 2 * M_PI * (f % Period) / Period;
-                wav.pcm.push_back(
-                    static_cast<int32_t>(9000 * std::sin(t) + 3000 * std::sin(3 * t)));
-                if (channels == 2)
-                    wav.pcm.push_back(static_cast<int32_t>(7000 * std::cos(2 * t)));
-            }
-            wav.loops = loops;
-            Bench b;
-            b.loader.compress = compress;
-            b.loader.files.tailRelease = true;
-            PipeSamplePtr block = b.Build(wav);
-            ASSERT_TRUE(block);
-            ASSERT_EQ(block->lastLoop, 1);
-            EXPECT_EQ(block->loops[0].format, (channels == 2 ? 2 : 0) + (compress ? 0 : 1));
+    for (const int second : {1, 2})
+        for (const uint16_t channels : {1, 2}) {
+            for (const bool compress : {false, true}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, compress " << compress
+                                                << ", second loop " << second << " periods in");
+                const std::vector<WavLoop> loops = {
+                    {101, 101 + 5 * Period - 1},
+                    {uint32_t(101 + second * Period), uint32_t(101 + (second + 3) * Period - 1)}};
+                WavWriter wav;
+                wav.format.channels = channels;
+                for (int f = 0; f < 700; ++f) {
+                    const double t = 2 * M_PI * (f % Period) / Period;
+                    wav.pcm.push_back(
+                        static_cast<int32_t>(9000 * std::sin(t) + 3000 * std::sin(3 * t)));
+                    if (channels == 2)
+                        wav.pcm.push_back(static_cast<int32_t>(7000 * std::cos(2 * t)));
+                }
+                wav.loops = loops;
+                Bench b;
+                b.loader.compress = compress;
+                b.loader.files.tailRelease = true;
+                PipeSamplePtr block = b.Build(wav);
+                ASSERT_TRUE(block);
+                ASSERT_EQ(block->lastLoop, 1);
+                EXPECT_EQ(block->loops[0].format,
+                          (channels == 2 ? 2 : 0) + (compress && second % 2 == 0 ? 0 : 1));
 
-            // Long enough for a few dozen loop passes, walked in the voice's
-            // own order through both loops.
-            constexpr int Frames = 6000;
-            // A held pipe at full amplitude in the middle, unfiltered.
-            PipeVoice voice;
-            std::memset(&voice, 0, sizeof(voice));
-            block->EnterPart(voice, block->attack);
-            voice.gain = voice.gainTarget = 32768;
-            voice.volumeShift = 7;
-            voice.pan = 64;
-            voice.volume = 1000000;
-            std::vector<int32_t> mixed(2 * Frames, 0);
-            for (int done = 0; done < Frames; done += 500)
-                MixVoice(voice, 500, 0, mixed.data() + 2 * done);
-            ASSERT_EQ(voice.sample, block.get());
-            // From the end of the attack, which begins with the mixer's
-            // three frames of delay.
-            int mismatches = 0, first = -1;
-            for (int f = 110; f + Period < Frames; ++f)
-                for (int ch = 0; ch < 2; ++ch)
-                    if (mixed[2 * f + ch] != mixed[2 * (f + Period) + ch]) {
+                // Long enough for a few dozen loop passes, walked in the voice's
+                // own order through both loops.
+                constexpr int Frames = 6000;
+                const std::vector<int32_t> mixed = MixHeld(*block, Frames);
+                // From the end of the attack, which begins with the mixer's
+                // three frames of delay.
+                int mismatches = 0, first = -1;
+                for (int f = 110; f + Period < Frames; ++f)
+                    for (int ch = 0; ch < 2; ++ch)
+                        if (mixed[2 * f + ch] != mixed[2 * (f + Period) + ch]) {
+                            ++mismatches;
+                            if (first < 0)
+                                first = f;
+                        }
+                EXPECT_EQ(mismatches, 0) << "first at frame " << first;
+                EXPECT_NE(mixed[2 * 3000], 0);
+            }
+        }
+}
+
+TEST(PipeLoaderLoops, SeveralLoopsPlayTheirOwnFramesFromOddStarts)
+{
+    // Ramps whose values tell their frame, at the output rate: a 44100 Hz
+    // file (its rate conversion moves the data by a frame) and a 22050 Hz file
+    // tuned an octave up (read as it stands). Every frame the voice plays must
+    // be the file's next frame or, after a loop's last frame, that loop's own
+    // first frame; starts on odd frames included.
+    struct Case {
+        uint32_t rate;
+        int32_t cents;
+        std::vector<WavLoop> loops; // last frames inclusive
+    };
+    const Case cases[] = {
+        {44100, 0, {{100, 284}, {137, 247}}},
+        {22050, 1200, {{101, 285}, {160, 258}, {200, 300}}},
+        {44100, 0, {{51, 350}, {60, 149}, {163, 251}}},
+    };
+    constexpr int FileFrames = 600;
+    constexpr int Frames = 8000;
+    // What the mixer makes of a value on each side (pan in the middle).
+    const auto left = [](int32_t v) { return ((v * 191) >> 7) << 8; };
+    const auto right = [](int32_t v) { return ((v * 64) >> 7) << 8; };
+    for (const Case& c : cases) {
+        for (const uint16_t channels : {1, 2}) {
+            for (const bool compress : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.rate << " Hz " << c.cents << " cents, "
+                                                << channels << " channels, compress " << compress
+                                                << ", first start " << c.loops[0].start);
+                WavWriter wav;
+                wav.format.sampleRate = c.rate;
+                wav.format.channels = channels;
+                for (int32_t f = 0; f < FileFrames; ++f) {
+                    wav.pcm.push_back(7 * f);
+                    if (channels == 2)
+                        wav.pcm.push_back(4 * f + 2);
+                }
+                wav.loops = c.loops;
+                Bench b;
+                b.loader.compress = compress;
+                b.loader.files.tailRelease = true;
+                PipeSamplePtr block = b.Build(wav, c.cents);
+                ASSERT_TRUE(block);
+                ASSERT_EQ(block->lastLoop, int(c.loops.size()) - 1);
+                std::map<int32_t, int32_t> frameOf;
+                for (int32_t f = 0; f < FileFrames; ++f)
+                    frameOf[left(7 * f)] = f;
+                const std::vector<int32_t> mixed = MixHeld(*block, Frames);
+                std::vector<int> jumps(c.loops.size(), 0);
+                int mismatches = 0, first = -1;
+                int32_t previous = -1;
+                // From a little into the attack, past the mixer's delay.
+                for (int m = 10; m < Frames; ++m) {
+                    const auto found = frameOf.find(mixed[2 * m]);
+                    const int32_t f = found == frameOf.end() ? -1 : found->second;
+                    bool good = f >= 0 && (channels == 1 || mixed[2 * m + 1] == right(4 * f + 2));
+                    if (good && previous >= 0 && f != previous + 1) {
+                        good = false;
+                        for (size_t j = 0; j < c.loops.size(); ++j)
+                            if (previous == int32_t(c.loops[j].end) &&
+                                f == int32_t(c.loops[j].start)) {
+                                good = true;
+                                ++jumps[j];
+                            }
+                    }
+                    if (!good) {
                         ++mismatches;
                         if (first < 0)
-                            first = f;
+                            first = m;
                     }
-            EXPECT_EQ(mismatches, 0) << "first at frame " << first;
-            EXPECT_NE(mixed[2 * 3000], 0);
+                    previous = f;
+                }
+                EXPECT_EQ(mismatches, 0) << "first at frame " << first;
+                for (size_t j = 0; j < jumps.size(); ++j)
+                    EXPECT_GT(jumps[j], 0) << "loop " << j;
+            }
+        }
+    }
+}
+
+TEST(PipeLoaderLoops, SeveralResampledLoopsKeepTheirLengthAndSeam)
+{
+    // A sine of 48 file frames a period, with two loops of whole periods that
+    // start where the sine crosses zero (there a seam off its place shows
+    // most): the first start odd, or even, or both starts on one frame.
+    // Resampled and tuned, the voice's
+    // output must stay that sine at the tuned pitch however it walks the
+    // loops: a loop a fraction of a frame long or short, or a seam off its
+    // place, breaks a sine's linear prediction y[m] = 2 cos w y[m-1] - y[m-2]
+    // and moves its zero crossings.
+    struct Case {
+        uint32_t rate;
+        int32_t cents;
+        uint16_t channels;
+        bool compress;
+        int first; // first loop start; the second starts 47 frames later, or with it
+        bool together = false;
+    };
+    const Case cases[] = {
+        {48000, 0, 1, true, 313},         {48000, 0, 2, false, 360},
+        {44100, 37, 1, false, 313},       {44100, -250, 2, true, 360},
+        {32000, 500, 1, true, 313, true}, {96000, -700, 2, true, 313},
+        {22050, 1200 - 13, 1, true, 360}, {48000, -30, 2, true, 313, true},
+    };
+    constexpr int Period = 48;
+    constexpr int Frames = 120000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz " << c.cents << " cents, " << c.channels
+                                        << " channels, compress " << c.compress << ", first start "
+                                        << c.first << (c.together ? " for both" : ""));
+        WavWriter wav = Sine(c.rate, c.channels, double(c.rate) / Period, 1400);
+        const uint32_t second = c.first + (c.together ? 0 : Period - 1);
+        wav.loops = {{uint32_t(c.first), uint32_t(c.first + 10 * Period - 1)},
+                     {second, second + 4 * Period - 1}};
+        Bench b;
+        b.loader.compress = c.compress;
+        b.loader.files.tailRelease = true;
+        PipeSamplePtr block = b.Build(wav, c.cents);
+        ASSERT_TRUE(block);
+        ASSERT_EQ(block->lastLoop, 1);
+        std::vector<int> walked;
+        const std::vector<int32_t> mixed = MixHeld(*block, Frames, &walked);
+        // The voice went on from the first loop into the second.
+        EXPECT_NE(std::find(walked.begin(), walked.end(), 1), walked.end());
+
+        const double step = double(c.rate) / 44100.0 * std::pow(2.0, c.cents / 1200.0);
+        const double w = 2 * M_PI * step / Period;
+        for (int ch = 0; ch < 2; ++ch) {
+            SCOPED_TRACE(ch);
+            // A stereo file carries the sine inverted on the right.
+            const double sign = ch == 1 && c.channels == 2 ? -1.0 : 1.0;
+            const auto y = [&](int m) { return sign * double(mixed[2 * m + ch]); };
+            double peak = 0;
+            for (int m = 0; m < Frames; ++m)
+                peak = std::max(peak, std::fabs(y(m)));
+            ASSERT_GT(peak, 0);
+            int mismatches = 0, first = -1;
+            double worst = 0;
+            for (int m = 60; m < Frames; ++m) {
+                const double residual = std::fabs(y(m) - 2 * std::cos(w) * y(m - 1) + y(m - 2));
+                worst = std::max(worst, residual / peak);
+                if (residual > 0.01 * peak) {
+                    ++mismatches;
+                    if (first < 0)
+                        first = m;
+                }
+            }
+            EXPECT_EQ(mismatches, 0) << "first at frame " << first << ", worst " << worst;
+            // Pitch from the rising zero crossings over the whole sound.
+            double firstCrossing = -1, lastCrossing = -1;
+            int crossings = 0;
+            for (int m = 61; m < Frames; ++m) {
+                const double a = y(m - 1), v = y(m);
+                if (a < 0 && v >= 0) {
+                    const double at = m - 1 + a / (a - v);
+                    if (firstCrossing < 0)
+                        firstCrossing = at;
+                    lastCrossing = at;
+                    ++crossings;
+                }
+            }
+            ASSERT_GT(crossings, 100);
+            const double period = (lastCrossing - firstCrossing) / (crossings - 1);
+            EXPECT_NEAR(1200 * std::log2(Period / step / period), 0.0, 0.1) << period;
         }
     }
 }
@@ -585,7 +774,11 @@ TEST(PipeLoaderTuning, RefusesAStretchBeyondWhatItsFileCanGiveBeforeTakingTheMem
         uint32_t frames;
         int32_t cents;
         bool loads;
+        std::vector<WavLoop> loops = {};
     };
+    std::vector<WavLoop> nested;
+    for (uint32_t k = 0; k < 16; ++k)
+        nested.push_back({100 + k, 24099 + k});
     const Case cases[] = {
         // 1000 Hz an octave down is 88 times as long: a small file may grow
         // so much, a large one may not.
@@ -593,13 +786,22 @@ TEST(PipeLoaderTuning, RefusesAStretchBeyondWhatItsFileCanGiveBeforeTakingTheMem
         {"large low-rate file an octave down", 1000, 400000, -1200, false},
         // A usual rate is always within the cap.
         {"22050 Hz an octave down", 22050, 200000, -1200, true},
+        // Each prepared round itself, 16 loops over nearly the whole file
+        // would pass the cap: they share one stretch instead.
+        {"16 long loops of a low-rate file an octave down", 1000, 24300, -1200, true, nested},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b;
         b.loader.compress = false;
-        const PipeSamplePtr block = b.Build(Ramp(c.frames, {}, c.rate), c.cents);
+        b.loader.files.tailRelease = !c.loops.empty();
+        const WavWriter wav = Ramp(c.frames, c.loops, c.rate);
+        const PipeSamplePtr block = b.Build(wav, c.cents);
         EXPECT_EQ(block != nullptr, c.loads) << b.loader.error;
+        if (block) {
+            EXPECT_EQ(block->lastLoop, int(c.loops.size()) - (c.loops.empty() ? 0 : 1));
+            EXPECT_LE(b.loader.blockSize, LargestBlockFrom(int64_t(wav.Encode().size())));
+        }
         if (!c.loads)
             EXPECT_TRUE(b.loader.error.StartsWith("Tuning and resampling would make "))
                 << b.loader.error;

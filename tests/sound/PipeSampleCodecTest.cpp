@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -210,25 +211,30 @@ TEST(PipeBlockCodec, RestartPointsDecodeLikeTheReleaseAndUnvisitedOnesStartAtThe
 TEST(PipeBlockCodec, LoopRecordsPairStartsWithEndsAndCountOverlaps)
 {
     // Loops (frames) 0..20, 4..30 and 10..40 of 40 frames: every end lies
-    // beyond every start.
+    // beyond every start. With `odd`, the second and third loops start a
+    // frame later, on odd frames: such loop data is entered only raw.
     std::vector<int16_t> values(40);
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = static_cast<int16_t>(i * 100);
-    for (bool compress : {true, false}) {
+    using Shape = std::pair<bool, int>; // compress, odd
+    for (const auto& [compress, odd] :
+         {Shape{true, 0}, Shape{false, 0}, Shape{true, 1}, Shape{false, 1}}) {
         PipeBlockBuilder builder(1, compress);
         builder.SetSustained(true);
         builder.WriteAttack({values.data(), 4, 40});
         PipeLoopPoints loops;
         loops.count = 3;
-        const int32_t starts[] = {0, 4, 10}, ends[] = {20, 30, 40}, pairs[] = {0, 1, 2};
+        const int32_t starts[] = {0, 4 + odd, 10 + odd}, ends[] = {20, 30, 40}, pairs[] = {0, 1, 2};
         std::copy(starts, starts + 3, loops.starts);
         std::copy(ends, ends + 3, loops.ends);
         std::copy(pairs, pairs + 3, loops.pairs);
         builder.WriteLoopData({values.data(), 40, 40}, loops);
         const PipeSamplePtr block(builder.Finish());
         EXPECT_EQ(block->lastLoop, 2);
+        EXPECT_EQ(block->loops[0].format, compress && !odd ? 0 : 1);
         for (int k = 0; k < 3; ++k) {
-            SCOPED_TRACE(testing::Message() << "compress " << compress << " loop " << k);
+            SCOPED_TRACE(testing::Message()
+                         << "compress " << compress << " odd " << odd << " loop " << k);
             EXPECT_EQ(block->loopOverlap[k], 3);
             EXPECT_EQ(block->loopPair[k], k);
             // Decoding a loop from its start record to its end record gives
