@@ -80,8 +80,7 @@ protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_GUI();
-        if (!server.Running())
-            GTEST_SKIP() << server.Reason();
+        PELMORA_REQUIRE_JACK(server);
         userDir = wxString::FromUTF8(settings.Dir().File("user"));
         settings.Store().Write("UserPath", userDir);
         OrgConfig& config = settings.Open();

@@ -256,8 +256,7 @@ class AlsaOutputJackThreads : public AlsaOutputConfig {};
 TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
 {
     JackDummyServer server(48000);
-    if (!server.Running())
-        GTEST_SKIP() << server.Reason();
+    PELMORA_REQUIRE_JACK(server);
     const uint32_t index = IndexOf(kJackDesc);
     const auto devices = ListAlsaOutputDevices();
     ASSERT_EQ(devices.size(), 3u);

@@ -51,8 +51,7 @@ protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_GUI();
-        if (!server.Running())
-            GTEST_SKIP() << server.Reason();
+        PELMORA_REQUIRE_JACK(server);
         OrgConfig& config = settings.Open();
         dump = std::make_unique<JackMidiDump>("lamps");
         ASSERT_TRUE(dump->Ready()) << "jack_midi_dump (package jackd2)";

@@ -240,8 +240,7 @@ protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_GUI();
-        if (!server.Running())
-            GTEST_SKIP() << server.Reason();
+        PELMORA_REQUIRE_JACK(server);
         settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
         OrgConfig& config = settings.Open();
         config.SetPipesFileNotExist(0);
