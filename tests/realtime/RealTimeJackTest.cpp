@@ -512,12 +512,12 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
 TEST_F(RealTimeGuiJackThreads, EveryNoteReachesTheMonitorTheMeterAndTheKeyEchoOnceAndInOrder)
 {
     DrawOneStopPerDivisionWithoutCouplers();
-    Play({{0x90, 40, 64}, {0x80, 40, 0}});
-    ASSERT_TRUE(midi->WaitOutputIdle(2000));
     const auto warmUpEchoed = [&] {
         const std::vector<Bytes> got = dump->Messages();
         return std::find(got.begin(), got.end(), Bytes{0x93, 40, 0}) != got.end();
     };
+    Play({{0x90, 40, 64}, {0x80, 40, 0}});
+    ASSERT_TRUE(midi->WaitOutputIdle(2000));
     // The warm-up's words reach the GUI thread after their echo has gone
     // out: the monitor starts once they are taken, or it would see them too.
     ASSERT_TRUE(PumpEventsUntil(warmUpEchoed, 10000)) << "the warm-up note's echo";

@@ -214,9 +214,12 @@ JackDummyServer::JackDummyServer(int rate, int period)
         // The clients are test programs under the sanitizers on a machine that
         // may be busy: the server waits up to ten seconds for one to answer
         // before it gives up on it and drops its ports (its default is half
-        // a second).
-        pid_ = Spawn({"jackd", "--no-realtime", "-t", "10000", "-n", name_, "-d", "dummy", "-r",
-                      std::to_string(rate), "-p", std::to_string(period)});
+        // a second). It runs synchronously (-S): each cycle ends when every
+        // client has run, so a client that a busy machine holds back runs
+        // late rather than missing the cycle, whose MIDI events the server
+        // would otherwise throw away.
+        pid_ = Spawn({"jackd", "--no-realtime", "-S", "-t", "10000", "-n", name_, "-d", "dummy",
+                      "-r", std::to_string(rate), "-p", std::to_string(period)});
         if (pid_ <= 0) {
             reason_ = "jackd could not be started";
             pid_ = -1;
