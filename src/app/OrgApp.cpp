@@ -251,11 +251,13 @@ bool OrgApp::OnInit()
 
         frame_ = new OrgFrame(nullptr, wxID_ANY, NameAndVersionText());
         SetTopWindow(frame_);
+        // Before the window shows: the session may end the program as soon as
+        // it sees it, and a TERM without its handler ends it uncleanly.
+        InstallSignalHandlers();
         frame_->Show();
         frame_->Bind(wxEVT_DESTROY, &OrgApp::OnFrameDestroyed, this);
         if (instance_)
             instance_->SetOpenHandler([this](const wxString& path) { OpenFile(path); });
-        InstallSignalHandlers();
 
         CloseStartupSplash(splash);
     }

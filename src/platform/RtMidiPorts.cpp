@@ -4,6 +4,7 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
@@ -106,9 +107,12 @@ struct InputSlot {
     std::unique_ptr<JackMidiInput> jack; // JACK
 };
 
+class JackMidiOutput;
+
 struct OutputSlot {
     ErrorSink errors;
-    std::unique_ptr<RtMidiOut> port;
+    std::unique_ptr<RtMidiOut> port;      // ALSA
+    std::unique_ptr<JackMidiOutput> jack; // JACK
 };
 
 template <class Slot>
@@ -254,6 +258,97 @@ private:
     jack_client_t* client_ = nullptr;
     jack_port_t* in_ = nullptr;
     jack_port_t* order_ = nullptr;
+};
+
+// A JACK MIDI output on a client of the program's own. The server makes a
+// new connection part of the graph its cycles run a cycle or more after
+// jack_connect returns; a message written before then goes nowhere, and a
+// console's first words (its banner, the lamps of a freshly opened output)
+// were lost that way on a busy machine. So the process callback leaves the
+// messages in their ring until the port's connection is part of the running
+// graph, then writes them in order.
+class JackMidiOutput {
+public:
+    static std::unique_ptr<JackMidiOutput> Open(const std::string& clientName,
+                                                const std::string& target, ErrorSink& errors)
+    {
+        std::unique_ptr<JackMidiOutput> output(new JackMidiOutput);
+        output->ring_ = jack_ringbuffer_create(RingBytes);
+        output->client_ = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+        if (!output->ring_ || !output->client_) {
+            errors.text = "JACK: cannot open a client for the MIDI output";
+            return nullptr;
+        }
+        output->out_ = jack_port_register(output->client_, "MIDI out", JACK_DEFAULT_MIDI_TYPE,
+                                          JackPortIsOutput, 0);
+        if (!output->out_ ||
+            jack_set_process_callback(output->client_, Process, output.get()) != 0 ||
+            jack_activate(output->client_) != 0 ||
+            jack_connect(output->client_, jack_port_name(output->out_), target.c_str()) != 0) {
+            errors.text = "JACK: cannot open the MIDI output " + target;
+            return nullptr;
+        }
+        return output;
+    }
+    // Closing waits for the running cycle, so the callback is not running when
+    // the ring goes.
+    ~JackMidiOutput()
+    {
+        if (client_)
+            jack_client_close(client_);
+        if (ring_)
+            jack_ringbuffer_free(ring_);
+    }
+    JackMidiOutput(const JackMidiOutput&) = delete;
+    JackMidiOutput& operator=(const JackMidiOutput&) = delete;
+
+    // One message, for the next cycle; false when the ring is full. Called by
+    // one thread at a time (the layer's output lock).
+    bool Send(const unsigned char* bytes, size_t size)
+    {
+        const uint32_t length = static_cast<uint32_t>(size);
+        if (size == 0 || jack_ringbuffer_write_space(ring_) < sizeof length + size)
+            return false;
+        jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&length), sizeof length);
+        jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(bytes), size);
+        return true;
+    }
+
+private:
+    JackMidiOutput() = default;
+
+    static int Process(jack_nframes_t frames, void* self)
+    {
+        auto* output = static_cast<JackMidiOutput*>(self);
+        void* buffer = jack_port_get_buffer(output->out_, frames);
+        jack_midi_clear_buffer(buffer);
+        if (jack_port_connected(output->out_) == 0) {
+            // Once the connection was there, a message with no one to take
+            // it is gone, as on a cable pulled out; before, it waits.
+            if (output->linked_)
+                jack_ringbuffer_read_advance(output->ring_,
+                                             jack_ringbuffer_read_space(output->ring_));
+            return 0;
+        }
+        output->linked_ = true;
+        uint32_t length = 0;
+        while (jack_ringbuffer_peek(output->ring_, reinterpret_cast<char*>(&length),
+                                    sizeof length) == sizeof length &&
+               jack_ringbuffer_read_space(output->ring_) >= sizeof length + length) {
+            jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
+            if (!event)
+                break; // the cycle's buffer is full: the rest goes next cycle
+            jack_ringbuffer_read_advance(output->ring_, sizeof length);
+            jack_ringbuffer_read(output->ring_, reinterpret_cast<char*>(event), length);
+        }
+        return 0;
+    }
+
+    static constexpr size_t RingBytes = 65536;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_ringbuffer_t* ring_ = nullptr;
+    bool linked_ = false; // touched by the process callback only
 };
 
 void QuietJackMessage(const char*) {}
@@ -470,8 +565,14 @@ bool RtMidiPorts::OpenOutput(int index)
         return false;
 
     auto slot = std::make_unique<OutputSlot>();
-    slot->port = MakePort<RtMidiOut>(impl_->api, impl_->clientName, slot->errors);
     bool open = false;
+    if (impl_->api == RtMidi::UNIX_JACK) {
+        slot->jack = JackMidiOutput::Open(impl_->clientName,
+                                          impl_->outNames[static_cast<size_t>(index)], slot->errors);
+        open = slot->jack != nullptr;
+    } else {
+        slot->port = MakePort<RtMidiOut>(impl_->api, impl_->clientName, slot->errors);
+    }
     if (slot->port) {
         try {
             slot->port->openPort(static_cast<unsigned>(number), "MIDI out");
@@ -492,6 +593,12 @@ namespace {
 bool SendBytes(OutputSlot& slot, const unsigned char* bytes, size_t size)
 {
     slot.errors.failed = false;
+    if (slot.jack) {
+        slot.errors.failed = !slot.jack->Send(bytes, size);
+        if (slot.errors.failed)
+            slot.errors.text = "JACK: the MIDI output's queue is full";
+        return !slot.errors.failed;
+    }
     try {
         slot.port->sendMessage(bytes, size);
     } catch (const RtMidiError& e) {

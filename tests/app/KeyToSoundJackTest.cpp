@@ -39,8 +39,7 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
 {
     PELMORA_REQUIRE_GUI();
     JackDummyServer server(44100, Period);
-    if (!server.Running())
-        GTEST_SKIP() << server.Reason();
+    PELMORA_REQUIRE_JACK(server);
     TestSettings settings;
     TempDir dir;
     settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));

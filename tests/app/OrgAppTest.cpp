@@ -208,9 +208,9 @@ TEST(OrgAppProgramGui, SecondStartHandsOverAndTermEndsCleanly)
     EXPECT_EQ(second.ExitCode(), 0) << second.Output();
     EXPECT_FALSE(first.Exited());
 
-    // Give the start-up time to reach its main loop (or its I/O box), then end
-    // the session.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    // The session ends once the first start shows its main window.
+    ASSERT_TRUE(WaitFor([&] { return first.Exited() || ShowsMainWindow(first.Pid()); }, 60000));
+    ASSERT_FALSE(first.Exited()) << first.Output();
     first.Stop(SIGTERM);
     EXPECT_EQ(first.ExitCode(), 0) << first.Output();
     EXPECT_FALSE(Exists(program.ErrorLog()));

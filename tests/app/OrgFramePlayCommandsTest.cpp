@@ -734,8 +734,7 @@ TEST(PlayCommandsGuiThreads, RecordStartsAndStopsACompleteWav)
 {
     PELMORA_REQUIRE_GUI();
     JackDummyServer server;
-    if (!server.Running())
-        GTEST_SKIP() << server.Reason();
+    PELMORA_REQUIRE_JACK(server);
     SetAudioApiFactory(CreateRtAudioApi);
     TestSettings settings;
     settings.Open();

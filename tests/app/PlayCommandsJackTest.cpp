@@ -80,8 +80,7 @@ protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_GUI();
-        if (!server.Running())
-            GTEST_SKIP() << server.Reason();
+        PELMORA_REQUIRE_JACK(server);
         userDir = wxString::FromUTF8(settings.Dir().File("user"));
         settings.Store().Write("UserPath", userDir);
         OrgConfig& config = settings.Open();
@@ -153,7 +152,8 @@ protected:
     // Presses and releases `note` on channel 1.
     void PressKey(int note) { player->Send({0x90, static_cast<uint8_t>(note), 64}); }
     void ReleaseKey(int note) { player->Send({0x80, static_cast<uint8_t>(note), 64}); }
-    // Whether the lamps receive `message` within 5 s, the events running.
+    // Whether the lamps receive `message`, the events running (the limit
+    // only keeps a broken test from hanging).
     bool DumpShows(const Bytes& message)
     {
         return PumpEventsUntil(
@@ -161,7 +161,7 @@ protected:
                 const std::vector<Bytes> seen = dump->Messages();
                 return std::find(seen.begin(), seen.end(), message) != seen.end();
             },
-            5000);
+            20000);
     }
 
     JackDummyServer server;
@@ -207,10 +207,12 @@ TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilences
         },
         10000));
     EXPECT_EQ(LoudestSample(after, dir), 0) << "nothing sounds after the Panic";
-    ASSERT_TRUE(midi->WaitOutputIdle(2000));
-    PumpEventsUntil([] { return false; }, 200);
-    EXPECT_EQ(dump->Messages(), (std::vector<Bytes>{{0x93, 40, 0}}))
-        << "the key echo only: no program change";
+    // Whatever the Panic sent has come once a marker sent after it has.
+    const Bytes marker{0x9F, 127, 1};
+    midi->SendShort(marker[0], marker[1], marker[2]);
+    std::vector<Bytes> sent;
+    ASSERT_TRUE(PumpEventsUntil([&] { return dump->ShowsMarker(marker, &sent); }, 20000));
+    EXPECT_EQ(sent, (std::vector<Bytes>{{0x93, 40, 0}})) << "the key echo only: no program change";
 }
 
 TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
@@ -225,10 +227,18 @@ TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
 
     // "Setzer +1" bound to a note: one note, one step.
     const int number = setzer->GetNumber();
+    const uint8_t counted = midi->inputCounter.load();
     PressKey(SetzerNote);
-    ASSERT_TRUE(PumpEventsUntil([&] { return !selections.empty(); }, 5000));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !selections.empty(); }, 20000));
     ReleaseKey(SetzerNote);
-    PumpEventsUntil([] { return false; }, 300);
+    // The release has been taken and whatever it posted handled.
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            return static_cast<uint8_t>(midi->inputCounter.load() - counted) == 2 &&
+                   midi->WaitingInputWords() == 0;
+        },
+        20000));
+    ASSERT_TRUE(PumpQueuedEvents(frame));
     EXPECT_EQ(selections, (std::vector<std::pair<int, long>>{{OrgSetzer::CmdPlus1, 0}}));
     EXPECT_EQ(setzer->GetNumber(), number + 1);
 

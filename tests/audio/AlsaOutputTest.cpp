@@ -16,6 +16,7 @@
 #include "support/TempDir.h"
 
 #include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -256,8 +257,7 @@ class AlsaOutputJackThreads : public AlsaOutputConfig {};
 TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
 {
     JackDummyServer server(48000);
-    if (!server.Running())
-        GTEST_SKIP() << server.Reason();
+    PELMORA_REQUIRE_JACK(server);
     const uint32_t index = IndexOf(kJackDesc);
     const auto devices = ListAlsaOutputDevices();
     ASSERT_EQ(devices.size(), 3u);
@@ -270,32 +270,38 @@ TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->Shared());
     EXPECT_EQ(r->ModeIndex(), 6);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The server's own clock, the frames it has run: a busy machine slows the
+    // dummy server down, which says nothing about the engine.
+    jack_client_t* clock = jack_client_open("frame-clock", JackNoStartServer, nullptr);
+    ASSERT_NE(clock, nullptr);
+    const auto serverFramesSince = [clock](jack_nframes_t start) {
+        return static_cast<jack_nframes_t>(jack_last_frame_time(clock) - start);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return ramp.calls.load() >= 4; }, 20000)) << "the engine is pulled";
     const int before = ramp.calls.load();
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const jack_nframes_t start = jack_last_frame_time(clock);
+    ASSERT_TRUE(WaitUntil([&] { return serverFramesSince(start) >= 48000; }, 60000));
     const int calls = ramp.calls.load() - before;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double frames = serverFramesSince(start);
     // The converter's exact ratio is checked over a fake device; here the
-    // engine must keep being pulled, and no faster than the server runs.
-    // A busy machine slows the dummy server down, so no tighter bounds.
-    EXPECT_GT(calls * 128 / seconds, 44100.0 / 4);
-    EXPECT_LT(calls * 128 / seconds, 48000.0 * 1.1);
+    // engine must keep being pulled, and no faster than the server runs (a
+    // few periods of the device's buffer aside).
+    EXPECT_GT(calls * 128, frames / 2);
+    EXPECT_LT(calls * 128, frames * 1.1 + 4 * 1024);
 
     const std::string ports = JackConnections();
     EXPECT_NE(ports.find("system:playback_1\n   "), std::string::npos) << ports;
     EXPECT_NE(ports.find("system:playback_2\n   "), std::string::npos) << ports;
     EXPECT_FALSE(r->StoppedByItself());
 
-    const auto closeStart = Clock::now();
     CloseAlsaOutput(r);
     EXPECT_FALSE(r);
-    // One period of 1024 frames at 48 kHz; the bound only says that closing
-    // does not wait for the server, with room for a busy scheduler.
-    EXPECT_LT(Clock::now() - closeStart, std::chrono::milliseconds(1000));
+    // Closed means no more pulls while the server runs on for a few periods.
     const int after = ramp.calls.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const jack_nframes_t closed = jack_last_frame_time(clock);
+    ASSERT_TRUE(WaitUntil([&] { return serverFramesSince(closed) >= 4 * 1024; }, 60000));
     EXPECT_EQ(ramp.calls.load(), after);
+    jack_client_close(clock);
     EXPECT_EQ(JackConnections().find("system:playback_1\n   "), std::string::npos);
 }
 

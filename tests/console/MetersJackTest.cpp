@@ -51,8 +51,7 @@ protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_GUI();
-        if (!server.Running())
-            GTEST_SKIP() << server.Reason();
+        PELMORA_REQUIRE_JACK(server);
         OrgConfig& config = settings.Open();
         dump = std::make_unique<JackMidiDump>("lamps");
         ASSERT_TRUE(dump->Ready()) << "jack_midi_dump (package jackd2)";
@@ -160,10 +159,15 @@ TEST_F(MetersGuiJackThreads, TransposeGoesOutOnlyOnItsChannel)
         SCOPED_TRACE(c.channel);
         g_orgConfig->SetTransposeChannel(c.channel);
         meter->SetValue(c.value);
-        ASSERT_TRUE(manager.WaitOutputIdle(2000));
-        // A message that was not sent would show within a few JACK cycles.
-        Sleep(200);
-        EXPECT_EQ(WaitForDump(*dump, c.sent.size()), c.sent);
+        // Whatever the meter sent has come once a marker sent after it has.
+        const Bytes marker{0x9F, 127, 1};
+        SendShort(marker[0], marker[1], marker[2]);
+        std::vector<Bytes> sent;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!dump->ShowsMarker(marker, &sent) && std::chrono::steady_clock::now() < end)
+            Sleep(10);
+        ASSERT_TRUE(dump->ShowsMarker(marker)) << "the marker after the transpose";
+        EXPECT_EQ(sent, c.sent);
         EXPECT_EQ(g_orgConfig->GetTranspose(), c.value);
         dump->Clear();
     }

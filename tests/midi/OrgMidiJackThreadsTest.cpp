@@ -94,8 +94,7 @@ protected:
     void SetUp() override
     {
         MidiWorld::SetUp();
-        if (!server.Running())
-            GTEST_SKIP() << server.Reason();
+        PELMORA_REQUIRE_JACK(server);
         // The real layer, a client of this test's server only.
         ports = std::make_unique<RtMidiPorts>();
         SetMidiPorts(ports.get());

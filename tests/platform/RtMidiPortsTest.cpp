@@ -93,8 +93,7 @@ class RtMidiPortsJackThreads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!server.Running())
-            GTEST_SKIP() << server.Reason();
+        PELMORA_REQUIRE_JACK(server);
         keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "KeysTest");
         keys->openVirtualPort("keys");
         lamps = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "LampsTest");

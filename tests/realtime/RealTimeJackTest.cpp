@@ -172,16 +172,20 @@ public:
     }
     void CloseOutput(int index) override { real_.CloseOutput(index); }
 
-    // The input words JACK delivered, from the `from`th on, in its order.
-    std::vector<Bytes> HeardFrom(size_t from) const
+    // The input words JACK delivered, from the `from`th to the `to`th (all
+    // so far by default), in its order.
+    std::vector<Bytes> HeardFrom(size_t from, size_t to = SIZE_MAX) const
     {
-        const size_t count = heardCount_.load(std::memory_order_acquire);
+        const size_t count = std::min(to, heardCount_.load(std::memory_order_acquire));
         std::vector<Bytes> words;
         for (size_t i = from; i < count; ++i)
             words.push_back(BytesOf(heard_[i]));
         return words;
     }
     size_t HeardCount() const { return heardCount_.load(std::memory_order_acquire); }
+    // How many words the program's callback has returned for: each of them
+    // is in the program's input queue or taken from it.
+    size_t HandedCount() const { return handedCount_.load(std::memory_order_acquire); }
     // The words sent to the outputs, from the `from`th on.
     std::vector<Bytes> SentFrom(size_t from) const
     {
@@ -211,11 +215,14 @@ private:
     {
         WatchedPorts* self = watched.load();
         const size_t n = self->heardCount_.load(std::memory_order_relaxed);
-        if (n < self->heard_.size()) {
+        const bool noted = n < self->heard_.size();
+        if (noted) {
             self->heard_[n] = word;
             self->heardCount_.store(n + 1, std::memory_order_release);
         }
         self->callback_.load()(kind, instance, word);
+        if (noted)
+            self->handedCount_.store(n + 1, std::memory_order_release);
     }
 
     static inline std::atomic<WatchedPorts*> watched{nullptr};
@@ -223,6 +230,7 @@ private:
     std::atomic<MidiInputCallback> callback_{nullptr};
     std::array<uint32_t, 2 * BurstMessages> heard_{};
     std::atomic<size_t> heardCount_{0};
+    std::atomic<size_t> handedCount_{0};
     mutable std::mutex sentLock_;
     std::vector<uint32_t> sent_;
 };
@@ -232,8 +240,7 @@ protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_GUI();
-        if (!server.Running())
-            GTEST_SKIP() << server.Reason();
+        PELMORA_REQUIRE_JACK(server);
         settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
         OrgConfig& config = settings.Open();
         config.SetPipesFileNotExist(0);
@@ -316,6 +323,28 @@ protected:
         }
     }
 
+    // Waits until every word JACK delivered has been handed to the program
+    // and the GUI thread has taken it from the input queue, with no word
+    // arriving meanwhile: what the monitor, the meter and the Setzer saw is
+    // then all there is to see of the first `takenHeard` words, which the
+    // meter counted as `takenCounted`. The GUI thread takes nothing more
+    // until the events run again.
+    bool InputTaken(int limitMs = 10000)
+    {
+        return PumpEventsUntil(
+            [&] {
+                const size_t heard = watchedPorts->HeardCount();
+                const uint8_t counted = midi->inputCounter.load();
+                if (watchedPorts->HandedCount() != heard || midi->WaitingInputWords() != 0 ||
+                    watchedPorts->HeardCount() != heard)
+                    return false;
+                takenHeard = heard;
+                takenCounted = counted;
+                return true;
+            },
+            limitMs);
+    }
+
     // The words the MIDI monitor got, as the bytes they came as.
     static std::vector<Bytes> Monitored(const RecordingReceiver& monitor)
     {
@@ -354,6 +383,8 @@ protected:
     std::unique_ptr<RtMidiOut> keyboard;
     std::unique_ptr<RtMidiPorts> ports;
     std::unique_ptr<WatchedPorts> watchedPorts;
+    size_t takenHeard = 0;    // see InputTaken
+    uint8_t takenCounted = 0; // see InputTaken
     std::unique_ptr<OrgMidi> midi;
     std::unique_ptr<OrgSound> engine;
     OrgFrame* frame = nullptr;
@@ -384,12 +415,13 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     ASSERT_NE(setzer, nullptr);
     const int setzerBefore = setzer->GetNumber();
 
-    // The MIDI thread's first second: RtMidi and the first notes may set
-    // things up.
+    // The MIDI thread's first notes may set things up: they are played and
+    // taken, their echo out, before the counts start.
     Play({{0x90, 40, 64}, {0x80, 40, 0}});
-    PumpEventsUntil([] { return false; }, 1000);
     ASSERT_TRUE(midi->WaitOutputIdle(2000));
-    PumpEventsUntil([&] { return dump->Messages().size() >= 2; }, 5000);
+    ASSERT_TRUE(PumpEventsUntil([&] { return dump->Messages().size() >= 2; }, 10000))
+        << "the warm-up note's echo";
+    ASSERT_TRUE(InputTaken());
     dump->Clear();
     // The MIDI monitor's road: every word the GUI thread's dispatcher takes.
     const uint8_t countedBefore = midi->inputCounter.load();
@@ -418,10 +450,10 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     // thread's dispatcher (the monitor's copy), to the MIDI meter and, for the
     // pedal, to the key echo.
     ASSERT_TRUE(midi->WaitOutputIdle(5000));
-    PumpEventsUntil([&] { return midi->WaitingInputWords() == 0; }, 5000);
+    ASSERT_TRUE(InputTaken());
     engine->midiLogActive = false;
     engine->midiLogTarget = nullptr;
-    const std::vector<Bytes> heard = watchedPorts->HeardFrom(heardBefore);
+    const std::vector<Bytes> heard = watchedPorts->HeardFrom(heardBefore, takenHeard);
     const std::vector<Bytes> taken = Monitored(monitor);
     // The lamps also get the drawstops' feedback.
     const std::vector<Bytes> echoed = Echoed(PedalEcho(burst).size());
@@ -432,7 +464,7 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     // enough must come through to mean something.
     ASSERT_GT(heard.size(), burst.size() / 10);
     EXPECT_TRUE(taken == heard) << "the monitor has every word JACK delivered, once, in order";
-    EXPECT_EQ(static_cast<uint8_t>(midi->inputCounter.load() - countedBefore),
+    EXPECT_EQ(static_cast<uint8_t>(takenCounted - countedBefore),
               static_cast<uint8_t>(heard.size()))
         << "the MIDI meter counted every word once";
     // The key echo goes to the output's priority ring alone: compared on its
@@ -480,13 +512,16 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
 TEST_F(RealTimeGuiJackThreads, EveryNoteReachesTheMonitorTheMeterAndTheKeyEchoOnceAndInOrder)
 {
     DrawOneStopPerDivisionWithoutCouplers();
-    Play({{0x90, 40, 64}, {0x80, 40, 0}});
-    ASSERT_TRUE(midi->WaitOutputIdle(2000));
     const auto warmUpEchoed = [&] {
         const std::vector<Bytes> got = dump->Messages();
         return std::find(got.begin(), got.end(), Bytes{0x93, 40, 0}) != got.end();
     };
-    PumpEventsUntil(warmUpEchoed, 5000);
+    Play({{0x90, 40, 64}, {0x80, 40, 0}});
+    ASSERT_TRUE(midi->WaitOutputIdle(2000));
+    // The warm-up's words reach the GUI thread after their echo has gone
+    // out: the monitor starts once they are taken, or it would see them too.
+    ASSERT_TRUE(PumpEventsUntil(warmUpEchoed, 10000)) << "the warm-up note's echo";
+    ASSERT_TRUE(InputTaken());
     dump->Clear();
     RecordingReceiver monitor;
     engine->midiLogTarget = &monitor;
@@ -498,10 +533,10 @@ TEST_F(RealTimeGuiJackThreads, EveryNoteReachesTheMonitorTheMeterAndTheKeyEchoOn
     const std::vector<Bytes> notes = NotesOnly();
     Play(notes, 20);
     ASSERT_TRUE(midi->WaitOutputIdle(5000));
-    PumpEventsUntil([&] { return midi->WaitingInputWords() == 0; }, 5000);
+    ASSERT_TRUE(InputTaken());
     engine->midiLogActive = false;
     engine->midiLogTarget = nullptr;
-    const std::vector<Bytes> heard = watchedPorts->HeardFrom(heardBefore);
+    const std::vector<Bytes> heard = watchedPorts->HeardFrom(heardBefore, takenHeard);
     const std::vector<Bytes> taken = Monitored(monitor);
     std::printf("MIDI: %zu sent, %zu delivered by JACK, %zu reached the monitor\n", notes.size(),
                 heard.size(), taken.size());
@@ -518,7 +553,7 @@ TEST_F(RealTimeGuiJackThreads, EveryNoteReachesTheMonitorTheMeterAndTheKeyEchoOn
     }
     // From there on nothing is lost, repeated or reordered by the program.
     EXPECT_TRUE(taken == heard) << "the monitor has every word JACK delivered, once, in order";
-    EXPECT_EQ(static_cast<uint8_t>(midi->inputCounter.load() - countedBefore),
+    EXPECT_EQ(static_cast<uint8_t>(takenCounted - countedBefore),
               static_cast<uint8_t>(heard.size()))
         << "the MIDI meter counted every word once";
     EXPECT_EQ(midi->DroppedInputWords(), 0u);

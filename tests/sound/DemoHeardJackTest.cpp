@@ -47,8 +47,7 @@ class DemoHeardJack : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!server.Running())
-            GTEST_SKIP() << server.Reason();
+        PELMORA_REQUIRE_JACK(server);
         ASSERT_EQ(demo.error, "");
         SetAudioApiFactory(CreateRtAudioApi);
         sound = std::make_unique<OrgSound>();

@@ -30,8 +30,7 @@ namespace {
 TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
 {
     JackDummyServer server;
-    if (!server.Running())
-        GTEST_SKIP() << server.Reason();
+    PELMORA_REQUIRE_JACK(server);
     SetAudioApiFactory(CreateRtAudioApi);
     RecordingReceiver frame;
     RegisterEventReceiver(OrgEventTarget::MainFrame, &frame);
@@ -124,8 +123,7 @@ TEST(OutputPortsJackThreads, ServerPeriodsAbove1024FramesPlayWithoutGaps)
     for (int period : {2048, 4096}) {
         SCOPED_TRACE(period);
         JackDummyServer server(44100, period);
-        if (!server.Running())
-            GTEST_SKIP() << server.Reason();
+        PELMORA_REQUIRE_JACK(server);
         SetAudioApiFactory(CreateRtAudioApi);
         render_test::Organ o;
         OrgSound& sound = *o.sound;

@@ -75,8 +75,7 @@ TEST(VstThirdPartyJackThreads, APlateReverbKeepsItsTailAndItsParameters)
     if (!wxFileName::FileExists(PlateReverb))
         GTEST_SKIP() << "dragonfly-reverb-vst is not installed";
     JackDummyServer server;
-    if (!server.Running())
-        GTEST_SKIP() << server.Reason();
+    PELMORA_REQUIRE_JACK(server);
     SetAudioApiFactory(CreateRtAudioApi);
     vst_test::UseProbe();
     TempDir dir;

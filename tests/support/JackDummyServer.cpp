@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -17,6 +19,9 @@
 extern char** environ;
 
 namespace {
+
+// The port that carries the server's mark as an alias.
+constexpr const char* MarkedPort = "system:capture_1";
 
 bool OnPath(const std::string& program)
 {
@@ -74,19 +79,25 @@ void Restore(const char* name, bool had, const std::string& value)
         unsetenv(name);
 }
 
-// Whether a server of that name answers now.
-bool Answers(const std::string& name)
+// What the shell command `command` prints on its standard output.
+std::string OutputOf(const std::string& command)
 {
     std::string text;
-    if (FILE* p = popen(("JACK_NO_START_SERVER=1 jack_wait -c -s " + name + " 2>/dev/null").c_str(),
-                        "r")) {
-        char buffer[128];
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
         size_t n;
         while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
             text.append(buffer, n);
         pclose(p);
     }
-    return text.rfind("running", 0) == 0;
+    return text;
+}
+
+// Whether a server of that name answers now.
+bool Answers(const std::string& name)
+{
+    return OutputOf("JACK_NO_START_SERVER=1 jack_wait -c -s " + name + " 2>/dev/null")
+               .rfind("running", 0) == 0;
 }
 
 // The lock on a server name, held by an open descriptor until it is closed
@@ -108,6 +119,56 @@ int ClaimName(const std::string& name)
     return -1;
 }
 
+// The mount namespace of process `pid` ("self" for this one): the servers of
+// another namespace have a /dev/shm, and so a table of servers, of their own.
+std::string MountSpace(const std::string& pid)
+{
+    char target[128];
+    const ssize_t n = readlink(("/proc/" + pid + "/ns/mnt").c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// The jackd processes started as this class starts them under `name`, in this
+// process's mount namespace.
+std::vector<pid_t> ServersNamed(const std::string& name)
+{
+    std::vector<pid_t> pids;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return pids;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string arg; std::getline(in, arg, '\0');)
+            args.push_back(arg);
+        if (args.empty() || args[0] != "jackd" || MountSpace(entry->d_name) != MountSpace("self"))
+            continue;
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "-n" && args[i + 1] == name)
+                pids.push_back(pid);
+    }
+    closedir(proc);
+    return pids;
+}
+
+// Ends a server of ours that a test left behind (killed before it could stop
+// it): its name is ours and its lock free, so no running test uses it. JACK
+// keeps a table of only eight servers, which such leftovers would fill.
+void StopLeftover(const std::string& name)
+{
+    for (const pid_t pid : ServersNamed(name)) {
+        kill(pid, SIGTERM);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (kill(pid, 0) == 0)
+            kill(pid, SIGKILL);
+    }
+}
+
 } // namespace
 
 JackDummyServer::JackDummyServer(int rate, int period)
@@ -125,12 +186,11 @@ JackDummyServer::JackDummyServer(int rate, int period)
     // by its lock before it looks: two tests that both found a name free would
     // otherwise start their servers under it at the same moment, and the loser
     // could take the winner's answer for its own and share its server, its
-    // ports and its messages. A name whose server runs without a lock (left
-    // over) is passed over. With every name taken by other tests running
-    // beside this one, it waits for one of them to end, for a bounded time.
-    // The pool holds fewer names than JACK's table holds servers: a server
-    // started into a full table, or many servers at once on a busy machine,
-    // left tests with a server their clients could not reach.
+    // ports and its messages. A server that runs under a name whose lock is
+    // free was left over by a killed test and is stopped. With every name taken by other tests
+    // running beside this one, it waits for one of them to end, for a bounded time. The pool holds
+    // fewer names than JACK's table holds servers: a server started into a full table, or many
+    // servers at once on a busy machine, left tests with a server their clients could not reach.
     constexpr int PoolNames = 6;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (int slot = 0; pid_ <= 0; ++slot) {
@@ -143,15 +203,23 @@ JackDummyServer::JackDummyServer(int rate, int period)
         name_ = "pelmora-test-" + std::to_string(slot);
         ReleaseName();
         lock_ = ClaimName(name_);
-        if (lock_ < 0 || Answers(name_))
+        if (lock_ < 0)
             continue;
+        if (Answers(name_)) {
+            StopLeftover(name_);
+            if (Answers(name_))
+                continue;
+        }
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         // The clients are test programs under the sanitizers on a machine that
         // may be busy: the server waits up to ten seconds for one to answer
         // before it gives up on it and drops its ports (its default is half
-        // a second).
-        pid_ = Spawn({"jackd", "--no-realtime", "-t", "10000", "-n", name_, "-d", "dummy", "-r",
-                      std::to_string(rate), "-p", std::to_string(period)});
+        // a second). It runs synchronously (-S): each cycle ends when every
+        // client has run, so a client that a busy machine holds back runs
+        // late rather than missing the cycle, whose MIDI events the server
+        // would otherwise throw away.
+        pid_ = Spawn({"jackd", "--no-realtime", "-S", "-t", "10000", "-n", name_, "-d", "dummy",
+                      "-r", std::to_string(rate), "-p", std::to_string(period)});
         if (pid_ <= 0) {
             reason_ = "jackd could not be started";
             pid_ = -1;
@@ -170,18 +238,21 @@ JackDummyServer::JackDummyServer(int rate, int period)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (!ended) {
-            // jack_wait may have found another test's server of that name.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ended = waitpid(pid_, &status, WNOHANG) == pid_;
-        }
         if (waiting && kill(wait, SIGTERM) == 0)
             waitpid(wait, &status, 0);
         if (ended) {
             pid_ = -1;
             continue;
         }
-        if (!answered) {
+        // The server's own mark, which only a client that reaches it sees.
+        // jack_wait may have found another process's server of that name
+        // (and the mark went there): the answer counts only when this
+        // server still runs.
+        if (answered)
+            answered = OutputOf("jack_alias " + std::string(MarkedPort) + " " + Mark() +
+                                " >/dev/null 2>&1 && echo marked")
+                           .rfind("marked", 0) == 0;
+        if (!answered || !NotReached().empty()) {
             // Mostly JACK's table of servers was full (it holds eight, and
             // other tests hold them): stop this one and try again, within the
             // bounded time.
@@ -204,6 +275,29 @@ JackDummyServer::~JackDummyServer()
         Restore("JACK_DEFAULT_SERVER", hadServer_, oldServer_);
         Restore("JACK_NO_START_SERVER", hadNoStart_, oldNoStart_);
     }
+}
+
+std::string JackDummyServer::Mark() const
+{
+    return "pelmora-server-" + std::to_string(pid_);
+}
+
+std::string JackDummyServer::NotReached() const
+{
+    if (pid_ <= 0)
+        return "the test's JACK server does not run";
+    const char* named = std::getenv("JACK_DEFAULT_SERVER");
+    if (!named || name_ != named)
+        return "JACK_DEFAULT_SERVER names " + std::string(named ? named : "no server") +
+               ", not the test's own server " + name_;
+    if (kill(pid_, 0) != 0)
+        return "the test's JACK server " + name_ + " has ended";
+    // A client started now sees the server's mark only when it reaches it.
+    const std::string aliases = OutputOf("jack_lsp -A " + std::string(MarkedPort) + " 2>/dev/null");
+    if (aliases.find("   " + Mark() + "\n") == std::string::npos)
+        return "a client reaches another JACK server than the test's own " + name_ + " (process " +
+               std::to_string(pid_) + "): its ports are\n" + aliases;
+    return std::string();
 }
 
 void JackDummyServer::ReleaseName()
@@ -233,13 +327,5 @@ void JackDummyServer::Stop()
 
 std::string JackConnections()
 {
-    std::string text;
-    if (FILE* p = popen("jack_lsp -c 2>/dev/null", "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            text.append(buffer, n);
-        pclose(p);
-    }
-    return text;
+    return OutputOf("jack_lsp -c 2>/dev/null");
 }

@@ -18,10 +18,16 @@ public:
     // Why it does not run (for GTEST_SKIP), empty when it does.
     const std::string& Reason() const { return reason_; }
     const std::string& Name() const { return name_; }
+    // Why a client this process starts now would not reach this server, empty
+    // when it would: the environment names another server, the server ended,
+    // or the server a client reaches under its name is not this one.
+    std::string NotReached() const;
 
 private:
     void Stop();
     void ReleaseName();
+    // The alias the server's capture port carries while this object runs it.
+    std::string Mark() const;
 
     pid_t pid_ = -1;
     int lock_ = -1; // the lock on name_ while this test uses it
@@ -30,6 +36,17 @@ private:
     bool hadServer_ = false, hadNoStart_ = false;
     std::string oldServer_, oldNoStart_;
 };
+
+// Skips the test when `server` (a JackDummyServer) does not run, with the
+// reason, and fails it when the test's clients would reach another server:
+// what a test against JACK checks first.
+#define PELMORA_REQUIRE_JACK(server)                                                               \
+    do {                                                                                           \
+        if (!(server).Running())                                                                   \
+            GTEST_SKIP() << (server).Reason();                                                     \
+        const std::string notReached = (server).NotReached();                                      \
+        ASSERT_TRUE(notReached.empty()) << notReached;                                             \
+    } while (0)
 
 // What `jack_lsp -c` prints for the server named by JACK_DEFAULT_SERVER:
 // every port, each followed by its connections indented.

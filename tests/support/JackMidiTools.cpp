@@ -151,6 +151,17 @@ std::vector<JackMidiBytes> JackMidiDump::Messages()
                                       messages.end());
 }
 
+bool JackMidiDump::ShowsMarker(const JackMidiBytes& marker, std::vector<JackMidiBytes>* before)
+{
+    std::vector<JackMidiBytes> messages = Messages();
+    const auto at = std::find(messages.begin(), messages.end(), marker);
+    if (at == messages.end())
+        return false;
+    if (before)
+        *before = std::vector<JackMidiBytes>(messages.begin(), at);
+    return true;
+}
+
 void JackMidiDump::Clear()
 {
     skipped_ += Messages().size();

@@ -47,6 +47,11 @@ public:
     std::string Port() const { return client_ + ":input"; }
     // Every message received since the start or the last Clear, in order.
     std::vector<JackMidiBytes> Messages();
+    // Whether `marker` has come, and the messages received before it. A test
+    // that sends the marker last through the same output knows, once it has
+    // come, that everything sent before it has too: one port keeps the
+    // order. That is how a test sees that nothing else was sent.
+    bool ShowsMarker(const JackMidiBytes& marker, std::vector<JackMidiBytes>* before = nullptr);
     void Clear();
 
 private:

@@ -8,6 +8,14 @@
 # PELMORA_TEST_SECONDS (default 280, below the runner's limit) is stopped here
 # and reported, and whatever is left in its session afterwards is killed.
 #
+# Each program gets a /dev/shm of its own where the system allows it (a mount
+# namespace, as root or through a user namespace). JACK keeps its table of
+# servers there, and the listening socket of each client under the client's
+# name alone, whatever its server: two tests whose servers each had a client
+# called "Pelmora" (or "lamps") at once could swap or lose the server's
+# answers, and a client failed to open or missed its notices. Servers and
+# their leftovers of a killed run also go with the program's own folder.
+#
 # Suites named "...InputGui" move the real pointer and type on the real
 # keyboard. On the display the other tests share, their clicks and keys could
 # land in another test's window, so each of them gets an X server of its own.
@@ -44,8 +52,19 @@ case " $* " in
     ;;
 esac
 
+own_shm='mount -t tmpfs -o mode=1777 pelmora-test-shm /dev/shm && exec "$@"'
+isolate=()
+for how in "--mount" "--user --map-root-user --mount"; do
+  # shellcheck disable=SC2086
+  if unshare $how --propagation private sh -c "$own_shm" sh true 2>/dev/null; then
+    # shellcheck disable=SC2206
+    isolate=(unshare $how --propagation private sh -c "$own_shm" sh)
+    break
+  fi
+done
+
 # setsid makes the program lead a new session; timeout signals its whole group.
-setsid timeout -k 10 "$limit" "$@" >"$out" 2>"$err" </dev/null &
+setsid timeout -k 10 "$limit" "${isolate[@]}" "$@" >"$out" 2>"$err" </dev/null &
 leader=$!
 wait "$leader"
 status=$?
