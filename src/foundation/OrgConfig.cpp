@@ -99,18 +99,21 @@ OrgConfig::~OrgConfig()
 
 // --- Store access ---
 
+// A read does not flush: with defaults being recorded, every first read of a
+// key changes the store, and replacing the file (with its fsync) for each of
+// the hundreds read at start-up made a fresh start take seconds on a busy disk.
+// Recorded defaults reach the file with the next write or when the store closes.
+
 long OrgConfig::ReadNumber(const wxString& key, long defaultValue) const
 {
     long value = defaultValue;
     config->Read(key, &value, defaultValue);
-    config->Flush();
     return value;
 }
 
 wxString OrgConfig::ReadText(const wxString& key, const wxString& defaultValue) const
 {
     wxString value = config->Read(key, defaultValue);
-    config->Flush();
     return value;
 }
 
