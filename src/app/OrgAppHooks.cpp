@@ -4,6 +4,7 @@
 #include "audio/AudioChecker.h"
 #include "console/OrgFrameMeters.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgGlobals.h"
 #include "midi/MidiLcd.h"
 #include "midi/OrgMidi.h"
@@ -44,7 +45,7 @@ OrgAppHooks Defaults()
     };
     hooks.showSkin = [](int) -> wxWindow* { return nullptr; };
     hooks.createEnclosureMeter = [](wxWindow*, int id, const wxString&, const wxString& tip) {
-        return CreateEnclosureMeter(id - OrgEnclosureMeterFirstId, tip);
+        return CreateEnclosureMeter(id - OrgCmd::EnclosureMeterFirst, tip);
     };
     return hooks;
 }

@@ -4,6 +4,7 @@
 #include "console/MidiMeter.h"
 
 #include "app/OrgFrameLink.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -208,7 +209,7 @@ TEST_F(MidiMeterGui, StylesAreStoredAndChosenFromItsMenu)
     EXPECT_EQ(meter->GetStyle(), 2);
     choose(MidiMeter::MenuLog);
     choose(MidiMeter::MenuSetup);
-    EXPECT_EQ(link.posted, (std::vector<int>{6078, 7286}));
+    EXPECT_EQ(link.posted, (std::vector<int>{OrgCmd::MidiLog, OrgCmd::MidiSettings}));
 }
 
 TEST_F(MidiMeterGui, PaintsEachSideWhereItsStyleWantsIt)
