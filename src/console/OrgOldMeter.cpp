@@ -1,8 +1,8 @@
 #include "console/OrgOldMeter.h"
 
-#include "app/OrgFrameLink.h"
-#include "audio/wxGaugeAudio.h"
+#include "console/wxGaugeAudio.h"
 #include "foundation/OrgCommandIds.h"
+#include "model/OrgFrameLink.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
 

@@ -9,7 +9,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "midi/MidiLogDlg.h"
+#include "app/MidiLogDlg.h"
 #include "model/OrgCoupler.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"

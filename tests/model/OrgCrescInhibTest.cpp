@@ -30,7 +30,7 @@ protected:
     CommandFrame frame;
 };
 
-TEST_F(CrescInhibTest, DrawingPostsOneOrgCmd::CrescOutAndTheHandlerAgrees)
+TEST_F(CrescInhibTest, DrawingPostsOneCrescOutCommandAndTheHandlerAgrees)
 {
     EXPECT_FALSE(Inhibitor().SetState(true));
     EXPECT_EQ(frame.posted, std::vector<int>{OrgCmd::CrescOut});

@@ -5,7 +5,7 @@
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "midi/MidiDispatch.h"
-#include "midi/MidiLogDlg.h"
+#include "app/MidiLogDlg.h"
 #include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"

@@ -1,5 +1,5 @@
 #include "combination/OrgSetzer.h"
-#include "combination/SetzerFrame.h"
+#include "console/SetzerFrame.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
