@@ -1,13 +1,18 @@
 #include "app/OrgAppHooks.h"
 
+#include "app/AppFrameDialogs.h"
+#include "app/ShortcutDlg.h"
+#include "app/WxPrompt.h"
 #include "sound/OrgEvents.h"
 #include "app/AudioChecker.h"
 #include "console/OrgFrameMeters.h"
+#include "console/ToolbarStatusDisplay.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgGlobals.h"
 #include "midi/MidiLcd.h"
 #include "midi/OrgMidi.h"
+#include "model/ShortcutEditSeam.h"
 #include "sound/OrgSound.h"
 
 #include <wx/defs.h>
@@ -58,4 +63,12 @@ const OrgResetHook resetHooks([] { hooks = Defaults(); });
 OrgAppHooks& AppHooks()
 {
     return hooks;
+}
+
+void InstallGuiImplementations()
+{
+    SetRealPrompt(&WxRealPrompt());
+    SetShortcutEditor(EditShortcutCode);
+    SetDefaultFrameDialogs(&AppFrameDialogs());
+    SetStatusLineDisplay(&ToolbarStatusDisplay());
 }

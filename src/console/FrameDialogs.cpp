@@ -1,29 +1,26 @@
-#include "app/FrameDialogs.h"
+#include "console/FrameDialogs.h"
 
-#include "app/OrgProperties.h"
 #include "console/CrescendoDlg.h"
 #include "console/SetzerDlg.h"
-#include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
-#include "app/WavDump.h"
 
 #include <wx/defs.h>
 
 namespace {
 
-FrameDialogs defaultDialogs;
+FrameDialogs neutralDialogs;
+FrameDialogs* defaultDialogs = &neutralDialogs;
 FrameDialogs* installed = nullptr;
 
 const OrgResetHook resetFrameDialogs([] { installed = nullptr; });
 
 } // namespace
 
-int FrameDialogs::ShowProperties(wxWindow* parent)
+// The application's own windows (the properties, the wave dump) come with its
+// implementation (SetDefaultFrameDialogs); here they show nothing.
+int FrameDialogs::ShowProperties(wxWindow*)
 {
-    if (theOrgan == nullptr)
-        return wxID_CANCEL;
-    OrgProperties dialog(parent);
-    return dialog.ShowModal();
+    return wxID_CANCEL;
 }
 // Windows not built yet: nothing shown, nothing to act on.
 int FrameDialogs::ShowSetzerSettings(wxWindow* parent)
@@ -71,14 +68,16 @@ int FrameDialogs::ShowTuneSettings(wxWindow*)
     return wxID_CANCEL;
 }
 
-void FrameDialogs::ShowWaveDump()
-{
-    ::ShowWaveDump();
-}
+void FrameDialogs::ShowWaveDump() {}
 
 FrameDialogs& GetFrameDialogs()
 {
-    return installed != nullptr ? *installed : defaultDialogs;
+    return installed != nullptr ? *installed : *defaultDialogs;
+}
+
+void SetDefaultFrameDialogs(FrameDialogs* dialogs)
+{
+    defaultDialogs = dialogs != nullptr ? dialogs : &neutralDialogs;
 }
 
 void SetFrameDialogs(FrameDialogs* dialogs)
