@@ -191,7 +191,7 @@ TEST_F(PlayGui, OrganWideCommands)
     // Short octave works without an organ; ids past the menu's three do nothing.
     Command(OrgCmd::ShortOctave(2));
     EXPECT_EQ(config.GetShortOctave(), 2);
-    for (int id : {OrgCmd::ShortOctave(3), OrgCmd::ShortOctave(18), OrgCmd::ShortOctaveLast}) {
+    for (int id : {OrgCmd::ShortOctave(3), OrgCmd::ShortOctave(18), OrgCmd::ShortOctave(99)}) {
         Command(id);
         EXPECT_EQ(config.GetShortOctave(), 2) << id;
     }
@@ -597,7 +597,7 @@ TEST_F(DemoPlayGui, ShortOctaveAndShowOptionsRebuildAndRepaintTheConsole)
     rebuildsOnce(OrgCmd::ShortOctave(2)); // also without an organ
     EXPECT_EQ(g_orgConfig->GetShortOctave(), 2);
     ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
-    for (int id : {OrgCmd::ShortOctaveFirst, OrgCmd::ShortOctave(2)}) {
+    for (int id : {OrgCmd::ShortOctave(0), OrgCmd::ShortOctave(2)}) {
         rebuildsOnce(id);
         EXPECT_EQ(g_orgConfig->GetShortOctave(), id - OrgCmd::ShortOctaveFirst);
     }
