@@ -8,6 +8,7 @@
 #include "console/OrgFrameMeters.h"
 #include "console/ToolbarStatusDisplay.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/MidiLcd.h"
 #include "midi/OrgMidi.h"
@@ -49,7 +50,7 @@ OrgAppHooks Defaults()
     };
     hooks.showSkin = [](int) -> wxWindow* { return nullptr; };
     hooks.createEnclosureMeter = [](wxWindow*, int id, const wxString&, const wxString& tip) {
-        return CreateEnclosureMeter(id - OrgEnclosureMeterFirstId, tip);
+        return CreateEnclosureMeter(id - OrgCmd::EnclosureMeterFirst, tip);
     };
     return hooks;
 }

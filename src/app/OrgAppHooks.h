@@ -57,7 +57,7 @@ struct OrgAppHooks {
     // Shows skin panel `index` of the loaded organ (negative: hides the shown
     // one) and answers the window now shown, or null. Default: none.
     std::function<wxWindow*(int index)> showSkin;
-    // Creates enclosure meter `id` (7310 + index) with its label and tool tip
+    // Creates enclosure meter `id` (OrgCmd::EnclosureMeter(index)) with its label and tool tip
     // on the toolbar; answers the meter window or null. Default: none.
     std::function<wxWindow*(wxWindow* frame, int id, const wxString& label, const wxString& toolTip)>
         createEnclosureMeter;

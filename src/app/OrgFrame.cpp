@@ -17,6 +17,7 @@
 #include "console/PelmorPanel.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/MidiLcd.h"
 #include "app/MidiLogDlg.h"
@@ -51,12 +52,12 @@ wxBEGIN_EVENT_TABLE(OrgFrame, wxFrame)
     ORG_EVENT(EVT_ORG_CRESCENDO_CHANGED, OrgFrame::OnCrescendoEvent)
     ORG_EVENT(EVT_ORG_MAIN_VOLUME, OrgFrame::OnVolumeEvent)
     ORG_EVENT(EVT_ORG_CRESCENDO_APPLY, OrgFrame::OnCrescendoSetEvent)
-    EVT_COMMAND_RANGE(OrgEnclosureMeterFirstId, OrgEnclosureMeterLastId, EVT_ORG_ENCLOSURE_REVERSE,
-                      OrgFrame::OnEnclosureMeter)
+    EVT_COMMAND_RANGE(OrgCmd::EnclosureMeterFirst, OrgCmd::EnclosureMeterLast,
+                      EVT_ORG_ENCLOSURE_REVERSE, OrgFrame::OnEnclosureMeter)
     ORG_EVENT(EVT_ORG_FINETUNE, OrgFrame::OnFineTuneEvent)
 
     EVT_MENU_OPEN(OrgFrame::OnMenuOpen)
-    EVT_UPDATE_UI_RANGE(5999, 9330, OrgFrame::OnUpdateUI)
+    EVT_UPDATE_UI_RANGE(OrgCmd::FirstId, OrgCmd::LastId, OrgFrame::OnUpdateUI)
     EVT_MOVE(OrgFrame::OnMove)
     EVT_MAXIMIZE(OrgFrame::OnMaximize)
     EVT_SIZE(OrgFrame::OnSize)
@@ -66,73 +67,73 @@ wxBEGIN_EVENT_TABLE(OrgFrame, wxFrame)
     EVT_CLOSE(OrgFrame::OnCloseWindow)
     EVT_IDLE(OrgFrame::OnIdle)
 
-    EVT_MENU_RANGE(6000, 6002, OrgFrame::OnOpenFile)
-    EVT_MENU_RANGE(5051, 5059, OrgFrame::OnOpenFile)
-    EVT_MENU_RANGE(6006, 6014, OrgFrame::OnOpenFile)
-    EVT_MENU(6003, OrgFrame::OnReload)
-    EVT_MENU(6004, OrgFrame::OnRevert)
-    EVT_MENU(6016, OrgFrame::OnCloseOrgan)
-    EVT_MENU(6019, OrgFrame::OnProperties)
-    EVT_MENU(6017, OrgFrame::OnToggleAutoSave)
-    EVT_MENU(6018, OrgFrame::OnCreatePipes)
-    EVT_MENU(6020, OrgFrame::OnSaveRegistration)
-    EVT_MENU(6021, OrgFrame::OnLoadRegistration)
-    EVT_MENU(5006, OrgFrame::OnExit)
-    EVT_MENU(6022, OrgFrame::OnSetzerSet)
-    EVT_MENU(6023, OrgFrame::OnSetzerSetOff)
-    EVT_MENU(6032, OrgFrame::OnSetzerPanel)
-    EVT_MENU(6054, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6053, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6024, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6025, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6026, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6027, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6028, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6029, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6030, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6031, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6058, OrgFrame::OnSetzerCommand)
-    EVT_MENU_RANGE(6034, 6043, OrgFrame::OnSetzerCommand)
-    EVT_MENU_RANGE(6044, 6051, OrgFrame::OnSetzerCommand)
-    EVT_MENU(6033, OrgFrame::OnSetzerSettings)
-    EVT_MENU(6070, OrgFrame::OnCrescSettings)
-    EVT_MENU(6071, OrgFrame::OnCrescStep)
-    EVT_MENU(6072, OrgFrame::OnCrescStep)
-    EVT_MENU(6073, OrgFrame::OnCrescOut)
-    EVT_MENU(6078, OrgFrame::OnMidiLog)
-    EVT_MENU(6081, OrgFrame::OnIntonation)
-    EVT_MENU(6079, OrgFrame::OnDispositionEditor)
-    EVT_MENU(6080, OrgFrame::OnBalances)
-    EVT_MENU_RANGE(6082, 6181, OrgFrame::OnTuningSystem)
-    EVT_MENU_RANGE(6182, 6281, OrgFrame::OnShortOctave)
-    EVT_MENU(7316, OrgFrame::OnViewMode)
-    EVT_MENU(7317, OrgFrame::OnViewMode)
-    EVT_MENU(7318, OrgFrame::OnViewMode)
-    EVT_MENU(7319, OrgFrame::OnViewOption)
-    EVT_MENU(7320, OrgFrame::OnViewOption)
-    EVT_MENU(7321, OrgFrame::OnViewOption)
-    EVT_MENU(7322, OrgFrame::OnPanelMenu)
-    EVT_MENU(7323, OrgFrame::OnPanelMenu)
-    EVT_MENU(7324, OrgFrame::OnPanelMenu)
-    EVT_MENU(7325, OrgFrame::OnPanelMenu)
-    EVT_MENU_RANGE(7326, 8325, OrgFrame::OnPanelMenu)
-    EVT_MENU_RANGE(8326, 9325, OrgFrame::OnLayoutMenu)
-    EVT_MENU(6283, OrgFrame::OnPanic)
-    EVT_MENU(6282, OrgFrame::OnRecord)
-    EVT_MENU(6076, OrgFrame::OnBassDiscantCoupler)
-    EVT_MENU(6077, OrgFrame::OnBassDiscantCoupler)
-    EVT_MENU(6075, OrgFrame::OnCouplerSettings)
-    EVT_MENU(7285, OrgFrame::OnDispositionsSettings)
-    EVT_MENU_RANGE(6284, 7283, OrgFrame::OnDispositionMenu)
-    EVT_MENU(7286, OrgFrame::OnMidiSettings)
-    EVT_MENU(7287, OrgFrame::OnAudioSettings)
-    EVT_MENU(7288, OrgFrame::OnReverbSettings)
-    EVT_MENU(7289, OrgFrame::OnPreferences)
-    EVT_MENU(7290, OrgFrame::OnStopSettings)
-    EVT_MENU(7292, OrgFrame::OnTuneSettings)
-    EVT_MENU_RANGE(9327, 9329, OrgFrame::OnLanguage)
-    EVT_MENU(7298, OrgFrame::OnAbout)
-    EVT_MENU(7299, OrgFrame::OnWaveDump)
+    EVT_MENU_RANGE(OrgCmd::Open, OrgCmd::OpenManaged, OrgFrame::OnOpenFile)
+    EVT_MENU_RANGE(OrgCmd::OldRecentFirst, OrgCmd::OldRecentLast, OrgFrame::OnOpenFile)
+    EVT_MENU_RANGE(OrgCmd::RecentFirst, OrgCmd::RecentLast, OrgFrame::OnOpenFile)
+    EVT_MENU(OrgCmd::Reload, OrgFrame::OnReload)
+    EVT_MENU(OrgCmd::Revert, OrgFrame::OnRevert)
+    EVT_MENU(OrgCmd::Close, OrgFrame::OnCloseOrgan)
+    EVT_MENU(OrgCmd::Properties, OrgFrame::OnProperties)
+    EVT_MENU(OrgCmd::ToggleAutoSave, OrgFrame::OnToggleAutoSave)
+    EVT_MENU(OrgCmd::CreatePipes, OrgFrame::OnCreatePipes)
+    EVT_MENU(OrgCmd::SaveRegistration, OrgFrame::OnSaveRegistration)
+    EVT_MENU(OrgCmd::LoadRegistration, OrgFrame::OnLoadRegistration)
+    EVT_MENU(OrgCmd::Exit, OrgFrame::OnExit)
+    EVT_MENU(OrgCmd::SetzerSet, OrgFrame::OnSetzerSet)
+    EVT_MENU(OrgCmd::SetzerSetOff, OrgFrame::OnSetzerSetOff)
+    EVT_MENU(OrgCmd::SetzerPanel, OrgFrame::OnSetzerPanel)
+    EVT_MENU(OrgCmd::SetzerNext, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::SetzerPrevious, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::SetzerPlus1, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::SetzerPlus10, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::SetzerPlus100, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::SetzerMinus1, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::SetzerMinus10, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::SetzerMinus100, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::GeneralMain, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::GeneralClear, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::SetzerFixGeneral, OrgFrame::OnSetzerCommand)
+    EVT_MENU_RANGE(OrgCmd::SetzerDigitFirst, OrgCmd::SetzerDigitLast, OrgFrame::OnSetzerCommand)
+    EVT_MENU_RANGE(OrgCmd::SetzerBlockFirst, OrgCmd::SetzerBlockLast, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::SetzerSettings, OrgFrame::OnSetzerSettings)
+    EVT_MENU(OrgCmd::CrescSettings, OrgFrame::OnCrescSettings)
+    EVT_MENU(OrgCmd::CrescPlus1, OrgFrame::OnCrescStep)
+    EVT_MENU(OrgCmd::CrescMinus1, OrgFrame::OnCrescStep)
+    EVT_MENU(OrgCmd::CrescOut, OrgFrame::OnCrescOut)
+    EVT_MENU(OrgCmd::MidiLog, OrgFrame::OnMidiLog)
+    EVT_MENU(OrgCmd::Intonation, OrgFrame::OnIntonation)
+    EVT_MENU(OrgCmd::DispositionEditor, OrgFrame::OnDispositionEditor)
+    EVT_MENU(OrgCmd::Balances, OrgFrame::OnBalances)
+    EVT_MENU_RANGE(OrgCmd::TuningFirst, OrgCmd::TuningLast, OrgFrame::OnTuningSystem)
+    EVT_MENU_RANGE(OrgCmd::ShortOctaveFirst, OrgCmd::ShortOctaveLast, OrgFrame::OnShortOctave)
+    EVT_MENU(OrgCmd::ViewNormal, OrgFrame::OnViewMode)
+    EVT_MENU(OrgCmd::ViewDivided, OrgFrame::OnViewMode)
+    EVT_MENU(OrgCmd::ViewCompact, OrgFrame::OnViewMode)
+    EVT_MENU(OrgCmd::ShowEnclosurePedals, OrgFrame::OnViewOption)
+    EVT_MENU(OrgCmd::ShowManuals, OrgFrame::OnViewOption)
+    EVT_MENU(OrgCmd::ShowDivisionals, OrgFrame::OnViewOption)
+    EVT_MENU(OrgCmd::ZoomOriginal, OrgFrame::OnPanelMenu)
+    EVT_MENU(OrgCmd::ZoomFit, OrgFrame::OnPanelMenu)
+    EVT_MENU(OrgCmd::SkinLock, OrgFrame::OnPanelMenu)
+    EVT_MENU(OrgCmd::NoSkin, OrgFrame::OnPanelMenu)
+    EVT_MENU_RANGE(OrgCmd::PanelFirst, OrgCmd::PanelLast, OrgFrame::OnPanelMenu)
+    EVT_MENU_RANGE(OrgCmd::LayoutFirst, OrgCmd::LayoutLast, OrgFrame::OnLayoutMenu)
+    EVT_MENU(OrgCmd::Panic, OrgFrame::OnPanic)
+    EVT_MENU(OrgCmd::Record, OrgFrame::OnRecord)
+    EVT_MENU(OrgCmd::BassCoupler, OrgFrame::OnBassDiscantCoupler)
+    EVT_MENU(OrgCmd::DiscantCoupler, OrgFrame::OnBassDiscantCoupler)
+    EVT_MENU(OrgCmd::CouplerSettings, OrgFrame::OnCouplerSettings)
+    EVT_MENU(OrgCmd::ModifyDispositions, OrgFrame::OnDispositionsSettings)
+    EVT_MENU_RANGE(OrgCmd::DispositionFirst, OrgCmd::DispositionLast, OrgFrame::OnDispositionMenu)
+    EVT_MENU(OrgCmd::MidiSettings, OrgFrame::OnMidiSettings)
+    EVT_MENU(OrgCmd::AudioSettings, OrgFrame::OnAudioSettings)
+    EVT_MENU(OrgCmd::ReverbSettings, OrgFrame::OnReverbSettings)
+    EVT_MENU(OrgCmd::Preferences, OrgFrame::OnPreferences)
+    EVT_MENU(OrgCmd::StopSettings, OrgFrame::OnStopSettings)
+    EVT_MENU(OrgCmd::TuneSettings, OrgFrame::OnTuneSettings)
+    EVT_MENU_RANGE(OrgCmd::LanguageHungarian, OrgCmd::LanguageGerman, OrgFrame::OnLanguage)
+    EVT_MENU(OrgCmd::About, OrgFrame::OnAbout)
+    EVT_MENU(OrgCmd::WaveDump, OrgFrame::OnWaveDump)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -233,7 +234,7 @@ void OrgFrame::OnSaveTimer(wxTimerEvent&)
 
 wxWindow* OrgFrame::GetEnclosureMeter(int index) const
 {
-    return index >= 0 && index < EnclosureMeterCount ? enclosureMeters_[index] : nullptr;
+    return index >= 0 && index < OrgCmd::EnclosureMeterCount ? enclosureMeters_[index] : nullptr;
 }
 
 void OrgFrame::CreateEnclosureMeters()
@@ -246,11 +247,11 @@ void OrgFrame::CreateEnclosureMeters()
     ResetEnclosureMeterPlace();
     if (theOrgan == nullptr || theSound == nullptr)
         return;
-    const int count = std::min<int>(theOrgan->NumberOfEnclosures, EnclosureMeterCount);
+    const int count = std::min<int>(theOrgan->NumberOfEnclosures, OrgCmd::EnclosureMeterCount);
     for (int i = 0; i < count && i < static_cast<int>(theOrgan->Enclosures.size()); ++i) {
         const wxString tip = wxString::Format(_("Enclosure %d"), i + 1) + " (" +
                              theOrgan->Enclosures[i]->GetPlainName() + ")";
-        enclosureMeters_[i] = AppHooks().createEnclosureMeter(this, OrgEnclosureMeterFirstId + i,
+        enclosureMeters_[i] = AppHooks().createEnclosureMeter(this, OrgCmd::EnclosureMeter(i),
                                                               wxString::Format("%d.", i + 1), tip);
     }
     UpdateEnclosureMeters();
@@ -336,7 +337,7 @@ void OrgFrame::OnMidiInput(wxCommandEvent&)
 
 void OrgFrame::OnMidiSetzerSet(wxCommandEvent&)
 {
-    ChooseMenuItem(this, CmdSetzerSet);
+    ChooseMenuItem(this, OrgCmd::SetzerSet);
 }
 
 void OrgFrame::OnOpenFileEvent(wxCommandEvent& event)
@@ -374,7 +375,7 @@ void OrgFrame::SetFineTune(int cents)
 void OrgFrame::ShowSetzerSetState()
 {
     wxMenuBar* bar = GetMenuBar();
-    if (wxMenuItem* item = bar != nullptr ? bar->FindItem(CmdSetzerSet) : nullptr)
+    if (wxMenuItem* item = bar != nullptr ? bar->FindItem(OrgCmd::SetzerSet) : nullptr)
         item->Check(theSound != nullptr && theSound->setzerSetArmed.load());
     UpdateWindowUI();
 }
@@ -405,20 +406,20 @@ void OrgFrame::OnPanelMenu(wxCommandEvent& event)
         return;
     ExFrameList& panels = theOrgan->Panels;
     const int id = event.GetId();
-    if (id == OrgMainMenu::ZoomOriginal || id == OrgMainMenu::ZoomFit) {
+    if (id == OrgCmd::ZoomOriginal || id == OrgCmd::ZoomFit) {
         ExFrame* skin = panels.LastShownSkin();
         if (skin == nullptr)
             return;
-        if (id == OrgMainMenu::ZoomOriginal)
+        if (id == OrgCmd::ZoomOriginal)
             skin->ResetToOriginalSize();
         else
             skin->FitToScreen();
-    } else if (id == CmdSkinLock) {
+    } else if (id == OrgCmd::SkinLock) {
         theOrgan->SkinLock = !theOrgan->SkinLock;
-    } else if (id == CmdShowMainWindow) {
+    } else if (id == OrgCmd::NoSkin) {
         ShowPanel(-1);
     } else {
-        const int index = id - OrgMainMenu::PanelFirst;
+        const int index = id - OrgCmd::PanelFirst;
         if (index < 0 || index >= panels.Count() || panels.Frames[index] == nullptr)
             return;
         if (!panels.Frames[index]->skinName.empty())

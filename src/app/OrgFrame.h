@@ -6,6 +6,7 @@
 // through GetOrgFrameLink()), null before it is built and after it is gone.
 #include "model/OrgFrameLink.h"
 #include "console/OrgOldMeter.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgPendingFlag.h"
 
 #include <wx/frame.h>
@@ -26,32 +27,7 @@ class wxMenuBar;
 class OrgFrame : public wxFrame, public OrgFrameLink {
 public:
     static constexpr int SaveDelayMs = 3000;
-    static constexpr int EnclosureMeterCount = 6;
     static constexpr int UpdatePassMs = 200;
-
-    // Menu command ids the frame handles itself.
-    enum : int {
-        CmdExit = 5006,
-        CmdOpen = 6000,
-        CmdImportOrgan = 6001,
-        CmdOpenManaged = 6002,
-        CmdRevert = 6004,
-        CmdRecentFirst = 6006,
-        CmdRecentLast = 6014,
-        CmdClose = 6016,
-        CmdDispositionEditor = 6079,
-        CmdMidiLog = 6078,
-        CmdCouplerSettings = 6075,
-        CmdCreatePipes = 6018,
-        CmdSetzerSet = 6022,
-        CmdSetzerSetOff = 6023,
-        CmdSaveRegistration = 6020,
-        CmdLoadRegistration = 6021,
-        CmdRecord = 6282,
-        CmdSkinLock = 7324,
-        CmdShowMainWindow = 7325,
-        CmdAbout = 7298,
-    };
 
     OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,
              const wxSize& size = wxDefaultSize, long style = wxDEFAULT_FRAME_STYLE | wxFULL_REPAINT_ON_RESIZE);
@@ -110,8 +86,8 @@ public:
     // Sets the engine's fine tune, shows it and stores the setting.
     void SetFineTune(int cents) override;
 
-    // The audio settings page's volume control (id 7300, two level gauges)
-    // and polyphony control (id 7303, one), created as children of `parent`
+    // The audio settings page's volume control (id OrgCmd::VolumeControl, two level gauges)
+    // and polyphony control (id OrgCmd::PolyphonyControl, one), created as children of `parent`
     // and fed from the level events while they live. A control remembered
     // before is forgotten, not destroyed: its window owns it.
     OrgOldMeter* CreateVolumeControl(wxWindow* parent);
@@ -176,7 +152,7 @@ private:
     void OnSetzerSettings(wxCommandEvent& event);
     void OnCrescSettings(wxCommandEvent& event);
     void OnMidiLog(wxCommandEvent& event);
-    // Opens the "Couplers" window (command 6075).
+    // Opens the "Couplers" window (command OrgCmd::CouplerSettings).
     void OnCouplerSettings(wxCommandEvent& event);
     void OnBalances(wxCommandEvent& event);
     void OnIntonation(wxCommandEvent& event);
@@ -231,7 +207,7 @@ private:
     // dangling pointer for the next level event.
     wxWeakRef<OrgOldMeter> volumeControl_;
     wxWeakRef<OrgOldMeter> polyphonyControl_;
-    wxWindow* enclosureMeters_[EnclosureMeterCount] = {};
+    wxWindow* enclosureMeters_[OrgCmd::EnclosureMeterCount] = {};
     wxTimer saveTimer_;
     // Wakes the frame to take what the audio and MIDI threads handed over in
     // their rings (they post nothing themselves).

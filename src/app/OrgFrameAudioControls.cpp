@@ -2,23 +2,17 @@
 // output volume with the left and right levels, and the voice limit with the
 // load of the voice pool.
 #include "app/OrgFrame.h"
-
-namespace {
-
-constexpr int VolumeControlId = 7300;
-constexpr int PolyphonyControlId = 7303;
-
-} // namespace
+#include "foundation/OrgCommandIds.h"
 
 OrgOldMeter* OrgFrame::CreateVolumeControl(wxWindow* parent)
 {
-    volumeControl_ = new OrgOldMeter(parent, VolumeControlId, OrgOldMeter::Volume);
+    volumeControl_ = new OrgOldMeter(parent, OrgCmd::VolumeControl, OrgOldMeter::Volume);
     return volumeControl_;
 }
 
 OrgOldMeter* OrgFrame::CreatePolyphonyControl(wxWindow* parent)
 {
-    polyphonyControl_ = new OrgOldMeter(parent, PolyphonyControlId, OrgOldMeter::Polyphony);
+    polyphonyControl_ = new OrgOldMeter(parent, OrgCmd::PolyphonyControl, OrgOldMeter::Polyphony);
     return polyphonyControl_;
 }
 

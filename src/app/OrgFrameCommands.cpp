@@ -16,6 +16,7 @@
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgPrompt.h"
@@ -55,7 +56,7 @@ void SendOutCommands(const wxCommandEvent& event)
 void OrgFrame::OnReload(wxCommandEvent&)
 {
     // The first recent entry is the organ loaded last.
-    ChooseMenuItem(this, CmdRecentFirst);
+    ChooseMenuItem(this, OrgCmd::RecentFirst);
 }
 
 void OrgFrame::OnToggleAutoSave(wxCommandEvent&)
@@ -81,7 +82,7 @@ void OrgFrame::OnSetzerCommand(wxCommandEvent& event)
 void OrgFrame::OnCrescStep(wxCommandEvent& event)
 {
     if (theOrgan != nullptr)
-        theOrgan->StepCrescendo(event.GetId() == 6071 ? 1 : -1);
+        theOrgan->StepCrescendo(event.GetId() == OrgCmd::CrescPlus1 ? 1 : -1);
 }
 
 void OrgFrame::OnCrescOut(wxCommandEvent& event)
@@ -100,9 +101,9 @@ void OrgFrame::OnTuningSystem(wxCommandEvent& event)
     if (theOrgan == nullptr || !seam.tuningSystem)
         return;
     const int id = event.GetId();
-    theOrgan->TuneSystem = id - (OrgMainMenu::TuningFirst - 1);
+    theOrgan->TuneSystem = id - (OrgCmd::TuningFirst - 1);
     OrgTune tune;
-    if (seam.tuningSystem(id - OrgMainMenu::TuningFirst, tune))
+    if (seam.tuningSystem(id - OrgCmd::TuningFirst, tune))
         theOrgan->ApplyTuning(tune);
     MarkModified();
 }
@@ -110,7 +111,7 @@ void OrgFrame::OnTuningSystem(wxCommandEvent& event)
 void OrgFrame::OnShortOctave(wxCommandEvent& event)
 {
     // Only the three menu choices: the keyboards map keys through the value.
-    const int mode = event.GetId() - OrgMainMenu::ShortOctaveFirst;
+    const int mode = event.GetId() - OrgCmd::ShortOctaveFirst;
     if (mode < 0 || mode > 2)
         return;
     if (g_orgConfig != nullptr)
@@ -124,7 +125,7 @@ void OrgFrame::OnShortOctave(wxCommandEvent& event)
 void OrgFrame::OnViewMode(wxCommandEvent& event)
 {
     if (panel_ != nullptr)
-        panel_->SetDividedScreen(event.GetId() - 7316);
+        panel_->SetDividedScreen(event.GetId() - OrgCmd::ViewNormal);
 }
 
 void OrgFrame::OnViewOption(wxCommandEvent& event)
@@ -132,13 +133,13 @@ void OrgFrame::OnViewOption(wxCommandEvent& event)
     if (panel_ == nullptr)
         return;
     switch (event.GetId()) {
-    case 7319:
+    case OrgCmd::ShowEnclosurePedals:
         panel_->ShowEnclosurePedals(!panel_->EnclosurePedalsShown);
         break;
-    case 7320:
+    case OrgCmd::ShowManuals:
         panel_->ShowManuals(!panel_->ManualsShown);
         break;
-    case 7321:
+    case OrgCmd::ShowDivisionals:
         panel_->ShowDivisionals(!panel_->DivisionalsShown);
         break;
     default:
@@ -150,7 +151,7 @@ void OrgFrame::OnLayoutMenu(wxCommandEvent& event)
 {
     if (theOrgan == nullptr)
         return;
-    if (theOrgan->SelectLayout(event.GetId() - OrgMainMenu::LayoutFirst) && theOrgan != nullptr)
+    if (theOrgan->SelectLayout(event.GetId() - OrgCmd::LayoutFirst) && theOrgan != nullptr)
         MarkModified();
 }
 
@@ -185,7 +186,8 @@ void OrgFrame::OnBassDiscantCoupler(wxCommandEvent& event)
 {
     if (theOrgan == nullptr)
         return;
-    const auto& coupler = event.GetId() == 6076 ? theOrgan->BassCoupler : theOrgan->DiscantCoupler;
+    const auto& coupler =
+        event.GetId() == OrgCmd::BassCoupler ? theOrgan->BassCoupler : theOrgan->DiscantCoupler;
     if (coupler != nullptr)
         coupler->Push();
 }
@@ -194,8 +196,7 @@ void OrgFrame::OnDispositionMenu(wxCommandEvent& event)
 {
     if (g_orgConfig == nullptr)
         return;
-    const wxString file =
-        g_orgConfig->GetDispositionFile(event.GetId() - OrgMainMenu::DispositionFirst);
+    const wxString file = g_orgConfig->GetDispositionFile(event.GetId() - OrgCmd::DispositionFirst);
     if (file.empty())
         return;
     if (OrgApp* app = GetOrgApp()) {
@@ -212,9 +213,9 @@ void OrgFrame::OnDispositionMenu(wxCommandEvent& event)
 void OrgFrame::OnLanguage(wxCommandEvent& event)
 {
     int language = LanguageEnglish;
-    if (event.GetId() == OrgMainMenu::LanguageFirst)
+    if (event.GetId() == OrgCmd::LanguageHungarian)
         language = LanguageHungarian;
-    else if (event.GetId() == OrgMainMenu::LanguageFirst + 2)
+    else if (event.GetId() == OrgCmd::LanguageGerman)
         language = LanguageGerman;
     if (g_orgConfig == nullptr || g_orgConfig->GetLanguage() == language)
         return;
@@ -278,7 +279,7 @@ void OrgFrame::OnCrescendoSetEvent(wxCommandEvent&)
 
 void OrgFrame::OnEnclosureMeter(wxCommandEvent& event)
 {
-    const int i = event.GetId() - OrgEnclosureMeterFirstId;
+    const int i = event.GetId() - OrgCmd::EnclosureMeterFirst;
     OrgFile* organ = theOrgan;
     if (i < 0 || organ == nullptr || i >= organ->NumberOfEnclosures ||
         i >= static_cast<int>(organ->Enclosures.size()) || organ->Enclosures[i] == nullptr ||

@@ -9,6 +9,7 @@
 #include "console/ExFrameList.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgCoupler.h"
 #include "sound/OrgSound.h"
@@ -50,79 +51,80 @@ void OrgFrame::OnUpdateUI(wxUpdateUIEvent& event)
     const int viewMode = panel_ != nullptr ? panel_->ViewMode : 0;
     bool enabled = organ;
 
-    if ((id >= 6000 && id <= 6002) || (id >= 6006 && id <= 6014) || id == 6078 || id == 6079 ||
-        (id >= 6284 && id <= 7283) || id == 7285 || id == 7286 || id == 7287 || id == 7289 ||
-        id == 7298 || id == 7299) {
+    if (OrgCmd::InRange(id, OrgCmd::Open, OrgCmd::OpenManaged) ||
+        OrgCmd::InRange(id, OrgCmd::RecentFirst, OrgCmd::RecentLast) || id == OrgCmd::MidiLog ||
+        id == OrgCmd::DispositionEditor ||
+        OrgCmd::InRange(id, OrgCmd::DispositionFirst, OrgCmd::DispositionLast) ||
+        id == OrgCmd::ModifyDispositions || id == OrgCmd::MidiSettings ||
+        id == OrgCmd::AudioSettings || id == OrgCmd::Preferences || id == OrgCmd::About ||
+        id == OrgCmd::WaveDump) {
         enabled = true;
-    } else if (id == 6004) {
+    } else if (id == OrgCmd::Revert) {
         // Revert needs settings of the organ's own to delete.
         enabled = organ &&
                   (theOrgan->SettingsWritten || (!theOrgan->SettingsPath.empty() &&
                                                  wxFileName::FileExists(theOrgan->SettingsPath)));
-    } else if (id == 6017) {
+    } else if (id == OrgCmd::ToggleAutoSave) {
         enabled = true;
         event.Check(config != nullptr && config->GetAutoSave());
-    } else if (id == CmdSetzerSet) {
+    } else if (id == OrgCmd::SetzerSet) {
         event.Check(theSound != nullptr && theSound->setzerSetArmed.load());
-    } else if (id == 6032) {
+    } else if (id == OrgCmd::SetzerPanel) {
         enabled = true;
         event.Check(IsSetzerFrameOpen());
-    } else if (id == 6073) {
+    } else if (id == OrgCmd::CrescOut) {
         event.Check(organ && theOrgan->CrescendoOut);
-    } else if (id == CmdCouplerSettings) {
+    } else if (id == OrgCmd::CouplerSettings) {
         enabled = true;
         event.Check(GetCouplerFrame() != nullptr);
-    } else if (id == 6076) {
+    } else if (id == OrgCmd::BassCoupler) {
         if (config == nullptr || config->GetBassCouplerSource() == 0)
             enabled = false;
         event.Check(organ && CouplerOn(theOrgan->BassCoupler));
-    } else if (id == 6077) {
+    } else if (id == OrgCmd::DiscantCoupler) {
         if (config == nullptr || config->GetDiscantCouplerSource() == 0 ||
             config->GetDiscantCouplerDest() == 0)
             enabled = false;
         event.Check(organ && CouplerOn(theOrgan->DiscantCoupler));
-    } else if (id >= OrgMainMenu::TuningFirst &&
-               id < OrgMainMenu::TuningFirst + OrgMainMenu::TuningBlock) {
-        event.Check(organ && id - (OrgMainMenu::TuningFirst - 1) == theOrgan->TuneSystem);
-    } else if (id >= OrgMainMenu::ShortOctaveFirst && id <= 6281) {
+    } else if (OrgCmd::InRange(id, OrgCmd::TuningFirst, OrgCmd::TuningLast)) {
+        event.Check(organ && id - (OrgCmd::TuningFirst - 1) == theOrgan->TuneSystem);
+    } else if (OrgCmd::InRange(id, OrgCmd::ShortOctaveFirst, OrgCmd::ShortOctaveLast)) {
         enabled = true;
-        event.Check(config != nullptr &&
-                    id - OrgMainMenu::ShortOctaveFirst == config->GetShortOctave());
-    } else if (id == CmdRecord) {
+        event.Check(config != nullptr && id - OrgCmd::ShortOctaveFirst == config->GetShortOctave());
+    } else if (id == OrgCmd::Record) {
         event.Check(Recording());
-    } else if (id == OrgMainMenu::NoDispositions) {
+    } else if (id == OrgCmd::NoDispositions) {
         enabled = false;
-    } else if (id >= 7316 && id <= 7318) {
+    } else if (OrgCmd::InRange(id, OrgCmd::ViewNormal, OrgCmd::ViewCompact)) {
         enabled = true;
-        event.Check(viewMode == id - 7316);
-    } else if (id == 7319 || id == 7320) {
+        event.Check(viewMode == id - OrgCmd::ViewNormal);
+    } else if (id == OrgCmd::ShowEnclosurePedals || id == OrgCmd::ShowManuals) {
         enabled = viewMode != 2;
         const bool shown =
-            panel_ != nullptr && (id == 7319 ? panel_->EnclosurePedalsShown : panel_->ManualsShown);
+            panel_ != nullptr && (id == OrgCmd::ShowEnclosurePedals ? panel_->EnclosurePedalsShown
+                                                                    : panel_->ManualsShown);
         event.Check(shown);
-    } else if (id == 7321) {
+    } else if (id == OrgCmd::ShowDivisionals) {
         event.Check(panel_ != nullptr && panel_->DivisionalsShown);
-    } else if (id == CmdSkinLock) {
+    } else if (id == OrgCmd::SkinLock) {
         event.Check(organ && theOrgan->SkinLock);
-    } else if (id == CmdShowMainWindow) {
+    } else if (id == OrgCmd::NoSkin) {
         event.Check(organ && theOrgan->Panels.LastShownSkin() == nullptr);
-    } else if (id >= OrgMainMenu::PanelFirst &&
-               id < OrgMainMenu::PanelFirst + OrgMainMenu::PanelBlock) {
-        const int index = id - OrgMainMenu::PanelFirst;
+    } else if (OrgCmd::InRange(id, OrgCmd::PanelFirst, OrgCmd::PanelLast)) {
+        const int index = id - OrgCmd::PanelFirst;
         event.Check(organ && index < theOrgan->Panels.Count() &&
                     theOrgan->Panels.Frames[index] != nullptr &&
                     theOrgan->Panels.Frames[index]->IsShown());
-    } else if (id >= OrgMainMenu::LayoutFirst &&
-               id < OrgMainMenu::LayoutFirst + OrgMainMenu::LayoutBlock) {
-        event.Check(organ && id - OrgMainMenu::LayoutFirst == theOrgan->CurrLay);
-    } else if (id >= OrgMainMenu::LanguageFirst && id <= OrgMainMenu::LanguageFirst + 2) {
+    } else if (OrgCmd::InRange(id, OrgCmd::LayoutFirst, OrgCmd::LayoutLast)) {
+        event.Check(organ && id - OrgCmd::LayoutFirst == theOrgan->CurrLay);
+    } else if (OrgCmd::InRange(id, OrgCmd::LanguageHungarian, OrgCmd::LanguageGerman)) {
         enabled = true;
         // The stored numbers of the language list the setting has always used
         // (not this framework's enumeration, which has moved since).
         static const int languages[] = {LanguageSettingHungarian, LanguageSettingEnglish,
                                         LanguageSettingGerman};
         event.Check(config != nullptr &&
-                    config->GetLanguage() == languages[id - OrgMainMenu::LanguageFirst]);
+                    config->GetLanguage() == languages[id - OrgCmd::LanguageHungarian]);
     }
     event.Enable(enabled);
 }

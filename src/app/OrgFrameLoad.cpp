@@ -14,6 +14,7 @@
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgUtil.h"
@@ -238,24 +239,25 @@ void OrgFrame::UpdateRecentFiles()
 void OrgFrame::OnOpenFile(wxCommandEvent& event)
 {
     const int id = event.GetId();
-    if (id >= CmdRecentFirst && id <= CmdRecentLast) {
+    if (OrgCmd::InRange(id, OrgCmd::RecentFirst, OrgCmd::RecentLast)) {
         if (g_orgConfig == nullptr)
             return;
-        const wxString file = g_orgConfig->GetRecentFile(id - CmdRecentFirst + 1);
+        const wxString file = g_orgConfig->GetRecentFile(id - OrgCmd::RecentFirst + 1);
         if (file.empty())
             return;
         g_orgConfig->SetOrganPath(wxFileName(file).GetPath(wxPATH_GET_VOLUME));
         LoadOrgan(file, false);
         return;
     }
-    if (id < CmdOpen || id > CmdOpenManaged) {
+    if (id < OrgCmd::Open || id > OrgCmd::OpenManaged) {
         event.Skip();
         return;
     }
     const wxString wildcard =
-        id == CmdImportOrgan ? _("Organ files (*.organ)|*.organ")
-                             : _("Loadable files (*.disp;*.pipes)|*.disp;*.pipes|Disposition files (*.disp)|*.disp|"
-                                 "Pipes files (*.pipes)|*.pipes");
+        id == OrgCmd::ImportOrgan
+            ? _("Organ files (*.organ)|*.organ")
+            : _("Loadable files (*.disp;*.pipes)|*.disp;*.pipes|Disposition files (*.disp)|*.disp|"
+                "Pipes files (*.pipes)|*.pipes");
     const wxString folder = g_orgConfig != nullptr ? g_orgConfig->GetOrganPath() : wxString();
     const wxString chosen = GetPrompt().ChooseOpenFile(_("Open disposition"), wildcard, folder, this);
     if (chosen.empty())
@@ -265,12 +267,13 @@ void OrgFrame::OnOpenFile(wxCommandEvent& event)
         g_orgConfig->SetOrganPath(wxFileName(chosen).GetPath(wxPATH_GET_VOLUME));
     wxFileName converted(chosen);
     converted.SetExt("disp");
-    if (id == CmdImportOrgan && converted.FileExists() &&
+    if (id == OrgCmd::ImportOrgan && converted.FileExists() &&
         GetPrompt().ShowMessage(converted.GetFullPath() + "\n" + _("File exists. Overwrite?"),
-                                _("Convert ORGAN file"), wxOK | wxCANCEL | wxICON_QUESTION | wxCENTRE) != wxOK)
+                                _("Convert ORGAN file"),
+                                wxOK | wxCANCEL | wxICON_QUESTION | wxCENTRE) != wxOK)
         return;
-    LoadOrgan(chosen, id == CmdOpenManaged);
-    if (id == CmdImportOrgan && theOrgan != nullptr) {
+    LoadOrgan(chosen, id == OrgCmd::OpenManaged);
+    if (id == OrgCmd::ImportOrgan && theOrgan != nullptr) {
         theOrgan->DispositionPath = converted.GetFullPath();
         theOrgan->DispositionFile = converted;
         theOrgan->SaveDisposition(theOrgan->DispositionPath);
@@ -305,7 +308,7 @@ void OrgFrame::OnRevert(wxCommandEvent&)
     }
     if (!reset)
         ShowErrorBox(wxString::Format(_("The user settings file could not be deleted:\n%s"), theOrgan->SettingsPath));
-    wxCommandEvent reload(wxEVT_MENU, CmdRecentFirst);
+    wxCommandEvent reload(wxEVT_MENU, OrgCmd::RecentFirst);
     ProcessWindowEvent(reload);
 }
 

@@ -5,6 +5,7 @@
 #include "model/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
 #include "combination/OrgCombinationModel.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "model/OrgCoupler.h"
@@ -240,7 +241,7 @@ bool OrgRegSet::IsGeneralClear()
 void OrgRegSet::PostSetzerSetOff()
 {
     if (OrgFrameLink* frame = GetOrgFrameLink())
-        frame->PostMenuCommand(SetzerSetOffCommand);
+        frame->PostMenuCommand(OrgCmd::SetzerSetOff);
 }
 
 // ---------------------------------------------------------------------------

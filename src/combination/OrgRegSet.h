@@ -34,7 +34,6 @@ public:
     static constexpr int TremulantBits = 10;
     static constexpr int DivCouplerBits = 8;
     static constexpr int MenuOverwrite = 1004;
-    static constexpr int SetzerSetOffCommand = 6023;
 
     // Empties the set and gives it `kind`: one mask per array for a
     // divisional, seven (one per manual) for every other kind. isFix stays.

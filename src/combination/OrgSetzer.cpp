@@ -6,6 +6,7 @@
 #include "console/SetzerFrame.h"
 #include "combination/OrgCombinationModel.h"
 #include "foundation/OrgClock.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/MidiLcd.h"
 #include "foundation/MidiOutput.h"
@@ -76,14 +77,14 @@ private:
 wxIMPLEMENT_CLASS(OrgSetzer, wxControl);
 
 wxBEGIN_EVENT_TABLE(OrgSetzer, wxControl)
-    EVT_TIMER(OrgSetzer::TimerId, OrgSetzer::OnTimer)
+    EVT_TIMER(OrgCmd::SetzerTimer, OrgSetzer::OnTimer)
     EVT_LEFT_DCLICK(OrgSetzer::OnDoubleClick)
 wxEND_EVENT_TABLE()
 
 OrgSetzer::OrgSetzer(wxWindow* parent)
     : wxControl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE, wxDefaultValidator,
                 "control"),
-      timer_(this, TimerId)
+      timer_(this, OrgCmd::SetzerTimer)
 {
     theSetzer = this;
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -162,8 +163,8 @@ void OrgSetzer::DoCommand(int command, int value)
     const int n = number_;
     const int k = n >= 1 ? (n - 1) / 8 : block_;
 
-    if (command >= CmdDigit0 && command <= CmdDigit0 + 9) {
-        const int digit = command - CmdDigit0;
+    if (OrgCmd::InRange(command, OrgCmd::SetzerDigitFirst, OrgCmd::SetzerDigitLast)) {
+        const int digit = command - OrgCmd::SetzerDigitFirst;
         if (mode == 0)
             EnterDigit(digit);
         else if (mode == 2)
@@ -174,62 +175,63 @@ void OrgSetzer::DoCommand(int command, int value)
             ApplyNumber(8 * k + digit, true);
         return;
     }
-    if (command >= CmdBlockA && command <= CmdBlockA + 7) {
+    if (OrgCmd::InRange(command, OrgCmd::SetzerBlockFirst, OrgCmd::SetzerBlockLast)) {
         if (blocks)
-            ApplyNumber(8 * (command - CmdBlockA) + (n >= 1 ? (n - 1) % 8 + 1 : 1), true);
+            ApplyNumber(8 * (command - OrgCmd::SetzerBlockFirst) + (n >= 1 ? (n - 1) % 8 + 1 : 1),
+                        true);
         return;
     }
-    if (command >= CmdDigitRelease0 && command <= CmdDigitRelease0 + 9) {
+    if (OrgCmd::InRange(command, OrgCmd::SetzerDigitReleaseFirst, OrgCmd::SetzerDigitReleaseLast)) {
         if (mode == 2)
-            ReleaseDigit(command - CmdDigitRelease0);
+            ReleaseDigit(command - OrgCmd::SetzerDigitReleaseFirst);
         return;
     }
 
     switch (command) {
-    case CmdPlus1:
-    case CmdNext:
+    case OrgCmd::SetzerPlus1:
+    case OrgCmd::SetzerNext:
         ApplyNumber(blocks && n == 0 ? 8 * k + 1 : n + 1, true);
         break;
-    case CmdPlus10:
+    case OrgCmd::SetzerPlus10:
         ApplyNumber(blocks ? (n == 0 ? 8 * k + 9 : n + 8) : n + 10, true);
         break;
-    case CmdPlus100:
+    case OrgCmd::SetzerPlus100:
         ApplyNumber(blocks ? (n == 0 ? 8 * k + 9 : n + 8) : n + 100, true);
         break;
-    case CmdMinus1:
-    case CmdPrevious:
+    case OrgCmd::SetzerMinus1:
+    case OrgCmd::SetzerPrevious:
         ApplyNumber(n - 1, true);
         break;
-    case CmdMinus10:
+    case OrgCmd::SetzerMinus10:
         ApplyNumber(blocks ? (n == 0 ? 8 * k - 7 : n - 8) : n - 10, true);
         break;
-    case CmdMinus100:
+    case OrgCmd::SetzerMinus100:
         ApplyNumber(blocks ? (n == 0 ? 8 * k - 7 : n - 8) : n - 100, true);
         break;
-    case CmdGeneralMain:
+    case OrgCmd::GeneralMain:
         if (theOrganCombination != nullptr)
             theOrganCombination->RecallGeneralMain();
         break;
-    case CmdGeneralClear:
+    case OrgCmd::GeneralClear:
         if (theOrganCombination != nullptr)
             theOrganCombination->RecallGeneralClear();
         break;
-    case CmdDeleteDigit:
+    case OrgCmd::SetzerDeleteDigit:
         DeleteDigit();
         break;
-    case CmdSet:
+    case OrgCmd::SetzerSetNumber:
         ApplyNumber(value, true);
         break;
-    case CmdCancelEntry:
+    case OrgCmd::SetzerCancelEntry:
         entryDigits_ = 0;
         UpdateDisplay();
         break;
-    case CmdFixGeneral:
+    case OrgCmd::SetzerFixGeneral:
         if (theOrganCombination != nullptr && value >= 0 && value < static_cast<int>(theOrganCombination->FixGenerals.size()) &&
             theOrganCombination->FixGenerals[value])
             theOrganCombination->FixGenerals[value]->Operate(0);
         break;
-    case CmdPiston:
+    case OrgCmd::SetzerPiston:
         if (theOrganCombination != nullptr && value >= 0 && value < static_cast<int>(theOrganCombination->Pistons.size()) &&
             theOrganCombination->Pistons[value])
             theOrganCombination->Pistons[value]->Operate(0);
@@ -274,7 +276,7 @@ void OrgSetzer::DeleteDigit()
 
 void OrgSetzer::PressDigit(int command)
 {
-    const int digit = command - CmdDigit0;
+    const int digit = command - OrgCmd::SetzerDigitFirst;
     if (entryDigits_ > 0) {
         EnterDigit(digit);
         return;
@@ -311,7 +313,7 @@ void OrgSetzer::OnTimer(wxTimerEvent&)
         if (--holdCountdown_ > 0)
             return;
         timer_.Stop();
-        EnterDigit(lastDigitCommand_ - CmdDigit0);
+        EnterDigit(lastDigitCommand_ - OrgCmd::SetzerDigitFirst);
         return;
     }
     if (--blinkCountdown_ <= 0) {
@@ -421,7 +423,7 @@ void OrgSetzer::OnDoubleClick(wxMouseEvent&)
         return;
     }
     if (OrgFrameLink* mainFrame = GetOrgFrameLink())
-        mainFrame->PostMenuCommand(CmdPanel);
+        mainFrame->PostMenuCommand(OrgCmd::SetzerPanel);
 }
 
 void OrgSetzer::OpenFrame()

@@ -21,29 +21,6 @@ class SetzerField;
 
 class OrgSetzer : public wxControl {
 public:
-    // Command ids shared by the main menu, the frame's routing and MIDI.
-    enum Command {
-        CmdPlus1 = 6024,
-        CmdPlus10 = 6025,
-        CmdPlus100 = 6026,
-        CmdMinus1 = 6027,
-        CmdMinus10 = 6028,
-        CmdMinus100 = 6029,
-        CmdGeneralMain = 6030,
-        CmdGeneralClear = 6031,
-        CmdPanel = 6032,
-        CmdDigit0 = 6034,  // .. 6043: a digit pressed
-        CmdBlockA = 6044,  // .. 6051: blocks A..H
-        CmdDeleteDigit = 6052,
-        CmdPrevious = 6053,
-        CmdNext = 6054,
-        CmdSet = 6055,
-        CmdCancelEntry = 6056,
-        TimerId = 6057,
-        CmdFixGeneral = 6058,
-        CmdPiston = 6059,
-        CmdDigitRelease0 = 6060, // .. 6069: a digit released
-    };
     static constexpr int TickMs = 600;
     static constexpr int DoublePressMs = 300;
     static constexpr int LampCount = 18;
@@ -67,7 +44,7 @@ public:
     // Every 600 ms while an entry, a hold or the blink of a finished entry runs.
     void OnTimer(wxTimerEvent& event);
     // On the control or a field: centres the open window, else asks the
-    // main frame (command 6032) to open it.
+    // main frame (OrgCmd::SetzerPanel) to open it.
     void OnDoubleClick(wxMouseEvent& event);
 
     int GetNumber() const { return number_; }

@@ -7,6 +7,7 @@
 #include "console/PelmorPanel.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgGlobals.h"
 #include "model/OrgManual.h"
 
@@ -122,7 +123,7 @@ wxBEGIN_EVENT_TABLE(ExFrame, wxFrame)
     EVT_SET_FOCUS(ExFrame::OnSetFocus)
     EVT_MOVE(ExFrame::OnMove)
     EVT_MENU_RANGE(1000, 1005, ExFrame::OnMenu)
-    EVT_MENU_RANGE(5999, 9330, ExFrame::OnMenu)
+    EVT_MENU_RANGE(OrgCmd::FirstId, OrgCmd::LastId, ExFrame::OnMenu)
 wxEND_EVENT_TABLE()
 
 ExFrame::ExFrame()
@@ -240,7 +241,7 @@ wxBEGIN_EVENT_TABLE(ExPanel, wxPanel)
     EVT_LEFT_DCLICK(ExPanel::OnLeftDClick)
     EVT_RIGHT_DOWN(ExPanel::OnRightDown)
     EVT_MENU_RANGE(1000, 1005, ExPanel::OnMenu)
-    EVT_MENU_RANGE(5999, 9330, ExPanel::OnMenu)
+    EVT_MENU_RANGE(OrgCmd::FirstId, OrgCmd::LastId, ExPanel::OnMenu)
     EVT_MOUSE_CAPTURE_LOST(ExPanel::OnMouseCaptureLost)
 wxEND_EVENT_TABLE()
 
@@ -676,8 +677,8 @@ void ExPanel::OnRightDown(wxMouseEvent& event)
         return;
     }
     wxMenu zoom;
-    zoom.Append(ExFrame::MenuOriginalSize, _("Original size"));
-    zoom.Append(ExFrame::MenuFitToScreen, _("Fit to screen"));
+    zoom.Append(OrgCmd::ZoomOriginal, _("Original size"));
+    zoom.Append(OrgCmd::ZoomFit, _("Fit to screen"));
     PopupOn(this, zoom);
 }
 
@@ -695,8 +696,8 @@ void ExPanel::OnMenu(wxCommandEvent& event)
             console->GetEventHandler()->ProcessEvent(event);
         return;
     }
-    if (event.GetId() == ExFrame::MenuFitToScreen)
+    if (event.GetId() == OrgCmd::ZoomFit)
         frame->FitToScreen();
-    else if (event.GetId() == ExFrame::MenuOriginalSize)
+    else if (event.GetId() == OrgCmd::ZoomOriginal)
         frame->ResetToOriginalSize();
 }

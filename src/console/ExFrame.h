@@ -65,9 +65,6 @@ public:
     };
     WindowKeys GetWindowKeys() const;
 
-    static constexpr int MenuOriginalSize = 7322;
-    static constexpr int MenuFitToScreen = 7323;
-
     ExPanel* panel = nullptr; // destroyed with the frame
     wxString skinName;        // empty: a plain panel
     int storedX = 0;          // the position last read or written to the settings

@@ -18,33 +18,33 @@ class FrameDialogs {
 public:
     virtual ~FrameDialogs() = default;
 
-    // "&Properties..." (6019): the disposition's properties.
+    // "&Properties..." (OrgCmd::Properties): the disposition's properties.
     virtual int ShowProperties(wxWindow* parent);
-    // "Setzer setti&ngs..." (6033).
+    // "Setzer setti&ngs..." (OrgCmd::SetzerSettings).
     virtual int ShowSetzerSettings(wxWindow* parent);
-    // "Cresc &settings..." (6070). Answers the dialog's changed mark: true
+    // "Cresc &settings..." (OrgCmd::CrescSettings). Answers the dialog's changed mark: true
     // once the user edited a crescendo step.
     virtual bool ShowCrescSettings(wxWindow* parent);
-    // "&Balances..." (6080).
+    // "&Balances..." (OrgCmd::Balances).
     virtual int ShowBalances(wxWindow* parent);
-    // "&Intonation..." (6081). `onOk` runs when the dialog closed with OK,
+    // "&Intonation..." (OrgCmd::Intonation). `onOk` runs when the dialog closed with OK,
     // before it is destroyed (its destructor keeps or restores the values).
     virtual int ShowIntonation(wxWindow* parent, const std::function<void()>& onOk);
-    // "&Modify..." (7285): the dispositions list. True when closed with OK.
+    // "&Modify..." (OrgCmd::ModifyDispositions): the dispositions list. True when closed with OK.
     virtual bool ShowDispositionsSettings(wxWindow* parent);
-    // "&MIDI..." (7286).
+    // "&MIDI..." (OrgCmd::MidiSettings).
     virtual int ShowMidiSettings(wxWindow* parent);
-    // "&Audio..." (7287): both pages, or only the outputs page.
+    // "&Audio..." (OrgCmd::AudioSettings): both pages, or only the outputs page.
     virtual int ShowAudioSettings(wxWindow* parent, bool outputsOnly);
-    // "&Reverb..." (7288).
+    // "&Reverb..." (OrgCmd::ReverbSettings).
     virtual int ShowReverbSettings(wxWindow* parent);
-    // "&Preferences..." (7289).
+    // "&Preferences..." (OrgCmd::Preferences).
     virtual int ShowPreferences(wxWindow* parent);
-    // "&Stops..." (7290).
+    // "&Stops..." (OrgCmd::StopSettings).
     virtual int ShowStopSettings(wxWindow* parent);
-    // "Fine&tune..." (7292).
+    // "Fine&tune..." (OrgCmd::TuneSettings).
     virtual int ShowTuneSettings(wxWindow* parent);
-    // "Wave dump" (7299): asks for a WAV file and lists it in its own window.
+    // "Wave dump" (OrgCmd::WaveDump): asks for a WAV file and lists it in its own window.
     virtual void ShowWaveDump();
 };
 

@@ -2,6 +2,7 @@
 
 #include "model/OrgFrameLink.h"
 #include "console/OrgMeterImages.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "midi/OrgMidi.h"
@@ -311,9 +312,9 @@ void MidiMeter::OnMenu(wxCommandEvent& event)
     if (frame == nullptr)
         return;
     if (id == MenuLog)
-        frame->PostMenuCommand(6078);
+        frame->PostMenuCommand(OrgCmd::MidiLog);
     else if (id == MenuSetup)
-        frame->PostMenuCommand(7286);
+        frame->PostMenuCommand(OrgCmd::MidiSettings);
 }
 
 void MidiMeter::Draw(wxDC& dc)

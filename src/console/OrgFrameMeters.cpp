@@ -5,6 +5,7 @@
 #include "console/OrgMeter.h"
 #include "console/OrgTransMeter.h"
 #include "console/OrgToolbar.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 
@@ -15,11 +16,6 @@ namespace {
 
 OrgFrameMeters meters_;
 const OrgResetHook reset([] { meters_ = OrgFrameMeters(); });
-
-constexpr int TransposeId = 7306;
-constexpr int FineTuneId = 7307;
-constexpr int CrescendoId = 7308;
-constexpr int VolumeId = 7309;
 
 // The meters of a frame go with its toolbar: forget them when they do.
 template <typename T> void ForgetOnDestroy(T*& slot)
@@ -43,16 +39,16 @@ void CreateFrameMeters(wxFrame* frame)
     OrgToolbar* toolbar = GetToolbar();
     if (toolbar == nullptr || frame == nullptr)
         return;
-    meters_.transpose = new OrgTransMeter(toolbar, TransposeId, 0);
+    meters_.transpose = new OrgTransMeter(toolbar, OrgCmd::TransposeMeter, 0);
     meters_.transpose->SetToolTip(_("Transpose"));
-    meters_.fineTune = new OrgTransMeter(toolbar, FineTuneId, 1);
+    meters_.fineTune = new OrgTransMeter(toolbar, OrgCmd::FineTuneMeter, 1);
     meters_.fineTune->SetToolTip(_("Finetune (cent)"));
-    meters_.volume = new OrgMeter(toolbar, VolumeId, OrgMeter::Volume);
+    meters_.volume = new OrgMeter(toolbar, OrgCmd::VolumeMeter, OrgMeter::Volume);
     meters_.volume->SetToolTip(_("Volume"));
     meters_.volume->SetMaximum(33);
     meters_.midi = new MidiMeter(toolbar, wxID_ANY);
     meters_.midi->SetToolTip(_("Midi activity"));
-    meters_.crescendo = new OrgMeter(toolbar, CrescendoId, OrgMeter::Crescendo);
+    meters_.crescendo = new OrgMeter(toolbar, OrgCmd::CrescendoMeter, OrgMeter::Crescendo);
     meters_.crescendo->SetToolTip(_("Crescendo"));
     ForgetOnDestroy(meters_.transpose);
     ForgetOnDestroy(meters_.fineTune);
@@ -74,7 +70,7 @@ wxWindow* CreateEnclosureMeter(int index, const wxString& toolTip)
     OrgToolbar* toolbar = GetToolbar();
     if (toolbar == nullptr)
         return nullptr;
-    auto* meter = new OrgMeter(toolbar, OrgEnclosureMeterFirstId + index, OrgMeter::Enclosure);
+    auto* meter = new OrgMeter(toolbar, OrgCmd::EnclosureMeter(index), OrgMeter::Enclosure);
     meter->SetLabel(wxString::Format("%d.", index + 1));
     meter->SetToolTip(toolTip);
     toolbar->AddControl(meter);

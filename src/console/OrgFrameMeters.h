@@ -25,7 +25,7 @@ OrgFrameMeters& FrameMeters();
 void CreateFrameMeters(wxFrame* frame);
 // Puts the toolbar's placement back to where the per-organ controls start.
 void ResetEnclosureMeterPlace();
-// Creates enclosure meter `index` (0..5, id 7310 + index) at the toolbar's
+// Creates enclosure meter `index` (0..5, id OrgCmd::EnclosureMeter(index)) at the toolbar's
 // next place; null without a toolbar.
 wxWindow* CreateEnclosureMeter(int index, const wxString& toolTip);
 // Shows an enclosure's MIDI position on its meter, in the direction the

@@ -2,6 +2,7 @@
 
 #include "console/ExFrame.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 
@@ -92,8 +93,8 @@ void SetTuningNamesSource(TuningNamesSource source)
 
 void AppendZoomItems(wxMenu* menu)
 {
-    AppendRows(menu, {{"Original size", nullptr, OrgMainMenu::ZoomOriginal, Kind::Normal},
-                      {"Fit to screen", nullptr, OrgMainMenu::ZoomFit, Kind::Normal}});
+    AppendRows(menu, {{"Original size", nullptr, OrgCmd::ZoomOriginal, Kind::Normal},
+                      {"Fit to screen", nullptr, OrgCmd::ZoomFit, Kind::Normal}});
 }
 
 wxMenu* CreateZoomMenu()
@@ -130,7 +131,7 @@ void OrgMainMenu::Build(bool popup)
         popup_ = new wxMenu;
         for (const auto& [menu, title] : tops)
             popup_->AppendSubMenu(menu, wxGetTranslation(title));
-        AppendRows(popup_, {{"Program &exit", nullptr, 5006, Kind::Normal}});
+        AppendRows(popup_, {{"Program &exit", nullptr, OrgCmd::Exit, Kind::Normal}});
     } else {
         bar_ = new wxMenuBar;
         ownsBar_ = true;
@@ -141,91 +142,95 @@ void OrgMainMenu::Build(bool popup)
 
 void OrgMainMenu::FillProgramMenu()
 {
-    AppendRows(program_, {{"&Open...", "Ctrl+O", 6000, Kind::Normal},
-                          {"Open &managed...", "Shift+Ctrl+O", 6002, Kind::Normal}});
+    AppendRows(program_, {{"&Open...", "Ctrl+O", OrgCmd::Open, Kind::Normal},
+                          {"Open &managed...", "Shift+Ctrl+O", OrgCmd::OpenManaged, Kind::Normal}});
     program_->AppendSubMenu(recent_, _("Recent &files"));
-    AppendRows(program_, {{"&Import .ORGAN file...", nullptr, 6001, Kind::Normal},
-                          {"C&lose", nullptr, 6016, Kind::Normal},
-                          Separator,
-                          {"R&eload", nullptr, 6003, Kind::Normal},
-                          {"&Revert", nullptr, 6004, Kind::Normal},
-                          {"&Properties...", nullptr, 6019, Kind::Normal},
-                          Separator,
-                          {"Registration &load...", nullptr, 6021, Kind::Normal},
-                          {"Registration &save...", nullptr, 6020, Kind::Normal},
-                          {"&PIPES creation", nullptr, 6018, Kind::Normal},
-                          Separator,
-                          {"Program &exit", nullptr, 5006, Kind::Normal}});
+    AppendRows(program_,
+               {{"&Import .ORGAN file...", nullptr, OrgCmd::ImportOrgan, Kind::Normal},
+                {"C&lose", nullptr, OrgCmd::Close, Kind::Normal},
+                Separator,
+                {"R&eload", nullptr, OrgCmd::Reload, Kind::Normal},
+                {"&Revert", nullptr, OrgCmd::Revert, Kind::Normal},
+                {"&Properties...", nullptr, OrgCmd::Properties, Kind::Normal},
+                Separator,
+                {"Registration &load...", nullptr, OrgCmd::LoadRegistration, Kind::Normal},
+                {"Registration &save...", nullptr, OrgCmd::SaveRegistration, Kind::Normal},
+                {"&PIPES creation", nullptr, OrgCmd::CreatePipes, Kind::Normal},
+                Separator,
+                {"Program &exit", nullptr, OrgCmd::Exit, Kind::Normal}});
 }
 
 void OrgMainMenu::FillFunctionsMenu()
 {
     // The keypad keys are named as such: wxGTK reads "Num-*" as a plain '*',
     // which would turn every minus typed anywhere into a Setzer step.
-    AppendRows(functions_, {{"&Setzer SET", "Num *", 6022, Kind::Check},
-                            {"Setzer &+1", "Num +", 6024, Kind::Normal},
-                            {"S&etzer +10", nullptr, 6025, Kind::Normal},
-                            {"Se&tzer +100", nullptr, 6026, Kind::Normal},
-                            {"Setzer &-1", "Num -", 6027, Kind::Normal},
-                            {"Set&zer -10", nullptr, 6028, Kind::Normal},
-                            {"Setze&r -100", nullptr, 6029, Kind::Normal},
-                            {"&C = main registration", nullptr, 6030, Kind::Normal},
-                            {"&GC = all stops off", nullptr, 6031, Kind::Normal},
-                            {"Setzer &panel", nullptr, 6032, Kind::Check},
-                            {"Setzer setti&ngs...", nullptr, 6033, Kind::Normal},
-                            Separator,
-                            {"Cresc &settings...", nullptr, 6070, Kind::Normal},
-                            {"Cresc +&1", nullptr, 6071, Kind::Normal},
-                            {"C&resc -1", nullptr, 6072, Kind::Normal},
-                            {"Cresc-&out", nullptr, 6073, Kind::Check},
-                            Separator,
-                            {"&Coupler settings...", nullptr, 6075, Kind::Check},
-                            {"B&ass coupler", nullptr, 6076, Kind::Check},
-                            {"&Discant (sopran) coupler", nullptr, 6077, Kind::Check}});
+    AppendRows(functions_,
+               {{"&Setzer SET", "Num *", OrgCmd::SetzerSet, Kind::Check},
+                {"Setzer &+1", "Num +", OrgCmd::SetzerPlus1, Kind::Normal},
+                {"S&etzer +10", nullptr, OrgCmd::SetzerPlus10, Kind::Normal},
+                {"Se&tzer +100", nullptr, OrgCmd::SetzerPlus100, Kind::Normal},
+                {"Setzer &-1", "Num -", OrgCmd::SetzerMinus1, Kind::Normal},
+                {"Set&zer -10", nullptr, OrgCmd::SetzerMinus10, Kind::Normal},
+                {"Setze&r -100", nullptr, OrgCmd::SetzerMinus100, Kind::Normal},
+                {"&C = main registration", nullptr, OrgCmd::GeneralMain, Kind::Normal},
+                {"&GC = all stops off", nullptr, OrgCmd::GeneralClear, Kind::Normal},
+                {"Setzer &panel", nullptr, OrgCmd::SetzerPanel, Kind::Check},
+                {"Setzer setti&ngs...", nullptr, OrgCmd::SetzerSettings, Kind::Normal},
+                Separator,
+                {"Cresc &settings...", nullptr, OrgCmd::CrescSettings, Kind::Normal},
+                {"Cresc +&1", nullptr, OrgCmd::CrescPlus1, Kind::Normal},
+                {"C&resc -1", nullptr, OrgCmd::CrescMinus1, Kind::Normal},
+                {"Cresc-&out", nullptr, OrgCmd::CrescOut, Kind::Check},
+                Separator,
+                {"&Coupler settings...", nullptr, OrgCmd::CouplerSettings, Kind::Check},
+                {"B&ass coupler", nullptr, OrgCmd::BassCoupler, Kind::Check},
+                {"&Discant (sopran) coupler", nullptr, OrgCmd::DiscantCoupler, Kind::Check}});
 }
 
 void OrgMainMenu::FillSmallMenus()
 {
-    AppendRows(audio_, {{"&Record...", "Ctrl+R", 6282, Kind::Check},
-                        {"&Panic", "Escape", 6283, Kind::Normal}});
+    AppendRows(audio_, {{"&Record...", "Ctrl+R", OrgCmd::Record, Kind::Check},
+                        {"&Panic", "Escape", OrgCmd::Panic, Kind::Normal}});
 
-    AppendRows(settings_, {{"&MIDI...", nullptr, 7286, Kind::Normal},
-                           {"&Audio...", nullptr, 7287, Kind::Normal},
-                           {"&Reverb...", nullptr, 7288, Kind::Normal},
-                           {"&Stops...", nullptr, 7290, Kind::Normal},
-                           {"&Preferences...", nullptr, 7289, Kind::Normal},
-                           {"Fine&tune...", nullptr, 7292, Kind::Normal}});
+    AppendRows(settings_, {{"&MIDI...", nullptr, OrgCmd::MidiSettings, Kind::Normal},
+                           {"&Audio...", nullptr, OrgCmd::AudioSettings, Kind::Normal},
+                           {"&Reverb...", nullptr, OrgCmd::ReverbSettings, Kind::Normal},
+                           {"&Stops...", nullptr, OrgCmd::StopSettings, Kind::Normal},
+                           {"&Preferences...", nullptr, OrgCmd::Preferences, Kind::Normal},
+                           {"Fine&tune...", nullptr, OrgCmd::TuneSettings, Kind::Normal}});
     auto* language = new wxMenu;
-    AppendRows(language, {{"Hungarian", nullptr, LanguageFirst, Kind::Check},
-                          {"English", nullptr, LanguageFirst + 1, Kind::Check},
-                          {"German", nullptr, LanguageFirst + 2, Kind::Check}});
+    AppendRows(language, {{"Hungarian", nullptr, OrgCmd::LanguageHungarian, Kind::Check},
+                          {"English", nullptr, OrgCmd::LanguageEnglish, Kind::Check},
+                          {"German", nullptr, OrgCmd::LanguageGerman, Kind::Check}});
     settings_->AppendSubMenu(language, _("Language"));
 
-    AppendRows(extras_, {{"&Midi log...", nullptr, 6078, Kind::Normal},
-                         {"&Disposition editor...", nullptr, 6079, Kind::Normal},
-                         {"&Balances...", nullptr, 6080, Kind::Normal},
-                         {"&Intonation...", nullptr, 6081, Kind::Normal}});
+    AppendRows(extras_,
+               {{"&Midi log...", nullptr, OrgCmd::MidiLog, Kind::Normal},
+                {"&Disposition editor...", nullptr, OrgCmd::DispositionEditor, Kind::Normal},
+                {"&Balances...", nullptr, OrgCmd::Balances, Kind::Normal},
+                {"&Intonation...", nullptr, OrgCmd::Intonation, Kind::Normal}});
     extras_->AppendSubMenu(tunings_, _("&Tuning systems"));
     auto* shortOctave = new wxMenu;
-    AppendRows(shortOctave, {{"&Normal", nullptr, ShortOctaveFirst, Kind::Check},
-                             {"starting with &E", nullptr, ShortOctaveFirst + 1, Kind::Check},
-                             {"starting with &C", nullptr, ShortOctaveFirst + 2, Kind::Check}});
+    AppendRows(shortOctave, {{"&Normal", nullptr, OrgCmd::ShortOctave(0), Kind::Check},
+                             {"starting with &E", nullptr, OrgCmd::ShortOctave(1), Kind::Check},
+                             {"starting with &C", nullptr, OrgCmd::ShortOctave(2), Kind::Check}});
     extras_->AppendSubMenu(shortOctave, _("Short &octave"));
 
-    AppendRows(view_, {{"&Normal", nullptr, 7316, Kind::Check},
-                       {"&Divided", nullptr, 7317, Kind::Check},
-                       {"&Compact", nullptr, 7318, Kind::Check},
+    AppendRows(view_, {{"&Normal", nullptr, OrgCmd::ViewNormal, Kind::Check},
+                       {"&Divided", nullptr, OrgCmd::ViewDivided, Kind::Check},
+                       {"&Compact", nullptr, OrgCmd::ViewCompact, Kind::Check},
                        Separator});
     view_->AppendSubMenu(layouts_, _("&Layouts"));
     view_->AppendSubMenu(skins_, _("&Skins"));
     view_->AppendSubMenu(panels_, _("&Panels"));
-    AppendRows(view_, {Separator,
-                       {"Show &enclosure pedals", nullptr, 7319, Kind::Check},
-                       {"Show &manuals", nullptr, 7320, Kind::Check},
-                       {"Show di&visionals", nullptr, 7321, Kind::Check}});
+    AppendRows(view_,
+               {Separator,
+                {"Show &enclosure pedals", nullptr, OrgCmd::ShowEnclosurePedals, Kind::Check},
+                {"Show &manuals", nullptr, OrgCmd::ShowManuals, Kind::Check},
+                {"Show di&visionals", nullptr, OrgCmd::ShowDivisionals, Kind::Check}});
 
-    AppendRows(about_, {{"A&bout", nullptr, 7298, Kind::Normal},
-                        {"Wave dump", nullptr, 7299, Kind::Normal}});
+    AppendRows(about_, {{"A&bout", nullptr, OrgCmd::About, Kind::Normal},
+                        {"Wave dump", nullptr, OrgCmd::WaveDump, Kind::Normal}});
 }
 
 void OrgMainMenu::DeleteMenus()
@@ -252,8 +257,8 @@ void OrgMainMenu::UpdateRecentFiles()
 {
     if (recent_ == nullptr)
         return;
-    for (int n = 1; n <= RecentBlock; ++n) {
-        const int id = RecentFirst + n - 1;
+    for (int n = 1; n <= OrgCmd::RecentCount; ++n) {
+        const int id = OrgCmd::RecentFile(n - 1);
         if (wxMenuItem* item = recent_->FindChildItem(id))
             recent_->Destroy(item);
         const wxString entry = g_orgConfig != nullptr ? g_orgConfig->GetRecentFile(n) : wxString();
@@ -270,9 +275,9 @@ void OrgMainMenu::UpdateTuningMenu()
     std::vector<wxString> names = TuningNames() ? TuningNames()() : std::vector<wxString>();
     if (names.empty())
         names.push_back(_("Equal"));
-    const int count = std::min<int>(static_cast<int>(names.size()), TuningBlock);
+    const int count = std::min<int>(static_cast<int>(names.size()), OrgCmd::TuningCount);
     for (int i = 0; i < count; ++i)
-        tunings_->AppendCheckItem(TuningFirst + i, MenuDataText(names[i]), wxString());
+        tunings_->AppendCheckItem(OrgCmd::TuningSystem(i), MenuDataText(names[i]), wxString());
 }
 
 void OrgMainMenu::UpdatePanelMenus()
@@ -282,17 +287,17 @@ void OrgMainMenu::UpdatePanelMenus()
     Clear(panels_);
     Clear(skins_);
     AppendZoomItems(skins_);
-    AppendRows(skins_, {{"Lock", nullptr, SkinLock, Kind::Check},
+    AppendRows(skins_, {{"Lock", nullptr, OrgCmd::SkinLock, Kind::Check},
                         Separator,
-                        {"No skin", nullptr, NoSkin, Kind::Check}});
+                        {"No skin", nullptr, OrgCmd::NoSkin, Kind::Check}});
     if (theOrgan == nullptr)
         return;
     const ExFrameList& list = theOrgan->Panels;
-    const int count = std::min(list.CountWithoutSkin() + list.CountWithSkin(), PanelBlock);
+    const int count = std::min(list.CountWithoutSkin() + list.CountWithSkin(), OrgCmd::PanelCount);
     for (int i = 0; i < count && i < list.Count(); ++i) {
         const ExFrame* panel = list.Frames[i];
         wxMenu* target = panel->skinName.empty() ? panels_ : skins_;
-        target->AppendCheckItem(PanelFirst + i, MenuDataText(panel->name), wxString());
+        target->AppendCheckItem(OrgCmd::Panel(i), MenuDataText(panel->name), wxString());
     }
 }
 
@@ -304,9 +309,9 @@ void OrgMainMenu::UpdateInstrumentsMenu()
     long stored = 0;
     if (g_orgConfig != nullptr && g_orgConfig->config != nullptr)
         stored = g_orgConfig->config->ReadLong("Dispositions/Count", 0);
-    const int count = static_cast<int>(std::clamp<long>(stored, 0, DispositionBlock));
+    const int count = static_cast<int>(std::clamp<long>(stored, 0, OrgCmd::DispositionCount));
     if (count < 1) {
-        instruments_->Append(NoDispositions, _("<no dispositions>"), wxString());
+        instruments_->Append(OrgCmd::NoDispositions, _("<no dispositions>"), wxString());
     } else {
         struct Entry {
             wxString folder; // compared as it stands
@@ -333,13 +338,13 @@ void OrgMainMenu::UpdateInstrumentsMenu()
                                             MenuNumberPrefix(top++) + MenuDataText(entries[e].dir));
             }
             if (group != nullptr) {
-                group->Append(DispositionFirst + e,
+                group->Append(OrgCmd::Disposition(e),
                               MenuNumberPrefix(inGroup++) + MenuDataText(entries[e].name),
                               wxString());
                 if (!sameAsNext)
                     group = nullptr;
             } else {
-                instruments_->Append(DispositionFirst + e,
+                instruments_->Append(OrgCmd::Disposition(e),
                                      MenuNumberPrefix(top++) +
                                          MenuDataText(entries[e].dir + entries[e].name),
                                      wxString());
@@ -347,7 +352,7 @@ void OrgMainMenu::UpdateInstrumentsMenu()
         }
     }
     instruments_->AppendSeparator();
-    instruments_->Append(ModifyDispositions, _("&Modify..."), wxString());
+    instruments_->Append(OrgCmd::ModifyDispositions, _("&Modify..."), wxString());
 }
 
 void OrgMainMenu::UpdateLayoutsMenu()
@@ -357,12 +362,12 @@ void OrgMainMenu::UpdateLayoutsMenu()
     Clear(layouts_);
     if (theOrgan == nullptr || theOrgan->NLay <= 1)
         return;
-    const int count = std::min<int>(theOrgan->NLay, LayoutBlock);
+    const int count = std::min<int>(theOrgan->NLay, OrgCmd::LayoutCount);
     for (int i = 0; i < count; ++i) {
         const wxString name = i < static_cast<int>(theOrgan->LayoutNames.size())
                                   ? theOrgan->LayoutNames[i]
                                   : OrgFile::DefaultLayoutName(i);
-        layouts_->AppendCheckItem(LayoutFirst + i, MenuNumberPrefix(i) + MenuDataText(name),
+        layouts_->AppendCheckItem(OrgCmd::Layout(i), MenuNumberPrefix(i) + MenuDataText(name),
                                   wxString());
     }
 }

@@ -18,18 +18,6 @@ class wxMenuBar;
 
 class OrgMainMenu {
 public:
-    // Id blocks of the numbered lists: first id and how many the block holds.
-    static constexpr int RecentFirst = 6006, RecentBlock = 9;
-    static constexpr int TuningFirst = 6082, TuningBlock = 100;
-    static constexpr int ShortOctaveFirst = 6182;
-    static constexpr int DispositionFirst = 6284, DispositionBlock = 1000;
-    static constexpr int NoDispositions = 7284;
-    static constexpr int ModifyDispositions = 7285;
-    static constexpr int PanelFirst = 7326, PanelBlock = 1000;
-    static constexpr int LayoutFirst = 8326, LayoutBlock = 1000;
-    static constexpr int ZoomOriginal = 7322, ZoomFit = 7323, SkinLock = 7324, NoSkin = 7325;
-    static constexpr int LanguageFirst = 9327; // Hungarian, English, German
-
     // Builds nothing; Build does.
     OrgMainMenu() = default;
     explicit OrgMainMenu(bool popup) { Build(popup); }
@@ -93,7 +81,7 @@ private:
     bool ownsBar_ = false;
 };
 
-// Appends "Original size" (7322) and "Fit to screen" (7323).
+// Appends "Original size" (OrgCmd::ZoomOriginal) and "Fit to screen" (OrgCmd::ZoomFit).
 void AppendZoomItems(wxMenu* menu);
 // A new menu with only the two zoom items; the caller deletes it.
 wxMenu* CreateZoomMenu();

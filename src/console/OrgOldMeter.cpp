@@ -1,20 +1,14 @@
 #include "console/OrgOldMeter.h"
 
-#include "model/OrgFrameLink.h"
 #include "console/wxGaugeAudio.h"
+#include "foundation/OrgCommandIds.h"
+#include "model/OrgFrameLink.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
 
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
-
-namespace {
-
-constexpr int VolumeSpinId = 7300;
-constexpr int PolyphonySpinId = 7303;
-
-} // namespace
 
 OrgOldMeter::OrgOldMeter(wxWindow* parent, int id, int kind_)
     : wxControl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
@@ -42,9 +36,9 @@ OrgOldMeter::OrgOldMeter(wxWindow* parent, int id, int kind_)
         spin->SetValue(volume ? g_orgConfig->GetVolume() : g_orgConfig->GetPolyphony());
 
     // The handlers go by the field's id, as the page's two fields have theirs.
-    if (id == VolumeSpinId)
+    if (id == OrgCmd::VolumeControl)
         spin->Bind(wxEVT_TEXT, &OrgOldMeter::OnVolumeText, this);
-    else if (id == PolyphonySpinId)
+    else if (id == OrgCmd::PolyphonyControl)
         spin->Bind(wxEVT_TEXT, &OrgOldMeter::OnPolyphonyText, this);
     spin->Bind(wxEVT_TEXT_ENTER, &OrgOldMeter::OnTextEnter, this);
 }

@@ -5,6 +5,7 @@
 #include "console/OrgMousePosition.h"
 #include "console/PelmorPanel.h"
 #include "foundation/OrgClock.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 
@@ -44,16 +45,16 @@ struct ButtonSpec {
 };
 
 const ButtonSpec GroupOne[] = {
-    {0, 6000, wxTRANSLATE("Organ-disposition open"), 24},
-    {1, 6003, wxTRANSLATE("Disposition reload"), 24},
-    {2, 6019, wxTRANSLATE("Properties"), 22},
+    {0, OrgCmd::Open, wxTRANSLATE("Organ-disposition open"), 24},
+    {1, OrgCmd::Reload, wxTRANSLATE("Disposition reload"), 24},
+    {2, OrgCmd::Properties, wxTRANSLATE("Properties"), 22},
 };
 const ButtonSpec GroupTwo[] = {
-    {3, 6076, wxTRANSLATE("Bass coupler"), 24},
-    {4, 6077, wxTRANSLATE("Discant (sopran) coupler"), 24},
-    {5, 6282, wxTRANSLATE("Record"), 22},
-    {6, 6283, wxTRANSLATE("Panic"), 24},
-    {7, 6022, wxTRANSLATE("Setzer-set"), 22},
+    {3, OrgCmd::BassCoupler, wxTRANSLATE("Bass coupler"), 24},
+    {4, OrgCmd::DiscantCoupler, wxTRANSLATE("Discant (sopran) coupler"), 24},
+    {5, OrgCmd::Record, wxTRANSLATE("Record"), 22},
+    {6, OrgCmd::Panic, wxTRANSLATE("Panic"), 24},
+    {7, OrgCmd::SetzerSet, wxTRANSLATE("Setzer-set"), 22},
 };
 
 int PictureSize(int id)
@@ -222,19 +223,19 @@ wxImage ToolbarButtonPicture(int id)
 {
     const int s = PictureSize(id);
     switch (id) {
-    case 6000:
+    case OrgCmd::Open:
         return Draw6000(s);
-    case 6003:
+    case OrgCmd::Reload:
         return Draw6003(s);
-    case 6019:
+    case OrgCmd::Properties:
         return Draw6019(s);
-    case 6076:
+    case OrgCmd::BassCoupler:
         return DrawCoupler(s, true);
-    case 6077:
+    case OrgCmd::DiscantCoupler:
         return DrawCoupler(s, false);
-    case 6282:
+    case OrgCmd::Record:
         return Draw6282(s);
-    case 6283:
+    case OrgCmd::Panic:
         return Draw6283(s);
     default:
         return Draw6022(s);
@@ -346,13 +347,13 @@ void OrgToolbar::CreateButtons()
     place(BitSetzer, setzer);
     if ((mask >> 3 & 0x3F) != 0)
         separate(1);
-    place(BitFineTune, FindWindow(7307));
-    place(BitTranspose, FindWindow(7306));
+    place(BitFineTune, FindWindow(OrgCmd::FineTuneMeter));
+    place(BitTranspose, FindWindow(OrgCmd::TransposeMeter));
     if (HasBit(mask, BitFineTune) || HasBit(mask, BitTranspose))
         separate(2);
-    place(BitVolume, FindWindow(7309));
+    place(BitVolume, FindWindow(OrgCmd::VolumeMeter));
     place(BitMidi, midiMeter);
-    place(BitCrescendo, FindWindow(7308));
+    place(BitCrescendo, FindWindow(OrgCmd::CrescendoMeter));
     fixedEndX = nextX;
 }
 

@@ -14,6 +14,7 @@
 #include "console/SubFrame.h"
 #include "files/DispoEdSeam.h"
 #include "foundation/MidiCriticalSection.h"
+#include "foundation/OrgCommandIds.h"
 #include "platform/GtkKeys.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -1369,7 +1370,7 @@ void PelmorPanel::OnKeyDown(wxKeyEvent& event)
     }
     const int k = event.GetKeyCode();
     if (k == WXK_BACK) {
-        ProcessFrameCommand(6052);
+        ProcessFrameCommand(OrgCmd::SetzerDeleteDigit);
         return;
     }
     if (k == WXK_ESCAPE) {
@@ -1380,12 +1381,12 @@ void PelmorPanel::OnKeyDown(wxKeyEvent& event)
                 selected->RestorePosition();
             RebuildAndRefresh();
         } else {
-            ProcessFrameCommand(6283);
+            ProcessFrameCommand(OrgCmd::Panic);
         }
         return;
     }
     if (k >= WXK_NUMPAD0 && k <= WXK_NUMPAD9) {
-        ProcessFrameCommand(6034 + (k - WXK_NUMPAD0));
+        ProcessFrameCommand(OrgCmd::SetzerDigit(k - WXK_NUMPAD0));
         return;
     }
     if (k >= WXK_F1 && k <= WXK_F12) {
@@ -1394,15 +1395,15 @@ void PelmorPanel::OnKeyDown(wxKeyEvent& event)
         return;
     }
     if (k == WXK_NUMPAD_MULTIPLY) {
-        ProcessFrameCommand(6022);
+        ProcessFrameCommand(OrgCmd::SetzerSet);
         return;
     }
     if (k == WXK_NUMPAD_ADD) {
-        ProcessFrameCommand(6024);
+        ProcessFrameCommand(OrgCmd::SetzerPlus1);
         return;
     }
     if (k == WXK_NUMPAD_SUBTRACT) {
-        ProcessFrameCommand(6027);
+        ProcessFrameCommand(OrgCmd::SetzerMinus1);
         return;
     }
     if (k >= 'A' && k <= 'Z' && theOrgan != nullptr) {

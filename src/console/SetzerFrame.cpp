@@ -2,6 +2,7 @@
 
 #include "combination/OrgSetzer.h"
 #include "console/PelmorPanel.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 
@@ -60,14 +61,14 @@ int SetzerClickCommand(int x, int y, int w, int h)
     int plus = 0;
     int minus = 0;
     if (x >= cells.off + 2 * cells.q) {
-        plus = OrgSetzer::CmdPlus1;
-        minus = OrgSetzer::CmdMinus1;
+        plus = OrgCmd::SetzerPlus1;
+        minus = OrgCmd::SetzerMinus1;
     } else if (x >= cells.off + cells.q) {
-        plus = OrgSetzer::CmdPlus10;
-        minus = OrgSetzer::CmdMinus10;
+        plus = OrgCmd::SetzerPlus10;
+        minus = OrgCmd::SetzerMinus10;
     } else if (x >= cells.off) {
-        plus = OrgSetzer::CmdPlus100;
-        minus = OrgSetzer::CmdMinus100;
+        plus = OrgCmd::SetzerPlus100;
+        minus = OrgCmd::SetzerMinus100;
     } else {
         return 0;
     }

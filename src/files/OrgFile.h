@@ -115,8 +115,6 @@ public:
     // setting ("PipesFileNotExist", "PipesFileBad", "PipesFileOld") may answer
     // without asking and keeps what the user made permanent. True: write it.
     static bool AskToWritePipesFile(int32_t cacheStatus, wxWindow* parent);
-    // Command 6018 of the main frame, which writes the organ's `.pipes` cache.
-    static constexpr int WritePipesCommand = 6018;
     // Writes the loaded samples into the organ's `.pipes` cache; every outcome
     // is reported to the user (OrgPipesCache.cpp).
     void WritePipesFile();

@@ -10,6 +10,7 @@
 #include "files/OrgFile.h"
 #include "foundation/DoNotAskAgain.h"
 #include "foundation/OrgClock.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
@@ -194,7 +195,7 @@ public:
             // Written before the load goes on, by the frame's own command
             // when there is a frame.
             if (OrgFrameLink* frame = GetOrgFrameLink())
-                frame->RunMenuCommand(OrgFile::WritePipesCommand);
+                frame->RunMenuCommand(OrgCmd::CreatePipes);
             else
                 organ_.WritePipesFile();
         }

@@ -4,6 +4,7 @@
 #include "sound/OrgEvents.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgUtil.h"
@@ -37,17 +38,6 @@ enum : int {
     FnFirstBlock = 38,
 };
 
-// Setzer commands.
-enum : int {
-    CmdDigitDown = 6034,
-    CmdDigitUp = 6060,
-    CmdStep = 6024,
-    CmdBlock = 6044,
-    CmdAbandonNumber = 6056,
-    CmdPrev = 6053,
-    CmdNext = 6054,
-};
-
 int G(int function)
 {
     return theSound->midiGroups[function].load(std::memory_order_relaxed);
@@ -72,26 +62,27 @@ bool SetzerKeypad(int code, int value)
     if (G(FnNumberInput) != 0 && code == G(FnNumberInput)) {
         numberInputHeld = value != 0;
         if (value == 0)
-            PostSetzerCommand(CmdAbandonNumber, 0);
+            PostSetzerCommand(OrgCmd::SetzerCancelEntry, 0);
         return true;
     }
     if (numberInputHeld || G(FnNumberInput) == 0) {
         for (int k = 0; k < 10; ++k)
             if (code == G(FnFirstDigit + k)) {
-                PostSetzerCommand(value != 0 ? CmdDigitDown + k : CmdDigitUp + k, 0);
+                PostSetzerCommand(
+                    value != 0 ? OrgCmd::SetzerDigit(k) : OrgCmd::SetzerDigitRelease(k), 0);
                 return true;
             }
         for (int b = 0; b < 8; ++b)
             if (code == G(FnFirstBlock + b)) {
                 if (value != 0)
-                    PostSetzerCommand(CmdBlock + b, code);
+                    PostSetzerCommand(OrgCmd::SetzerBlock(b), code);
                 return true;
             }
     }
     for (int j = 0; j < 6; ++j)
         if (code == G(FnFirstStep + j)) {
             if (value != 0)
-                PostSetzerCommand(CmdStep + j, 0);
+                PostSetzerCommand(OrgCmd::SetzerStep(j), 0);
             return true;
         }
     return false;
@@ -173,7 +164,8 @@ void ProcessMidiMessage(int word)
             continue;
         if (i <= FnNextSetzer) {
             if (twoBytes || value != 0)
-                PostSetzerCommand(i == FnPrevSetzer ? CmdPrev : CmdNext, 0);
+                PostSetzerCommand(i == FnPrevSetzer ? OrgCmd::SetzerPrevious : OrgCmd::SetzerNext,
+                                  0);
         } else if (i < FnFirstManual) {
             const int position = ScaleTo127(value, g_orgConfig ? g_orgConfig->GetMidiMin(i) : 0,
                                             g_orgConfig ? g_orgConfig->GetMidiMax(i) : 127,

@@ -2,13 +2,7 @@
 
 #include "model/OrgFrameLink.h"
 #include "model/OrgModel.h"
-
-namespace {
-
-// The main frame's "Cresc-&out" command.
-constexpr int CommandCrescOut = 6073;
-
-} // namespace
+#include "foundation/OrgCommandIds.h"
 
 OrgCrescInhib::~OrgCrescInhib() = default;
 
@@ -17,6 +11,6 @@ bool OrgCrescInhib::SetState(bool on)
     const bool previous = OrgDrawstop::SetState(on);
     if (theOrganModel != nullptr && IsOnBit() != theOrganModel->CrescendoOut)
         if (OrgFrameLink* frame = GetOrgFrameLink())
-            frame->PostMenuCommand(CommandCrescOut);
+            frame->PostMenuCommand(OrgCmd::CrescOut);
     return previous;
 }

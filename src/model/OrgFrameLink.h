@@ -17,11 +17,11 @@ public:
     virtual void UpdateEnclosureMeters() {}
     // Sets the organ-wide fine tune in cents, shows it and stores the setting.
     virtual void SetFineTune(int cents) { (void)cents; }
-    // Queues a menu command to the frame (6023 after a registration store
+    // Queues a menu command to the frame (OrgCmd::SetzerSetOff after a registration store
     // ends Setzer SET mode); it runs after the caller has returned.
     virtual void PostMenuCommand(int id) { (void)id; }
     // Runs a menu command of the frame now, before the caller goes on (the
-    // organ load's 6018, which writes the .PIPES cache).
+    // organ load's OrgCmd::CreatePipes, which writes the .PIPES cache).
     virtual void RunMenuCommand(int id) { (void)id; }
     // Shows `number` on the Setzer control (displayOnly: nothing else is
     // selected); nothing without a Setzer control.

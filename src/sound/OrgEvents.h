@@ -9,7 +9,7 @@
 // order of static initialisation across source files does not matter. Bind with
 // ORG_EVENT (id 0, matching id 0 only); the main frame binds
 // EVT_ORG_ENCLOSURE_REVERSE over the enclosure meters' ids with
-// EVT_COMMAND_RANGE(OrgEnclosureMeterFirstId, OrgEnclosureMeterLastId, ...).
+// EVT_COMMAND_RANGE(OrgCmd::EnclosureMeterFirst, OrgCmd::EnclosureMeterLast, ...).
 #include "model/OrgRedrawSink.h"
 
 #include <wx/event.h>
@@ -33,7 +33,7 @@ extern const wxEventType EVT_ORG_SETZER_SELECT;
 extern const wxEventType EVT_ORG_SETZER_SET;
 extern const wxEventType EVT_ORG_CRESCENDO_CHANGED;
 extern const wxEventType EVT_ORG_CRESCENDO_APPLY;
-// Main frame: id = 7310 + enclosure index of the meter whose direction flipped.
+// Main frame: id = OrgCmd::EnclosureMeter(index) of the meter whose direction flipped.
 extern const wxEventType EVT_ORG_ENCLOSURE_REVERSE;
 // Main frame: int = main volume 20..199.
 extern const wxEventType EVT_ORG_MAIN_VOLUME;
@@ -45,10 +45,6 @@ extern const wxEventType EVT_ORG_MIDI_INPUT;
 extern const wxEventType EVT_ORG_FINETUNE;
 // Main frame: string = a window title.
 extern const wxEventType EVT_ORG_SET_TITLE;
-
-// Window ids of the enclosure meters, which EVT_ORG_ENCLOSURE_REVERSE carries.
-constexpr int OrgEnclosureMeterFirstId = 7310;
-constexpr int OrgEnclosureMeterLastId = 7315;
 
 // A static event table entry for one of the types above with id 0.
 #define ORG_EVENT(type, func) EVT_COMMAND(0, type, func)

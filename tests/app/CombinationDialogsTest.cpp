@@ -11,6 +11,7 @@
 #include "console/SetzerFrame.h"
 #include "console/CouplerFrame.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgStop.h"
 #include "support/EventPump.h"
@@ -134,26 +135,26 @@ TEST_F(DemoDialogsGui, MenuCommandsOpenTheirWindows)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    RunMenu(frame, 6032);
+    RunMenu(frame, OrgCmd::SetzerPanel);
     EXPECT_TRUE(IsSetzerFrameOpen());
-    RunMenu(frame, 6032);
+    RunMenu(frame, OrgCmd::SetzerPanel);
     EXPECT_FALSE(IsSetzerFrameOpen());
 
-    RunMenu(frame, OrgFrame::CmdCouplerSettings);
+    RunMenu(frame, OrgCmd::CouplerSettings);
     ASSERT_NE(GetCouplerFrame(), nullptr);
     EXPECT_TRUE(GetCouplerFrame()->IsShown());
-    RunMenu(frame, OrgFrame::CmdCouplerSettings);
+    RunMenu(frame, OrgCmd::CouplerSettings);
     EXPECT_EQ(GetCouplerFrame(), nullptr);
 
     bool seen = false;
     QueueModalSteps(PressOk(&GetSetzerDlg, &seen));
-    RunMenu(frame, 6033);
+    RunMenu(frame, OrgCmd::SetzerSettings);
     EXPECT_TRUE(seen);
     EXPECT_EQ(GetSetzerDlg(), nullptr);
 
     seen = false;
     QueueModalSteps(PressOk(&GetCrescDlg, &seen));
-    RunMenu(frame, 6070);
+    RunMenu(frame, OrgCmd::CrescSettings);
     EXPECT_TRUE(seen);
     EXPECT_EQ(GetCrescDlg(), nullptr);
 }

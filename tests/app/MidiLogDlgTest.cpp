@@ -2,6 +2,7 @@
 // filters with their settings, and the window's life in the real main frame.
 #include "app/OrgFrame.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "midi/MidiDispatch.h"
 #include "app/MidiLogDlg.h"
@@ -286,7 +287,7 @@ TEST_F(MidiLogGui, MenuCommandOpensOneMonitorThatListsWhileHidden)
     midi->OpenInputs();
     midi->Resume();
 
-    wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, OrgFrame::CmdMidiLog));
+    wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, OrgCmd::MidiLog));
     ASSERT_TRUE(PumpEventsUntil([] { return GetMidiLogDlg() != nullptr && GetMidiLogDlg()->IsShown(); }, 5000));
     MidiLogDlg* log = GetMidiLogDlg();
     EXPECT_EQ(log->GetParent(), frame);
@@ -300,7 +301,7 @@ TEST_F(MidiLogGui, MenuCommandOpensOneMonitorThatListsWhileHidden)
     ASSERT_TRUE(fake.DeliverOnThread(0, {0x003C80}));
     ASSERT_TRUE(PumpEventsUntil([&] { return Rows(*log) == 2; }, 5000));
 
-    wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, OrgFrame::CmdMidiLog));
+    wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, OrgCmd::MidiLog));
     ASSERT_TRUE(PumpEventsUntil([&] { return log->IsShown(); }, 5000));
     EXPECT_EQ(GetMidiLogDlg(), log) << "no second monitor";
     EXPECT_EQ(Rows(*log), 2);

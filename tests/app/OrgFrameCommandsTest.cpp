@@ -7,6 +7,7 @@
 #include "console/OrgMainMenu.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "app/MidiLogDlg.h"
 #include "model/OrgCoupler.h"
@@ -129,7 +130,7 @@ protected:
     std::set<int> EnabledIds()
     {
         std::set<int> ids;
-        for (int id = 5999; id <= 9330; ++id)
+        for (int id = OrgCmd::FirstId; id <= OrgCmd::LastId; ++id)
             if (Ask(id).enabled)
                 ids.insert(id);
         return ids;
@@ -165,22 +166,22 @@ std::set<int> Ranges(std::initializer_list<std::pair<int, int>> ranges)
 TEST_F(CommandsGui, WithoutOrganOnlyTheOrganFreeCommandsAreEnabled)
 {
     PELMORA_REQUIRE_GUI();
-    const std::set<int> always = Ranges({{6000, 6002},
-                                         {6006, 6014},
-                                         {6017, 6017},
-                                         {6032, 6032},
-                                         {6075, 6075},
-                                         {6078, 6079},
-                                         {6182, 6281},
-                                         {6284, 7283},
-                                         {7285, 7287},
-                                         {7289, 7289},
-                                         {7298, 7299},
-                                         {7316, 7318},
-                                         {9327, 9329}});
+    const std::set<int> always = Ranges({{OrgCmd::Open, OrgCmd::OpenManaged},
+                                         {OrgCmd::RecentFirst, OrgCmd::RecentLast},
+                                         {OrgCmd::ToggleAutoSave, OrgCmd::ToggleAutoSave},
+                                         {OrgCmd::SetzerPanel, OrgCmd::SetzerPanel},
+                                         {OrgCmd::CouplerSettings, OrgCmd::CouplerSettings},
+                                         {OrgCmd::MidiLog, OrgCmd::DispositionEditor},
+                                         {OrgCmd::ShortOctaveFirst, OrgCmd::ShortOctaveLast},
+                                         {OrgCmd::DispositionFirst, OrgCmd::DispositionLast},
+                                         {OrgCmd::ModifyDispositions, OrgCmd::AudioSettings},
+                                         {OrgCmd::Preferences, OrgCmd::Preferences},
+                                         {OrgCmd::About, OrgCmd::WaveDump},
+                                         {OrgCmd::ViewNormal, OrgCmd::ViewCompact},
+                                         {OrgCmd::LanguageHungarian, OrgCmd::LanguageGerman}});
     std::set<int> expected = always;
-    expected.insert(7319);
-    expected.insert(7320);
+    expected.insert(OrgCmd::ShowEnclosurePedals);
+    expected.insert(OrgCmd::ShowManuals);
     EXPECT_EQ(EnabledIds(), expected);
     frame->GetPanel()->ViewMode = 2;
     EXPECT_EQ(EnabledIds(), always);
@@ -190,55 +191,63 @@ TEST_F(CommandsGui, WithoutOrganOnlyTheOrganFreeCommandsAreEnabled)
     g_orgConfig->SetBassCouplerSource(0);
     g_orgConfig->SetDiscantCouplerSource(0);
     const std::set<int> enabled = EnabledIds();
-    for (int id : {7284, 6004, 6076, 6077, 7319, 7320})
+    for (int id : {OrgCmd::NoDispositions, OrgCmd::Revert, OrgCmd::BassCoupler,
+                   OrgCmd::DiscantCoupler, OrgCmd::ShowEnclosurePedals, OrgCmd::ShowManuals})
         EXPECT_EQ(enabled.count(id), 0u) << id;
-    for (int id : {6003, 6016, 6020, 6021, 7321, 6283, 8326, 7326})
+    for (int id :
+         {OrgCmd::Reload, OrgCmd::Close, OrgCmd::SaveRegistration, OrgCmd::LoadRegistration,
+          OrgCmd::ShowDivisionals, OrgCmd::Panic, OrgCmd::LayoutFirst, OrgCmd::PanelFirst})
         EXPECT_EQ(enabled.count(id), 1u) << id;
     EXPECT_EQ(enabled.size(), 3332u - 6u);
     frame->GetPanel()->ViewMode = 0;
     g_orgConfig->SetBassCouplerSource(1);
-    EXPECT_TRUE(Ask(6076).enabled);
-    EXPECT_TRUE(Ask(7319).enabled);
+    EXPECT_TRUE(Ask(OrgCmd::BassCoupler).enabled);
+    EXPECT_TRUE(Ask(OrgCmd::ShowEnclosurePedals).enabled);
 }
 
 TEST_F(CommandsGui, ChecksFollowTheOrganTheSettingsAndThePanel)
 {
     PELMORA_REQUIRE_GUI();
-    EXPECT_EQ(CheckedIn(6082, 6181), std::set<int>{}) << "no organ: no tuning";
+    EXPECT_EQ(CheckedIn(OrgCmd::TuningFirst, OrgCmd::TuningLast), std::set<int>{})
+        << "no organ: no tuning";
     LoadOrgan();
     organ->TuneSystem = 1;
-    EXPECT_EQ(CheckedIn(6082, 6181), std::set<int>{6082});
+    EXPECT_EQ(CheckedIn(OrgCmd::TuningFirst, OrgCmd::TuningLast),
+              std::set<int>{OrgCmd::TuningFirst});
     organ->TuneSystem = 0;
-    EXPECT_EQ(CheckedIn(6082, 6181), std::set<int>{});
+    EXPECT_EQ(CheckedIn(OrgCmd::TuningFirst, OrgCmd::TuningLast), std::set<int>{});
 
     g_orgConfig->SetShortOctave(2);
-    EXPECT_EQ(CheckedIn(6182, 6281), std::set<int>{6184});
+    EXPECT_EQ(CheckedIn(OrgCmd::ShortOctaveFirst, OrgCmd::ShortOctaveLast),
+              std::set<int>{OrgCmd::ShortOctave(2)});
     g_orgConfig->SetLanguage(58);
-    EXPECT_EQ(CheckedIn(9327, 9329), std::set<int>{9328});
+    EXPECT_EQ(CheckedIn(OrgCmd::LanguageHungarian, OrgCmd::LanguageGerman),
+              std::set<int>{OrgCmd::LanguageEnglish});
     g_orgConfig->SetLanguage(0);
-    EXPECT_EQ(CheckedIn(9327, 9329), std::set<int>{});
+    EXPECT_EQ(CheckedIn(OrgCmd::LanguageHungarian, OrgCmd::LanguageGerman), std::set<int>{});
     for (int mode = 0; mode < 3; ++mode) {
         frame->GetPanel()->ViewMode = mode;
-        EXPECT_EQ(CheckedIn(7316, 7318), std::set<int>{7316 + mode});
+        EXPECT_EQ(CheckedIn(OrgCmd::ViewNormal, OrgCmd::ViewCompact),
+                  std::set<int>{OrgCmd::ViewMode(mode)});
     }
     frame->GetPanel()->ViewMode = 0;
     organ->SetLayoutCount(3);
     organ->CurrLay = 1;
-    EXPECT_EQ(CheckedIn(8326, 9325), std::set<int>{8327});
+    EXPECT_EQ(CheckedIn(OrgCmd::LayoutFirst, OrgCmd::LayoutLast), std::set<int>{OrgCmd::Layout(1)});
 
     // The bass coupler's tick follows the coupler also while it is disabled.
     g_orgConfig->SetBassCouplerSource(0);
     organ->BassCoupler = std::make_unique<OrgCoupler>();
     organ->BassCoupler->state |= OrgDrawstop::StateOn;
-    const State bass = Ask(6076);
+    const State bass = Ask(OrgCmd::BassCoupler);
     EXPECT_FALSE(bass.enabled);
     EXPECT_TRUE(bass.checked);
 
     // Revert needs the organ's own settings file.
     organ->SettingsPath = "/nonexistent/Test.user";
-    EXPECT_FALSE(Ask(6004).enabled);
+    EXPECT_FALSE(Ask(OrgCmd::Revert).enabled);
     organ->SettingsWritten = true;
-    EXPECT_TRUE(Ask(6004).enabled);
+    EXPECT_TRUE(Ask(OrgCmd::Revert).enabled);
 }
 
 TEST_F(CommandsGui, OpeningAMenuUpdatesItAndDisabledItemsDeliverNothing)
@@ -252,19 +261,19 @@ TEST_F(CommandsGui, OpeningAMenuUpdatesItAndDisabledItemsDeliverNothing)
     open.Skip(false);
     frame->ProcessWindowEvent(open);
     EXPECT_TRUE(open.GetSkipped());
-    EXPECT_TRUE(bar->FindItem(6016)->IsEnabled());
-    EXPECT_TRUE(bar->FindItem(6020)->IsEnabled());
+    EXPECT_TRUE(bar->FindItem(OrgCmd::Close)->IsEnabled());
+    EXPECT_TRUE(bar->FindItem(OrgCmd::SaveRegistration)->IsEnabled());
 
     theOrgan = nullptr;
     frame->UpdateWindowUI();
-    EXPECT_FALSE(bar->FindItem(6016)->IsEnabled());
+    EXPECT_FALSE(bar->FindItem(OrgCmd::Close)->IsEnabled());
     delivered.clear();
-    frame->ProcessCommand(7284);
-    frame->ProcessCommand(6020);
+    frame->ProcessCommand(OrgCmd::NoDispositions);
+    frame->ProcessCommand(OrgCmd::SaveRegistration);
     EXPECT_TRUE(delivered.empty());
     EXPECT_TRUE(TestPrompt().choosers.empty());
-    frame->ProcessCommand(7299); // the wave dump needs no organ
-    EXPECT_EQ(delivered, std::vector<int>{7299});
+    frame->ProcessCommand(OrgCmd::WaveDump); // the wave dump needs no organ
+    EXPECT_EQ(delivered, std::vector<int>{OrgCmd::WaveDump});
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].window, "wave dump");
 }
@@ -277,9 +286,12 @@ TEST_F(CommandsGui, EachDialogCommandOpensItsWindowOnceOverTheFrame)
     const struct {
         int id;
         const char* window;
-    } cases[] = {{6019, "properties"}, {6033, "setzer"},       {6070, "cresc"}, {6080, "balances"},
-                 {6081, "intonation"}, {7285, "dispositions"}, {7286, "midi"},  {7287, "audio"},
-                 {7288, "reverb"},     {7289, "preferences"},  {7290, "stops"}, {7292, "tune"}};
+    } cases[] = {{OrgCmd::Properties, "properties"}, {OrgCmd::SetzerSettings, "setzer"},
+                 {OrgCmd::CrescSettings, "cresc"},   {OrgCmd::Balances, "balances"},
+                 {OrgCmd::Intonation, "intonation"}, {OrgCmd::ModifyDispositions, "dispositions"},
+                 {OrgCmd::MidiSettings, "midi"},     {OrgCmd::AudioSettings, "audio"},
+                 {OrgCmd::ReverbSettings, "reverb"}, {OrgCmd::Preferences, "preferences"},
+                 {OrgCmd::StopSettings, "stops"},    {OrgCmd::TuneSettings, "tune"}};
     for (const auto& c : cases) {
         dialogs.calls.clear();
         Command(c.id);
@@ -290,10 +302,10 @@ TEST_F(CommandsGui, EachDialogCommandOpensItsWindowOnceOverTheFrame)
     EXPECT_FALSE(organ->SettingsModified) << "nothing answered OK or changed";
 
     // The MIDI log: one window, however often asked for.
-    Command(6078);
+    Command(OrgCmd::MidiLog);
     MidiLogDlg* log = GetMidiLogDlg();
     ASSERT_NE(log, nullptr);
-    Command(6078);
+    Command(OrgCmd::MidiLog);
     EXPECT_EQ(GetMidiLogDlg(), log);
     EXPECT_TRUE(log->IsShown());
 }
@@ -303,12 +315,12 @@ TEST_F(CommandsGui, CrescendoSettingsMarkTheSettingsOnlyWhenAStepChanged)
     PELMORA_REQUIRE_GUI();
     ScopedFakeClock time;
     LoadOrgan();
-    Command(6070);
+    Command(OrgCmd::CrescSettings);
     EXPECT_FALSE(organ->SettingsModified);
     EXPECT_FALSE(frame->IsSaveTimerRunning());
 
     dialogs.crescChanged = true;
-    Command(6070);
+    Command(OrgCmd::CrescSettings);
     EXPECT_TRUE(organ->SettingsModified);
     time.clock.Advance(2999);
     frame->CheckSaveTimer();
@@ -321,23 +333,23 @@ TEST_F(CommandsGui, CrescendoSettingsMarkTheSettingsOnlyWhenAStepChanged)
 TEST_F(CommandsGui, IntonationNeedsAnOrganAndAnEngine)
 {
     PELMORA_REQUIRE_GUI();
-    Command(6081);
+    Command(OrgCmd::Intonation);
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
     EXPECT_EQ(TestPrompt().asked[0].message, "No disposition loaded!");
     EXPECT_EQ(TestPrompt().asked[0].caption, "Intonation settings");
     EXPECT_EQ(TestPrompt().asked[0].style, wxOK | wxICON_ERROR);
     LoadOrgan();
-    Command(6081);
+    Command(OrgCmd::Intonation);
     ASSERT_EQ(TestPrompt().asked.size(), 2u);
     EXPECT_EQ(TestPrompt().asked[1].message, "No sound I/O!");
     EXPECT_EQ(TestPrompt().asked[1].caption, "Intonation");
     EXPECT_TRUE(dialogs.calls.empty());
 
     OrgSound engine;
-    Command(6081);
+    Command(OrgCmd::Intonation);
     EXPECT_FALSE(organ->SettingsModified) << "Cancel";
     dialogs.answer = wxID_OK;
-    Command(6081);
+    Command(OrgCmd::Intonation);
     EXPECT_TRUE(dialogs.modifiedWhileOpen) << "marked before the dialog goes";
     EXPECT_TRUE(frame->IsSaveTimerRunning());
 }
@@ -351,13 +363,13 @@ TEST_F(CommandsGui, TheDispositionsDialogRebuildsTheMenuAndTheEngineTableOnOk)
         g_orgConfig->SetDispositionFile(0, "/organs/Bach & Son.disp");
         g_orgConfig->SetDispositionMidi(0, 0x9040);
     };
-    Command(7285);
-    EXPECT_EQ(frame->GetMenuBar()->FindItem(6284), nullptr) << "Cancel";
+    Command(OrgCmd::ModifyDispositions);
+    EXPECT_EQ(frame->GetMenuBar()->FindItem(OrgCmd::DispositionFirst), nullptr) << "Cancel";
     EXPECT_TRUE(engine.dispositionMap.empty());
 
     dialogs.answer = wxID_OK;
-    Command(7285);
-    wxMenuItem* item = frame->GetMenuBar()->FindItem(6284);
+    Command(OrgCmd::ModifyDispositions);
+    wxMenuItem* item = frame->GetMenuBar()->FindItem(OrgCmd::DispositionFirst);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetItemLabel(), "&1. /organs/Bach && Son");
     ASSERT_EQ(engine.dispositionMap.size(), 1u);
@@ -367,12 +379,12 @@ TEST_F(CommandsGui, TheDispositionsDialogRebuildsTheMenuAndTheEngineTableOnOk)
 TEST_F(CommandsGui, RegistrationCommandsNeedAnOrgan)
 {
     PELMORA_REQUIRE_GUI();
-    Command(6020);
-    Command(6021);
+    Command(OrgCmd::SaveRegistration);
+    Command(OrgCmd::LoadRegistration);
     EXPECT_TRUE(TestPrompt().choosers.empty());
     LoadOrgan();
-    Command(6020);
-    Command(6021);
+    Command(OrgCmd::SaveRegistration);
+    Command(OrgCmd::LoadRegistration);
     ASSERT_EQ(TestPrompt().choosers.size(), 2u);
     EXPECT_EQ(TestPrompt().choosers[0].title, "Registration set saving");
     EXPECT_EQ(TestPrompt().choosers[0].wildcard, "Registration set files (*.drg)|*.drg");

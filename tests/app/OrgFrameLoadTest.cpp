@@ -6,6 +6,7 @@
 #include "app/OrgProgressDlg.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
 #include "support/DemoOrganCopy.h"
@@ -405,10 +406,10 @@ TEST_F(LoadGui, RecentFilesMoveUpAndDropTheOldest)
         EXPECT_EQ(Recent(), expected) << c.opened;
     }
     // The menu lists them.
-    wxMenuItem* first = frame->GetMenuBar()->FindItem(OrgFrame::CmdRecentFirst);
+    wxMenuItem* first = frame->GetMenuBar()->FindItem(OrgCmd::RecentFirst);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetItemLabel(), "&1. " + Path("Q"));
-    EXPECT_EQ(frame->GetMenuBar()->FindItem(OrgFrame::CmdRecentFirst + 1), nullptr);
+    EXPECT_EQ(frame->GetMenuBar()->FindItem(OrgCmd::RecentFile(1)), nullptr);
 }
 
 TEST_F(LoadGui, OpenCommands)
@@ -420,20 +421,20 @@ TEST_F(LoadGui, OpenCommands)
     Touch("sub/../B.disp");
     g_orgConfig->SetOrganPath(Path(""));
 
-    // Recent entries: 6006..6014 open entry id - 6005; an empty one nothing.
+    // Recent entries: RecentFile(i) opens entry i + 1; an empty one nothing.
     SetRecent({"/nowhere/R1", "", "/elsewhere/R3"});
-    Command(6008);
+    Command(OrgCmd::RecentFile(2));
     ASSERT_EQ(steps.loadedPaths.size(), 1u);
     EXPECT_EQ(steps.loadedPaths[0], "/elsewhere/R3");
     EXPECT_EQ(g_orgConfig->GetOrganPath(), "/elsewhere");
     // R3 moved to the top: R3, R1, "".
-    Command(6008);
+    Command(OrgCmd::RecentFile(2));
     EXPECT_EQ(steps.loadedPaths.size(), 1u) << "an empty entry does nothing";
-    Command(5052);
-    EXPECT_EQ(steps.loadedPaths.size(), 1u) << "5051..5059 are passed on";
+    Command(OrgCmd::OldRecentFirst + 1);
+    EXPECT_EQ(steps.loadedPaths.size(), 1u) << "the old recent-file ids are passed on";
 
     // Open and managed open, and a cancelled chooser.
-    for (const int id : {6000, 6002}) {
+    for (const int id : {OrgCmd::Open, OrgCmd::OpenManaged}) {
         prompt.choosers.clear();
         prompt.ChooseFiles({""});
         Command(id);
@@ -444,7 +445,7 @@ TEST_F(LoadGui, OpenCommands)
     }
     steps.log.clear();
     prompt.ChooseFiles({Path("A.disp")});
-    Command(6002);
+    Command(OrgCmd::OpenManaged);
     ASSERT_EQ(steps.loadedPaths.size(), 2u);
     EXPECT_EQ(steps.loadedPaths[1], Path("A.disp"));
     EXPECT_NE(std::find(steps.log.begin(), steps.log.end(), "Load A.disp A.user managed current"), steps.log.end());
@@ -468,7 +469,7 @@ TEST_F(LoadGui, ImportAsksBeforeOverwritingAndWritesTheDisp)
     Touch("A.disp");
     prompt.ChooseFiles({Path("A.organ")});
     prompt.Answer({wxCANCEL});
-    Command(6001);
+    Command(OrgCmd::ImportOrgan);
     ASSERT_EQ(prompt.choosers.size(), 1u);
     EXPECT_EQ(prompt.choosers[0].wildcard, "Organ files (*.organ)|*.organ");
     ASSERT_EQ(prompt.asked.size(), 1u);
@@ -478,7 +479,7 @@ TEST_F(LoadGui, ImportAsksBeforeOverwritingAndWritesTheDisp)
 
     prompt.ChooseFiles({Path("A.organ")});
     prompt.Answer({wxOK});
-    Command(6001);
+    Command(OrgCmd::ImportOrgan);
     ASSERT_EQ(steps.loadedPaths.size(), 1u);
     EXPECT_EQ(steps.loadedPaths[0], Path("A.organ"));
     ASSERT_NE(theOrgan, nullptr);
@@ -491,17 +492,17 @@ TEST_F(LoadGui, DispositionEditorCommand)
     PELMORA_REQUIRE_GUI();
     Touch("New.disp");
     steps.editorAccepts = false;
-    Command(OrgFrame::CmdDispositionEditor, Path("New.disp"));
+    Command(OrgCmd::DispositionEditor, Path("New.disp"));
     ASSERT_EQ(steps.loadedPaths.size(), 1u);
     EXPECT_EQ(steps.loadedPaths[0], Path("New.disp"));
     EXPECT_EQ(steps.log.back(), "DestroyEditor");
     steps.editorAccepts = true;
-    Command(OrgFrame::CmdDispositionEditor, Path("missing.disp"));
+    Command(OrgCmd::DispositionEditor, Path("missing.disp"));
     EXPECT_EQ(steps.loadedPaths.size(), 1u) << "a file that does not exist is not loaded";
     EXPECT_EQ(steps.log.back(), "ShowEditor");
     std::vector<std::string> editorLog;
     OpenEditor editor(editorLog);
-    Command(OrgFrame::CmdDispositionEditor);
+    Command(OrgCmd::DispositionEditor);
     EXPECT_EQ(steps.log.back(), "FocusEditor");
 }
 
@@ -517,7 +518,7 @@ TEST_F(LoadGui, RevertDeletesTheUserSettingsAndReloads)
     ASSERT_TRUE(frame->LoadOrgan(Path("A.disp"), false));
 
     prompt.Answer({wxNO});
-    Command(OrgFrame::CmdRevert);
+    Command(OrgCmd::Revert);
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].caption, "Pelmora v5.0 (build: 8223)");
     EXPECT_TRUE(prompt.asked[0].message.StartsWith("All settings for this disposition is now about to delete."));
@@ -527,7 +528,7 @@ TEST_F(LoadGui, RevertDeletesTheUserSettingsAndReloads)
     prompt.Answer({wxYES});
     steps.loadedPaths.clear();
     theOrgan->SettingsModified = true;
-    Command(OrgFrame::CmdRevert);
+    Command(OrgCmd::Revert);
     EXPECT_FALSE(wxFileExists(userFile));
     const std::string after = TempDir::Read(dir.File("A.disp"));
     EXPECT_EQ(after.find("_General001"), std::string::npos) << after;
@@ -542,18 +543,18 @@ TEST_F(LoadGui, RevertDeletesTheUserSettingsAndReloads)
     // Loaded from the cache: the cache is never rewritten, the definition is.
     std::ofstream(dir.File("A.disp")) << definition;
     prompt.Answer({wxYES});
-    Command(OrgFrame::CmdRevert);
+    Command(OrgCmd::Revert);
     EXPECT_EQ(TempDir::Read(dir.File("A.pipes")), "cache");
     EXPECT_EQ(TempDir::Read(dir.File("A.disp")).find("_General001"), std::string::npos);
 
     // A user file that stays (not even root deletes a file of /proc) is
     // reported with its path.
     steps.settingsOverride = "/proc/self/status";
-    Command(OrgFrame::CmdRecentFirst);
+    Command(OrgCmd::RecentFirst);
     ASSERT_EQ(theOrgan->SettingsPath, "/proc/self/status");
     prompt.asked.clear();
     prompt.Answer({wxYES});
-    Command(OrgFrame::CmdRevert);
+    Command(OrgCmd::Revert);
     ASSERT_EQ(prompt.asked.size(), 2u);
     EXPECT_EQ(prompt.asked[1].caption, "Error found!");
     EXPECT_EQ(prompt.asked[1].message, "The user settings file could not be deleted:\n/proc/self/status");

@@ -15,6 +15,7 @@
 #include "console/PelmorPanel.h"
 #include "console/SubFrame.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "files/OrgTune.h"
 #include "model/OrgCoupler.h"
@@ -113,26 +114,26 @@ TEST_F(PlayGui, SetzerCommandsAndSelectionGoToTheToolbarsSetzer)
     OrgSetzer* setzer = GetSetzer();
     ASSERT_NE(setzer, nullptr);
     setzer->SetNumber(5, false);
-    Command(OrgSetzer::CmdPlus1);
+    Command(OrgCmd::SetzerPlus1);
     EXPECT_EQ(setzer->GetNumber(), 6);
-    Command(OrgSetzer::CmdMinus1);
+    Command(OrgCmd::SetzerMinus1);
     EXPECT_EQ(setzer->GetNumber(), 5);
     // MIDI's selection carries the command and its value.
-    EXPECT_TRUE(Send(EVT_ORG_SETZER_SELECT, 0, OrgSetzer::CmdPlus10));
+    EXPECT_TRUE(Send(EVT_ORG_SETZER_SELECT, 0, OrgCmd::SetzerPlus10));
     EXPECT_EQ(setzer->GetNumber(), 15);
-    EXPECT_FALSE(Send(EVT_ORG_SETZER_SELECT, 5, OrgSetzer::CmdPlus10))
+    EXPECT_FALSE(Send(EVT_ORG_SETZER_SELECT, 5, OrgCmd::SetzerPlus10))
         << "only id 0 is the frame's";
     EXPECT_EQ(setzer->GetNumber(), 15);
     // The keypad's digits start a number entry.
-    Command(OrgSetzer::CmdDigit0);
-    Command(OrgSetzer::CmdDigit0 + 1);
+    Command(OrgCmd::SetzerDigitFirst);
+    Command(OrgCmd::SetzerDigit(1));
     EXPECT_TRUE(setzer->IsEntryInProgress());
 
     // Without the Setzer control the commands and the selection do nothing.
     delete setzer;
     ASSERT_EQ(GetSetzer(), nullptr);
-    Command(OrgSetzer::CmdPlus1);
-    EXPECT_TRUE(Send(EVT_ORG_SETZER_SELECT, 0, OrgSetzer::CmdPlus1));
+    Command(OrgCmd::SetzerPlus1);
+    EXPECT_TRUE(Send(EVT_ORG_SETZER_SELECT, 0, OrgCmd::SetzerPlus1));
 }
 
 TEST_F(PlayGui, CrescendoStepsStayWithinTheirRange)
@@ -142,8 +143,8 @@ TEST_F(PlayGui, CrescendoStepsStayWithinTheirRange)
     struct Case {
         int start, id, expected;
     };
-    for (const Case& c :
-         {Case{32, 6071, 32}, Case{0, 6072, 0}, Case{5, 6071, 6}, Case{5, 6072, 4}}) {
+    for (const Case& c : {Case{32, OrgCmd::CrescPlus1, 32}, Case{0, OrgCmd::CrescMinus1, 0},
+                          Case{5, OrgCmd::CrescPlus1, 6}, Case{5, OrgCmd::CrescMinus1, 4}}) {
         o.Crescendo.value = c.start;
         Command(c.id);
         EXPECT_EQ(o.Crescendo.value, c.expected) << c.start << " " << c.id;
@@ -159,13 +160,13 @@ TEST_F(PlayGui, CrescOutTwiceReturnsFlagMeterAndInhibitor)
     OrgMeter* meter = FrameMeters().crescendo;
     ASSERT_NE(meter, nullptr);
     for (bool expected : {true, false}) {
-        Command(6073);
+        Command(OrgCmd::CrescOut);
         EXPECT_EQ(o.CrescendoOut, expected);
         EXPECT_EQ(meter->IsAlternate(), expected);
         EXPECT_EQ(meter->GetValue(), 7);
         EXPECT_EQ(o.CrescendoInhibitor->IsOnBit(), expected);
     }
-    // The inhibitor's own change posts 6073; flag and drawstop then agree.
+    // The inhibitor's own change posts OrgCmd::CrescOut; flag and drawstop then agree.
     o.CrescendoInhibitor->SetState(true);
     ASSERT_TRUE(PumpEventsUntil([&] { return o.CrescendoOut; }, 3000));
     EXPECT_TRUE(o.CrescendoInhibitor->IsOnBit());
@@ -176,10 +177,10 @@ TEST_F(PlayGui, BassCouplerNeedsOne)
 {
     PELMORA_REQUIRE_GUI();
     OrgFile& o = LoadOrgan();
-    Command(6076); // none: nothing happens
+    Command(OrgCmd::BassCoupler); // none: nothing happens
     o.BassCoupler = std::make_unique<OrgCoupler>();
     const bool before = o.BassCoupler->IsOn();
-    Command(6076);
+    Command(OrgCmd::BassCoupler);
     EXPECT_NE(o.BassCoupler->IsOn(), before);
 }
 
@@ -188,9 +189,9 @@ TEST_F(PlayGui, OrganWideCommands)
     PELMORA_REQUIRE_GUI();
     OrgConfig& config = *g_orgConfig;
     // Short octave works without an organ; ids past the menu's three do nothing.
-    Command(6184);
+    Command(OrgCmd::ShortOctave(2));
     EXPECT_EQ(config.GetShortOctave(), 2);
-    for (int id : {6185, 6200, 6281}) {
+    for (int id : {OrgCmd::ShortOctave(3), OrgCmd::ShortOctave(18), OrgCmd::ShortOctave(99)}) {
         Command(id);
         EXPECT_EQ(config.GetShortOctave(), 2) << id;
     }
@@ -200,9 +201,10 @@ TEST_F(PlayGui, OrganWideCommands)
         int id, language;
     };
     config.SetLanguage(58);
-    Command(9328); // English: already set
+    Command(OrgCmd::LanguageEnglish); // English: already set
     EXPECT_TRUE(prompt.asked.empty());
-    for (const Lang& c : {Lang{9327, 102}, Lang{9329, 89}, Lang{9328, 58}}) {
+    for (const Lang& c : {Lang{OrgCmd::LanguageHungarian, 102}, Lang{OrgCmd::LanguageGerman, 89},
+                          Lang{OrgCmd::LanguageEnglish, 58}}) {
         prompt.asked.clear();
         Command(c.id);
         EXPECT_EQ(config.GetLanguage(), c.language);
@@ -220,7 +222,7 @@ TEST_F(PlayGui, OrganWideCommands)
         tune.name = "T";
         return true;
     };
-    Command(6082);
+    Command(OrgCmd::TuningFirst);
     EXPECT_EQ(o.TuneSystem, 1);
     EXPECT_EQ(asked, std::vector<int>{0});
     EXPECT_TRUE(o.SettingsModified);
@@ -230,9 +232,9 @@ TEST_F(PlayGui, OrganWideCommands)
     o.SetLayoutCount(3);
     o.SettingsModified = false;
     frame->StopSaveTimer();
-    Command(8326 + o.CurrLay);
+    Command(OrgCmd::Layout(o.CurrLay));
     EXPECT_FALSE(o.SettingsModified);
-    Command(8327);
+    Command(OrgCmd::Layout(1));
     EXPECT_EQ(o.CurrLay, 1);
     EXPECT_TRUE(o.SettingsModified);
 
@@ -240,11 +242,11 @@ TEST_F(PlayGui, OrganWideCommands)
     const bool autoSave = config.GetAutoSave();
     frame->StopSaveTimer();
     o.SettingsModified = false;
-    Command(6017);
+    Command(OrgCmd::ToggleAutoSave);
     EXPECT_NE(config.GetAutoSave(), autoSave);
     EXPECT_FALSE(frame->IsSaveTimerRunning());
     o.SettingsModified = true;
-    Command(6017);
+    Command(OrgCmd::ToggleAutoSave);
     EXPECT_EQ(config.GetAutoSave(), autoSave);
     EXPECT_TRUE(frame->IsSaveTimerRunning());
     frame->StopSaveTimer();
@@ -255,19 +257,19 @@ TEST_F(PlayGui, ViewCommands)
     PELMORA_REQUIRE_GUI();
     PelmorPanel* panel = frame->GetPanel();
     // Without an organ there is nothing to spread over part windows.
-    for (int id : {7317, 7318, 7316}) {
+    for (int id : {OrgCmd::ViewDivided, OrgCmd::ViewCompact, OrgCmd::ViewNormal}) {
         Command(id);
-        EXPECT_EQ(panel->ViewMode, id - 7316);
+        EXPECT_EQ(panel->ViewMode, id - OrgCmd::ViewNormal);
         for (SubFrame* part : panel->SubFrames)
             EXPECT_EQ(part, nullptr) << id;
     }
     const bool manuals = panel->ManualsShown;
     const bool divisionals = panel->DivisionalsShown;
     OrgFile& o = LoadOrgan();
-    Command(7320);
+    Command(OrgCmd::ShowManuals);
     EXPECT_NE(panel->ManualsShown, manuals);
     EXPECT_TRUE(o.SettingsModified);
-    Command(7321);
+    Command(OrgCmd::ShowDivisionals);
     EXPECT_NE(panel->DivisionalsShown, divisionals);
 }
 
@@ -288,7 +290,7 @@ TEST_F(PlayGui, PanicRestartsAtMostOncePerSecondAndKeepsTheTitle)
     for (const Step& s : {Step{0, true}, Step{500, false}, Step{1500, true}}) {
         clock.clock.Advance(s.after);
         engine.organSounding = false;
-        Command(6283);
+        Command(OrgCmd::Panic);
         EXPECT_EQ(engine.organSounding.load(), s.restarts) << s.after;
     }
     EXPECT_EQ(frame->GetTitle(), title);
@@ -345,10 +347,10 @@ TEST_F(PlayGui, ProgramEvents)
     o.NumberOfEnclosures = 3;
     frame->CreateEnclosureMeters();
     ASSERT_NE(frame->GetEnclosureMeter(1), nullptr);
-    EXPECT_TRUE(Send(EVT_ORG_ENCLOSURE_REVERSE, 7313, 1));
+    EXPECT_TRUE(Send(EVT_ORG_ENCLOSURE_REVERSE, OrgCmd::EnclosureMeter(3), 1));
     for (int n = 3; n <= 6; ++n)
         EXPECT_FALSE(g_orgConfig->GetMidiDown(n)) << n;
-    EXPECT_TRUE(Send(EVT_ORG_ENCLOSURE_REVERSE, 7311, 1));
+    EXPECT_TRUE(Send(EVT_ORG_ENCLOSURE_REVERSE, OrgCmd::EnclosureMeter(1), 1));
     EXPECT_TRUE(g_orgConfig->GetMidiDown(3 + 1));
     EXPECT_TRUE(dynamic_cast<OrgMeter*>(frame->GetEnclosureMeter(1))->IsInverted());
 
@@ -374,8 +376,8 @@ TEST_F(PlayGui, AudioSettingsControlsShowTheLevelsWhileTheyAreRemembered)
     OrgOldMeter* volume = frame->CreateVolumeControl(page);
     OrgOldMeter* polyphony = frame->CreatePolyphonyControl(page);
     ASSERT_EQ(volume->GetParent(), page);
-    EXPECT_EQ(volume->GetSpin()->GetId(), 7300);
-    EXPECT_EQ(polyphony->GetSpin()->GetId(), 7303);
+    EXPECT_EQ(volume->GetSpin()->GetId(), OrgCmd::VolumeControl);
+    EXPECT_EQ(polyphony->GetSpin()->GetId(), OrgCmd::PolyphonyControl);
     EXPECT_EQ(volume->GetValue(), 40);
     EXPECT_EQ(polyphony->GetValue(), 900);
     const auto levels = [](OrgOldMeter* control) {
@@ -434,9 +436,9 @@ TEST_F(PlayGui, DispositionEntryOpensThroughTheOpenEvent)
     std::vector<wxString> opened;
     frame->Bind(wxEventTypeTag<wxCommandEvent>(EVT_ORG_OPEN_FILE),
                 [&](wxCommandEvent& event) { opened.push_back(event.GetString()); });
-    Command(6284 + 1); // entry 1 empty: nothing
+    Command(OrgCmd::Disposition(1)); // entry 1 empty: nothing
     g_orgConfig->SetDispositionFile(1, "/tmp/some/Chapel.disp");
-    Command(6284 + 1);
+    Command(OrgCmd::Disposition(1));
     ASSERT_TRUE(PumpEventsUntil([&] { return !opened.empty(); }, 3000));
     EXPECT_EQ(opened, std::vector<wxString>{"/tmp/some/Chapel.disp"});
 }
@@ -481,13 +483,13 @@ TEST_F(DemoPlayGui, SetzerRecallsTheMainRegistrationAndTheGeneralClear)
     ASSERT_NE(GetSetzer(), nullptr);
     theOrgan->Manuals[1].stops[2]->SetState(true);
     ASSERT_FALSE(DrawnStops().empty());
-    Command(OrgSetzer::CmdGeneralClear);
+    Command(OrgCmd::GeneralClear);
     EXPECT_EQ(DrawnStops(), Drawn{});
     // The main registration is the demo's first general, "p": the pedal's
     // first stop and the swell's first two.
-    Command(OrgSetzer::CmdGeneralMain);
+    Command(OrgCmd::GeneralMain);
     EXPECT_EQ(DrawnStops(), (Drawn{{0, 0}, {2, 0}, {2, 1}}));
-    Command(OrgSetzer::CmdGeneralClear);
+    Command(OrgCmd::GeneralClear);
     EXPECT_EQ(DrawnStops(), Drawn{});
 }
 
@@ -519,7 +521,7 @@ TEST_F(DemoPlayGui, CrescOutTwiceReturnsItsLookAndSendsTheCrescendoOutputsOncePe
         engine.analogBits.SetInputValue(crescendoInput, use.inputValue, false);
         Wait(50);
         output.Clear();
-        Command(6073);
+        Command(OrgCmd::CrescOut);
         Wait(100); // an inhibitor's own notice must not flip it back
         EXPECT_EQ(o.CrescendoOut, use.out);
         EXPECT_EQ(meter->IsAlternate(), use.out);
@@ -553,7 +555,7 @@ TEST_F(DemoPlayGui, TuningSystemRetunesEveryPipe)
     };
     theOrgan->SettingsModified = false;
     frame->StopSaveTimer();
-    Command(6082);
+    Command(OrgCmd::TuningFirst);
     EXPECT_EQ(theOrgan->TuneSystem, 1);
     EXPECT_EQ(asked, std::vector<int>{0});
     EXPECT_TRUE(theOrgan->SettingsModified);
@@ -592,18 +594,18 @@ TEST_F(DemoPlayGui, ShortOctaveAndShowOptionsRebuildAndRepaintTheConsole)
         EXPECT_EQ(panel->RebuildCount, rebuilds + 1) << id;
         EXPECT_TRUE(PumpEventsUntil([&] { return paints > 0; }, 3000)) << id;
     };
-    rebuildsOnce(6184); // also without an organ
+    rebuildsOnce(OrgCmd::ShortOctave(2)); // also without an organ
     EXPECT_EQ(g_orgConfig->GetShortOctave(), 2);
     ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
-    for (int id : {6182, 6184}) {
+    for (int id : {OrgCmd::ShortOctave(0), OrgCmd::ShortOctave(2)}) {
         rebuildsOnce(id);
-        EXPECT_EQ(g_orgConfig->GetShortOctave(), id - 6182);
+        EXPECT_EQ(g_orgConfig->GetShortOctave(), id - OrgCmd::ShortOctaveFirst);
     }
     const bool manuals = panel->ManualsShown;
-    rebuildsOnce(7320);
+    rebuildsOnce(OrgCmd::ShowManuals);
     EXPECT_NE(panel->ManualsShown, manuals);
     const bool divisionals = panel->DivisionalsShown;
-    rebuildsOnce(7321);
+    rebuildsOnce(OrgCmd::ShowDivisionals);
     EXPECT_NE(panel->DivisionalsShown, divisionals);
     EXPECT_TRUE(theOrgan->SettingsModified);
     frame->StopSaveTimer();
@@ -621,13 +623,13 @@ TEST_F(DemoPlayInputGui, ToolbarPanicKeysAndBassCouplerLight)
     const wxString title = frame->GetTitle();
 
     // The bass coupler's button lights once the command has flipped it.
-    auto* bass = dynamic_cast<TBButton*>(GetToolbar()->FindWindow(6076));
+    auto* bass = dynamic_cast<TBButton*>(GetToolbar()->FindWindow(OrgCmd::BassCoupler));
     ASSERT_NE(bass, nullptr);
     ASSERT_NE(theOrgan->BassCoupler, nullptr);
     const bool before = theOrgan->BassCoupler->IsOn();
     Wait(2 * OrgFrame::UpdatePassMs);
     EXPECT_EQ(bass->IsLit(), before);
-    frame->ProcessCommand(6076);
+    frame->ProcessCommand(OrgCmd::BassCoupler);
     EXPECT_NE(theOrgan->BassCoupler->IsOn(), before);
     Wait(2 * OrgFrame::UpdatePassMs);
     EXPECT_EQ(bass->IsLit(), !before);
@@ -637,16 +639,16 @@ TEST_F(DemoPlayInputGui, ToolbarPanicKeysAndBassCouplerLight)
     wxUIActionSimulator sim;
     frame->Raise();
     Wait(300);
-    wxWindow* panic = GetToolbar()->FindWindow(6283);
+    wxWindow* panic = GetToolbar()->FindWindow(OrgCmd::Panic);
     ASSERT_NE(panic, nullptr);
     delivered.clear();
     sim.MouseMove(panic->GetScreenPosition() + wxPoint(8, 8));
     Wait(100);
     sim.MouseClick();
-    if (!PumpEventsUntil([&] { return Count(6283) > 0; }, 3000))
+    if (!PumpEventsUntil([&] { return Count(OrgCmd::Panic) > 0; }, 3000))
         GTEST_SKIP() << "the display takes no simulated input";
     Wait(100);
-    EXPECT_EQ(Count(6283), 1);
+    EXPECT_EQ(Count(OrgCmd::Panic), 1);
 
     // Keys on the console: each command runs once; the main keyboard's '*'
     // and '-' run nothing.
@@ -659,10 +661,10 @@ TEST_F(DemoPlayInputGui, ToolbarPanicKeysAndBassCouplerLight)
     sim.Char(WXK_ESCAPE);
     sim.Char('*');
     sim.Char('-');
-    PumpEventsUntil([&] { return Count(6283) > 0; }, 3000);
+    PumpEventsUntil([&] { return Count(OrgCmd::Panic) > 0; }, 3000);
     Wait(300);
-    EXPECT_EQ(Count(6022), 1);
-    EXPECT_EQ(Count(6283), 1);
+    EXPECT_EQ(Count(OrgCmd::SetzerSet), 1);
+    EXPECT_EQ(Count(OrgCmd::Panic), 1);
     EXPECT_EQ(delivered.size(), 2u);
     if (theSound != nullptr)
         EXPECT_NE(theSound->setzerSetArmed.load(), armed);
@@ -679,7 +681,7 @@ TEST_F(DemoPlayGui, ViewMenuDividesTheLoadedConsole)
     TestPrompt().asked.clear();
     PelmorPanel* panel = frame->GetPanel();
     const int width = theOrgan->DispScreenSizeHoriz;
-    frame->ProcessCommand(7317);
+    frame->ProcessCommand(OrgCmd::ViewDivided);
     EXPECT_EQ(panel->ViewMode, 1);
     EXPECT_EQ(theOrgan->PanelMode, 1);
     for (int i = 0; i < 3; ++i)
@@ -688,7 +690,7 @@ TEST_F(DemoPlayGui, ViewMenuDividesTheLoadedConsole)
     EXPECT_EQ(frame->GetMinSize(), frame->GetSize());
     EXPECT_NE(theOrgan->LeftWndX, -9999);
 
-    frame->ProcessCommand(7316);
+    frame->ProcessCommand(OrgCmd::ViewNormal);
     EXPECT_EQ(theOrgan->PanelMode, 0);
     for (SubFrame* part : panel->SubFrames)
         EXPECT_EQ(part, nullptr);
@@ -699,8 +701,8 @@ TEST_F(DemoPlayGui, ViewMenuDividesTheLoadedConsole)
 TEST_F(DemoPlayGui, ReloadPipesCacheAndExit)
 {
     PELMORA_REQUIRE_GUI();
-    frame->ProcessCommand(6003);
-    EXPECT_EQ(Count(6006), 0) << "an empty recent list reloads nothing";
+    frame->ProcessCommand(OrgCmd::Reload);
+    EXPECT_EQ(Count(OrgCmd::RecentFirst), 0) << "an empty recent list reloads nothing";
     EXPECT_EQ(theOrgan, nullptr);
 
     ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
@@ -708,8 +710,8 @@ TEST_F(DemoPlayGui, ReloadPipesCacheAndExit)
     const OrgFile* first = theOrgan;
     Wait(2 * OrgFrame::UpdatePassMs);
     delivered.clear();
-    frame->ProcessCommand(6003);
-    EXPECT_EQ(Count(6006), 1);
+    frame->ProcessCommand(OrgCmd::Reload);
+    EXPECT_EQ(Count(OrgCmd::RecentFirst), 1);
     ASSERT_TRUE(PumpEventsUntil([&] { return theOrgan != nullptr && theOrgan != first; }, 20000))
         << "the demo is loaded again";
     EXPECT_TRUE(TestPrompt().asked.empty());
@@ -719,12 +721,12 @@ TEST_F(DemoPlayGui, ReloadPipesCacheAndExit)
     if (cache.FileExists())
         wxRemoveFile(cache.GetFullPath());
     Wait(2 * OrgFrame::UpdatePassMs);
-    ASSERT_TRUE(frame->GetMenuBar()->FindItem(6018)->IsEnabled());
-    frame->ProcessCommand(6018);
+    ASSERT_TRUE(frame->GetMenuBar()->FindItem(OrgCmd::CreatePipes)->IsEnabled());
+    frame->ProcessCommand(OrgCmd::CreatePipes);
     EXPECT_TRUE(cache.FileExists())
         << (TestPrompt().asked.empty() ? cache.GetFullPath() : TestPrompt().asked[0].message);
 
-    frame->ProcessCommand(5006);
+    frame->ProcessCommand(OrgCmd::Exit);
     EXPECT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));
     EXPECT_EQ(theOrgan, nullptr);
 }
@@ -746,11 +748,11 @@ TEST(PlayCommandsGuiThreads, RecordStartsAndStopsACompleteWav)
         OrgSound engine;
         ASSERT_TRUE(engine.OpenAllSounds());
         const auto record = [&] {
-            wxCommandEvent event(wxEVT_MENU, OrgFrame::CmdRecord);
+            wxCommandEvent event(wxEVT_MENU, OrgCmd::Record);
             frame->ProcessWindowEvent(event);
         };
         const auto ticked = [&] {
-            wxUpdateUIEvent event(OrgFrame::CmdRecord);
+            wxUpdateUIEvent event(OrgCmd::Record);
             event.SetEventObject(frame);
             frame->ProcessWindowEvent(event);
             return event.GetChecked();

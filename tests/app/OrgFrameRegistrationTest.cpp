@@ -5,6 +5,7 @@
 #include "DemoFrameFixture.h"
 
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgTremulant.h"
@@ -71,7 +72,7 @@ TEST_F(DemoFrameGui, RegistrationSetsGoToFilesAndComeBack)
     const wxString drg = wxString::FromUTF8(dir.File("sets/evening.drg"));
     wxFileName::Mkdir(wxFileName(drg).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     TestPrompt().ChooseFiles({drg});
-    Command(OrgFrame::CmdSaveRegistration);
+    Command(OrgCmd::SaveRegistration);
     ASSERT_TRUE(wxFileExists(drg));
     EXPECT_TRUE(Read(drg).StartsWith("[Main]")) << Read(drg);
     EXPECT_TRUE(TestPrompt().asked.empty());
@@ -81,7 +82,7 @@ TEST_F(DemoFrameGui, RegistrationSetsGoToFilesAndComeBack)
     TremulantSteps() = 0;
     theOrgan->SettingsModified = false;
     TestPrompt().ChooseFiles({drg});
-    Command(OrgFrame::CmdLoadRegistration);
+    Command(OrgCmd::LoadRegistration);
     ASSERT_EQ(TestPrompt().choosers.size(), 2u);
     EXPECT_EQ(TestPrompt().choosers[1].folder, wxFileName(drg).GetPath())
         << "starts where the last file was";
@@ -110,7 +111,7 @@ TEST_F(DemoFrameGui, FailedRegistrationFilesAreShownWithTheirPath)
             "[Main]\r\nChurchName=Elsewhere\r\nFirstMan=0\r\nLastMan=2\r\nNTrm=1\r\nNGen=4\r\n"));
     }
     TestPrompt().ChooseFiles({other});
-    Command(OrgFrame::CmdLoadRegistration);
+    Command(OrgCmd::LoadRegistration);
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
     EXPECT_TRUE(TestPrompt().asked[0].message.StartsWith(other + "\nregistration set: "))
         << TestPrompt().asked[0].message;
@@ -120,7 +121,7 @@ TEST_F(DemoFrameGui, FailedRegistrationFilesAreShownWithTheirPath)
     // A set that cannot be written is reported, not taken for saved.
     const wxString nowhere = wxString::FromUTF8(dir.File("missing/folder/set.drg"));
     TestPrompt().ChooseFiles({nowhere});
-    Command(OrgFrame::CmdSaveRegistration);
+    Command(OrgCmd::SaveRegistration);
     ASSERT_EQ(TestPrompt().asked.size(), 2u);
     EXPECT_TRUE(TestPrompt().asked[1].message.StartsWith(nowhere + "\nregistration set: "))
         << TestPrompt().asked[1].message;
@@ -150,7 +151,7 @@ TEST_F(DemoFrameInputGui, AcceleratorsWorkWithoutOpeningAMenu)
     if (!PumpEventsUntil([this] { return !delivered.empty(); }, 3000))
         GTEST_SKIP() << "the display takes no simulated keys";
     PumpEventsUntil([] { return false; }, 200);
-    EXPECT_EQ(delivered, std::vector<int>{OrgFrame::CmdOpen})
+    EXPECT_EQ(delivered, std::vector<int>{OrgCmd::Open})
         << "no recording before a load; '-' is no Setzer step";
 
     ASSERT_TRUE(Load());
@@ -160,7 +161,7 @@ TEST_F(DemoFrameInputGui, AcceleratorsWorkWithoutOpeningAMenu)
     // window manager nobody gives the keyboard back to the frame when the
     // progress dialog goes.)
     PumpEventsUntil([] { return false; }, 2 * OrgFrame::UpdatePassMs);
-    ASSERT_TRUE(frame->GetMenuBar()->FindItem(OrgFrame::CmdRecord)->IsEnabled());
-    frame->ProcessCommand(OrgFrame::CmdRecord);
-    EXPECT_EQ(delivered, std::vector<int>{OrgFrame::CmdRecord});
+    ASSERT_TRUE(frame->GetMenuBar()->FindItem(OrgCmd::Record)->IsEnabled());
+    frame->ProcessCommand(OrgCmd::Record);
+    EXPECT_EQ(delivered, std::vector<int>{OrgCmd::Record});
 }

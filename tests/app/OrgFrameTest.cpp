@@ -9,6 +9,7 @@
 #include "sound/OrgEventReceivers.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "model/OrgEnclosure.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"
@@ -57,7 +58,7 @@ protected:
     }
     bool SetzerSetChecked()
     {
-        return frame->GetMenuBar()->FindItem(OrgFrame::CmdSetzerSet)->IsChecked();
+        return frame->GetMenuBar()->FindItem(OrgCmd::SetzerSet)->IsChecked();
     }
 
     CountingSaves counting;
@@ -141,17 +142,17 @@ TEST_F(FrameGui, SetzerSetFromMenuAndMidi)
     PELMORA_REQUIRE_GUI();
     OrgSound engine;
     // Without an organ the mode stays off, also from MIDI.
-    Command(OrgFrame::CmdSetzerSet);
+    Command(OrgCmd::SetzerSet);
     PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_SETZER_SET);
     // Handled before the organ comes: left queued, it would arm the mode later.
     ASSERT_TRUE(PumpQueuedEvents(frame));
     EXPECT_FALSE(engine.setzerSetArmed.load());
 
     LoadOrgan();
-    Command(OrgFrame::CmdSetzerSet);
+    Command(OrgCmd::SetzerSet);
     EXPECT_TRUE(engine.setzerSetArmed.load());
     EXPECT_TRUE(SetzerSetChecked());
-    Command(OrgFrame::CmdSetzerSetOff);
+    Command(OrgCmd::SetzerSetOff);
     EXPECT_FALSE(engine.setzerSetArmed.load());
     EXPECT_FALSE(SetzerSetChecked());
     EXPECT_TRUE(organ->SettingsModified);
@@ -161,8 +162,8 @@ TEST_F(FrameGui, SetzerSetFromMenuAndMidi)
     PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_SETZER_SET);
     ASSERT_TRUE(PumpEventsUntil([&] { return engine.setzerSetArmed.load(); }, 5000));
     EXPECT_TRUE(SetzerSetChecked());
-    // A registration store ends the mode through a queued 6023.
-    frame->PostMenuCommand(OrgFrame::CmdSetzerSetOff);
+    // A registration store ends the mode through a queued OrgCmd::SetzerSetOff.
+    frame->PostMenuCommand(OrgCmd::SetzerSetOff);
     ASSERT_TRUE(PumpEventsUntil([&] { return !engine.setzerSetArmed.load(); }, 5000));
     theOrgan = nullptr;
 }
@@ -189,7 +190,7 @@ TEST_F(FrameGui, WindowHandlersNeedAnOrganAndRespectTheLayoutRestore)
     EXPECT_TRUE(frame->GetSaveTimer().IsRunning());
 
     const bool lock = organ->SkinLock;
-    Command(OrgFrame::CmdSkinLock);
+    Command(OrgCmd::SkinLock);
     EXPECT_NE(organ->SkinLock, lock);
 
     // Panel 3 of an organ without such a panel: the frame shows.
@@ -202,7 +203,7 @@ TEST_F(FrameGui, WindowHandlersNeedAnOrganAndRespectTheLayoutRestore)
     frame->ShowPanel(0);
     EXPECT_FALSE(frame->IsShown());
     EXPECT_EQ(wxTheApp->GetTopWindow(), skin);
-    Command(OrgFrame::CmdShowMainWindow);
+    Command(OrgCmd::NoSkin);
     EXPECT_TRUE(frame->IsShown());
     skin->Destroy();
 }
@@ -233,10 +234,10 @@ TEST_F(FrameGui, EnclosureMetersFollowTheOrgansEnclosures)
     OrgSound engine;
     frame->CreateEnclosureMeters();
     ASSERT_EQ(made.size(), 6u);
-    EXPECT_EQ(made[0].id, 7310);
+    EXPECT_EQ(made[0].id, OrgCmd::EnclosureMeterFirst);
     EXPECT_EQ(made[0].label, "1.");
     EXPECT_EQ(made[0].tip, "Enclosure 1 (Swell)");
-    EXPECT_EQ(made[5].id, 7315);
+    EXPECT_EQ(made[5].id, OrgCmd::EnclosureMeterLast);
     EXPECT_EQ(made[5].label, "6.");
     ASSERT_NE(frame->GetEnclosureMeter(5), nullptr);
 

@@ -3,6 +3,7 @@
 #include "app/OrgFrame.h"
 #include "console/ExFrame.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "support/EventPump.h"
 #include "support/TestGui.h"
@@ -68,88 +69,99 @@ const wxMenu* SubMenu(const wxMenu* menu, const wxString& label)
 }
 
 const std::vector<Item> ProgramMenu = {
-    {"&Open...\tCtrl+O", 6000, 'n'},
-    {"Open &managed...\tShift+Ctrl+O", 6002, 'n'},
+    {"&Open...\tCtrl+O", OrgCmd::Open, 'n'},
+    {"Open &managed...\tShift+Ctrl+O", OrgCmd::OpenManaged, 'n'},
     {"Recent &files", -1, 'm'},
-    {"&Import .ORGAN file...", 6001, 'n'},
-    {"C&lose", 6016, 'n'},
+    {"&Import .ORGAN file...", OrgCmd::ImportOrgan, 'n'},
+    {"C&lose", OrgCmd::Close, 'n'},
     {"", -1, 's'},
-    {"R&eload", 6003, 'n'},
-    {"&Revert", 6004, 'n'},
-    {"&Properties...", 6019, 'n'},
+    {"R&eload", OrgCmd::Reload, 'n'},
+    {"&Revert", OrgCmd::Revert, 'n'},
+    {"&Properties...", OrgCmd::Properties, 'n'},
     {"", -1, 's'},
-    {"Registration &load...", 6021, 'n'},
-    {"Registration &save...", 6020, 'n'},
-    {"&PIPES creation", 6018, 'n'},
+    {"Registration &load...", OrgCmd::LoadRegistration, 'n'},
+    {"Registration &save...", OrgCmd::SaveRegistration, 'n'},
+    {"&PIPES creation", OrgCmd::CreatePipes, 'n'},
     {"", -1, 's'},
-    {"Program &exit", 5006, 'n'},
+    {"Program &exit", OrgCmd::Exit, 'n'},
 };
 
 const std::vector<Item> FunctionsMenu = {
-    {"&Setzer SET\tNum *", 6022, 'c'},
-    {"Setzer &+1\tNum +", 6024, 'n'},
-    {"S&etzer +10", 6025, 'n'},
-    {"Se&tzer +100", 6026, 'n'},
-    {"Setzer &-1\tNum -", 6027, 'n'},
-    {"Set&zer -10", 6028, 'n'},
-    {"Setze&r -100", 6029, 'n'},
-    {"&C = main registration", 6030, 'n'},
-    {"&GC = all stops off", 6031, 'n'},
-    {"Setzer &panel", 6032, 'c'},
-    {"Setzer setti&ngs...", 6033, 'n'},
+    {"&Setzer SET\tNum *", OrgCmd::SetzerSet, 'c'},
+    {"Setzer &+1\tNum +", OrgCmd::SetzerPlus1, 'n'},
+    {"S&etzer +10", OrgCmd::SetzerPlus10, 'n'},
+    {"Se&tzer +100", OrgCmd::SetzerPlus100, 'n'},
+    {"Setzer &-1\tNum -", OrgCmd::SetzerMinus1, 'n'},
+    {"Set&zer -10", OrgCmd::SetzerMinus10, 'n'},
+    {"Setze&r -100", OrgCmd::SetzerMinus100, 'n'},
+    {"&C = main registration", OrgCmd::GeneralMain, 'n'},
+    {"&GC = all stops off", OrgCmd::GeneralClear, 'n'},
+    {"Setzer &panel", OrgCmd::SetzerPanel, 'c'},
+    {"Setzer setti&ngs...", OrgCmd::SetzerSettings, 'n'},
     {"", -1, 's'},
-    {"Cresc &settings...", 6070, 'n'},
-    {"Cresc +&1", 6071, 'n'},
-    {"C&resc -1", 6072, 'n'},
-    {"Cresc-&out", 6073, 'c'},
+    {"Cresc &settings...", OrgCmd::CrescSettings, 'n'},
+    {"Cresc +&1", OrgCmd::CrescPlus1, 'n'},
+    {"C&resc -1", OrgCmd::CrescMinus1, 'n'},
+    {"Cresc-&out", OrgCmd::CrescOut, 'c'},
     {"", -1, 's'},
-    {"&Coupler settings...", 6075, 'c'},
-    {"B&ass coupler", 6076, 'c'},
-    {"&Discant (sopran) coupler", 6077, 'c'},
+    {"&Coupler settings...", OrgCmd::CouplerSettings, 'c'},
+    {"B&ass coupler", OrgCmd::BassCoupler, 'c'},
+    {"&Discant (sopran) coupler", OrgCmd::DiscantCoupler, 'c'},
 };
 
 const std::vector<Item> EmptyInstrumentsMenu = {
-    {"<no dispositions>", 7284, 'n'},
+    {"<no dispositions>", OrgCmd::NoDispositions, 'n'},
     {"", -1, 's'},
-    {"&Modify...", 7285, 'n'},
+    {"&Modify...", OrgCmd::ModifyDispositions, 'n'},
 };
 
 const std::vector<Item> AudioMenu = {
-    {"&Record...\tCtrl+R", 6282, 'c'},
-    {"&Panic\tEscape", 6283, 'n'},
+    {"&Record...\tCtrl+R", OrgCmd::Record, 'c'},
+    {"&Panic\tEscape", OrgCmd::Panic, 'n'},
 };
 
 const std::vector<Item> SettingsMenu = {
-    {"&MIDI...", 7286, 'n'},  {"&Audio...", 7287, 'n'},       {"&Reverb...", 7288, 'n'},
-    {"&Stops...", 7290, 'n'}, {"&Preferences...", 7289, 'n'}, {"Fine&tune...", 7292, 'n'},
+    {"&MIDI...", OrgCmd::MidiSettings, 'n'},
+    {"&Audio...", OrgCmd::AudioSettings, 'n'},
+    {"&Reverb...", OrgCmd::ReverbSettings, 'n'},
+    {"&Stops...", OrgCmd::StopSettings, 'n'},
+    {"&Preferences...", OrgCmd::Preferences, 'n'},
+    {"Fine&tune...", OrgCmd::TuneSettings, 'n'},
     {"Language", -1, 'm'},
 };
 
 const std::vector<Item> ExtrasMenu = {
-    {"&Midi log...", 6078, 'n'},  {"&Disposition editor...", 6079, 'n'},
-    {"&Balances...", 6080, 'n'},  {"&Intonation...", 6081, 'n'},
-    {"&Tuning systems", -1, 'm'}, {"Short &octave", -1, 'm'},
+    {"&Midi log...", OrgCmd::MidiLog, 'n'},
+    {"&Disposition editor...", OrgCmd::DispositionEditor, 'n'},
+    {"&Balances...", OrgCmd::Balances, 'n'},
+    {"&Intonation...", OrgCmd::Intonation, 'n'},
+    {"&Tuning systems", -1, 'm'},
+    {"Short &octave", -1, 'm'},
 };
 
 const std::vector<Item> ViewMenu = {
-    {"&Normal", 7316, 'c'},
-    {"&Divided", 7317, 'c'},
-    {"&Compact", 7318, 'c'},
+    {"&Normal", OrgCmd::ViewNormal, 'c'},
+    {"&Divided", OrgCmd::ViewDivided, 'c'},
+    {"&Compact", OrgCmd::ViewCompact, 'c'},
     {"", -1, 's'},
     {"&Layouts", -1, 'm'},
     {"&Skins", -1, 'm'},
     {"&Panels", -1, 'm'},
     {"", -1, 's'},
-    {"Show &enclosure pedals", 7319, 'c'},
-    {"Show &manuals", 7320, 'c'},
-    {"Show di&visionals", 7321, 'c'},
+    {"Show &enclosure pedals", OrgCmd::ShowEnclosurePedals, 'c'},
+    {"Show &manuals", OrgCmd::ShowManuals, 'c'},
+    {"Show di&visionals", OrgCmd::ShowDivisionals, 'c'},
 };
 
-const std::vector<Item> AboutMenu = {{"A&bout", 7298, 'n'}, {"Wave dump", 7299, 'n'}};
+const std::vector<Item> AboutMenu = {{"A&bout", OrgCmd::About, 'n'},
+                                     {"Wave dump", OrgCmd::WaveDump, 'n'}};
 
 const std::vector<Item> EmptySkinsMenu = {
-    {"Original size", 7322, 'n'}, {"Fit to screen", 7323, 'n'}, {"Lock", 7324, 'c'}, {"", -1, 's'},
-    {"No skin", 7325, 'c'},
+    {"Original size", OrgCmd::ZoomOriginal, 'n'},
+    {"Fit to screen", OrgCmd::ZoomFit, 'n'},
+    {"Lock", OrgCmd::SkinLock, 'c'},
+    {"", -1, 's'},
+    {"No skin", OrgCmd::NoSkin, 'c'},
 };
 
 const char* const Titles[] = {"&Pelmora",  "&Functions", "&Instruments", "&Audio",
@@ -216,21 +228,25 @@ TEST_F(MainMenuGui, TheMenuBarHoldsEveryItemOfTheEightMenus)
     for (size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(Titles[i]);
         ExpectItems(bar->GetMenu(i), *tables[i]);
-        // 5006 is the framework's stock exit id, whose help text it keeps.
+        // OrgCmd::Exit is the framework's stock exit id, whose help text it keeps.
         for (const wxMenuItem* item : bar->GetMenu(i)->GetMenuItems())
-            EXPECT_TRUE(item->GetHelp().empty() || item->GetId() == 5006) << item->GetItemLabel();
+            EXPECT_TRUE(item->GetHelp().empty() || item->GetId() == OrgCmd::Exit)
+                << item->GetItemLabel();
     }
     ExpectItems(SubMenu(bar->GetMenu(4), "Language"),
-                {{"Hungarian", 9327, 'c'}, {"English", 9328, 'c'}, {"German", 9329, 'c'}});
-    ExpectItems(
-        SubMenu(bar->GetMenu(5), "Short &octave"),
-        {{"&Normal", 6182, 'c'}, {"starting with &E", 6183, 'c'}, {"starting with &C", 6184, 'c'}});
+                {{"Hungarian", OrgCmd::LanguageHungarian, 'c'},
+                 {"English", OrgCmd::LanguageEnglish, 'c'},
+                 {"German", OrgCmd::LanguageGerman, 'c'}});
+    ExpectItems(SubMenu(bar->GetMenu(5), "Short &octave"),
+                {{"&Normal", OrgCmd::ShortOctaveFirst, 'c'},
+                 {"starting with &E", OrgCmd::ShortOctave(1), 'c'},
+                 {"starting with &C", OrgCmd::ShortOctave(2), 'c'}});
     // Without an organ: the skins hold the fixed items, panels and layouts nothing.
     ExpectItems(menu.GetSkinsMenu(), EmptySkinsMenu);
     ExpectItems(menu.GetPanelsMenu(), {});
     ExpectItems(menu.GetLayoutsMenu(), {});
     ExpectItems(menu.GetRecentMenu(), {});
-    ExpectItems(menu.GetTuningMenu(), {{"Equal", 6082, 'c'}});
+    ExpectItems(menu.GetTuningMenu(), {{"Equal", OrgCmd::TuningFirst, 'c'}});
 }
 
 TEST_F(MainMenuGui, KeypadAcceleratorsNameTheKeypadKeys)
@@ -240,9 +256,12 @@ TEST_F(MainMenuGui, KeypadAcceleratorsNameTheKeypadKeys)
     const struct {
         int id;
         int key;
-    } cases[] = {{6022, WXK_NUMPAD_MULTIPLY}, {6024, WXK_NUMPAD_ADD},
-                 {6027, WXK_NUMPAD_SUBTRACT}, {6282, 'R'},
-                 {6283, WXK_ESCAPE},          {6000, 'O'}};
+    } cases[] = {{OrgCmd::SetzerSet, WXK_NUMPAD_MULTIPLY},
+                 {OrgCmd::SetzerPlus1, WXK_NUMPAD_ADD},
+                 {OrgCmd::SetzerMinus1, WXK_NUMPAD_SUBTRACT},
+                 {OrgCmd::Record, 'R'},
+                 {OrgCmd::Panic, WXK_ESCAPE},
+                 {OrgCmd::Open, 'O'}};
     for (const auto& c : cases) {
         wxMenuItem* item = menu.GetMenuBar()->FindItem(c.id);
         ASSERT_NE(item, nullptr) << c.id;
@@ -266,13 +285,14 @@ TEST_F(MainMenuGui, ThePopupHoldsTheEightMenusAndExitLast)
         EXPECT_EQ(item->GetItemLabel(), Titles[i]);
     }
     const wxMenuItem* last = popup->FindItemByPosition(8);
-    EXPECT_EQ(last->GetId(), 5006);
+    EXPECT_EQ(last->GetId(), OrgCmd::Exit);
     EXPECT_EQ(last->GetItemLabel(), "Program &exit");
     ExpectItems(popup->FindItemByPosition(0)->GetSubMenu(), ProgramMenu);
     // Destroying the object frees every menu (the sanitizer watches).
     menu.reset();
     std::unique_ptr<wxMenu> zoom(CreateZoomMenu());
-    ExpectItems(zoom.get(), {{"Original size", 7322, 'n'}, {"Fit to screen", 7323, 'n'}});
+    ExpectItems(zoom.get(), {{"Original size", OrgCmd::ZoomOriginal, 'n'},
+                             {"Fit to screen", OrgCmd::ZoomFit, 'n'}});
 }
 
 TEST_F(MainMenuGui, NumberPrefixesAndDataTexts)
@@ -293,16 +313,16 @@ TEST_F(MainMenuGui, RecentFilesKeepTheirNumbersAndDropOrganExtensions)
     g_orgConfig->SetRecentFile(2, "/o/A.DISP");
     g_orgConfig->SetRecentFile(4, "/o/Bach & Son");
     OrgMainMenu menu(false);
-    ExpectItems(
-        menu.GetRecentMenu(),
-        {{"&1. /o/A", 6006, 'n'}, {"&2. /o/A.DISP", 6007, 'n'}, {"&4. /o/Bach && Son", 6009, 'n'}});
+    ExpectItems(menu.GetRecentMenu(), {{"&1. /o/A", OrgCmd::RecentFirst, 'n'},
+                                       {"&2. /o/A.DISP", OrgCmd::RecentFile(1), 'n'},
+                                       {"&4. /o/Bach && Son", OrgCmd::RecentFile(3), 'n'}});
     // A change of the list rebuilds it in order.
     g_orgConfig->SetRecentFile(3, "/o/C");
     g_orgConfig->SetRecentFile(1, "");
     menu.UpdateRecentFiles();
-    ExpectItems(
-        menu.GetRecentMenu(),
-        {{"&2. /o/A.DISP", 6007, 'n'}, {"&3. /o/C", 6008, 'n'}, {"&4. /o/Bach && Son", 6009, 'n'}});
+    ExpectItems(menu.GetRecentMenu(), {{"&2. /o/A.DISP", OrgCmd::RecentFile(1), 'n'},
+                                       {"&3. /o/C", OrgCmd::RecentFile(2), 'n'},
+                                       {"&4. /o/Bach && Son", OrgCmd::RecentFile(3), 'n'}});
 }
 
 TEST_F(MainMenuGui, DispositionsFormGroupsPerFolderRun)
@@ -311,12 +331,12 @@ TEST_F(MainMenuGui, DispositionsFormGroupsPerFolderRun)
     SetDispositions({"/A/x.disp", "/A/y.disp", "/B/z.disp", "/A/w.organ"});
     OrgMainMenu menu(false);
     ExpectItems(menu.GetInstrumentsMenu(), {{"&1. /A/", -1, 'm'},
-                                            {"&2. /B/z", 6286, 'n'},
-                                            {"&3. /A/w", 6287, 'n'},
+                                            {"&2. /B/z", OrgCmd::Disposition(2), 'n'},
+                                            {"&3. /A/w", OrgCmd::Disposition(3), 'n'},
                                             {"", -1, 's'},
-                                            {"&Modify...", 7285, 'n'}});
+                                            {"&Modify...", OrgCmd::ModifyDispositions, 'n'}});
     ExpectItems(SubMenu(menu.GetInstrumentsMenu(), "&1. /A/"),
-                {{"&1. x", 6284, 'n'}, {"&2. y", 6285, 'n'}});
+                {{"&1. x", OrgCmd::DispositionFirst, 'n'}, {"&2. y", OrgCmd::Disposition(1), 'n'}});
 
     // Eleven folders: the tenth numbered "1&0. ", the eleventh not at all.
     std::vector<wxString> files;
@@ -328,7 +348,7 @@ TEST_F(MainMenuGui, DispositionsFormGroupsPerFolderRun)
     ASSERT_EQ(items.size(), 13u);
     EXPECT_EQ(items[9].text, "1&0. /F9/d");
     EXPECT_EQ(items[10].text, "/F10/d");
-    EXPECT_EQ(items[10].id, 6294);
+    EXPECT_EQ(items[10].id, OrgCmd::Disposition(10));
 
     // A list beyond its block stops there: no item takes another command's id.
     files.clear();
@@ -337,10 +357,12 @@ TEST_F(MainMenuGui, DispositionsFormGroupsPerFolderRun)
     SetDispositions(files);
     menu.UpdateInstrumentsMenu();
     EXPECT_EQ(menu.GetInstrumentsMenu()->GetMenuItemCount(), 1002u);
-    EXPECT_NE(menu.GetMenuBar()->FindItem(7283), nullptr);
-    EXPECT_EQ(menu.GetMenuBar()->FindItem(7284), nullptr);
-    EXPECT_EQ(menu.GetMenuBar()->FindItem(7285)->GetItemLabel(), "&Modify...");
-    EXPECT_EQ(menu.GetMenuBar()->FindItem(6284)->GetItemLabel(), "&1. /G0/Bach && Son");
+    EXPECT_NE(menu.GetMenuBar()->FindItem(OrgCmd::DispositionLast), nullptr);
+    EXPECT_EQ(menu.GetMenuBar()->FindItem(OrgCmd::NoDispositions), nullptr);
+    EXPECT_EQ(menu.GetMenuBar()->FindItem(OrgCmd::ModifyDispositions)->GetItemLabel(),
+              "&Modify...");
+    EXPECT_EQ(menu.GetMenuBar()->FindItem(OrgCmd::DispositionFirst)->GetItemLabel(),
+              "&1. /G0/Bach && Son");
 
     SetDispositions({});
     menu.UpdateInstrumentsMenu();
@@ -358,7 +380,7 @@ TEST_F(MainMenuGui, TuningSystemsComeFromTheTuningList)
     });
     OrgMainMenu twelve(false);
     ASSERT_EQ(twelve.GetTuningMenu()->GetMenuItemCount(), 12u);
-    EXPECT_EQ(twelve.GetTuningMenu()->FindItemByPosition(11)->GetId(), 6093);
+    EXPECT_EQ(twelve.GetTuningMenu()->FindItemByPosition(11)->GetId(), OrgCmd::TuningSystem(11));
     EXPECT_TRUE(twelve.GetTuningMenu()->FindItemByPosition(11)->IsCheck());
     SetTuningNamesSource([] { return std::vector<wxString>(150, "x"); });
     OrgMainMenu many(false);
@@ -377,24 +399,26 @@ TEST_F(MainMenuGui, PanelsSkinsAndLayoutsFollowTheOrgan)
     organ.SetLayoutCount(3);
     organ.LayoutNames = {"One", "Two", "Three"};
     OrgMainMenu menu(false);
-    ExpectItems(menu.GetPanelsMenu(), {{"plain", 7326, 'c'}, {"other", 7328, 'c'}});
+    ExpectItems(menu.GetPanelsMenu(),
+                {{"plain", OrgCmd::PanelFirst, 'c'}, {"other", OrgCmd::Panel(2), 'c'}});
     std::vector<Item> skins = EmptySkinsMenu;
-    skins.push_back({"Bach && Son", 7327, 'c'});
+    skins.push_back({"Bach && Son", OrgCmd::Panel(1), 'c'});
     ExpectItems(menu.GetSkinsMenu(), skins);
-    ExpectItems(menu.GetLayoutsMenu(),
-                {{"&1. One", 8326, 'c'}, {"&2. Two", 8327, 'c'}, {"&3. Three", 8328, 'c'}});
+    ExpectItems(menu.GetLayoutsMenu(), {{"&1. One", OrgCmd::LayoutFirst, 'c'},
+                                        {"&2. Two", OrgCmd::Layout(1), 'c'},
+                                        {"&3. Three", OrgCmd::Layout(2), 'c'}});
 
     organ.SetLayoutCount(1);
     menu.UpdateLayoutsMenu();
     ExpectItems(menu.GetLayoutsMenu(), {});
 
-    // 1001 panels: the block ends at 8325, where the layouts begin.
+    // 1001 panels: the block ends at OrgCmd::PanelLast, where the layouts begin.
     for (int i = 3; i < 1001; ++i)
         panels.Add("p", "");
     menu.UpdatePanelMenus();
     EXPECT_EQ(menu.GetPanelsMenu()->GetMenuItemCount(), 999u);
-    EXPECT_NE(menu.GetMenuBar()->FindItem(8325), nullptr);
-    EXPECT_EQ(menu.GetMenuBar()->FindItem(8326), nullptr);
+    EXPECT_NE(menu.GetMenuBar()->FindItem(OrgCmd::PanelLast), nullptr);
+    EXPECT_EQ(menu.GetMenuBar()->FindItem(OrgCmd::LayoutFirst), nullptr);
 
     theOrgan = nullptr;
     menu.UpdatePanelMenus();

@@ -9,6 +9,7 @@
 #include "DemoFrameFixture.h"
 #include "app/wxStaticLink.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgStop.h"
 #include "platform/UrlOpener.h"
@@ -258,7 +259,7 @@ TEST_F(PropertiesFrameGui, TheCommandShowsTheDialogAndChangesNothing)
         press.SetEventObject(ok);
         ok->GetEventHandler()->ProcessEvent(press);
     }});
-    wxCommandEvent command(wxEVT_MENU, 6019);
+    wxCommandEvent command(wxEVT_MENU, OrgCmd::Properties);
     frame->ProcessWindowEvent(command);
     ASSERT_GE(data.size(), 2u);
     EXPECT_EQ(data[0], "Name");

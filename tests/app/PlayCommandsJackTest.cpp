@@ -7,6 +7,7 @@
 #include "sound/OrgEvents.h"
 #include "combination/OrgSetzer.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgStop.h"
@@ -193,7 +194,7 @@ TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilences
     EXPECT_GT(LoudestSample(before, dir), 0) << "the held key sounds";
 
     dump->Clear();
-    frame->ProcessCommand(6283);
+    frame->ProcessCommand(OrgCmd::Panic);
     EXPECT_EQ(pedal.keyStates[key], 0);
     ASSERT_TRUE(DumpShows({0x93, 40, 0})) << "the released key's echo";
 
@@ -239,7 +240,7 @@ TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
         },
         20000));
     ASSERT_TRUE(PumpQueuedEvents(frame));
-    EXPECT_EQ(selections, (std::vector<std::pair<int, long>>{{OrgSetzer::CmdPlus1, 0}}));
+    EXPECT_EQ(selections, (std::vector<std::pair<int, long>>{{OrgCmd::SetzerPlus1, 0}}));
     EXPECT_EQ(setzer->GetNumber(), number + 1);
 
     // "Cresc SET" at step 3 stores the drawn stop in step 3; the user
@@ -247,7 +248,7 @@ TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
     OrgStop& principal = *theOrgan->Manuals[1].stops[0];
     principal.SetState(true);
     for (int i = 0; i < 3; ++i)
-        frame->ProcessCommand(6071);
+        frame->ProcessCommand(OrgCmd::CrescPlus1);
     ASSERT_EQ(theOrgan->GetCrescendoStep(), 3);
     const wxString userFile =
         wxFileName(userDir, wxFileName(demoPath).GetName(), "user").GetFullPath();
@@ -301,7 +302,7 @@ TEST_F(PlayCommandsGuiJackThreads, PanicKeepsTheConnectionsMadeByHand)
     ASSERT_EQ(before, (std::vector<std::vector<std::string>>{{"recorder:in_1", "system:playback_1"},
                                                              {"recorder:in_2"}}));
 
-    frame->ProcessCommand(6283);
+    frame->ProcessCommand(OrgCmd::Panic);
     // The restart made the ports afresh; they come back as the user left them.
     std::vector<std::vector<std::string>> after;
     EXPECT_TRUE(PumpEventsUntil(

@@ -5,6 +5,7 @@
 #include "DemoFrameFixture.h"
 
 #include "console/OrgToolbar.h"
+#include "foundation/OrgCommandIds.h"
 #include "platform/AudioOutputApi.h"
 #include "support/FakeClock.h"
 #include "support/JackDummyServer.h"
@@ -111,7 +112,8 @@ TEST_F(StripOnScreenInputGui, TheStripItsButtonsAndItsTabOnTheScreen)
     EXPECT_EQ(toolbar->separatorX[0], 95);
 
     // Each button on the screen is exactly what it draws: face, frame and picture.
-    for (int id : {6000, 6003, 6019, 6076, 6077, 6282, 6283, 6022}) {
+    for (int id : {OrgCmd::Open, OrgCmd::Reload, OrgCmd::Properties, OrgCmd::BassCoupler,
+                   OrgCmd::DiscantCoupler, OrgCmd::Record, OrgCmd::Panic, OrgCmd::SetzerSet}) {
         auto* button = dynamic_cast<TBButton*>(toolbar->FindWindow(id));
         ASSERT_NE(button, nullptr) << id;
         wxBitmap drawn(button->GetClientSize().x, button->GetClientSize().y, 24);
@@ -175,7 +177,7 @@ TEST_F(StripOnScreenInputGui, ProgressReachesTheScreenInsideABusyLoop)
     if (!before.IsOk())
         GTEST_SKIP() << "the screen cannot be read back";
     const int w = before.GetWidth();
-    const wxPoint openButton = toolbar->FindWindow(6000)->GetPosition() + wxPoint(20, 8);
+    const wxPoint openButton = toolbar->FindWindow(OrgCmd::Open)->GetPosition() + wxPoint(20, 8);
 
     ScopedFakeClock fake;
     const wxColour outer(0, 255, 255);

@@ -9,6 +9,7 @@
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "app/MidiLogDlg.h"
+#include "foundation/OrgCommandIds.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgLabel.h"
 #include "model/OrgStop.h"
@@ -65,7 +66,7 @@ TEST_F(WindowsShowContentInputGui, CouplersWindowShowsEveryRowAndButtonWhole)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    frame->ProcessCommand(6075);
+    frame->ProcessCommand(OrgCmd::CouplerSettings);
     CouplerFrame* couplers = GetCouplerFrame();
     ASSERT_NE(couplers, nullptr);
     Shot(*couplers, "couplers");
@@ -87,7 +88,7 @@ TEST_F(WindowsShowContentInputGui, CouplersWindowShowsEveryRowAndButtonWhole)
             EXPECT_TRUE(client.Contains(onScreen)) << button->GetLabel().ToStdString();
         }
     EXPECT_GT(buttons, 0);
-    frame->ProcessCommand(6075);
+    frame->ProcessCommand(OrgCmd::CouplerSettings);
 }
 
 TEST_F(WindowsShowContentInputGui, ProgressDialogShowsItsTimesWhole)
@@ -165,7 +166,7 @@ TEST_F(WindowsShowContentInputGui, CompactViewShowsEveryKnobWhole)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    frame->ProcessCommand(7318);
+    frame->ProcessCommand(OrgCmd::ViewCompact);
     PelmorPanel* panel = GetMainPanel();
     ASSERT_NE(panel, nullptr);
     PumpEventsUntil([] { return false; }, 300);

@@ -4,6 +4,7 @@
 #include "combination/CombinationTestSupport.h"
 #include "combination/OrgRegSet.h"
 #include "foundation/DispKeyTable.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
@@ -125,7 +126,9 @@ TEST_F(RegSetTest, OnePressUnderSetStoresIntoOneSetAndPostsOnce)
     EXPECT_EQ(stored.divCouplerMask, 1u);
     EXPECT_FALSE(stored.bassCoupler);
     EXPECT_TRUE(stored.discantCoupler);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Post(6023)"), 1);
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(), "Post(" + std::to_string(OrgCmd::SetzerSetOff) + ")"),
+        1);
     for (int i : {0, 1, 3, 4})
         EXPECT_EQ(General(i).stopMasks[1], 0u) << "general " << i;
     EXPECT_EQ(organ->GeneralMain->stopMasks[1], 0u);
@@ -144,7 +147,7 @@ TEST_F(RegSetTest, StoredDivisionalHoldsItsOwnDivisionOnly)
     EXPECT_EQ(Divisional(2, 0).stopMasks[0], 0b10u);
     EXPECT_EQ(Divisional(2, 0).couplerMasks[0], 0b1u);
     EXPECT_EQ(Divisional(2, 0).tremulantMask, 0b10u);
-    EXPECT_EQ(log, CallLog{"Post(6023)"});
+    EXPECT_EQ(log, CallLog{"Post(" + std::to_string(OrgCmd::SetzerSetOff) + ")"});
 }
 
 // One recall case: `prepare` sets the organ's flags, `target` is the
@@ -388,7 +391,7 @@ TEST_F(RegSetTest, StoresNeverPropagate)
     EXPECT_EQ(Divisional(2, 0).stopMasks[0], 0b1u);
     EXPECT_EQ(Divisional(3, 0).stopMasks[0], 0u);
     EXPECT_EQ(Divisional(1, 0).stopMasks[0], 0u);
-    EXPECT_EQ(log, CallLog{"Post(6023)"});
+    EXPECT_EQ(log, CallLog{"Post(" + std::to_string(OrgCmd::SetzerSetOff) + ")"});
 }
 
 // ---------------------------------------------------------------------------

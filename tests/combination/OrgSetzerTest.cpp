@@ -3,6 +3,7 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgSetzer.h"
 #include "console/SetzerFrame.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "support/FakeClock.h"
@@ -195,30 +196,30 @@ TEST_F(SetzerGui, CommandsStepTypeAndSelectNumbers)
 {
     PELMORA_REQUIRE_GUI();
     const CommandCase cases[] = {
-        {0, 511, -1, 6024, 0, 511, -1},
-        {0, 50, -1, 6029, 0, 0, 6},
-        {0, 0, -1, 6027, 0, 0, -1},
-        {0, 5, -1, 6054, 0, 6, -1},
-        {0, 5, -1, 6053, 0, 4, -1},
-        {0, 5, -1, 6025, 0, 15, -1},
-        {0, 5, -1, 6026, 0, 105, -1},
-        {0, 5, -1, 6044, 0, 5, -1},   // blocks mean nothing here
-        {0, 5, -1, 6063, 0, 5, -1},   // nor digit releases
-        {0, 7, -1, 6033, 0, 7, -1},   // any other command applies the number again
-        {1, 0, 2, 6024, 0, 17, -1},
-        {1, 60, -1, 6025, 0, 64, -1},
-        {1, 60, -1, 6026, 0, 64, -1},
-        {1, 3, -1, 6028, 0, 0, 0},
-        {1, 0, 3, 6028, 0, 17, -1},
-        {1, 20, -1, 6037, 0, 19, -1}, // digit 3 in block C
-        {1, 20, -1, 6043, 0, 20, -1}, // digit 9
-        {1, 20, -1, 6034, 0, 0, 2},   // digit 0
-        {1, 20, -1, 6047, 0, 28, -1}, // block D
-        {1, 0, 5, 6045, 0, 9, -1},    // block B from 0: position 1
-        {0, 9, -1, 6055, -3, 0, -1},
-        {2, 9, -1, 6055, 700, 499, -1},
-        {1, 9, -1, 6055, 700, 64, -1},
-        {0, 9, -1, 6055, 700, 511, -1},
+        {0, 511, -1, OrgCmd::SetzerPlus1, 0, 511, -1},
+        {0, 50, -1, OrgCmd::SetzerMinus100, 0, 0, 6},
+        {0, 0, -1, OrgCmd::SetzerMinus1, 0, 0, -1},
+        {0, 5, -1, OrgCmd::SetzerNext, 0, 6, -1},
+        {0, 5, -1, OrgCmd::SetzerPrevious, 0, 4, -1},
+        {0, 5, -1, OrgCmd::SetzerPlus10, 0, 15, -1},
+        {0, 5, -1, OrgCmd::SetzerPlus100, 0, 105, -1},
+        {0, 5, -1, OrgCmd::SetzerBlockFirst, 0, 5, -1},      // blocks mean nothing here
+        {0, 5, -1, OrgCmd::SetzerDigitRelease(3), 0, 5, -1}, // nor digit releases
+        {0, 7, -1, OrgCmd::SetzerSettings, 0, 7, -1}, // any other command applies the number again
+        {1, 0, 2, OrgCmd::SetzerPlus1, 0, 17, -1},
+        {1, 60, -1, OrgCmd::SetzerPlus10, 0, 64, -1},
+        {1, 60, -1, OrgCmd::SetzerPlus100, 0, 64, -1},
+        {1, 3, -1, OrgCmd::SetzerMinus10, 0, 0, 0},
+        {1, 0, 3, OrgCmd::SetzerMinus10, 0, 17, -1},
+        {1, 20, -1, OrgCmd::SetzerDigit(3), 0, 19, -1},  // digit 3 in block C
+        {1, 20, -1, OrgCmd::SetzerDigitLast, 0, 20, -1}, // digit 9
+        {1, 20, -1, OrgCmd::SetzerDigitFirst, 0, 0, 2},  // digit 0
+        {1, 20, -1, OrgCmd::SetzerBlock(3), 0, 28, -1},  // block D
+        {1, 0, 5, OrgCmd::SetzerBlock(1), 0, 9, -1},     // block B from 0: position 1
+        {0, 9, -1, OrgCmd::SetzerSetNumber, -3, 0, -1},
+        {2, 9, -1, OrgCmd::SetzerSetNumber, 700, 499, -1},
+        {1, 9, -1, OrgCmd::SetzerSetNumber, 700, 64, -1},
+        {0, 9, -1, OrgCmd::SetzerSetNumber, 700, 511, -1},
     };
     for (const CommandCase& c : cases) {
         Mode(c.mode);
@@ -237,11 +238,11 @@ TEST_F(SetzerGui, NumbersChangeWithoutRecallWhenNoOrganIsLoaded)
     PELMORA_REQUIRE_GUI();
     combination_doubles::CallLog log;
     combination_doubles::RecordingFrame frame(log);
-    setzer->DoCommand(6024, 0);
-    setzer->DoCommand(6030, 0);
-    setzer->DoCommand(6031, 0);
-    setzer->DoCommand(6058, 0);
-    setzer->DoCommand(6059, 0);
+    setzer->DoCommand(OrgCmd::SetzerPlus1, 0);
+    setzer->DoCommand(OrgCmd::GeneralMain, 0);
+    setzer->DoCommand(OrgCmd::GeneralClear, 0);
+    setzer->DoCommand(OrgCmd::SetzerFixGeneral, 0);
+    setzer->DoCommand(OrgCmd::SetzerPiston, 0);
     EXPECT_EQ(setzer->GetNumber(), 1);
     EXPECT_EQ(setzer->GetFieldLabel(2), " 1 ");
     EXPECT_TRUE(log.empty());
@@ -255,12 +256,12 @@ TEST_F(SetzerGui, RecallsTheCombinationOfTheNumber)
     LoadOrgan();
     Mode(0);
     // Number 0 reaches the main registration; stepping down from 0 recalls it again.
-    setzer->DoCommand(6027, 0);
+    setzer->DoCommand(OrgCmd::SetzerMinus1, 0);
     EXPECT_EQ(setzer->GetNumber(), 0);
     EXPECT_EQ(Recalls(log), 1);
     // General 1 holds stop 0 of manual 1; number 2 selects it.
     General(1).stopMasks[1] = 0x1;
-    setzer->DoCommand(6055, 2);
+    setzer->DoCommand(OrgCmd::SetzerSetNumber, 2);
     EXPECT_TRUE(Stop(1, 0).IsOnBit());
     EXPECT_TRUE(General(1).lit);
 }
@@ -276,7 +277,7 @@ TEST_F(SetzerGui, OrganCountLimitsTheNumberInEveryMode)
     for (const auto& c : cases) {
         organ->SetzerCount = static_cast<int16_t>(c.organCount);
         Mode(c.mode);
-        setzer->DoCommand(6055, 505);
+        setzer->DoCommand(OrgCmd::SetzerSetNumber, 505);
         EXPECT_EQ(setzer->GetNumber(), 499) << c.organCount;
     }
 }
@@ -289,9 +290,9 @@ TEST_F(SetzerGui, MainRegistrationGeneralClearFixGeneralsAndPistons)
     LoadOrgan();
     Start(3);
     Stop(1, 1).SetState(true);
-    setzer->DoCommand(6031, 0);
+    setzer->DoCommand(OrgCmd::GeneralClear, 0);
     EXPECT_FALSE(Stop(1, 1).IsOnBit());
-    setzer->DoCommand(6030, 0);
+    setzer->DoCommand(OrgCmd::GeneralMain, 0);
     EXPECT_EQ(Recalls(log), 1); // the main registration shows itself
     EXPECT_EQ(setzer->GetNumber(), 3);
 
@@ -304,13 +305,13 @@ TEST_F(SetzerGui, MainRegistrationGeneralClearFixGeneralsAndPistons)
     piston->objectNumber = 0;
     organ->Pistons.push_back(std::move(piston));
     for (int value : {-1, 1}) {
-        setzer->DoCommand(6058, value);
-        setzer->DoCommand(6059, value);
+        setzer->DoCommand(OrgCmd::SetzerFixGeneral, value);
+        setzer->DoCommand(OrgCmd::SetzerPiston, value);
     }
     EXPECT_FALSE(Stop(2, 2).IsOnBit());
     EXPECT_FALSE(Tremulant(0).IsOnBit());
-    setzer->DoCommand(6058, 0);
-    setzer->DoCommand(6059, 0);
+    setzer->DoCommand(OrgCmd::SetzerFixGeneral, 0);
+    setzer->DoCommand(OrgCmd::SetzerPiston, 0);
     EXPECT_TRUE(Stop(2, 2).IsOnBit());
     EXPECT_TRUE(Tremulant(0).IsOnBit());
     EXPECT_EQ(setzer->GetNumber(), 3);
@@ -346,10 +347,10 @@ TEST_F(SetzerGui, LinearEntryTakesThreeDigits)
     PELMORA_REQUIRE_GUI();
     Mode(0);
     for (int d : {0, 4, 2})
-        setzer->DoCommand(6034 + d, 0);
+        setzer->DoCommand(OrgCmd::SetzerDigit(d), 0);
     EXPECT_EQ(setzer->GetNumber(), 42);
     for (int d : {7, 2, 5})
-        setzer->DoCommand(6034 + d, 0);
+        setzer->DoCommand(OrgCmd::SetzerDigit(d), 0);
     EXPECT_EQ(setzer->GetNumber(), 511);
 }
 
@@ -358,16 +359,16 @@ TEST_F(SetzerGui, AnEntryEndsUnchangedByDeletionOrTimeOut)
     PELMORA_REQUIRE_GUI();
     Mode(0);
     Start(17);
-    setzer->DoCommand(6038, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(4), 0);
     EXPECT_TRUE(setzer->IsEntryInProgress());
     EXPECT_EQ(setzer->GetFieldLabel(0), " 4 ");
-    setzer->DoCommand(6052, 0);
+    setzer->DoCommand(OrgCmd::SetzerDeleteDigit, 0);
     EXPECT_FALSE(setzer->IsEntryInProgress());
     EXPECT_FALSE(setzer->IsTimerRunning());
     EXPECT_EQ(setzer->GetFieldLabel(1), " 1 ");
     EXPECT_EQ(setzer->GetNumber(), 17);
 
-    setzer->DoCommand(6038, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(4), 0);
     for (int tick = 0; tick < 9; ++tick)
         Tick();
     EXPECT_TRUE(setzer->IsEntryInProgress());
@@ -384,9 +385,9 @@ TEST_F(SetzerGui, ShortPressSelectsWithinTheTen)
     PELMORA_REQUIRE_GUI();
     Mode(2);
     Start(347);
-    setzer->DoCommand(6039, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(5), 0);
     EXPECT_EQ(setzer->GetNumber(), 347);
-    setzer->DoCommand(6065, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigitRelease(5), 0);
     EXPECT_EQ(setzer->GetNumber(), 345);
     EXPECT_FALSE(setzer->IsTimerRunning());
 }
@@ -397,7 +398,7 @@ TEST_F(SetzerGui, HeldDigitStartsAnEntry)
     OpenSetzerWindow window(setzer);
     Mode(2);
     Start(347);
-    setzer->DoCommand(6037, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(3), 0);
     Tick();
     EXPECT_FALSE(setzer->IsEntryInProgress());
     Tick();
@@ -418,11 +419,12 @@ TEST_F(SetzerGui, HeldDigitStartsAnEntry)
     Tick();
     EXPECT_EQ(setzer->GetFieldColour(1), cursor);
 
-    setzer->DoCommand(6063, 0); // the held digit's late release changes nothing
-    setzer->DoCommand(6035, 0);
-    setzer->DoCommand(6036, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigitRelease(3),
+                      0); // the held digit's late release changes nothing
+    setzer->DoCommand(OrgCmd::SetzerDigit(1), 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(2), 0);
     EXPECT_EQ(setzer->GetNumber(), 312);
-    setzer->DoCommand(6062, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigitRelease(2), 0);
     EXPECT_EQ(setzer->GetNumber(), 312);
 }
 
@@ -431,25 +433,26 @@ TEST_F(SetzerGui, DoublePressStartsAnEntryAtOnce)
     PELMORA_REQUIRE_GUI();
     Mode(2);
     Start(347);
-    setzer->DoCommand(6039, 0);
-    setzer->DoCommand(6065, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(5), 0);
+    setzer->DoCommand(OrgCmd::SetzerDigitRelease(5), 0);
     clock.clock.Advance(200);
-    setzer->DoCommand(6039, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(5), 0);
     EXPECT_TRUE(setzer->IsEntryInProgress());
-    setzer->DoCommand(6065, 0);
-    setzer->DoCommand(6035, 0);
-    setzer->DoCommand(6061, 0);
-    setzer->DoCommand(6036, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigitRelease(5), 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(1), 0);
+    setzer->DoCommand(OrgCmd::SetzerDigitRelease(1), 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(2), 0);
     EXPECT_EQ(setzer->GetNumber(), 499);
-    setzer->DoCommand(6062, 0); // would make 492 if a release always selected
+    setzer->DoCommand(OrgCmd::SetzerDigitRelease(2),
+                      0); // would make 492 if a release always selected
     EXPECT_EQ(setzer->GetNumber(), 499);
 
     // A second press after 300 ms arms a new hold instead.
     clock.clock.Advance(1000);
-    setzer->DoCommand(6036, 0);
-    setzer->DoCommand(6062, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(2), 0);
+    setzer->DoCommand(OrgCmd::SetzerDigitRelease(2), 0);
     clock.clock.Advance(301);
-    setzer->DoCommand(6036, 0);
+    setzer->DoCommand(OrgCmd::SetzerDigit(2), 0);
     EXPECT_FALSE(setzer->IsEntryInProgress());
 }
 
@@ -476,7 +479,7 @@ TEST_F(SetzerGui, SendsTheNumberAsAControllerPair)
     EXPECT_TRUE(midi.Shorts().empty());
 
     midi.SetDevices(1);
-    setzer->DoCommand(6035, 0); // an entry runs
+    setzer->DoCommand(OrgCmd::SetzerDigit(1), 0); // an entry runs
     EXPECT_TRUE(midi.Shorts().empty());
 }
 
@@ -515,7 +518,8 @@ TEST_F(SetzerGui, BlockDisplayAndLcd)
     EXPECT_EQ(window.cell(0).first, "B");
     EXPECT_EQ(window.cell(1).first, "-");
     EXPECT_EQ(window.cell(2).first, "4");
-    setzer->DoCommand(6034, 0); // digit 0: the block letter of the previous number
+    setzer->DoCommand(OrgCmd::SetzerDigitFirst,
+                      0); // digit 0: the block letter of the previous number
     EXPECT_EQ(setzer->GetFieldLabel(0), " B ");
     EXPECT_EQ(setzer->GetFieldLabel(2), " 0 ");
     EXPECT_EQ(midi.LcdNumbers(), (std::vector<int>{12, 0}));
@@ -528,7 +532,8 @@ TEST_F(SetzerGui, DoubleClickOpensOrCentresTheWindow)
     combination_doubles::RecordingFrame frame(log);
     wxMouseEvent click(wxEVT_LEFT_DCLICK);
     setzer->OnDoubleClick(click);
-    EXPECT_EQ(log, (combination_doubles::CallLog{"Post(6032)"}));
+    EXPECT_EQ(log,
+              (combination_doubles::CallLog{"Post(" + std::to_string(OrgCmd::SetzerPanel) + ")"}));
     OpenSetzerWindow window(setzer);
     SetzerFrame* open = GetSetzerFrame();
     setzer->OnDoubleClick(click);

@@ -5,6 +5,7 @@
 #include "model/ConsolePanelLink.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
+#include "foundation/OrgCommandIds.h"
 #include "model/OrgStop.h"
 #include "support/TestGui.h"
 
@@ -239,16 +240,15 @@ TEST_F(ExPanelMouseGui, RightClicksOpenTheirMenusAndCommandsAct)
     ASSERT_EQ(console->popups.size(), 2u);
     EXPECT_GE(console->popups[0].size(), 2u); // the control's own menu: MIDI, shortcut, ...
     EXPECT_EQ(console->popupWindows[0], panel);
-    EXPECT_EQ(console->popups[1], (std::vector<int>{ExFrame::MenuOriginalSize,
-                                                    ExFrame::MenuFitToScreen}));
+    EXPECT_EQ(console->popups[1], (std::vector<int>{OrgCmd::ZoomOriginal, OrgCmd::ZoomFit}));
     EXPECT_EQ(console->popupWindows[1], panel);
 
     // The zoom commands act on a plain panel.
     frame->SetSize(100, 50, 900, 600);
-    wxCommandEvent fit(wxEVT_MENU, ExFrame::MenuFitToScreen);
+    wxCommandEvent fit(wxEVT_MENU, OrgCmd::ZoomFit);
     frame->GetEventHandler()->ProcessEvent(fit);
     EXPECT_NE(frame->GetSize(), wxSize(900, 600));
-    wxCommandEvent original(wxEVT_MENU, ExFrame::MenuOriginalSize);
+    wxCommandEvent original(wxEVT_MENU, OrgCmd::ZoomOriginal);
     frame->GetEventHandler()->ProcessEvent(original);
     EXPECT_EQ(frame->GetSize(), wxSize(900, 600));
     EXPECT_TRUE(console->commands.empty());
@@ -259,10 +259,10 @@ TEST_F(ExPanelMouseGui, RightClicksOpenTheirMenusAndCommandsAct)
     Send(wxEVT_RIGHT_DOWN, 500, 400, false);
     ASSERT_EQ(console->popups.size(), 3u);
     ASSERT_EQ(console->popups[2].size(), 9u);
-    EXPECT_EQ(console->popups[2].back(), 5006);
-    wxCommandEvent command(wxEVT_MENU, 6075);
+    EXPECT_EQ(console->popups[2].back(), OrgCmd::Exit);
+    wxCommandEvent command(wxEVT_MENU, OrgCmd::CouplerSettings);
     frame->GetEventHandler()->ProcessEvent(command);
-    EXPECT_EQ(console->commands, std::vector<int>{6075});
+    EXPECT_EQ(console->commands, std::vector<int>{OrgCmd::CouplerSettings});
 }
 
 TEST_F(ExPanelMouseGui, MovingAwayFromTheStoredPlaceMarksTheSettings)

@@ -8,6 +8,7 @@
 #include "sound/OrgEventReceivers.h"
 #include "model/OrgFrameLink.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgStop.h"
@@ -146,7 +147,7 @@ TEST_F(MetersGuiJackThreads, TransposeGoesOutOnlyOnItsChannel)
 {
     OrgMidi& manager = StartManager();
     ASSERT_EQ(manager.OpenOutputCount(), 1);
-    auto* meter = new OrgTransMeter(frame, 7306, 0);
+    auto* meter = new OrgTransMeter(frame, OrgCmd::TransposeMeter, 0);
     const struct {
         int channel, value;
         std::vector<Bytes> sent;
@@ -219,7 +220,7 @@ TEST_F(MetersGuiJackThreads, AutoTuningDrawsTheStopAndPlaysTheNoteThenEndsBoth)
     FineTuneLink link;
     SetOrgFrameLink(&link);
 
-    auto* meter = new OrgTransMeter(frame, 7307, 1);
+    auto* meter = new OrgTransMeter(frame, OrgCmd::FineTuneMeter, 1);
     meter->ScheduleAutoTune();
     for (int i = 0; i < 100 + 2 * 10 + 5; ++i)
         meter->Tick();

@@ -3,6 +3,7 @@
 // reading of the counters and flags while other threads write them.
 #include "console/MidiMeter.h"
 
+#include "foundation/OrgCommandIds.h"
 #include "model/OrgFrameLink.h"
 #include "foundation/OrgConfig.h"
 #include "support/TestGui.h"
@@ -208,7 +209,7 @@ TEST_F(MidiMeterGui, StylesAreStoredAndChosenFromItsMenu)
     EXPECT_EQ(meter->GetStyle(), 2);
     choose(MidiMeter::MenuLog);
     choose(MidiMeter::MenuSetup);
-    EXPECT_EQ(link.posted, (std::vector<int>{6078, 7286}));
+    EXPECT_EQ(link.posted, (std::vector<int>{OrgCmd::MidiLog, OrgCmd::MidiSettings}));
 }
 
 TEST_F(MidiMeterGui, PaintsEachSideWhereItsStyleWantsIt)

@@ -7,6 +7,7 @@
 
 #include "model/OrgFrameLink.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgStop.h"
 #include "sound/OrgSound.h"
@@ -136,7 +137,7 @@ protected:
         SetAutoTuneInputFactory([this] { return std::make_unique<ScriptedInput>(script); });
         SetStatusLineListener(&log);
         frame = new wxFrame(nullptr, wxID_ANY, "Tuning");
-        meter = new OrgTransMeter(frame, 7307, 1);
+        meter = new OrgTransMeter(frame, OrgCmd::FineTuneMeter, 1);
         link.meter = meter;
         SetOrgFrameLink(&link);
     }

@@ -10,6 +10,7 @@
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgEnclosure.h"
 #include "sound/OrgSound.h"
@@ -58,9 +59,9 @@ TEST_F(FrameToolbarGui, StripMetersAndSetzerInTheRealFrame)
     theOrgan = organ.get();
     OrgSound engine;
 
-    // Keypad plus (6024) steps the Setzer number.
+    // Keypad plus (OrgCmd::SetzerPlus1) steps the Setzer number.
     frame->SetSetzerNumber(0, false);
-    wxCommandEvent plus(wxEVT_MENU, OrgSetzer::CmdPlus1);
+    wxCommandEvent plus(wxEVT_MENU, OrgCmd::SetzerPlus1);
     frame->ProcessWindowEvent(plus);
     EXPECT_EQ(GetSetzer()->GetNumber(), 1);
 
@@ -84,7 +85,7 @@ TEST_F(FrameToolbarGui, StripMetersAndSetzerInTheRealFrame)
     frame->CreateEnclosureMeters();
     auto* swell = dynamic_cast<OrgMeter*>(frame->GetEnclosureMeter(0));
     ASSERT_NE(swell, nullptr);
-    EXPECT_EQ(swell->GetId(), 7310);
+    EXPECT_EQ(swell->GetId(), OrgCmd::EnclosureMeterFirst);
     EXPECT_EQ(swell->GetPosition().x, toolbar->fixedEndX);
     EXPECT_EQ(swell->GetValue(), 32);
 

@@ -7,6 +7,7 @@
 #include "console/OrgMeterImages.h"
 #include "console/OrgMousePosition.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "sound/OrgSound.h"
 #include "support/RecordingReceiver.h"
 #include "support/TestGui.h"
@@ -37,7 +38,7 @@ protected:
         delete frame;
         theOrgan = nullptr;
     }
-    OrgMeter* Make(int kind, int id = 7308)
+    OrgMeter* Make(int kind, int id = OrgCmd::CrescendoMeter)
     {
         auto* meter = new OrgMeter(frame, id, kind);
         meter->SetSize(0, 0, meter->GetSize().x, meter->GetSize().y);
@@ -94,7 +95,7 @@ protected:
 TEST_F(MeterGui, ValuesMapAndClamp)
 {
     PELMORA_REQUIRE_GUI();
-    OrgMeter* meter = Make(OrgMeter::Enclosure, 7310);
+    OrgMeter* meter = Make(OrgMeter::Enclosure, OrgCmd::EnclosureMeterFirst);
     struct Case {
         bool inverted;
         int midi;
@@ -183,7 +184,7 @@ TEST_F(MeterGui, VolumeButtonRepeatsAndShowsTheNumber)
 {
     PELMORA_REQUIRE_GUI();
     OrgSound engine;
-    OrgMeter* meter = Make(OrgMeter::Volume, 7309);
+    OrgMeter* meter = Make(OrgMeter::Volume, OrgCmd::VolumeMeter);
     meter->SetMaximum(33);
     const wxPoint upper = meter->ClientToScreen(wxPoint(5, 5));
     SetOrgMousePositionSource([upper] { return upper; });
@@ -235,7 +236,7 @@ TEST_F(MeterGui, VolumeButtonRepeatsAndShowsTheNumber)
 TEST_F(MeterGui, EnclosureArrowReversesAndPosts)
 {
     PELMORA_REQUIRE_GUI();
-    OrgMeter* meter = Make(OrgMeter::Enclosure, 7312);
+    OrgMeter* meter = Make(OrgMeter::Enclosure, OrgCmd::EnclosureMeter(2));
     meter->SetLabel("3.");
     const int W = meter->GetSize().x;
     ASSERT_GT(W, 80);
@@ -246,7 +247,7 @@ TEST_F(MeterGui, EnclosureArrowReversesAndPosts)
     EXPECT_EQ(meter->GetValue(), 17);
     auto posted = Posted(EVT_ORG_ENCLOSURE_REVERSE);
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].id, 7312);
+    EXPECT_EQ(posted[0].id, OrgCmd::EnclosureMeter(2));
     EXPECT_EQ(posted[0].value, 1); // the new direction
 
     // A double click comes as a press and a double-click event: two flips.
@@ -274,7 +275,7 @@ TEST_F(MeterGui, OneTimerForAllMetersGoesWithTheLast)
     EXPECT_TRUE(timer->IsRunning());
     EXPECT_EQ(timer->GetInterval(), 50);
     EXPECT_TRUE(meter_images::Images().pointerUp.IsOk());
-    OrgMeter* second = Make(OrgMeter::Enclosure, 7310);
+    OrgMeter* second = Make(OrgMeter::Enclosure, OrgCmd::EnclosureMeterFirst);
     EXPECT_EQ(OrgMeterBase::Timer(), timer);
     EXPECT_EQ(OrgMeterBase::First(), second);
 

@@ -3,8 +3,9 @@
 // overload lamps and where Enter sends the focus.
 #include "console/OrgOldMeter.h"
 
-#include "model/OrgFrameLink.h"
 #include "console/wxGaugeAudio.h"
+#include "foundation/OrgCommandIds.h"
+#include "model/OrgFrameLink.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"
@@ -44,9 +45,9 @@ protected:
         main->Show();
         SetOrgFrameLink(main);
         dialog = new wxDialog(main, wxID_ANY, "Audio", wxPoint(50, 50), wxSize(400, 200));
-        volume = new OrgOldMeter(dialog, 7300, OrgOldMeter::Volume);
+        volume = new OrgOldMeter(dialog, OrgCmd::VolumeControl, OrgOldMeter::Volume);
         volume->SetPosition(wxPoint(10, 10));
-        polyphony = new OrgOldMeter(dialog, 7303, OrgOldMeter::Polyphony);
+        polyphony = new OrgOldMeter(dialog, OrgCmd::PolyphonyControl, OrgOldMeter::Polyphony);
         polyphony->SetPosition(wxPoint(10, 60));
         dialog->Show();
         PumpEventsUntil([] { return false; }, 200);
@@ -101,11 +102,11 @@ protected:
 
 TEST_F(OldMeterInputGui, HasItsFieldsAndGaugesUnderTheirIds)
 {
-    EXPECT_EQ(volume->GetSpin()->GetId(), 7300);
-    EXPECT_EQ(volume->GetGauge(0)->GetId(), 7301);
-    EXPECT_EQ(volume->GetGauge(1)->GetId(), 7302);
-    EXPECT_EQ(polyphony->GetSpin()->GetId(), 7303);
-    EXPECT_EQ(polyphony->GetGauge(0)->GetId(), 7304);
+    EXPECT_EQ(volume->GetSpin()->GetId(), OrgCmd::VolumeControl);
+    EXPECT_EQ(volume->GetGauge(0)->GetId(), OrgCmd::VolumeControl + 1);
+    EXPECT_EQ(volume->GetGauge(1)->GetId(), OrgCmd::VolumeControl + 2);
+    EXPECT_EQ(polyphony->GetSpin()->GetId(), OrgCmd::PolyphonyControl);
+    EXPECT_EQ(polyphony->GetGauge(0)->GetId(), OrgCmd::PolyphonyControl + 1);
     EXPECT_EQ(polyphony->GetGauge(1), nullptr);
     EXPECT_EQ(volume->GetValue(), 50);
     EXPECT_EQ(polyphony->GetValue(), 1000);

@@ -12,6 +12,7 @@
 #include "console/OrgMousePosition.h"
 #include "files/OrgStatusLine.h"
 #include "console/PelmorPanel.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
@@ -38,9 +39,10 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "Toolbar");
         auto* bar = new wxMenuBar;
         auto* menu = new wxMenu;
-        menu->Append(6000, "Open");
-        menu->Append(6283, "Panic");
-        for (int id : {6076, 6077, 6282, 6022})
+        menu->Append(OrgCmd::Open, "Open");
+        menu->Append(OrgCmd::Panic, "Panic");
+        for (int id :
+             {OrgCmd::BassCoupler, OrgCmd::DiscantCoupler, OrgCmd::Record, OrgCmd::SetzerSet})
             menu->AppendCheckItem(id, wxString::Format("Check %d", id));
         bar->Append(menu, "Test");
         frame->SetMenuBar(bar);
@@ -51,7 +53,7 @@ protected:
                 e.Enable(true);
                 e.Check(checked.count(e.GetId()) > 0);
             },
-            5999, 9330);
+            OrgCmd::FirstId, OrgCmd::LastId);
         panel = new PelmorPanel(frame);
         frame->SetClientSize(600, 300);
         panel->LayoutInFrame();
@@ -189,7 +191,7 @@ TEST_F(ToolbarGui, ButtonRunsItsCommandOnlyWhenReleasedOverIt)
 {
     PELMORA_REQUIRE_GUI();
     Build();
-    TBButton* panic = Button(6283);
+    TBButton* panic = Button(OrgCmd::Panic);
     ASSERT_NE(panic, nullptr);
     // Pressed, dragged off and released outside: nothing.
     Mouse(panic, wxEVT_ENTER_WINDOW, false);
@@ -204,7 +206,7 @@ TEST_F(ToolbarGui, ButtonRunsItsCommandOnlyWhenReleasedOverIt)
     Mouse(panic, wxEVT_LEAVE_WINDOW, true);
     Mouse(panic, wxEVT_ENTER_WINDOW, true);
     Mouse(panic, wxEVT_LEFT_UP, false);
-    EXPECT_EQ(commands, std::vector<int>{6283});
+    EXPECT_EQ(commands, std::vector<int>{OrgCmd::Panic});
     EXPECT_FALSE(panic->pressed);
 }
 
@@ -212,14 +214,15 @@ TEST_F(ToolbarGui, CheckItemsLightTheirButtons)
 {
     PELMORA_REQUIRE_GUI();
     Build();
-    const int ids[] = {6000, 6076, 6077, 6282, 6283, 6022};
+    const int ids[] = {OrgCmd::Open,   OrgCmd::BassCoupler, OrgCmd::DiscantCoupler,
+                       OrgCmd::Record, OrgCmd::Panic,       OrgCmd::SetzerSet};
     for (int id : ids)
         checked.insert(id);
     for (int id : ids) {
         TBButton* b = Button(id);
         ASSERT_NE(b, nullptr) << id;
         b->Enable(true);
-        const bool checkItem = id != 6000 && id != 6283;
+        const bool checkItem = id != OrgCmd::Open && id != OrgCmd::Panic;
         EXPECT_EQ(b->IsLit(), checkItem) << id;
     }
     checked.clear();
@@ -233,7 +236,7 @@ TEST_F(ToolbarGui, ButtonFaces)
 {
     PELMORA_REQUIRE_GUI();
     Build();
-    TBButton* b = Button(6282);
+    TBButton* b = Button(OrgCmd::Record);
     ASSERT_NE(b, nullptr);
     const wxImage& picture = b->GetImage();
     const int ox = (28 - picture.GetWidth()) / 2;
@@ -274,7 +277,7 @@ TEST_F(ToolbarGui, ButtonFaces)
     b->pressed = false;
 
     // Lit: the same look without the mouse.
-    checked.insert(6282);
+    checked.insert(OrgCmd::Record);
     b->Enable(true);
     ASSERT_TRUE(b->IsLit());
     image = Painted(*b);

@@ -6,6 +6,7 @@
 #include "console/FrameDialogs.h"
 #include "model/OrgFrameLink.h"
 #include "console/OrgMousePosition.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
@@ -68,7 +69,8 @@ protected:
     }
     OrgTransMeter* Make(int fine)
     {
-        auto* meter = new OrgTransMeter(frame, fine != 0 ? 7307 : 7306, fine);
+        auto* meter = new OrgTransMeter(
+            frame, fine != 0 ? OrgCmd::FineTuneMeter : OrgCmd::TransposeMeter, fine);
         meter->SetPosition(wxPoint(0, 0));
         if (fine != 0)
             link.meter = meter;

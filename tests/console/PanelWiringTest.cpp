@@ -9,6 +9,7 @@
 #include "console/ExFrameList.h"
 #include "console/PelmorPanel.h"
 #include "console/SubFrame.h"
+#include "foundation/OrgCommandIds.h"
 #include "model/OrgCoupler.h"
 #include "support/EventPump.h"
 #include "support/TestGui.h"
@@ -125,10 +126,10 @@ TEST_F(PanelWiringGui, EventsReachTheirHandlers)
              button->GetEventHandler()->ProcessEvent(press);
          },
          [&] { EXPECT_TRUE(organ.Manuals[1].couplers[1]->IsOnBit()); }},
-        {"key down in the coupler window plays",
-         [&] { Key(couplers, wxEVT_KEY_DOWN, WXK_F1); }, [&] { EXPECT_EQ(HeldKeys(), 1); }},
-        {"key up in the coupler window releases",
-         [&] { Key(couplers, wxEVT_KEY_UP, WXK_F1); }, [&] { EXPECT_EQ(HeldKeys(), 0); }},
+        {"key down in the coupler window plays", [&] { Key(couplers, wxEVT_KEY_DOWN, WXK_F1); },
+         [&] { EXPECT_EQ(HeldKeys(), 1); }},
+        {"key up in the coupler window releases", [&] { Key(couplers, wxEVT_KEY_UP, WXK_F1); },
+         [&] { EXPECT_EQ(HeldKeys(), 0); }},
         {"a vetoable close hides the plain panel",
          [&] {
              plain->Show();
@@ -140,32 +141,32 @@ TEST_F(PanelWiringGui, EventsReachTheirHandlers)
              EXPECT_TRUE(organ.SettingsModified);
              EXPECT_EQ(organ.Panels.Count(), 2);
          }},
-        {"7323 fits the plain panel to the screen",
+        {"Fit to screen fits the plain panel to the screen",
          [&] {
              plain->SetSize(100, 50, 900, 600);
-             Command(plain, 7323);
+             Command(plain, OrgCmd::ZoomFit);
          },
          [&] {
              EXPECT_NE(plain->GetSize(), wxSize(900, 600));
              EXPECT_TRUE(screen.Contains(plain->GetRect()));
          }},
-        {"7322 gives it its picture's size",
-         [&] { Command(plain, 7322); }, [&] { EXPECT_EQ(plain->GetSize(), wxSize(900, 600)); }},
-        {"6024 on the plain panel is ignored",
+        {"Original size gives it its picture's size", [&] { Command(plain, OrgCmd::ZoomOriginal); },
+         [&] { EXPECT_EQ(plain->GetSize(), wxSize(900, 600)); }},
+        {"Setzer +1 on the plain panel is ignored",
          [&] {
              atFrame.clear();
-             Command(plain, 6024);
+             Command(plain, OrgCmd::SetzerPlus1);
          },
          [&] { EXPECT_TRUE(atFrame.empty()); }},
-        {"6024 on the skin panel steps the Setzer through the main frame",
+        {"Setzer +1 on the skin panel steps the Setzer through the main frame",
          [&] {
              atFrame.clear();
              ASSERT_NE(GetSetzer(), nullptr);
              GetSetzer()->SetNumber(3, true);
-             Command(skin, 6024);
+             Command(skin, OrgCmd::SetzerPlus1);
          },
          [&] {
-             EXPECT_EQ(atFrame, std::vector<int>{6024});
+             EXPECT_EQ(atFrame, std::vector<int>{OrgCmd::SetzerPlus1});
              EXPECT_EQ(GetSetzer()->GetNumber(), 4);
          }},
         {"1000 to 1005 reach the panel",

@@ -9,6 +9,7 @@
 #include "console/ConsoleNeighbourSeam.h"
 #include "console/KeyboardDrawing.h"
 #include "files/DispoEdSeam.h"
+#include "foundation/OrgCommandIds.h"
 #include "model/OrgRedrawSink.h"
 #include "platform/GtkKeys.h"
 #include "sound/OrgSound.h"
@@ -310,12 +311,15 @@ TEST_F(PanelInputGui, CommandKeysAndShortcutLetters)
     Key(wxEVT_KEY_DOWN, WXK_NUMPAD_ADD);
     Key(wxEVT_KEY_DOWN, WXK_NUMPAD_SUBTRACT);
     Key(wxEVT_KEY_DOWN, WXK_BACK, false, false, true); // Alt: nothing
-    EXPECT_EQ(commands, (std::vector<int>{6052, 6283, 6034, 6043, 6022, 6024, 6027}));
+    EXPECT_EQ(commands,
+              (std::vector<int>{OrgCmd::SetzerDeleteDigit, OrgCmd::Panic, OrgCmd::SetzerDigitFirst,
+                                OrgCmd::SetzerDigitLast, OrgCmd::SetzerSet, OrgCmd::SetzerPlus1,
+                                OrgCmd::SetzerMinus1}));
     // Also without an organ.
     console.reset();
     panel->RebuildConsole();
     Key(wxEVT_KEY_DOWN, WXK_NUMPAD5);
-    EXPECT_EQ(commands.back(), 6039);
+    EXPECT_EQ(commands.back(), OrgCmd::SetzerDigit(5));
 }
 
 TEST_F(PanelInputGui, ShortcutLettersOperateMatchingControlsShownOrNot)

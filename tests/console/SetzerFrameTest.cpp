@@ -1,5 +1,6 @@
 #include "combination/OrgSetzer.h"
 #include "console/SetzerFrame.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "support/EventPump.h"
@@ -36,9 +37,10 @@ TEST(SetzerCells, ClickCommandByCellAndHalf)
         int x, y, command;
     };
     // A control 302 x 100: off 1, cells of 100 pixels.
-    for (const Case& c : {Case{1, 10, 6026}, Case{100, 60, 6029}, Case{101, 49, 6025},
-                          Case{200, 50, 6028}, Case{201, 0, 6024}, Case{301, 99, 6027},
-                          Case{0, 10, 0}}) {
+    for (const Case& c :
+         {Case{1, 10, OrgCmd::SetzerPlus100}, Case{100, 60, OrgCmd::SetzerMinus100},
+          Case{101, 49, OrgCmd::SetzerPlus10}, Case{200, 50, OrgCmd::SetzerMinus10},
+          Case{201, 0, OrgCmd::SetzerPlus1}, Case{301, 99, OrgCmd::SetzerMinus1}, Case{0, 10, 0}}) {
         EXPECT_EQ(SetzerClickCommand(c.x, c.y, 302, 100), c.command) << c.x << "," << c.y;
     }
 }
@@ -94,7 +96,7 @@ protected:
         new OrgConfig; // owned through g_orgConfig, deleted by the global reset
         main = new wxFrame(nullptr, wxID_ANY, "main");
         auto* menu = new wxMenu;
-        for (int id = 6024; id <= 6029; ++id)
+        for (int id = OrgCmd::SetzerPlus1; id <= OrgCmd::SetzerMinus100; ++id)
             menu->Append(id, wxString::Format("step %d", id));
         auto* bar = new wxMenuBar;
         bar->Append(menu, "Setzer");
@@ -231,11 +233,12 @@ TEST_F(SetzerFrameGui, ClicksStepTheNumberAndReturnTheFocus)
     Click(ctrl, 290, 90);   // lower right: -1
     Click(ctrl, 150, 20);   // middle upper: +10
     Click(ctrl, 150, 80, wxEVT_LEFT_DCLICK); // a double click counts again: -10
-    EXPECT_EQ(commands, (std::vector<int>{6026, 6027, 6025, 6028}));
+    EXPECT_EQ(commands, (std::vector<int>{OrgCmd::SetzerPlus100, OrgCmd::SetzerMinus1,
+                                          OrgCmd::SetzerPlus10, OrgCmd::SetzerMinus10}));
     EXPECT_EQ(panel->focused - focusBefore, 4);
 
     // A disabled step item sends nothing; the focus still goes back.
-    main->GetMenuBar()->Enable(6026, false);
+    main->GetMenuBar()->Enable(OrgCmd::SetzerPlus100, false);
     Click(ctrl, 10, 10);
     EXPECT_EQ(commands.size(), 4u);
     EXPECT_EQ(panel->focused - focusBefore, 5);

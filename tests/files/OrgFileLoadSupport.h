@@ -5,6 +5,7 @@
 #include "model/OrgFrameLink.h"
 #include "app/OrgProgressDlg.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "model/OrgStop.h"
 #include "sound/PipeSample.h"
 #include "support/FakeClock.h"
@@ -102,11 +103,11 @@ public:
     ~RecordingFrame() override { SetOrgFrameLink(nullptr); }
     void SetModified(bool, bool) override {}
     void CreateEnclosureMeters() override { ++meterBuilds; }
-    // As the real frame's command 6018 does.
+    // As the real frame's command OrgCmd::CreatePipes does.
     void RunMenuCommand(int id) override
     {
         commands.push_back(id);
-        if (id == OrgFile::WritePipesCommand && theOrgan != nullptr)
+        if (id == OrgCmd::CreatePipes && theOrgan != nullptr)
             theOrgan->WritePipesFile();
     }
     std::vector<int> commands;

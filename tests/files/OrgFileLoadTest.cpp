@@ -4,6 +4,7 @@
 
 #include "files/MakeUserFilePath.h"
 #include "foundation/DispKeyTable.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgDrawstop.h"
@@ -320,7 +321,7 @@ TEST_F(OrganLoadTest, MissingCacheAsksAndYesRunsTheFramesCommandBeforeReturning)
     ASSERT_EQ(TestPrompt().asked.size(), 2u);
     EXPECT_EQ(TestPrompt().asked[0].message, "The .pipes file not exists. Generate?");
     EXPECT_TRUE(TestPrompt().asked[1].message.StartsWith("To ")) << "the cache was written";
-    EXPECT_EQ(frame.commands, (std::vector<int>{6018}));
+    EXPECT_EQ(frame.commands, (std::vector<int>{OrgCmd::CreatePipes}));
     EXPECT_EQ(frame.meterBuilds, 1);
 
     // Cancel: nothing written.

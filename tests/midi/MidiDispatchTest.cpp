@@ -1,6 +1,7 @@
 #include "MidiTestSupport.h"
 
 #include "combination/OrgPiston.h"
+#include "foundation/OrgCommandIds.h"
 #include "midi/MidiDispatch.h"
 #include "model/OrgEnclosure.h"
 
@@ -120,24 +121,26 @@ TEST_F(DispatchTest, SetzerKeysAndFunctions)
     };
     const Case cases[] = {
         {"digit 3 without number input", {{20, 0x9030}}, false, {0x403090, 0x3080},
-         {Setzer(6037), Setzer(6063)}},
+         {Setzer(OrgCmd::SetzerDigit(3)), Setzer(OrgCmd::SetzerDigitRelease(3))}},
         {"digit needs the held number input", {{16, 0x9050}, {20, 0x9030}}, false,
          {0x403090, 0x405090, 0x403090, 0x5080},
-         {Setzer(6037), Setzer(6056)}},
+         {Setzer(OrgCmd::SetzerDigit(3)), Setzer(OrgCmd::SetzerCancelEntry)}},
         {"block needs it too, release sends nothing", {{16, 0x9050}, {39, 0x9031}}, false,
          {0x403190, 0x405090, 0x403190, 0x3180, 0x5080},
-         {Setzer(6045, 0x9031), Setzer(6056)}},
-        {"step without it", {{16, 0x9050}, {33, 0x9032}}, false, {0x403290, 0x3280}, {Setzer(6027)}},
+         {Setzer(OrgCmd::SetzerBlock(1), 0x9031), Setzer(OrgCmd::SetzerCancelEntry)}},
+        {"step without it", {{16, 0x9050}, {33, 0x9032}}, false, {0x403290, 0x3280},
+         {Setzer(OrgCmd::SetzerMinus1)}},
         {"Setzer SET note arms and disarms", {{15, 0x9040}}, false, {0x404090},
          {{EVT_ORG_SETZER_SET, 0, 0}}},
         {"Setzer SET already armed", {{15, 0x9040}}, true, {0x404090, 0x4080},
          {{EVT_ORG_SETZER_SET, 0, 0}}},
         {"Setzer SET program change toggles", {{15, 0xC040}}, true, {0x40C0}, {{EVT_ORG_SETZER_SET, 0, 0}}},
-        {"Prev Setzer on a note: note-on only", {{0, 0x9041}}, false, {0x404190, 0x4180}, {Setzer(6053)}},
+        {"Prev Setzer on a note: note-on only", {{0, 0x9041}}, false, {0x404190, 0x4180},
+         {Setzer(OrgCmd::SetzerPrevious)}},
         {"Next Setzer on a program change", {{1, 0xC007}}, false, {0x07C0, 0x07C0},
-         {Setzer(6054), Setzer(6054)}},
+         {Setzer(OrgCmd::SetzerNext), Setzer(OrgCmd::SetzerNext)}},
         {"keypad key hides the function scan", {{20, 0x9041}, {0, 0x9041}}, false, {0x404190},
-         {Setzer(6037)}},
+         {Setzer(OrgCmd::SetzerDigit(3))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 #include "ControlTestSupport.h"
 #include "EngineTestDoubles.h"
 
+#include "foundation/OrgCommandIds.h"
 #include "model/OrgCrescInhib.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@
 namespace {
 
 using namespace engine_doubles;
-
-constexpr int CrescOutCommand = 6073;
 
 // The frame double plays the Cresc-out handler: invert the flag, then bring
 // the inhibitor to it.
@@ -20,7 +19,7 @@ protected:
         OrganTest::SetUp();
         organ->CrescendoInhibitor = std::make_unique<OrgCrescInhib>();
         frame.onCommand = [this](int id) {
-            if (id != CrescOutCommand)
+            if (id != OrgCmd::CrescOut)
                 return;
             organ->CrescendoOut = !organ->CrescendoOut;
             organ->CrescendoInhibitor->SetState(organ->CrescendoOut);
@@ -34,7 +33,7 @@ protected:
 TEST_F(CrescInhibTest, DrawingPostsOneCrescOutCommandAndTheHandlerAgrees)
 {
     EXPECT_FALSE(Inhibitor().SetState(true));
-    EXPECT_EQ(frame.posted, std::vector<int>{CrescOutCommand});
+    EXPECT_EQ(frame.posted, std::vector<int>{OrgCmd::CrescOut});
     EXPECT_FALSE(organ->CrescendoOut) << "posted, not handled inside SetState";
     frame.Deliver();
     EXPECT_TRUE(organ->CrescendoOut);
@@ -47,7 +46,7 @@ TEST_F(CrescInhibTest, DrawingPostsOneCrescOutCommandAndTheHandlerAgrees)
     EXPECT_FALSE(organ->CrescendoOut);
     EXPECT_FALSE(Inhibitor().IsOnBit());
     EXPECT_TRUE(frame.posted.empty());
-    EXPECT_EQ(frame.handled, (std::vector<int>{CrescOutCommand, CrescOutCommand}));
+    EXPECT_EQ(frame.handled, (std::vector<int>{OrgCmd::CrescOut, OrgCmd::CrescOut}));
 }
 
 TEST_F(CrescInhibTest, StateThatAlreadyMatchesCrescOutPostsNothing)

@@ -14,6 +14,7 @@
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgCoupler.h"
@@ -436,14 +437,14 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     TempDir takes;
     const std::string take = takes.File("take.wav");
     TestPrompt().ChooseFiles({wxString::FromUTF8(take)});
-    frame->ProcessCommand(OrgFrame::CmdRecord);
+    frame->ProcessCommand(OrgCmd::Record);
     ASSERT_NE(engine->wavFile.load(), nullptr);
     const std::vector<Bytes> burst = Burst();
     Play(burst);
     organ.Manuals[2].stops[1]->Push();
     FrameMeters().volume->SetVolume(150);
     PumpEventsUntil([] { return false; }, 300);
-    frame->ProcessCommand(OrgFrame::CmdRecord);
+    frame->ProcessCommand(OrgCmd::Record);
     ASSERT_TRUE(PumpEventsUntil([&] { return engine->wavFile.load() == nullptr; }, 5000));
 
     // Everything that reached the program went on, in order: to the GUI

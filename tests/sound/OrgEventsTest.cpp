@@ -4,6 +4,7 @@
 #include "sound/OrgEventReceivers.h"
 #include "sound/OrgEvents.h"
 #include "combination/CombinationTestSupport.h"
+#include "foundation/OrgCommandIds.h"
 #include "model/OrgEnclosure.h"
 #include "support/RecordingReceiver.h"
 
@@ -49,11 +50,16 @@ TEST(OrgEvents, StaticTableEntriesMatchTheirIdsOnly)
         int id;
         bool handled;
     } cases[] = {
-        {EVT_ORG_OPEN_FILE, 0, true},          {EVT_ORG_OPEN_FILE, 1, false},
-        {EVT_ORG_MIDI_INPUT, 0, true},         {EVT_ORG_MIDI_INPUT, 1, false},
-        {EVT_ORG_ENCLOSURE_REVERSE, 7310, true}, {EVT_ORG_ENCLOSURE_REVERSE, 7315, true},
-        {EVT_ORG_ENCLOSURE_REVERSE, 7309, false}, {EVT_ORG_ENCLOSURE_REVERSE, 7316, false},
-        {EVT_ORG_ENCLOSURE_REVERSE, 0, false}, {EVT_ORG_SPARE, 0, false},
+        {EVT_ORG_OPEN_FILE, 0, true},
+        {EVT_ORG_OPEN_FILE, 1, false},
+        {EVT_ORG_MIDI_INPUT, 0, true},
+        {EVT_ORG_MIDI_INPUT, 1, false},
+        {EVT_ORG_ENCLOSURE_REVERSE, OrgCmd::EnclosureMeterFirst, true},
+        {EVT_ORG_ENCLOSURE_REVERSE, OrgCmd::EnclosureMeterLast, true},
+        {EVT_ORG_ENCLOSURE_REVERSE, OrgCmd::EnclosureMeterFirst - 1, false},
+        {EVT_ORG_ENCLOSURE_REVERSE, OrgCmd::EnclosureMeterLast + 1, false},
+        {EVT_ORG_ENCLOSURE_REVERSE, 0, false},
+        {EVT_ORG_SPARE, 0, false},
     };
     for (const auto& c : cases) {
         RecordingReceiver receiver;
@@ -91,7 +97,7 @@ TEST(OrgEventReceivers, QueuedEventsRunLaterAtTheirReceiverWithTheirPayload)
     open.SetString("/organs/demo.disp");
     EXPECT_TRUE(PostOrgEvent(OrgEventTarget::MainFrame, open));
     wxCommandEvent setzer(EVT_ORG_SETZER_SELECT);
-    setzer.SetInt(6010);
+    setzer.SetInt(OrgCmd::SetzerPlus10);
     setzer.SetExtraLong(-3);
     EXPECT_TRUE(PostOrgEvent(OrgEventTarget::MainFrame, setzer));
     EXPECT_TRUE(PostAudioLevels(0x210A0B));
@@ -102,7 +108,7 @@ TEST(OrgEventReceivers, QueuedEventsRunLaterAtTheirReceiverWithTheirPayload)
     ASSERT_EQ(frame.calls.size(), 3u);
     EXPECT_EQ(frame.calls[0].type, EVT_ORG_OPEN_FILE);
     EXPECT_EQ(frame.calls[0].text, "/organs/demo.disp");
-    EXPECT_EQ(frame.calls[1].value, 6010);
+    EXPECT_EQ(frame.calls[1].value, OrgCmd::SetzerPlus10);
     EXPECT_EQ(frame.calls[1].extra, -3);
     EXPECT_EQ(frame.calls[2].type, EVT_ORG_AUDIO_LEVELS);
     EXPECT_EQ(frame.calls[2].value, 0x210A0B);

@@ -2,6 +2,8 @@
 // own, built before or after the event types alike.
 #include "support/RecordingReceiver.h"
 
+#include "foundation/OrgCommandIds.h"
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(RecordingReceiver, wxEvtHandler)
     ORG_EVENT(EVT_ORG_DRAWSTOP_CHANGED, RecordingReceiver::OnEvent)
@@ -15,7 +17,7 @@ wxBEGIN_EVENT_TABLE(RecordingReceiver, wxEvtHandler)
     ORG_EVENT(EVT_ORG_SETZER_SET, RecordingReceiver::OnEvent)
     ORG_EVENT(EVT_ORG_CRESCENDO_CHANGED, RecordingReceiver::OnEvent)
     ORG_EVENT(EVT_ORG_CRESCENDO_APPLY, RecordingReceiver::OnEvent)
-    EVT_COMMAND_RANGE(OrgEnclosureMeterFirstId, OrgEnclosureMeterLastId, EVT_ORG_ENCLOSURE_REVERSE,
+    EVT_COMMAND_RANGE(OrgCmd::EnclosureMeterFirst, OrgCmd::EnclosureMeterLast, EVT_ORG_ENCLOSURE_REVERSE,
                       RecordingReceiver::OnEvent)
     ORG_EVENT(EVT_ORG_MAIN_VOLUME, RecordingReceiver::OnEvent)
     ORG_EVENT(EVT_ORG_ERROR, RecordingReceiver::OnEvent)

@@ -17,6 +17,7 @@
 #include "app/OrgProgressDlg.h"
 #include "app/wxSplashScreenModal.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgPrompt.h"
 
 #include <wx/dialog.h>
@@ -155,8 +156,8 @@ private:
                 OrgProgressDlg::Active() != nullptr)
                 return;
             step_ = 1;
-            for (int command : {7299, static_cast<int>(OrgFrame::CmdMidiLog), 6032,
-                                static_cast<int>(OrgFrame::CmdCouplerSettings), 7317})
+            for (int command : {OrgCmd::WaveDump, OrgCmd::MidiLog, OrgCmd::SetzerPanel,
+                                OrgCmd::CouplerSettings, OrgCmd::ViewDivided})
                 frame->RunMenuCommand(command);
             return;
         }
@@ -170,7 +171,7 @@ private:
                 ++count;
             }
             Print(wxString::Format("windows %d", count));
-            frame->RunMenuCommand(OrgFrame::CmdExit);
+            frame->RunMenuCommand(OrgCmd::Exit);
         }
     }
 
