@@ -4,17 +4,20 @@
 #include "combination/CrescendoDlg.h"
 #include "combination/SetzerDlg.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "sound/WavDump.h"
 
 #include <wx/defs.h>
 
 namespace {
 
-FrameDialogs defaultDialogs;
-FrameDialogs* installed = nullptr;
+FrameDialogs& DefaultDialogs()
+{
+    static FrameDialogs dialogs;
+    return dialogs;
+}
 
-const OrgResetHook resetFrameDialogs([] { installed = nullptr; });
+OrgReplaceable<FrameDialogs*> dialogs_(DefaultDialogs);
 
 } // namespace
 
@@ -78,10 +81,10 @@ void FrameDialogs::ShowWaveDump()
 
 FrameDialogs& GetFrameDialogs()
 {
-    return installed != nullptr ? *installed : defaultDialogs;
+    return dialogs_.Get();
 }
 
-void SetFrameDialogs(FrameDialogs* dialogs)
+FrameDialogs* SetFrameDialogs(FrameDialogs* dialogs)
 {
-    installed = dialogs;
+    return dialogs_.Set(dialogs);
 }

@@ -49,4 +49,4 @@ public:
 // The implementation in force; never null.
 FrameDialogs& GetFrameDialogs();
 // Installs `dialogs` (not owned); nullptr restores the default.
-void SetFrameDialogs(FrameDialogs* dialogs);
+FrameDialogs* SetFrameDialogs(FrameDialogs* dialogs);

@@ -4,7 +4,7 @@
 #include "audio/AudioChecker.h"
 #include "console/OrgFrameMeters.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "midi/MidiLcd.h"
 #include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"
@@ -49,12 +49,11 @@ OrgAppHooks Defaults()
     return hooks;
 }
 
-OrgAppHooks hooks = Defaults();
-const OrgResetHook resetHooks([] { hooks = Defaults(); });
+OrgReplaceable<OrgAppHooks> hooks_(Defaults());
 
 } // namespace
 
 OrgAppHooks& AppHooks()
 {
-    return hooks;
+    return hooks_.Get();
 }

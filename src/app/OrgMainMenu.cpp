@@ -3,7 +3,7 @@
 #include "console/ExFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -14,13 +14,7 @@
 
 namespace {
 
-TuningNamesSource& TuningNames()
-{
-    static TuningNamesSource source;
-    return source;
-}
-
-const OrgResetHook resetTuningNames([] { TuningNames() = nullptr; });
+OrgReplaceable<TuningNamesSource> tuningNames_;
 
 enum class Kind { Normal, Check, Separator };
 
@@ -85,9 +79,9 @@ wxString MenuDataText(const wxString& text)
     return doubled;
 }
 
-void SetTuningNamesSource(TuningNamesSource source)
+TuningNamesSource SetTuningNamesSource(TuningNamesSource source)
 {
-    TuningNames() = std::move(source);
+    return tuningNames_.Set(std::move(source));
 }
 
 void AppendZoomItems(wxMenu* menu)
@@ -267,7 +261,8 @@ void OrgMainMenu::UpdateTuningMenu()
 {
     if (tunings_ == nullptr)
         return;
-    std::vector<wxString> names = TuningNames() ? TuningNames()() : std::vector<wxString>();
+    const TuningNamesSource& source = tuningNames_.Get();
+    std::vector<wxString> names = source ? source() : std::vector<wxString>();
     if (names.empty())
         names.push_back(_("Equal"));
     const int count = std::min<int>(static_cast<int>(names.size()), TuningBlock);

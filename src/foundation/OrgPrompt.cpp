@@ -1,14 +1,12 @@
 #include "foundation/OrgPrompt.h"
 
 #include "foundation/CheckQuestionDlg.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 // After msgdlg.h, which declares its base.
 #include <wx/generic/msgdlgg.h>
-
-#include <utility>
 
 namespace {
 
@@ -57,10 +55,13 @@ public:
     }
 };
 
-WxPrompt realPrompt;
-OrgPrompt* currentPrompt = nullptr;
+OrgPrompt& RealPrompt()
+{
+    static WxPrompt real;
+    return real;
+}
 
-const OrgResetHook resetPrompt([] { currentPrompt = nullptr; });
+OrgReplaceable<OrgPrompt*> prompt_(RealPrompt);
 
 } // namespace
 
@@ -71,12 +72,12 @@ wxString OrgPrompt::ChooseOpenFile(const wxString&, const wxString&, const wxStr
 
 OrgPrompt& GetPrompt()
 {
-    return currentPrompt ? *currentPrompt : realPrompt;
+    return prompt_.Get();
 }
 
 OrgPrompt* SetPrompt(OrgPrompt* prompt)
 {
-    return std::exchange(currentPrompt, prompt);
+    return prompt_.Set(prompt);
 }
 
 wxString OrgPrompt::ChooseSaveFile(const wxString&, const wxString&, const wxString&, wxWindow*)

@@ -3,7 +3,7 @@
 #include "combination/OrgCombinationHooks.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "sound/RenderBlock.h"
@@ -22,8 +22,13 @@ OrgSound* theSound = nullptr;
 
 namespace {
 
-SoundDevicesSeam defaultDevices_;
-SoundDevicesSeam* devices_ = nullptr;
+SoundDevicesSeam& DefaultDevices()
+{
+    static SoundDevicesSeam devices;
+    return devices;
+}
+
+OrgReplaceable<SoundDevicesSeam*> devices_(DefaultDevices);
 
 // Read by every port's renderer each block; a lone value each.
 std::atomic<int32_t> fineTuneCents_{0};
@@ -31,26 +36,25 @@ std::atomic<int32_t> fineTunePitchDelta_{0};
 
 const OrgResetHook hook([] {
     theSound = nullptr;
-    devices_ = nullptr;
     fineTuneCents_ = 0;
     fineTunePitchDelta_ = 0;
 });
 
 SoundDevicesSeam& Devices()
 {
-    return devices_ ? *devices_ : defaultDevices_;
+    return devices_.Get();
 }
 
 } // namespace
 
 SoundDevicesSeam* GetSoundDevicesSeam()
 {
-    return devices_;
+    return devices_.Installed();
 }
 
-void SetSoundDevicesSeam(SoundDevicesSeam* devices)
+SoundDevicesSeam* SetSoundDevicesSeam(SoundDevicesSeam* devices)
 {
-    devices_ = devices;
+    return devices_.Set(devices);
 }
 
 SoundPort::SoundPort() : scratch(NewRenderScratch()) {}
