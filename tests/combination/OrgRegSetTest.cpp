@@ -87,7 +87,7 @@ TEST(OrgRegSetRecord, SectionNamesInBothForms)
 TEST(OrgRegSetRecord, KindNoneDoesNothing)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     OrgGeneral general;
     general.Clear();
     general.Operate(0);
@@ -104,7 +104,7 @@ using RegSetTest = CombinationOrgan;
 TEST_F(RegSetTest, OnePressUnderSetStoresIntoOneSetAndPostsOnce)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     SetSetzerSet(true);
     Stop(1, 0).SetState(true);
     Stop(2, 3).SetState(true);
@@ -125,7 +125,7 @@ TEST_F(RegSetTest, OnePressUnderSetStoresIntoOneSetAndPostsOnce)
     EXPECT_EQ(stored.divCouplerMask, 1u);
     EXPECT_FALSE(stored.bassCoupler);
     EXPECT_TRUE(stored.discantCoupler);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Post(6023)"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "PostMenuCommand(6023)"), 1);
     for (int i : {0, 1, 3, 4})
         EXPECT_EQ(General(i).stopMasks[1], 0u) << "general " << i;
     EXPECT_EQ(organ->GeneralMain->stopMasks[1], 0u);
@@ -134,7 +134,7 @@ TEST_F(RegSetTest, OnePressUnderSetStoresIntoOneSetAndPostsOnce)
 TEST_F(RegSetTest, StoredDivisionalHoldsItsOwnDivisionOnly)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     Stop(2, 1).SetState(true);
     Stop(1, 0).SetState(true);
     Coupler(2, 0).SetState(true);
@@ -144,7 +144,7 @@ TEST_F(RegSetTest, StoredDivisionalHoldsItsOwnDivisionOnly)
     EXPECT_EQ(Divisional(2, 0).stopMasks[0], 0b10u);
     EXPECT_EQ(Divisional(2, 0).couplerMasks[0], 0b1u);
     EXPECT_EQ(Divisional(2, 0).tremulantMask, 0b10u);
-    EXPECT_EQ(log, CallLog{"Post(6023)"});
+    EXPECT_EQ(log, CallLog{"PostMenuCommand(6023)"});
 }
 
 // One recall case: `prepare` sets the organ's flags, `target` is the
@@ -254,7 +254,7 @@ TEST_F(RegSetTest, PositionsPastTheMaskWidthAreSkipped)
 TEST_F(RegSetTest, PressingAGeneralKeepsTheHandRegistrationInTheMainGeneral)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     General(3).stopMasks[1] = 0b0110;
     organ->GeneralMain->lit = true;
     Stop(1, 0).SetState(true);
@@ -300,8 +300,8 @@ TEST_F(RegSetTest, WithoutAMainGeneralTheFirstGeneralTakesItsPart)
 TEST_F(RegSetTest, ACurrentGeneralPutsDivisionalLampsOutRedrawingOnlyChanges)
 {
     CallLog log;
-    RecordingFrame frame(log);
-    RecordingSink sink;
+    RecordingFrameLink frame(log);
+    RecordingRedrawSink sink;
     Divisional(1, 0).lit = true;
     General(1).lit = true;
     General(4).combinationNumber = 7;
@@ -310,7 +310,7 @@ TEST_F(RegSetTest, ACurrentGeneralPutsDivisionalLampsOutRedrawingOnlyChanges)
     EXPECT_TRUE(General(4).lit);
     EXPECT_FALSE(General(1).lit);
     std::vector<OrgControl*> expected{&General(1), &General(4), &Divisional(1, 0)};
-    std::vector<OrgControl*> redrawn = sink.buttons;
+    std::vector<OrgControl*> redrawn = sink.Targets(OrgRedrawKind::ButtonChanged);
     std::sort(expected.begin(), expected.end());
     std::sort(redrawn.begin(), redrawn.end());
     EXPECT_EQ(redrawn, expected);
@@ -378,7 +378,7 @@ TEST_F(RegSetTest, DivisionalCouplerRecallsTheSameDivisionalOnCoupledManuals)
 TEST_F(RegSetTest, StoresNeverPropagate)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     organ->DivisionalCouplers[0]->SetState(true);
     organ->DivisionalCouplers[0]->BiDirectionalCoupling = true;
     SetSetzerSet(true);
@@ -388,7 +388,7 @@ TEST_F(RegSetTest, StoresNeverPropagate)
     EXPECT_EQ(Divisional(2, 0).stopMasks[0], 0b1u);
     EXPECT_EQ(Divisional(3, 0).stopMasks[0], 0u);
     EXPECT_EQ(Divisional(1, 0).stopMasks[0], 0u);
-    EXPECT_EQ(log, CallLog{"Post(6023)"});
+    EXPECT_EQ(log, CallLog{"PostMenuCommand(6023)"});
 }
 
 // ---------------------------------------------------------------------------
@@ -433,9 +433,9 @@ using RegSetGui = CombinationOrgan;
 TEST_F(RegSetGui, MenusPopUpThroughThePanel)
 {
     PELMORA_REQUIRE_GUI();
-    RecordingPanel panel;
+    RecordingPanelLink panel;
     Divisional(1, 0).ShowContextMenu(nullptr);
-    EXPECT_EQ(panel.popups, 0);
+    EXPECT_TRUE(panel.popups.empty());
     General(0).ShowContextMenu(nullptr);
     EXPECT_EQ(panel.menuItems.size(), 2u);
     EXPECT_EQ(panel.contextControl, &General(0));
@@ -447,7 +447,7 @@ TEST_F(RegSetGui, MenusPopUpThroughThePanel)
 TEST_F(RegSetTest, OverwriteAsksDefaultNoAndStoresOnYes)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     auto fix = std::make_unique<OrgGeneral>();
     fix->isFix = true;
     organ->FixGenerals.push_back(std::move(fix));

@@ -236,7 +236,7 @@ TEST_F(SetzerGui, NumbersChangeWithoutRecallWhenNoOrganIsLoaded)
 {
     PELMORA_REQUIRE_GUI();
     combination_doubles::CallLog log;
-    combination_doubles::RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     setzer->DoCommand(6024, 0);
     setzer->DoCommand(6030, 0);
     setzer->DoCommand(6031, 0);
@@ -251,7 +251,7 @@ TEST_F(SetzerGui, RecallsTheCombinationOfTheNumber)
 {
     PELMORA_REQUIRE_GUI();
     combination_doubles::CallLog log;
-    combination_doubles::RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     LoadOrgan();
     Mode(0);
     // Number 0 reaches the main registration; stepping down from 0 recalls it again.
@@ -285,7 +285,7 @@ TEST_F(SetzerGui, MainRegistrationGeneralClearFixGeneralsAndPistons)
 {
     PELMORA_REQUIRE_GUI();
     combination_doubles::CallLog log;
-    combination_doubles::RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     LoadOrgan();
     Start(3);
     Stop(1, 1).SetState(true);
@@ -318,12 +318,12 @@ TEST_F(SetzerGui, MainRegistrationGeneralClearFixGeneralsAndPistons)
 
 // The recalled general shows its number by setting it back; the guard keeps
 // that from recalling a second time.
-class EchoingFrame : public combination_doubles::RecordingFrame {
+class EchoingFrame : public RecordingFrameLink {
 public:
-    using RecordingFrame::RecordingFrame;
+    using RecordingFrameLink::RecordingFrameLink;
     void SetSetzerNumber(int number, bool displayOnly) override
     {
-        RecordingFrame::SetSetzerNumber(number, displayOnly);
+        RecordingFrameLink::SetSetzerNumber(number, displayOnly);
         if (OrgSetzer* setzer = GetSetzer())
             setzer->SetNumber(number, false);
     }
@@ -525,10 +525,10 @@ TEST_F(SetzerGui, DoubleClickOpensOrCentresTheWindow)
 {
     PELMORA_REQUIRE_GUI();
     combination_doubles::CallLog log;
-    combination_doubles::RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     wxMouseEvent click(wxEVT_LEFT_DCLICK);
     setzer->OnDoubleClick(click);
-    EXPECT_EQ(log, (combination_doubles::CallLog{"Post(6032)"}));
+    EXPECT_EQ(log, (combination_doubles::CallLog{"PostMenuCommand(6032)"}));
     OpenSetzerWindow window(setzer);
     SetzerFrame* open = GetSetzerFrame();
     setzer->OnDoubleClick(click);

@@ -7,6 +7,7 @@
 #include "console/ExFrameList.h"
 #include "model/OrgStop.h"
 #include "support/TestGui.h"
+#include "support/RecordingFrameLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -267,16 +268,7 @@ TEST_F(ExPanelMouseGui, RightClicksOpenTheirMenusAndCommandsAct)
 
 TEST_F(ExPanelMouseGui, MovingAwayFromTheStoredPlaceMarksTheSettings)
 {
-    struct Recorder : OrgFrameLink {
-        Recorder() { SetOrgFrameLink(this); }
-        ~Recorder() override { SetOrgFrameLink(nullptr); }
-        void SetModified(bool modified, bool saveNow) override
-        {
-            calls.push_back(std::to_string(modified) + std::to_string(saveNow));
-        }
-        void CreateEnclosureMeters() override {}
-        std::vector<std::string> calls;
-    } recorder;
+    RecordingFrameLink recorder;
     frame->storedX = 100;
     frame->storedY = 50;
     auto moveTo = [this](const wxPoint& where) {
@@ -289,7 +281,7 @@ TEST_F(ExPanelMouseGui, MovingAwayFromTheStoredPlaceMarksTheSettings)
     EXPECT_TRUE(recorder.calls.empty());
     moveTo(wxPoint(130, 50));
     ASSERT_FALSE(recorder.calls.empty());
-    EXPECT_EQ(recorder.calls.back(), "10");
+    EXPECT_EQ(recorder.calls.back(), "SetModified(true,false)");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "support/RecordingReceiver.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
+#include "support/RecordingFrameLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -178,14 +179,6 @@ public:
     float MeasureFrequency() override { return 442.0f; }
 };
 
-class FineTuneLink : public OrgFrameLink {
-public:
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override {}
-    void SetFineTune(int cents) override { fineTunes.push_back(cents); }
-    std::vector<int> fineTunes;
-};
-
 TEST_F(MetersGuiJackThreads, AutoTuningDrawsTheStopAndPlaysTheNoteThenEndsBoth)
 {
     OrgConfig& config = *g_orgConfig;
@@ -212,8 +205,7 @@ TEST_F(MetersGuiJackThreads, AutoTuningDrawsTheStopAndPlaysTheNoteThenEndsBoth)
     ASSERT_EQ(manager.OpenOutputCount(), 1);
     OrgSound engine;
     engine.LoadMidiRouting();
-    FineTuneLink link;
-    SetOrgFrameLink(&link);
+    RecordingFrameLink link;
 
     auto* meter = new OrgTransMeter(frame, 7307, 1);
     meter->ScheduleAutoTune();
@@ -225,7 +217,6 @@ TEST_F(MetersGuiJackThreads, AutoTuningDrawsTheStopAndPlaysTheNoteThenEndsBoth)
         (std::vector<Bytes>{{0x91, 0x21, 64}, {0x92, 69, 64}, {0x91, 0x21, 0}, {0x92, 69, 0}}));
     EXPECT_EQ(link.fineTunes, std::vector<int>{8});
 
-    SetOrgFrameLink(nullptr);
     SetAutoTuneInputFactory(nullptr);
     theOrgan = nullptr;
 }
