@@ -1,11 +1,11 @@
 #include "app/FrameDialogs.h"
 
 #include "app/OrgProperties.h"
-#include "combination/CrescendoDlg.h"
-#include "combination/SetzerDlg.h"
+#include "console/CrescendoDlg.h"
+#include "console/SetzerDlg.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgReplaceable.h"
-#include "sound/WavDump.h"
+#include "app/WavDump.h"
 
 #include <wx/defs.h>
 

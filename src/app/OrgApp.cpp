@@ -1,7 +1,7 @@
 #include "app/OrgApp.h"
 
 #include "app/OrgAppHooks.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "app/OrgFrame.h"
 #include "app/OrgInstanceLink.h"
 #include "app/OrgVersion.h"

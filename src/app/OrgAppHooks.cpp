@@ -1,7 +1,7 @@
 #include "app/OrgAppHooks.h"
 
-#include "app/OrgEvents.h"
-#include "audio/AudioChecker.h"
+#include "sound/OrgEvents.h"
+#include "app/AudioChecker.h"
 #include "console/OrgFrameMeters.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgReplaceable.h"

@@ -9,7 +9,7 @@
 #include "console/OrgFrameMeters.h"
 #include "console/OrgTransMeter.h"
 #include "console/PelmorPanel.h"
-#include "editor/DispoEdSeam.h"
+#include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgReplaceable.h"
 #include "foundation/OrgUtil.h"

@@ -5,7 +5,7 @@
 #include "console/OrgStatusLine.h"
 #include "console/OrgTransMeter.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"

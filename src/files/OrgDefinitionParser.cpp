@@ -1,9 +1,9 @@
 #include "files/OrgDefinitionParser.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "console/ExFrame.h"
 #include "files/DispKeyTable.h"
 #include "console/OrgStatusLine.h"

@@ -1,6 +1,6 @@
 #include "files/OrgDispWriter.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"

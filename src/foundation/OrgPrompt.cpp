@@ -1,6 +1,6 @@
 #include "foundation/OrgPrompt.h"
 
-#include "foundation/CheckQuestionDlg.h"
+#include "app/CheckQuestionDlg.h"
 #include "foundation/OrgReplaceable.h"
 
 #include <wx/filedlg.h>

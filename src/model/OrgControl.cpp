@@ -2,7 +2,7 @@
 
 #include "midi/MidiCriticalSection.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "app/ShortcutDlg.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"

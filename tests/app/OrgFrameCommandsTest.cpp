@@ -8,7 +8,7 @@
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "midi/MidiLogDlg.h"
+#include "app/MidiLogDlg.h"
 #include "model/OrgCoupler.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"

@@ -4,7 +4,7 @@
 #include "console/OrgTransMeter.h"
 
 #include "app/FrameDialogs.h"
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "console/OrgMousePosition.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"

@@ -1,5 +1,5 @@
 #include "foundation/DoNotAskAgain.h"
-#include "foundation/CheckQuestionDlg.h"
+#include "app/CheckQuestionDlg.h"
 #include "foundation/OrgPrompt.h"
 
 #include "support/ScriptedPrompt.h"

@@ -5,7 +5,7 @@
 // values a test sets, and installs itself for its lifetime (the editor
 // installed before comes back afterwards). DestroyEditor removes it from the
 // seam, as the real editor's closing does.
-#include "editor/DispoEdSeam.h"
+#include "files/DispoEdSeam.h"
 #include "foundation/OrgReplaceable.h"
 #include "support/CallRecorder.h"
 

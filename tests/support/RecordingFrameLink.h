@@ -4,7 +4,7 @@
 // kind, and installs itself for its lifetime (the one installed before comes
 // back afterwards). A suite that needs the frame to act derives and overrides
 // the one call it needs, calling the recording one first.
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "foundation/OrgReplaceable.h"
 #include "support/CallRecorder.h"
 

@@ -4,7 +4,7 @@
 // "PopupMenu") and by kind, answers the layout questions with the values a
 // test sets, and installs itself for its lifetime (the one installed before
 // comes back afterwards).
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "foundation/OrgReplaceable.h"
 #include "support/CallRecorder.h"
 

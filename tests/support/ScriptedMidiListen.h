@@ -5,7 +5,7 @@
 // changes them). Installs itself for its lifetime (the dialog installed before
 // comes back afterwards).
 #include "foundation/OrgReplaceable.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 
 #include <functional>
 #include <vector>

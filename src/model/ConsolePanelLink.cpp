@@ -1,4 +1,4 @@
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 
 #include "files/OrgFile.h"
 #include "foundation/OrgReplaceable.h"

@@ -1,6 +1,6 @@
 // The level gauge: its state, the pixels its painting draws and the strips a
 // change invalidates.
-#include "audio/wxGaugeAudio.h"
+#include "console/wxGaugeAudio.h"
 
 #include "support/TestGui.h"
 

@@ -1,6 +1,6 @@
-#include "midi/MidiLogDlg.h"
+#include "app/MidiLogDlg.h"
 
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "foundation/OrgConfig.h"
 #include "midi/MidiMessageText.h"
 #include "sound/OrgSound.h"

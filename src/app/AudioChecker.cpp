@@ -1,4 +1,4 @@
-#include "audio/AudioChecker.h"
+#include "app/AudioChecker.h"
 
 #include "app/OrgFrame.h"
 #include "foundation/OrgConfig.h"

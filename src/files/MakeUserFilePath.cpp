@@ -1,4 +1,4 @@
-#include "app/MakeUserFilePath.h"
+#include "files/MakeUserFilePath.h"
 
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgUtil.h"

@@ -1,4 +1,4 @@
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 
 // Made in this order; their values are never stored or compared across runs.
 const wxEventType EVT_ORG_DRAWSTOP_CHANGED = wxNewEventType();

@@ -1,8 +1,8 @@
 // The program's event types, their binding, posting through the receiver
 // registrations from the GUI thread and from other threads, and the redraw
 // notices that reach the console panel as events.
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
 #include "combination/CombinationTestSupport.h"
 #include "model/OrgEnclosure.h"
 #include "support/RecordingReceiver.h"

@@ -4,7 +4,7 @@
 // edits the drawstop's membership at once: click sets upwards from an empty
 // cell (clears downwards from a member), Shift+click the other way, Ctrl+click
 // this step alone. One OK button, no cancel.
-#include "combination/CombinationGridDlg.h"
+#include "console/CombinationGridDlg.h"
 
 #include <wx/bitmap.h>
 

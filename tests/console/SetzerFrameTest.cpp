@@ -1,5 +1,5 @@
 #include "combination/OrgSetzer.h"
-#include "combination/SetzerFrame.h"
+#include "console/SetzerFrame.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "support/EventPump.h"

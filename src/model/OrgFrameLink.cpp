@@ -1,4 +1,4 @@
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 
 #include "foundation/OrgReplaceable.h"
 

@@ -1,4 +1,4 @@
-#include "sound/WavDump.h"
+#include "app/WavDump.h"
 
 #include "foundation/OrgPrompt.h"
 #include "sound/WavReader.h"

@@ -1,9 +1,9 @@
-#include "app/ShowErrorBox.h"
+#include "foundation/ShowErrorBox.h"
 
 #include "foundation/OrgPrompt.h"
 
+#include <wx/defs.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 
 void ShowErrorBox(const wxString& text)
 {

@@ -1,4 +1,4 @@
-#include "settings/TremSettingsSeam.h"
+#include "model/TremSettingsSeam.h"
 
 #include "foundation/OrgReplaceable.h"
 

@@ -1,4 +1,4 @@
-#include "editor/DispoEdSeam.h"
+#include "files/DispoEdSeam.h"
 
 #include "foundation/OrgReplaceable.h"
 

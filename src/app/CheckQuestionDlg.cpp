@@ -1,4 +1,4 @@
-#include "foundation/CheckQuestionDlg.h"
+#include "app/CheckQuestionDlg.h"
 
 #include <wx/checkbox.h>
 #include <wx/sizer.h>

@@ -1,4 +1,4 @@
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 
 #include "foundation/OrgReplaceable.h"
 

@@ -1,4 +1,4 @@
-#include "combination/SetzerFrame.h"
+#include "console/SetzerFrame.h"
 
 #include "combination/OrgSetzer.h"
 #include "console/PelmorPanel.h"

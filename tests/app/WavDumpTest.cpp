@@ -1,4 +1,4 @@
-#include "sound/WavDump.h"
+#include "app/WavDump.h"
 
 #include "WavWriter.h"
 #include "support/ScriptedPrompt.h"

@@ -1,6 +1,6 @@
-#include "combination/SetzerDlg.h"
+#include "console/SetzerDlg.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

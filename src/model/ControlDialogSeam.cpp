@@ -1,4 +1,4 @@
-#include "settings/ControlDialogSeam.h"
+#include "model/ControlDialogSeam.h"
 
 #include "foundation/OrgReplaceable.h"
 

@@ -1,7 +1,7 @@
-#include "CombinationTestSupport.h"
+#include "combination/CombinationTestSupport.h"
 
-#include "combination/CrescendoDlg.h"
-#include "combination/SetzerDlg.h"
+#include "console/CrescendoDlg.h"
+#include "console/SetzerDlg.h"
 #include "foundation/OrgConfig.h"
 #include "support/EventPump.h"
 #include "support/ModalSteps.h"

@@ -1,4 +1,4 @@
-#include "sound/VstEffEditor.h"
+#include "settings/VstEffEditor.h"
 
 #include "foundation/OrgPrompt.h"
 #include "platform/X11Window.h"

@@ -3,7 +3,7 @@
 // a column per Setzer number 1 .. count - 1 and a row per stop, shown coupler
 // and tremulant; a click flips that registration bit in the organ at once
 // and marks the user settings modified. One OK button, no cancel.
-#include "combination/CombinationGridDlg.h"
+#include "console/CombinationGridDlg.h"
 
 #include <cstdint>
 

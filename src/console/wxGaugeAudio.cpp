@@ -1,4 +1,4 @@
-#include "audio/wxGaugeAudio.h"
+#include "console/wxGaugeAudio.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>

@@ -1,6 +1,6 @@
-#include "combination/CrescendoDlg.h"
+#include "console/CrescendoDlg.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

@@ -1,9 +1,9 @@
 // The effect editor dialog with the test plug-in's X11 editor: keys handed to
 // the plug-in, idle calls only while its editor is open, the opener's size
 // and the plug-in's drawing in the dialog's client area.
-#include "sound/VstEffEditor.h"
+#include "settings/VstEffEditor.h"
 
-#include "VstTestSupport.h"
+#include "sound/VstTestSupport.h"
 #include "platform/X11Window.h"
 #include "sound/VstHost.h"
 #include "support/EventPump.h"

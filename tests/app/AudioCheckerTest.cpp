@@ -1,6 +1,6 @@
 // The start-up check of the configured output devices and its dialog, over a
 // fake audio library whose device table the tests change between re-lists.
-#include "audio/AudioChecker.h"
+#include "app/AudioChecker.h"
 
 #include "app/OrgAppHooks.h"
 #include "foundation/OrgConfig.h"

@@ -1,4 +1,4 @@
-#include "combination/CombinationGridDlg.h"
+#include "console/CombinationGridDlg.h"
 
 #include "console/ConsoleTextures.h"
 #include "files/OrgFile.h"

@@ -4,7 +4,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "midi/MidiDispatch.h"
-#include "midi/MidiLogDlg.h"
+#include "app/MidiLogDlg.h"
 #include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"

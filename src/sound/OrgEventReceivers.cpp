@@ -1,6 +1,6 @@
-#include "app/OrgEventReceivers.h"
+#include "sound/OrgEventReceivers.h"
 
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "foundation/OrgGlobals.h"
 #include "midi/OrgMidi.h"
 #include "platform/RealTimeThread.h"
