@@ -147,6 +147,7 @@ OrgApp* GetOrgApp()
 
 OrgApp::OrgApp()
 {
+    InstallGuiImplementations();
     // Section and key names fold through towupper, which needs the locale of the
     // environment beyond ASCII; numbers keep the C locale.
     std::setlocale(LC_CTYPE, "");

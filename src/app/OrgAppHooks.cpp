@@ -1,12 +1,17 @@
 #include "app/OrgAppHooks.h"
 
+#include "app/AppFrameDialogs.h"
+#include "app/ShortcutDlg.h"
+#include "app/WxPrompt.h"
 #include "sound/OrgEvents.h"
 #include "app/AudioChecker.h"
 #include "console/OrgFrameMeters.h"
+#include "console/ToolbarStatusDisplay.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgReplaceable.h"
 #include "midi/MidiLcd.h"
 #include "midi/OrgMidi.h"
+#include "model/ShortcutEditSeam.h"
 #include "sound/OrgSound.h"
 
 #include <wx/defs.h>
@@ -56,4 +61,12 @@ OrgReplaceable<OrgAppHooks> hooks_(Defaults());
 OrgAppHooks& AppHooks()
 {
     return hooks_.Get();
+}
+
+void InstallGuiImplementations()
+{
+    SetRealPrompt(&WxRealPrompt());
+    SetShortcutEditor(EditShortcutCode);
+    SetDefaultFrameDialogs(&AppFrameDialogs());
+    SetStatusLineDisplay(&ToolbarStatusDisplay());
 }

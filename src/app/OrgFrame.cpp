@@ -4,7 +4,7 @@
 #include "app/OrgAppHooks.h"
 #include "sound/OrgEventReceivers.h"
 #include "sound/OrgEvents.h"
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 #include "app/OrgVersion.h"
 #include "foundation/ShowErrorBox.h"
 #include "app/wxSplashScreenModal.h"

@@ -7,7 +7,7 @@
 #include "app/OrgApp.h"
 #include "sound/OrgEvents.h"
 #include "app/OrgInstanceLink.h"
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 #include "app/PlayCommandsSeam.h"
 #include "combination/OrgSetzer.h"
 #include "console/SetzerFrame.h"

@@ -4,7 +4,7 @@
 #include "app/OrgAppHooks.h"
 #include "sound/OrgEvents.h"
 #include "app/OrgFrame.h"
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 #include "app/OrgLoadSteps.h"
 #include "app/OrgProgressDlg.h"
 #include "app/OrgVersion.h"

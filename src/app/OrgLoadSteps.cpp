@@ -1,7 +1,7 @@
 #include "app/OrgLoadSteps.h"
 
 #include "app/OrgFrame.h"
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 #include "combination/OrgRegSet.h"
 #include "combination/OrgSetzer.h"
 #include "console/CouplerFrame.h"

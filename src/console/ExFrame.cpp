@@ -3,7 +3,7 @@
 #include "model/OrgFrameLink.h"
 #include "model/ConsolePanelLink.h"
 #include "console/ExImageFiles.h"
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 #include "console/PelmorPanel.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"

@@ -1,6 +1,6 @@
 #include "console/OrgTransMeter.h"
 
-#include "app/FrameDialogs.h"
+#include "console/FrameDialogs.h"
 #include "model/OrgFrameLink.h"
 #include "console/AutoTuneInput.h"
 #include "console/OrgMeterImages.h"

@@ -6,7 +6,7 @@
 #include "model/ConsolePanelLink.h"
 #include "console/ExFrame.h"
 #include "files/DispKeyTable.h"
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"

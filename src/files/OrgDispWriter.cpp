@@ -5,7 +5,7 @@
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniFile.h"

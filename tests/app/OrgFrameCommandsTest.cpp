@@ -2,9 +2,9 @@
 
 #include "FrameTestSupport.h"
 
-#include "app/FrameDialogs.h"
+#include "console/FrameDialogs.h"
 #include "app/OrgLoadSteps.h"
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

@@ -2,7 +2,7 @@
 // input stands in for the capture device, the status line's reports are
 // recorded, and the pipe organ's MIDI goes to a fake output.
 #include "console/AutoTuneInput.h"
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 #include "console/OrgTransMeter.h"
 
 #include "model/OrgFrameLink.h"

@@ -3,7 +3,7 @@
 // goes (engine, MIDI output, settings, the main frame).
 #include "console/OrgTransMeter.h"
 
-#include "app/FrameDialogs.h"
+#include "console/FrameDialogs.h"
 #include "model/OrgFrameLink.h"
 #include "console/OrgMousePosition.h"
 #include "foundation/OrgConfig.h"

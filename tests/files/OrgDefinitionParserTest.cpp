@@ -334,7 +334,7 @@ TEST_F(DefinitionParserTest, EndsWithThePanelsAndTheConsole)
     RecordingPanelLink panel(log);
     RecordingFrameLink frame(log);
     EXPECT_EQ(Parse(SmallOrgan()), "");
-    EXPECT_EQ(log, (std::vector<std::string>{"RebuildConsole", "ShowPanel(-1)"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"RebuildConsole(0,0)", "ShowPanel(-1)"}));
     ASSERT_NE(organ->Locker, nullptr);
     EXPECT_EQ(organ->Locker->name, "Reg.Locker");
     ASSERT_EQ(organ->Windchests.size(), 2u);

@@ -149,7 +149,7 @@ TEST_F(DrawstopMenusGui, DrawstopAndStopMenus)
     EXPECT_EQ(panel.menuItems,
               (std::vector<std::pair<int, wxString>>{
                   {1001, "&MIDI settings..."}, {1002, "&Shortcut..."}, {1003, "&Intonation..."}}));
-    EXPECT_EQ(log, (model_doubles::CallLog{"PopupMenu", "PopupMenu"}));
+    EXPECT_EQ(log, (model_doubles::CallLog{"SetContextControl", "PopupMenu", "SetContextControl", "PopupMenu"}));
 }
 
 } // namespace

@@ -25,3 +25,8 @@ public:
 
 // Not owned; null removes it. Reset to null between tests.
 void SetStatusLineListener(OrgStatusLineListener* listener);
+
+// Where the GUI thread shows the reports: the toolbar's side, which the GUI
+// installs at start-up (not owned; kept across ResetGlobalState()). Without
+// one nothing is shown.
+void SetStatusLineDisplay(OrgStatusLineListener* display);

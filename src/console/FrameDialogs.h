@@ -5,9 +5,11 @@
 // values. The frame acts only on what the operation answers: the id of the
 // closing button (wxID_OK, wxID_CANCEL, ...), or the one fact named below.
 //
-// The installed implementation opens the real windows where they are built;
-// a window that is not built yet answers wxID_CANCEL (false) and shows
-// nothing. Tests install a double; ResetGlobalState() puts the default back.
+// The default implementation opens the real windows where they are built; a
+// window that is not built yet answers wxID_CANCEL (false) and shows nothing.
+// The application's windows come with the application's implementation, which
+// start-up installs as the default. Tests install a double; ResetGlobalState()
+// puts the default back.
 #include <functional>
 
 class wxWindow;
@@ -50,3 +52,6 @@ public:
 FrameDialogs& GetFrameDialogs();
 // Installs `dialogs` (not owned); nullptr restores the default.
 FrameDialogs* SetFrameDialogs(FrameDialogs* dialogs);
+// Makes `dialogs` (not owned) the default, kept across ResetGlobalState();
+// nullptr makes it the plain one above, which opens only the console's windows.
+void SetDefaultFrameDialogs(FrameDialogs* dialogs);

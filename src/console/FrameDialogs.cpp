@@ -1,32 +1,31 @@
-#include "app/FrameDialogs.h"
+#include "console/FrameDialogs.h"
 
-#include "app/OrgProperties.h"
 #include "console/CrescendoDlg.h"
 #include "console/SetzerDlg.h"
-#include "files/OrgFile.h"
 #include "foundation/OrgReplaceable.h"
-#include "app/WavDump.h"
 
 #include <wx/defs.h>
 
 namespace {
 
+FrameDialogs neutralDialogs;
+// The application's implementation, kept across the resets between tests.
+FrameDialogs* defaultDialogs = &neutralDialogs;
+
 FrameDialogs& DefaultDialogs()
 {
-    static FrameDialogs dialogs;
-    return dialogs;
+    return *defaultDialogs;
 }
 
 OrgReplaceable<FrameDialogs*> dialogs_(DefaultDialogs);
 
 } // namespace
 
-int FrameDialogs::ShowProperties(wxWindow* parent)
+// The application's own windows (the properties, the wave dump) come with its
+// implementation (SetDefaultFrameDialogs); here they show nothing.
+int FrameDialogs::ShowProperties(wxWindow*)
 {
-    if (theOrgan == nullptr)
-        return wxID_CANCEL;
-    OrgProperties dialog(parent);
-    return dialog.ShowModal();
+    return wxID_CANCEL;
 }
 // Windows not built yet: nothing shown, nothing to act on.
 int FrameDialogs::ShowSetzerSettings(wxWindow* parent)
@@ -74,14 +73,16 @@ int FrameDialogs::ShowTuneSettings(wxWindow*)
     return wxID_CANCEL;
 }
 
-void FrameDialogs::ShowWaveDump()
-{
-    ::ShowWaveDump();
-}
+void FrameDialogs::ShowWaveDump() {}
 
 FrameDialogs& GetFrameDialogs()
 {
     return dialogs_.Get();
+}
+
+void SetDefaultFrameDialogs(FrameDialogs* dialogs)
+{
+    defaultDialogs = dialogs != nullptr ? dialogs : &neutralDialogs;
 }
 
 FrameDialogs* SetFrameDialogs(FrameDialogs* dialogs)

@@ -1,4 +1,4 @@
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 
 #include "console/ExFrame.h"
 #include "files/OrgFile.h"

@@ -1,6 +1,5 @@
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 
-#include "console/OrgToolbar.h"
 #include "foundation/OrgGlobals.h"
 
 #include <wx/app.h>
@@ -11,6 +10,8 @@
 namespace {
 
 std::atomic<OrgStatusLineListener*> listener_{nullptr};
+// The toolbar's side, installed at start-up; used on the GUI thread only.
+OrgStatusLineListener* display_ = nullptr;
 // The latest progress from another thread, and whether a hand-over to the
 // GUI thread is queued to show it.
 std::atomic<int> pendingProgress_{0};
@@ -39,6 +40,11 @@ void SetStatusLineListener(OrgStatusLineListener* listener)
     listener_ = listener;
 }
 
+void SetStatusLineDisplay(OrgStatusLineListener* display)
+{
+    display_ = display;
+}
+
 void ShowToolbarStatus(const wxString& text)
 {
     if (OrgStatusLineListener* listener = listener_.load())
@@ -46,8 +52,8 @@ void ShowToolbarStatus(const wxString& text)
     // A deep copy: the caller's string may share its buffer with its thread.
     const wxString copy(text.wc_str());
     OnGuiThread([copy] {
-        if (OrgToolbar* toolbar = GetToolbar())
-            toolbar->SetStatusText(copy);
+        if (OrgStatusLineListener* display = display_)
+            display->SetStatusText(copy);
     });
 }
 
@@ -56,8 +62,8 @@ void ShowToolbarProgress(int percent)
     if (OrgStatusLineListener* listener = listener_.load())
         listener->SetProgress(percent);
     if (wxThread::IsMain()) {
-        if (OrgToolbar* toolbar = GetToolbar())
-            toolbar->SetProgress(percent);
+        if (OrgStatusLineListener* display = display_)
+            display->SetProgress(percent);
         return;
     }
     pendingProgress_ = percent;
@@ -66,8 +72,8 @@ void ShowToolbarProgress(int percent)
         return;
     OnGuiThread([] {
         progressQueued_ = false;
-        if (OrgToolbar* toolbar = GetToolbar())
-            toolbar->SetProgress(pendingProgress_.load());
+        if (OrgStatusLineListener* display = display_)
+            display->SetProgress(pendingProgress_.load());
     });
 }
 
@@ -76,7 +82,7 @@ void ShowToolbarProgressStyle(int style)
     if (OrgStatusLineListener* listener = listener_.load())
         listener->SetProgressStyle(style);
     OnGuiThread([style] {
-        if (OrgToolbar* toolbar = GetToolbar())
-            toolbar->SetProgressStyle(style);
+        if (OrgStatusLineListener* display = display_)
+            display->SetProgressStyle(style);
     });
 }
