@@ -1,6 +1,6 @@
 #include "app/AskLoadSetName.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -10,13 +10,7 @@
 
 namespace {
 
-LoadSetNameAsker& Asker()
-{
-    static LoadSetNameAsker asker;
-    return asker;
-}
-
-const OrgResetHook resetAsker([] { Asker() = nullptr; });
+OrgReplaceable<LoadSetNameAsker> asker_;
 
 } // namespace
 
@@ -38,15 +32,15 @@ wxString AskLoadSetName(wxWindow* parent, const wxString& message, const wxStrin
     return combo->GetValue();
 }
 
-void SetLoadSetNameAsker(LoadSetNameAsker asker)
+LoadSetNameAsker SetLoadSetNameAsker(LoadSetNameAsker asker)
 {
-    Asker() = std::move(asker);
+    return asker_.Set(std::move(asker));
 }
 
 wxString AskForLoadSetName(wxWindow* parent, const wxString& message, const wxString& caption,
                            const wxArrayString& entries, const wxString& initial)
 {
-    if (Asker())
-        return Asker()(parent, message, caption, entries, initial);
+    if (const LoadSetNameAsker& asker = asker_.Get())
+        return asker(parent, message, caption, entries, initial);
     return AskLoadSetName(parent, message, caption, entries, initial);
 }

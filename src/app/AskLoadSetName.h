@@ -16,6 +16,6 @@ wxString AskLoadSetName(wxWindow* parent, const wxString& message, const wxStrin
 // unless a test installed a script. An empty function restores the real one.
 using LoadSetNameAsker = std::function<wxString(wxWindow* parent, const wxString& message, const wxString& caption,
                                                 const wxArrayString& entries, const wxString& initial)>;
-void SetLoadSetNameAsker(LoadSetNameAsker asker);
+LoadSetNameAsker SetLoadSetNameAsker(LoadSetNameAsker asker);
 wxString AskForLoadSetName(wxWindow* parent, const wxString& message, const wxString& caption,
                            const wxArrayString& entries, const wxString& initial);

@@ -11,6 +11,7 @@
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/MidiLcd.h"
+#include "foundation/OrgReplaceable.h"
 #include "midi/OrgMidi.h"
 #include "model/ShortcutEditSeam.h"
 #include "sound/OrgSound.h"
@@ -55,14 +56,13 @@ OrgAppHooks Defaults()
     return hooks;
 }
 
-OrgAppHooks hooks = Defaults();
-const OrgResetHook resetHooks([] { hooks = Defaults(); });
+OrgReplaceable<OrgAppHooks> hooks_(Defaults());
 
 } // namespace
 
 OrgAppHooks& AppHooks()
 {
-    return hooks;
+    return hooks_.Get();
 }
 
 void InstallGuiImplementations()

@@ -11,7 +11,7 @@
 #include "console/PelmorPanel.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "foundation/OrgUtil.h"
 #include "foundation/MidiLcd.h"
 #include "sound/OrgSound.h"
@@ -19,9 +19,13 @@
 #include <wx/filename.h>
 
 namespace {
-OrgLoadSteps defaultSteps;
-OrgLoadSteps* installedSteps = nullptr;
-const OrgResetHook resetSteps([] { installedSteps = nullptr; });
+OrgLoadSteps& DefaultSteps()
+{
+    static OrgLoadSteps steps;
+    return steps;
+}
+
+OrgReplaceable<OrgLoadSteps*> steps_(DefaultSteps);
 
 PelmorPanel* Panel()
 {
@@ -32,12 +36,12 @@ PelmorPanel* Panel()
 
 OrgLoadSteps& LoadSteps()
 {
-    return installedSteps != nullptr ? *installedSteps : defaultSteps;
+    return steps_.Get();
 }
 
-void SetLoadSteps(OrgLoadSteps* steps)
+OrgLoadSteps* SetLoadSteps(OrgLoadSteps* steps)
 {
-    installedSteps = steps;
+    return steps_.Set(steps);
 }
 
 bool OrgLoadSteps::HasSound() { return theSound != nullptr; }

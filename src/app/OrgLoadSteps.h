@@ -74,7 +74,7 @@ public:
 // The steps in force; never null.
 OrgLoadSteps& LoadSteps();
 // Installs `steps` (not owned); nullptr restores the default.
-void SetLoadSteps(OrgLoadSteps* steps);
+OrgLoadSteps* SetLoadSteps(OrgLoadSteps* steps);
 
 // The file a name given by the user opens: an existing path unchanged; else
 // the first existing of stem.pipes, stem.disp, stem.organ (a name without an

@@ -2,7 +2,7 @@
 
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "foundation/OrgUtil.h"
 
 #include <wx/app.h>
@@ -21,28 +21,14 @@
 
 namespace {
 
-OrgProgressFactory& Factory()
-{
-    static OrgProgressFactory factory;
-    return factory;
-}
-
-std::function<MemoryStatus()>& MemoryReader()
-{
-    static std::function<MemoryStatus()> reader;
-    return reader;
-}
+OrgReplaceable<OrgProgressFactory> factory_;
+OrgReplaceable<std::function<MemoryStatus()>> memoryReader_;
 
 OrgProgressDlg*& ActiveDialog()
 {
     static OrgProgressDlg* active = nullptr;
     return active;
 }
-
-const OrgResetHook resetFactory([] {
-    Factory() = nullptr;
-    MemoryReader() = nullptr;
-});
 
 constexpr uint32_t UnknownTime = 0xFFFFFFFFu;
 
@@ -188,7 +174,7 @@ OrgProgressDlg* OrgProgressDlg::Active()
 
 void OrgProgressDlg::SetMemoryReader(std::function<MemoryStatus()> reader)
 {
-    MemoryReader() = std::move(reader);
+    memoryReader_.Set(std::move(reader));
 }
 
 uint32_t OrgProgressDlg::NowSeconds() const
@@ -230,7 +216,8 @@ void OrgProgressDlg::YieldAndRepaint()
 
 void OrgProgressDlg::ShowMemory()
 {
-    const MemoryStatus status = MemoryReader() ? MemoryReader()() : ReadMemoryStatus();
+    const auto& reader = memoryReader_.Get();
+    const MemoryStatus status = reader ? reader() : ReadMemoryStatus();
     physicalGauge_->SetValue(status.PhysicalUsedPercent());
     virtualGauge_->SetValue(status.VirtualUsedPercent());
     const wxString physical = FormatByteSize(status.PhysicalUsed());
@@ -350,9 +337,12 @@ void OrgProgressDlg::OnClose(wxCloseEvent& event)
 std::unique_ptr<OrgProgressDlg> MakeOrgProgressDlg(const wxString& title, const wxString& message,
                                                    int maximum, wxWindow* parent)
 {
-    if (Factory())
-        return Factory()(title, message, maximum, parent);
+    if (const OrgProgressFactory& factory = factory_.Get())
+        return factory(title, message, maximum, parent);
     return std::make_unique<OrgProgressDlg>(title, message, maximum, parent);
 }
 
-void SetOrgProgressFactory(OrgProgressFactory factory) { Factory() = std::move(factory); }
+OrgProgressFactory SetOrgProgressFactory(OrgProgressFactory factory)
+{
+    return factory_.Set(std::move(factory));
+}

@@ -228,4 +228,4 @@ using OrgProgressFactory = std::function<std::unique_ptr<OrgProgressDlg>(
 std::unique_ptr<OrgProgressDlg> MakeOrgProgressDlg(const wxString& title, const wxString& message,
                                                    int maximum, wxWindow* parent);
 // An empty factory restores the real dialog.
-void SetOrgProgressFactory(OrgProgressFactory factory);
+OrgProgressFactory SetOrgProgressFactory(OrgProgressFactory factory);

@@ -1,13 +1,12 @@
 #include "app/PlayCommandsSeam.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
-PlayCommandsSeam seam_;
-const OrgResetHook reset([] { seam_ = PlayCommandsSeam(); });
+OrgReplaceable<PlayCommandsSeam> seam_;
 } // namespace
 
 PlayCommandsSeam& GetPlayCommandsSeam()
 {
-    return seam_;
+    return seam_.Get();
 }

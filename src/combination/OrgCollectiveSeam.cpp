@@ -2,6 +2,7 @@
 
 #include "combination/OrgCombinationModel.h"
 #include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
 
@@ -10,18 +11,22 @@ public:
     void UpdateCollectives(OrgCombinationModel& organ) override { organ.RecomputeCollectives(); }
 };
 
-CombinationCollectives ownUpdater;
-OrgCollectiveSeam* installedUpdater = nullptr;
-const OrgResetHook resetUpdater([] { installedUpdater = nullptr; });
+OrgCollectiveSeam& OwnUpdater()
+{
+    static CombinationCollectives own;
+    return own;
+}
+
+OrgReplaceable<OrgCollectiveSeam*> updater_(OwnUpdater);
 
 } // namespace
 
 OrgCollectiveSeam* GetOrgCollectiveSeam()
 {
-    return installedUpdater != nullptr ? installedUpdater : &ownUpdater;
+    return updater_.Find();
 }
 
-void SetOrgCollectiveSeam(OrgCollectiveSeam* updater)
+OrgCollectiveSeam* SetOrgCollectiveSeam(OrgCollectiveSeam* updater)
 {
-    installedUpdater = updater;
+    return updater_.Set(updater);
 }

@@ -15,4 +15,4 @@ public:
 // The installed updater, or the combination action's own. Never null.
 OrgCollectiveSeam* GetOrgCollectiveSeam();
 // Installs `updater` (not owned); null puts the combination action's own back.
-void SetOrgCollectiveSeam(OrgCollectiveSeam* updater);
+OrgCollectiveSeam* SetOrgCollectiveSeam(OrgCollectiveSeam* updater);

@@ -1,23 +1,22 @@
 #include "combination/OrgCombinationHooks.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
-OrgCombinationHooks hooks;
-const OrgResetHook resetHooks([] { hooks = OrgCombinationHooks(); });
+OrgReplaceable<OrgCombinationHooks> hooks_;
 } // namespace
 
 OrgCombinationHooks& CombinationHooks()
 {
-    return hooks;
+    return hooks_.Get();
 }
 
 bool IsSetzerSetOn()
 {
-    return hooks.isSetzerSet ? hooks.isSetzerSet() : false;
+    return CombinationHooks().isSetzerSet ? CombinationHooks().isSetzerSet() : false;
 }
 
 bool AreDivisionalsShown()
 {
-    return hooks.showDivisionals ? hooks.showDivisionals() : true;
+    return CombinationHooks().showDivisionals ? CombinationHooks().showDivisionals() : true;
 }

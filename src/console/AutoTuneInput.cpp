@@ -1,7 +1,7 @@
 #include "console/AutoTuneInput.h"
 
 #include "audio/AudioInput.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
 
@@ -16,19 +16,18 @@ private:
     AudioInput input_; // its destructor stops and closes the device
 };
 
-AutoTuneInputFactory factory_;
-const OrgResetHook reset([] { factory_ = nullptr; });
+OrgReplaceable<AutoTuneInputFactory> factory_;
 
 } // namespace
 
 std::unique_ptr<AutoTuneInput> MakeAutoTuneInput()
 {
-    if (factory_)
-        return factory_();
+    if (const AutoTuneInputFactory& factory = factory_.Get())
+        return factory();
     return std::make_unique<RealAutoTuneInput>();
 }
 
-void SetAutoTuneInputFactory(AutoTuneInputFactory factory)
+AutoTuneInputFactory SetAutoTuneInputFactory(AutoTuneInputFactory factory)
 {
-    factory_ = std::move(factory);
+    return factory_.Set(std::move(factory));
 }

@@ -25,4 +25,4 @@ using AutoTuneInputFactory = std::function<std::unique_ptr<AutoTuneInput>()>;
 // A new input from the factory in force (the real audio input by default).
 std::unique_ptr<AutoTuneInput> MakeAutoTuneInput();
 // Installs `factory`; an empty one restores the real input. Reset between tests.
-void SetAutoTuneInputFactory(AutoTuneInputFactory factory);
+AutoTuneInputFactory SetAutoTuneInputFactory(AutoTuneInputFactory factory);

@@ -1,30 +1,29 @@
 #include "console/ConsoleNeighbourSeam.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
-ConsoleNeighbourHooks hooks_;
-const OrgResetHook reset([] { hooks_ = ConsoleNeighbourHooks(); });
+OrgReplaceable<ConsoleNeighbourHooks> hooks_;
 } // namespace
 
 ConsoleNeighbourHooks& ConsoleNeighbours()
 {
-    return hooks_;
+    return hooks_.Get();
 }
 
 bool IsToolbarShown()
 {
-    return hooks_.toolbarShown ? hooks_.toolbarShown() : true;
+    return ConsoleNeighbours().toolbarShown ? ConsoleNeighbours().toolbarShown() : true;
 }
 
 void ProcessFrameCommand(int id)
 {
-    if (hooks_.processCommand)
-        hooks_.processCommand(id);
+    if (ConsoleNeighbours().processCommand)
+        ConsoleNeighbours().processCommand(id);
 }
 
 void UpdateChangedSkinObjects()
 {
-    if (hooks_.updateSkinPanels)
-        hooks_.updateSkinPanels();
+    if (ConsoleNeighbours().updateSkinPanels)
+        ConsoleNeighbours().updateSkinPanels();
 }

@@ -9,6 +9,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "model/OrgManual.h"
 
 #include <wx/dcclient.h>
@@ -22,13 +23,13 @@
 
 namespace {
 
-ExProgressListener progressListener;
-const OrgResetHook resetProgress([] { progressListener = nullptr; });
+OrgReplaceable<ExProgressListener> progressListener_;
 
 void ReportProgress(OrgProgressDlg* progress, int value, int total)
 {
-    if (progress && progressListener)
-        progressListener(progress, value, total);
+    const ExProgressListener& listener = progressListener_.Get();
+    if (progress && listener)
+        listener(progress, value, total);
 }
 
 wxWindow* MainWindow()
@@ -107,9 +108,9 @@ void MarkSettingsModified()
 
 } // namespace
 
-void SetExProgressListener(ExProgressListener listener)
+ExProgressListener SetExProgressListener(ExProgressListener listener)
 {
-    progressListener = std::move(listener);
+    return progressListener_.Set(std::move(listener));
 }
 
 // ---------------------------------------------------------------------------

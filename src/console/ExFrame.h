@@ -183,4 +183,4 @@ private:
 // How far a panel load has come; the loading progress dialog listens. Until
 // that dialog exists the report goes to the installed listener, if any.
 using ExProgressListener = std::function<void(OrgProgressDlg* progress, int value, int total)>;
-void SetExProgressListener(ExProgressListener listener);
+ExProgressListener SetExProgressListener(ExProgressListener listener);

@@ -3,7 +3,7 @@
 #include "console/PelmorPanel.h"
 #include "files/DispoEdSeam.h"
 #include "console/ExImageFiles.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "model/OrgControl.h"
 
 #include <wx/dc.h>
@@ -15,13 +15,12 @@
 
 namespace {
 
-ExCaptionRenderer captionRenderer;
-const OrgResetHook resetRenderer([] { captionRenderer = nullptr; });
+OrgReplaceable<ExCaptionRenderer> captionRenderer_;
 
 wxBitmap RenderCaption(OrgFont& font, const wxString& text, const int16_t angles[4])
 {
-    if (captionRenderer)
-        return captionRenderer(font, text, angles);
+    if (const ExCaptionRenderer& renderer = captionRenderer_.Get())
+        return renderer(font, text, angles);
     return font.RenderRotatedCaption(text, angles);
 }
 
@@ -43,9 +42,9 @@ wxString CannotLoad(const wxString& stored)
 
 } // namespace
 
-void SetExCaptionRenderer(ExCaptionRenderer renderer)
+ExCaptionRenderer SetExCaptionRenderer(ExCaptionRenderer renderer)
 {
-    captionRenderer = std::move(renderer);
+    return captionRenderer_.Set(std::move(renderer));
 }
 
 std::vector<int> KeyPaintOrder(int n)

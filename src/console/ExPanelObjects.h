@@ -170,4 +170,4 @@ void BlendImageOver(wxImage& target, const wxImage& caption, int x, int y);
 // Tests install a recorder; null restores the font's own.
 using ExCaptionRenderer =
     std::function<wxBitmap(OrgFont& font, const wxString& text, const int16_t angles[4])>;
-void SetExCaptionRenderer(ExCaptionRenderer renderer);
+ExCaptionRenderer SetExCaptionRenderer(ExCaptionRenderer renderer);

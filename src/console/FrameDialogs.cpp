@@ -2,17 +2,22 @@
 
 #include "console/CrescendoDlg.h"
 #include "console/SetzerDlg.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 #include <wx/defs.h>
 
 namespace {
 
 FrameDialogs neutralDialogs;
+// The application's implementation, kept across the resets between tests.
 FrameDialogs* defaultDialogs = &neutralDialogs;
-FrameDialogs* installed = nullptr;
 
-const OrgResetHook resetFrameDialogs([] { installed = nullptr; });
+FrameDialogs& DefaultDialogs()
+{
+    return *defaultDialogs;
+}
+
+OrgReplaceable<FrameDialogs*> dialogs_(DefaultDialogs);
 
 } // namespace
 
@@ -72,7 +77,7 @@ void FrameDialogs::ShowWaveDump() {}
 
 FrameDialogs& GetFrameDialogs()
 {
-    return installed != nullptr ? *installed : *defaultDialogs;
+    return dialogs_.Get();
 }
 
 void SetDefaultFrameDialogs(FrameDialogs* dialogs)
@@ -80,7 +85,7 @@ void SetDefaultFrameDialogs(FrameDialogs* dialogs)
     defaultDialogs = dialogs != nullptr ? dialogs : &neutralDialogs;
 }
 
-void SetFrameDialogs(FrameDialogs* dialogs)
+FrameDialogs* SetFrameDialogs(FrameDialogs* dialogs)
 {
-    installed = dialogs;
+    return dialogs_.Set(dialogs);
 }

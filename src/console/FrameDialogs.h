@@ -51,7 +51,7 @@ public:
 // The implementation in force; never null.
 FrameDialogs& GetFrameDialogs();
 // Installs `dialogs` (not owned); nullptr restores the default.
-void SetFrameDialogs(FrameDialogs* dialogs);
+FrameDialogs* SetFrameDialogs(FrameDialogs* dialogs);
 // Makes `dialogs` (not owned) the default, kept across ResetGlobalState();
 // nullptr makes it the plain one above, which opens only the console's windows.
 void SetDefaultFrameDialogs(FrameDialogs* dialogs);

@@ -4,7 +4,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -15,13 +15,7 @@
 
 namespace {
 
-TuningNamesSource& TuningNames()
-{
-    static TuningNamesSource source;
-    return source;
-}
-
-const OrgResetHook resetTuningNames([] { TuningNames() = nullptr; });
+OrgReplaceable<TuningNamesSource> tuningNames_;
 
 enum class Kind { Normal, Check, Separator };
 
@@ -86,9 +80,9 @@ wxString MenuDataText(const wxString& text)
     return doubled;
 }
 
-void SetTuningNamesSource(TuningNamesSource source)
+TuningNamesSource SetTuningNamesSource(TuningNamesSource source)
 {
-    TuningNames() = std::move(source);
+    return tuningNames_.Set(std::move(source));
 }
 
 void AppendZoomItems(wxMenu* menu)
@@ -272,7 +266,8 @@ void OrgMainMenu::UpdateTuningMenu()
 {
     if (tunings_ == nullptr)
         return;
-    std::vector<wxString> names = TuningNames() ? TuningNames()() : std::vector<wxString>();
+    const TuningNamesSource& source = tuningNames_.Get();
+    std::vector<wxString> names = source ? source() : std::vector<wxString>();
     if (names.empty())
         names.push_back(_("Equal"));
     const int count = std::min<int>(static_cast<int>(names.size()), OrgCmd::TuningCount);

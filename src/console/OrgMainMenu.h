@@ -98,4 +98,4 @@ wxString MenuDataText(const wxString& text);
 // answers none (the menu then offers the equal temperament alone). Reset
 // between tests.
 using TuningNamesSource = std::function<std::vector<wxString>()>;
-void SetTuningNamesSource(TuningNamesSource source);
+TuningNamesSource SetTuningNamesSource(TuningNamesSource source);

@@ -1,20 +1,20 @@
 #include "console/OrgMousePosition.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 #include <wx/window.h>
 
 namespace {
-std::function<wxPoint()> source_;
-const OrgResetHook reset([] { source_ = nullptr; });
+OrgReplaceable<OrgMousePositionSource> source_;
 } // namespace
 
 wxPoint GetOrgMousePosition()
 {
-    return source_ ? source_() : wxGetMousePosition();
+    const OrgMousePositionSource& source = source_.Get();
+    return source ? source() : wxGetMousePosition();
 }
 
-void SetOrgMousePositionSource(std::function<wxPoint()> source)
+OrgMousePositionSource SetOrgMousePositionSource(OrgMousePositionSource source)
 {
-    source_ = std::move(source);
+    return source_.Set(std::move(source));
 }

@@ -10,4 +10,5 @@
 // its own source).
 wxPoint GetOrgMousePosition();
 // Installs `source`; an empty function restores the system's pointer.
-void SetOrgMousePositionSource(std::function<wxPoint()> source);
+using OrgMousePositionSource = std::function<wxPoint()>;
+OrgMousePositionSource SetOrgMousePositionSource(OrgMousePositionSource source);

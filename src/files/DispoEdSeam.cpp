@@ -1,18 +1,17 @@
 #include "files/DispoEdSeam.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
-DispoEdSeam* openEditor = nullptr;
-const OrgResetHook resetEditor([] { openEditor = nullptr; });
+OrgReplaceable<DispoEdSeam*> editor_;
 } // namespace
 
 DispoEdSeam* GetDispoEdSeam()
 {
-    return openEditor;
+    return editor_.Find();
 }
 
-void SetDispoEdSeam(DispoEdSeam* editor)
+DispoEdSeam* SetDispoEdSeam(DispoEdSeam* editor)
 {
-    openEditor = editor;
+    return editor_.Set(editor);
 }

@@ -42,4 +42,4 @@ public:
 
 // The open editor, or null. Not owned; reset to null between tests.
 DispoEdSeam* GetDispoEdSeam();
-void SetDispoEdSeam(DispoEdSeam* editor);
+DispoEdSeam* SetDispoEdSeam(DispoEdSeam* editor);

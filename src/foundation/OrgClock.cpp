@@ -1,6 +1,6 @@
 #include "foundation/OrgClock.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 #include <chrono>
 #include <ctime>
@@ -16,10 +16,13 @@ public:
     }
 };
 
-SteadyClock systemClock;
-OrgClock* currentClock = nullptr;
+OrgClock& SystemClock()
+{
+    static SteadyClock system;
+    return system;
+}
 
-const OrgResetHook resetClock([] { currentClock = nullptr; });
+OrgReplaceable<OrgClock*> clock_(SystemClock);
 
 } // namespace
 
@@ -46,10 +49,10 @@ OrgLocalTime OrgClock::NowLocal() const
 
 OrgClock& GetClock()
 {
-    return currentClock ? *currentClock : systemClock;
+    return clock_.Get();
 }
 
-void SetClock(OrgClock* clock)
+OrgClock* SetClock(OrgClock* clock)
 {
-    currentClock = clock;
+    return clock_.Set(clock);
 }

@@ -27,5 +27,6 @@ public:
 // The clock in force: the steady system clock unless a test installed another.
 OrgClock& GetClock();
 
-// Installs `clock` (not owned); nullptr restores the system clock.
-void SetClock(OrgClock* clock);
+// Installs `clock` (not owned); nullptr restores the system clock. Answers the
+// clock installed before (nullptr: the system clock), to put back later.
+OrgClock* SetClock(OrgClock* clock);

@@ -1,10 +1,10 @@
 #include "foundation/OrgPrompt.h"
 
-#include "foundation/OrgGlobals.h"
-
-#include <wx/defs.h>
+#include "foundation/OrgReplaceable.h"
 
 #include <utility>
+
+#include <wx/defs.h>
 
 namespace {
 
@@ -27,10 +27,15 @@ public:
 };
 
 SilentPrompt silentPrompt;
+// The program's own prompt, kept across the resets between tests.
 OrgPrompt* realPrompt = &silentPrompt;
-OrgPrompt* currentPrompt = nullptr;
 
-const OrgResetHook resetPrompt([] { currentPrompt = nullptr; });
+OrgPrompt& RealPrompt()
+{
+    return *realPrompt;
+}
+
+OrgReplaceable<OrgPrompt*> prompt_(RealPrompt);
 
 } // namespace
 
@@ -41,7 +46,7 @@ wxString OrgPrompt::ChooseOpenFile(const wxString&, const wxString&, const wxStr
 
 OrgPrompt& GetPrompt()
 {
-    return currentPrompt ? *currentPrompt : *realPrompt;
+    return prompt_.Get();
 }
 
 OrgPrompt* SetRealPrompt(OrgPrompt* prompt)
@@ -51,7 +56,7 @@ OrgPrompt* SetRealPrompt(OrgPrompt* prompt)
 
 OrgPrompt* SetPrompt(OrgPrompt* prompt)
 {
-    return std::exchange(currentPrompt, prompt);
+    return prompt_.Set(prompt);
 }
 
 wxString OrgPrompt::ChooseSaveFile(const wxString&, const wxString&, const wxString&, wxWindow*)

@@ -6,7 +6,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "foundation/OrgUtil.h"
 #include "midi/MidiNotePath.h"
 #include "model/OrgEnclosure.h"
@@ -15,12 +15,9 @@
 
 namespace {
 
-MidiAnalogHandler analogHandler;
+OrgReplaceable<MidiAnalogHandler> analogHandler_;
 bool numberInputHeld = false;
-const OrgResetHook hook([] {
-    analogHandler = nullptr;
-    numberInputHeld = false;
-});
+const OrgResetHook hook([] { numberInputHeld = false; });
 
 // Function numbers of the MIDI-assignable functions used here.
 enum : int {
@@ -90,9 +87,9 @@ bool SetzerKeypad(int code, int value)
 
 } // namespace
 
-void SetMidiAnalogHandler(MidiAnalogHandler handler)
+MidiAnalogHandler SetMidiAnalogHandler(MidiAnalogHandler handler)
 {
-    analogHandler = std::move(handler);
+    return analogHandler_.Set(std::move(handler));
 }
 
 bool IsSetzerNumberInputHeld()
@@ -138,8 +135,8 @@ void ProcessMidiMessage(int word)
         DispatchMidiToControls(channel, s, number, MidiNoValue);
     } else {
         theSound->analogBits.HandleMidiEvent(s, number, value);
-        if (analogHandler)
-            analogHandler(s, number, value);
+        if (const MidiAnalogHandler& handler = analogHandler_.Get())
+            handler(s, number, value);
         DispatchMidiToControls(channel, s, number, value);
     }
 

@@ -16,7 +16,8 @@ void ProcessMidiMessage(int word);
 // told of each one after them (tests record what was dispatched). Reset
 // between tests.
 using MidiAnalogHandler = std::function<void(int status, int number, int value)>;
-void SetMidiAnalogHandler(MidiAnalogHandler handler);
+// Answers the handler installed before.
+MidiAnalogHandler SetMidiAnalogHandler(MidiAnalogHandler handler);
 
 // Whether the "Setzer number input" key is held now.
 bool IsSetzerNumberInputHeld();

@@ -2,22 +2,22 @@
 
 #include "model/OrgModel.h"
 #include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
 // One pedal with its gap is this many pixels wide.
 constexpr int EnclosurePitch = 52;
-ConsolePanelLink* installedPanel = nullptr;
-const OrgResetHook resetPanel([] { installedPanel = nullptr; });
+OrgReplaceable<ConsolePanelLink*> panel_;
 } // namespace
 
 ConsolePanelLink* GetConsolePanelLink()
 {
-    return installedPanel;
+    return panel_.Find();
 }
 
-void SetConsolePanelLink(ConsolePanelLink* panel)
+ConsolePanelLink* SetConsolePanelLink(ConsolePanelLink* panel)
 {
-    installedPanel = panel;
+    return panel_.Set(panel);
 }
 
 int ConsolePanelLink::GetEnclosureRowWidth() const
@@ -27,18 +27,20 @@ int ConsolePanelLink::GetEnclosureRowWidth() const
 
 bool ShowEnclosurePedals()
 {
-    return installedPanel == nullptr || installedPanel->AreEnclosurePedalsShown();
+    ConsolePanelLink* panel = panel_.Find();
+    return panel == nullptr || panel->AreEnclosurePedalsShown();
 }
 
 int EnclosureRowTop()
 {
-    return installedPanel != nullptr ? installedPanel->GetEnclosureRowTop() : 0;
+    ConsolePanelLink* panel = panel_.Find();
+    return panel != nullptr ? panel->GetEnclosureRowTop() : 0;
 }
 
 int EnclosureRowWidth()
 {
-    if (installedPanel != nullptr)
-        return installedPanel->GetEnclosureRowWidth();
+    if (ConsolePanelLink* panel = panel_.Find())
+        return panel->GetEnclosureRowWidth();
     return theOrganModel != nullptr ? EnclosurePitch * theOrganModel->NumberOfEnclosures : 0;
 }
 
@@ -46,6 +48,6 @@ void GetDragStart(int& x, int& y)
 {
     x = 0;
     y = 0;
-    if (installedPanel != nullptr)
-        installedPanel->GetPressPoint(x, y);
+    if (ConsolePanelLink* panel = panel_.Find())
+        panel->GetPressPoint(x, y);
 }

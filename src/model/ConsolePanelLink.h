@@ -42,7 +42,7 @@ public:
 
 // The installed panel, or null. Not owned; reset to null between tests.
 ConsolePanelLink* GetConsolePanelLink();
-void SetConsolePanelLink(ConsolePanelLink* panel);
+ConsolePanelLink* SetConsolePanelLink(ConsolePanelLink* panel);
 
 // The installed panel's answers, or the defaults without one.
 bool ShowEnclosurePedals();

@@ -1,20 +1,19 @@
 #include "model/ControlDialogSeam.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
 
-ControlDialogSeam* dialogs_ = nullptr;
-const OrgResetHook hook([] { dialogs_ = nullptr; });
+OrgReplaceable<ControlDialogSeam*> dialogs_;
 
 } // namespace
 
 ControlDialogSeam* GetControlDialogSeam()
 {
-    return dialogs_;
+    return dialogs_.Find();
 }
 
-void SetControlDialogSeam(ControlDialogSeam* dialogs)
+ControlDialogSeam* SetControlDialogSeam(ControlDialogSeam* dialogs)
 {
-    dialogs_ = dialogs;
+    return dialogs_.Set(dialogs);
 }

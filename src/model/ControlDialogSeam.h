@@ -16,4 +16,4 @@ public:
 
 // The installed dialog runner, or null. Not owned; reset to null between tests.
 ControlDialogSeam* GetControlDialogSeam();
-void SetControlDialogSeam(ControlDialogSeam* dialogs);
+ControlDialogSeam* SetControlDialogSeam(ControlDialogSeam* dialogs);

@@ -1,26 +1,26 @@
 #include "model/MIDIListenSeam.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
 
-MIDIListenSeam* dialog_ = nullptr;
-const OrgResetHook hook([] { dialog_ = nullptr; });
+OrgReplaceable<MIDIListenSeam*> dialog_;
 
 } // namespace
 
 MIDIListenSeam* GetMIDIListenSeam()
 {
-    return dialog_;
+    return dialog_.Find();
 }
 
-void SetMIDIListenSeam(MIDIListenSeam* dialog)
+MIDIListenSeam* SetMIDIListenSeam(MIDIListenSeam* dialog)
 {
-    dialog_ = dialog;
+    return dialog_.Set(dialog);
 }
 
 bool ShowMIDIListenDialog(wxWindow* parent, const wxString& title, int kind,
                           MIDIListenValues& values)
 {
-    return dialog_ != nullptr && dialog_->Show(parent, title, kind, values);
+    MIDIListenSeam* dialog = dialog_.Find();
+    return dialog != nullptr && dialog->Show(parent, title, kind, values);
 }

@@ -44,7 +44,7 @@ public:
 
 // The installed dialog, or null. Not owned; reset to null between tests.
 MIDIListenSeam* GetMIDIListenSeam();
-void SetMIDIListenSeam(MIDIListenSeam* dialog);
+MIDIListenSeam* SetMIDIListenSeam(MIDIListenSeam* dialog);
 
 // Runs the installed dialog; false without one.
 bool ShowMIDIListenDialog(wxWindow* parent, const wxString& title, int kind,

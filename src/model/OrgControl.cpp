@@ -7,6 +7,7 @@
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgRedrawSink.h"
@@ -16,13 +17,8 @@
 
 namespace {
 
-OrgControlHooks hooks;
-OrgRedrawSink* redrawSink = nullptr;
-
-const OrgResetHook resetHooks([] {
-    hooks = OrgControlHooks();
-    redrawSink = nullptr;
-});
+OrgReplaceable<OrgControlHooks> hooks_;
+OrgReplaceable<OrgRedrawSink*> redrawSink_;
 
 // The layout count that the definition readers size the per-layout data to.
 // Without an organ they still read layout 0, so the data never stays empty.
@@ -89,27 +85,27 @@ wxString LayoutKey(int row, int layout)
 
 OrgControlHooks& ControlHooks()
 {
-    return hooks;
+    return hooks_.Get();
 }
 
 bool IsConsoleCompactView()
 {
-    return hooks.isCompactView ? hooks.isCompactView() : false;
+    return ControlHooks().isCompactView ? ControlHooks().isCompactView() : false;
 }
 
 int GetCommandChannel()
 {
-    return hooks.commandChannel ? (hooks.commandChannel() & 15) : 0;
+    return ControlHooks().commandChannel ? (ControlHooks().commandChannel() & 15) : 0;
 }
 
 OrgRedrawSink* GetRedrawSink()
 {
-    return redrawSink;
+    return redrawSink_.Find();
 }
 
-void SetRedrawSink(OrgRedrawSink* sink)
+OrgRedrawSink* SetRedrawSink(OrgRedrawSink* sink)
 {
-    redrawSink = sink;
+    return redrawSink_.Set(sink);
 }
 
 OrgControl* OrgRedrawNotice::Target() const
@@ -133,8 +129,8 @@ void PostHeldNotices()
     for (int i = 0; i < heldCount; ++i) {
         OrgRedrawNotice notice = std::move(heldNotices[i]);
         heldNotices[i] = OrgRedrawNotice();
-        if (redrawSink != nullptr)
-            redrawSink->Post(notice);
+        if (OrgRedrawSink* sink = redrawSink_.Find())
+            sink->Post(notice);
     }
     heldCount = 0;
 }
@@ -145,7 +141,8 @@ const bool unlockHookSet = (SetMidiUnlockHook(&PostHeldNotices), true);
 
 void PostRedrawNotice(OrgRedrawKind kind, OrgControl* control)
 {
-    if (redrawSink == nullptr || control == nullptr)
+    OrgRedrawSink* const sink = redrawSink_.Find();
+    if (sink == nullptr || control == nullptr)
         return;
     OrgRedrawNotice notice(kind, control, control->Life());
     if (MidiLockHeldHere() && heldCount < HeldNoticeCount) {
@@ -155,7 +152,7 @@ void PostRedrawNotice(OrgRedrawKind kind, OrgControl* control)
     // A burst larger than the held list goes out at once, in order.
     if (MidiLockHeldHere())
         PostHeldNotices();
-    redrawSink->Post(notice);
+    sink->Post(notice);
 }
 
 int CurrentLayoutIndex()

@@ -1,18 +1,17 @@
 #include "model/OrgFrameLink.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
-OrgFrameLink* installedFrame = nullptr;
-const OrgResetHook resetFrame([] { installedFrame = nullptr; });
+OrgReplaceable<OrgFrameLink*> frame_;
 } // namespace
 
 OrgFrameLink* GetOrgFrameLink()
 {
-    return installedFrame;
+    return frame_.Find();
 }
 
-void SetOrgFrameLink(OrgFrameLink* frame)
+OrgFrameLink* SetOrgFrameLink(OrgFrameLink* frame)
 {
-    installedFrame = frame;
+    return frame_.Set(frame);
 }

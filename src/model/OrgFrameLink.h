@@ -40,4 +40,4 @@ public:
 
 // The installed frame, or null. Not owned; reset to null between tests.
 OrgFrameLink* GetOrgFrameLink();
-void SetOrgFrameLink(OrgFrameLink* frame);
+OrgFrameLink* SetOrgFrameLink(OrgFrameLink* frame);

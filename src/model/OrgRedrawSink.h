@@ -44,7 +44,8 @@ public:
 
 // The installed sink, or null. Not owned; reset to null between tests.
 OrgRedrawSink* GetRedrawSink();
-void SetRedrawSink(OrgRedrawSink* sink);
+// Answers the sink installed before.
+OrgRedrawSink* SetRedrawSink(OrgRedrawSink* sink);
 
 // Posts a notice for `control` to the installed sink (nothing without one).
 void PostRedrawNotice(OrgRedrawKind kind, OrgControl* control);

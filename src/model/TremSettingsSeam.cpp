@@ -1,18 +1,17 @@
 #include "model/TremSettingsSeam.h"
 
-#include "foundation/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 namespace {
-TremSettingsSeam* installedDialog = nullptr;
-const OrgResetHook resetDialog([] { installedDialog = nullptr; });
+OrgReplaceable<TremSettingsSeam*> dialog_;
 } // namespace
 
 TremSettingsSeam* GetTremSettingsSeam()
 {
-    return installedDialog;
+    return dialog_.Find();
 }
 
-void SetTremSettingsSeam(TremSettingsSeam* dialog)
+TremSettingsSeam* SetTremSettingsSeam(TremSettingsSeam* dialog)
 {
-    installedDialog = dialog;
+    return dialog_.Set(dialog);
 }

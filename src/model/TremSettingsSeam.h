@@ -14,4 +14,4 @@ public:
 
 // The installed dialog runner, or null. Not owned; reset to null between tests.
 TremSettingsSeam* GetTremSettingsSeam();
-void SetTremSettingsSeam(TremSettingsSeam* dialog);
+TremSettingsSeam* SetTremSettingsSeam(TremSettingsSeam* dialog);

@@ -1,5 +1,6 @@
 #include "platform/AlsaPcm.h"
 
+#include "foundation/OrgReplaceable.h"
 #include "platform/AlsaCapture.h"
 
 #include <alsa/asoundlib.h>
@@ -183,8 +184,15 @@ public:
     }
 };
 
-AlsaBackend* installed = nullptr;
+// The default that test programs choose once; outlives the resets between tests.
 AlsaBackend* standIn = nullptr;
+
+AlsaBackend& DefaultBackend()
+{
+    return standIn ? *standIn : LibAsoundBackend();
+}
+
+OrgReplaceable<AlsaBackend*> backend_(DefaultBackend);
 
 } // namespace
 
@@ -202,9 +210,7 @@ AlsaBackend& LibAsoundBackend()
 
 AlsaBackend& GetAlsaBackend()
 {
-    if (installed)
-        return *installed;
-    return standIn ? *standIn : LibAsoundBackend();
+    return backend_.Get();
 }
 
 void SetDefaultAlsaBackend(AlsaBackend* backend)
@@ -212,9 +218,9 @@ void SetDefaultAlsaBackend(AlsaBackend* backend)
     standIn = backend;
 }
 
-void SetAlsaBackend(AlsaBackend* backend)
+AlsaBackend* SetAlsaBackend(AlsaBackend* backend)
 {
-    installed = backend;
+    return backend_.Set(backend);
 }
 
 AlsaQuietErrors::AlsaQuietErrors()

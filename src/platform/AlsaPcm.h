@@ -76,8 +76,9 @@ public:
 
 // The installed backend, libasound's unless a test installed one.
 AlsaBackend& GetAlsaBackend();
-// Installs a backend (not owned); null restores the default.
-void SetAlsaBackend(AlsaBackend* backend);
+// Installs a backend (not owned); null restores the default. Reset between
+// tests. Answers the backend installed before.
+AlsaBackend* SetAlsaBackend(AlsaBackend* backend);
 // The default itself: libasound's unless replaced here (null restores it).
 // Test programs replace it with a machine without devices.
 void SetDefaultAlsaBackend(AlsaBackend* backend);

@@ -1,6 +1,7 @@
 #include "platform/AudioOutputApi.h"
 
 #include "platform/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "platform/JackGraph.h"
 #include "platform/RtMidiPorts.h"
 
@@ -10,9 +11,9 @@
 
 namespace {
 
-AudioApiFactory factory_;
+OrgReplaceable<AudioApiFactory> factory_;
+// The program's (or test program's) choice; outlives the resets between tests.
 AudioApiFactory defaultFactory_;
-const OrgResetHook hook([] { factory_ = nullptr; });
 
 class RtAudioOutput final : public AudioOutputApi {
 public:
@@ -178,8 +179,8 @@ private:
 
 std::unique_ptr<AudioOutputApi> CreateAudioApi(RtAudio::Api api)
 {
-    if (factory_)
-        return factory_(api);
+    if (factory_.Get())
+        return factory_.Get()(api);
     if (defaultFactory_)
         return defaultFactory_(api);
     return CreateRtAudioApi(api);
@@ -191,9 +192,9 @@ std::unique_ptr<AudioOutputApi> CreateRtAudioApi(RtAudio::Api api)
     return std::make_unique<RtAudioOutput>(api);
 }
 
-void SetAudioApiFactory(AudioApiFactory factory)
+AudioApiFactory SetAudioApiFactory(AudioApiFactory factory)
 {
-    factory_ = std::move(factory);
+    return factory_.Set(std::move(factory));
 }
 
 void SetDefaultAudioApiFactory(AudioApiFactory factory)

@@ -64,7 +64,8 @@ std::unique_ptr<AudioOutputApi> CreateAudioApi(RtAudio::Api api);
 // listing devices never starts a JACK server.
 std::unique_ptr<AudioOutputApi> CreateRtAudioApi(RtAudio::Api api);
 // Installs a factory; an empty one restores the default. Reset between tests.
-void SetAudioApiFactory(AudioApiFactory factory);
+// Answers the factory installed before.
+AudioApiFactory SetAudioApiFactory(AudioApiFactory factory);
 // What an empty factory means; an empty one is RtAudio. Test programs make it
 // a machine without devices, so that no test reaches a sound card by chance.
 void SetDefaultAudioApiFactory(AudioApiFactory factory);

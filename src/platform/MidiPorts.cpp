@@ -1,6 +1,7 @@
 #include "platform/MidiPorts.h"
 
 #include "platform/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 #include "platform/RtMidiPorts.h"
 
 #include <pthread.h>
@@ -10,23 +11,25 @@
 
 namespace {
 
-MidiPorts* installed = nullptr;
-const OrgResetHook resetPorts([] { installed = nullptr; });
-
-} // namespace
-
-MidiPorts& GetMidiPorts()
+MidiPorts& RealPorts()
 {
-    if (installed)
-        return *installed;
     // Never freed: MIDI threads may still send while the process ends.
     static MidiPorts* const real = new RtMidiPorts();
     return *real;
 }
 
-void SetMidiPorts(MidiPorts* ports)
+OrgReplaceable<MidiPorts*> ports_(RealPorts);
+
+} // namespace
+
+MidiPorts& GetMidiPorts()
 {
-    installed = ports;
+    return ports_.Get();
+}
+
+MidiPorts* SetMidiPorts(MidiPorts* ports)
+{
+    return ports_.Set(ports);
 }
 
 int MidiShortMessageLength(uint8_t status)

@@ -58,8 +58,9 @@ public:
 // The layer in force: the real one (created on first use, kept to the end of
 // the process) unless a test installed another.
 MidiPorts& GetMidiPorts();
-// Installs `ports` (not owned); nullptr restores the real layer.
-void SetMidiPorts(MidiPorts* ports);
+// Installs `ports` (not owned); nullptr restores the real layer. Answers the
+// layer installed before (nullptr: the real one).
+MidiPorts* SetMidiPorts(MidiPorts* ports);
 
 // The number of bytes of the short message that begins with `status`: 3 for
 // notes, key pressure, controllers, pitch bend and song position, 2 for

@@ -1,13 +1,13 @@
 #include "platform/UrlOpener.h"
 
 #include "platform/OrgGlobals.h"
+#include "foundation/OrgReplaceable.h"
 
 #include <wx/utils.h>
 
 namespace {
 
-std::function<void(const wxString&)> installed;
-const OrgResetHook resetOpener([] { installed = nullptr; });
+OrgReplaceable<UrlOpenerFunction> opener_;
 
 void LaunchXdgOpen(const wxString& url)
 {
@@ -21,15 +21,15 @@ void LaunchXdgOpen(const wxString& url)
 
 void OpenUrl(const wxString& url)
 {
-    if (installed)
-        installed(url);
+    if (opener_.Get())
+        opener_.Get()(url);
     else
         LaunchXdgOpen(url);
 }
 
-void SetUrlOpener(std::function<void(const wxString&)> opener)
+UrlOpenerFunction SetUrlOpener(UrlOpenerFunction opener)
 {
-    installed = std::move(opener);
+    return opener_.Set(std::move(opener));
 }
 
 wxString FileUrl(const wxString& path)

@@ -8,8 +8,10 @@
 #include <functional>
 
 void OpenUrl(const wxString& url);
-// Replaces the opener; an empty function restores the real one.
-void SetUrlOpener(std::function<void(const wxString&)> opener);
+using UrlOpenerFunction = std::function<void(const wxString&)>;
+// Replaces the opener; an empty function restores the real one. Answers the
+// opener installed before.
+UrlOpenerFunction SetUrlOpener(UrlOpenerFunction opener);
 // A local file as a file:// URL, every byte outside the unreserved set and
 // '/' percent-encoded.
 wxString FileUrl(const wxString& path);

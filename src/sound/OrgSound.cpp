@@ -5,6 +5,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/MidiOutput.h"
+#include "foundation/OrgReplaceable.h"
 #include "model/OrgControlHooks.h"
 #include "sound/PipeSample.h"
 #include "sound/RenderBlock.h"
@@ -23,8 +24,13 @@ OrgSound* theSound = nullptr;
 
 namespace {
 
-SoundDevicesSeam defaultDevices_;
-SoundDevicesSeam* devices_ = nullptr;
+SoundDevicesSeam& DefaultDevices()
+{
+    static SoundDevicesSeam devices;
+    return devices;
+}
+
+OrgReplaceable<SoundDevicesSeam*> devices_(DefaultDevices);
 
 // Read by every port's renderer each block; a lone value each.
 std::atomic<int32_t> fineTuneCents_{0};
@@ -32,26 +38,25 @@ std::atomic<int32_t> fineTunePitchDelta_{0};
 
 const OrgResetHook hook([] {
     theSound = nullptr;
-    devices_ = nullptr;
     fineTuneCents_ = 0;
     fineTunePitchDelta_ = 0;
 });
 
 SoundDevicesSeam& Devices()
 {
-    return devices_ ? *devices_ : defaultDevices_;
+    return devices_.Get();
 }
 
 } // namespace
 
 SoundDevicesSeam* GetSoundDevicesSeam()
 {
-    return devices_;
+    return devices_.Installed();
 }
 
-void SetSoundDevicesSeam(SoundDevicesSeam* devices)
+SoundDevicesSeam* SetSoundDevicesSeam(SoundDevicesSeam* devices)
 {
-    devices_ = devices;
+    return devices_.Set(devices);
 }
 
 SoundPort::SoundPort() : scratch(NewRenderScratch()) {}

@@ -110,7 +110,8 @@ public:
     virtual void OpenMidiPorts(class OrgSound&) {}
 };
 SoundDevicesSeam* GetSoundDevicesSeam();
-void SetSoundDevicesSeam(SoundDevicesSeam* devices);
+// Answers the seam installed before.
+SoundDevicesSeam* SetSoundDevicesSeam(SoundDevicesSeam* devices);
 
 class OrgSound {
 public:

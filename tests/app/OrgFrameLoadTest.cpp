@@ -16,6 +16,7 @@
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
+#include "support/RecordingDispoEd.h"
 
 #include "DemoOrgan.h"
 
@@ -158,19 +159,6 @@ NewDispoEd* RecordingSteps::CreateEditor(wxWindow*)
     log.push_back("CreateEditor");
     return editor.get();
 }
-
-class OpenEditor : public DispoEdSeam {
-public:
-    explicit OpenEditor(std::vector<std::string>& log) : log_(log) { SetDispoEdSeam(this); }
-    ~OpenEditor() override { SetDispoEdSeam(nullptr); }
-    void DestroyEditor() override {}
-    void FlushAutoSave() override { log_.push_back("FlushAutoSave"); }
-    void RestartAutoSaveTimer() override { log_.push_back("RestartAutoSaveTimer"); }
-    void RefreshAllValues() override { log_.push_back("RefreshAllValues"); }
-
-private:
-    std::vector<std::string>& log_;
-};
 
 class LoadGui : public ::testing::Test {
 protected:
@@ -353,7 +341,7 @@ TEST_F(LoadGui, CloseRunsItsStepsAlsoWithoutOrgan)
 
     ASSERT_TRUE(frame->LoadOrgan(Path("A.disp"), false));
     std::vector<std::string> editorLog;
-    OpenEditor editor(editorLog);
+    RecordingDispoEd editor(editorLog);
     frame->SetModified(true, false);
     steps.log.clear();
     EXPECT_TRUE(frame->CloseOrgan());
@@ -501,7 +489,7 @@ TEST_F(LoadGui, DispositionEditorCommand)
     EXPECT_EQ(steps.loadedPaths.size(), 1u) << "a file that does not exist is not loaded";
     EXPECT_EQ(steps.log.back(), "ShowEditor");
     std::vector<std::string> editorLog;
-    OpenEditor editor(editorLog);
+    RecordingDispoEd editor(editorLog);
     Command(OrgCmd::DispositionEditor);
     EXPECT_EQ(steps.log.back(), "FocusEditor");
 }

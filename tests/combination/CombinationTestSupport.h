@@ -13,6 +13,9 @@
 #include "model/OrgRedrawSink.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
+#include "support/RecordingFrameLink.h"
+#include "support/RecordingPanelLink.h"
+#include "support/RecordingRedrawSink.h"
 
 #include <gtest/gtest.h>
 #include <wx/menu.h>
@@ -25,64 +28,6 @@
 namespace combination_doubles {
 
 using CallLog = std::vector<std::string>;
-
-class RecordingFrame : public OrgFrameLink {
-public:
-    explicit RecordingFrame(CallLog& log) : log_(log) { SetOrgFrameLink(this); }
-    ~RecordingFrame() override { SetOrgFrameLink(nullptr); }
-    void SetModified(bool modified, bool saveNow) override
-    {
-        log_.push_back(std::string("SetModified(") + (modified ? "true" : "false") + "," +
-                       (saveNow ? "true" : "false") + ")");
-    }
-    void CreateEnclosureMeters() override {}
-    void PostMenuCommand(int id) override { log_.push_back("Post(" + std::to_string(id) + ")"); }
-    void SetSetzerNumber(int number, bool displayOnly) override
-    {
-        log_.push_back("SetSetzerNumber(" + std::to_string(number) + "," +
-                       (displayOnly ? "true" : "false") + ")");
-    }
-
-private:
-    CallLog& log_;
-};
-
-
-class RecordingPanel : public ConsolePanelLink {
-public:
-    RecordingPanel() { SetConsolePanelLink(this); }
-    ~RecordingPanel() override { SetConsolePanelLink(nullptr); }
-    void RebuildConsole(int, int) override {}
-    void RefreshAll() override {}
-    void SetContextControl(OrgDispControl* control) override { contextControl = control; }
-    void PopupMenu(wxWindow* window, wxMenu& menu) override
-    {
-        ++popups;
-        popupWindow = window;
-        menuItems.clear();
-        for (const wxMenuItem* item : menu.GetMenuItems())
-            menuItems.emplace_back(item->GetId(), item->GetItemLabel());
-    }
-    wxWindow* GetWindow() override { return nullptr; }
-
-    OrgDispControl* contextControl = nullptr;
-    wxWindow* popupWindow = nullptr;
-    int popups = 0;
-    std::vector<std::pair<int, wxString>> menuItems;
-};
-
-// Collects the controls whose redraw was posted, in order.
-class RecordingSink : public OrgRedrawSink {
-public:
-    RecordingSink() { SetRedrawSink(this); }
-    ~RecordingSink() override { SetRedrawSink(nullptr); }
-    void Post(const OrgRedrawNotice& notice) override
-    {
-        if (notice.Kind() == OrgRedrawKind::ButtonChanged)
-            buttons.push_back(notice.Target());
-    }
-    std::vector<OrgControl*> buttons;
-};
 
 // An organ of manuals 1..3 (manual 0 unused): each with `stopsPerManual`
 // stops, couplers 1 and 2 (ordinary, destination the own manual and the

@@ -11,7 +11,6 @@
 namespace {
 
 using combination_doubles::CombinationOrgan;
-using combination_doubles::RecordingSink;
 
 class PistonTest : public CombinationOrgan {
 public:
@@ -173,7 +172,7 @@ TEST_F(PistonTest, OperatePushesTheTargetOnce)
 TEST_F(PistonTest, CollectiveUnderSetStoresIntoItself)
 {
     combination_doubles::CallLog log;
-    combination_doubles::RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     Stop(2, 1).SetState(true);
     SetSetzerSet(true);
     OrgPiston& piston = AddPiston("COLLADD", -1, 0);
@@ -197,7 +196,7 @@ TEST_F(PistonTest, InvertedTargetStartsLitAndGoesOutWhenDrawn)
 
 TEST_F(PistonTest, EveryPistonOfADrawstopRelightsInArrayOrder)
 {
-    RecordingSink sink;
+    RecordingRedrawSink sink;
     OrgPiston& other = AddPiston("STOP", 1, 0);
     OrgPiston& first = AddPiston("COUPLER", 2, 2);
     OrgPiston& second = AddPiston("COUPLER", 2, 2);
@@ -206,7 +205,7 @@ TEST_F(PistonTest, EveryPistonOfADrawstopRelightsInArrayOrder)
     EXPECT_TRUE(second.lit);
     EXPECT_FALSE(other.lit);
     const std::vector<OrgControl*> expected = {&first, &second};
-    EXPECT_EQ(sink.buttons, expected);
+    EXPECT_EQ(sink.Targets(OrgRedrawKind::ButtonChanged), expected);
 }
 
 struct NoticeCase {

@@ -459,10 +459,10 @@ TEST_F(PushbuttonTest, OneLampFeedbackPerChange)
 
 TEST_F(PushbuttonTest, PostRedrawQueuesTheButton)
 {
-    RecordingSink sink;
+    RecordingRedrawSink sink;
     button.PostRedraw();
-    ASSERT_EQ(sink.buttons.size(), 1u);
-    EXPECT_EQ(sink.buttons[0], &button);
+    ASSERT_EQ(sink.Targets(OrgRedrawKind::ButtonChanged).size(), 1u);
+    EXPECT_EQ(sink.Targets(OrgRedrawKind::ButtonChanged)[0], &button);
 }
 
 TEST_F(PushbuttonTest, ClickOperates)
@@ -490,7 +490,7 @@ TEST_F(PushbuttonTest, MidiSettingsDialogShowsAndTakesTheEventWord)
 {
     ScriptedMidiListen dialog;
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     button.name = "Tutti|\nall";
     button.midiType = 0x90;
     button.midiKey = 60;
@@ -502,11 +502,11 @@ TEST_F(PushbuttonTest, MidiSettingsDialogShowsAndTakesTheEventWord)
     dialog.answer.feedback = 0x0210;
 
     EXPECT_TRUE(button.EditMidiSettings());
-    EXPECT_EQ(dialog.shown.event, 0x923C);
-    EXPECT_EQ(dialog.shownKind, 5);
-    EXPECT_EQ(dialog.shown.value, 1);
-    EXPECT_EQ(dialog.shown.feedback, 0x0105);
-    EXPECT_EQ(dialog.shownTitle, "Tutti all button settings");
+    EXPECT_EQ(dialog.Last().preset.event, 0x923C);
+    EXPECT_EQ(dialog.Last().kind, 5);
+    EXPECT_EQ(dialog.Last().preset.value, 1);
+    EXPECT_EQ(dialog.Last().preset.feedback, 0x0105);
+    EXPECT_EQ(dialog.Last().title, "Tutti all button settings");
     EXPECT_EQ(button.midiType, 0xB0);
     EXPECT_EQ(button.midiKey, 71);
     EXPECT_EQ(button.midiChannel, 6);
@@ -532,10 +532,10 @@ TEST_F(PushbuttonTest, ProgramChangeWordTakesTheManualFunctionsChannel)
     button.midiKey = 4;
     button.midiChannel = 0;
     button.EditMidiSettings();
-    EXPECT_EQ(dialog.shown.event, 0xC704);
+    EXPECT_EQ(dialog.Last().preset.event, 0xC704);
     button.midiChannel = 2;
     button.EditMidiSettings();
-    EXPECT_EQ(dialog.shown.event, 0xC104);
+    EXPECT_EQ(dialog.Last().preset.event, 0xC104);
 }
 
 TEST(OrgPushbuttonMenu, ItemsAndCommands)
@@ -550,7 +550,7 @@ TEST(OrgPushbuttonMenu, ItemsAndCommands)
 TEST(OrgPushbuttonMenuGui, PopsUpThroughThePanel)
 {
     PELMORA_REQUIRE_GUI();
-    RecordingPanel panel;
+    RecordingPanelLink panel;
     OrgPushbutton button;
     button.ShowContextMenu(nullptr);
     EXPECT_EQ(panel.contextControl, &button);

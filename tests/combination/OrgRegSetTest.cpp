@@ -88,7 +88,7 @@ TEST(OrgRegSetRecord, SectionNamesInBothForms)
 TEST(OrgRegSetRecord, KindNoneDoesNothing)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     OrgGeneral general;
     general.Clear();
     general.Operate(0);
@@ -105,7 +105,7 @@ using RegSetTest = CombinationOrgan;
 TEST_F(RegSetTest, OnePressUnderSetStoresIntoOneSetAndPostsOnce)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     SetSetzerSet(true);
     Stop(1, 0).SetState(true);
     Stop(2, 3).SetState(true);
@@ -127,7 +127,7 @@ TEST_F(RegSetTest, OnePressUnderSetStoresIntoOneSetAndPostsOnce)
     EXPECT_FALSE(stored.bassCoupler);
     EXPECT_TRUE(stored.discantCoupler);
     EXPECT_EQ(
-        std::count(log.begin(), log.end(), "Post(" + std::to_string(OrgCmd::SetzerSetOff) + ")"),
+        std::count(log.begin(), log.end(), "PostMenuCommand(" + std::to_string(OrgCmd::SetzerSetOff) + ")"),
         1);
     for (int i : {0, 1, 3, 4})
         EXPECT_EQ(General(i).stopMasks[1], 0u) << "general " << i;
@@ -137,7 +137,7 @@ TEST_F(RegSetTest, OnePressUnderSetStoresIntoOneSetAndPostsOnce)
 TEST_F(RegSetTest, StoredDivisionalHoldsItsOwnDivisionOnly)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     Stop(2, 1).SetState(true);
     Stop(1, 0).SetState(true);
     Coupler(2, 0).SetState(true);
@@ -147,7 +147,7 @@ TEST_F(RegSetTest, StoredDivisionalHoldsItsOwnDivisionOnly)
     EXPECT_EQ(Divisional(2, 0).stopMasks[0], 0b10u);
     EXPECT_EQ(Divisional(2, 0).couplerMasks[0], 0b1u);
     EXPECT_EQ(Divisional(2, 0).tremulantMask, 0b10u);
-    EXPECT_EQ(log, CallLog{"Post(" + std::to_string(OrgCmd::SetzerSetOff) + ")"});
+    EXPECT_EQ(log, CallLog{"PostMenuCommand(" + std::to_string(OrgCmd::SetzerSetOff) + ")"});
 }
 
 // One recall case: `prepare` sets the organ's flags, `target` is the
@@ -257,7 +257,7 @@ TEST_F(RegSetTest, PositionsPastTheMaskWidthAreSkipped)
 TEST_F(RegSetTest, PressingAGeneralKeepsTheHandRegistrationInTheMainGeneral)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     General(3).stopMasks[1] = 0b0110;
     organ->GeneralMain->lit = true;
     Stop(1, 0).SetState(true);
@@ -303,8 +303,8 @@ TEST_F(RegSetTest, WithoutAMainGeneralTheFirstGeneralTakesItsPart)
 TEST_F(RegSetTest, ACurrentGeneralPutsDivisionalLampsOutRedrawingOnlyChanges)
 {
     CallLog log;
-    RecordingFrame frame(log);
-    RecordingSink sink;
+    RecordingFrameLink frame(log);
+    RecordingRedrawSink sink;
     Divisional(1, 0).lit = true;
     General(1).lit = true;
     General(4).combinationNumber = 7;
@@ -313,7 +313,7 @@ TEST_F(RegSetTest, ACurrentGeneralPutsDivisionalLampsOutRedrawingOnlyChanges)
     EXPECT_TRUE(General(4).lit);
     EXPECT_FALSE(General(1).lit);
     std::vector<OrgControl*> expected{&General(1), &General(4), &Divisional(1, 0)};
-    std::vector<OrgControl*> redrawn = sink.buttons;
+    std::vector<OrgControl*> redrawn = sink.Targets(OrgRedrawKind::ButtonChanged);
     std::sort(expected.begin(), expected.end());
     std::sort(redrawn.begin(), redrawn.end());
     EXPECT_EQ(redrawn, expected);
@@ -381,7 +381,7 @@ TEST_F(RegSetTest, DivisionalCouplerRecallsTheSameDivisionalOnCoupledManuals)
 TEST_F(RegSetTest, StoresNeverPropagate)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     organ->DivisionalCouplers[0]->SetState(true);
     organ->DivisionalCouplers[0]->BiDirectionalCoupling = true;
     SetSetzerSet(true);
@@ -391,7 +391,7 @@ TEST_F(RegSetTest, StoresNeverPropagate)
     EXPECT_EQ(Divisional(2, 0).stopMasks[0], 0b1u);
     EXPECT_EQ(Divisional(3, 0).stopMasks[0], 0u);
     EXPECT_EQ(Divisional(1, 0).stopMasks[0], 0u);
-    EXPECT_EQ(log, CallLog{"Post(" + std::to_string(OrgCmd::SetzerSetOff) + ")"});
+    EXPECT_EQ(log, CallLog{"PostMenuCommand(" + std::to_string(OrgCmd::SetzerSetOff) + ")"});
 }
 
 // ---------------------------------------------------------------------------
@@ -436,9 +436,9 @@ using RegSetGui = CombinationOrgan;
 TEST_F(RegSetGui, MenusPopUpThroughThePanel)
 {
     PELMORA_REQUIRE_GUI();
-    RecordingPanel panel;
+    RecordingPanelLink panel;
     Divisional(1, 0).ShowContextMenu(nullptr);
-    EXPECT_EQ(panel.popups, 0);
+    EXPECT_TRUE(panel.popups.empty());
     General(0).ShowContextMenu(nullptr);
     EXPECT_EQ(panel.menuItems.size(), 2u);
     EXPECT_EQ(panel.contextControl, &General(0));
@@ -450,7 +450,7 @@ TEST_F(RegSetGui, MenusPopUpThroughThePanel)
 TEST_F(RegSetTest, OverwriteAsksDefaultNoAndStoresOnYes)
 {
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     auto fix = std::make_unique<OrgGeneral>();
     fix->isFix = true;
     organ->FixGenerals.push_back(std::move(fix));

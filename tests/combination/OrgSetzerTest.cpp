@@ -237,7 +237,7 @@ TEST_F(SetzerGui, NumbersChangeWithoutRecallWhenNoOrganIsLoaded)
 {
     PELMORA_REQUIRE_GUI();
     combination_doubles::CallLog log;
-    combination_doubles::RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     setzer->DoCommand(OrgCmd::SetzerPlus1, 0);
     setzer->DoCommand(OrgCmd::GeneralMain, 0);
     setzer->DoCommand(OrgCmd::GeneralClear, 0);
@@ -252,7 +252,7 @@ TEST_F(SetzerGui, RecallsTheCombinationOfTheNumber)
 {
     PELMORA_REQUIRE_GUI();
     combination_doubles::CallLog log;
-    combination_doubles::RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     LoadOrgan();
     Mode(0);
     // Number 0 reaches the main registration; stepping down from 0 recalls it again.
@@ -286,7 +286,7 @@ TEST_F(SetzerGui, MainRegistrationGeneralClearFixGeneralsAndPistons)
 {
     PELMORA_REQUIRE_GUI();
     combination_doubles::CallLog log;
-    combination_doubles::RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     LoadOrgan();
     Start(3);
     Stop(1, 1).SetState(true);
@@ -319,12 +319,12 @@ TEST_F(SetzerGui, MainRegistrationGeneralClearFixGeneralsAndPistons)
 
 // The recalled general shows its number by setting it back; the guard keeps
 // that from recalling a second time.
-class EchoingFrame : public combination_doubles::RecordingFrame {
+class EchoingFrame : public RecordingFrameLink {
 public:
-    using RecordingFrame::RecordingFrame;
+    using RecordingFrameLink::RecordingFrameLink;
     void SetSetzerNumber(int number, bool displayOnly) override
     {
-        RecordingFrame::SetSetzerNumber(number, displayOnly);
+        RecordingFrameLink::SetSetzerNumber(number, displayOnly);
         if (OrgSetzer* setzer = GetSetzer())
             setzer->SetNumber(number, false);
     }
@@ -529,11 +529,11 @@ TEST_F(SetzerGui, DoubleClickOpensOrCentresTheWindow)
 {
     PELMORA_REQUIRE_GUI();
     combination_doubles::CallLog log;
-    combination_doubles::RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     wxMouseEvent click(wxEVT_LEFT_DCLICK);
     setzer->OnDoubleClick(click);
     EXPECT_EQ(log,
-              (combination_doubles::CallLog{"Post(" + std::to_string(OrgCmd::SetzerPanel) + ")"}));
+              (combination_doubles::CallLog{"PostMenuCommand(" + std::to_string(OrgCmd::SetzerPanel) + ")"}));
     OpenSetzerWindow window(setzer);
     SetzerFrame* open = GetSetzerFrame();
     setzer->OnDoubleClick(click);

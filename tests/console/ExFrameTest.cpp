@@ -6,6 +6,8 @@
 #include "model/OrgFrameLink.h"
 #include "files/DispoEdSeam.h"
 #include "support/TestGui.h"
+#include "support/RecordingFrameLink.h"
+#include "support/RecordingDispoEd.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -251,12 +253,8 @@ TEST_F(ExFrameGui, PaintDrawsBackgroundObjectsKeysAndMarks)
     EXPECT_EQ(At(Painted(), 4, 3), *wxWHITE);
 
     // While the click rectangle is edited: the red frame with its handles.
-    struct ClickRectEditor : DispoEdSeam {
-        ClickRectEditor() { SetDispoEdSeam(this); }
-        ~ClickRectEditor() override { SetDispoEdSeam(nullptr); }
-        void DestroyEditor() override {}
-        bool IsClickRectEditing() const override { return true; }
-    } editor;
+    RecordingDispoEd editor;
+    editor.clickRectEditing = true;
     panel->objects[1].fixedIndex = 0; // the blue one, unframed so far
     panel->objects[0].fixedIndex = -1;
     panel->objects[1].clickRects[0] = {-6, 14, 30, 12}; // (2, 16, 30, 12)
@@ -398,21 +396,12 @@ TEST_F(ExFrameGui, ListShowsOneSkinAtATimeAndKeepsLinks)
 
 TEST_F(ExFrameGui, ClosingHidesAndMarksTheSettings)
 {
-    struct Recorder : OrgFrameLink {
-        Recorder() { SetOrgFrameLink(this); }
-        ~Recorder() override { SetOrgFrameLink(nullptr); }
-        void SetModified(bool modified, bool saveNow) override
-        {
-            calls.push_back(std::to_string(modified) + std::to_string(saveNow));
-        }
-        void CreateEnclosureMeters() override {}
-        std::vector<std::string> calls;
-    } recorder;
+    RecordingFrameLink recorder;
     frame->Show();
     EXPECT_FALSE(frame->Close());
     EXPECT_FALSE(frame->IsShown());
     EXPECT_EQ(list.Count(), 1);
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"10"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"SetModified(true,false)"}));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "foundation/OrgCommandIds.h"
 #include "model/OrgStop.h"
 #include "support/TestGui.h"
+#include "support/RecordingFrameLink.h"
+#include "support/RecordingPanelLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -22,37 +24,17 @@ using ex_test::PanelFiles;
 
 namespace {
 
-// The console as the panels see it: records popup menus and the commands that
-// reach its window.
-class RecordingConsole : public ConsolePanelLink {
+// The console as the panels see it, with a window that records the commands
+// that reach it.
+class RecordingConsole : public RecordingPanelLink {
 public:
     RecordingConsole()
     {
         window = new wxFrame(nullptr, wxID_ANY, "console");
         window->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { commands.push_back(e.GetId()); });
-        SetConsolePanelLink(this);
     }
-    ~RecordingConsole() override
-    {
-        SetConsolePanelLink(nullptr);
-        window->Destroy();
-    }
-    void RebuildConsole(int, int) override {}
-    void RefreshAll() override {}
-    void SetContextControl(OrgDispControl*) override {}
-    void PopupMenu(wxWindow* on, wxMenu& menu) override
-    {
-        std::vector<int> ids;
-        for (wxMenuItem* item : menu.GetMenuItems())
-            ids.push_back(item->GetId());
-        popups.push_back(ids);
-        popupWindows.push_back(on);
-    }
-    wxWindow* GetWindow() override { return window; }
+    ~RecordingConsole() override { window->Destroy(); }
 
-    wxFrame* window;
-    std::vector<std::vector<int>> popups;
-    std::vector<wxWindow*> popupWindows;
     std::vector<int> commands;
 };
 
@@ -267,16 +249,7 @@ TEST_F(ExPanelMouseGui, RightClicksOpenTheirMenusAndCommandsAct)
 
 TEST_F(ExPanelMouseGui, MovingAwayFromTheStoredPlaceMarksTheSettings)
 {
-    struct Recorder : OrgFrameLink {
-        Recorder() { SetOrgFrameLink(this); }
-        ~Recorder() override { SetOrgFrameLink(nullptr); }
-        void SetModified(bool modified, bool saveNow) override
-        {
-            calls.push_back(std::to_string(modified) + std::to_string(saveNow));
-        }
-        void CreateEnclosureMeters() override {}
-        std::vector<std::string> calls;
-    } recorder;
+    RecordingFrameLink recorder;
     frame->storedX = 100;
     frame->storedY = 50;
     auto moveTo = [this](const wxPoint& where) {
@@ -289,7 +262,7 @@ TEST_F(ExPanelMouseGui, MovingAwayFromTheStoredPlaceMarksTheSettings)
     EXPECT_TRUE(recorder.calls.empty());
     moveTo(wxPoint(130, 50));
     ASSERT_FALSE(recorder.calls.empty());
-    EXPECT_EQ(recorder.calls.back(), "10");
+    EXPECT_EQ(recorder.calls.back(), "SetModified(true,false)");
 }
 
 } // namespace

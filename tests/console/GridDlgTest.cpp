@@ -20,7 +20,6 @@ namespace {
 
 using combination_doubles::CallLog;
 using combination_doubles::CombinationOrgan;
-using combination_doubles::RecordingFrame;
 
 // The combination organ with a pedal of two stops, a hidden ordinary coupler
 // between manual 1's two shown ones, tremulant 2 listed by manuals 1 and 2,
@@ -157,7 +156,7 @@ TEST_F(GridDlgGui, SetzerClickFlipsOneBitOfOneSet)
 {
     PELMORA_REQUIRE_GUI();
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     SetzerDlg dlg(parent);
     const int stopRow = FindRow(dlg, 2, GridRowKind::Stop, 1);
     OrgFrameGeneral& set = *organ->GetCombination(2);
@@ -260,7 +259,7 @@ TEST_F(GridDlgGui, ScrollBarsAndWheelMoveTheirControls)
 
     // A click after scrolling: x + offset picks the column.
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     organ->SetzerCount = 12;
     Click(dlg, 20, RowY(dlg, 1)); // 20 + 5: column 2
     EXPECT_EQ(organ->GetCombination(2)->stopMasks[0] & 1u, 1u);
@@ -303,7 +302,7 @@ TEST_F(GridDlgGui, SetzerDialogRunsModallyAndEditsTheOrgan)
 {
     PELMORA_REQUIRE_GUI();
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     const uint64_t before = organ->GetCombination(1)->stopMasks[1];
     QueueModalSteps({
         [&] {
@@ -437,7 +436,7 @@ TEST_F(GridDlgGui, CrescendoDialogMarksTheSettingsOnlyWhenChanged)
 {
     PELMORA_REQUIRE_GUI();
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     const auto pressOk = [] {
         wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
         wxWindow* ok = GetCrescDlg()->FindWindow(wxID_OK);

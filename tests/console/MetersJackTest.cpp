@@ -19,6 +19,7 @@
 #include "support/RecordingReceiver.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
+#include "support/RecordingFrameLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -183,14 +184,6 @@ public:
     float MeasureFrequency() override { return 442.0f; }
 };
 
-class FineTuneLink : public OrgFrameLink {
-public:
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override {}
-    void SetFineTune(int cents) override { fineTunes.push_back(cents); }
-    std::vector<int> fineTunes;
-};
-
 TEST_F(MetersGuiJackThreads, AutoTuningDrawsTheStopAndPlaysTheNoteThenEndsBoth)
 {
     OrgConfig& config = *g_orgConfig;
@@ -217,8 +210,7 @@ TEST_F(MetersGuiJackThreads, AutoTuningDrawsTheStopAndPlaysTheNoteThenEndsBoth)
     ASSERT_EQ(manager.OpenOutputCount(), 1);
     OrgSound engine;
     engine.LoadMidiRouting();
-    FineTuneLink link;
-    SetOrgFrameLink(&link);
+    RecordingFrameLink link;
 
     auto* meter = new OrgTransMeter(frame, OrgCmd::FineTuneMeter, 1);
     meter->ScheduleAutoTune();
@@ -230,7 +222,6 @@ TEST_F(MetersGuiJackThreads, AutoTuningDrawsTheStopAndPlaysTheNoteThenEndsBoth)
         (std::vector<Bytes>{{0x91, 0x21, 64}, {0x92, 69, 64}, {0x91, 0x21, 0}, {0x92, 69, 0}}));
     EXPECT_EQ(link.fineTunes, std::vector<int>{8});
 
-    SetOrgFrameLink(nullptr);
     SetAutoTuneInputFactory(nullptr);
     theOrgan = nullptr;
 }

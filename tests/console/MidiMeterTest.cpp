@@ -8,6 +8,7 @@
 #include "foundation/OrgConfig.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
+#include "support/RecordingFrameLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -27,14 +28,6 @@ template <typename A> std::vector<A> operator+(std::vector<A> actions, int quiet
     actions.insert(actions.end(), static_cast<size_t>(quiet), A{});
     return actions;
 }
-
-class MenuLink : public OrgFrameLink {
-public:
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override {}
-    void PostMenuCommand(int id) override { posted.push_back(id); }
-    std::vector<int> posted;
-};
 
 // A MIDI manager's state as the meter reads it.
 struct FakeManager {
@@ -64,11 +57,9 @@ protected:
         PELMORA_REQUIRE_GUI();
         settings.Open();
         frame = new wxFrame(nullptr, wxID_ANY, "MIDI");
-        SetOrgFrameLink(&link);
     }
     void TearDown() override
     {
-        SetOrgFrameLink(nullptr);
         delete frame;
     }
     // The input side's picture after each of `n` evaluations, as a letter:
@@ -100,7 +91,7 @@ protected:
 
     TestSettings settings;
     wxFrame* frame = nullptr;
-    MenuLink link;
+    RecordingFrameLink link;
 };
 
 TEST_F(MidiMeterGui, ShowsOpenPortsTrafficErrorsAndJams)

@@ -14,6 +14,7 @@
 #include "support/FakeMidiPorts.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
+#include "support/RecordingFrameLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -107,18 +108,16 @@ public:
     std::vector<Report> reports;
 };
 
-class TuneLink : public OrgFrameLink {
+// Shows the fine tuning on the meter again, as the real frame does.
+class TuneLink : public RecordingFrameLink {
 public:
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override {}
     void SetFineTune(int cents) override
     {
-        fineTunes.push_back(cents);
+        RecordingFrameLink::SetFineTune(cents);
         if (meter != nullptr)
             meter->Update(cents);
     }
     OrgTransMeter* meter = nullptr;
-    std::vector<int> fineTunes;
 };
 
 class AutoTuneGui : public ::testing::Test {
@@ -139,11 +138,9 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "Tuning");
         meter = new OrgTransMeter(frame, OrgCmd::FineTuneMeter, 1);
         link.meter = meter;
-        SetOrgFrameLink(&link);
     }
     void TearDown() override
     {
-        SetOrgFrameLink(nullptr);
         SetStatusLineListener(nullptr);
         delete frame;
         theOrgan = nullptr;

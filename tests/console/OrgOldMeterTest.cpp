@@ -11,6 +11,7 @@
 #include "support/EventPump.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
+#include "support/RecordingFrameLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -23,11 +24,9 @@
 
 namespace {
 
-class FocusFrame : public wxFrame, public OrgFrameLink {
+class FocusFrame : public wxFrame, public RecordingFrameLink {
 public:
     FocusFrame() : wxFrame(nullptr, wxID_ANY, "Main") {}
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override {}
 };
 
 // Types on the real keyboard: the suite gets a display of its own.
@@ -43,7 +42,6 @@ protected:
         sound = std::make_unique<OrgSound>();
         main = new FocusFrame;
         main->Show();
-        SetOrgFrameLink(main);
         dialog = new wxDialog(main, wxID_ANY, "Audio", wxPoint(50, 50), wxSize(400, 200));
         volume = new OrgOldMeter(dialog, OrgCmd::VolumeControl, OrgOldMeter::Volume);
         volume->SetPosition(wxPoint(10, 10));
@@ -55,7 +53,6 @@ protected:
     }
     void TearDown() override
     {
-        SetOrgFrameLink(nullptr);
         if (main != nullptr)
             main->Destroy();
         PumpEventsUntil([] { return false; }, 50);

@@ -12,6 +12,7 @@
 #include "support/FakeMidiPorts.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
+#include "support/RecordingFrameLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/display.h>
@@ -24,22 +25,17 @@ namespace {
 
 // The main frame as the meters see it: it takes the fine tuning and shows it
 // on the meter again, as the real frame does.
-class TuneFrame : public OrgFrameLink {
+class TuneFrame : public RecordingFrameLink {
 public:
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override {}
     void SetFineTune(int cents) override
     {
-        fineTunes.push_back(cents);
+        RecordingFrameLink::SetFineTune(cents);
         if (g_orgConfig != nullptr)
             g_orgConfig->SetFineTune(cents);
         if (meter != nullptr)
             meter->Update(cents);
     }
-    void PostMenuCommand(int id) override { posted.push_back(id); }
     OrgTransMeter* meter = nullptr;
-    std::vector<int> fineTunes;
-    std::vector<int> posted;
 };
 
 class TuneDialogs : public FrameDialogs {
@@ -59,11 +55,9 @@ protected:
         PELMORA_REQUIRE_GUI();
         settings.Open();
         frame = new wxFrame(nullptr, wxID_ANY, "Meters");
-        SetOrgFrameLink(&link);
     }
     void TearDown() override
     {
-        SetOrgFrameLink(nullptr);
         SetOrgMousePositionSource(nullptr);
         delete frame;
     }

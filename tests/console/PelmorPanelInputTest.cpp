@@ -16,6 +16,7 @@
 #include "support/FakeMidiPorts.h"
 #include "support/ScriptedShortcutDlg.h"
 #include "support/TestGui.h"
+#include "support/RecordingDispoEd.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -55,20 +56,6 @@ public:
     std::vector<int> menuIds;
     std::vector<int> redrawn;
     std::vector<std::string> notes;
-};
-
-class RecordingEditor : public DispoEdSeam {
-public:
-    RecordingEditor() { SetDispoEdSeam(this); }
-    ~RecordingEditor() override { SetDispoEdSeam(nullptr); }
-    void DestroyEditor() override {}
-    void ShowEditor(bool show) override { log.push_back(show ? "show" : "hide"); }
-    OrgDispControl* SelectedControl() const override { return selected; }
-    void SelectObject(OrgDispControl* control, int) override { selected = control; }
-    void RefreshAllValues() override { log.push_back("refresh"); }
-    void RestartAutoSaveTimer() override { log.push_back("save timer"); }
-    OrgDispControl* selected = nullptr;
-    std::vector<std::string> log;
 };
 
 class PanelInputGui : public ::testing::Test {
@@ -347,7 +334,7 @@ TEST_F(PanelInputGui, ShortcutLettersOperateMatchingControlsShownOrNot)
 TEST_F(PanelInputGui, EditorMovesAControlAndEscapeRestoresIt)
 {
     PELMORA_REQUIRE_GUI();
-    RecordingEditor editor;
+    RecordingDispoEd editor;
     OrgStop& stop = *stops[0];
     stop.flags = OrgControl::FlagDraggable;
     const wxPoint p = Centre(stop);
@@ -357,7 +344,7 @@ TEST_F(PanelInputGui, EditorMovesAControlAndEscapeRestoresIt)
     EXPECT_EQ(panel->EditState, 1);
     Mouse(wxEVT_MOTION, p + wxPoint(5, 0), true);
     EXPECT_EQ(panel->EditState, 2);
-    EXPECT_EQ(editor.log, std::vector<std::string>{"hide"});
+    EXPECT_EQ(editor.calls, std::vector<std::string>{"ShowEditor(false)"});
     // Far enough for another cell, then Escape: back in place.
     Mouse(wxEVT_MOTION, p + wxPoint(0, 200), true);
     Key(wxEVT_CHAR_HOOK, WXK_ESCAPE);
@@ -369,7 +356,7 @@ TEST_F(PanelInputGui, EditorMovesAControlAndEscapeRestoresIt)
     EXPECT_EQ(stop.row, 1);
     Mouse(wxEVT_LEFT_UP, p + wxPoint(0, 200));
     EXPECT_EQ(panel->EditState, 1);
-    EXPECT_EQ(editor.log, (std::vector<std::string>{"hide", "show"}));
+    EXPECT_EQ(editor.calls, (std::vector<std::string>{"ShowEditor(false)", "ShowEditor(true)"}));
 
     // A move that lands elsewhere refreshes the editor and restarts its save timer.
     Mouse(wxEVT_LEFT_DOWN, p);
@@ -378,7 +365,7 @@ TEST_F(PanelInputGui, EditorMovesAControlAndEscapeRestoresIt)
     const int movedRow = stop.row;
     Mouse(wxEVT_LEFT_UP, p + wxPoint(0, 200));
     EXPECT_NE(movedRow, 1);
-    EXPECT_EQ(editor.log, (std::vector<std::string>{"hide", "show", "hide", "refresh", "save timer", "show"}));
+    EXPECT_EQ(editor.calls, (std::vector<std::string>{"ShowEditor(false)", "ShowEditor(true)", "ShowEditor(false)", "RefreshAllValues", "RestartAutoSaveTimer", "ShowEditor(true)"}));
 }
 
 TEST(ResizeHandles, HitTable)

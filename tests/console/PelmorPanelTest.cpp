@@ -9,12 +9,14 @@
 #include "support/FakeMidiPorts.h"
 #include "model/OrgControlHooks.h"
 #include "support/TestGui.h"
+#include "support/RecordingFrameLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -76,18 +78,12 @@ TEST(WrapCaption, AtFiftyTwoALineOfExactlyFiftyTwoBreaks)
 // ---------------------------------------------------------------------------
 // The panel under a frame
 
-class RecordingFrame : public OrgFrameLink {
-public:
-    RecordingFrame() { SetOrgFrameLink(this); }
-    ~RecordingFrame() override { SetOrgFrameLink(nullptr); }
-    void SetModified(bool modified, bool saveNow) override
-    {
-        if (modified && !saveNow)
-            ++marks;
-    }
-    void CreateEnclosureMeters() override {}
-    int marks = 0;
-};
+// How often the settings were marked modified for a later save.
+int Marks(const RecordingFrameLink& frame)
+{
+    return static_cast<int>(
+        std::count(frame.modifications.begin(), frame.modifications.end(), std::make_pair(true, false)));
+}
 
 
 class PelmorPanelGui : public ::testing::Test {
@@ -118,7 +114,7 @@ protected:
     std::unique_ptr<ConsoleOrgan> console;
     OrgStop* first = nullptr;
     OrgStop* last = nullptr;
-    RecordingFrame seam;
+    RecordingFrameLink seam;
 };
 
 TEST_F(PelmorPanelGui, ConstructionRegistersAndDestructionClears)
@@ -300,11 +296,11 @@ TEST_F(PelmorPanelGui, ShowOptions)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        seam.marks = 0;
+        seam.modifications.clear();
         panel->Geometry = ConsoleGeometry();
         s.act();
         s.check();
-        EXPECT_EQ(seam.marks, s.marks);
+        EXPECT_EQ(Marks(seam), s.marks);
         // A change rebuilds: the layout is there again.
         if (s.marks > 0) {
             EXPECT_NE(panel->Geometry.JambWidth, 0);
@@ -313,11 +309,11 @@ TEST_F(PelmorPanelGui, ShowOptions)
 
     // Without an organ only the flag changes.
     theOrgan = nullptr;
-    seam.marks = 0;
+    seam.modifications.clear();
     panel->ShowManuals(false);
     EXPECT_FALSE(panel->ManualsShown);
     EXPECT_FALSE(organ.HideManuals);
-    EXPECT_EQ(seam.marks, 0);
+    EXPECT_EQ(Marks(seam), 0);
 }
 
 TEST_F(PelmorPanelGui, CompactViewPacksDrawstopsIntoRows)

@@ -11,6 +11,7 @@
 #include "support/EventPump.h"
 #include "support/ScreenGrab.h"
 #include "support/TestGui.h"
+#include "support/RecordingFrameLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -19,6 +20,7 @@
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,14 +29,12 @@ namespace {
 
 using console_test::ConsoleOrgan;
 
-class CountingFrameLink : public OrgFrameLink {
-public:
-    CountingFrameLink() { SetOrgFrameLink(this); }
-    ~CountingFrameLink() override { SetOrgFrameLink(nullptr); }
-    void SetModified(bool modified, bool) override { modifications += modified ? 1 : 0; }
-    void CreateEnclosureMeters() override {}
-    int modifications = 0;
-};
+// How often the settings were marked modified.
+int Marks(const RecordingFrameLink& link)
+{
+    return static_cast<int>(std::count_if(link.modifications.begin(), link.modifications.end(),
+                                          [](const auto& call) { return call.first; }));
+}
 
 class NotePanel : public PelmorPanel {
 public:
@@ -102,7 +102,7 @@ protected:
         return n;
     }
 
-    CountingFrameLink link;
+    RecordingFrameLink link;
     std::unique_ptr<ConsoleOrgan> organ;
     wxFrame* frame = nullptr;
     NotePanel* panel = nullptr;
@@ -133,7 +133,7 @@ TEST_F(DividedGui, FirstDividedViewPlacesAndStoresThePartWindows)
     EXPECT_EQ(Organ().MainWndY, 0);
     EXPECT_NE(Organ().MainWndX, -9999);
     EXPECT_EQ(Organ().PanelMode, 1);
-    EXPECT_GT(link.modifications, 0);
+    EXPECT_GT(Marks(link), 0);
 }
 
 TEST_F(DividedGui, WithoutCentrePanelOnlyTheJambsGetWindows)
@@ -190,17 +190,17 @@ TEST_F(DividedGui, MovingAPartWindowStoresItsPairUnlessTheLayoutRuns)
         moved.SetEventObject(right);
         right->ProcessWindowEvent(moved);
     };
-    link.modifications = 0;
+    link.modifications.clear();
     move(600, 400);
     EXPECT_EQ(wxPoint(Organ().RightWndX, Organ().RightWndY), wxPoint(600, 400));
-    EXPECT_GT(link.modifications, 0);
+    EXPECT_GT(Marks(link), 0);
 
-    link.modifications = 0;
+    link.modifications.clear();
     panel->LayoutBusy = true;
     move(650, 420);
     panel->LayoutBusy = false;
     EXPECT_EQ(wxPoint(Organ().RightWndX, Organ().RightWndY), wxPoint(600, 400));
-    EXPECT_EQ(link.modifications, 0);
+    EXPECT_EQ(Marks(link), 0);
 }
 
 TEST_F(DividedGui, EnteringAndLeavingCompactRebuildsTheConsole)

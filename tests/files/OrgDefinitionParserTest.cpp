@@ -7,6 +7,8 @@
 #include "model/OrgCoupler.h"
 #include "model/OrgLocker.h"
 #include "model/OrgWindchest.h"
+#include "support/RecordingFrameLink.h"
+#include "support/RecordingPanelLink.h"
 
 #include <wx/filename.h>
 
@@ -325,36 +327,14 @@ TEST_F(DefinitionParserTest, InformationFileLiesBesideTheOrgan)
     EXPECT_EQ(organ->InfoFilename, wxString::FromUTF8(dir.File("Organ.html")));
 }
 
-// Records what the parse asks of the console and the frame.
-class ConsoleDoubles : public ConsolePanelLink, public OrgFrameLink {
-public:
-    ConsoleDoubles()
-    {
-        SetConsolePanelLink(this);
-        SetOrgFrameLink(this);
-    }
-    ~ConsoleDoubles() override
-    {
-        SetConsolePanelLink(nullptr);
-        SetOrgFrameLink(nullptr);
-    }
-    void RebuildConsole(int, int) override { log.push_back("rebuild"); }
-    void RefreshAll() override {}
-    void SetContextControl(OrgDispControl*) override {}
-    void PopupMenu(wxWindow*, wxMenu&) override {}
-    wxWindow* GetWindow() override { return nullptr; }
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override {}
-    void ShowPanel(int index) override { log.push_back("show " + std::to_string(index)); }
-
-    std::vector<std::string> log;
-};
-
 TEST_F(DefinitionParserTest, EndsWithThePanelsAndTheConsole)
 {
-    ConsoleDoubles doubles;
+    // What the parse asks of the console and the frame, in one log.
+    std::vector<std::string> log;
+    RecordingPanelLink panel(log);
+    RecordingFrameLink frame(log);
     EXPECT_EQ(Parse(SmallOrgan()), "");
-    EXPECT_EQ(doubles.log, (std::vector<std::string>{"rebuild", "show -1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"RebuildConsole(0,0)", "ShowPanel(-1)"}));
     ASSERT_NE(organ->Locker, nullptr);
     EXPECT_EQ(organ->Locker->name, "Reg.Locker");
     ASSERT_EQ(organ->Windchests.size(), 2u);

@@ -10,6 +10,7 @@
 
 #include "DemoOrgan.h"
 #include "support/DemoOrganCopy.h"
+#include "support/RecordingFrameLink.h"
 
 #include <wx/app.h>
 #include <wx/filefn.h>
@@ -20,17 +21,6 @@
 namespace {
 
 using namespace definition_test;
-
-// Records the errors the writer shows.
-class ErrorFrame : public OrgFrameLink {
-public:
-    ErrorFrame() { SetOrgFrameLink(this); }
-    ~ErrorFrame() override { SetOrgFrameLink(nullptr); }
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override {}
-    void PostError(const wxString& text) override { errors.push_back(text); }
-    std::vector<wxString> errors;
-};
 
 class DispWriterTest : public ParserFixture {
 protected:
@@ -102,7 +92,7 @@ TEST_F(DispWriterTest, BackupKeepsThePreviousFile)
 
 TEST_F(DispWriterTest, FailedSaveKeepsTheOldTargetAndReportsThePath)
 {
-    ErrorFrame frame;
+    RecordingFrameLink frame; // records the errors the writer shows
     RecordingToolbar toolbar;
     ASSERT_EQ(Parse(SmallOrgan()), "");
 

@@ -68,7 +68,7 @@ TEST_F(SetzerNumbering, NumbersMapToTheMainRegistrationGeneralsAndSetzerGenerals
     EXPECT_EQ(organ->GetCombination(513), nullptr);
 
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     // The recalled general shows its number last (a lit main general first
     // takes the hand registration).
     for (int n : {0, 1, 41}) {
@@ -88,7 +88,7 @@ TEST_F(SetzerNumbering, WithoutMainGeneralAndGeneralsTheFirstSetzerGeneralIsMain
     EXPECT_EQ(organ->GetCombination(0), organ->SetzerGenerals[0].get());
     EXPECT_EQ(organ->GetCombination(65), nullptr);
     CallLog log;
-    RecordingFrame frame(log);
+    RecordingFrameLink frame(log);
     organ->SelectCombination(0);
     organ->RecallGeneralMain();
     EXPECT_EQ(log, (CallLog{"SetSetzerNumber(0,true)", "SetSetzerNumber(0,true)"}));

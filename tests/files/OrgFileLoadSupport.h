@@ -6,9 +6,11 @@
 #include "app/OrgProgressDlg.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
+#include "foundation/OrgReplaceable.h"
 #include "model/OrgStop.h"
 #include "sound/PipeSample.h"
 #include "support/FakeClock.h"
+#include "support/RecordingFrameLink.h"
 #include "support/TempDir.h"
 
 #include "PipeTone.h"
@@ -88,30 +90,26 @@ private:
 class ScopedProgressFactory {
 public:
     explicit ScopedProgressFactory(ProgressScript& script)
+        : install_(SetOrgProgressFactory, [&script](const wxString&, const wxString&, int, wxWindow*) {
+              return std::unique_ptr<OrgProgressDlg>(new ScriptedProgressDlg(script));
+          })
     {
-        SetOrgProgressFactory([&script](const wxString&, const wxString&, int, wxWindow*) {
-            return std::unique_ptr<OrgProgressDlg>(new ScriptedProgressDlg(script));
-        });
     }
-    ~ScopedProgressFactory() { SetOrgProgressFactory(nullptr); }
+
+private:
+    OrgScopedSet<OrgProgressFactory> install_;
 };
 
 // The main frame as the load sees it.
-class RecordingFrame : public OrgFrameLink {
+class RecordingFrame : public RecordingFrameLink {
 public:
-    RecordingFrame() { SetOrgFrameLink(this); }
-    ~RecordingFrame() override { SetOrgFrameLink(nullptr); }
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override { ++meterBuilds; }
     // As the real frame's command OrgCmd::CreatePipes does.
     void RunMenuCommand(int id) override
     {
-        commands.push_back(id);
+        RecordingFrameLink::RunMenuCommand(id);
         if (id == OrgCmd::CreatePipes && theOrgan != nullptr)
             theOrgan->WritePipesFile();
     }
-    std::vector<int> commands;
-    int meterBuilds = 0;
 };
 
 // A short pipe tone (a few thousand frames) at `path`, folders created.

@@ -321,7 +321,7 @@ TEST_F(OrganLoadTest, MissingCacheAsksAndYesRunsTheFramesCommandBeforeReturning)
     ASSERT_EQ(TestPrompt().asked.size(), 2u);
     EXPECT_EQ(TestPrompt().asked[0].message, "The .pipes file not exists. Generate?");
     EXPECT_TRUE(TestPrompt().asked[1].message.StartsWith("To ")) << "the cache was written";
-    EXPECT_EQ(frame.commands, (std::vector<int>{OrgCmd::CreatePipes}));
+    EXPECT_EQ(frame.run, (std::vector<int>{OrgCmd::CreatePipes}));
     EXPECT_EQ(frame.meterBuilds, 1);
 
     // Cancel: nothing written.
@@ -330,7 +330,7 @@ TEST_F(OrganLoadTest, MissingCacheAsksAndYesRunsTheFramesCommandBeforeReturning)
     TestPrompt().AnswerChecked({{wxCANCEL, false}});
     ASSERT_EQ(Load(dir.File("Organ.disp")), "");
     EXPECT_EQ(TestPrompt().asked.size(), 1u);
-    EXPECT_EQ(frame.commands.size(), 1u);
+    EXPECT_EQ(frame.run.size(), 1u);
 }
 
 TEST_F(OrganLoadTest, CacheQuestionFollowsStatusAndSetting)

@@ -122,7 +122,7 @@ TEST_F(OrgFileLayoutTest, StoreAndLoadCopyByName)
 TEST_F(OrgFileLayoutTest, SelectLayoutRefusesTheCurrentAndOutOfRange)
 {
     MakeLayouts(2);
-    RecordingPanel panel(log);
+    RecordingPanelLink panel(log);
     RecordingPanelWindow window(log, "panel");
     organ.Panels.Add(&window);
     for (int layout : {0, -1, 2})
@@ -135,7 +135,7 @@ TEST_F(OrgFileLayoutTest, SelectLayoutRefusesTheCurrentAndOutOfRange)
 TEST_F(OrgFileLayoutTest, SelectLayoutSwitchesAndComesBack)
 {
     MakeLayouts(2);
-    RecordingPanel panel(log);
+    RecordingPanelLink panel(log);
     RecordingPanelWindow window(log, "panel");
     organ.Panels.Add(&window);
     organ.DispDrawstopCols = 15; // a change to layout 0 not yet stored

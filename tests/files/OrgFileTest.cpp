@@ -119,7 +119,7 @@ protected:
 
 TEST_F(OrgFileReleaseTest, AFullModelIsReleasedInOrder)
 {
-    RecordingEditor editor(log);
+    RecordingDispoEd editor(log);
     RecordingFrame frame(log);
     RecordingPanelWindow first(log, "p1");
     RecordingPanelWindow second(log, "p2");

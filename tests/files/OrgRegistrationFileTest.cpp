@@ -2,6 +2,7 @@
 #include "files/RegistrationMasks.h"
 
 #include "model/OrgFrameLink.h"
+#include "support/RecordingFrameLink.h"
 
 #include <wx/filefn.h>
 
@@ -12,18 +13,6 @@
 namespace {
 
 using namespace definition_test;
-
-// The main frame: records what the loader asks of it.
-class RecordingFrame : public OrgFrameLink {
-public:
-    void SetModified(bool modified, bool saveNow) override
-    {
-        calls.push_back(std::string("SetModified(") + (modified ? "true" : "false") + "," +
-                        (saveNow ? "true" : "false") + ")");
-    }
-    void CreateEnclosureMeters() override {}
-    std::vector<std::string> calls;
-};
 
 // Church "Test": a pedal and two manuals, one tremulant, one divisional
 // coupler, two generals, a fix general, the general-clear and main-registration
@@ -82,13 +71,9 @@ protected:
         ASSERT_EQ(Parse(TestOrgan()), "");
         ASSERT_EQ(organ->LastManual, 2);
         ASSERT_GT(organ->SetzerGenerals.size(), 4u);
-        SetOrgFrameLink(&frame);
+        // What the parse asked of the frame is not what this suite checks.
+        frame.calls.clear();
         Register();
-    }
-    void TearDown() override
-    {
-        SetOrgFrameLink(nullptr);
-        ParserFixture::TearDown();
     }
 
     OrgStop& Stop7() { return *organ->Manuals[1].stops[1]; }
@@ -120,7 +105,8 @@ protected:
     wxString Save(const std::string& path) { return organ->SaveRegistrationSet(wxString::FromUTF8(path)); }
     wxString Load(const std::string& path) { return organ->LoadRegistrationSet(wxString::FromUTF8(path)); }
 
-    RecordingFrame frame;
+    // The main frame: records what the loader asks of it.
+    RecordingFrameLink frame;
 };
 
 TEST_F(RegistrationFileTest, WrittenFileHoldsTheRegistrationsInModelOrderInTheShortForm)

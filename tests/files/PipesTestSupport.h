@@ -4,6 +4,7 @@
 #include "app/OrgProgressDlg.h"
 #include "files/DefinitionTestSupport.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgReplaceable.h"
 #include "model/OrgStop.h"
 #include "sound/PipeLoader.h"
 #include "sound/PipeSample.h"
@@ -141,17 +142,20 @@ private:
 class ScopedProgressFactory {
 public:
     explicit ScopedProgressFactory(ProgressScript& script)
+        : install_(SetOrgProgressFactory,
+                   [&script](const wxString& title, const wxString& message, int maximum,
+                             wxWindow*) -> std::unique_ptr<OrgProgressDlg> {
+                       script.title = title;
+                       script.message = message;
+                       script.maximum = maximum;
+                       ++script.made;
+                       return std::make_unique<ScriptedProgress>(script);
+                   })
     {
-        SetOrgProgressFactory([&script](const wxString& title, const wxString& message, int maximum,
-                                        wxWindow*) -> std::unique_ptr<OrgProgressDlg> {
-            script.title = title;
-            script.message = message;
-            script.maximum = maximum;
-            ++script.made;
-            return std::make_unique<ScriptedProgress>(script);
-        });
     }
-    ~ScopedProgressFactory() { SetOrgProgressFactory(nullptr); }
+
+private:
+    OrgScopedSet<OrgProgressFactory> install_;
 };
 
 } // namespace pipes_test

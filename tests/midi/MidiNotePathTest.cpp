@@ -10,6 +10,7 @@
 #include "model/OrgRedrawSink.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
+#include "support/RecordingRedrawSink.h"
 
 namespace {
 
@@ -223,19 +224,6 @@ TEST_F(FanOutTest, TremulantPeriodControllerActsWithoutItsSwitchBinding)
     EXPECT_FALSE(tremulant.IsOnBit());
 }
 
-// Records the button notices the reset posts.
-class ButtonNotices : public OrgRedrawSink {
-public:
-    ButtonNotices() { SetRedrawSink(this); }
-    ~ButtonNotices() override { SetRedrawSink(nullptr); }
-    void Post(const OrgRedrawNotice& notice) override
-    {
-        if (notice.Kind() == OrgRedrawKind::ButtonChanged)
-            ++buttons;
-    }
-    int buttons = 0;
-};
-
 TEST_F(FanOutTest, ResetSwitchesMidiStateOffAndDarkensLamps)
 {
     auto coupler = std::make_unique<OrgCoupler>();
@@ -259,7 +247,7 @@ TEST_F(FanOutTest, ResetSwitchesMidiStateOffAndDarkensLamps)
     organ->DivisionalCouplers[0]->SetState(true);
     organ->Manuals[2].keyStates[3] |= 1;
 
-    ButtonNotices notices;
+    RecordingRedrawSink notices; // the button notices the reset posts
     ResetMidiControls();
     EXPECT_FALSE(Stop().IsOnBit());
     EXPECT_FALSE(organ->Manuals[1].couplers[0]->IsOnBit());
@@ -267,7 +255,7 @@ TEST_F(FanOutTest, ResetSwitchesMidiStateOffAndDarkensLamps)
     EXPECT_FALSE(organ->DivisionalCouplers[0]->IsOnBit());
     EXPECT_FALSE(organ->Manuals[1].divisionals[0]->lit);
     EXPECT_FALSE(organ->Generals[0]->lit);
-    EXPECT_EQ(notices.buttons, 2) << "one per lamp that went dark";
+    EXPECT_EQ(notices.Targets(OrgRedrawKind::ButtonChanged).size(), 2u) << "one per lamp that went dark";
     EXPECT_TRUE(Piston().lit) << "pistons stay";
     EXPECT_EQ(Held(2), std::vector<int>{3}) << "keys stay";
 }

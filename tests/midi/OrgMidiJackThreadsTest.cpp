@@ -12,6 +12,7 @@
 #include "platform/RtMidiPorts.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
+#include "support/RecordingRedrawSink.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -50,28 +51,22 @@ private:
 
 // Paints each changed control when its notice is handled, as the console
 // panel does; painting sends the lamp.
-class PaintingSink : public OrgRedrawSink {
+class PaintingSink : public RecordingRedrawSink {
 public:
-    PaintingSink() { SetRedrawSink(this); }
-    ~PaintingSink() override { SetRedrawSink(nullptr); }
-    void Post(const OrgRedrawNotice& notice) override { pending.push_back(notice); }
     void Handle()
     {
-        for (const OrgRedrawNotice& notice : pending)
-            if (OrgControl* control = notice.Target())
-                if (auto* drawstop = dynamic_cast<OrgDrawstop*>(control))
-                    drawstop->Paint(0, 0, &dc, nullptr);
-        pending.clear();
+        for (OrgControl* control : Deliver())
+            if (auto* drawstop = dynamic_cast<OrgDrawstop*>(control))
+                drawstop->Paint(0, 0, &dc, nullptr);
     }
     // As the console panel handles an enclosure's change: its level commands.
     void HandleEnclosures()
     {
-        for (const OrgRedrawNotice& notice : pending)
-            if (notice.Kind() == OrgRedrawKind::EnclosureChanged)
-                theSound->analogBits.SendOutCommandsForEvent(OrgNoticeEvent(notice));
-        pending.clear();
+        for (const Posted& entry : posted)
+            if (entry.Kind() == OrgRedrawKind::EnclosureChanged)
+                theSound->analogBits.SendOutCommandsForEvent(OrgNoticeEvent(entry.notice));
+        posted.clear();
     }
-    std::vector<OrgRedrawNotice> pending;
     dc_doubles::RecordingDC dc;
 };
 

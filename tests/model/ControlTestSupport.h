@@ -8,33 +8,13 @@
 #include "model/OrgDrawstop.h"
 #include "model/OrgPistonLink.h"
 #include "model/OrgRedrawSink.h"
+#include "support/RecordingRedrawSink.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
 #include <vector>
-
-// Records every notice instead of queueing an event; Deliver() plays the
-// console panel's handler, which repaints only what is still there.
-class RecordingRedrawSink : public OrgRedrawSink {
-public:
-    void Post(const OrgRedrawNotice& notice) override { posted.push_back(notice); }
-
-    // Hands every waiting notice to the "panel" and returns the controls that
-    // it repainted, in order; dropped notices repaint nothing.
-    std::vector<OrgControl*> Deliver()
-    {
-        std::vector<OrgControl*> repainted;
-        for (const OrgRedrawNotice& notice : posted)
-            if (OrgControl* control = notice.Target())
-                repainted.push_back(control);
-        posted.clear();
-        return repainted;
-    }
-
-    std::vector<OrgRedrawNotice> posted;
-};
 
 class FakePiston : public OrgPistonLink {
 public:
@@ -58,18 +38,13 @@ protected:
         organ->NLay = 3;
         organ->CurrLay = 0;
         theOrgan = organ.get();
-        SetRedrawSink(&sink);
         ControlHooks().forEachReversiblePiston =
             [this](const std::function<void(OrgPistonLink&)>& visit) {
                 for (FakePiston& piston : pistons)
                     visit(piston);
             };
     }
-    void TearDown() override
-    {
-        SetRedrawSink(nullptr);
-        organ.reset();
-    }
+    void TearDown() override { organ.reset(); }
 
     std::unique_ptr<OrgFile> organ;
     RecordingRedrawSink sink;

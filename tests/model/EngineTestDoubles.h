@@ -9,6 +9,8 @@
 #include "model/OrgStop.h"
 #include "model/MIDIListenSeam.h"
 #include "support/FakeMidiPorts.h"
+#include "support/RecordingFrameLink.h"
+#include "support/ScriptedMidiListen.h"
 #include "VoiceLog.h"
 
 #include <functional>
@@ -76,46 +78,10 @@ public:
     unsigned suspendsBefore = out.midi->SuspendCount();
 };
 
-// Answers from `answer` (confirmed or not, and the values it leaves) and
-// records what it was shown.
-class RecordingListenDialog : public MIDIListenSeam {
+// The main frame: records the calls; `onCommand` plays the frame's handler
+// when the test hands the posted commands over with Deliver().
+class CommandFrame : public RecordingFrameLink {
 public:
-    RecordingListenDialog() { SetMIDIListenSeam(this); }
-    ~RecordingListenDialog() override { SetMIDIListenSeam(nullptr); }
-    bool Show(wxWindow*, const wxString& title, int kind, MIDIListenValues& values) override
-    {
-        ++shown;
-        shownTitle = title;
-        shownKind = kind;
-        shownValues = values;
-        if (!confirm)
-            return false;
-        if (edit)
-            edit(values);
-        return true;
-    }
-
-    bool confirm = true;
-    std::function<void(MIDIListenValues&)> edit; // the user's changes before OK
-    int shown = 0;
-    wxString shownTitle;
-    int shownKind = -1;
-    MIDIListenValues shownValues;
-};
-
-// The main frame: records SetModified and the posted menu commands; `onCommand`
-// plays the frame's handler when the test hands the queue over with Deliver().
-class CommandFrame : public OrgFrameLink {
-public:
-    CommandFrame() { SetOrgFrameLink(this); }
-    ~CommandFrame() override { SetOrgFrameLink(nullptr); }
-    void SetModified(bool modified, bool saveNow) override
-    {
-        modifiedCalls.push_back({modified, saveNow});
-    }
-    void CreateEnclosureMeters() override {}
-    void PostMenuCommand(int id) override { posted.push_back(id); }
-
     // Handles what was posted so far, in order, as the frame's event loop would.
     void Deliver()
     {
@@ -128,8 +94,6 @@ public:
         }
     }
 
-    std::vector<std::pair<bool, bool>> modifiedCalls;
-    std::vector<int> posted;
     std::vector<int> handled;
     std::function<void(int)> onCommand;
 };

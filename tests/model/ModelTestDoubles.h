@@ -13,6 +13,10 @@
 #include "files/OrgFile.h"
 #include "model/OrgRedrawSink.h"
 #include "model/TremSettingsSeam.h"
+#include "support/RecordingDispoEd.h"
+#include "support/RecordingFrameLink.h"
+#include "support/RecordingPanelLink.h"
+#include "support/RecordingRedrawSink.h"
 
 #include <wx/menu.h>
 
@@ -23,87 +27,32 @@ namespace model_doubles {
 
 using CallLog = std::vector<std::string>;
 
-class RecordingPanel : public ConsolePanelLink {
+// Notes with each meter build the enclosures the organ has by then.
+class RecordingFrame : public RecordingFrameLink {
 public:
-    explicit RecordingPanel(CallLog& log) : log_(log) { SetConsolePanelLink(this); }
-    ~RecordingPanel() override { SetConsolePanelLink(nullptr); }
-    void RebuildConsole(int a, int b) override
-    {
-        log_.push_back("RebuildConsole(" + std::to_string(a) + "," + std::to_string(b) + ")");
-    }
-    void RefreshAll() override { log_.push_back("RefreshAll"); }
-    void SetContextControl(OrgDispControl* control) override { contextControl = control; }
-    void PopupMenu(wxWindow* window, wxMenu& menu) override
-    {
-        log_.push_back("PopupMenu");
-        popupWindow = window;
-        menuItems.clear();
-        for (const wxMenuItem* item : menu.GetMenuItems())
-            menuItems.emplace_back(item->GetId(), item->GetItemLabel());
-    }
-    wxWindow* GetWindow() override { return nullptr; }
-
-    OrgDispControl* contextControl = nullptr;
-    wxWindow* popupWindow = nullptr;
-    std::vector<std::pair<int, wxString>> menuItems;
-
-private:
-    CallLog& log_;
-};
-
-class RecordingFrame : public OrgFrameLink {
-public:
-    explicit RecordingFrame(CallLog& log) : log_(log) { SetOrgFrameLink(this); }
-    ~RecordingFrame() override { SetOrgFrameLink(nullptr); }
-    void SetModified(bool modified, bool saveNow) override
-    {
-        log_.push_back(std::string("SetModified(") + (modified ? "true" : "false") + "," +
-                       (saveNow ? "true" : "false") + ")");
-    }
+    using RecordingFrameLink::RecordingFrameLink;
     void CreateEnclosureMeters() override
     {
-        log_.push_back("CreateEnclosureMeters(" +
-                       (theOrgan ? std::to_string(theOrgan->NumberOfEnclosures)
-                                 : std::string("no organ")) +
-                       ")");
+        Record("CreateEnclosureMeters(" +
+               (theOrgan ? std::to_string(theOrgan->NumberOfEnclosures) : std::string("no organ")) +
+               ")");
+        ++meterBuilds;
     }
-
-private:
-    CallLog& log_;
-};
-
-class RecordingEditor : public DispoEdSeam {
-public:
-    explicit RecordingEditor(CallLog& log) : log_(log) { SetDispoEdSeam(this); }
-    ~RecordingEditor() override
-    {
-        if (GetDispoEdSeam() == this)
-            SetDispoEdSeam(nullptr);
-    }
-    void DestroyEditor() override
-    {
-        log_.push_back("DestroyEditor");
-        SetDispoEdSeam(nullptr);
-    }
-
-private:
-    CallLog& log_;
 };
 
 class RecordingCollectives : public OrgCollectiveSeam {
 public:
-    explicit RecordingCollectives(CallLog& log) : log_(log) { SetOrgCollectiveSeam(this); }
-    ~RecordingCollectives() override { SetOrgCollectiveSeam(nullptr); }
+    explicit RecordingCollectives(CallLog& log) : log_(log) {}
     void UpdateCollectives(OrgCombinationModel&) override { log_.push_back("UpdateCollectives"); }
 
 private:
     CallLog& log_;
+    OrgScopedSet<OrgCollectiveSeam*> install_{SetOrgCollectiveSeam, this};
 };
 
 class RecordingTremDialog : public TremSettingsSeam {
 public:
-    explicit RecordingTremDialog(CallLog& log) : log_(log) { SetTremSettingsSeam(this); }
-    ~RecordingTremDialog() override { SetTremSettingsSeam(nullptr); }
+    explicit RecordingTremDialog(CallLog& log) : log_(log) {}
     void Run(wxWindow*, OrgTremulant& tremulant) override
     {
         log_.push_back("TremSettingsDlg");
@@ -113,6 +62,7 @@ public:
 
 private:
     CallLog& log_;
+    OrgScopedSet<TremSettingsSeam*> install_{SetTremSettingsSeam, this};
 };
 
 // A bitmap panel window without a native window: records the notices it gets
@@ -148,17 +98,5 @@ private:
     std::string tag_;
 };
 
-// Collects redraw notices by the control's name.
-class NamedRedrawSink : public OrgRedrawSink {
-public:
-    NamedRedrawSink() { SetRedrawSink(this); }
-    ~NamedRedrawSink() override { SetRedrawSink(nullptr); }
-    void Post(const OrgRedrawNotice& notice) override
-    {
-        OrgControl* target = notice.Target();
-        posted.push_back(target ? std::string(target->name.utf8_str()) : std::string("?"));
-    }
-    std::vector<std::string> posted;
-};
 
 } // namespace model_doubles

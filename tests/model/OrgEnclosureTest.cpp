@@ -2,7 +2,7 @@
 #include "RecordingDC.h"
 
 #include "model/OrgFrameLink.h"
-#include "support/StubConsolePanel.h"
+#include "support/RecordingPanelLink.h"
 #include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -15,6 +15,8 @@
 #include "model/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
+#include "support/RecordingFrameLink.h"
+#include "support/ScriptedMidiListen.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -275,7 +277,7 @@ TEST_F(EnclosureTest, PedalsFormACentredRowBelowTheKeyboards)
     OrgEnclosure& second = Add(2, 1);
     Add(3, 1);
     organ->DispScreenSizeHoriz = 1000;
-    StubConsolePanel panel;
+    RecordingPanelLink panel;
     panel.rowTop = 600;
     second.UpdateRect();
     const OrgRect16 r = second.GetRect();
@@ -300,7 +302,7 @@ TEST_F(EnclosureTest, HiddenPedalMissesItsHitTest)
         const char* what;
         std::function<void()> apply;
     };
-    StubConsolePanel panel;
+    RecordingPanelLink panel;
     const Hide hides[] = {
         {"not displayed", [&] { enclosure.displayed = false; }},
         {"compact view", [] { ControlHooks().isCompactView = [] { return true; }; }},
@@ -341,7 +343,7 @@ TEST_F(EnclosureTest, PlateIsDrawnAsATrapezoidThatFlattensAsItOpens)
 {
     OrgEnclosure& enclosure = Add(1, 1);
     organ->DispScreenSizeHoriz = 300;
-    StubConsolePanel panel;
+    RecordingPanelLink panel;
     panel.rowTop = 50;
     enclosure.UpdateRect();
     const std::vector<wxPoint> closed = {{8, 14}, {37, 14}, {39, 55}, {6, 55}};
@@ -390,7 +392,7 @@ TEST_F(EnclosurePaintGui, PlateShowsOnTheBlackBoxInAMemoryBitmap)
     PELMORA_REQUIRE_GUI();
     OrgEnclosure& enclosure = Add(1, 1);
     organ->DispScreenSizeHoriz = 52 - 6 + 20; // puts the pedal at x = 10
-    StubConsolePanel panel;
+    RecordingPanelLink panel;
     panel.rowTop = 10;
     enclosure.UpdateRect();
     ASSERT_EQ(enclosure.rect.x, 10);
@@ -414,29 +416,6 @@ TEST_F(EnclosurePaintGui, PlateShowsOnTheBlackBoxInAMemoryBitmap)
 
 // --- MIDI settings dialog -------------------------------------------------
 
-struct DialogRun {
-    wxString title;
-    int kind = -1;
-    MIDIListenValues preset;
-};
-
-class ScriptedListenDialog : public MIDIListenSeam {
-public:
-    ScriptedListenDialog() { SetMIDIListenSeam(this); }
-    ~ScriptedListenDialog() override { SetMIDIListenSeam(nullptr); }
-    bool Show(wxWindow*, const wxString& title, int kind, MIDIListenValues& values) override
-    {
-        runs.push_back({title, kind, values});
-        if (!confirm)
-            return false;
-        values = answer;
-        return true;
-    }
-    bool confirm = false;
-    MIDIListenValues answer;
-    std::vector<DialogRun> runs;
-};
-
 // The real engine over the real MIDI manager; a restart of its sound shows
 // as MIDI input suspended twice (while it closes and while it opens).
 class RecordingEngine {
@@ -453,25 +432,17 @@ private:
     std::unique_ptr<OrgSound> sound_ = std::make_unique<OrgSound>();
 };
 
-class MeterFrame : public OrgFrameLink {
+class MeterFrame : public RecordingFrameLink {
 public:
-    MeterFrame(std::vector<std::string>& log, const RecordingEngine& engine)
-        : log_(log), engine_(engine)
-    {
-        SetOrgFrameLink(this);
-    }
-    ~MeterFrame() override { SetOrgFrameLink(nullptr); }
-    void SetModified(bool, bool) override { log_.push_back("SetModified"); }
-    void CreateEnclosureMeters() override { log_.push_back("CreateEnclosureMeters"); }
+    MeterFrame(CallLog& log, const RecordingEngine& engine) : RecordingFrameLink(log), engine_(engine) {}
     // Noted with the restarts so far, so the order of the two shows.
     void UpdateEnclosureMeters() override
     {
-        log_.push_back("UpdateEnclosureMeters after " + std::to_string(engine_.Restarts()) +
-                       " restarts");
+        Record("UpdateEnclosureMeters after " + std::to_string(engine_.Restarts()) + " restarts");
+        ++meterUpdates;
     }
 
 private:
-    std::vector<std::string>& log_;
     const RecordingEngine& engine_;
 };
 
@@ -484,11 +455,12 @@ protected:
         g_orgConfig->SetMidiMin(3, 10);
         g_orgConfig->SetMidiMax(3, 100);
         settings.Store().ClearLog();
+        dialog.confirm = false; // cancelled unless a test confirms
     }
 
     TestSettings settings;
     std::vector<std::string> log;
-    ScriptedListenDialog dialog;
+    ScriptedMidiListen dialog;
     RecordingEngine engine;
     MeterFrame frame{log, engine};
 };

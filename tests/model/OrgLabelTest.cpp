@@ -1,7 +1,7 @@
 #include "ControlTestSupport.h"
 #include "RecordingDC.h"
 
-#include "support/StubConsolePanel.h"
+#include "support/RecordingPanelLink.h"
 #include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniFile.h"
@@ -285,7 +285,7 @@ TEST_F(LabelTest, DragKeepsTheLabelOnTheConsole)
     label.flags = 0; // labels move whatever their flags say
     label.UpdateRect();
     label.SavePosition();
-    StubConsolePanel panel;
+    RecordingPanelLink panel;
     panel.pressX = 10;
     panel.pressY = 10;
     EXPECT_TRUE(label.MoveToPixel(5000, 30));
@@ -306,7 +306,7 @@ TEST_F(LabelTest, DragEndingWhereItBeganChangesNothing)
 {
     label.UpdateRect();
     label.SavePosition();
-    StubConsolePanel panel;
+    RecordingPanelLink panel;
     panel.pressX = 300;
     panel.pressY = 200;
     const OrgRect16 before = label.rect;

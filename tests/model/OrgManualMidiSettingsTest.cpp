@@ -40,7 +40,7 @@ protected:
     OrgConfig config;
     RecordingEngine engine;
     RecordingMidiOut midi;
-    RecordingListenDialog dialog;
+    ScriptedMidiListen dialog;
     CommandFrame frame;
 };
 
@@ -49,15 +49,15 @@ TEST_F(ManualMidiSettingsTest, PresetsTheKindOneDialogFromTheEngineAndTheManual)
     dialog.confirm = false;
     Manual(1).outPort = 3;
     EXPECT_FALSE(Manual(1).EditMidiSettings());
-    EXPECT_EQ(dialog.shown, 1);
-    EXPECT_EQ(dialog.shownKind, 1);
-    EXPECT_EQ(dialog.shownTitle, "Manual 1 (Main)");
-    EXPECT_EQ(dialog.shownValues.event, 0x9100);
-    EXPECT_EQ(dialog.shownValues.feedback, 0x0124);
-    EXPECT_EQ(dialog.shownValues.value, 3);
-    EXPECT_EQ(dialog.shownValues.rangeMin, 36);
-    EXPECT_EQ(dialog.shownValues.rangeMax, 96);
-    EXPECT_FALSE(dialog.shownValues.downOrder);
+    EXPECT_EQ(dialog.runs.size(), 1u);
+    EXPECT_EQ(dialog.Last().kind, 1);
+    EXPECT_EQ(dialog.Last().title, "Manual 1 (Main)");
+    EXPECT_EQ(dialog.Last().preset.event, 0x9100);
+    EXPECT_EQ(dialog.Last().preset.feedback, 0x0124);
+    EXPECT_EQ(dialog.Last().preset.value, 3);
+    EXPECT_EQ(dialog.Last().preset.rangeMin, 36);
+    EXPECT_EQ(dialog.Last().preset.rangeMax, 96);
+    EXPECT_FALSE(dialog.Last().preset.downOrder);
 }
 
 TEST_F(ManualMidiSettingsTest, CancelChangesNothing)
@@ -70,7 +70,7 @@ TEST_F(ManualMidiSettingsTest, CancelChangesNothing)
     EXPECT_EQ(config.GetMidiMax(Input2Function), 127);
     EXPECT_EQ(MidiGroupWord(Input2Function), 0x9100);
     EXPECT_EQ(midi.Suspends(), 0u) << "the sound was not restarted";
-    EXPECT_TRUE(frame.modifiedCalls.empty());
+    EXPECT_TRUE(frame.modifications.empty());
 }
 
 TEST_F(ManualMidiSettingsTest, OkStoresEventOutputAndOrderedRangeForTheWholeInput)
@@ -97,7 +97,7 @@ TEST_F(ManualMidiSettingsTest, OkStoresEventOutputAndOrderedRangeForTheWholeInpu
     }
     EXPECT_EQ(Manual(3).midiLowNote, 36) << "another input keeps its own";
     EXPECT_EQ(midi.Suspends(), 2u) << "the sound closed and opened again";
-    EXPECT_TRUE(frame.modifiedCalls.empty()) << "the port did not change";
+    EXPECT_TRUE(frame.modifications.empty()) << "the port did not change";
 }
 
 TEST_F(ManualMidiSettingsTest, PortChangeMarksModifiedAndStaysWithTheManual)
@@ -106,7 +106,7 @@ TEST_F(ManualMidiSettingsTest, PortChangeMarksModifiedAndStaysWithTheManual)
     EXPECT_TRUE(Manual(1).EditMidiSettings());
     EXPECT_EQ(Manual(1).outPort, 3);
     EXPECT_EQ(Manual(2).outPort, 1);
-    EXPECT_EQ(frame.modifiedCalls, (std::vector<std::pair<bool, bool>>{{true, false}}));
+    EXPECT_EQ(frame.modifications, (std::vector<std::pair<bool, bool>>{{true, false}}));
     EXPECT_EQ(midi.Suspends(), 2u) << "the sound closed and opened again";
 }
 

@@ -318,17 +318,10 @@ TEST_F(OrgManualKeys, CoupledReleaseReachingAResetManualIsIgnored)
     EXPECT_EQ(Man(2).keyStates[24], 0);
 }
 
-class ShowManualsPanel : public model_doubles::RecordingPanel {
-public:
-    using RecordingPanel::RecordingPanel;
-    bool AreManualsShown() const override { return show; }
-    bool show = true;
-};
-
 TEST_F(OrgManualKeys, VisibilityFollowsDisplayedViewModeShowManualsAndNoCPanel)
 {
     model_doubles::CallLog log;
-    ShowManualsPanel panel(log);
+    RecordingPanelLink panel(log);
     struct Case {
         bool displayed, compact, show, noCPanel, visible;
     };
@@ -340,7 +333,7 @@ TEST_F(OrgManualKeys, VisibilityFollowsDisplayedViewModeShowManualsAndNoCPanel)
     for (const Case& c : cases) {
         Man(1).displayed = c.displayed;
         ControlHooks().isCompactView = [&c] { return c.compact; };
-        panel.show = c.show;
+        panel.manualsShown = c.show;
         organ->NoCPanel = c.noCPanel;
         EXPECT_EQ(Man(1).IsVisible(), c.visible)
             << c.displayed << c.compact << c.show << c.noCPanel;

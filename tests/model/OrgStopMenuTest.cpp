@@ -44,12 +44,12 @@ TEST_F(DrawstopDialogs, MidiSettingsOnTheCommandChannelAreStoredOnOk)
     dialog.answer.feedback = 0x0311;
     dialog.answer.inverted = true;
     EXPECT_TRUE(stop.EditMidiSettings());
-    EXPECT_EQ(dialog.shownTitle, "Open Diapason 8' drawstop MIDI settings");
-    EXPECT_EQ(dialog.shownKind, MIDIListenSeam::KindDrawstop);
-    EXPECT_EQ(dialog.shown.event, 0x9528);
-    EXPECT_EQ(dialog.shown.value, 255);
-    EXPECT_EQ(dialog.shown.feedback, 0x0230);
-    EXPECT_FALSE(dialog.shown.inverted);
+    EXPECT_EQ(dialog.Last().title, "Open Diapason 8' drawstop MIDI settings");
+    EXPECT_EQ(dialog.Last().kind, MIDIListenSeam::KindDrawstop);
+    EXPECT_EQ(dialog.Last().preset.event, 0x9528);
+    EXPECT_EQ(dialog.Last().preset.value, 255);
+    EXPECT_EQ(dialog.Last().preset.feedback, 0x0230);
+    EXPECT_FALSE(dialog.Last().preset.inverted);
 
     EXPECT_EQ(stop.midiKey, 127);
     EXPECT_EQ(stop.midiKey2, 12);
@@ -71,7 +71,7 @@ TEST_F(DrawstopDialogs, CommandChannelBecomesTheDrawstopsOwn)
 
     stop.midiChannel = 16; // a channel of its own is shown as it is
     stop.EditMidiSettings();
-    EXPECT_EQ(dialog.shown.event, 0x9F28);
+    EXPECT_EQ(dialog.Last().preset.event, 0x9F28);
 }
 
 TEST_F(DrawstopDialogs, CancelChangesAndMarksNothing)
@@ -122,11 +122,12 @@ TEST_F(DrawstopDialogs, MenuCommandsReachTheirDialogs)
     midi.confirm = false;
     OrgCoupler coupler;
     coupler.OnMenuCommand(OrgDispControl::MenuMidiSettings);
-    EXPECT_EQ(midi.shownKind, MIDIListenSeam::KindDrawstop);
-    midi.shownKind = -1;
+    ASSERT_EQ(midi.runs.size(), 1u);
+    EXPECT_EQ(midi.Last().kind, MIDIListenSeam::KindDrawstop);
+    midi.runs.clear();
     coupler.OnMenuCommand(OrgDispControl::MenuIntonation); // no intonation for a coupler
     coupler.OnMenuCommand(4711);
-    EXPECT_EQ(midi.shownKind, -1);
+    EXPECT_TRUE(midi.runs.empty());
     EXPECT_TRUE(log.empty());
 }
 
@@ -136,7 +137,7 @@ TEST_F(DrawstopMenusGui, DrawstopAndStopMenus)
 {
     PELMORA_REQUIRE_GUI();
     model_doubles::CallLog log;
-    model_doubles::RecordingPanel panel(log);
+    RecordingPanelLink panel(log);
     OrgCoupler coupler;
     coupler.ShowContextMenu(nullptr);
     EXPECT_EQ(panel.contextControl, &coupler);
@@ -148,7 +149,7 @@ TEST_F(DrawstopMenusGui, DrawstopAndStopMenus)
     EXPECT_EQ(panel.menuItems,
               (std::vector<std::pair<int, wxString>>{
                   {1001, "&MIDI settings..."}, {1002, "&Shortcut..."}, {1003, "&Intonation..."}}));
-    EXPECT_EQ(log, (model_doubles::CallLog{"PopupMenu", "PopupMenu"}));
+    EXPECT_EQ(log, (model_doubles::CallLog{"SetContextControl", "PopupMenu", "SetContextControl", "PopupMenu"}));
 }
 
 } // namespace

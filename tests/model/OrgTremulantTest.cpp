@@ -219,7 +219,7 @@ protected:
     OrgTremulant& T(int i) { return *organ.Tremulants[static_cast<size_t>(i)]; }
 
     OrgFile organ;
-    NamedRedrawSink redraws;
+    RecordingRedrawSink redraws;
 };
 
 TEST_F(TremulantOrganTest, LinkedTremulantsSwitchFirst)
@@ -231,7 +231,7 @@ TEST_F(TremulantOrganTest, LinkedTremulantsSwitchFirst)
     EXPECT_TRUE(T(1).IsOnBit());
     EXPECT_FALSE(T(2).IsOnBit());
     EXPECT_TRUE(T(0).state & OrgDrawstop::StateSounding);
-    EXPECT_EQ(redraws.posted, (std::vector<std::string>{"T1", "T0"}));
+    EXPECT_EQ(redraws.Names(), (std::vector<std::string>{"T1", "T0"}));
 
     redraws.posted.clear();
     EXPECT_TRUE(T(0).SetState(true));
@@ -248,7 +248,7 @@ TEST_F(TremulantOrganTest, CyclesSelfLinksAndStrayLinksEnd)
     T(0).SetState(true);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(T(i).IsOnBit()) << i;
-    EXPECT_EQ(redraws.posted, (std::vector<std::string>{"T2", "T1", "T0"}));
+    EXPECT_EQ(redraws.Names(), (std::vector<std::string>{"T2", "T1", "T0"}));
     T(2).SetState(false);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(T(i).IsOnBit()) << i;
@@ -320,7 +320,7 @@ TEST_F(TremulantOrganGui, ContextMenuAndIntonationDialog)
     PELMORA_REQUIRE_GUI();
     MakeTremulants(1);
     CallLog log;
-    RecordingPanel panel(log);
+    RecordingPanelLink panel(log);
     RecordingFrame frame(log);
     RecordingTremDialog dialog(log);
 

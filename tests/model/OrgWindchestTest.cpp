@@ -274,7 +274,7 @@ TEST(WindchestStructure, UserQueriesAppendTheGroupsInBroadcastOrder)
 TEST(WindchestDefaults, IsANeverShownControl)
 {
     CallLog log;
-    RecordingPanel panel(log);
+    RecordingPanelLink panel(log);
     OrgWindchest group;
     EXPECT_FALSE(group.IsVisible());
     EXPECT_TRUE(group.Click());

@@ -4,6 +4,7 @@
 #include "sound/OrgEvents.h"
 #include "model/OrgFrameLink.h"
 #include "FakeAudioOutput.h"
+#include "support/RecordingFrameLink.h"
 #include "support/RecordingReceiver.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -22,15 +23,6 @@
 
 namespace {
 
-class ErrorLog : public OrgFrameLink {
-public:
-    ErrorLog() { SetOrgFrameLink(this); }
-    ~ErrorLog() override { SetOrgFrameLink(nullptr); }
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override {}
-    void PostError(const wxString& text) override { posted.push_back(text); }
-    std::vector<wxString> posted;
-};
 
 // What the renderer double writes: the value of each port, per call.
 float renderValue[OrgSound::PortCount] = {};
@@ -110,7 +102,7 @@ std::vector<float> Samples(const std::string& b)
 TEST(AudioCallback, GuardsAgainstAbsentInactiveAndOverlappingCalls)
 {
     Engine e;
-    ErrorLog errors;
+    RecordingFrameLink link;
     std::vector<float> block(8, -9.0f);
     EXPECT_EQ(AudioCallback(block.data(), nullptr, 4, 0, 0, nullptr), 0);
     EXPECT_EQ(e.Call(1, 4), std::vector<float>(8, -9.0f)) << "inactive port: untouched";
@@ -122,15 +114,15 @@ TEST(AudioCallback, GuardsAgainstAbsentInactiveAndOverlappingCalls)
     for (int call = 1; call <= 9; ++call)
         EXPECT_EQ(e.Call(1, 4), std::vector<float>(8, 0.0f));
     DrainAudioNotices(); // the GUI thread's look into the port's notices
-    EXPECT_TRUE(errors.posted.empty()) << "nine overruns post nothing";
+    EXPECT_TRUE(link.errors.empty()) << "nine overruns post nothing";
     e.Call(1, 4);
-    EXPECT_TRUE(errors.posted.empty()) << "the device thread itself posts nothing";
+    EXPECT_TRUE(link.errors.empty()) << "the device thread itself posts nothing";
     DrainAudioNotices();
-    ASSERT_EQ(errors.posted.size(), 1u);
-    EXPECT_EQ(errors.posted[0], "Audio driver overrun occured. Try to set higher delay.");
+    ASSERT_EQ(link.errors.size(), 1u);
+    EXPECT_EQ(link.errors[0], "Audio driver overrun occured. Try to set higher delay.");
     e.Call(1, 4);
     DrainAudioNotices();
-    EXPECT_EQ(errors.posted.size(), 2u) << "an eleventh overrun posts again";
+    EXPECT_EQ(link.errors.size(), 2u) << "an eleventh overrun posts again";
     EXPECT_TRUE(port.flags & SoundPort::InCallback) << "the bit belongs to the running call";
 
     port.flags = SoundPort::Active; // the slow call ends; a normal call restarts the count
@@ -140,7 +132,7 @@ TEST(AudioCallback, GuardsAgainstAbsentInactiveAndOverlappingCalls)
     for (int call = 1; call <= 9; ++call)
         e.Call(1, 4);
     DrainAudioNotices();
-    EXPECT_EQ(errors.posted.size(), 2u);
+    EXPECT_EQ(link.errors.size(), 2u);
 
     port.flags = SoundPort::Active;
     renderThrows = true;
@@ -251,7 +243,7 @@ TEST(WavRecording, OpeningAsksForAFileAndFailsVisibly)
 TEST(WavRecording, ARecordingThatWouldOutgrowItsSizesIsFinishedAndReported)
 {
     Engine e;
-    ErrorLog errors;
+    RecordingFrameLink link;
     TempDir dir;
     e.Open({0});
     const std::string path = e.Record(dir);
@@ -262,7 +254,7 @@ TEST(WavRecording, ARecordingThatWouldOutgrowItsSizesIsFinishedAndReported)
     e.sound->FinishWAV(); // waits for the writer
     EXPECT_EQ(e.sound->wavFile.load(), nullptr);
     EXPECT_EQ(ReadAll(path).size(), 44u + 8 * 64);
-    ASSERT_EQ(errors.posted.size(), 1u);
+    ASSERT_EQ(link.errors.size(), 1u);
 }
 
 TEST(WavRecording, ClosingTheSoundFinishesARecordingNoBlockEnds)

@@ -12,6 +12,7 @@
 #include "model/OrgRedrawSink.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
+#include "support/RecordingFrameLink.h"
 #include "support/RecordingReceiver.h"
 #include "support/TestSettings.h"
 
@@ -26,20 +27,15 @@ namespace {
 
 constexpr char Identity[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
 
-// The main frame's part: fine tune and the enclosure meters.
-class FineTuneFrame : public OrgFrameLink {
+// The main frame's part: fine tune (which reaches the sound, as the real
+// frame's does) and the enclosure meters.
+class FineTuneFrame : public RecordingFrameLink {
 public:
-    FineTuneFrame() { SetOrgFrameLink(this); }
-    ~FineTuneFrame() override { SetOrgFrameLink(nullptr); }
-    void SetModified(bool, bool) override {}
-    void CreateEnclosureMeters() override {}
-    void UpdateEnclosureMeters() override { log.push_back("meters"); }
     void SetFineTune(int cents) override
     {
+        RecordingFrameLink::SetFineTune(cents);
         SetFineTuneCents(cents);
-        log.push_back("tune " + std::to_string(cents));
     }
-    std::vector<std::string> log;
 };
 
 class AnalogBitsTest : public ::testing::Test {
@@ -309,8 +305,8 @@ TEST_F(AnalogBitsTest, FunctionsThroughTheMessageHandler)
         // cur = ((100 - 20) × 127 + 90) / 180 = 56
         {"volume within one", true, false, 0, 100, volume, 57, 0, {}, {}},
         {"volume beyond one", true, false, 0, 100, volume, 58, 0, {{EVT_ORG_MAIN_VOLUME, 102}}, {}},
-        {"fine tune bottom", true, false, 0, 100, fineTune, 0, 0, {}, {"tune -64"}},
-        {"fine tune top", true, false, 0, 100, fineTune, 127, 0, {}, {"tune 64"}},
+        {"fine tune bottom", true, false, 0, 100, fineTune, 0, 0, {}, {"SetFineTune(-64)"}},
+        {"fine tune top", true, false, 0, 100, fineTune, 127, 0, {}, {"SetFineTune(64)"}},
         {"fine tune equal", true, false, 0, 100, fineTune, 64, 0, {}, {}},
         {"cresc set press",
          true,
@@ -346,7 +342,7 @@ TEST_F(AnalogBitsTest, FunctionsThroughTheMessageHandler)
          0,
          {{EVT_ORG_CRESCENDO_APPLY, 0}},
          {}},
-        {"no organ: fine tune", false, false, 0, 0, fineTune, 0, 0, {}, {"tune -64"}},
+        {"no organ: fine tune", false, false, 0, 0, fineTune, 0, 0, {}, {"SetFineTune(-64)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,11 +354,11 @@ TEST_F(AnalogBitsTest, FunctionsThroughTheMessageHandler)
         }
         config->SetMidiDown(46, c.down46);
         SetFineTuneCents(c.code == fineTune && c.value == 64 ? 0 : 30);
-        tune.log.clear();
+        tune.calls.clear();
         FrameEvents();
         Bits().HandleMidiEvent(c.code >> 8, c.code & 0xFF, c.value);
         EXPECT_EQ(FrameEvents(), c.events);
-        EXPECT_EQ(tune.log, c.tune);
+        EXPECT_EQ(tune.calls, c.tune);
         if (c.organ)
             EXPECT_EQ(organ->Crescendo.value, c.stepAfter);
     }
@@ -539,7 +535,7 @@ TEST_F(AnalogOutputTest, EventsChooseTheirInput)
     event.SetEventType(EVT_ORG_ENCLOSURE_CHANGED);
     Bits().SendOutCommandsForEvent(event);
     EXPECT_EQ(out.Sent(), (std::vector<Message>{{0x97, 60, 64}}));
-    EXPECT_EQ(meters.log, (std::vector<std::string>{"meters"}));
+    EXPECT_EQ(meters.calls, (std::vector<std::string>{"UpdateEnclosureMeters"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/OrgClock.h"
+#include "foundation/OrgReplaceable.h"
 
 // A clock that moves only when the test says so. The local date and time are a
 // separate field that the test sets; Advance moves only the monotonic time.
@@ -15,7 +16,8 @@ public:
 // Installs a FakeClock for the lifetime of the object.
 class ScopedFakeClock {
 public:
-    ScopedFakeClock() { SetClock(&clock); }
-    ~ScopedFakeClock() { SetClock(nullptr); }
     FakeClock clock;
+
+private:
+    OrgScopedSet<OrgClock*> install_{SetClock, &clock};
 };
