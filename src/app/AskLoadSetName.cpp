@@ -1,6 +1,6 @@
 #include "app/AskLoadSetName.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>

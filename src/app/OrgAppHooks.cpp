@@ -11,7 +11,7 @@
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/MidiLcd.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "midi/OrgMidi.h"
 #include "model/ShortcutEditSeam.h"
 #include "sound/OrgSound.h"

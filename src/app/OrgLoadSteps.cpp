@@ -11,7 +11,7 @@
 #include "console/PelmorPanel.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "foundation/OrgUtil.h"
 #include "foundation/MidiLcd.h"
 #include "sound/OrgSound.h"

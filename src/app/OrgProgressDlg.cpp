@@ -2,7 +2,7 @@
 
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "foundation/OrgUtil.h"
 
 #include <wx/app.h>

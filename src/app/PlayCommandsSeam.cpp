@@ -1,6 +1,6 @@
 #include "app/PlayCommandsSeam.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 namespace {
 OrgReplaceable<PlayCommandsSeam> seam_;

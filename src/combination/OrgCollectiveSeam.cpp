@@ -2,7 +2,7 @@
 
 #include "combination/OrgCombinationModel.h"
 #include "foundation/OrgGlobals.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 namespace {
 

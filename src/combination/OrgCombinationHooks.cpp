@@ -1,6 +1,6 @@
 #include "combination/OrgCombinationHooks.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 namespace {
 OrgReplaceable<OrgCombinationHooks> hooks_;

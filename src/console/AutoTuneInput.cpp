@@ -1,7 +1,7 @@
 #include "console/AutoTuneInput.h"
 
 #include "audio/AudioInput.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 namespace {
 

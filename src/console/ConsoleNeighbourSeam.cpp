@@ -1,6 +1,6 @@
 #include "console/ConsoleNeighbourSeam.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 namespace {
 OrgReplaceable<ConsoleNeighbourHooks> hooks_;

@@ -3,7 +3,7 @@
 #include "console/PelmorPanel.h"
 #include "files/DispoEdSeam.h"
 #include "console/ExImageFiles.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "model/OrgControl.h"
 
 #include <wx/dc.h>

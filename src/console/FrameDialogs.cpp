@@ -2,7 +2,7 @@
 
 #include "console/CrescendoDlg.h"
 #include "console/SetzerDlg.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 #include <wx/defs.h>
 

@@ -1,6 +1,6 @@
 #include "console/OrgMousePosition.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 #include <wx/window.h>
 

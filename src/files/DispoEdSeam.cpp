@@ -1,6 +1,6 @@
 #include "files/DispoEdSeam.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 namespace {
 OrgReplaceable<DispoEdSeam*> editor_;

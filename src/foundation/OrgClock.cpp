@@ -1,6 +1,6 @@
 #include "foundation/OrgClock.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,6 +1,6 @@
 #include "foundation/OrgPrompt.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "foundation/OrgUtil.h"
 #include "midi/MidiNotePath.h"
 #include "model/OrgEnclosure.h"

@@ -2,7 +2,7 @@
 
 #include "model/OrgModel.h"
 #include "foundation/OrgGlobals.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 namespace {
 // One pedal with its gap is this many pixels wide.

@@ -1,6 +1,6 @@
 #include "model/ControlDialogSeam.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgGlobals.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgRedrawSink.h"

@@ -1,6 +1,6 @@
 #include "model/OrgFrameLink.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 namespace {
 OrgReplaceable<OrgFrameLink*> frame_;

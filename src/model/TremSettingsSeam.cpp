@@ -1,6 +1,6 @@
 #include "model/TremSettingsSeam.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 namespace {
 OrgReplaceable<TremSettingsSeam*> dialog_;

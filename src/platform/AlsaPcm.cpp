@@ -1,6 +1,6 @@
 #include "platform/AlsaPcm.h"
 
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "platform/AlsaCapture.h"
 
 #include <alsa/asoundlib.h>

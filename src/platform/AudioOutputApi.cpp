@@ -1,7 +1,7 @@
 #include "platform/AudioOutputApi.h"
 
 #include "platform/OrgGlobals.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "platform/JackGraph.h"
 #include "platform/RtMidiPorts.h"
 

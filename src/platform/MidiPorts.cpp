@@ -1,7 +1,7 @@
 #include "platform/MidiPorts.h"
 
 #include "platform/OrgGlobals.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "platform/RtMidiPorts.h"
 
 #include <pthread.h>

@@ -1,7 +1,7 @@
 #include "platform/UrlOpener.h"
 
 #include "platform/OrgGlobals.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 #include <wx/utils.h>
 

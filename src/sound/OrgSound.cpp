@@ -5,7 +5,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/MidiOutput.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "model/OrgControlHooks.h"
 #include "sound/PipeSample.h"
 #include "sound/RenderBlock.h"

@@ -6,7 +6,7 @@
 #include "app/OrgProgressDlg.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "model/OrgStop.h"
 #include "sound/PipeSample.h"
 #include "support/FakeClock.h"

@@ -4,7 +4,7 @@
 #include "app/OrgProgressDlg.h"
 #include "files/DefinitionTestSupport.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "model/OrgStop.h"
 #include "sound/PipeLoader.h"
 #include "sound/PipeSample.h"

@@ -1,4 +1,4 @@
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 #include "foundation/OrgGlobals.h"
 

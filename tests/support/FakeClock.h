@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/OrgClock.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 
 // A clock that moves only when the test says so. The local date and time are a
 // separate field that the test sets; Advance moves only the monotonic time.

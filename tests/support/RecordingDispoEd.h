@@ -6,7 +6,7 @@
 // installed before comes back afterwards). DestroyEditor removes it from the
 // seam, as the real editor's closing does.
 #include "files/DispoEdSeam.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "support/CallRecorder.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 // back afterwards). A suite that needs the frame to act derives and overrides
 // the one call it needs, calling the recording one first.
 #include "model/OrgFrameLink.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "support/CallRecorder.h"
 
 #include <string>

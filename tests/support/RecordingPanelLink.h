@@ -5,7 +5,7 @@
 // test sets, and installs itself for its lifetime (the one installed before
 // comes back afterwards).
 #include "model/ConsolePanelLink.h"
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "support/CallRecorder.h"
 
 #include <wx/menu.h>

@@ -4,7 +4,7 @@
 // installs itself for its lifetime (the sink installed before comes back
 // afterwards). Deliver() plays the panel's handler, which repaints only what
 // is still there.
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "model/OrgControl.h"
 #include "model/OrgRedrawSink.h"
 

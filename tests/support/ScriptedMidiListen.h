@@ -4,7 +4,7 @@
 // with `answer` (or, when `edit` is set, with the shown values as `edit`
 // changes them). Installs itself for its lifetime (the dialog installed before
 // comes back afterwards).
-#include "foundation/OrgReplaceable.h"
+#include "platform/OrgReplaceable.h"
 #include "model/MIDIListenSeam.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 // struct of hooks. Each is one OrgReplaceable object in the source file that
 // owns it; that file keeps its own small Get/Set functions for callers, and the
 // object puts its start value back before every test.
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <type_traits>
 #include <utility>
