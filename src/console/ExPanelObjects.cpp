@@ -3,6 +3,7 @@
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdSeam.h"
 #include "console/ExImageFiles.h"
+#include "console/OrgFontPainter.h"
 #include "foundation/OrgGlobals.h"
 #include "model/OrgControl.h"
 
@@ -22,7 +23,7 @@ wxBitmap RenderCaption(OrgFont& font, const wxString& text, const int16_t angles
 {
     if (captionRenderer)
         return captionRenderer(font, text, angles);
-    return font.RenderRotatedCaption(text, angles);
+    return OrgFontPainter::RenderRotatedCaption(font, text, angles);
 }
 
 bool ClickRectEditing()
@@ -369,7 +370,7 @@ void tExControl::UpdateBitmaps()
             width = 999;
         wxBitmap scratch(1, 1);
         wxMemoryDC dc(scratch);
-        dc.SetFont(CreateWxFont());
+        dc.SetFont(OrgFontPainter::CreateWxFont(*this));
         displayCaption = PelmorPanel::WrapCaption(caption, dc, width);
         dc.SetFont(wxNullFont);
         dc.SelectObject(wxNullBitmap);

@@ -97,6 +97,11 @@ bool IsConsoleCompactView()
     return hooks.isCompactView ? hooks.isCompactView() : false;
 }
 
+OrgExtent MeasureConsoleCaption(const OrgFont& font, const wxString& text)
+{
+    return hooks.measureCaption ? hooks.measureCaption(font, text) : OrgExtent{0, 0};
+}
+
 int GetCommandChannel()
 {
     return hooks.commandChannel ? (hooks.commandChannel() & 15) : 0;

@@ -7,6 +7,7 @@
 #include "foundation/OrgConfig.h"
 #include "midi/MidiCriticalSection.h"
 #include "midi/OrgMidi.h"
+#include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
@@ -67,9 +68,9 @@ OrgManual::~OrgManual()
         stops.pop_back();
 }
 
-bool OrgManual::Paint(int, int, wxDC* dc, wxDC*)
+bool OrgManual::Paint(int, int, OrgCanvas* canvas)
 {
-    if (dc == nullptr)
+    if (canvas == nullptr)
         return false;
     int16_t states[keyboard::MaxKeys];
     {
@@ -77,9 +78,7 @@ bool OrgManual::Paint(int, int, wxDC* dc, wxDC*)
         MidiLock lock;
         std::copy_n(keyStates, keyboard::MaxKeys, states);
     }
-    const int shortOctave = g_orgConfig != nullptr ? g_orgConfig->GetShortOctave() : 0;
-    keyboard::DrawKeyboard(*dc, keyboard::Describe(*this, manualIndex, shortOctave), states,
-                           keyboard::DefaultBrushes());
+    canvas->DrawKeyboard(*this, states);
     return false;
 }
 

@@ -2,6 +2,7 @@
 // pictures of the sizes the painting expects, faces under their captions,
 // dimmed copies in grey, and a drawstop of the demo organ painted with one.
 #include "files/OrgFileLoadSupport.h"
+#include "support/CanvasPaint.h"
 
 #include "DemoOrgan.h"
 
@@ -156,7 +157,7 @@ TEST(BuiltInImagesGui, DemoDrawstopIsPaintedWithItsFace)
         wxMemoryDC dc(canvas);
         dc.SetBackground(wxBrush(background));
         dc.Clear();
-        stop.Paint(0, 0, &dc, nullptr);
+        PaintOn(stop, 0, 0, &dc);
         dc.SelectObject(wxNullBitmap);
     }
     const wxImage painted = canvas.ConvertToImage();

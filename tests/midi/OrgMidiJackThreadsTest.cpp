@@ -2,6 +2,7 @@
 // keyboard port plays a manual and switches a stop, a lamp port receives the
 // key echo and the stop's lamp.
 #include "MidiTestSupport.h"
+#include "support/CanvasPaint.h"
 
 #include "app/OrgEvents.h"
 #include "midi/MidiLcd.h"
@@ -60,7 +61,7 @@ public:
         for (const OrgRedrawNotice& notice : pending)
             if (OrgControl* control = notice.Target())
                 if (auto* drawstop = dynamic_cast<OrgDrawstop*>(control))
-                    drawstop->Paint(0, 0, &dc, nullptr);
+                    PaintOn(*drawstop, 0, 0, &dc);
         pending.clear();
     }
     // As the console panel handles an enclosure's change: its level commands.
