@@ -3,6 +3,7 @@
 #include "console/KeyboardDrawing.h"
 #include "console/OrgFontPainter.h"
 #include "foundation/OrgConfig.h"
+#include "foundation/OrgImages.h"
 #include "model/OrgManual.h"
 
 #include <wx/bitmap.h>
@@ -10,6 +11,7 @@
 #include <wx/dc.h>
 #include <wx/pen.h>
 
+#include <memory>
 #include <vector>
 
 ConsoleCanvas::ConsoleCanvas(wxDC& dc, wxDC* front, Restore restore)
@@ -23,10 +25,22 @@ void ConsoleCanvas::RestoreBackground(const OrgRect16& rect)
         restore_(dc_, wxRect(rect.x, rect.y, rect.width, rect.height));
 }
 
-void ConsoleCanvas::DrawPicture(const wxBitmap& picture, int x, int y)
+const wxBitmap& BitmapOf(const OrgImage& picture)
 {
-    if (picture.IsOk())
-        dc_.DrawBitmap(picture, x, y, true);
+    static const wxBitmap none;
+    if (!picture.IsOk())
+        return none;
+    std::shared_ptr<const void>& cache = picture.NativeCache();
+    if (!cache)
+        cache = std::make_shared<const wxBitmap>(ToWxImage(picture));
+    return *static_cast<const wxBitmap*>(cache.get());
+}
+
+void ConsoleCanvas::DrawPicture(const OrgImage& picture, int x, int y)
+{
+    const wxBitmap& bitmap = BitmapOf(picture);
+    if (bitmap.IsOk())
+        dc_.DrawBitmap(bitmap, x, y, true);
 }
 
 void ConsoleCanvas::DrawCaption(const OrgFont& font, const wxString& text, const OrgBox& box)

@@ -9,7 +9,12 @@
 
 #include <functional>
 
+class wxBitmap;
 class wxDC;
+
+// The bitmap that draws `picture`: made on first use and kept in the
+// picture's cache. Not valid for a picture without pixels.
+const wxBitmap& BitmapOf(const OrgImage& picture);
 
 class ConsoleCanvas : public OrgCanvas {
 public:
@@ -18,7 +23,7 @@ public:
     explicit ConsoleCanvas(wxDC& dc, wxDC* front = nullptr, Restore restore = Restore());
 
     void RestoreBackground(const OrgRect16& rect) override;
-    void DrawPicture(const wxBitmap& picture, int x, int y) override;
+    void DrawPicture(const OrgImage& picture, int x, int y) override;
     void DrawCaption(const OrgFont& font, const wxString& text, const OrgBox& box) override;
     void DrawBox(const OrgBox& box, const OrgColour* frame, int frameWidth,
                  const OrgColour* fill) override;

@@ -770,7 +770,7 @@ void PelmorPanel::RenderCompact()
                 const OrgManual& manual = organ->Manuals[i];
                 const wxRect plate(2, manual.rect.y + 9, 78, 22);
                 if (organ->PlateImages[0].IsOk())
-                    dc.DrawBitmap(organ->PlateImages[0], plate.x, plate.y, true);
+                    dc.DrawBitmap(BitmapOf(organ->PlateImages[0]), plate.x, plate.y, true);
                 dc.DrawLabel(manual.GetPlainName(), plate, wxALIGN_CENTER);
             }
             dc.SetFont(wxNullFont);

@@ -4,6 +4,7 @@
 // over its device contexts (ConsoleCanvas); the controls decide what to draw
 // and in which order, the canvas how.
 #include "foundation/OrgColour.h"
+#include "foundation/OrgImage.h"
 #include "model/OrgGeometry.h"
 
 #include <wx/string.h>
@@ -12,7 +13,6 @@
 
 class OrgFont;
 class OrgManual;
-class wxBitmap;
 
 class OrgCanvas {
 public:
@@ -22,7 +22,7 @@ public:
     virtual void RestoreBackground(const OrgRect16& rect) = 0;
     // Draws a picture with its transparency, its corner at (x, y); a picture
     // that holds nothing draws nothing.
-    virtual void DrawPicture(const wxBitmap& picture, int x, int y) = 0;
+    virtual void DrawPicture(const OrgImage& picture, int x, int y) = 0;
     // A caption in the text style `font`, centred in `box`, the engraving
     // shadow first when the style is engraved.
     virtual void DrawCaption(const OrgFont& font, const wxString& text, const OrgBox& box) = 0;

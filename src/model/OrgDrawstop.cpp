@@ -15,7 +15,6 @@
 #include "model/OrgRedrawSink.h"
 #include "settings/MIDIListenSeam.h"
 
-#include <wx/bitmap.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 
@@ -257,7 +256,7 @@ bool OrgDrawstop::Paint(int x, int y, OrgCanvas* canvas)
     const int face = (invertedDisplay ? 1 : 0) ^ (lamp ? 1 : 0);
     const bool loaded = (state & StateLoaded) != 0;
     const OrgFile* organ = theOrgan;
-    const wxBitmap* picture = nullptr;
+    const OrgImage* picture = nullptr;
     int dx = 0;
     int dy = 0;
     if (SmallCells()) {

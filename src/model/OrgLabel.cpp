@@ -3,6 +3,7 @@
 #include "console/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgImages.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
@@ -176,7 +177,7 @@ void OrgLabel::FitPlate()
     if (!bitmap.IsOk() || imageWidth != 0 || imageNum < 1 || imageNum > BuiltInPictureCount ||
         theOrgan == nullptr)
         return;
-    const wxBitmap& plate = theOrgan->PlateImages[imageNum - 1];
+    const OrgImage& plate = theOrgan->PlateImages[imageNum - 1];
     if (!plate.IsOk())
         return;
     // The caption stands in the middle of the label and the plate at its
@@ -188,7 +189,7 @@ void OrgLabel::FitPlate()
         return;
     bitmap = width == plate.GetWidth()
                  ? plate
-                 : wxBitmap(plate.ConvertToImage().Scale(width, plate.GetHeight(), wxIMAGE_QUALITY_HIGH));
+                 : ToOrgImage(ToWxImage(plate).Scale(width, plate.GetHeight(), wxIMAGE_QUALITY_HIGH));
 }
 
 void OrgLabel::SetGeometry(int x, int y, int width, int height)
@@ -225,7 +226,7 @@ wxString OrgLabel::LoadImage(const wxString& fileName, bool fitToSize)
                 fixedWidth = imageWidth;
                 fixedHeight = imageHeight;
             }
-            bitmap = wxBitmap(image);
+            bitmap = ToOrgImage(image);
             return wxString();
         }
         result = _("Can not load image file") + "\n" + fileName;
@@ -233,7 +234,7 @@ wxString OrgLabel::LoadImage(const wxString& fileName, bool fitToSize)
     if (imageNum >= 1 && imageNum <= BuiltInPictureCount && theOrgan != nullptr)
         bitmap = theOrgan->PlateImages[imageNum - 1];
     else
-        bitmap = wxBitmap();
+        bitmap = OrgImage();
     if (fitToSize)
         FitPlate();
     if (!fitToSize) {

@@ -7,7 +7,7 @@
 // resized.
 #include "model/OrgControl.h"
 
-#include <wx/bitmap.h>
+#include "foundation/OrgImage.h"
 
 #include <cstdint>
 
@@ -68,7 +68,7 @@ public:
     OrgColour backgroundColour{0, 0, 0};
     OrgColour frameColour{0, 0, 0};
     wxString imageFile; // as written in the definition
-    wxBitmap bitmap;    // the picture ready to draw, or empty
+    OrgImage bitmap;    // the picture ready to draw, or empty
 
 private:
     OrgExtent MeasureCaption() const;

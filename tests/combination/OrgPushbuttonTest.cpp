@@ -3,6 +3,7 @@
 // settings dialog, the context menu and the repaint notice.
 #include "combination/CombinationTestSupport.h"
 #include "support/CanvasPaint.h"
+#include "foundation/OrgImages.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPushbutton.h"
 #include "combination/OrgRegSet.h"
@@ -574,7 +575,7 @@ TEST_F(PushbuttonGui, PaintDrawsTheLitImageOfItsNumberAndCopiesTheRectangle)
     const auto solid = [](unsigned char r, unsigned char g, unsigned char b) {
         wxImage image(32, 32);
         image.SetRGB(wxRect(0, 0, 32, 32), r, g, b);
-        return wxBitmap(image);
+        return ToOrgImage(image);
     };
     organ->ButtonImages[4] = solid(200, 0, 0); // image 3, unlit
     organ->ButtonImages[5] = solid(0, 200, 0); // image 3, lit

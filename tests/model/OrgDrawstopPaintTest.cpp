@@ -3,6 +3,7 @@
 // MIDI and the crescendo bits of the state byte.
 #include "RecordingDC.h"
 #include "support/CanvasPaint.h"
+#include "foundation/OrgImages.h"
 #include "model/ControlTestSupport.h"
 #include "model/OrgDrawstop.h"
 
@@ -208,14 +209,14 @@ TEST_F(DrawstopGridTest, HitTestWithoutContextIsADisc)
 // Painting
 
 
-wxBitmap Solid(int width, int height, const wxColour& colour)
+OrgImage Solid(int width, int height, const wxColour& colour)
 {
     wxBitmap bitmap(width, height);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(wxBrush(colour));
     dc.Clear();
     dc.SelectObject(wxNullBitmap);
-    return bitmap;
+    return ToOrgImage(bitmap.ConvertToImage());
 }
 
 class DrawstopPaintGui : public DrawstopGridTest {
@@ -261,7 +262,7 @@ TEST_F(DrawstopPaintGui, FaceFollowsStyleImageLampAndLoad)
     struct Case {
         const char* name;
         std::function<void(OrgDrawstop&, OrgFile&)> setup;
-        const wxBitmap* face; // null: no face drawn
+        const OrgImage* face; // null: no face drawn
     };
     OrgFile& o = *organ;
     const Case cases[] = {
@@ -310,7 +311,7 @@ TEST_F(DrawstopPaintGui, FaceFollowsStyleImageLampAndLoad)
         if (c.face == nullptr)
             EXPECT_FALSE(drawn.IsOk());
         else
-            EXPECT_TRUE(drawn.IsOk() && drawn.IsSameAs(*c.face));
+            EXPECT_TRUE(drawn.IsOk() && drawn.IsSameAs(BitmapOf(*c.face)));
     }
 }
 
@@ -357,8 +358,8 @@ TEST_F(DrawstopPaintGui, PaintedFaceShowsOnTheBitmap)
     PELMORA_REQUIRE_GUI();
     GiveFaces();
     drawstop.state |= OrgDrawstop::StateOn;
-    wxBitmap target = Solid(300, 300, *wxWHITE);
-    wxBitmap front = Solid(300, 300, *wxBLACK);
+    wxBitmap target(ToWxImage(Solid(300, 300, *wxWHITE)));
+    wxBitmap front(ToWxImage(Solid(300, 300, *wxBLACK)));
     {
         wxMemoryDC dc(target);
         wxMemoryDC frontDc(front);

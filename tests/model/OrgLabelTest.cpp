@@ -397,15 +397,15 @@ protected:
 TEST_F(LabelGui, SectionWithoutPictureKeysShowsBuiltInPictureOne)
 {
     PELMORA_REQUIRE_GUI();
-    organ->PlateImages[0] = wxBitmap(78, 22);
-    organ->PlateImages[1] = wxBitmap(78, 22);
+    organ->PlateImages[0] = OrgImage(78, 22);
+    organ->PlateImages[1] = OrgImage(78, 22);
     OrgIniFile ini;
     ini.SetValue("Lbl1", "Name", "Choir");
     OrgIniValues reader;
     reader.file = &ini;
     DispKeyMode = 1;
     label.ReadDefinition(reader, "Lbl1");
-    EXPECT_TRUE(label.bitmap.IsSameAs(organ->PlateImages[0]));
+    EXPECT_EQ(label.bitmap, organ->PlateImages[0]);
 
     ini.SetValue("Lbl1", "Img", "0");
     OrgLabel none;
@@ -416,7 +416,7 @@ TEST_F(LabelGui, SectionWithoutPictureKeysShowsBuiltInPictureOne)
 TEST_F(LabelGui, ABuiltInPlateTooShortForTheCaptionTakesTheLabelsWidth)
 {
     PELMORA_REQUIRE_GUI();
-    organ->PlateImages[0] = wxBitmap(78, 22);
+    organ->PlateImages[0] = OrgImage(78, 22);
     label.imageNum = 1;
     const wxString caption = "Pelmora Demo Organ of Many Words";
     const int text = Measure(caption).x;
@@ -434,7 +434,7 @@ TEST_F(LabelGui, ABuiltInPlateTooShortForTheCaptionTakesTheLabelsWidth)
                           Case{caption, wide - 10, wide - 10}}) {
         label.caption = c.caption;
         label.SetGeometry(10, 10, c.labelWidth, 22);
-        EXPECT_EQ(label.bitmap.GetSize(), wxSize(c.plateWidth, 22)) << c.caption << " " << c.labelWidth;
+        EXPECT_EQ(wxSize(label.bitmap.GetWidth(), label.bitmap.GetHeight()), wxSize(c.plateWidth, 22)) << c.caption << " " << c.labelWidth;
     }
 }
 
@@ -447,12 +447,12 @@ TEST_F(LabelGui, NewPictureFileGivesTheLabelThePicturesSize)
     EXPECT_EQ(label.fixedHeight, 30);
     EXPECT_EQ(label.imageWidth, 40);
     EXPECT_EQ(label.imageHeight, 30);
-    EXPECT_EQ(label.bitmap.GetSize(), wxSize(40, 30));
+    EXPECT_EQ(wxSize(label.bitmap.GetWidth(), label.bitmap.GetHeight()), wxSize(40, 30));
 
     // A new size scales the picture to it; its own size is remembered.
     label.imageFile = "pic.png";
     label.SetGeometry(5, 5, 80, 20);
-    EXPECT_EQ(label.bitmap.GetSize(), wxSize(80, 20));
+    EXPECT_EQ(wxSize(label.bitmap.GetWidth(), label.bitmap.GetHeight()), wxSize(80, 20));
     EXPECT_EQ(label.imageWidth, 40);
 }
 
@@ -464,7 +464,7 @@ TEST_F(LabelGui, SizeZeroKeepsThePictureAndSizesTheLabelToItsCaption)
     label.LoadImage(label.imageFile, false);
     label.caption = "Great\nOrgan";
     label.SetGeometry(12, 14, 0, 0);
-    EXPECT_EQ(label.bitmap.GetSize(), wxSize(40, 30));
+    EXPECT_EQ(wxSize(label.bitmap.GetWidth(), label.bitmap.GetHeight()), wxSize(40, 30));
     const wxSize text = Measure(label.caption);
     ASSERT_GT(text.y, 0);
     EXPECT_EQ(label.rect.width, text.x);
@@ -483,7 +483,7 @@ TEST_F(LabelGui, PaintDrawsBoxPictureAndCaptionAndCopiesTheRectangle)
     label.frameWidth = 2;
     label.padWidth = 3;
     label.caption = "Swell";
-    label.bitmap = wxBitmap(10, 10);
+    label.bitmap = OrgImage(10, 10);
     label.UpdateRect();
     const OrgRect16 r = label.GetRect();
 
