@@ -1,7 +1,7 @@
 #include "app/OrgApp.h"
 
 #include "app/OrgAppHooks.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "app/OrgFrame.h"
 #include "app/OrgInstanceLink.h"
 #include "app/OrgVersion.h"
@@ -148,6 +148,7 @@ OrgApp* GetOrgApp()
 
 OrgApp::OrgApp()
 {
+    InstallGuiImplementations();
     // Section and key names fold through towupper, which needs the locale of the
     // environment beyond ASCII; numbers keep the C locale.
     std::setlocale(LC_CTYPE, "");

@@ -1,6 +1,6 @@
 #include "console/OrgFontPainter.h"
 
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "model/OrgControlHooks.h"
 
 #include <wx/app.h>

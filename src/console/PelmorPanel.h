@@ -7,7 +7,7 @@
 // the main frame; other code reaches it through GetMainPanel().
 #include "console/ConsoleCanvas.h"
 #include "console/ConsoleGeometry.h"
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "model/OrgFont.h"
 #include "model/OrgRedrawSink.h"
 

@@ -1,7 +1,7 @@
 #include "model/OrgEnclosure.h"
 
-#include "app/OrgFrameLink.h"
-#include "console/ConsolePanelLink.h"
+#include "model/OrgFrameLink.h"
+#include "model/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -10,7 +10,7 @@
 #include "midi/MidiFunctionName.h"
 #include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
 
 #include <wx/app.h>

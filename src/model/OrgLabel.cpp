@@ -1,6 +1,6 @@
 #include "model/OrgLabel.h"
 
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgImages.h"

@@ -5,7 +5,7 @@
 #include "console/OrgFontPainter.h"
 #include "console/PelmorPanel.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "support/FakeMidiPorts.h"
 #include "model/OrgControlHooks.h"

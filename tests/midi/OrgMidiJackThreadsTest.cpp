@@ -4,7 +4,7 @@
 #include "MidiTestSupport.h"
 #include "support/CanvasPaint.h"
 
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "midi/MidiLcd.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgRedrawSink.h"

@@ -2,7 +2,7 @@
 #include "support/CanvasPaint.h"
 #include "RecordingDC.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "support/StubConsolePanel.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
@@ -13,7 +13,7 @@
 #include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgEnclosure.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
 #include "support/ScriptedPrompt.h"
