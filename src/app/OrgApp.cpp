@@ -6,6 +6,7 @@
 #include "app/OrgInstanceLink.h"
 #include "app/OrgVersion.h"
 #include "app/wxSplashScreenModal.h"
+#include "console/OrgFontPainter.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgFileConfig.h"
 #include "foundation/OrgPrompt.h"
@@ -222,6 +223,8 @@ bool OrgApp::OnInit()
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
     wxInitAllImageHandlers();
+    // Labels sized by their caption are laid out while an organ loads.
+    OrgFontPainter::InstallCaptionMeasure();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     keepAwake_ = std::make_unique<KeepAwake>("Playing an organ");
 

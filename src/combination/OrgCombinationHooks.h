@@ -1,16 +1,14 @@
 #pragma once
 // What push buttons and registration sets ask of parts of the program that
-// are built elsewhere: the console panel's button-grid values, its background
-// and its "Show divisionals" option, the sound engine's Setzer SET flag, the
-// crescendo's analog input, the crescendo dialog and the disposition editor's
-// position check. Each is a replaceable member with a neutral default; the
+// are built elsewhere: the console panel's button-grid values and its "Show
+// divisionals" option, the sound engine's Setzer SET flag, the crescendo's
+// analog input, the crescendo dialog and the disposition editor's position
+// check. Each is a replaceable member with a neutral default; the
 // owning subsystem (or a test) installs its own. ResetGlobalState() puts the
 // defaults back.
 #include <functional>
 
 class OrgPushbutton;
-class wxDC;
-struct OrgRect16;
 
 // The console panel's layout values that place the button grid, in pixels.
 struct OrgButtonGrid {
@@ -22,8 +20,6 @@ struct OrgButtonGrid {
 
 struct OrgCombinationHooks {
     OrgButtonGrid grid;
-    // Repaints the console background under a control. Default: nothing.
-    std::function<void(wxDC& dc, const OrgRect16& rect)> restoreBackground;
     // The console panel's "Show divisionals" option. Default: on.
     std::function<bool()> showDivisionals;
     // The sound engine's Setzer SET flag. Default: off.

@@ -8,12 +8,12 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiOutput.h"
+#include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgRedrawSink.h"
 #include "model/MIDIListenSeam.h"
 #include "model/OrgEngineLink.h"
 
-#include <wx/dc.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 
@@ -153,7 +153,7 @@ bool OrgPushbutton::CheckPositionConflict(bool quiet)
 // ---------------------------------------------------------------------------
 // Painting, clicks, lamps
 
-bool OrgPushbutton::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
+bool OrgPushbutton::Paint(int x, int y, OrgCanvas* canvas)
 {
     // The lamp goes out on MIDI with the first paint or hit test after a change.
     if (lit != (value != 0)) {
@@ -163,15 +163,13 @@ bool OrgPushbutton::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
     if (!IsVisible())
         return false;
     const OrgRect16 r = GetRect();
-    if (dc != nullptr) {
-        if (const auto& restore = CombinationHooks().restoreBackground)
-            restore(*dc, r);
+    if (canvas != nullptr) {
+        canvas->RestoreBackground(r);
         const int image = 2 * (std::clamp<int>(imageNum, 1, 14) - 1) + (lit ? 1 : 0);
-        if (theOrganCombination != nullptr && theOrganCombination->ButtonImages[image].IsOk())
-            dc->DrawBitmap(theOrganCombination->ButtonImages[image], r.x, r.y, true);
-        DrawText(caption, *dc, wxRect(r.x + 1, r.y + 1, r.width - 1, r.height - 1));
-        if (frontDc != nullptr)
-            frontDc->Blit(r.x, r.y, r.width, r.height, dc, r.x, r.y);
+        if (theOrganCombination != nullptr)
+            canvas->DrawPicture(theOrganCombination->ButtonImages[image], r.x, r.y);
+        canvas->DrawCaption(*this, caption, OrgBox{r.x + 1, r.y + 1, r.width - 1, r.height - 1});
+        canvas->Present(OrgBox{r.x, r.y, r.width, r.height});
         return false;
     }
     if (x < r.x || x >= r.x + r.width || y < r.y || y >= r.y + r.height)

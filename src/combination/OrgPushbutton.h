@@ -47,7 +47,7 @@ public:
     // Sends a pending lamp change as MIDI feedback first, then draws the
     // button (answers false) or, without `dc`, tests whether (x, y) lies on
     // its disc.
-    bool Paint(int x, int y, wxDC* dc, wxDC* frontDc) override;
+    bool Paint(int x, int y, OrgCanvas* canvas) override;
     // The rectangle on the own grid cell (kept in the compact view), 32 x 32.
     void UpdateRect() override;
     // The grid cell whose square holds the point; (0, 0) for none.

@@ -4,6 +4,7 @@
 #include "files/DispoEdSeam.h"
 #include "console/ExImageFiles.h"
 #include "platform/OrgReplaceable.h"
+#include "console/OrgFontPainter.h"
 #include "model/OrgControl.h"
 
 #include <wx/dc.h>
@@ -21,7 +22,7 @@ wxBitmap RenderCaption(OrgFont& font, const wxString& text, const int16_t angles
 {
     if (const ExCaptionRenderer& renderer = captionRenderer_.Get())
         return renderer(font, text, angles);
-    return font.RenderRotatedCaption(text, angles);
+    return OrgFontPainter::RenderRotatedCaption(font, text, angles);
 }
 
 bool ClickRectEditing()
@@ -368,7 +369,7 @@ void tExControl::UpdateBitmaps()
             width = 999;
         wxBitmap scratch(1, 1);
         wxMemoryDC dc(scratch);
-        dc.SetFont(CreateWxFont());
+        dc.SetFont(OrgFontPainter::CreateWxFont(*this));
         displayCaption = PelmorPanel::WrapCaption(caption, dc, width);
         dc.SetFont(wxNullFont);
         dc.SelectObject(wxNullBitmap);

@@ -7,9 +7,11 @@
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
+#include "console/ConsoleCanvas.h"
 #include "console/ConsoleNeighbourSeam.h"
 #include "console/ConsoleTextures.h"
 #include "console/KeyboardDrawing.h"
+#include "console/OrgFontPainter.h"
 #include "console/OrgToolbar.h"
 #include "console/SubFrame.h"
 #include "files/DispoEdSeam.h"
@@ -81,7 +83,7 @@ bool WrapShownCaption(wxDC& dc, OrgDispControl* control, int limit)
 {
     if (control == nullptr || !control->IsVisible())
         return false;
-    dc.SetFont(control->CreateWxFont());
+    dc.SetFont(OrgFontPainter::CreateWxFont(*control));
     control->caption = PelmorPanel::WrapCaption(control->name, dc, limit);
     return true;
 }
@@ -186,11 +188,8 @@ void PelmorPanel::InstallLayoutHooks()
 {
     OrgControlHooks& control = ControlHooks();
     control.isCompactView = [this] { return ViewMode == 2; };
-    control.restoreBackground = [this](wxDC& dc, const OrgRect16& r) {
-        RestoreBackground(dc, wxRect(r.x, r.y, r.width, r.height));
-    };
+    control.measureCaption = &OrgFontPainter::MeasureOnConsole;
     OrgCombinationHooks& combination = CombinationHooks();
-    combination.restoreBackground = control.restoreBackground;
     combination.showDivisionals = [this] { return DivisionalsShown; };
 }
 
@@ -198,10 +197,8 @@ void PelmorPanel::RemoveLayoutHooks()
 {
     OrgControlHooks& control = ControlHooks();
     control.isCompactView = nullptr;
-    control.restoreBackground = nullptr;
     control.drawstopGrid = OrgDrawstopGrid();
     OrgCombinationHooks& combination = CombinationHooks();
-    combination.restoreBackground = nullptr;
     combination.showDivisionals = nullptr;
     combination.grid = OrgButtonGrid();
 }
@@ -729,9 +726,10 @@ void PelmorPanel::DrawBackground()
         dc.SetBrush(wxNullBrush);
     }
     OrgDispControl* edited = ControlBeingEdited();
+    ConsoleCanvas canvas = CanvasOn(dc);
     for (const auto& label : organ->Labels)
         if (label && label.get() != edited)
-            label->Paint(0, 0, &dc, nullptr);
+            label->Paint(0, 0, &canvas);
     dc.SelectObject(wxNullBitmap);
 }
 
@@ -742,15 +740,16 @@ void PelmorPanel::RenderConsole()
     ConsoleBitmap = BackgroundBitmap.GetSubBitmap(
         wxRect(0, 0, BackgroundBitmap.GetWidth(), BackgroundBitmap.GetHeight()));
     wxMemoryDC dc(ConsoleBitmap);
+    ConsoleCanvas canvas = CanvasOn(dc);
     if (theOrgan != nullptr && !theOrgan->NoCPanel) {
         const int last = std::min<int>(theOrgan->LastManual, 6);
         for (int i = std::max<int>(theOrgan->FirstManual, 0); i <= last; ++i)
-            theOrgan->Manuals[i].Paint(0, 0, &dc, nullptr);
+            theOrgan->Manuals[i].Paint(0, 0, &canvas);
     }
     OrgDispControl* edited = ControlBeingEdited();
     for (OrgDispControl* control : PaintOrder())
         if (control != edited)
-            control->Paint(0, 0, &dc, nullptr);
+            control->Paint(0, 0, &canvas);
     dc.SelectObject(wxNullBitmap);
 }
 
@@ -772,7 +771,7 @@ void PelmorPanel::RenderCompact()
                 const OrgManual& manual = organ->Manuals[i];
                 const wxRect plate(2, manual.rect.y + 9, 78, 22);
                 if (organ->PlateImages[0].IsOk())
-                    dc.DrawBitmap(organ->PlateImages[0], plate.x, plate.y, true);
+                    dc.DrawBitmap(BitmapOf(organ->PlateImages[0]), plate.x, plate.y, true);
                 dc.DrawLabel(manual.GetPlainName(), plate, wxALIGN_CENTER);
             }
             dc.SetFont(wxNullFont);
@@ -797,6 +796,12 @@ void PelmorPanel::RenderCompact()
     RenderConsole();
 }
 
+ConsoleCanvas PelmorPanel::CanvasOn(wxDC& dc)
+{
+    return ConsoleCanvas(dc, nullptr,
+                         [this](wxDC& target, const wxRect& rect) { RestoreBackground(target, rect); });
+}
+
 void PelmorPanel::RestoreBackground(wxDC& dc, const wxRect& rect)
 {
     if (!BackgroundBitmap.IsOk())
@@ -817,7 +822,8 @@ void PelmorPanel::RedrawControl(OrgDispControl* control)
         return;
     {
         wxMemoryDC memory(ConsoleBitmap);
-        control->Paint(0, 0, &memory, nullptr);
+        ConsoleCanvas canvas = CanvasOn(memory);
+        control->Paint(0, 0, &canvas);
         memory.SelectObject(wxNullBitmap);
     }
     // The screen copy comes from the paint handler: GTK draws reliably only there.
@@ -968,7 +974,8 @@ void PelmorPanel::PaintConsole(wxDC& dc)
         dc.DrawBitmap(scaled, ConsoleOrigin.x + r.x, ConsoleOrigin.y + r.y, true);
     } else if (EditState == 2) {
         dc.SetDeviceOrigin(ConsoleOrigin.x, ConsoleOrigin.y);
-        selected->Paint(0, 0, &dc, nullptr);
+        ConsoleCanvas canvas = CanvasOn(dc);
+        selected->Paint(0, 0, &canvas);
         dc.SetDeviceOrigin(0, 0);
     }
     DrawSelectionFrame(dc, selected, EditState != 1 && selected->CheckPositionConflict(true));
@@ -1340,7 +1347,7 @@ void PelmorPanel::OnMouseWheel(wxMouseEvent& event)
     const int step = event.GetWheelRotation() < 1 ? -16 : 16;
     const wxPoint p = ConsolePoint(event);
     for (const auto& enclosure : organ->Enclosures)
-        if (enclosure && enclosure->Paint(p.x, p.y, nullptr, nullptr))
+        if (enclosure && enclosure->Paint(p.x, p.y, nullptr))
             enclosure->SetValue(enclosure->GetPosition() + step);
 }
 

@@ -5,6 +5,7 @@
 // (or packs it into the compact rows), prepares the controls' captions and
 // composes the console picture off screen. One panel exists for the life of
 // the main frame; other code reaches it through GetMainPanel().
+#include "console/ConsoleCanvas.h"
 #include "console/ConsoleGeometry.h"
 #include "model/ConsolePanelLink.h"
 #include "model/OrgFont.h"
@@ -79,6 +80,9 @@ public:
     void RenderCompact();
     // Copies the background under `rect` into `dc`, clipped to the picture.
     void RestoreBackground(wxDC& dc, const wxRect& rect);
+    // The canvas on which the controls paint into `dc`, restoring the
+    // background under them from this panel's.
+    ConsoleCanvas CanvasOn(wxDC& dc);
     // Repaints one control into the composed picture and its window area.
     void RedrawControl(OrgDispControl* control);
     // Redraws keyboard `manual` from LastKeyStates into the composed picture

@@ -2,15 +2,12 @@
 // with an alpha channel: a handful of shapes (round knobs, rounded tablets,
 // plates) shaded towards the upper left, edged and anti-aliased by their
 // distance to the outline. They are made once per process; each load only
-// turns them into the organ's bitmaps.
+// copies them into the organ's tables.
 #include "files/OrgBuiltInImages.h"
 
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
 
-#include <wx/bitmap.h>
-#include <wx/image.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,16 +57,16 @@ double Clamp01(double v)
     return std::min(std::max(v, 0.0), 1.0);
 }
 
-wxImage Transparent(int width, int height)
+OrgImage Transparent(int width, int height)
 {
-    wxImage image(width, height, true);
+    OrgImage image(width, height);
     image.InitAlpha();
     std::fill_n(image.GetAlpha(), static_cast<size_t>(width) * height, 0);
     return image;
 }
 
 // Lays `c` with opacity `a` over the pixel.
-void Blend(wxImage& image, int x, int y, const Colour& c, double a)
+void Blend(OrgImage& image, int x, int y, const Colour& c, double a)
 {
     if (a <= 0)
         return;
@@ -87,7 +84,7 @@ void Blend(wxImage& image, int x, int y, const Colour& c, double a)
 
 // A domed face with a soft shadow below right, a darker rim and, when
 // `groove` > 0, a groove that far inside the rim.
-void PaintFace(wxImage& image, const Shape& s, const Colour& base, double light, double groove)
+void PaintFace(OrgImage& image, const Shape& s, const Colour& base, double light, double groove)
 {
     for (int y = 0; y < image.GetHeight(); ++y) {
         for (int x = 0; x < image.GetWidth(); ++x) {
@@ -115,7 +112,7 @@ void PaintFace(wxImage& image, const Shape& s, const Colour& base, double light,
 // even styles, tablets for the odd ones; the second picture has a groove.
 // The face is centred where the caption goes, so a face whose caption moves
 // when drawn moves with it.
-wxImage DrawstopFace(int index)
+OrgImage DrawstopFace(int index)
 {
     const int style = index / 4;
     const bool second = (index / 2) % 2 == 1;
@@ -129,53 +126,53 @@ wxImage DrawstopFace(int index)
     const int height = std::clamp(static_cast<int>(std::ceil(cy + size + 3)), 55, CellHeight);
     const bool tablet = style % 2 == 1;
     const Shape shape{cx, cy, tablet ? size * 0.8 : size, size, tablet ? 7.0 : size};
-    wxImage image = Transparent(width, height);
+    OrgImage image = Transparent(width, height);
     PaintFace(image, shape, FaceColours[style], on ? 1.12 : 0.86, second ? 6.0 : 0.0);
     return image;
 }
 
 // The small cells' face: its caption sits lower when the stop is drawn.
-wxImage SmallFace(bool on)
+OrgImage SmallFace(bool on)
 {
-    wxImage image = Transparent(SmallCellWidth, CellHeight);
+    OrgImage image = Transparent(SmallCellWidth, CellHeight);
     const double cy = (on ? 7 : -2) + CaptionHeight / 2;
     PaintFace(image, Shape{25, cy, 23, 23, 23}, FaceColours[0], on ? 1.12 : 0.86, 0.0);
     return image;
 }
 
 // Button pair n: round for the first seven, square after; lit is bright.
-wxImage Button(int n, bool lit)
+OrgImage Button(int n, bool lit)
 {
     const double half = 13.5;
     const Shape shape{15.5, 15.5, half, half, n < ButtonPairs / 2 ? half : 5.0};
-    wxImage image = Transparent(32, 32);
+    OrgImage image = Transparent(32, 32);
     PaintFace(image, shape, FaceColours[(n * 2) % StyleCount], lit ? 1.2 : 0.75, 0.0);
     return image;
 }
 
-wxImage Plate(int n)
+OrgImage Plate(int n)
 {
     const bool wide = n >= PlateCount - WidePlates;
     const int width = wide ? 80 : 78;
     const int height = wide ? 25 : 22;
     const Shape shape{width / 2.0 - 1, height / 2.0 - 1, width / 2.0 - 2, height / 2.0 - 2, 4.0};
-    wxImage image = Transparent(width, height);
+    OrgImage image = Transparent(width, height);
     PaintFace(image, shape, FaceColours[(n * 4 + 2) % StyleCount], 1.1, 3.0);
     return image;
 }
 
-wxImage Dimmed(const wxImage& face)
+OrgImage Dimmed(const OrgImage& face)
 {
     return face.ConvertToGreyscale(0.2, 0.2, 0.2);
 }
 
 struct Pictures {
-    wxImage buttons[2 * ButtonPairs];
-    wxImage plates[PlateCount];
-    wxImage faces[FaceCount];
-    wxImage dimmedFaces[FaceCount];
-    wxImage smallFaces[2];
-    wxImage dimmedSmallFaces[2];
+    OrgImage buttons[2 * ButtonPairs];
+    OrgImage plates[PlateCount];
+    OrgImage faces[FaceCount];
+    OrgImage dimmedFaces[FaceCount];
+    OrgImage smallFaces[2];
+    OrgImage dimmedSmallFaces[2];
 
     Pictures()
     {
@@ -198,22 +195,19 @@ struct Pictures {
 
 void FillBuiltInImages(OrgFile& organ)
 {
-    // Making bitmaps must not put up the framework's message boxes in the
-    // middle of a load.
-    wxLogNull quiet;
     static const Pictures pictures;
     for (int i = 0; i < 2 * ButtonPairs; ++i)
-        organ.ButtonImages[i] = wxBitmap(pictures.buttons[i]);
+        organ.ButtonImages[i] = pictures.buttons[i];
     for (int i = 0; i < PlateCount; ++i)
-        organ.PlateImages[i] = wxBitmap(pictures.plates[i]);
+        organ.PlateImages[i] = pictures.plates[i];
     for (int i = 0; i < FaceCount; ++i) {
-        organ.DrawstopImages[i] = wxBitmap(pictures.faces[i]);
-        organ.DrawstopImagesGrey[i] = wxBitmap(pictures.dimmedFaces[i]);
+        organ.DrawstopImages[i] = pictures.faces[i];
+        organ.DrawstopImagesGrey[i] = pictures.dimmedFaces[i];
         organ.DrawstopImageOffsets[i][0] = DefaultDrawstopImageOffset(i, 0);
         organ.DrawstopImageOffsets[i][1] = DefaultDrawstopImageOffset(i, 1);
     }
     for (int i = 0; i < 2; ++i) {
-        organ.AuxDrawstopImages[i] = wxBitmap(pictures.smallFaces[i]);
-        organ.AuxDrawstopImagesGrey[i] = wxBitmap(pictures.dimmedSmallFaces[i]);
+        organ.AuxDrawstopImages[i] = pictures.smallFaces[i];
+        organ.AuxDrawstopImagesGrey[i] = pictures.dimmedSmallFaces[i];
     }
 }

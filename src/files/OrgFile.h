@@ -8,7 +8,6 @@
 #include "files/OrgLoadSets.h"
 #include "model/StructureRef.h"
 
-#include <wx/bitmap.h>
 #include <wx/filename.h>
 #include <wx/string.h>
 

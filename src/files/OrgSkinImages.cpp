@@ -6,7 +6,6 @@
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
 
-#include <wx/bitmap.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -76,7 +75,7 @@ void OrgFile::ReadConsoleImages(OrgIniValues& values)
             continue;
         wxImage image;
         if (LoadSkinImage(name, folder, SkinButtonWidth, SkinButtonHeight, image))
-            ButtonImages[i] = wxBitmap(image);
+            ButtonImages[i] = ToOrgImage(image);
         else
             ReportUnloadable(values, name);
     }
@@ -93,8 +92,8 @@ void OrgFile::ReadConsoleImages(OrgIniValues& values)
             ReportUnloadable(values, name);
             continue;
         }
-        DrawstopImages[i] = wxBitmap(image);
-        DrawstopImagesGrey[i] = wxBitmap(image.ConvertToGreyscale(0.2, 0.2, 0.2));
+        DrawstopImages[i] = ToOrgImage(image);
+        DrawstopImagesGrey[i] = ToOrgImage(image.ConvertToGreyscale(0.2, 0.2, 0.2));
         if (offsetX != KeepOffset)
             DrawstopImageOffsets[i][0] = offsetX;
         if (offsetY != KeepOffset)

@@ -1,11 +1,20 @@
 #pragma once
 // Images and bitmaps decoded from PNG data held in memory (the built-in console
-// graphics and dialog pictures).
+// graphics and dialog pictures), and the framework's images turned into the
+// organ's plain pictures and back.
+#include "foundation/OrgImage.h"
+
 #include <wx/bitmap.h>
 
 #include <cstddef>
 
 class wxImage;
+
+// The pixels, alpha plane and mask colour of `image`; empty for an image that
+// is not valid.
+OrgImage ToOrgImage(const wxImage& image);
+// The framework's image of `picture`, alpha plane and mask colour included.
+wxImage ToWxImage(const OrgImage& picture);
 
 // A new image decoded from `size` bytes of PNG at `data`; the caller deletes it.
 // Bytes that are no PNG give an image that is not valid (IsOk() false).

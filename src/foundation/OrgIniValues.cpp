@@ -189,14 +189,14 @@ int16_t OrgIniValues::ReadScreenSize(const wxString& group, const wxString& key,
     return small;
 }
 
-wxColour OrgIniValues::ReadColour(const wxString& group, const wxString& key, bool required,
-                                  const wxColour& defaultColour)
+OrgColour OrgIniValues::ReadColour(const wxString& group, const wxString& key, bool required,
+                                   const OrgColour& defaultColour)
 {
     wxString text;
     if (!ReadValue(group, key, text, required))
         return defaultColour;
     NormaliseIniValue(text);
-    wxColour colour;
+    OrgColour colour;
     if (ParseColour(text, colour))
         return colour;
     ReportError(_("Invalid value: ") + group + "/" + key);
@@ -273,7 +273,8 @@ void OrgIniValues::WriteFontSize(const wxString& group, const wxString& key, int
     WriteString(group, key, FontSizeName(size), wxString());
 }
 
-void OrgIniValues::WriteColour(const wxString& group, const wxString& key, const wxColour& colour)
+void OrgIniValues::WriteColour(const wxString& group, const wxString& key,
+                               const OrgColour& colour)
 {
     WriteString(group, key, ColourName(colour), wxString());
 }

@@ -10,7 +10,6 @@
 // information: a value equal to its default removes the key.
 #include "foundation/OrgIniVocab.h"
 
-#include <wx/colour.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -46,8 +45,8 @@ struct OrgIniValues {
     int16_t ReadFontSize(const wxString& group, const wxString& key, bool required);
     int16_t ReadScreenSize(const wxString& group, const wxString& key, bool isHeight,
                            bool required);
-    wxColour ReadColour(const wxString& group, const wxString& key, bool required,
-                        const wxColour& defaultColour);
+    OrgColour ReadColour(const wxString& group, const wxString& key, bool required,
+                         const OrgColour& defaultColour);
 
     // Applies the error policy to `text`. Never throws and never stops a reader.
     void ReportError(const wxString& text);
@@ -59,7 +58,7 @@ struct OrgIniValues {
     void WriteHex(const wxString& group, const wxString& key, uint32_t value);
     void WriteBoolean(const wxString& group, const wxString& key, bool value, bool defaultValue);
     void WriteFontSize(const wxString& group, const wxString& key, int16_t size);
-    void WriteColour(const wxString& group, const wxString& key, const wxColour& colour);
+    void WriteColour(const wxString& group, const wxString& key, const OrgColour& colour);
     // Writes the axis's preset name only when `size` is that axis's own preset.
     void WriteScreenSize(const wxString& group, const wxString& key, int16_t size,
                          bool isHeight);

@@ -189,12 +189,12 @@ int32_t ScreenSizePresetOf(int32_t size, bool isHeight)
     return size;
 }
 
-bool ParseColour(wxString text, wxColour& out)
+bool ParseColour(wxString text, OrgColour& out)
 {
     text = TrimAndFold(text);
     for (const ColourEntry& entry : colours) {
         if (text == entry.name) {
-            out = wxColour(entry.red, entry.green, entry.blue);
+            out = OrgColour(entry.red, entry.green, entry.blue);
             return true;
         }
     }
@@ -209,25 +209,21 @@ bool ParseColour(wxString text, wxColour& out)
             bytes[i] = high * 16 + low;
         }
         if (ok) {
-            out = wxColour(static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]),
-                           static_cast<unsigned char>(bytes[2]));
+            out = OrgColour(static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]),
+                            static_cast<uint8_t>(bytes[2]));
             return true;
         }
     }
-    out = wxColour(0, 0, 0);
+    out = OrgColour(0, 0, 0);
     return false;
 }
 
-wxString ColourName(const wxColour& colour)
+wxString ColourName(const OrgColour& colour)
 {
-    // A colour that holds no value has no components to name; it reads as black.
-    if (!colour.IsOk())
-        return "BLACK";
     for (const ColourEntry& entry : colours)
-        if (colour.Red() == entry.red && colour.Green() == entry.green &&
-            colour.Blue() == entry.blue)
+        if (colour.red == entry.red && colour.green == entry.green && colour.blue == entry.blue)
             return entry.name;
-    return wxString::Format("#%02X%02X%02X", colour.Red(), colour.Green(), colour.Blue());
+    return wxString::Format("#%02X%02X%02X", colour.red, colour.green, colour.blue);
 }
 
 wxString FormatIniInteger(int32_t value, int selector)

@@ -3,7 +3,8 @@
 // flags, font sizes, screen sizes, colours and the decimal integer formats.
 // Parsers trim ASCII white space and upper-case the text themselves; they do not
 // cut comments.
-#include <wx/colour.h>
+#include "foundation/OrgColour.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -38,9 +39,9 @@ int16_t ScreenSizeFromPreset(int32_t value, bool isHeight);
 int32_t ScreenSizePresetOf(int32_t size, bool isHeight);
 
 // One of the sixteen colour names or "#RRGGBB". On failure `out` is black.
-bool ParseColour(wxString text, wxColour& out);
+bool ParseColour(wxString text, OrgColour& out);
 // The colour's name when it has one, otherwise "#RRGGBB" in upper-case hex.
-wxString ColourName(const wxColour& colour);
+wxString ColourName(const OrgColour& colour);
 
 // Selector 0: "%d"; 1: "%03d"; any other: "%+04d".
 wxString FormatIniInteger(int32_t value, int selector);

@@ -93,6 +93,11 @@ bool IsConsoleCompactView()
     return ControlHooks().isCompactView ? ControlHooks().isCompactView() : false;
 }
 
+OrgExtent MeasureConsoleCaption(const OrgFont& font, const wxString& text)
+{
+    return hooks.measureCaption ? hooks.measureCaption(font, text) : OrgExtent{0, 0};
+}
+
 int GetCommandChannel()
 {
     return ControlHooks().commandChannel ? (ControlHooks().commandChannel() & 15) : 0;

@@ -10,6 +10,7 @@
 // declared in the order that the copy operations copy them.
 #include "model/OrgRelaxed.h"
 #include "model/OrgFont.h"
+#include "model/OrgGeometry.h"
 #include "model/StructureRef.h"
 
 #include <wx/string.h>
@@ -18,29 +19,15 @@
 #include <memory>
 #include <vector>
 
-class wxDC;
+class OrgCanvas;
 class wxWindow;
 struct OrgIniValues;
-
-// A rectangle on the console bitmap, in pixels.
-struct OrgRect16 {
-    int16_t x = 0;
-    int16_t y = 0;
-    int16_t width = 1;
-    int16_t height = 1;
-};
 
 // A stored position: grid row and column (drawstops, push buttons) or y and x
 // in pixels (labels).
 struct OrgCell {
     int row = 0;
     int column = 0;
-};
-
-// A console pixel.
-struct OrgPixel {
-    int x = 0;
-    int y = 0;
 };
 
 class OrgControl {
@@ -119,9 +106,9 @@ public:
     int32_t OnStructureChange(uint32_t code, const StructureRef* first,
                               const StructureRef* second, wxString* names) override;
 
-    // Draws the control into `dc` (and copies its rectangle to `frontDc` when
-    // given); without `dc` it is a hit test of (x, y).
-    virtual bool Paint(int x, int y, wxDC* dc, wxDC* frontDc) = 0;
+    // Draws the control onto `canvas` (which copies its rectangle on to the
+    // window when it has one); without a canvas it is a hit test of (x, y).
+    virtual bool Paint(int x, int y, OrgCanvas* canvas) = 0;
     virtual OrgRect16 GetRect() const;
     // Recomputes `rect` from the stored position and the console layout.
     virtual void UpdateRect();

@@ -1,15 +1,19 @@
 #pragma once
 // What the controls ask of parts of the program that are built elsewhere: the
-// console panel's view mode, the sound engine's command channel, the
-// disposition editor's position check and the organ's reversible pistons. Each
+// console panel's view mode and caption measuring, the sound engine's command
+// channel, the disposition editor's position check and the organ's reversible
+// pistons. Each
 // is a replaceable function with a neutral default; the owning subsystem (or a
 // test) installs its own. ResetGlobalState() puts the defaults back.
+#include "model/OrgGeometry.h"
+
+#include <wx/string.h>
+
 #include <functional>
 
 class OrgDrawstop;
+class OrgFont;
 class OrgPistonLink;
-class wxDC;
-struct OrgRect16;
 
 // The console panel's layout origins that place the drawstop grid, in pixels.
 struct OrgDrawstopGrid {
@@ -22,8 +26,9 @@ struct OrgDrawstopGrid {
 
 struct OrgControlHooks {
     OrgDrawstopGrid drawstopGrid;
-    // Repaints the console background under a control. Default: nothing.
-    std::function<void(wxDC& dc, const OrgRect16& rect)> restoreBackground;
+    // The extent of a caption in its own style as the console shows it (for
+    // the layout of controls sized by their caption). Default: none, (0, 0).
+    std::function<OrgExtent(const OrgFont& font, const wxString& text)> measureCaption;
     // True while the console panel shows its compact view (view mode 2).
     // Default: false.
     std::function<bool()> isCompactView;
@@ -43,4 +48,5 @@ OrgControlHooks& ControlHooks();
 
 // Convenience readers with the defaults applied.
 bool IsConsoleCompactView();
+OrgExtent MeasureConsoleCaption(const OrgFont& font, const wxString& text);
 int GetCommandChannel();

@@ -9,13 +9,12 @@
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/MidiOutput.h"
+#include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgPistonLink.h"
 #include "model/OrgRedrawSink.h"
 #include "model/MIDIListenSeam.h"
 
-#include <wx/bitmap.h>
-#include <wx/dc.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 
@@ -224,11 +223,11 @@ void OrgDrawstop::UpdateRect()
     rect.y = static_cast<int16_t>(p.y);
 }
 
-bool OrgDrawstop::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
+bool OrgDrawstop::Paint(int x, int y, OrgCanvas* canvas)
 {
     const bool visible = IsVisible();
     const OrgRect16 r = GetRect();
-    if (dc == nullptr) {
+    if (canvas == nullptr) {
         if (x < r.x || x > r.x + 2 * DiscRadius || y < r.y || y > r.y + 2 * DiscRadius)
             return false;
         const int dx = r.x - x + DiscRadius;
@@ -242,10 +241,8 @@ bool OrgDrawstop::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
         state = IsInCrescendoStep(-1) ? (state | StateCrescStep) : (state & ~StateCrescStep);
         state = CrescendoSwitchedOut() ? (state | StateCrescOut) : (state & ~StateCrescOut);
     }
-    if (visible) {
-        if (const auto& restore = ControlHooks().restoreBackground)
-            restore(*dc, r);
-    }
+    if (visible)
+        canvas->RestoreBackground(r);
 
     // The lamp follows what is drawn, also for a drawstop that is not shown.
     const bool lamp = IsOn();
@@ -259,7 +256,7 @@ bool OrgDrawstop::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
     const int face = (invertedDisplay ? 1 : 0) ^ (lamp ? 1 : 0);
     const bool loaded = (state & StateLoaded) != 0;
     const OrgModel* organ = theOrganModel;
-    const wxBitmap* picture = nullptr;
+    const OrgImage* picture = nullptr;
     int dx = 0;
     int dy = 0;
     if (SmallCells()) {
@@ -277,11 +274,10 @@ bool OrgDrawstop::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
             dy = organ->DrawstopImageOffsets[index][1];
         }
     }
-    if (picture != nullptr && picture->IsOk())
-        dc->DrawBitmap(*picture, r.x, r.y, true);
-    DrawText(caption, *dc, wxRect(r.x + dx, r.y + dy, CaptionWidth, CaptionHeight));
-    if (frontDc != nullptr)
-        frontDc->Blit(r.x, r.y, r.width, r.height, dc, r.x, r.y);
+    if (picture != nullptr)
+        canvas->DrawPicture(*picture, r.x, r.y);
+    canvas->DrawCaption(*this, caption, OrgBox{r.x + dx, r.y + dy, CaptionWidth, CaptionHeight});
+    canvas->Present(OrgBox{r.x, r.y, r.width, r.height});
     return false;
 }
 

@@ -41,7 +41,7 @@ public:
     void ShowContextMenu(wxWindow* window) override;
 
     // OrgDispControl
-    bool Paint(int x, int y, wxDC* dc, wxDC* frontDc) override;
+    bool Paint(int x, int y, OrgCanvas* canvas) override;
     void UpdateRect() override;
     OrgCell PixelToCell(int x, int y) const override;
     OrgPixel CellToPixel(int row, int column) const override;

@@ -7,14 +7,12 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiFunctionName.h"
+#include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
 #include "model/MIDIListenSeam.h"
 #include "model/OrgEngineLink.h"
 
 #include <wx/app.h>
-#include <wx/brush.h>
-#include <wx/dc.h>
-#include <wx/pen.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -26,7 +24,7 @@ constexpr int BoxTop = 13;
 constexpr int BoxHeight = 44;
 
 // The plate's fill; any colour that stands out from the black box will do.
-const wxColour PlateColour(200, 184, 144);
+constexpr OrgColour PlateColour(200, 184, 144);
 
 // Maximum length of the second, textual look at `Displayed`.
 constexpr int DisplayedTextLength = 64;
@@ -95,23 +93,23 @@ void OrgEnclosure::UpdateRect()
     rect.height = Height;
 }
 
-std::array<wxPoint, 4> OrgEnclosure::PlateCorners(const OrgRect16& r, int v)
+std::array<OrgPixel, 4> OrgEnclosure::PlateCorners(const OrgRect16& r, int v)
 {
     // The more open, the flatter and wider the plate: its upper edge rises
     // from the bottom and the lower edge spreads.
     const int a = 3 * v / 127 + 1;  // 1..4
     const int b = 13 * v / 127 + 1; // 1..14
     const int top = r.y + BoxTop;
-    return {wxPoint(r.x + 7 + a, top + b), wxPoint(r.x + 38 - a, top + b),
-            wxPoint(r.x + 38 + a, r.y + 56 - b), wxPoint(r.x + 7 - a, r.y + 56 - b)};
+    return {OrgPixel{r.x + 7 + a, top + b}, OrgPixel{r.x + 38 - a, top + b},
+            OrgPixel{r.x + 38 + a, r.y + 56 - b}, OrgPixel{r.x + 7 - a, r.y + 56 - b}};
 }
 
-bool OrgEnclosure::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
+bool OrgEnclosure::Paint(int x, int y, OrgCanvas* canvas)
 {
     if (!IsVisible())
         return false;
     const OrgRect16 r = GetRect();
-    if (dc == nullptr)
+    if (canvas == nullptr)
         return HitTest(x, y);
 
     int v = std::clamp(GetPosition(), 0, 127);
@@ -121,19 +119,13 @@ bool OrgEnclosure::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
         g_orgConfig->GetMidiMin(function) > g_orgConfig->GetMidiMax(function))
         v = 127 - v;
 
-    dc->SetPen(*wxBLACK_PEN);
-    dc->SetBrush(*wxBLACK_BRUSH);
-    dc->DrawRectangle(r.x, r.y + BoxTop, Width, BoxHeight);
+    const OrgColour black(0, 0, 0);
+    canvas->DrawBox(OrgBox{r.x, r.y + BoxTop, Width, BoxHeight}, &black, 1, &black);
 
-    const std::array<wxPoint, 4> corners = PlateCorners(r, v);
-    wxPoint points[4] = {corners[0], corners[1], corners[2], corners[3]};
-    dc->SetPen(*wxTRANSPARENT_PEN);
-    dc->SetBrush(wxBrush(PlateColour));
-    dc->DrawPolygon(4, points, 0, 0, wxODDEVEN_RULE);
-    dc->SetBrush(*wxTRANSPARENT_BRUSH);
+    const std::array<OrgPixel, 4> corners = PlateCorners(r, v);
+    canvas->FillPolygon(corners.data(), static_cast<int>(corners.size()), PlateColour);
 
-    if (frontDc != nullptr)
-        frontDc->Blit(r.x, r.y + BoxTop, Width, BoxHeight, dc, r.x, r.y + BoxTop);
+    canvas->Present(OrgBox{r.x, r.y + BoxTop, Width, BoxHeight});
     return false;
 }
 

@@ -8,8 +8,6 @@
 #include "model/OrgControl.h"
 #include "model/OrgRelaxed.h"
 
-#include <wx/gdicmn.h>
-
 #include <array>
 #include <cstdint>
 
@@ -31,9 +29,9 @@ public:
     // console panel.
     bool IsVisible() const override;
     int GetMaxValue() const override;
-    // Draws the pedal; without a device context a hit test of its rectangle.
-    // Always false with a device context.
-    bool Paint(int x, int y, wxDC* dc, wxDC* frontDc) override;
+    // Draws the pedal; without a canvas a hit test of its rectangle. Always
+    // false with a canvas.
+    bool Paint(int x, int y, OrgCanvas* canvas) override;
     // Places the pedal in the console panel's enclosure row by `number`.
     void UpdateRect() override;
 
@@ -46,7 +44,7 @@ public:
 
     // The four corners of the pedal plate for position `v` in a pedal whose
     // rectangle is `r`: upper left, upper right, lower right, lower left.
-    static std::array<wxPoint, 4> PlateCorners(const OrgRect16& r, int v);
+    static std::array<OrgPixel, 4> PlateCorners(const OrgRect16& r, int v);
 
     void ReadDefinition(OrgIniValues& values, const wxString& section);
     void WriteDefinition(OrgIniValues& writer, const wxString& section);

@@ -1,8 +1,9 @@
 #pragma once
 // The text style of everything that carries a caption on the console: face,
-// size, weight and slant, the engraved look and the two colours. It builds the
-// framework font, measures and draws multi-line captions centred in a
-// rectangle, and reads and writes its nine definition keys.
+// size, weight and slant, the engraved look and the two colours. It lays out
+// multi-line captions centred in a rectangle and reads and writes its nine
+// definition keys; the console builds the framework font from it and draws
+// (OrgFontPainter).
 //
 // Captions break lines with two characters: LF ends a line and moves down one
 // line pitch, CR ends a line and moves down half a pitch (a half line).
@@ -10,15 +11,11 @@
 #include <functional>
 #include <vector>
 
-#include <wx/colour.h>
-#include <wx/gdicmn.h>
+#include "foundation/OrgColour.h"
+#include "model/OrgGeometry.h"
+
 #include <wx/string.h>
 
-class wxBitmap;
-class wxDC;
-class wxImage;
-class wxFont;
-class wxFontInfo;
 struct OrgIniValues;
 
 // One line of a caption: its text and whether a CR (a half line) ended it.
@@ -51,16 +48,12 @@ struct OrgCaptionTurn {
     void Project(float u, float v, float& x, float& y) const;
 };
 
-// The flat caption `source` (black where nothing is drawn; green holds the
-// coverage) turned and splatted into a picture with alpha in `textColour`,
-// with the engraving shadow one pixel right and down first when `graved`.
-// Empty for an empty source, an edge-on turn, or a picture too big to have
-// (a side above 32767 or more than 16,777,216 pixels).
-wxImage SplatRotatedCaption(const wxImage& source, const OrgCaptionTurn& turn, bool graved,
-                            const wxColour& textColour, const wxColour& engraveColour);
-
 class OrgFont {
 public:
+    // The style's own default size in points ("NORMAL"); also what a size of 0
+    // is drawn in.
+    static constexpr int DefaultSize = 7;
+
     OrgFont();
     // Not virtual: an OrgFont is never deleted through a pointer to this base.
     ~OrgFont() = default;
@@ -71,34 +64,15 @@ public:
     // to an organ-wide face when their own is empty.
     virtual wxString GetFontName() const;
 
-    // What CreateWxFont asks of the framework.
-    wxFontInfo GetFontInfo() const;
-    // The framework font for this style; callers select it into a device
-    // context before MeasureText.
-    wxFont CreateWxFont() const;
-
-    // The extent of a caption in the font currently selected into `dc`; selects
-    // no font itself.
-    wxSize MeasureText(const wxString& text, wxDC& dc) const;
-    // Draws a caption centred in `rect`, the shadow first when engraved, and
-    // leaves `dc` with no font and with `textColour` as its text colour.
-    void DrawText(const wxString& text, wxDC& dc, const wxRect& rect) const;
-    // The line layout of DrawText in the current colour and font of `dc`.
-    void DrawLines(const wxString& text, wxDC& dc, const wxRect& rect) const;
-
-    // The arithmetic of MeasureText and DrawLines for a given line height (the
-    // height of "J" in the font): kept apart from any device context so that
-    // it can be checked without fonts.
-    wxSize MeasureLines(const wxString& text, int lineHeight, const OrgLineWidth& lineWidth) const;
+    // The extent of a caption for a given line height (the height of "J" in
+    // the font) and line widths: the arithmetic of measuring a caption, kept
+    // apart from any font so that it can be checked without one.
+    OrgExtent MeasureLines(const wxString& text, int lineHeight, const OrgLineWidth& lineWidth) const;
     // Top-left corner of every line of SplitCaption(text) laid out in `rect`.
-    std::vector<wxPoint> LayoutLines(const wxString& text, const wxRect& rect, int lineHeight,
-                                     const OrgLineWidth& lineWidth) const;
+    std::vector<OrgPixel> LayoutLines(const wxString& text, const OrgBox& rect, int lineHeight,
+                                      const OrgLineWidth& lineWidth) const;
 
-    // The caption turned in space for the bitmap panels; working storage is
-    // `rotation` and `perspective`. angles: rotations about x, y and z in
-    // tenths of a degree, then the perspective distance in pixels.
-    wxBitmap RenderRotatedCaption(const wxString& text, const int16_t angles[4]);
-    // The projection of the last RenderRotatedCaption.
+    // The projection of the last rotated caption the console rendered.
     void Project(float u, float v, float& x, float& y) const;
 
     // The nine text-style keys of `section`; an index above 0 is appended in
@@ -114,8 +88,8 @@ public:
     bool italic;
     bool graved; // shadow in engraveColour one pixel right and down
     bool underline;
-    wxColour textColour;
-    wxColour engraveColour; // no key and no dialog sets it
-    float rotation[3][3];   // RenderRotatedCaption's matrix, row by row
-    float perspective;      // RenderRotatedCaption's 1 / distance
+    OrgColour textColour;
+    OrgColour engraveColour; // no key and no dialog sets it
+    float rotation[3][3];    // the last rotated caption's matrix, row by row
+    float perspective;       // the last rotated caption's 1 / distance
 };

@@ -6,18 +6,13 @@
 #include "model/OrgModel.h"
 #include "foundation/OrgImages.h"
 #include "foundation/OrgIniValues.h"
+#include "model/OrgCanvas.h"
+#include "model/OrgControlHooks.h"
 
-#include <wx/app.h>
-#include <wx/brush.h>
-#include <wx/dc.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/filename.h>
-#include <wx/font.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/pen.h>
 
 #include <algorithm>
 #include <limits>
@@ -91,39 +86,20 @@ wxString OrgLabel::GetFontName() const
     return theOrganModel != nullptr ? theOrganModel->DispGroupLabelFont : wxString();
 }
 
-wxSize OrgLabel::MeasureCaption() const
+OrgExtent OrgLabel::MeasureCaption() const
 {
-    // Measuring needs a device context, and that needs the GUI.
-    const wxAppConsole* app = wxAppConsole::GetInstance();
-    if (app == nullptr || !app->IsGUI())
-        return wxSize(0, 0);
-    ConsolePanelLink* panel = GetConsolePanelLink();
-    wxWindow* window = panel != nullptr ? panel->GetWindow() : nullptr;
-    if (window != nullptr) {
-        wxClientDC dc(window);
-        dc.SetFont(CreateWxFont());
-        const wxSize size = MeasureText(caption, dc);
-        dc.SetFont(wxNullFont);
-        return size;
-    }
-    // Before the panel exists, a screen-compatible memory context measures alike.
-    wxBitmap scratch(1, 1);
-    wxMemoryDC dc(scratch);
-    dc.SetFont(CreateWxFont());
-    const wxSize size = MeasureText(caption, dc);
-    dc.SetFont(wxNullFont);
-    return size;
+    return MeasureConsoleCaption(*this, caption);
 }
 
 void OrgLabel::UpdateRect()
 {
     rect.x = column;
     rect.y = row;
-    wxSize measured(0, 0);
+    OrgExtent measured{0, 0};
     if (fixedWidth <= 0 || fixedHeight <= 0)
         measured = MeasureCaption();
-    int width = fixedWidth > 0 ? fixedWidth : measured.x;
-    int height = fixedHeight > 0 ? fixedHeight : measured.y;
+    int width = fixedWidth > 0 ? fixedWidth : measured.width;
+    int height = fixedHeight > 0 ? fixedHeight : measured.height;
     if (graved) {
         ++width;
         ++height;
@@ -146,12 +122,16 @@ void OrgLabel::UpdateRect()
     FitPlate();
 }
 
-wxRect OrgLabel::GetBoxRect() const
+OrgBox OrgLabel::GetBoxRect() const
 {
     const OrgRect16 r = GetRect();
-    wxRect box(r.x, r.y, r.width, r.height);
-    if (padWidth > 0)
-        box.Inflate(padWidth);
+    OrgBox box{r.x, r.y, r.width, r.height};
+    if (padWidth > 0) {
+        box.x -= padWidth;
+        box.y -= padWidth;
+        box.width += 2 * padWidth;
+        box.height += 2 * padWidth;
+    }
     if (graved) {
         box.width += 1;
         box.height += 1;
@@ -159,33 +139,20 @@ wxRect OrgLabel::GetBoxRect() const
     return box;
 }
 
-bool OrgLabel::Paint(int x, int y, wxDC* dc, wxDC* frontDc)
+bool OrgLabel::Paint(int x, int y, OrgCanvas* canvas)
 {
-    if (dc == nullptr)
+    if (canvas == nullptr)
         return HitTest(x, y);
     if (!IsVisible())
         return false;
     const OrgRect16 r = GetRect();
-    const wxRect area(r.x, r.y, r.width, r.height);
+    const OrgBox area{r.x, r.y, r.width, r.height};
 
-    if (frameWidth > 0)
-        dc->SetPen(wxPen(frameColour, frameWidth, wxPENSTYLE_SOLID));
-    else
-        dc->SetPen(*wxTRANSPARENT_PEN);
-    if (fillBackground)
-        dc->SetBrush(wxBrush(backgroundColour, wxBRUSHSTYLE_SOLID));
-    else
-        dc->SetBrush(*wxTRANSPARENT_BRUSH);
-    dc->DrawRectangle(GetBoxRect());
-    dc->SetPen(*wxTRANSPARENT_PEN);
-    dc->SetBrush(*wxTRANSPARENT_BRUSH);
-
-    if (bitmap.IsOk())
-        dc->DrawBitmap(bitmap, r.x, r.y, true);
-    DrawText(caption, *dc, area);
-
-    if (frontDc != nullptr)
-        frontDc->Blit(r.x, r.y, r.width, r.height, dc, r.x, r.y);
+    canvas->DrawBox(GetBoxRect(), frameWidth > 0 ? &frameColour : nullptr, frameWidth,
+                    fillBackground ? &backgroundColour : nullptr);
+    canvas->DrawPicture(bitmap, r.x, r.y);
+    canvas->DrawCaption(*this, caption, area);
+    canvas->Present(area);
     return false;
 }
 
@@ -211,19 +178,19 @@ void OrgLabel::FitPlate()
     if (!bitmap.IsOk() || imageWidth != 0 || imageNum < 1 || imageNum > BuiltInPictureCount ||
         theOrganModel == nullptr)
         return;
-    const wxBitmap& plate = theOrganModel->PlateImages[imageNum - 1];
+    const OrgImage& plate = theOrganModel->PlateImages[imageNum - 1];
     if (!plate.IsOk())
         return;
     // The caption stands in the middle of the label and the plate at its
     // left edge: where the caption would run off the plate's end, the plate
     // takes the label's width.
-    const bool fits = (rect.width + MeasureCaption().x) / 2 + PlateMargin <= plate.GetWidth();
+    const bool fits = (rect.width + MeasureCaption().width) / 2 + PlateMargin <= plate.GetWidth();
     const int width = fits ? plate.GetWidth() : std::max<int>(plate.GetWidth(), rect.width);
     if (width == bitmap.GetWidth() && plate.GetHeight() == bitmap.GetHeight())
         return;
     bitmap = width == plate.GetWidth()
                  ? plate
-                 : wxBitmap(plate.ConvertToImage().Scale(width, plate.GetHeight(), wxIMAGE_QUALITY_HIGH));
+                 : ToOrgImage(ToWxImage(plate).Scale(width, plate.GetHeight(), wxIMAGE_QUALITY_HIGH));
 }
 
 void OrgLabel::SetGeometry(int x, int y, int width, int height)
@@ -260,7 +227,7 @@ wxString OrgLabel::LoadImage(const wxString& fileName, bool fitToSize)
                 fixedWidth = imageWidth;
                 fixedHeight = imageHeight;
             }
-            bitmap = wxBitmap(image);
+            bitmap = ToOrgImage(image);
             return wxString();
         }
         result = _("Can not load image file") + "\n" + fileName;
@@ -268,7 +235,7 @@ wxString OrgLabel::LoadImage(const wxString& fileName, bool fitToSize)
     if (imageNum >= 1 && imageNum <= BuiltInPictureCount && theOrganModel != nullptr)
         bitmap = theOrganModel->PlateImages[imageNum - 1];
     else
-        bitmap = wxBitmap();
+        bitmap = OrgImage();
     if (fitToSize)
         FitPlate();
     if (!fitToSize) {
@@ -306,8 +273,8 @@ void OrgLabel::ReadDefinition(OrgIniValues& values, const wxString& section)
     imageNum = ToInt16(values.ReadInteger(section, DispKey(DK_DispImageNum), -1, 13, false));
     if (imageNum < 0)
         imageNum = 1;
-    backgroundColour = values.ReadColour(section, DispKey(DK_BgColor), false, *wxBLACK);
-    frameColour = values.ReadColour(section, DispKey(DK_FrColor), false, *wxBLACK);
+    backgroundColour = values.ReadColour(section, DispKey(DK_BgColor), false, OrgColour());
+    frameColour = values.ReadColour(section, DispKey(DK_FrColor), false, OrgColour());
     fillBackground = values.ReadBoolean(section, DispKey(DK_FillBg), false);
     frameWidth = ToInt16(values.ReadInteger(section, DispKey(DK_FrW), 0, 9, false));
     padWidth = ToInt16(values.ReadInteger(section, DispKey(DK_PadW), 0, 20, false));

@@ -7,9 +7,7 @@
 // resized.
 #include "model/OrgControl.h"
 
-#include <wx/bitmap.h>
-#include <wx/colour.h>
-#include <wx/gdicmn.h>
+#include "foundation/OrgImage.h"
 
 #include <cstdint>
 
@@ -29,8 +27,8 @@ public:
     ~OrgLabel() override;
 
     wxString GetImageFile() const override;
-    // Without a device context a hit test of the rectangle (visible or not).
-    bool Paint(int x, int y, wxDC* dc, wxDC* frontDc) override;
+    // Without a canvas a hit test of the rectangle (visible or not).
+    bool Paint(int x, int y, OrgCanvas* canvas) override;
     // The rectangle from the position, the fixed size or the caption's, and,
     // with a filled background, the frame and padding (left and up only).
     void UpdateRect() override;
@@ -54,7 +52,7 @@ public:
     wxString LoadImage(const wxString& fileName, bool fitToSize);
     // The box that Paint draws: the rectangle widened by `padWidth` on every
     // side, and one pixel wider and higher when engraved.
-    wxRect GetBoxRect() const;
+    OrgBox GetBoxRect() const;
 
     void ReadDefinition(OrgIniValues& values, const wxString& section);
     void WriteDefinition(OrgIniValues& writer, const wxString& section);
@@ -67,13 +65,13 @@ public:
     int16_t fixedHeight = 0; // pixels; 0 or less: the caption's height
     int16_t imageWidth = 0;  // the picture file's own size; 0 for a built-in picture
     int16_t imageHeight = 0;
-    wxColour backgroundColour{0, 0, 0};
-    wxColour frameColour{0, 0, 0};
+    OrgColour backgroundColour{0, 0, 0};
+    OrgColour frameColour{0, 0, 0};
     wxString imageFile; // as written in the definition
-    wxBitmap bitmap;    // the picture ready to draw, or empty
+    OrgImage bitmap;    // the picture ready to draw, or empty
 
 private:
-    wxSize MeasureCaption() const;
+    OrgExtent MeasureCaption() const;
     // Widens a built-in picture in use to the label when the caption needs it.
     void FitPlate();
 };

@@ -6,6 +6,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/MidiOutput.h"
+#include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
@@ -66,9 +67,9 @@ OrgManual::~OrgManual()
         stops.pop_back();
 }
 
-bool OrgManual::Paint(int, int, wxDC* dc, wxDC*)
+bool OrgManual::Paint(int, int, OrgCanvas* canvas)
 {
-    if (dc == nullptr)
+    if (canvas == nullptr)
         return false;
     int16_t states[keyboard::MaxKeys];
     {
@@ -76,9 +77,7 @@ bool OrgManual::Paint(int, int, wxDC* dc, wxDC*)
         MidiLock lock;
         std::copy_n(keyStates, keyboard::MaxKeys, states);
     }
-    const int shortOctave = g_orgConfig != nullptr ? g_orgConfig->GetShortOctave() : 0;
-    keyboard::DrawKeyboard(*dc, keyboard::Describe(*this, manualIndex, shortOctave), states,
-                           keyboard::DefaultBrushes());
+    canvas->DrawKeyboard(*this, states);
     return false;
 }
 

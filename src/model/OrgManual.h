@@ -27,7 +27,7 @@ public:
     ~OrgManual() override;
 
     // Draws the keyboard from the current key states; never a hit.
-    bool Paint(int x, int y, wxDC* dc, wxDC* frontDc) override;
+    bool Paint(int x, int y, OrgCanvas* canvas) override;
     // x, width and height of rect, y from rectTop.
     OrgRect16 GetRect() const override;
     // Displayed, the console shows manuals (not the compact view, "Show

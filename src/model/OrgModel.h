@@ -5,10 +5,10 @@
 // from it and adds loading, saving and the combination action; the controls
 // reach the loaded organ through theOrganModel, so they need nothing above
 // this layer.
+#include "foundation/OrgImage.h"
 #include "model/OrgCrescendo.h"
 #include "model/OrgManual.h"
 
-#include <wx/bitmap.h>
 #include <wx/filename.h>
 #include <wx/string.h>
 
@@ -90,12 +90,12 @@ public:
     void UpdateAllSounding();
 
     // Console images (built-in at each load, some replaced by the skin).
-    wxBitmap ButtonImages[28];
-    wxBitmap PlateImages[13];
-    wxBitmap DrawstopImages[60];
-    wxBitmap DrawstopImagesGrey[60];
-    wxBitmap AuxDrawstopImages[2];
-    wxBitmap AuxDrawstopImagesGrey[2];
+    OrgImage ButtonImages[28];
+    OrgImage PlateImages[13];
+    OrgImage DrawstopImages[60];
+    OrgImage DrawstopImagesGrey[60];
+    OrgImage AuxDrawstopImages[2];
+    OrgImage AuxDrawstopImagesGrey[2];
     wxString ButtonImageFiles[28];
     wxString DrawstopImageFiles[60];
     int32_t DrawstopImageOffsets[60][2] = {};

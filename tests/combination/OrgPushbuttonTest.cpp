@@ -2,6 +2,8 @@
 // settings keys in both key forms, MIDI matching and lamp feedback, the MIDI
 // settings dialog, the context menu and the repaint notice.
 #include "combination/CombinationTestSupport.h"
+#include "support/CanvasPaint.h"
+#include "foundation/OrgImages.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPushbutton.h"
 #include "combination/OrgRegSet.h"
@@ -195,12 +197,12 @@ TEST_F(PushbuttonTest, HitTestIsTheDisc)
 {
     button.displayed = true;
     button.rect = OrgRect16{100, 100, 32, 32};
-    EXPECT_TRUE(button.Paint(116, 116, nullptr, nullptr));
-    EXPECT_FALSE(button.Paint(100, 100, nullptr, nullptr));
-    EXPECT_TRUE(button.Paint(100, 116, nullptr, nullptr));
-    EXPECT_FALSE(button.Paint(132, 116, nullptr, nullptr));
+    EXPECT_TRUE(button.Paint(116, 116, nullptr));
+    EXPECT_FALSE(button.Paint(100, 100, nullptr));
+    EXPECT_TRUE(button.Paint(100, 116, nullptr));
+    EXPECT_FALSE(button.Paint(132, 116, nullptr));
     button.displayed = false;
-    EXPECT_FALSE(button.Paint(116, 116, nullptr, nullptr));
+    EXPECT_FALSE(button.Paint(116, 116, nullptr));
 }
 
 // ---------------------------------------------------------------------------
@@ -446,13 +448,13 @@ TEST_F(PushbuttonTest, OneLampFeedbackPerChange)
     button.displayed = true;
     button.rect = OrgRect16{100, 100, 32, 32};
     button.lit = true;
-    button.Paint(0, 0, nullptr, nullptr);
-    button.Paint(0, 0, nullptr, nullptr);
+    button.Paint(0, 0, nullptr);
+    button.Paint(0, 0, nullptr);
     ASSERT_EQ(midi.Lamps().size(), 1u) << "a hit test flushes too, once";
     EXPECT_EQ(midi.Lamps()[0], std::make_pair(int16_t(0x033C), true));
     button.lit = false;
     button.displayed = false; // hidden buttons still report their lamp
-    button.Paint(0, 0, nullptr, nullptr);
+    button.Paint(0, 0, nullptr);
     ASSERT_EQ(midi.Lamps().size(), 2u);
     EXPECT_EQ(midi.Lamps()[1], std::make_pair(int16_t(0x033C), false));
 }
@@ -573,12 +575,15 @@ TEST_F(PushbuttonGui, PaintDrawsTheLitImageOfItsNumberAndCopiesTheRectangle)
     const auto solid = [](unsigned char r, unsigned char g, unsigned char b) {
         wxImage image(32, 32);
         image.SetRGB(wxRect(0, 0, 32, 32), r, g, b);
-        return wxBitmap(image);
+        return ToOrgImage(image);
     };
     organ->ButtonImages[4] = solid(200, 0, 0); // image 3, unlit
     organ->ButtonImages[5] = solid(0, 200, 0); // image 3, lit
     std::vector<OrgRect16> restored;
-    CombinationHooks().restoreBackground = [&](wxDC&, const OrgRect16& r) { restored.push_back(r); };
+    const auto restore = [&](wxDC&, const wxRect& r) {
+        restored.push_back(OrgRect16{static_cast<int16_t>(r.x), static_cast<int16_t>(r.y),
+                                     static_cast<int16_t>(r.width), static_cast<int16_t>(r.height)});
+    };
 
     button.imageNum = 3;
     button.displayed = true;
@@ -592,9 +597,9 @@ TEST_F(PushbuttonGui, PaintDrawsTheLitImageOfItsNumberAndCopiesTheRectangle)
     frontDc.SetBackground(*wxBLACK_BRUSH);
     frontDc.Clear();
 
-    EXPECT_FALSE(button.Paint(26, 36, &dc, &frontDc)) << "drawing answers false";
+    EXPECT_FALSE(PaintOn(button, 26, 36, &dc, &frontDc, restore)) << "drawing answers false";
     button.lit = true;
-    button.Paint(0, 0, &dc, nullptr);
+    PaintOn(button, 0, 0, &dc, nullptr, restore);
     dc.SelectObject(wxNullBitmap);
     frontDc.SelectObject(wxNullBitmap);
     EXPECT_EQ(PixelAt(console, 26, 36), wxColour(0, 200, 0));

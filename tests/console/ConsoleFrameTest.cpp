@@ -13,6 +13,7 @@
 #include "console/KeyboardDrawing.h"
 #include "files/OrgDefinitionParser.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgImages.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"
@@ -62,8 +63,8 @@ protected:
         for (int i = 0; i < 60; ++i) {
             wxImage face(44, 44);
             face.SetRGB(wxRect(0, 0, 44, 44), i % 2 != 0 ? 220 : 0, i % 2 != 0 ? 0 : 160, 0);
-            organ->DrawstopImages[i] = wxBitmap(face);
-            organ->DrawstopImagesGrey[i] = wxBitmap(face);
+            organ->DrawstopImages[i] = ToOrgImage(face);
+            organ->DrawstopImagesGrey[i] = ToOrgImage(face);
         }
         frame = new wxFrame(nullptr, wxID_ANY, "Pelmora", wxDefaultPosition, wxSize(1300, 950));
         panel = new PelmorPanel(frame);

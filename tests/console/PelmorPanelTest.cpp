@@ -2,6 +2,7 @@
 // it gives them, the show options, the compact rows, the captions it wraps
 // and the background it restores.
 #include "console/ConsoleTestSupport.h"
+#include "console/OrgFontPainter.h"
 #include "console/PelmorPanel.h"
 
 #include "model/OrgFrameLink.h"
@@ -419,7 +420,7 @@ TEST_F(PelmorPanelGui, CaptionsAreWrappedForShownControlsInTheirFont)
     wxBitmap scratch(8, 8);
     wxMemoryDC dc(scratch);
     const auto expected = [&dc](const OrgDispControl& c, int limit) {
-        dc.SetFont(c.CreateWxFont());
+        dc.SetFont(OrgFontPainter::CreateWxFont(c));
         return PelmorPanel::WrapCaption(c.name, dc, limit);
     };
     EXPECT_EQ(first->caption, expected(*first, 52));

@@ -2,6 +2,8 @@
 // pictures of the sizes the painting expects, faces under their captions,
 // dimmed copies in grey, and a drawstop of the demo organ painted with one.
 #include "files/OrgFileLoadSupport.h"
+#include "support/CanvasPaint.h"
+#include "foundation/OrgImages.h"
 
 #include "DemoOrgan.h"
 
@@ -38,7 +40,7 @@ int OpaquePixels(const wxImage& image)
     return n;
 }
 
-void ExpectSize(const wxBitmap& bitmap, int width, int height, const std::string& what)
+void ExpectSize(const OrgImage& bitmap, int width, int height, const std::string& what)
 {
     ASSERT_TRUE(bitmap.IsOk()) << what;
     EXPECT_EQ(bitmap.GetWidth(), width) << what;
@@ -47,10 +49,10 @@ void ExpectSize(const wxBitmap& bitmap, int width, int height, const std::string
 
 // The colour face and its dimmed copy: same size and outline, the copy grey
 // and not the same picture.
-void ExpectDimmedCopy(const wxBitmap& face, const wxBitmap& grey, const std::string& what)
+void ExpectDimmedCopy(const OrgImage& face, const OrgImage& grey, const std::string& what)
 {
-    const wxImage colour = face.ConvertToImage();
-    const wxImage dimmed = grey.ConvertToImage();
+    const wxImage colour = ToWxImage(face);
+    const wxImage dimmed = ToWxImage(grey);
     ASSERT_EQ(dimmed.GetSize(), colour.GetSize()) << what;
     bool differs = false;
     for (int y = 0; y < colour.GetHeight(); ++y) {
@@ -75,15 +77,15 @@ TEST(BuiltInImagesGui, EveryTableIsFilledWithPicturesOfItsSize)
 
     for (int i = 0; i < 28; ++i) {
         ExpectSize(organ.ButtonImages[i], 32, 32, "button " + std::to_string(i));
-        EXPECT_GT(OpaquePixels(organ.ButtonImages[i].ConvertToImage()), 400) << i;
+        EXPECT_GT(OpaquePixels(ToWxImage(organ.ButtonImages[i])), 400) << i;
     }
     for (int i = 0; i < 14; ++i)
-        EXPECT_NE(organ.ButtonImages[2 * i].ConvertToImage().GetRed(16, 16),
-                  organ.ButtonImages[2 * i + 1].ConvertToImage().GetRed(16, 16))
+        EXPECT_NE(ToWxImage(organ.ButtonImages[2 * i]).GetRed(16, 16),
+                  ToWxImage(organ.ButtonImages[2 * i + 1]).GetRed(16, 16))
             << "pair " << i << ": lit differs from unlit";
     int wide = 0;
     for (int i = 0; i < 13; ++i) {
-        const wxBitmap& plate = organ.PlateImages[i];
+        const OrgImage& plate = organ.PlateImages[i];
         ASSERT_TRUE(plate.IsOk()) << i;
         wide += plate.GetWidth() == 80 ? 1 : 0;
         if (plate.GetWidth() == 80)
@@ -96,7 +98,7 @@ TEST(BuiltInImagesGui, EveryTableIsFilledWithPicturesOfItsSize)
 
     for (int i = 0; i < 60; ++i) {
         const std::string what = "face " + std::to_string(i);
-        const wxBitmap& face = organ.DrawstopImages[i];
+        const OrgImage& face = organ.DrawstopImages[i];
         ASSERT_TRUE(face.IsOk()) << what;
         EXPECT_GE(face.GetWidth(), 55) << what;
         EXPECT_LE(face.GetWidth(), 78) << what << ": wider than a drawstop cell";
@@ -107,7 +109,7 @@ TEST(BuiltInImagesGui, EveryTableIsFilledWithPicturesOfItsSize)
         const int dy = DefaultDrawstopImageOffset(i, 1);
         EXPECT_EQ(organ.DrawstopImageOffsets[i][0], dx) << what;
         EXPECT_EQ(organ.DrawstopImageOffsets[i][1], dy) << what;
-        const wxImage image = face.ConvertToImage();
+        const wxImage image = ToWxImage(face);
         EXPECT_TRUE(Opaque(image, dx + 25, dy + 32)) << what;
         EXPECT_FALSE(Opaque(image, 0, 0)) << what << ": the corner stays transparent";
         ExpectDimmedCopy(face, organ.DrawstopImagesGrey[i], what);
@@ -115,7 +117,7 @@ TEST(BuiltInImagesGui, EveryTableIsFilledWithPicturesOfItsSize)
     for (int i = 0; i < 2; ++i) {
         const std::string what = "small face " + std::to_string(i);
         ExpectSize(organ.AuxDrawstopImages[i], 50, 69, what);
-        EXPECT_TRUE(Opaque(organ.AuxDrawstopImages[i].ConvertToImage(), 25, 35)) << what;
+        EXPECT_TRUE(Opaque(ToWxImage(organ.AuxDrawstopImages[i]), 25, 35)) << what;
         ExpectDimmedCopy(organ.AuxDrawstopImages[i], organ.AuxDrawstopImagesGrey[i], what);
     }
 }
@@ -156,7 +158,7 @@ TEST(BuiltInImagesGui, DemoDrawstopIsPaintedWithItsFace)
         wxMemoryDC dc(canvas);
         dc.SetBackground(wxBrush(background));
         dc.Clear();
-        stop.Paint(0, 0, &dc, nullptr);
+        PaintOn(stop, 0, 0, &dc);
         dc.SelectObject(wxNullBitmap);
     }
     const wxImage painted = canvas.ConvertToImage();

@@ -4,6 +4,7 @@
 #include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "files/OrgSkinImages.h"
+#include "foundation/OrgImages.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "support/ScriptedPrompt.h"
@@ -105,7 +106,7 @@ protected:
 TEST_F(SkinImagesGui, ImagesReplaceTheBuiltInOnes)
 {
     PELMORA_REQUIRE_GUI();
-    const wxBitmap builtIn(wxImage(32, 32));
+    const OrgImage builtIn = ToOrgImage(wxImage(32, 32));
     organ.ButtonImages[5] = builtIn;
     organ.DrawstopImageOffsets[3][0] = 11;
     organ.DrawstopImageOffsets[3][1] = 12;
@@ -121,7 +122,7 @@ TEST_F(SkinImagesGui, ImagesReplaceTheBuiltInOnes)
     EXPECT_EQ(organ.ButtonImages[0].GetWidth(), 32);
     EXPECT_EQ(organ.ButtonImages[0].GetHeight(), 8);
     EXPECT_EQ(organ.ButtonImageFiles[0], "b.png");
-    EXPECT_TRUE(organ.ButtonImages[5].IsSameAs(builtIn)) << "an empty name keeps the image";
+    EXPECT_TRUE(organ.ButtonImages[5] == builtIn) << "an empty name keeps the image";
     EXPECT_EQ(organ.DrawstopImages[3].GetWidth(), 78);
     EXPECT_EQ(organ.DrawstopImages[3].GetHeight(), 69);
     EXPECT_EQ(organ.DrawstopImageFiles[3], "d.png");
@@ -130,7 +131,7 @@ TEST_F(SkinImagesGui, ImagesReplaceTheBuiltInOnes)
     EXPECT_EQ(organ.DrawstopImageOffsets[4][0], 5);
     EXPECT_EQ(organ.DrawstopImageOffsets[4][1], -7);
 
-    const wxImage grey = organ.DrawstopImagesGrey[3].ConvertToImage();
+    const wxImage grey = ToWxImage(organ.DrawstopImagesGrey[3]);
     EXPECT_NEAR(grey.GetRed(10, 10), 35, 1); // 0.2 x (100 + 50 + 25)
     EXPECT_EQ(grey.GetRed(10, 10), grey.GetBlue(10, 10));
 }
@@ -138,7 +139,9 @@ TEST_F(SkinImagesGui, ImagesReplaceTheBuiltInOnes)
 TEST_F(SkinImagesGui, AnUnloadableFileIsReportedOnceAndChangesNothing)
 {
     PELMORA_REQUIRE_GUI();
-    const wxBitmap builtIn(wxImage(78, 69));
+    wxImage marked(78, 69);
+    marked.SetRGB(3, 4, 200, 100, 50);
+    const OrgImage builtIn = ToOrgImage(marked);
     organ.DrawstopImages[2] = builtIn;
     organ.DrawstopImageOffsets[2][0] = 4;
     Set("DS2", "missing.png");
@@ -147,7 +150,7 @@ TEST_F(SkinImagesGui, AnUnloadableFileIsReportedOnceAndChangesNothing)
     organ.ReadConsoleImages(values);
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
     EXPECT_TRUE(TestPrompt().asked[0].message.Contains("Can not load image file\nmissing.png"));
-    EXPECT_TRUE(organ.DrawstopImages[2].IsSameAs(builtIn));
+    EXPECT_TRUE(organ.DrawstopImages[2] == builtIn);
     EXPECT_EQ(organ.DrawstopImageOffsets[2][0], 4);
     EXPECT_EQ(organ.DrawstopImageFiles[2], "missing.png");
 }

@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -72,4 +73,94 @@ TEST(OrgImagesGui, BitmapFromMemoryDecodesPng)
     wxLogNull quiet;
     const unsigned char garbage[] = "\x89PNG but not really";
     EXPECT_FALSE(BitmapFromMemory(garbage, sizeof garbage).IsOk());
+}
+
+namespace {
+
+// A 16 x 9 picture whose pixels run through many values, with an alpha plane
+// or a mask colour as asked.
+wxImage Varied(bool alpha, bool mask)
+{
+    wxImage image(16, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.SetRGB(x, y, static_cast<unsigned char>(x * 17), static_cast<unsigned char>(y * 31),
+                         static_cast<unsigned char>((x * y * 7) % 256));
+    if (alpha) {
+        image.InitAlpha();
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 16; ++x)
+                image.SetAlpha(x, y, static_cast<unsigned char>((x + y) * 13));
+    }
+    if (mask)
+        image.SetMaskColour(34, 62, 28); // the pixel at (2, 2)
+    return image;
+}
+
+void ExpectSamePixels(const wxImage& a, const wxImage& b, const char* what)
+{
+    ASSERT_EQ(a.GetSize(), b.GetSize()) << what;
+    ASSERT_EQ(a.HasAlpha(), b.HasAlpha()) << what;
+    ASSERT_EQ(a.HasMask(), b.HasMask()) << what;
+    const size_t pixels = static_cast<size_t>(a.GetWidth()) * a.GetHeight();
+    EXPECT_TRUE(std::equal(a.GetData(), a.GetData() + 3 * pixels, b.GetData())) << what;
+    if (a.HasAlpha())
+        EXPECT_TRUE(std::equal(a.GetAlpha(), a.GetAlpha() + pixels, b.GetAlpha())) << what;
+    if (a.HasMask()) {
+        EXPECT_EQ(a.GetMaskRed(), b.GetMaskRed()) << what;
+        EXPECT_EQ(a.GetMaskGreen(), b.GetMaskGreen()) << what;
+        EXPECT_EQ(a.GetMaskBlue(), b.GetMaskBlue()) << what;
+    }
+}
+
+} // namespace
+
+TEST(OrgImages, PlainPicturesKeepPixelsAlphaAndMaskBothWays)
+{
+    const struct {
+        const char* what;
+        bool alpha, mask;
+    } cases[] = {{"opaque", false, false}, {"alpha", true, false}, {"mask", false, true}};
+    for (const auto& c : cases) {
+        const wxImage image = Varied(c.alpha, c.mask);
+        const OrgImage picture = ToOrgImage(image);
+        ASSERT_TRUE(picture.IsOk()) << c.what;
+        EXPECT_EQ(picture.HasAlpha(), c.alpha) << c.what;
+        EXPECT_EQ(picture.HasMask(), c.mask) << c.what;
+        EXPECT_EQ(picture.GetPixel(3, 5), OrgColour(51, 155, 105, c.alpha ? 104 : 255)) << c.what;
+        ExpectSamePixels(ToWxImage(picture), image, c.what);
+    }
+    EXPECT_FALSE(ToOrgImage(wxImage()).IsOk());
+    EXPECT_FALSE(ToWxImage(OrgImage()).IsOk());
+}
+
+TEST(OrgImages, GreyscaleMatchesTheFrameworksPixelForPixel)
+{
+    // The dimmed drawstop faces were made by the framework before: the plain
+    // pictures must give the same pixels, masked ones and alpha included.
+    for (const bool alpha : {false, true}) {
+        for (const bool mask : {false, true}) {
+            if (alpha && mask)
+                continue;
+            const wxImage image = Varied(alpha, mask);
+            for (const double w : {0.2, 0.299, 0.5}) {
+                SCOPED_TRACE(testing::Message() << "alpha " << alpha << " mask " << mask << " weight " << w);
+                const wxImage expected = image.ConvertToGreyscale(w, 0.587, 0.114);
+                ExpectSamePixels(ToWxImage(ToOrgImage(image).ConvertToGreyscale(w, 0.587, 0.114)),
+                                 expected, "greyscale");
+            }
+        }
+    }
+}
+
+TEST(OrgImages, ChangingPixelsDropsTheCachedFormButCopiesStartWithoutOne)
+{
+    OrgImage picture(4, 4);
+    picture.NativeCache() = std::make_shared<int>(1);
+    const OrgImage copy = picture;
+    EXPECT_FALSE(copy.NativeCache()) << "a copy makes its own";
+    EXPECT_TRUE(picture.NativeCache());
+    picture.GetData()[0] = 9;
+    EXPECT_FALSE(picture.NativeCache()) << "changed pixels need a new form";
+    EXPECT_NE(picture, copy);
 }

@@ -17,9 +17,9 @@ std::string Utf8(const wxString& text)
     return std::string(text.utf8_str());
 }
 
-std::string Rgb(const wxColour& c)
+std::string Rgb(const OrgColour& c)
 {
-    return Utf8(wxString::Format("%d,%d,%d", c.Red(), c.Green(), c.Blue()));
+    return Utf8(wxString::Format("%d,%d,%d", c.red, c.green, c.blue));
 }
 
 // A record on a file whose section "G" holds the key "K" with the given value.
@@ -61,7 +61,7 @@ auto Boolean = [](OrgIniValues& v) { return std::string(v.ReadBoolean("G", "K", 
 auto FontSize = [](OrgIniValues& v) { return Int(v.ReadFontSize("G", "K", false)); };
 auto Width = [](OrgIniValues& v) { return Int(v.ReadScreenSize("G", "K", false, false)); };
 auto Height = [](OrgIniValues& v) { return Int(v.ReadScreenSize("G", "K", true, false)); };
-auto Colour = [](OrgIniValues& v) { return Rgb(v.ReadColour("G", "K", false, wxColour(1, 2, 3))); };
+auto Colour = [](OrgIniValues& v) { return Rgb(v.ReadColour("G", "K", false, OrgColour(1, 2, 3))); };
 
 const ReadCase readCases[] = {
     {"12 ; note", Integer(0, 99), "12", ""},
@@ -291,8 +291,8 @@ const WriteCase writeCases[] = {
     {"ScreenWidthOfHeightPreset", nullptr, [](OrgIniValues& v) { v.WriteScreenSize("G", "K", 500, false); }, "#500"},
     {"ScreenHeightPreset", nullptr, [](OrgIniValues& v) { v.WriteScreenSize("G", "K", 500, true); }, "SMALL"},
     {"ScreenHeightOfWidthPreset", nullptr, [](OrgIniValues& v) { v.WriteScreenSize("G", "K", 800, true); }, "#800"},
-    {"ColourName", nullptr, [](OrgIniValues& v) { v.WriteColour("G", "K", wxColour(255, 0, 0)); }, "RED"},
-    {"ColourHex", nullptr, [](OrgIniValues& v) { v.WriteColour("G", "K", wxColour(1, 2, 3)); }, "#010203"},
+    {"ColourName", nullptr, [](OrgIniValues& v) { v.WriteColour("G", "K", OrgColour(255, 0, 0)); }, "RED"},
+    {"ColourHex", nullptr, [](OrgIniValues& v) { v.WriteColour("G", "K", OrgColour(1, 2, 3)); }, "#010203"},
     {"StringEqualToStoredKeepsIt", "same", [](OrgIniValues& v) { v.WriteString("G", "K", "same", "d"); }, "same"},
     {"StringEqualToDefaultRemoves", "other", [](OrgIniValues& v) { v.WriteString("G", "K", "d", "d"); }, nullptr},
     {"StringReplaces", "other", [](OrgIniValues& v) { v.WriteString("G", "K", "new", "d"); }, "new"},
@@ -382,10 +382,10 @@ TEST(OrgIniValues, WrittenValuesReadBack)
         values.WriteFontSize("G", "F", size);
         EXPECT_EQ(values.ReadFontSize("G", "F", true), size);
     }
-    for (const wxColour& colour : {wxColour(0, 0, 0), wxColour(128, 128, 0), wxColour(128, 128, 1),
-                                   wxColour(255, 255, 255), wxColour(10, 200, 30)}) {
+    for (const OrgColour& colour : {OrgColour(0, 0, 0), OrgColour(128, 128, 0), OrgColour(128, 128, 1),
+                                   OrgColour(255, 255, 255), OrgColour(10, 200, 30)}) {
         values.WriteColour("G", "C", colour);
-        EXPECT_EQ(Rgb(values.ReadColour("G", "C", true, wxColour(9, 9, 9))), Rgb(colour));
+        EXPECT_EQ(Rgb(values.ReadColour("G", "C", true, OrgColour(9, 9, 9))), Rgb(colour));
     }
     for (int selector : {0, 1, 2}) {
         for (int32_t n : {0, 5, -5, 1234, INT32_MIN, INT32_MAX}) {

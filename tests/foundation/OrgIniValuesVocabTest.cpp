@@ -137,15 +137,15 @@ TEST(OrgIniVocab, Colours)
         {"", false, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        wxColour colour(7, 7, 7);
+        OrgColour colour(7, 7, 7);
         EXPECT_EQ(ParseColour(c.text, colour), c.recognised) << c.text;
-        EXPECT_EQ(colour, wxColour(c.red, c.green, c.blue)) << c.text;
+        EXPECT_EQ(colour, OrgColour(c.red, c.green, c.blue)) << c.text;
     }
-    EXPECT_EQ(ColourName(wxColour(128, 128, 0)), "DARK YELLOW");
-    EXPECT_EQ(ColourName(wxColour(128, 128, 1)), "#808001");
-    EXPECT_EQ(ColourName(wxColour(0xAB, 0xCD, 0xEF)), "#ABCDEF");
-    EXPECT_EQ(ColourName(wxColour(0, 0, 128)), "DARK BLUE");
-    EXPECT_EQ(ColourName(wxColour()), "BLACK");
+    EXPECT_EQ(ColourName(OrgColour(128, 128, 0)), "DARK YELLOW");
+    EXPECT_EQ(ColourName(OrgColour(128, 128, 1)), "#808001");
+    EXPECT_EQ(ColourName(OrgColour(0xAB, 0xCD, 0xEF)), "#ABCDEF");
+    EXPECT_EQ(ColourName(OrgColour(0, 0, 128)), "DARK BLUE");
+    EXPECT_EQ(ColourName(OrgColour()), "BLACK");
 }
 
 TEST(OrgIniVocab, FormatIniInteger)

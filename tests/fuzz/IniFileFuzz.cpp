@@ -95,7 +95,7 @@ void ReadEveryValue(OrgIniFile& ini)
             values.ReadBoolean(group, key, true);
             values.ReadFontSize(group, key, true);
             values.ReadScreenSize(group, key, (k & 1) != 0, true);
-            values.ReadColour(group, key, true, wxColour(1, 2, 3));
+            values.ReadColour(group, key, true, OrgColour(1, 2, 3));
         }
     }
 }

@@ -2,6 +2,7 @@
 // keyboard port plays a manual and switches a stop, a lamp port receives the
 // key echo and the stop's lamp.
 #include "MidiTestSupport.h"
+#include "support/CanvasPaint.h"
 
 #include "sound/OrgEvents.h"
 #include "foundation/MidiLcd.h"
@@ -57,7 +58,7 @@ public:
     {
         for (OrgControl* control : Deliver())
             if (auto* drawstop = dynamic_cast<OrgDrawstop*>(control))
-                drawstop->Paint(0, 0, &dc, nullptr);
+                PaintOn(*drawstop, 0, 0, &dc);
     }
     // As the console panel handles an enclosure's change: its level commands.
     void HandleEnclosures()

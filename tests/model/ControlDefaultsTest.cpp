@@ -73,7 +73,7 @@ TEST(ControlDefaults, ManualLabelsAndGeometry)
     EXPECT_EQ(r.y, 70);
     EXPECT_EQ(r.width, 50);
     EXPECT_EQ(r.height, 60);
-    EXPECT_FALSE(manual.Paint(0, 0, nullptr, nullptr));
+    EXPECT_FALSE(manual.Paint(0, 0, nullptr));
 }
 
 TEST(ControlDefaults, LabelsArePlacedInPixels)
@@ -133,7 +133,7 @@ OrgStop BusyStop()
     stop.number = 12;
     stop.fontName = "Serif";
     stop.bold = true;
-    stop.textColour = *wxRED;
+    stop.textColour = OrgColour(255, 0, 0);
     stop.displayed = true;
     stop.manualIndex = 2;
     stop.shortcutKey = 65;

@@ -60,7 +60,7 @@ inline void SetCrescendo(OrgFile& organ, int step)
 // The smallest displayed control: OrgDispControl with its base bodies.
 class PlainDispControl : public OrgDispControl {
 public:
-    bool Paint(int, int, wxDC*, wxDC*) override { return false; }
+    bool Paint(int, int, OrgCanvas*) override { return false; }
 };
 
 // Every field of the control, font and drawstop parts is equal.

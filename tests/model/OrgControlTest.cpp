@@ -25,8 +25,8 @@ void FillEveryField(OrgDrawstop& d)
     d.size = -12;
     d.ySpacing = 2;
     d.bold = d.italic = d.graved = d.underline = true;
-    d.textColour = wxColour(1, 2, 3);
-    d.engraveColour = wxColour(4, 5, 6);
+    d.textColour = OrgColour(1, 2, 3);
+    d.engraveColour = OrgColour(4, 5, 6);
     d.displayed = true;
     d.manualIndex = 2;
     d.shortcutKey = 65;
@@ -76,9 +76,9 @@ TEST_F(OrgControlTest, NewDrawstopHasConstructionValues)
     EXPECT_EQ(d.layoutRows, (std::vector<int16_t>{1, 1, 1}));
     EXPECT_EQ(d.layoutColumns, (std::vector<int16_t>{1, 1, 1}));
     // The text-style part.
-    EXPECT_EQ(d.textColour, wxColour(0, 0, 0));
-    EXPECT_EQ(d.textColour.Alpha(), wxALPHA_OPAQUE);
-    EXPECT_EQ(d.engraveColour, wxColour(255, 255, 255));
+    EXPECT_EQ(d.textColour, OrgColour(0, 0, 0));
+    EXPECT_EQ(d.textColour.alpha, 255);
+    EXPECT_EQ(d.engraveColour, OrgColour(255, 255, 255));
     EXPECT_EQ(d.size, 7);
     EXPECT_TRUE(d.fontName.empty());
     EXPECT_FALSE(d.bold || d.italic || d.graved || d.underline);
@@ -170,7 +170,7 @@ TEST_F(OrgControlTest, BaseGeometryAnswers)
 // A control on a grid of 10-pixel cells, counted from 1.
 class GridControl : public OrgPosable {
 public:
-    bool Paint(int, int, wxDC*, wxDC*) override { return false; }
+    bool Paint(int, int, OrgCanvas*) override { return false; }
     OrgCell PixelToCell(int x, int y) const override
     {
         if (x < 0 || y < 0)

@@ -2,6 +2,8 @@
 // another cell) and painting: the face picture, the caption, the lamp sent to
 // MIDI and the crescendo bits of the state byte.
 #include "RecordingDC.h"
+#include "support/CanvasPaint.h"
+#include "foundation/OrgImages.h"
 #include "model/ControlTestSupport.h"
 #include "model/OrgDrawstop.h"
 
@@ -200,21 +202,21 @@ TEST_F(DrawstopGridTest, HitTestWithoutContextIsADisc)
         {100, 200, false}, {165, 232, false}, {132, 265, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(drawstop.Paint(c.x, c.y, nullptr, nullptr), c.hit) << c.x << "," << c.y;
+        EXPECT_EQ(drawstop.Paint(c.x, c.y, nullptr), c.hit) << c.x << "," << c.y;
 }
 
 // ---------------------------------------------------------------------------
 // Painting
 
 
-wxBitmap Solid(int width, int height, const wxColour& colour)
+OrgImage Solid(int width, int height, const wxColour& colour)
 {
     wxBitmap bitmap(width, height);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(wxBrush(colour));
     dc.Clear();
     dc.SelectObject(wxNullBitmap);
-    return bitmap;
+    return ToOrgImage(bitmap.ConvertToImage());
 }
 
 class DrawstopPaintGui : public DrawstopGridTest {
@@ -243,7 +245,7 @@ protected:
     wxBitmap DrawnFace(wxPoint* textAt = nullptr)
     {
         RecordingDC dc;
-        drawstop.Paint(0, 0, &dc, nullptr);
+        PaintOn(drawstop, 0, 0, &dc);
         if (textAt != nullptr && !dc.Log().texts.empty())
             *textAt = dc.Log().texts.front().at;
         return dc.Log().bitmaps.empty() ? wxBitmap() : dc.Log().bitmaps.front().bitmap;
@@ -260,7 +262,7 @@ TEST_F(DrawstopPaintGui, FaceFollowsStyleImageLampAndLoad)
     struct Case {
         const char* name;
         std::function<void(OrgDrawstop&, OrgFile&)> setup;
-        const wxBitmap* face; // null: no face drawn
+        const OrgImage* face; // null: no face drawn
     };
     OrgFile& o = *organ;
     const Case cases[] = {
@@ -309,7 +311,7 @@ TEST_F(DrawstopPaintGui, FaceFollowsStyleImageLampAndLoad)
         if (c.face == nullptr)
             EXPECT_FALSE(drawn.IsOk());
         else
-            EXPECT_TRUE(drawn.IsOk() && drawn.IsSameAs(*c.face));
+            EXPECT_TRUE(drawn.IsOk() && drawn.IsSameAs(BitmapOf(*c.face)));
     }
 }
 
@@ -356,12 +358,12 @@ TEST_F(DrawstopPaintGui, PaintedFaceShowsOnTheBitmap)
     PELMORA_REQUIRE_GUI();
     GiveFaces();
     drawstop.state |= OrgDrawstop::StateOn;
-    wxBitmap target = Solid(300, 300, *wxWHITE);
-    wxBitmap front = Solid(300, 300, *wxBLACK);
+    wxBitmap target(ToWxImage(Solid(300, 300, *wxWHITE)));
+    wxBitmap front(ToWxImage(Solid(300, 300, *wxBLACK)));
     {
         wxMemoryDC dc(target);
         wxMemoryDC frontDc(front);
-        drawstop.Paint(0, 0, &dc, &frontDc);
+        PaintOn(drawstop, 0, 0, &dc, &frontDc);
     }
     const wxImage image = target.ConvertToImage();
     const wxImage copied = front.ConvertToImage();
@@ -381,21 +383,21 @@ TEST_F(DrawstopPaintGui, LampIsSentWhenItChanges)
     PELMORA_REQUIRE_GUI();
     drawstop.state |= OrgDrawstop::StateOn;
     RecordingDC dc;
-    drawstop.Paint(0, 0, &dc, nullptr);
-    drawstop.Paint(0, 0, &dc, nullptr);
+    PaintOn(drawstop, 0, 0, &dc);
+    PaintOn(drawstop, 0, 0, &dc);
     ASSERT_EQ(out.Lamps().size(), 1u);
     EXPECT_EQ(out.Lamps()[0], std::make_pair(int16_t(0x205), true));
 
     // A drawstop that is not shown still lights its lamp.
     drawstop.displayed = false;
     drawstop.state &= ~OrgDrawstop::StateOn;
-    drawstop.Paint(0, 0, &dc, nullptr);
+    PaintOn(drawstop, 0, 0, &dc);
     ASSERT_EQ(out.Lamps().size(), 2u);
     EXPECT_EQ(out.Lamps()[1], std::make_pair(int16_t(0x205), false));
 
     // A hit test sends nothing.
     drawstop.state |= OrgDrawstop::StateOn;
-    drawstop.Paint(20, 140, nullptr, nullptr);
+    drawstop.Paint(20, 140, nullptr);
     EXPECT_EQ(out.Lamps().size(), 2u);
 }
 
@@ -418,7 +420,7 @@ TEST_F(DrawstopPaintGui, PaintMarksTheCrescendoBits)
         SetCrescendo(*organ, c.step);
         organ->CrescendoOut = c.out;
         RecordingDC dc;
-        drawstop.Paint(0, 0, &dc, nullptr);
+        PaintOn(drawstop, 0, 0, &dc);
         EXPECT_EQ(drawstop.state & (OrgDrawstop::StateCrescStep | OrgDrawstop::StateCrescOut),
                   c.bits);
     }

@@ -1,4 +1,5 @@
 #include "ControlTestSupport.h"
+#include "support/CanvasPaint.h"
 #include "RecordingDC.h"
 
 #include "model/OrgFrameLink.h"
@@ -259,7 +260,7 @@ TEST_F(EnclosureTest, WheelStepsOverThePedalMoveItBySixteen)
     const OrgRect16 r = enclosure.GetRect();
     // What the console panel does for a wheel rotation over the pedal.
     auto wheel = [&](int rotation) {
-        if (enclosure.Paint(r.x + 20, r.y + 30, nullptr, nullptr))
+        if (enclosure.Paint(r.x + 20, r.y + 30, nullptr))
             enclosure.SetValue(enclosure.GetPosition() + (rotation > 0 ? 16 : -16));
     };
     wheel(-1);
@@ -294,9 +295,9 @@ TEST_F(EnclosureTest, HiddenPedalMissesItsHitTest)
     enclosure.UpdateRect();
     const int x = enclosure.rect.x + 5;
     const int y = enclosure.rect.y + 5;
-    EXPECT_TRUE(enclosure.Paint(x, y, nullptr, nullptr));
-    EXPECT_FALSE(enclosure.Paint(enclosure.rect.x + 46, y, nullptr, nullptr));
-    EXPECT_FALSE(enclosure.Paint(x, enclosure.rect.y + 61, nullptr, nullptr));
+    EXPECT_TRUE(enclosure.Paint(x, y, nullptr));
+    EXPECT_FALSE(enclosure.Paint(enclosure.rect.x + 46, y, nullptr));
+    EXPECT_FALSE(enclosure.Paint(x, enclosure.rect.y + 61, nullptr));
 
     struct Hide {
         const char* what;
@@ -312,9 +313,9 @@ TEST_F(EnclosureTest, HiddenPedalMissesItsHitTest)
     for (const Hide& hide : hides) {
         hide.apply();
         EXPECT_FALSE(enclosure.IsVisible()) << hide.what;
-        EXPECT_FALSE(enclosure.Paint(x, y, nullptr, nullptr)) << hide.what;
+        EXPECT_FALSE(enclosure.Paint(x, y, nullptr)) << hide.what;
         RecordingDC dc;
-        enclosure.Paint(0, 0, &dc, nullptr);
+        PaintOn(enclosure, 0, 0, &dc);
         EXPECT_TRUE(dc.Log().rectangles.empty() && dc.Log().polygons.empty()) << hide.what;
         // Undo for the next case.
         enclosure.displayed = true;
@@ -329,7 +330,7 @@ std::vector<wxPoint> PlateAt(OrgEnclosure& enclosure, int position)
 {
     enclosure.value = position;
     RecordingDC dc;
-    enclosure.Paint(0, 0, &dc, nullptr);
+    PaintOn(enclosure, 0, 0, &dc);
     EXPECT_EQ(dc.Log().polygons.size(), 1u);
     if (dc.Log().polygons.empty())
         return {};
@@ -354,7 +355,7 @@ TEST_F(EnclosureTest, PlateIsDrawnAsATrapezoidThatFlattensAsItOpens)
     enclosure.value = 0;
     RecordingDC dc;
     RecordingDC front;
-    EXPECT_FALSE(enclosure.Paint(0, 0, &dc, &front));
+    EXPECT_FALSE(PaintOn(enclosure, 0, 0, &dc, &front));
     const OrgRect16 r = enclosure.GetRect();
     // The black box first, then the plate in a visible fill, odd-even rule.
     ASSERT_EQ(dc.Log().rectangles.size(), 1u);
@@ -402,7 +403,7 @@ TEST_F(EnclosurePaintGui, PlateShowsOnTheBlackBoxInAMemoryBitmap)
     wxMemoryDC dc(bitmap);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    enclosure.Paint(0, 0, &dc, nullptr);
+    PaintOn(enclosure, 0, 0, &dc);
     dc.SelectObject(wxNullBitmap);
     const wxImage image = bitmap.ConvertToImage();
     auto pixel = [&](int dx, int dy) {

@@ -5,13 +5,7 @@
 #include "foundation/OrgIniValues.h"
 #include "support/ScriptedPrompt.h"
 
-#include "support/TestGui.h"
-
 #include <gtest/gtest.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/font.h>
-#include <wx/image.h>
 
 #include <cstdlib>
 #include <functional>
@@ -33,11 +27,6 @@ std::string Shown(const char* text)
     return shown;
 }
 
-bool HaveDisplay()
-{
-    return TestHasGui();
-}
-
 // A font with every field away from its construction value.
 OrgFont EveryFieldSet()
 {
@@ -50,8 +39,8 @@ OrgFont EveryFieldSet()
     font.italic = true;
     font.graved = true;
     font.underline = true;
-    font.textColour = wxColour(1, 2, 3);
-    font.engraveColour = wxColour(200, 100, 50);
+    font.textColour = OrgColour(1, 2, 3);
+    font.engraveColour = OrgColour(200, 100, 50);
     return font;
 }
 
@@ -82,8 +71,8 @@ TEST(OrgFont, ConstructionGivesBlackOpaqueTextWhiteEngravingAndNormalSize)
     EXPECT_FALSE(font.italic);
     EXPECT_FALSE(font.graved);
     EXPECT_FALSE(font.underline);
-    EXPECT_EQ(font.textColour, wxColour(0, 0, 0, 255));
-    EXPECT_EQ(font.engraveColour, wxColour(255, 255, 255, 255));
+    EXPECT_EQ(font.textColour, OrgColour(0, 0, 0, 255));
+    EXPECT_EQ(font.engraveColour, OrgColour(255, 255, 255, 255));
 }
 
 TEST(OrgFont, CopyAndAssignmentCopyEveryField)
@@ -139,7 +128,7 @@ TEST(OrgFont, MeasureLinesCountsHalfLinesOfThePitch)
         const char* text;
         int lineHeight;
         int ySpacing;
-        wxSize expected;
+        OrgExtent expected;
     };
     const Case cases[] = {
         {"AB\nCDE", 15, 3, {30, 27}},     // 15 + 12
@@ -162,10 +151,10 @@ TEST(OrgFont, LayoutLinesCentresEachLineAndAdvancesByPitchOrHalfPitch)
 {
     struct Case {
         const char* text;
-        wxRect rect;
+        OrgBox rect;
         int lineHeight;
         int ySpacing;
-        std::vector<wxPoint> corners;
+        std::vector<OrgPixel> corners;
     };
     const Case cases[] = {
         // One line centred: ((64 - 16) / 2).
@@ -231,12 +220,12 @@ TEST_P(OrgFontKeys, AnIndexAboveZeroIsAppendedToEveryKey)
     OrgFont second;
     second.ReadDefinition(values, "Obj", 2);
     EXPECT_EQ(second.size, 12);
-    EXPECT_EQ(second.textColour, *wxBLACK);
+    EXPECT_EQ(second.textColour, OrgColour());
     EXPECT_FALSE(second.bold);
 
     OrgFont third;
     third.ReadDefinition(values, "Obj", 3);
-    EXPECT_EQ(third.textColour, wxColour(255, 0, 0));
+    EXPECT_EQ(third.textColour, OrgColour(255, 0, 0));
     EXPECT_EQ(third.size, 7);
 
     for (int index : {0, -1}) {
@@ -301,7 +290,7 @@ TEST_P(OrgFontKeys, ValuesOutsideTheirRangeAreReportedAndReplaced)
         {DK_DispLabelFontSize, "-12", false, [](const OrgFont& f) { return f.size == -12; }},
         {DK_DispLabelFontSize, "HUGE", true, [](const OrgFont& f) { return f.size == 7; }},
         {DK_DispLabelColour, "orange", true,
-         [](const OrgFont& f) { return f.textColour == *wxBLACK; }},
+         [](const OrgFont& f) { return f.textColour == OrgColour(); }},
         {DK_DispLabelItalic, "maybe", true, [](const OrgFont& f) { return !f.italic; }},
     };
     for (const Case& c : cases) {
@@ -328,193 +317,3 @@ INSTANTIATE_TEST_SUITE_P(BothKeyForms, OrgFontKeys, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 0 ? "Long" : "Short";
                          });
-
-// ---- Font creation ---------------------------------------------------------------
-
-namespace {
-
-// A caption that falls back to an organ-wide face, as displayed controls do.
-class FallbackFont : public OrgFont {
-public:
-    wxString GetFontName() const override { return fontName.empty() ? "DejaVu Sans" : fontName; }
-};
-
-} // namespace
-
-TEST(OrgFont, PositiveSizesArePointsAndOthersPixelHeights)
-{
-    struct Case {
-        int size;
-        int xSize;
-        bool inPixels;
-        int points;
-        wxSize pixels;
-    };
-    const Case cases[] = {
-        {12, 0, false, 12, {}},
-        {12, 30, false, 12, {}}, // xSize counts only for pixel sizes
-        {-12, 0, true, 0, {0, 12}},
-        {-12, 8, true, 0, {0, 12}}, // Pango cannot set the width: the height holds
-        {0, 5, false, 7, {}},       // never a pixel height of 0: the normal size
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "size " << c.size << " xSize " << c.xSize);
-        OrgFont font;
-        font.size = static_cast<int16_t>(c.size);
-        font.xSize = static_cast<int16_t>(c.xSize);
-        const wxFontInfo info = font.GetFontInfo();
-        EXPECT_EQ(info.IsUsingSizeInPixels(), c.inPixels);
-        if (c.inPixels) {
-            EXPECT_EQ(info.GetPixelSize(), c.pixels);
-        } else {
-            EXPECT_EQ(info.GetPointSize(), c.points);
-        }
-    }
-}
-
-TEST(OrgFont, FontInfoCarriesFaceAndStyleFlags)
-{
-    FallbackFont font;
-    EXPECT_EQ(font.GetFontInfo().GetFaceName(), "DejaVu Sans");
-    EXPECT_EQ(font.GetFontInfo().GetWeight(), wxFONTWEIGHT_NORMAL);
-    EXPECT_EQ(font.GetFontInfo().GetStyle(), wxFONTSTYLE_NORMAL);
-    EXPECT_FALSE(font.GetFontInfo().IsUnderlined());
-
-    font.fontName = "DejaVu Serif";
-    font.bold = true;
-    font.italic = true;
-    font.underline = true;
-    const wxFontInfo info = font.GetFontInfo();
-    EXPECT_EQ(info.GetFaceName(), "DejaVu Serif");
-    EXPECT_EQ(info.GetWeight(), wxFONTWEIGHT_BOLD);
-    EXPECT_EQ(info.GetStyle(), wxFONTSTYLE_ITALIC);
-    EXPECT_TRUE(info.IsUnderlined());
-    EXPECT_EQ(info.GetFamily(), wxFONTFAMILY_DEFAULT);
-}
-
-// ---- On a real device context (Xvfb) --------------------------------------------
-
-TEST(OrgFontGui, RealFontsHonourPointSizeAndPixelHeight)
-{
-    if (!HaveDisplay())
-        GTEST_SKIP() << "needs a display";
-    FallbackFont font;
-    font.size = 12;
-    font.xSize = 30;
-    const wxFont points = font.CreateWxFont();
-    ASSERT_TRUE(points.IsOk());
-    EXPECT_EQ(points.GetPointSize(), 12);
-    EXPECT_EQ(points.GetFaceName(), "DejaVu Sans");
-
-    wxBitmap bitmap(100, 100, 24);
-    wxMemoryDC dc(bitmap);
-    int previous = 0;
-    for (int height : {12, 24}) {
-        font.size = static_cast<int16_t>(-height);
-        font.xSize = 0;
-        const wxFont pixels = font.CreateWxFont();
-        ASSERT_TRUE(pixels.IsOk());
-        dc.SetFont(pixels);
-        EXPECT_LE(dc.GetCharHeight(), height);
-        EXPECT_GT(dc.GetCharHeight(), previous);
-        previous = dc.GetCharHeight();
-    }
-}
-
-TEST(OrgFontGui, MeasureTextTakesTheLineHeightOfJInTheSelectedFont)
-{
-    if (!HaveDisplay())
-        GTEST_SKIP() << "needs a display";
-    FallbackFont font;
-    font.size = 14;
-    font.ySpacing = 3;
-    wxBitmap bitmap(200, 200, 24);
-    wxMemoryDC dc(bitmap);
-    dc.SetFont(font.CreateWxFont());
-    const int h = dc.GetTextExtent("J").y;
-    ASSERT_GT(h, 3);
-
-    const wxString caption = "Open\nDiapason\r8'";
-    const wxSize size = font.MeasureText(caption, dc);
-    EXPECT_EQ(size.y, 3 + ((h - 3) * 5) / 2);
-    EXPECT_EQ(size.x, dc.GetTextExtent("Diapason").x);
-    EXPECT_EQ(font.MeasureText("", dc), wxSize(0, h));
-    // Measuring selects nothing: the caller's font stays.
-    EXPECT_EQ(dc.GetFont().GetPointSize(), 14);
-}
-
-namespace {
-
-// Draws `font`'s caption on black and answers the picture.
-wxImage DrawOnBlack(const OrgFont& font, const wxString& text, const wxRect& rect,
-                    wxMemoryDC* keep = nullptr)
-{
-    wxBitmap bitmap(rect.width + 4, rect.height + 4, 24);
-    wxMemoryDC own;
-    wxMemoryDC& dc = keep ? *keep : own;
-    dc.SelectObject(bitmap);
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    font.DrawText(text, dc, rect);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
-}
-
-} // namespace
-
-TEST(OrgFontGui, DrawTextLeavesNoFontAndTheTextColour)
-{
-    if (!HaveDisplay())
-        GTEST_SKIP() << "needs a display";
-    FallbackFont font;
-    font.size = 16;
-    font.graved = true;
-    font.textColour = wxColour(10, 200, 30);
-    wxMemoryDC dc;
-    DrawOnBlack(font, "Trumpet\n8'", wxRect(0, 0, 80, 60), &dc);
-    EXPECT_FALSE(dc.GetFont().IsOk());
-    EXPECT_EQ(dc.GetTextForeground(), font.textColour);
-}
-
-TEST(OrgFontGui, EngravedShadowLiesOnePixelRightAndDownUnderTheText)
-{
-    if (!HaveDisplay())
-        GTEST_SKIP() << "needs a display";
-    FallbackFont font;
-    font.size = -28;
-    font.bold = true;
-    font.textColour = wxColour(0, 255, 0);
-    font.engraveColour = wxColour(255, 0, 0);
-    const wxRect rect(0, 0, 120, 50);
-    const wxString caption = "HIL";
-
-    const wxImage plain = DrawOnBlack(font, caption, rect);
-    font.graved = true;
-    const wxImage engraved = DrawOnBlack(font, caption, rect);
-
-    auto inked = [&plain](int x, int y) { return plain.GetGreen(x, y) > 220; };
-    auto blank = [&plain](int x, int y) { return plain.GetGreen(x, y) < 10; };
-    int shadowOnly = 0;
-    int textOver = 0;
-    for (int y = 1; y < plain.GetHeight(); ++y) {
-        for (int x = 1; x < plain.GetWidth(); ++x) {
-            // Without engraving, nothing takes the engrave colour.
-            ASSERT_EQ(plain.GetRed(x, y), 0) << x << "," << y;
-            if (inked(x - 1, y - 1) && blank(x, y)) {
-                ++shadowOnly;
-                EXPECT_GT(engraved.GetRed(x, y), 200) << x << "," << y;
-                EXPECT_LT(engraved.GetGreen(x, y), 20) << x << "," << y;
-            }
-            if (inked(x, y)) {
-                ++textOver;
-                EXPECT_GT(engraved.GetGreen(x, y), 220) << x << "," << y;
-                EXPECT_LT(engraved.GetRed(x, y), 40) << x << "," << y;
-            }
-            if (blank(x - 1, y - 1) && blank(x, y) && plain.GetGreen(x - 1, y - 1) == 0) {
-                EXPECT_EQ(engraved.GetRed(x, y), 0) << x << "," << y;
-            }
-        }
-    }
-    EXPECT_GT(shadowOnly, 10);
-    EXPECT_GT(textOver, 10);
-}

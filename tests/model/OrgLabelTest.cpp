@@ -1,4 +1,6 @@
 #include "ControlTestSupport.h"
+#include "support/CanvasPaint.h"
+#include "console/OrgFontPainter.h"
 #include "RecordingDC.h"
 
 #include "support/RecordingPanelLink.h"
@@ -79,8 +81,8 @@ TEST_P(LabelSectionTest, NameOnlyGivesTheDefaultLabel)
     EXPECT_EQ(label.column, 1);
     EXPECT_EQ(label.row, 1);
     EXPECT_EQ(label.imageNum, 1);
-    EXPECT_EQ(label.backgroundColour, *wxBLACK);
-    EXPECT_EQ(label.frameColour, *wxBLACK);
+    EXPECT_EQ(label.backgroundColour, OrgColour(0, 0, 0));
+    EXPECT_EQ(label.frameColour, OrgColour(0, 0, 0));
     EXPECT_FALSE(label.fillBackground);
     EXPECT_EQ(label.frameWidth, 0);
     EXPECT_EQ(label.padWidth, 0);
@@ -170,8 +172,8 @@ TEST_P(LabelSectionTest, AllKeysRoundTripAndDefaultsAreLeftOut)
     EXPECT_EQ(again.layoutColumns, label.layoutColumns);
     EXPECT_EQ(again.layoutRows, label.layoutRows);
     EXPECT_EQ(again.imageNum, 4);
-    EXPECT_EQ(again.backgroundColour, wxColour(0x10, 0x20, 0x30));
-    EXPECT_EQ(again.frameColour, wxColour(0x40, 0x50, 0x60));
+    EXPECT_EQ(again.backgroundColour, OrgColour(0x10, 0x20, 0x30));
+    EXPECT_EQ(again.frameColour, OrgColour(0x40, 0x50, 0x60));
     EXPECT_TRUE(again.fillBackground);
     EXPECT_EQ(again.frameWidth, 2);
     EXPECT_EQ(again.padWidth, 3);
@@ -276,7 +278,8 @@ TEST_F(LabelTest, FilledBackgroundGrowsTheRectangleLeftAndUpByFrameAndPad)
         label.UpdateRect();
         const OrgRect16 r = label.GetRect();
         EXPECT_EQ(wxRect(r.x, r.y, r.width, r.height), c.rect) << c.fill << c.graved;
-        EXPECT_EQ(label.GetBoxRect(), c.box) << c.fill << c.graved;
+        const OrgBox box = label.GetBoxRect();
+        EXPECT_EQ(wxRect(box.x, box.y, box.width, box.height), c.box) << c.fill << c.graved;
     }
 }
 
@@ -361,6 +364,8 @@ protected:
     void SetUp() override
     {
         LabelTest::SetUp();
+        // Labels sized by their caption measure it as the program does.
+        OrgFontPainter::InstallCaptionMeasure();
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
     }
@@ -382,8 +387,8 @@ protected:
     {
         wxBitmap scratch(1, 1);
         wxMemoryDC dc(scratch);
-        dc.SetFont(label.CreateWxFont());
-        return label.MeasureText(caption, dc);
+        dc.SetFont(OrgFontPainter::CreateWxFont(label));
+        return OrgFontPainter::MeasureText(label, caption, dc);
     }
 
     TempDir dir;
@@ -392,15 +397,15 @@ protected:
 TEST_F(LabelGui, SectionWithoutPictureKeysShowsBuiltInPictureOne)
 {
     PELMORA_REQUIRE_GUI();
-    organ->PlateImages[0] = wxBitmap(78, 22);
-    organ->PlateImages[1] = wxBitmap(78, 22);
+    organ->PlateImages[0] = OrgImage(78, 22);
+    organ->PlateImages[1] = OrgImage(78, 22);
     OrgIniFile ini;
     ini.SetValue("Lbl1", "Name", "Choir");
     OrgIniValues reader;
     reader.file = &ini;
     DispKeyMode = 1;
     label.ReadDefinition(reader, "Lbl1");
-    EXPECT_TRUE(label.bitmap.IsSameAs(organ->PlateImages[0]));
+    EXPECT_EQ(label.bitmap, organ->PlateImages[0]);
 
     ini.SetValue("Lbl1", "Img", "0");
     OrgLabel none;
@@ -411,7 +416,7 @@ TEST_F(LabelGui, SectionWithoutPictureKeysShowsBuiltInPictureOne)
 TEST_F(LabelGui, ABuiltInPlateTooShortForTheCaptionTakesTheLabelsWidth)
 {
     PELMORA_REQUIRE_GUI();
-    organ->PlateImages[0] = wxBitmap(78, 22);
+    organ->PlateImages[0] = OrgImage(78, 22);
     label.imageNum = 1;
     const wxString caption = "Pelmora Demo Organ of Many Words";
     const int text = Measure(caption).x;
@@ -429,7 +434,7 @@ TEST_F(LabelGui, ABuiltInPlateTooShortForTheCaptionTakesTheLabelsWidth)
                           Case{caption, wide - 10, wide - 10}}) {
         label.caption = c.caption;
         label.SetGeometry(10, 10, c.labelWidth, 22);
-        EXPECT_EQ(label.bitmap.GetSize(), wxSize(c.plateWidth, 22)) << c.caption << " " << c.labelWidth;
+        EXPECT_EQ(wxSize(label.bitmap.GetWidth(), label.bitmap.GetHeight()), wxSize(c.plateWidth, 22)) << c.caption << " " << c.labelWidth;
     }
 }
 
@@ -442,12 +447,12 @@ TEST_F(LabelGui, NewPictureFileGivesTheLabelThePicturesSize)
     EXPECT_EQ(label.fixedHeight, 30);
     EXPECT_EQ(label.imageWidth, 40);
     EXPECT_EQ(label.imageHeight, 30);
-    EXPECT_EQ(label.bitmap.GetSize(), wxSize(40, 30));
+    EXPECT_EQ(wxSize(label.bitmap.GetWidth(), label.bitmap.GetHeight()), wxSize(40, 30));
 
     // A new size scales the picture to it; its own size is remembered.
     label.imageFile = "pic.png";
     label.SetGeometry(5, 5, 80, 20);
-    EXPECT_EQ(label.bitmap.GetSize(), wxSize(80, 20));
+    EXPECT_EQ(wxSize(label.bitmap.GetWidth(), label.bitmap.GetHeight()), wxSize(80, 20));
     EXPECT_EQ(label.imageWidth, 40);
 }
 
@@ -459,7 +464,7 @@ TEST_F(LabelGui, SizeZeroKeepsThePictureAndSizesTheLabelToItsCaption)
     label.LoadImage(label.imageFile, false);
     label.caption = "Great\nOrgan";
     label.SetGeometry(12, 14, 0, 0);
-    EXPECT_EQ(label.bitmap.GetSize(), wxSize(40, 30));
+    EXPECT_EQ(wxSize(label.bitmap.GetWidth(), label.bitmap.GetHeight()), wxSize(40, 30));
     const wxSize text = Measure(label.caption);
     ASSERT_GT(text.y, 0);
     EXPECT_EQ(label.rect.width, text.x);
@@ -473,18 +478,18 @@ TEST_F(LabelGui, PaintDrawsBoxPictureAndCaptionAndCopiesTheRectangle)
     PELMORA_REQUIRE_GUI();
     label.displayed = true;
     label.fillBackground = true;
-    label.backgroundColour = *wxRED;
-    label.frameColour = *wxBLUE;
+    label.backgroundColour = OrgColour(255, 0, 0);
+    label.frameColour = OrgColour(0, 0, 255);
     label.frameWidth = 2;
     label.padWidth = 3;
     label.caption = "Swell";
-    label.bitmap = wxBitmap(10, 10);
+    label.bitmap = OrgImage(10, 10);
     label.UpdateRect();
     const OrgRect16 r = label.GetRect();
 
     RecordingDC dc;
     RecordingDC front;
-    EXPECT_FALSE(label.Paint(0, 0, &dc, &front));
+    EXPECT_FALSE(PaintOn(label, 0, 0, &dc, &front));
     ASSERT_EQ(dc.Log().rectangles.size(), 1u);
     const dc_doubles::DrawnShape& box = dc.Log().rectangles[0];
     EXPECT_EQ(box.rect, wxRect(92, 42, 71, 31));
@@ -504,7 +509,7 @@ TEST_F(LabelGui, PaintDrawsBoxPictureAndCaptionAndCopiesTheRectangle)
     label.fillBackground = false;
     label.UpdateRect();
     RecordingDC plain;
-    label.Paint(0, 0, &plain, nullptr);
+    PaintOn(label, 0, 0, &plain);
     ASSERT_EQ(plain.Log().rectangles.size(), 1u);
     EXPECT_EQ(plain.Log().rectangles[0].rect, wxRect(97, 47, 66, 26));
     EXPECT_EQ(plain.Log().rectangles[0].pen.GetColour(), *wxBLUE);
@@ -513,9 +518,9 @@ TEST_F(LabelGui, PaintDrawsBoxPictureAndCaptionAndCopiesTheRectangle)
     // Hidden or in the compact view: nothing drawn, but the hit test stands.
     ControlHooks().isCompactView = [] { return true; };
     RecordingDC compact;
-    EXPECT_FALSE(label.Paint(0, 0, &compact, nullptr));
+    EXPECT_FALSE(PaintOn(label, 0, 0, &compact));
     EXPECT_TRUE(compact.Log().rectangles.empty());
-    EXPECT_TRUE(label.Paint(label.rect.x + 1, label.rect.y + 1, nullptr, nullptr));
+    EXPECT_TRUE(label.Paint(label.rect.x + 1, label.rect.y + 1, nullptr));
 }
 
 TEST_F(LabelGui, FilledFramedLabelShowsInAMemoryBitmap)
@@ -526,8 +531,8 @@ TEST_F(LabelGui, FilledFramedLabelShowsInAMemoryBitmap)
     label.fixedWidth = 30;
     label.fixedHeight = 20;
     label.fillBackground = true;
-    label.backgroundColour = *wxRED;
-    label.frameColour = *wxBLUE;
+    label.backgroundColour = OrgColour(255, 0, 0);
+    label.frameColour = OrgColour(0, 0, 255);
     label.frameWidth = 2;
     label.padWidth = 3;
     label.imageNum = 0;
@@ -537,13 +542,14 @@ TEST_F(LabelGui, FilledFramedLabelShowsInAMemoryBitmap)
     wxMemoryDC dc(bitmap);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    label.Paint(0, 0, &dc, nullptr);
+    PaintOn(label, 0, 0, &dc);
     dc.SelectObject(wxNullBitmap);
     const wxImage image = bitmap.ConvertToImage();
     auto pixel = [&](int x, int y) {
         return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
     };
-    const wxRect box = label.GetBoxRect(); // (12, 12, 41, 31)
+    const OrgBox b = label.GetBoxRect();
+    const wxRect box(b.x, b.y, b.width, b.height); // (12, 12, 41, 31)
     EXPECT_EQ(pixel(box.x + box.width / 2, box.y + box.height / 2), *wxRED);
     // The frame line lies on the box's edge.
     EXPECT_EQ(pixel(box.x, box.y + box.height / 2), *wxBLUE);

@@ -1,4 +1,5 @@
 #include "console/ExPanelObjects.h"
+#include "console/OrgFontPainter.h"
 #include "model/OrgFont.h"
 #include "support/TestGui.h"
 
@@ -31,8 +32,8 @@ OrgCaptionTurn Turn(int16_t x, int16_t y, int16_t z, int16_t p)
     return OrgCaptionTurn::FromAngles(angles);
 }
 
-const wxColour Text(10, 20, 30);
-const wxColour Engrave(200, 210, 220);
+const OrgColour Text(10, 20, 30);
+const OrgColour Engrave(200, 210, 220);
 
 TEST(RotatedCaption, FlatTurnKeepsEachPixelWithItsCoverage)
 {
@@ -48,7 +49,7 @@ TEST(RotatedCaption, FlatTurnKeepsEachPixelWithItsCoverage)
     EXPECT_EQ(drawn, 3);
     for (const Drawn& p : pixels) {
         EXPECT_EQ(out.GetAlpha(p.x, p.y), p.g) << p.x << "," << p.y;
-        EXPECT_EQ(wxColour(out.GetRed(p.x, p.y), out.GetGreen(p.x, p.y), out.GetBlue(p.x, p.y)), Text);
+        EXPECT_EQ(OrgColour(out.GetRed(p.x, p.y), out.GetGreen(p.x, p.y), out.GetBlue(p.x, p.y)), Text);
     }
 }
 
@@ -109,7 +110,7 @@ TEST(RotatedCaption, EngravingLiesRightAndBelowUnderTheText)
         SplatRotatedCaption(Source(4, 4, {{1, 1, 255}, {2, 1, 255}}), Turn(0, 0, 0, 10), true, Text, Engrave);
     ASSERT_EQ(out.GetSize(), wxSize(5, 5));
     const auto colour = [&](int x, int y) {
-        return wxColour(out.GetRed(x, y), out.GetGreen(x, y), out.GetBlue(x, y));
+        return OrgColour(out.GetRed(x, y), out.GetGreen(x, y), out.GetBlue(x, y));
     };
     EXPECT_EQ(colour(1, 1), Text);
     EXPECT_EQ(colour(2, 1), Text); // text wins where both fall
@@ -137,20 +138,20 @@ TEST_F(RotatedCaptionGui, ThroughThePanelObjectTheCaptionTurns)
     tExControl object;
     object.size = 12;
     object.graved = true;
-    object.textColour = wxColour(1, 2, 3);
+    object.textColour = OrgColour(1, 2, 3);
     const int16_t flat[4] = {0, 0, 0, 10};
-    const wxBitmap plain = object.RenderRotatedCaption("Flute", flat);
+    const wxBitmap plain = OrgFontPainter::RenderRotatedCaption(object, "Flute", flat);
     ASSERT_TRUE(plain.IsOk());
     // Graved: one more pixel each way than the flat text.
     const int w = plain.GetWidth() - 1;
     const int h = plain.GetHeight() - 1;
     EXPECT_GT(w, h);
     EXPECT_TRUE(object.graved);
-    EXPECT_EQ(object.textColour, wxColour(1, 2, 3));
+    EXPECT_EQ(object.textColour, OrgColour(1, 2, 3));
 
     object.graved = false;
     const int16_t quarter[4] = {0, 0, 900, 100};
-    const wxBitmap turned = object.RenderRotatedCaption("Flute", quarter);
+    const wxBitmap turned = OrgFontPainter::RenderRotatedCaption(object, "Flute", quarter);
     ASSERT_TRUE(turned.IsOk());
     EXPECT_GE(turned.GetWidth(), h);
     EXPECT_LE(turned.GetWidth(), h + 2);
@@ -169,8 +170,8 @@ TEST_F(RotatedCaptionGui, ThroughThePanelObjectTheCaptionTurns)
     // fields stay as they were.
     object.rotation[0][0] = 42;
     object.perspective = 7;
-    EXPECT_FALSE(object.RenderRotatedCaption("", flat).IsOk());
-    EXPECT_FALSE(object.RenderRotatedCaption("\n\r\n", flat).IsOk());
+    EXPECT_FALSE(OrgFontPainter::RenderRotatedCaption(object, "", flat).IsOk());
+    EXPECT_FALSE(OrgFontPainter::RenderRotatedCaption(object, "\n\r\n", flat).IsOk());
     EXPECT_EQ(object.rotation[0][0], 42);
     EXPECT_EQ(object.perspective, 7);
 }
