@@ -95,7 +95,7 @@ bool IsConsoleCompactView()
 
 OrgExtent MeasureConsoleCaption(const OrgFont& font, const wxString& text)
 {
-    return hooks.measureCaption ? hooks.measureCaption(font, text) : OrgExtent{0, 0};
+    return ControlHooks().measureCaption ? ControlHooks().measureCaption(font, text) : OrgExtent{0, 0};
 }
 
 int GetCommandChannel()

@@ -2,6 +2,7 @@
 // every caption whole, every control inside its window, nothing of the
 // console covering another. Setting PELMORA_SCREENSHOTS to a folder keeps a
 // picture of each window there for a person to look at.
+#include "console/OrgFontPainter.h"
 #include "DemoFrameFixture.h"
 
 #include "app/OrgProgressDlg.h"
@@ -141,10 +142,11 @@ TEST_F(WindowsShowContentInputGui, ConsoleLabelsClearTheDrawstopsAndHoldTheirCap
     for (const auto& label : theOrgan->Labels) {
         if (!label->IsVisible())
             continue;
-        const wxRect box = label->GetBoxRect();
+        const OrgBox labelBox = label->GetBoxRect();
+        const wxRect box(labelBox.x, labelBox.y, labelBox.width, labelBox.height);
         wxClientDC dc(panel);
-        dc.SetFont(label->CreateWxFont());
-        const wxSize text = label->MeasureText(label->caption, dc);
+        dc.SetFont(OrgFontPainter::CreateWxFont(*label));
+        const wxSize text = OrgFontPainter::MeasureText(*label, label->caption, dc);
         EXPECT_GE(box.width, text.x) << label->caption;
         // The plate behind the caption, drawn from the label's left edge,
         // reaches past the caption centred in the label.
@@ -191,8 +193,8 @@ TEST_F(WindowsShowContentInputGui, CompactViewShowsEveryKnobWhole)
         EXPECT_GE(r.y, 0) << knob->GetPlainName();
         // The caption, centred over the knob, stays on the panel.
         wxClientDC dc(panel);
-        dc.SetFont(knob->CreateWxFont());
-        const wxSize text = knob->MeasureText(knob->caption, dc);
+        dc.SetFont(OrgFontPainter::CreateWxFont(*knob));
+        const wxSize text = OrgFontPainter::MeasureText(*knob, knob->caption, dc);
         EXPECT_GE(r.x + (r.width - text.x) / 2, 0) << knob->GetPlainName();
         for (const wxRect& other : taken)
             EXPECT_FALSE(r.Intersects(other)) << knob->GetPlainName();
