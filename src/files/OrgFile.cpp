@@ -1,7 +1,6 @@
 #include "files/OrgFile.h"
 
 #include "app/OrgFrameLink.h"
-#include "combination/OrgCollectiveSeam.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "console/ConsolePanelLink.h"
@@ -520,12 +519,6 @@ bool OrgFile::ResetSettings(wxConfigBase* config)
             config->DeleteGroup(name);
     }
     return SettingsPath.empty() || !wxFileExists(SettingsPath);
-}
-
-void OrgFile::UpdateCollectives()
-{
-    if (OrgCollectiveSeam* updater = GetOrgCollectiveSeam())
-        updater->UpdateCollectives(*this);
 }
 
 int OrgFile::GetCrescendoStep() const

@@ -168,7 +168,8 @@ public:
     // Deletes the per-organ settings file and the "_" groups of `config` (at
     // its current path); false when the file is still there.
     bool ResetSettings(wxConfigBase* config);
-    // Recomputes the collective masks from the engaged collectives.
+    // Recomputes the collective masks from the engaged collectives, then the
+    // sounding state of every drawstop (OrgFileCombination.cpp).
     void UpdateCollectives();
 
     // The crescendo position: 0 off, 1..32 the current step.
@@ -188,9 +189,6 @@ public:
     // "GC": the general-clear general, or every stop, coupler-list entry and
     // tremulant off.
     void RecallGeneralClear();
-    // The work of UpdateCollectives: the collective masks from the engaged
-    // collectives, then the sounding state of every drawstop.
-    void RecomputeCollectives();
     // Re-evaluates the sounding state of every stop, coupler and tremulant.
     void UpdateAllSounding();
     // Moves the crescendo position by `delta` within 0..32.

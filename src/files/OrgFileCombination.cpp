@@ -105,7 +105,7 @@ void OrgFile::RecallGeneralClear()
     ForEachRegistrationDrawstop(*this, [](OrgDrawstop& drawstop) { drawstop.SetState(false); });
 }
 
-void OrgFile::RecomputeCollectives()
+void OrgFile::UpdateCollectives()
 {
     const int first = std::max<int>(FirstManual, 0);
     const int last = std::min<int>(LastManual, 6);

@@ -5,7 +5,6 @@
 // installs itself on construction and leaves on destruction; all of them
 // write into one shared log so that tests can check the order of calls.
 #include "app/OrgFrameLink.h"
-#include "combination/OrgCollectiveSeam.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "console/ConsolePanelLink.h"
@@ -85,16 +84,6 @@ public:
         log_.push_back("DestroyEditor");
         SetDispoEdSeam(nullptr);
     }
-
-private:
-    CallLog& log_;
-};
-
-class RecordingCollectives : public OrgCollectiveSeam {
-public:
-    explicit RecordingCollectives(CallLog& log) : log_(log) { SetOrgCollectiveSeam(this); }
-    ~RecordingCollectives() override { SetOrgCollectiveSeam(nullptr); }
-    void UpdateCollectives(OrgFile&) override { log_.push_back("UpdateCollectives"); }
 
 private:
     CallLog& log_;
