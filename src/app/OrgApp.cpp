@@ -5,6 +5,7 @@
 #include "app/OrgFrame.h"
 #include "app/OrgInstanceLink.h"
 #include "app/OrgVersion.h"
+#include "app/OrgWiring.h"
 #include "app/wxSplashScreenModal.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgFileConfig.h"
@@ -218,6 +219,9 @@ bool OrgApp::OnInit()
         wxLogError(_("'IPC service' creation error."));
     }
 
+    // Every hook in place before anything below calls one.
+    WireProgram();
+
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
     wxInitAllImageHandlers();
@@ -255,11 +259,15 @@ bool OrgApp::OnInit()
         if (instance_)
             instance_->SetOpenHandler([this](const wxString& path) { OpenFile(path); });
         InstallSignalHandlers();
+#ifndef NDEBUG
+        // Names any hook whose owner is built but that nothing installed.
+        ReportUnwiredHooks();
+#endif
 
         CloseStartupSplash(splash);
     }
 
-    if (AppHooks().runAudioCheck() == wxID_SETUP)
+    if (AppHooks().runAudioCheck() == wxID_SETUP && AppHooks().showAudioOutputs)
         AppHooks().showAudioOutputs(frame_);
     const bool soundsOpen = AppHooks().openAllSounds();
     AppHooks().lcdShowBanner();
@@ -275,7 +283,8 @@ bool OrgApp::OnInit()
     // Nor does it open an organ: the frame may be closed already.
     if (!file.empty() && !appExiting.load(std::memory_order_relaxed))
         OpenFile(file);
-    AppHooks().loadDispositionList();
+    if (AppHooks().loadDispositionList)
+        AppHooks().loadDispositionList();
     return true;
 }
 

@@ -94,6 +94,7 @@ wxBEGIN_EVENT_TABLE(OrgFrame, wxFrame)
     EVT_MENU(6058, OrgFrame::OnSetzerCommand)
     EVT_MENU_RANGE(6034, 6043, OrgFrame::OnSetzerCommand)
     EVT_MENU_RANGE(6044, 6051, OrgFrame::OnSetzerCommand)
+    EVT_MENU(6052, OrgFrame::OnSetzerCommand)
     EVT_MENU(6033, OrgFrame::OnSetzerSettings)
     EVT_MENU(6070, OrgFrame::OnCrescSettings)
     EVT_MENU(6071, OrgFrame::OnCrescStep)
@@ -292,7 +293,7 @@ void OrgFrame::SetSetzerNumber(int number, bool displayOnly)
 
 void OrgFrame::ShowPanel(int index)
 {
-    wxWindow* shown = theOrgan != nullptr ? AppHooks().showSkin(index) : nullptr;
+    wxWindow* shown = theOrgan != nullptr && AppHooks().showSkin ? AppHooks().showSkin(index) : nullptr;
     if (panel_ != nullptr)
         panel_->SetDividedScreen(0);
     if (shown != nullptr && GetDispoEdSeam() == nullptr) {
