@@ -26,6 +26,10 @@ if(PELMORA_LLD AND PELMORA_LLD_PROGRAM AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"
   add_link_options(-fuse-ld=lld)
 endif()
 
+# wxWidgets twice: wxBase alone (strings, files, threads, events, sockets,
+# XML) for the engine, then the whole of it for the windows above.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS xml net base)
+set(PELMORA_WX_BASE_LIBRARIES ${wxWidgets_LIBRARIES})
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS propgrid aui html adv core xml net base)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET rtaudio)
@@ -37,13 +41,18 @@ find_package(Threads REQUIRED)
 # without it the program simply does not ask.
 pkg_check_modules(GIO IMPORTED_TARGET gio-unix-2.0)
 
-# wxWidgets as one interface target, its headers marked as system headers so that
-# our warning flags apply to our own code only.
+# wxWidgets as interface targets, its headers marked as system headers so that
+# our warning flags apply to our own code only. pelmora_wx links wxBase only;
+# pelmora_wx_gui adds the GUI libraries, for the GUI library and what drives
+# windows. Only the GTK configuration of wxWidgets is installed, so everything
+# compiles against it: the engine keeps to wxBase by what it links.
 add_library(pelmora_wx INTERFACE)
 target_include_directories(pelmora_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(pelmora_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(pelmora_wx INTERFACE ${wxWidgets_CXX_FLAGS})
-target_link_libraries(pelmora_wx INTERFACE ${wxWidgets_LIBRARIES})
+target_link_libraries(pelmora_wx INTERFACE ${PELMORA_WX_BASE_LIBRARIES})
+add_library(pelmora_wx_gui INTERFACE)
+target_link_libraries(pelmora_wx_gui INTERFACE pelmora_wx ${wxWidgets_LIBRARIES})
 
 add_library(pelmora_options INTERFACE)
 target_compile_options(pelmora_options INTERFACE -Wall -Wextra)
@@ -92,10 +101,10 @@ if(PELMORA_FUZZ)
   target_link_options(pelmora_options INTERFACE -fsanitize=address)
 endif()
 
-# One OBJECT library per subsystem folder, all folded into one static library so
-# that subsystems may call each other both ways where the design needs it.
-# The program's entry (src/app/PelmoraMain.cpp) stays out of the library.
-function(pelmora_core_library name)
+# One OBJECT library per subsystem folder, folded into one static library per
+# layer: pelmora_engine (linking wxBase only) and pelmora_gui above it. The
+# program's entry (src/app/PelmoraMain.cpp) stays out of the libraries.
+function(pelmora_layer_library name)
   set(_objects)
   foreach(sub IN LISTS ARGN)
     file(GLOB _srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${sub}/*.cpp)
@@ -107,8 +116,8 @@ function(pelmora_core_library name)
     endif()
   endforeach()
   if(NOT _objects)
-    file(WRITE ${CMAKE_BINARY_DIR}/pelmora_empty.cpp "")
-    set(_objects ${CMAKE_BINARY_DIR}/pelmora_empty.cpp)
+    file(WRITE ${CMAKE_BINARY_DIR}/${name}_empty.cpp "")
+    set(_objects ${CMAKE_BINARY_DIR}/${name}_empty.cpp)
   endif()
   add_library(${name} STATIC ${_objects})
   target_link_libraries(${name} PUBLIC pelmora_options)

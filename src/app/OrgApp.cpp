@@ -1,7 +1,7 @@
 #include "app/OrgApp.h"
 
 #include "app/OrgAppHooks.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "app/OrgFrame.h"
 #include "app/OrgInstanceLink.h"
 #include "app/OrgVersion.h"
@@ -148,6 +148,8 @@ OrgApp* GetOrgApp()
 
 OrgApp::OrgApp()
 {
+    // Every link and hook in place before anything below calls one.
+    WireProgram();
     // Section and key names fold through towupper, which needs the locale of the
     // environment beyond ASCII; numbers keep the C locale.
     std::setlocale(LC_CTYPE, "");
@@ -218,9 +220,6 @@ bool OrgApp::OnInit()
     } else if (!instance_->StartServer()) {
         wxLogError(_("'IPC service' creation error."));
     }
-
-    // Every hook in place before anything below calls one.
-    WireProgram();
 
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxFileSystem::AddHandler(new wxArchiveFSHandler);

@@ -1,12 +1,17 @@
 #include "app/OrgAppHooks.h"
 
-#include "app/OrgEvents.h"
-#include "audio/AudioChecker.h"
+#include "app/AppFrameDialogs.h"
+#include "app/ShortcutDlg.h"
+#include "app/WxPrompt.h"
+#include "sound/OrgEvents.h"
+#include "app/AudioChecker.h"
 #include "console/OrgFrameMeters.h"
+#include "console/ToolbarStatusDisplay.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "midi/MidiLcd.h"
 #include "midi/OrgMidi.h"
+#include "model/ShortcutEditSeam.h"
 #include "sound/OrgSound.h"
 
 #include <wx/defs.h>
@@ -48,4 +53,12 @@ const OrgResetHook resetHooks([] { hooks = Defaults(); });
 OrgAppHooks& AppHooks()
 {
     return hooks;
+}
+
+void InstallGuiImplementations()
+{
+    SetRealPrompt(&WxRealPrompt());
+    SetShortcutEditor(EditShortcutCode);
+    SetDefaultFrameDialogs(&AppFrameDialogs());
+    SetStatusLineDisplay(&ToolbarStatusDisplay());
 }

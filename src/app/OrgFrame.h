@@ -4,7 +4,7 @@
 // audio thread; every menu command and program event about the whole organ
 // arrives here. Other code reaches it through GetMainFrame() (the organ model
 // through GetOrgFrameLink()), null before it is built and after it is gone.
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "console/OrgOldMeter.h"
 #include "foundation/OrgPendingFlag.h"
 

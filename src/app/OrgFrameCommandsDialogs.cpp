@@ -1,9 +1,9 @@
 // The main frame's commands that open a window, and the registration-set
 // file commands. The windows themselves come through FrameDialogs; the frame
 // only acts on what they answer.
-#include "app/FrameDialogs.h"
+#include "console/FrameDialogs.h"
 #include "app/OrgFrame.h"
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgPrompt.h"
 #include "sound/OrgSound.h"

@@ -2,8 +2,8 @@
 // and checked. Every id of the command range is answered here; an id without
 // a row of its own is enabled exactly while a usable organ is loaded.
 #include "app/OrgFrame.h"
-#include "app/OrgMainMenu.h"
-#include "combination/SetzerFrame.h"
+#include "console/OrgMainMenu.h"
+#include "console/SetzerFrame.h"
 #include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"

@@ -1,7 +1,7 @@
 #include "app/OrgLoadSteps.h"
 
 #include "app/OrgFrame.h"
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 #include "combination/OrgRegSet.h"
 #include "combination/OrgSetzer.h"
 #include "console/CouplerFrame.h"
@@ -9,7 +9,7 @@
 #include "console/OrgFrameMeters.h"
 #include "console/OrgTransMeter.h"
 #include "console/PelmorPanel.h"
-#include "editor/DispoEdSeam.h"
+#include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgUtil.h"

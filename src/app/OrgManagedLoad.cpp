@@ -2,7 +2,7 @@
 // its check boxes and load mark, the wait in which the organist chooses what
 // loads, the size estimate, and the named load sets.
 #include "app/AskLoadSetName.h"
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "app/OrgProgressDlg.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"

@@ -1,25 +1,25 @@
 #include "app/OrgWiring.h"
 
-#include "app/FrameDialogs.h"
 #include "app/FrameMenuCommand.h"
 #include "app/OrgAppHooks.h"
 #include "app/OrgFrame.h"
-#include "app/OrgFrameLink.h"
 #include "app/PlayCommandsSeam.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
 #include "console/ConsoleNeighbourSeam.h"
-#include "console/ConsolePanelLink.h"
 #include "console/ExFrame.h"
+#include "console/FrameDialogs.h"
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
-#include "editor/DispoEdSeam.h"
+#include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
+#include "model/ConsolePanelLink.h"
+#include "model/ControlDialogSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "model/OrgControlHooks.h"
+#include "model/OrgFrameLink.h"
 #include "model/OrgRedrawSink.h"
-#include "settings/ControlDialogSeam.h"
-#include "settings/MIDIListenSeam.h"
-#include "settings/TremSettingsSeam.h"
+#include "model/TremSettingsSeam.h"
 #include "sound/OrgSound.h"
 
 #include <cstdio>
@@ -145,6 +145,9 @@ const HookCheck hookChecks[] = {
 
 void WireProgram()
 {
+    // The prompt, the shortcut editor, the menu windows and the status line.
+    InstallGuiImplementations();
+
     // The console's keys send the frame's commands; ids without a menu item
     // (the keypad's Setzer digits) still reach the frame's handler.
     ConsoleNeighbours().processCommand = [](int id) { RunFrameCommand(GetMainFrame(), id); };

@@ -13,8 +13,10 @@
 
 #include <vector>
 
-// Installs every process-wide hook. Called once by the application's start-up
-// before the engine and the main frame are built; the hooks look their
+// Installs every process-wide hook, the GUI's implementations of the lower
+// layers' interfaces (InstallGuiImplementations) first. Called once by the
+// application's start-up before the engine and the main frame are built;
+// the hooks look their
 // owners up when they are called, so the order of construction does not
 // matter. Tests that use the real frame call it too.
 void WireProgram();

@@ -1,9 +1,9 @@
 #include "combination/OrgSetzer.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "combination/SetzerFrame.h"
+#include "console/SetzerFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"

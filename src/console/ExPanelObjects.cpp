@@ -1,7 +1,7 @@
 #include "console/ExPanelObjects.h"
 
 #include "console/PelmorPanel.h"
-#include "editor/DispoEdSeam.h"
+#include "files/DispoEdSeam.h"
 #include "console/ExImageFiles.h"
 #include "foundation/OrgGlobals.h"
 #include "model/OrgControl.h"

@@ -1,6 +1,6 @@
 #include "console/MidiMeter.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "console/OrgMeterImages.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"

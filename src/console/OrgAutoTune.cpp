@@ -2,10 +2,10 @@
 // meter's 50 ms tick drives, one step per count-down, reporting every step on
 // the toolbar's status line.
 #include "console/AutoTuneInput.h"
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 #include "console/OrgTransMeter.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"

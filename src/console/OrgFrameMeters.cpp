@@ -1,6 +1,6 @@
 #include "console/OrgFrameMeters.h"
 
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "console/MidiMeter.h"
 #include "console/OrgMeter.h"
 #include "console/OrgTransMeter.h"

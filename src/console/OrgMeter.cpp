@@ -1,8 +1,8 @@
 #include "console/OrgMeter.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
-#include "app/OrgFrameLink.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
+#include "model/OrgFrameLink.h"
 #include "console/OrgMeterImages.h"
 #include "console/OrgMousePosition.h"
 #include "files/OrgFile.h"

@@ -1,7 +1,7 @@
 #include "console/OrgOldMeter.h"
 
-#include "app/OrgFrameLink.h"
-#include "audio/wxGaugeAudio.h"
+#include "model/OrgFrameLink.h"
+#include "console/wxGaugeAudio.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
 

@@ -1,7 +1,7 @@
 #include "console/OrgTransMeter.h"
 
-#include "app/FrameDialogs.h"
-#include "app/OrgFrameLink.h"
+#include "console/FrameDialogs.h"
+#include "model/OrgFrameLink.h"
 #include "console/AutoTuneInput.h"
 #include "console/OrgMeterImages.h"
 #include "foundation/OrgConfig.h"

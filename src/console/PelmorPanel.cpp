@@ -1,9 +1,9 @@
 #include "console/PelmorPanel.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
@@ -12,7 +12,7 @@
 #include "console/KeyboardDrawing.h"
 #include "console/OrgToolbar.h"
 #include "console/SubFrame.h"
-#include "editor/DispoEdSeam.h"
+#include "files/DispoEdSeam.h"
 #include "midi/MidiCriticalSection.h"
 #include "platform/GtkKeys.h"
 #include "files/OrgFile.h"

@@ -6,7 +6,7 @@
 // composes the console picture off screen. One panel exists for the life of
 // the main frame; other code reaches it through GetMainPanel().
 #include "console/ConsoleGeometry.h"
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "model/OrgFont.h"
 #include "model/OrgRedrawSink.h"
 

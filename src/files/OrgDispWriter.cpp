@@ -1,11 +1,11 @@
 #include "files/OrgDispWriter.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
 #include "foundation/OrgIniFile.h"

@@ -5,7 +5,7 @@
 
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgRegSet.h"
-#include "intonation/OrgTune.h"
+#include "files/OrgTune.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"

@@ -2,7 +2,7 @@
 // definition with the organist's settings merged in, the parser, the sample
 // table from the `.pipes` cache or the WAV files, the pipe references and the
 // offer to write the cache.
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "app/OrgProgressDlg.h"
 #include "files/OrgBuiltInImages.h"
 #include "files/OrgDefinitionParser.h"

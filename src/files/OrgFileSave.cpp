@@ -1,7 +1,7 @@
 // One save at a time: the background writer of the definition and the user
 // settings writer both wait here for a running save.
-#include "app/ShowErrorBox.h"
-#include "console/OrgStatusLine.h"
+#include "foundation/ShowErrorBox.h"
+#include "files/OrgStatusLine.h"
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"

@@ -1,6 +1,6 @@
 // The `.pipes` cache of a loaded organ: reading it back and writing it.
 #include "app/OrgProgressDlg.h"
-#include "app/ShowErrorBox.h"
+#include "foundation/ShowErrorBox.h"
 #include "files/OrgFile.h"
 #include "files/PipesFile.h"
 #include "foundation/OrgClock.h"

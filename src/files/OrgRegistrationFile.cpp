@@ -4,7 +4,7 @@
 // divisionals, generals and Setzer generals, behind a main section that names
 // the organ it belongs to. We always write the short key form; a file in the
 // long form (as hand-made from an .organ vocabulary) is read as well.
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"

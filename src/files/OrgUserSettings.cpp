@@ -1,13 +1,13 @@
 // The per-organ user settings: everything the organist changes on a loaded
 // organ without editing its disposition, written as the user file (only what
 // differs from the definition, in "_" sections) or as a .cmb export.
-#include "app/MakeUserFilePath.h"
-#include "app/ShowErrorBox.h"
+#include "files/MakeUserFilePath.h"
+#include "foundation/ShowErrorBox.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "files/PipesFile.h"
 #include "foundation/OrgConfig.h"

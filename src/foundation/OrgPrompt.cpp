@@ -1,63 +1,33 @@
 #include "foundation/OrgPrompt.h"
 
-#include "foundation/CheckQuestionDlg.h"
 #include "foundation/OrgGlobals.h"
 
-#include <wx/filedlg.h>
-#include <wx/msgdlg.h>
-// After msgdlg.h, which declares its base.
-#include <wx/generic/msgdlgg.h>
+#include <wx/defs.h>
 
 #include <utility>
 
 namespace {
 
-class WxPrompt final : public OrgPrompt {
+// Where no GUI asks: shows nothing and gives each question its cancelling
+// answer (Cancel, else No, else OK).
+class SilentPrompt final : public OrgPrompt {
 public:
-    int ShowMessage(const wxString& message, const wxString& caption, long style,
-                    wxWindow* parent) override
+    int ShowMessage(const wxString&, const wxString&, long style, wxWindow*) override
     {
-        // The generic box runs wx's own modal loop, so a session's end can close
-        // it (EndModal); the native GTK box would keep the program until answered.
-        wxGenericMessageDialog box(parent, message, caption, style);
-        switch (box.ShowModal()) {
-        case wxID_YES:
-            return wxYES;
-        case wxID_NO:
-            return wxNO;
-        case wxID_CANCEL:
+        if ((style & wxCANCEL) != 0)
             return wxCANCEL;
-        default:
-            return wxOK;
-        }
+        return (style & wxYES_NO) != 0 ? wxNO : wxOK;
     }
 
-    OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
-                                     const wxString& checkLabel, wxWindow* parent) override
+    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
+                                     wxWindow*) override
     {
-        CheckQuestionDlg dialog(parent, question, caption, checkLabel);
-        OrgCheckedAnswer answer;
-        answer.button = dialog.ShowModal() == wxID_OK ? wxOK : wxCANCEL;
-        answer.ticked = dialog.IsTicked();
-        return answer;
-    }
-
-    wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
-                            const wxString& folder, wxWindow* parent) override
-    {
-        return wxFileSelector(title, folder, wxString(), wxString(), wildcard,
-                              wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
-    }
-
-    wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
-                            const wxString& folder, wxWindow* parent) override
-    {
-        return wxFileSelector(title, folder, wxString(), wxString(), wildcard,
-                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT, parent);
+        return {wxCANCEL, false};
     }
 };
 
-WxPrompt realPrompt;
+SilentPrompt silentPrompt;
+OrgPrompt* realPrompt = &silentPrompt;
 OrgPrompt* currentPrompt = nullptr;
 
 const OrgResetHook resetPrompt([] { currentPrompt = nullptr; });
@@ -71,7 +41,12 @@ wxString OrgPrompt::ChooseOpenFile(const wxString&, const wxString&, const wxStr
 
 OrgPrompt& GetPrompt()
 {
-    return currentPrompt ? *currentPrompt : realPrompt;
+    return currentPrompt ? *currentPrompt : *realPrompt;
+}
+
+OrgPrompt* SetRealPrompt(OrgPrompt* prompt)
+{
+    return std::exchange(realPrompt, prompt != nullptr ? prompt : &silentPrompt);
 }
 
 OrgPrompt* SetPrompt(OrgPrompt* prompt)

@@ -40,9 +40,15 @@ public:
                                     const wxString& folder, wxWindow* parent = nullptr);
 };
 
-// The prompt in force. Without an installed one this is the real, wxWidgets one.
+// The prompt in force. Without an installed one this is the real one.
 OrgPrompt& GetPrompt();
 
 // Installs `prompt` (not owned); nullptr restores the real one. Answers the
 // prompt installed before (nullptr: the real one), to put back later.
 OrgPrompt* SetPrompt(OrgPrompt* prompt);
+
+// Makes `prompt` (not owned) the real one: the program's dialogs, which the
+// GUI installs at start-up; kept across ResetGlobalState(). nullptr makes it a
+// prompt that shows nothing and gives every question its cancelling answer.
+// Answers the real prompt of before.
+OrgPrompt* SetRealPrompt(OrgPrompt* prompt);

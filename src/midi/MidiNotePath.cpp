@@ -1,7 +1,7 @@
 #include "midi/MidiNotePath.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"

@@ -1,8 +1,8 @@
 #include "midi/OrgAnalogBits.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
-#include "app/OrgFrameLink.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
+#include "model/OrgFrameLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"

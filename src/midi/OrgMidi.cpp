@@ -1,7 +1,7 @@
 #include "midi/OrgMidi.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgGlobals.h"

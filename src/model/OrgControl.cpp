@@ -2,8 +2,8 @@
 
 #include "midi/MidiCriticalSection.h"
 
-#include "app/OrgFrameLink.h"
-#include "app/ShortcutDlg.h"
+#include "model/OrgFrameLink.h"
+#include "model/ShortcutEditSeam.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgGlobals.h"
@@ -421,7 +421,7 @@ void OrgDispControl::OnMenuCommand(int id)
 void OrgDispControl::ShowShortcutDialog()
 {
     int code = shortcutKey & 0xFF;
-    if (!EditShortcutCode(nullptr, GetPlainName(), code))
+    if (!EditControlShortcut(nullptr, GetPlainName(), code))
         return;
     shortcutKey = static_cast<int16_t>(code & 0xFF);
     if (OrgFrameLink* frame = GetOrgFrameLink())

@@ -1,6 +1,6 @@
 #include "model/OrgCrescInhib.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "files/OrgFile.h"
 
 namespace {

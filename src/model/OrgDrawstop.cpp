@@ -1,7 +1,7 @@
 #include "model/OrgDrawstop.h"
 
-#include "app/OrgFrameLink.h"
-#include "console/ConsolePanelLink.h"
+#include "model/OrgFrameLink.h"
+#include "model/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -12,7 +12,7 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgPistonLink.h"
 #include "model/OrgRedrawSink.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>

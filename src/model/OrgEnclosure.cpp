@@ -1,7 +1,7 @@
 #include "model/OrgEnclosure.h"
 
-#include "app/OrgFrameLink.h"
-#include "console/ConsolePanelLink.h"
+#include "model/OrgFrameLink.h"
+#include "model/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -9,7 +9,7 @@
 #include "midi/OrgAnalogBits.h"
 #include "midi/MidiFunctionName.h"
 #include "model/OrgControlHooks.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
 
 #include <wx/app.h>

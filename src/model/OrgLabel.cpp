@@ -1,7 +1,7 @@
 #include "model/OrgLabel.h"
 
-#include "console/ConsolePanelLink.h"
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"

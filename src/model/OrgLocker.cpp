@@ -1,6 +1,6 @@
 #include "model/OrgLocker.h"
 
-#include "app/ShowErrorBox.h"
+#include "foundation/ShowErrorBox.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"

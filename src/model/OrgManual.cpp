@@ -2,7 +2,7 @@
 
 #include "combination/OrgRegSet.h"
 #include "console/KeyboardDrawing.h"
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "midi/MidiCriticalSection.h"

@@ -2,7 +2,7 @@
 // settings. The key path of the manual is in OrgManual.cpp.
 #include "model/OrgManual.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
@@ -12,7 +12,7 @@
 #include "midi/MidiFunctionName.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #include "model/OrgStop.h"
 
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
 #include "midi/MidiCriticalSection.h"
 #include "model/OrgManual.h"
-#include "settings/ControlDialogSeam.h"
+#include "model/ControlDialogSeam.h"
 #include "sound/PipeSample.h"
 
 #include <wx/filename.h>

@@ -3,7 +3,7 @@
 // part of the stop is neither written nor touched.
 #include "model/OrgStop.h"
 
-#include "app/ShowErrorBox.h"
+#include "foundation/ShowErrorBox.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"

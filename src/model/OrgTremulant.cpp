@@ -1,12 +1,12 @@
 #include "model/OrgTremulant.h"
 
-#include "app/OrgFrameLink.h"
-#include "console/ConsolePanelLink.h"
+#include "model/OrgFrameLink.h"
+#include "model/ConsolePanelLink.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
-#include "settings/TremSettingsSeam.h"
+#include "model/TremSettingsSeam.h"
 
 #include <wx/intl.h>
 #include <wx/menu.h>

@@ -2,8 +2,8 @@
 // that records the sum of all ports and reports the output levels.
 #include "sound/OrgSound.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgFrameLink.h"
+#include "sound/OrgEventReceivers.h"
+#include "model/OrgFrameLink.h"
 #include "sound/RenderBlock.h"
 #include "sound/WavRecording.h"
 #include "foundation/OrgGlobals.h"

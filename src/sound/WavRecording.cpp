@@ -1,7 +1,7 @@
 // Recording what the organ plays: 32-bit float stereo at 44100 Hz.
 #include "sound/WavRecording.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "platform/RealTimeThread.h"

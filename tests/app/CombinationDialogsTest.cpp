@@ -5,10 +5,10 @@
 
 #include "DemoFrameFixture.h"
 
-#include "combination/CrescendoDlg.h"
+#include "console/CrescendoDlg.h"
 #include "combination/OrgRegSet.h"
-#include "combination/SetzerDlg.h"
-#include "combination/SetzerFrame.h"
+#include "console/SetzerDlg.h"
+#include "console/SetzerFrame.h"
 #include "console/CouplerFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

@@ -5,7 +5,7 @@
 
 #include "audio/AlsaTestConfig.h"
 #include "console/OrgFrameMeters.h"
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 #include "console/OrgTransMeter.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

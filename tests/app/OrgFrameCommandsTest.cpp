@@ -2,13 +2,13 @@
 
 #include "FrameTestSupport.h"
 
-#include "app/FrameDialogs.h"
+#include "console/FrameDialogs.h"
 #include "app/OrgLoadSteps.h"
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "midi/MidiLogDlg.h"
+#include "app/MidiLogDlg.h"
 #include "model/OrgCoupler.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"

@@ -1,10 +1,10 @@
 #include "app/OrgFrame.h"
 
 #include "app/OrgAppHooks.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "app/OrgLoadSteps.h"
 #include "app/OrgProgressDlg.h"
-#include "editor/DispoEdSeam.h"
+#include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"

@@ -3,10 +3,10 @@
 
 #include "DemoFrameFixture.h"
 
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "app/OrgLoadSteps.h"
 #include "app/PlayCommandsSeam.h"
-#include "audio/wxGaugeAudio.h"
+#include "console/wxGaugeAudio.h"
 #include "combination/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"
@@ -16,7 +16,7 @@
 #include "console/SubFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "intonation/OrgTune.h"
+#include "files/OrgTune.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgEnclosure.h"

@@ -5,8 +5,8 @@
 #include "app/OrgLoadSteps.h"
 
 #include "app/OrgAppHooks.h"
-#include "app/OrgEvents.h"
-#include "app/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "model/OrgEnclosure.h"

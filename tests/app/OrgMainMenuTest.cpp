@@ -1,4 +1,4 @@
-#include "app/OrgMainMenu.h"
+#include "console/OrgMainMenu.h"
 
 #include "app/OrgFrame.h"
 #include "console/ExFrame.h"

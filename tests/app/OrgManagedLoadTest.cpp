@@ -2,7 +2,7 @@
 // rows, the pipe references, clicks on its boxes, the load mark and the named
 // load sets, with small organs built here.
 #include "app/AskLoadSetName.h"
-#include "app/MakeUserFilePath.h"
+#include "files/MakeUserFilePath.h"
 #include "app/OrgFrame.h"
 #include "app/OrgProgressDlg.h"
 #include "files/OrgFile.h"

@@ -7,7 +7,7 @@
 
 #include "app/OrgAppHooks.h"
 #include "console/ConsoleNeighbourSeam.h"
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "console/ExFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

@@ -4,7 +4,7 @@
 // program sends, and jack_rec listens to its audio output.
 #include "app/OrgFrame.h"
 
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "combination/OrgSetzer.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

@@ -8,7 +8,7 @@
 #include "console/CouplerFrame.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
-#include "midi/MidiLogDlg.h"
+#include "app/MidiLogDlg.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgLabel.h"
 #include "model/OrgStop.h"

@@ -3,10 +3,10 @@
 // main frame, the MIDI output and the console panel, and an organ model with
 // manuals 1..3 (stops, couplers, divisionals), tremulants, divisional
 // couplers, generals, Setzer generals and collectives, all displayed.
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgRegSet.h"
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "files/OrgFile.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgDivisionalCoupler.h"

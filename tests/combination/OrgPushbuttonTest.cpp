@@ -11,7 +11,7 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgControlHooks.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
 #include "support/ScriptedMidiListen.h"

@@ -2,7 +2,7 @@
 
 #include "combination/OrgPiston.h"
 #include "combination/OrgSetzer.h"
-#include "combination/SetzerFrame.h"
+#include "console/SetzerFrame.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "support/FakeClock.h"

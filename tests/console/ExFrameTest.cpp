@@ -3,8 +3,8 @@
 #include "ExTestSupport.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
-#include "app/OrgFrameLink.h"
-#include "editor/DispoEdSeam.h"
+#include "model/OrgFrameLink.h"
+#include "files/DispoEdSeam.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>

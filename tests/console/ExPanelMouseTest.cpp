@@ -1,8 +1,8 @@
 // Playing a bitmap panel with the mouse: synthetic wx events through the real
 // handlers of a real panel window under a display.
 #include "ExTestSupport.h"
-#include "app/OrgFrameLink.h"
-#include "console/ConsolePanelLink.h"
+#include "model/OrgFrameLink.h"
+#include "model/ConsolePanelLink.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "model/OrgStop.h"

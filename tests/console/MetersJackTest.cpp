@@ -5,8 +5,8 @@
 #include "console/MidiMeter.h"
 #include "console/OrgTransMeter.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgFrameLink.h"
+#include "sound/OrgEventReceivers.h"
+#include "model/OrgFrameLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"

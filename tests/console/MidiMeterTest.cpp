@@ -3,7 +3,7 @@
 // reading of the counters and flags while other threads write them.
 #include "console/MidiMeter.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "foundation/OrgConfig.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"

@@ -2,10 +2,10 @@
 // input stands in for the capture device, the status line's reports are
 // recorded, and the pipe organ's MIDI goes to a fake output.
 #include "console/AutoTuneInput.h"
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 #include "console/OrgTransMeter.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgStop.h"

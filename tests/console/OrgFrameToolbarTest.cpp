@@ -1,8 +1,8 @@
 // The toolbar in the real main frame: the strip with its Setzer control, the
 // program events that move its meters, the Setzer commands and the enclosure
 // meters of a loaded organ.
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
 #include "app/OrgFrame.h"
 #include "combination/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"

@@ -2,8 +2,8 @@
 // auto-repeat driven tick by tick, and the one shared timer.
 #include "console/OrgMeter.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
 #include "console/OrgMeterImages.h"
 #include "console/OrgMousePosition.h"
 #include "files/OrgFile.h"

@@ -3,8 +3,8 @@
 // overload lamps and where Enter sends the focus.
 #include "console/OrgOldMeter.h"
 
-#include "app/OrgFrameLink.h"
-#include "audio/wxGaugeAudio.h"
+#include "model/OrgFrameLink.h"
+#include "console/wxGaugeAudio.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"

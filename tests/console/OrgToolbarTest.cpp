@@ -10,7 +10,7 @@
 #include "console/OrgMeter.h"
 #include "console/OrgTransMeter.h"
 #include "console/OrgMousePosition.h"
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 #include "console/PelmorPanel.h"
 #include "foundation/OrgConfig.h"
 #include "support/EventPump.h"

@@ -3,8 +3,8 @@
 // goes (engine, MIDI output, settings, the main frame).
 #include "console/OrgTransMeter.h"
 
-#include "app/FrameDialogs.h"
-#include "app/OrgFrameLink.h"
+#include "console/FrameDialogs.h"
+#include "model/OrgFrameLink.h"
 #include "console/OrgMousePosition.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"

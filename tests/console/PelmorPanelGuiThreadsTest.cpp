@@ -4,8 +4,8 @@
 #include "console/ConsoleTestSupport.h"
 #include "console/PelmorPanel.h"
 
-#include "app/OrgEvents.h"
-#include "app/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
 #include "midi/MidiCriticalSection.h"
 #include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"

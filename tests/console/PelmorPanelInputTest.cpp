@@ -8,7 +8,7 @@
 #include "app/ShortcutDlg.h"
 #include "console/ConsoleNeighbourSeam.h"
 #include "console/KeyboardDrawing.h"
-#include "editor/DispoEdSeam.h"
+#include "files/DispoEdSeam.h"
 #include "model/OrgRedrawSink.h"
 #include "platform/GtkKeys.h"
 #include "sound/OrgSound.h"

@@ -4,7 +4,7 @@
 #include "console/ConsoleTestSupport.h"
 #include "console/PelmorPanel.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "support/FakeMidiPorts.h"
 #include "model/OrgControlHooks.h"

@@ -5,7 +5,7 @@
 #include "console/SubFrame.h"
 
 #include "ConsoleTestSupport.h"
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "console/ConsoleNeighbourSeam.h"
 #include "console/PelmorPanel.h"
 #include "support/EventPump.h"

@@ -3,7 +3,7 @@
 // by the tests themselves, and a fixture that parses one into a fresh organ.
 #include "files/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
-#include "console/OrgStatusLine.h"
+#include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"

@@ -1,8 +1,8 @@
 #include "files/DefinitionTestSupport.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgLocker.h"

@@ -1,7 +1,7 @@
 #include "files/DefinitionTestSupport.h"
 #include "files/FixtureOrgans.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgDispWriter.h"
 #include "foundation/OrgConfig.h"

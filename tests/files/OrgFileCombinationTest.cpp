@@ -4,7 +4,7 @@
 #include "combination/CombinationTestSupport.h"
 #include "combination/OrgCombinationHooks.h"
 #include "files/OrgFile.h"
-#include "intonation/OrgTune.h"
+#include "files/OrgTune.h"
 #include "model/SostenutoCpl.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Shared by the organ load tests: small organs with generated WAV pipes, a
 // window-less progress dialog that records and scripts what the loaders ask,
 // and a frame double.
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "app/OrgProgressDlg.h"
 #include "files/OrgFile.h"
 #include "model/OrgStop.h"

@@ -2,7 +2,7 @@
 // references and the cache question, through OrgFile::Load on real files.
 #include "files/OrgFileLoadSupport.h"
 
-#include "app/MakeUserFilePath.h"
+#include "files/MakeUserFilePath.h"
 #include "files/DispKeyTable.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"

@@ -1,7 +1,7 @@
 #include "files/DefinitionTestSupport.h"
 #include "files/RegistrationMasks.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 
 #include <wx/filefn.h>
 

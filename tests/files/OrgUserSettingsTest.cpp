@@ -1,7 +1,7 @@
 #include "files/DefinitionTestSupport.h"
 #include "files/FixtureOrgans.h"
 
-#include "app/MakeUserFilePath.h"
+#include "files/MakeUserFilePath.h"
 #include "combination/OrgRegSet.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"

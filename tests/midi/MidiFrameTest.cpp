@@ -1,7 +1,7 @@
 // MIDI input reaching the real main frame: the wake-up event, the frame's
 // drain and the dispatcher behind it, with the manager over the fake layer.
 #include "app/OrgAppHooks.h"
-#include "app/OrgEventReceivers.h"
+#include "sound/OrgEventReceivers.h"
 #include "app/OrgFrame.h"
 #include "files/OrgFile.h"
 #include "midi/MidiDispatch.h"

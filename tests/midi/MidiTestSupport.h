@@ -4,7 +4,7 @@
 // and an organ of manuals 1..3 with 61 keys from note 36, manual m on MIDI
 // input m. Tests build the manager themselves (Manager()), after they have set
 // up the devices it should find.
-#include "app/OrgEventReceivers.h"
+#include "sound/OrgEventReceivers.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"

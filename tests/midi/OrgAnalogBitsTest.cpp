@@ -2,9 +2,9 @@
 // functions they handle, the values they apply to the organ and the output
 // commands they send through the real MIDI manager.
 #include "midi/OrgAnalogBits.h"
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
-#include "app/OrgFrameLink.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
+#include "model/OrgFrameLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"

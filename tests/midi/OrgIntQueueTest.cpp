@@ -1,7 +1,7 @@
 // The word queues between threads, and the wake-up that coalesces a burst of
 // MIDI words into one event for the GUI thread.
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
 #include "foundation/OrgPendingFlag.h"
 #include "midi/OrgIntQueue.h"
 #include "support/RecordingReceiver.h"

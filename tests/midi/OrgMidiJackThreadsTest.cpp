@@ -3,7 +3,7 @@
 // key echo and the stop's lamp.
 #include "MidiTestSupport.h"
 
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 #include "midi/MidiLcd.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgRedrawSink.h"

@@ -3,11 +3,11 @@
 // dialog and the main frame's commands, for tests of the sostenuto, the
 // locker, the crescendo inhibitor and the manual's MIDI settings. Each
 // installs itself on construction and leaves on destruction.
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "support/FakeMidiPorts.h"
 #include "VoiceLog.h"
 

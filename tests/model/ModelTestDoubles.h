@@ -4,14 +4,14 @@
 // panels, the combination action and the tremulant settings dialog. Each
 // installs itself on construction and leaves on destruction; all of them
 // write into one shared log so that tests can check the order of calls.
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
-#include "console/ConsolePanelLink.h"
-#include "editor/DispoEdSeam.h"
+#include "model/ConsolePanelLink.h"
+#include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "model/OrgRedrawSink.h"
-#include "settings/TremSettingsSeam.h"
+#include "model/TremSettingsSeam.h"
 
 #include <wx/menu.h>
 

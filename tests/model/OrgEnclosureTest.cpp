@@ -1,7 +1,7 @@
 #include "ControlTestSupport.h"
 #include "RecordingDC.h"
 
-#include "app/OrgFrameLink.h"
+#include "model/OrgFrameLink.h"
 #include "support/StubConsolePanel.h"
 #include "files/DispKeyTable.h"
 #include "files/OrgFile.h"
@@ -12,7 +12,7 @@
 #include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgEnclosure.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
 #include "support/ScriptedPrompt.h"

@@ -7,7 +7,7 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 #include "support/ScriptedMidiListen.h"
 #include "support/ScriptedShortcutDlg.h"
 #include "support/TestGui.h"

@@ -7,7 +7,7 @@
 #include "files/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
-#include "settings/ControlDialogSeam.h"
+#include "model/ControlDialogSeam.h"
 #include "support/ScriptedPrompt.h"
 #include "support/StopRecordSupport.h"
 #include "support/TempDir.h"

@@ -8,7 +8,7 @@
 // the toolkit once its first second is over.
 #include "app/OrgFrame.h"
 
-#include "app/OrgEvents.h"
+#include "sound/OrgEvents.h"
 
 #include "combination/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"

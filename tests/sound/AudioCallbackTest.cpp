@@ -1,8 +1,8 @@
 #include "sound/OrgSound.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
-#include "app/OrgFrameLink.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
+#include "model/OrgFrameLink.h"
 #include "FakeAudioOutput.h"
 #include "support/RecordingReceiver.h"
 #include "support/ScriptedPrompt.h"

@@ -3,8 +3,8 @@
 // recording, the level report and closing.
 #include "sound/OrgSound.h"
 
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
 #include "foundation/OrgConfig.h"
 #include "platform/AudioOutputApi.h"
 #include "support/JackDummyServer.h"

@@ -1,6 +1,6 @@
 #include "support/EventPump.h"
 
-#include "app/OrgEventReceivers.h"
+#include "sound/OrgEventReceivers.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>

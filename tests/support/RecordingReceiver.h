@@ -2,8 +2,8 @@
 // A stand-in for the main frame and the console panel: an event handler that
 // binds every program event type in a static event table, the way the real
 // receivers do, and records each call on the thread that ran it.
-#include "app/OrgEventReceivers.h"
-#include "app/OrgEvents.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
 
 #include <wx/app.h>
 

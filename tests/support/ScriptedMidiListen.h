@@ -1,7 +1,7 @@
 #pragma once
 // The MIDI-listen dialog as a test double: records what it was shown with and,
 // when `confirm` is set, answers OK with `answer`.
-#include "settings/MIDIListenSeam.h"
+#include "model/MIDIListenSeam.h"
 
 class ScriptedMidiListen : public MIDIListenSeam {
 public:

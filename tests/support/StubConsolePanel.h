@@ -1,7 +1,7 @@
 #pragma once
 // A console panel for model tests: answers the layout questions with the
 // values a test sets and does nothing else. Installed for its lifetime.
-#include "console/ConsolePanelLink.h"
+#include "model/ConsolePanelLink.h"
 
 class StubConsolePanel : public ConsolePanelLink {
 public:

@@ -1,6 +1,9 @@
 // The main of every test program: initialises wxWidgets once (with the GUI when a
 // display is there, as under xvfb-run) and puts the program's global state back
 // before each test.
+#ifndef PELMORA_TEST_WITHOUT_GUI
+#include "app/OrgAppHooks.h"
+#endif
 #include "foundation/OrgGlobals.h"
 #include "platform/AlsaPcm.h"
 #include "platform/AudioOutputApi.h"
@@ -120,11 +123,13 @@ class ResetListener : public ::testing::EmptyTestEventListener {
     }
 };
 
+#ifndef PELMORA_TEST_WITHOUT_GUI
 // A GUI application object that does nothing by itself; tests drive it.
 class TestApp : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
+#endif
 
 // Starting GTK costs most of a test process's run time, and CTest runs every test
 // in a process of its own. So the GUI is started only where a test may need it:
@@ -187,12 +192,17 @@ int main(int argc, char** argv)
     delete wxLog::SetActiveTarget(new wxLogStderr);
 
     bool started = false;
+#ifndef PELMORA_TEST_WITHOUT_GUI
     if (wantsGui) {
         wxApp::SetInstance(new TestApp);
         started = wxEntryStart(argc, argv);
         if (started)
             wxTheApp->CallOnInit();
     }
+#else
+    // The engine's own test programs link wxBase alone: no GUI to start.
+    (void)wantsGui;
+#endif
     guiStarted = started;
     if (!started) {
         // A console application object, and no display to be seen: wxWidgets'
@@ -200,7 +210,7 @@ int main(int argc, char** argv)
         // the missing display is expected here and not shown.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        wxApp::SetInstance(new wxAppConsole);
+        wxAppConsole::SetInstance(new wxAppConsole);
         wxLogNull quietInit;
         if (!wxInitialize()) {
             std::fprintf(stderr, "wxWidgets could not be initialised\n");
@@ -210,6 +220,10 @@ int main(int argc, char** argv)
     // Log messages go to stderr instead of modal boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr);
 
+#ifndef PELMORA_TEST_WITHOUT_GUI
+    // The program's own dialogs, as the program installs them at start-up.
+    InstallGuiImplementations();
+#endif
     SetDefaultAudioApiFactory([](RtAudio::Api) -> std::unique_ptr<AudioOutputApi> {
         return std::make_unique<NoAudioDevices>();
     });
@@ -220,9 +234,11 @@ int main(int argc, char** argv)
 
     delete testPrompt;
     testPrompt = nullptr;
+#ifndef PELMORA_TEST_WITHOUT_GUI
     if (started)
         wxEntryCleanup();
     else
+#endif
         wxUninitialize();
     return result;
 }

@@ -1,0 +1,153 @@
+#include "app/AudioChecker.h"
+
+#include "app/OrgFrame.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgUtil.h"
+#include "sound/OrgSound.h"
+
+#include <RtAudio.h>
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+namespace {
+
+wxString ConfiguredDevice(int port)
+{
+    return g_orgConfig != nullptr ? g_orgConfig->GetDefaultSound(port) : wxString();
+}
+
+// The check and the missing list use one comparison, so that a device the
+// list shows as missing is never one the engine would open.
+bool Listed(const OrgSound& sound, const wxString& name)
+{
+    if (sound.devices.count(name) != 0)
+        return true;
+    for (const auto& entry : sound.devices)
+        if (EqualIgnoringNonAscii(entry.first, name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool OrgSound::AllDevicesPresent(bool relist)
+{
+    if (relist) {
+        try {
+            EnumAudioDevices();
+        } catch (const RtAudioError&) {
+            // What could be listed stays listed; the rest counts as missing.
+        }
+    }
+    for (int port = 0; port < PortCount; ++port) {
+        const wxString name = ConfiguredDevice(port);
+        if (!name.empty() && !Listed(*this, name))
+            return false;
+    }
+    return true;
+}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(AudioChecker, wxDialog)
+    EVT_TIMER(AudioChecker::IdTimer, AudioChecker::OnTimer)
+    EVT_BUTTON(AudioChecker::IdContinue, AudioChecker::OnButton)
+    EVT_BUTTON(AudioChecker::IdSetup, AudioChecker::OnButton)
+    EVT_CLOSE(AudioChecker::OnClose)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+wxIMPLEMENT_CLASS(AudioChecker, wxDialog);
+
+AudioChecker::AudioChecker(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("Checking audio devices..."), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    gauge_ = new wxGauge(this, IdGauge, 1);
+    gauge_->Pulse();
+    top->Add(gauge_, 0, wxEXPAND | wxALL, 5);
+    top->Add(new wxStaticText(this, wxID_ANY, _("Audio device(s) not found in the system:")), 0,
+             wxALIGN_LEFT | wxALL, 5);
+    for (auto*& line : lines_) {
+        line = new wxStaticText(this, wxID_ANY, wxString());
+        top->Add(line, 0, wxEXPAND | wxALL, 5);
+    }
+    top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 5);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, IdSetup, _("Setup...")), 0, wxALL, 5);
+    buttons->Add(new wxButton(this, IdContinue, _("Continue")), 0, wxALL, 5);
+    top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+
+    UpdateMissingList();
+    timer_.SetOwner(this, IdTimer);
+    SetSizer(top);
+    CentreOnParent(wxBOTH);
+}
+
+AudioChecker::~AudioChecker()
+{
+    timer_.Stop();
+}
+
+wxString AudioChecker::Line(int i) const
+{
+    return i >= 0 && i < 4 ? lines_[i]->GetLabel() : wxString();
+}
+
+void AudioChecker::UpdateMissingList()
+{
+    int next = 0;
+    for (int port = 0; port < OrgSound::PortCount; ++port) {
+        const wxString name = ConfiguredDevice(port);
+        if (!name.empty() && (theSound == nullptr || !Listed(*theSound, name)))
+            lines_[next++]->SetLabel(name);
+    }
+    for (; next < 4; ++next)
+        lines_[next]->SetLabel(wxString());
+}
+
+void AudioChecker::Tick()
+{
+    gauge_->Pulse();
+    gauge_->Pulse();
+    if (countdown_ - 1 >= 0) {
+        --countdown_;
+        return;
+    }
+    countdown_ = RecheckTicks;
+    // A device that appeared leaves the list as shown: the user decides.
+    if (theSound != nullptr && !theSound->AllDevicesPresent(true))
+        UpdateMissingList();
+}
+
+void AudioChecker::OnTimer(wxTimerEvent&)
+{
+    Tick();
+}
+
+void AudioChecker::OnButton(wxCommandEvent& event)
+{
+    setup_ = event.GetId() == IdSetup;
+    EndModal(0);
+}
+
+void AudioChecker::OnClose(wxCloseEvent&)
+{
+    timer_.Stop();
+    EndModal(0);
+}
+
+int RunAudioCheck()
+{
+    if (theSound == nullptr || theSound->AllDevicesPresent(true))
+        return wxID_OK;
+    AudioChecker dialog(GetMainFrame());
+    dialog.StartTimer();
+    dialog.ShowModal();
+    dialog.StopTimer();
+    return dialog.SetupChosen() ? wxID_SETUP : wxID_OK;
+}

@@ -1,0 +1,63 @@
+#include "app/WxPrompt.h"
+
+#include "app/CheckQuestionDlg.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+// After msgdlg.h, which declares its base.
+#include <wx/generic/msgdlgg.h>
+
+namespace {
+
+class WxPrompt final : public OrgPrompt {
+public:
+    int ShowMessage(const wxString& message, const wxString& caption, long style,
+                    wxWindow* parent) override
+    {
+        // The generic box runs wx's own modal loop, so a session's end can close
+        // it (EndModal); the native GTK box would keep the program until answered.
+        wxGenericMessageDialog box(parent, message, caption, style);
+        switch (box.ShowModal()) {
+        case wxID_YES:
+            return wxYES;
+        case wxID_NO:
+            return wxNO;
+        case wxID_CANCEL:
+            return wxCANCEL;
+        default:
+            return wxOK;
+        }
+    }
+
+    OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
+                                     const wxString& checkLabel, wxWindow* parent) override
+    {
+        CheckQuestionDlg dialog(parent, question, caption, checkLabel);
+        OrgCheckedAnswer answer;
+        answer.button = dialog.ShowModal() == wxID_OK ? wxOK : wxCANCEL;
+        answer.ticked = dialog.IsTicked();
+        return answer;
+    }
+
+    wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
+                            const wxString& folder, wxWindow* parent) override
+    {
+        return wxFileSelector(title, folder, wxString(), wxString(), wildcard,
+                              wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
+    }
+
+    wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
+                            const wxString& folder, wxWindow* parent) override
+    {
+        return wxFileSelector(title, folder, wxString(), wxString(), wildcard,
+                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT, parent);
+    }
+};
+
+} // namespace
+
+OrgPrompt& WxRealPrompt()
+{
+    static WxPrompt prompt;
+    return prompt;
+}
