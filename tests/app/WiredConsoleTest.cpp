@@ -192,22 +192,38 @@ TEST_F(WiredConsoleInputGui, BackspaceAndKeypadDigitsRunTheSetzersEntry)
     Wait(200);
     delivered.clear();
 
-    sim.Char(WXK_NUMPAD1);
+    // Real keys through the X server; where the display takes no simulated
+    // input, key events into the console panel's own handler instead.
+    bool simulated = true;
+    auto type = [&](int key) {
+        if (simulated) {
+            sim.Char(key);
+            return;
+        }
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = key;
+        event.SetEventObject(console);
+        console->ProcessWindowEvent(event);
+    };
+    type(WXK_NUMPAD1);
     if (!PumpEventsUntil([&] { return setzer->IsEntryInProgress(); }, 3000)) {
-        GTEST_SKIP() << "the display takes no simulated input";
+        simulated = false;
+        delivered.clear();
+        type(WXK_NUMPAD1);
+        ASSERT_TRUE(PumpEventsUntil([&] { return setzer->IsEntryInProgress(); }, 3000));
     }
     EXPECT_EQ(delivered, std::vector<int>{OrgSetzer::CmdDigit0 + 1});
 
     // Backspace takes the digit back: the entry ends at once, long before
     // its blink would end it.
-    sim.Char(WXK_BACK);
+    type(WXK_BACK);
     EXPECT_TRUE(PumpEventsUntil([&] { return !setzer->IsEntryInProgress(); }, 3000));
     EXPECT_EQ(Count(OrgSetzer::CmdDeleteDigit), 1);
 
     // Three digits choose a combination.
     delivered.clear();
     for (int key : {WXK_NUMPAD0, WXK_NUMPAD0, WXK_NUMPAD2})
-        sim.Char(key);
+        type(key);
     EXPECT_TRUE(PumpEventsUntil([&] { return setzer->GetNumber() == 2; }, 5000))
         << setzer->GetNumber();
     EXPECT_EQ(delivered, (std::vector<int>{OrgSetzer::CmdDigit0, OrgSetzer::CmdDigit0,
