@@ -17,3 +17,15 @@ bool ChooseMenuItem(wxFrame* frame, int id)
         item->Check(!item->IsChecked());
     return frame->ProcessCommand(id);
 }
+
+bool RunFrameCommand(wxFrame* frame, int id)
+{
+    if (frame == nullptr)
+        return false;
+    wxMenuBar* bar = frame->GetMenuBar();
+    if (bar != nullptr && bar->FindItem(id) != nullptr)
+        return ChooseMenuItem(frame, id);
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    return frame->ProcessWindowEvent(event);
+}

@@ -5,3 +5,9 @@
 class wxFrame;
 
 bool ChooseMenuItem(wxFrame* frame, int id);
+
+// Runs command `id` of the frame as other windows send it (the console's
+// keys): an id with a menu item goes through that item as above; an id
+// without one (the keypad's Setzer digits) reaches the frame's handler
+// directly. True when the command was handled.
+bool RunFrameCommand(wxFrame* frame, int id);

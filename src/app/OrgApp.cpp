@@ -5,6 +5,7 @@
 #include "app/OrgFrame.h"
 #include "app/OrgInstanceLink.h"
 #include "app/OrgVersion.h"
+#include "app/OrgWiring.h"
 #include "app/wxSplashScreenModal.h"
 #include "console/OrgFontPainter.h"
 #include "foundation/OrgConfig.h"
@@ -148,7 +149,8 @@ OrgApp* GetOrgApp()
 
 OrgApp::OrgApp()
 {
-    InstallGuiImplementations();
+    // Every link and hook in place before anything below calls one.
+    WireProgram();
     // Section and key names fold through towupper, which needs the locale of the
     // environment beyond ASCII; numbers keep the C locale.
     std::setlocale(LC_CTYPE, "");
@@ -261,11 +263,15 @@ bool OrgApp::OnInit()
         frame_->Bind(wxEVT_DESTROY, &OrgApp::OnFrameDestroyed, this);
         if (instance_)
             instance_->SetOpenHandler([this](const wxString& path) { OpenFile(path); });
+#ifndef NDEBUG
+        // Names any hook whose owner is built but that nothing installed.
+        ReportUnwiredHooks();
+#endif
 
         CloseStartupSplash(splash);
     }
 
-    if (AppHooks().runAudioCheck() == wxID_SETUP)
+    if (AppHooks().runAudioCheck() == wxID_SETUP && AppHooks().showAudioOutputs)
         AppHooks().showAudioOutputs(frame_);
     const bool soundsOpen = AppHooks().openAllSounds();
     AppHooks().lcdShowBanner();
@@ -281,7 +287,8 @@ bool OrgApp::OnInit()
     // Nor does it open an organ: the frame may be closed already.
     if (!file.empty() && !appExiting.load(std::memory_order_relaxed))
         OpenFile(file);
-    AppHooks().loadDispositionList();
+    if (AppHooks().loadDispositionList)
+        AppHooks().loadDispositionList();
     return true;
 }
 

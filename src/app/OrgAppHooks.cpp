@@ -24,14 +24,12 @@ OrgAppHooks Defaults()
 {
     OrgAppHooks hooks;
     hooks.runAudioCheck = RunAudioCheck;
-    hooks.showAudioOutputs = [](wxWindow*) {};
     hooks.openAllSounds = [] { return theSound != nullptr && theSound->OpenAllSounds(); };
     hooks.closeAllSounds = [] {
         if (theSound != nullptr)
             theSound->CloseAllSounds();
     };
     hooks.lcdShowBanner = [] { LcdShowBanner(); };
-    hooks.loadDispositionList = [] {};
     hooks.midiPanic = [] {
         for (uint8_t channel = 0; channel < 16; ++channel)
             SendShortNow(static_cast<uint8_t>(0xB0 | channel), 123, 0);
@@ -39,17 +37,10 @@ OrgAppHooks Defaults()
     hooks.drainMidiInput = [] { DrainMidiInput(); };
     hooks.startMidi = [] { StartMidi(); };
     hooks.stopMidi = [] { StopMidi(); };
-    hooks.openOrgan = [](const wxString&) {};
-    hooks.saveOrganSettings = [] {
-        if (theOrgan != nullptr)
-            theOrgan->SaveSettings(theOrgan->DispositionPath, false);
-    };
-    hooks.closeOrgan = [] {};
     hooks.writePipesFile = [] {
         if (theOrgan != nullptr)
             theOrgan->WritePipesFile();
     };
-    hooks.showSkin = [](int) -> wxWindow* { return nullptr; };
     hooks.createEnclosureMeter = [](wxWindow*, int id, const wxString&, const wxString& tip) {
         return CreateEnclosureMeter(id - OrgCmd::EnclosureMeterFirst, tip);
     };

@@ -1,12 +1,12 @@
 #pragma once
 // The services the start-up and the main frame call that other parts of the
 // program provide: opening the audio outputs, the audio check and its settings
-// page, the LCD banner, the MIDI input drain, loading and saving organs, skin
-// panels and the status-bar meters. Each member has a neutral default (or a
-// plain one that already does the real thing); the owning part, or a test,
-// installs its own. ResetGlobalState() puts the defaults back.
-//
-// This is the one place to wire those parts in as they arrive.
+// page, the LCD banner, the MIDI input drain, the disposition list, the .PIPES
+// cache, skin panels and the status-bar meters. Most members default to a
+// plain function that already does the real thing; those marked "Default:
+// none" are empty until the program's wiring (WireProgram, app/OrgWiring.h)
+// or a test installs them, and their callers skip them while empty.
+// ResetGlobalState() puts the defaults back.
 #include <wx/string.h>
 
 #include <functional>
@@ -18,7 +18,7 @@ struct OrgAppHooks {
     // page. Default: the real check (wxID_OK at once when nothing is missing).
     std::function<int()> runAudioCheck;
     // Shows the audio settings dialog with only its outputs page, modal over
-    // `parent`. Default: nothing.
+    // `parent`. Default: none.
     std::function<void(wxWindow* parent)> showAudioOutputs;
     // Opens every configured audio output; false when none could be opened.
     // Default: the engine's, false without an engine.
@@ -28,7 +28,7 @@ struct OrgAppHooks {
     std::function<void()> closeAllSounds;
     // The LCD start-up banner. Default: nothing.
     std::function<void()> lcdShowBanner;
-    // Builds the engine's map from MIDI events to dispositions. Default: nothing.
+    // Builds the engine's map from MIDI events to dispositions. Default: none.
     std::function<void()> loadDispositionList;
     // All Notes Off on all 16 channels at once. Default: sent through the MIDI
     // output, nothing without one.
@@ -45,13 +45,6 @@ struct OrgAppHooks {
     // The manager's orderly stop after the engine's exit steps: timer,
     // devices, queues, output thread. Default: the program's manager.
     std::function<void()> stopMidi;
-    // Opens the disposition at the absolute `path`. Default: nothing.
-    std::function<void(const wxString& path)> openOrgan;
-    // Writes the loaded organ's user settings now. Default: the model's writer
-    // (it finds the user settings file from the disposition path).
-    std::function<void()> saveOrganSettings;
-    // Closes the loaded organ. Default: nothing.
-    std::function<void()> closeOrgan;
     // Writes the loaded organ's .PIPES cache. Default: the model's writer.
     std::function<void()> writePipesFile;
     // Shows skin panel `index` of the loaded organ (negative: hides the shown

@@ -93,6 +93,7 @@ wxBEGIN_EVENT_TABLE(OrgFrame, wxFrame)
     EVT_MENU(OrgCmd::GeneralMain, OrgFrame::OnSetzerCommand)
     EVT_MENU(OrgCmd::GeneralClear, OrgFrame::OnSetzerCommand)
     EVT_MENU(OrgCmd::SetzerFixGeneral, OrgFrame::OnSetzerCommand)
+    EVT_MENU(OrgCmd::SetzerDeleteDigit, OrgFrame::OnSetzerCommand)
     EVT_MENU_RANGE(OrgCmd::SetzerDigitFirst, OrgCmd::SetzerDigitLast, OrgFrame::OnSetzerCommand)
     EVT_MENU_RANGE(OrgCmd::SetzerBlockFirst, OrgCmd::SetzerBlockLast, OrgFrame::OnSetzerCommand)
     EVT_MENU(OrgCmd::SetzerSettings, OrgFrame::OnSetzerSettings)
@@ -293,7 +294,7 @@ void OrgFrame::SetSetzerNumber(int number, bool displayOnly)
 
 void OrgFrame::ShowPanel(int index)
 {
-    wxWindow* shown = theOrgan != nullptr ? AppHooks().showSkin(index) : nullptr;
+    wxWindow* shown = theOrgan != nullptr && AppHooks().showSkin ? AppHooks().showSkin(index) : nullptr;
     if (panel_ != nullptr)
         panel_->SetDividedScreen(0);
     if (shown != nullptr && GetDispoEdSeam() == nullptr) {

@@ -3,7 +3,6 @@
 // crescendo.
 #include "combination/OrgCombinationModel.h"
 
-#include "combination/OrgCollectiveSeam.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
@@ -46,12 +45,6 @@ OrgCombinationModel::~OrgCombinationModel()
 {
     if (theOrganCombination.get() == this)
         theOrganCombination = nullptr;
-}
-
-void OrgCombinationModel::UpdateCollectives()
-{
-    if (OrgCollectiveSeam* updater = GetOrgCollectiveSeam())
-        updater->UpdateCollectives(*this);
 }
 
 OrgFrameGeneral* OrgCombinationModel::GetGeneralMain()
@@ -102,7 +95,7 @@ void OrgCombinationModel::RecallGeneralClear()
     ForEachRegistrationDrawstop([](OrgDrawstop& drawstop) { drawstop.SetState(false); });
 }
 
-void OrgCombinationModel::RecomputeCollectives()
+void OrgCombinationModel::UpdateCollectives()
 {
     const int first = std::max<int>(FirstManual, 0);
     const int last = std::min<int>(LastManual, 6);

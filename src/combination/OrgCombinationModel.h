@@ -19,7 +19,8 @@ public:
     OrgCombinationModel();
     ~OrgCombinationModel() override;
 
-    // Recomputes the collective masks from the engaged collectives.
+    // Recomputes the collective masks from the engaged collectives, then the
+    // sounding state of every drawstop.
     void UpdateCollectives();
 
     // The general that holds the main registration: the main-registration
@@ -35,9 +36,6 @@ public:
     // "GC": the general-clear general, or every stop, coupler-list entry and
     // tremulant off.
     void RecallGeneralClear();
-    // The work of UpdateCollectives: the collective masks from the engaged
-    // collectives, then the sounding state of every drawstop.
-    void RecomputeCollectives();
     // Moves the crescendo position by `delta` within 0..32.
     void StepCrescendo(int delta);
     // "Cresc SET": the registration joins the current crescendo step; false

@@ -51,11 +51,16 @@ const wxString& OrgPiston::KindKeyword(int kind)
     return kind >= 0 && kind < KindCount ? keywords[kind] : none;
 }
 
-OrgPiston::OrgPiston()
+void InstallPistonRelighting()
 {
     auto& walk = ControlHooks().forEachReversiblePiston;
     if (!walk)
         walk = ForEachPiston;
+}
+
+OrgPiston::OrgPiston()
+{
+    InstallPistonRelighting();
 }
 
 OrgPiston::~OrgPiston() = default;

@@ -51,3 +51,9 @@ public:
     wxString kindText;        // ObjectType: one of the kind keywords
     int32_t objectNumber = 0; // the target's index in its list (ObjectNumber - 1)
 };
+
+// Lets a drawstop that changes relight the organ's reversible pistons aimed
+// at it (the model's forEachReversiblePiston hook), unless another walk is
+// installed. The program's wiring calls it; every piston calls it too, so a
+// model built without that wiring relights its pistons as well.
+void InstallPistonRelighting();

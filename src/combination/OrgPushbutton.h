@@ -39,6 +39,8 @@ public:
     // Displayed, placed away from the top and left edges and, with NoIMB,
     // in an extra row.
     bool IsVisible() const override;
+    // The lamp as it is now.
+    int32_t GetShownValue() const override { return lit ? 1 : 0; }
     // Operate(0).
     bool Click() override;
     void ShowContextMenu(wxWindow* window) override;

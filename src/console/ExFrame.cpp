@@ -397,7 +397,7 @@ void ExPanel::UpdateChangedObjects()
     for (tExControl& object : objects) {
         if (!object.control)
             continue;
-        const uint8_t value = static_cast<uint8_t>(object.control->value);
+        const uint8_t value = static_cast<uint8_t>(object.control->GetShownValue());
         if (value == object.state)
             continue;
         object.state = value;

@@ -59,6 +59,9 @@ public:
     virtual int32_t OnStructureChange(uint32_t code, const StructureRef* first,
                                       const StructureRef* second, wxString* names);
     virtual int GetMaxValue() const;
+    // The value the control's pictures on a bitmap panel show: `value` here.
+    // A lamp answers what it shows now, not what its last paint sent.
+    virtual int32_t GetShownValue() const { return value; }
     // The file of the control's own picture.
     virtual wxString GetImageFile() const;
 

@@ -59,6 +59,8 @@ public:
     virtual bool SetState(bool on);
     // The effective state: on, or a member of the current crescendo step.
     virtual bool IsOn() const;
+    // The lamp as IsOn() has it now.
+    int32_t GetShownValue() const override { return IsOn() ? 1 : 0; }
     // Maps a requested sounding state to the one that sounds.
     virtual bool ResolveSounding(bool requested) const;
     // Starts or stops the sound; here only the sounding bit.

@@ -59,6 +59,7 @@ struct PipeSample {
 
     // Starts (velocity 1..127) or releases (0) pipe `pipe` of `stop` on the
     // engine. The caller holds the MIDI lock. Allocates nothing, never throws.
+    // It lives with the voice code it drives (PipeVoice.cpp).
     void PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manual);
 
     // 0..63: the level (0..31 from -peak to +peak) of a decoder state, plus 32

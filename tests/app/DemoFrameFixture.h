@@ -30,6 +30,9 @@ protected:
         const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         demoPath = wxString::FromUTF8(demo.dispPath);
+        BeforeFrame();
+        if (HasFatalFailure())
+            return;
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
         frame->Show();
         RecordMenuCommands(frame, delivered);
@@ -41,6 +44,10 @@ protected:
             PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
         }
     }
+
+    // Runs with the settings open and the demo written, before the frame is
+    // built: where a suite starts what the frame finds at its start.
+    virtual void BeforeFrame() {}
 
     TestSettings settings;
     TempDir dir;

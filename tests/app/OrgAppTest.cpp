@@ -271,6 +271,8 @@ TEST(OrgAppProgramGui, AStartUpBoxOutlivesTheSplashAndPluginsAreClosedAtTheEnd)
     const std::string out = app.Output();
     EXPECT_EQ(CountOf(out, "box 'VST effect load' parent none splash gone"), 1) << out;
     EXPECT_EQ(CountOf(out, "ALSA lib"), 0) << out;
+    // The debug build names every hook the start-up left empty.
+    EXPECT_EQ(CountOf(out, "hook not installed"), 0) << out;
     EXPECT_NE(
         program.Trace().find("Audio back ends tried: JACK, PulseAudio, ALSA, own ALSA output"),
         std::string::npos)

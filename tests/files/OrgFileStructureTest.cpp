@@ -209,11 +209,22 @@ TEST_F(OrgFileLayoutTest, ReceiverIgnoresLayoutsOutsideTheRange)
 TEST_F(OrgFileLayoutTest, ReceiverRefreshesCollectives)
 {
     MakeLayouts(2);
-    RecordingCollectives collectives(log);
+    // One engaged add collective that draws stop 3 of manual 0.
+    auto collective = std::make_unique<OrgCollective>();
+    collective->stopMasks[0] = 1u << 3;
+    collective->SetState(true);
+    organ.CollAdd.push_back(std::move(collective));
+    const struct {
+        uint32_t code;
+        bool refreshes;
+    } cases[] = {{SC_CollectiveAdded, true}, {SC_CollectiveDeleteQuery, false},
+                 {SC_CollectiveDeleted, true}, {26u, false}, {3u, false}};
     StructureRef a = Ref(1, 1);
-    for (uint32_t code : {23u, 24u, 25u, 26u, 3u})
-        EXPECT_EQ(organ.OnStructureChange(code, &a, nullptr, nullptr), 1);
-    EXPECT_EQ(log, (CallLog{"UpdateCollectives", "UpdateCollectives"}));
+    for (const auto& c : cases) {
+        organ.CollStopAdd[0] = 0xFF; // stale
+        EXPECT_EQ(organ.OnStructureChange(c.code, &a, nullptr, nullptr), 1);
+        EXPECT_EQ(organ.CollStopAdd[0], c.refreshes ? (1u << 3) : 0xFFu) << c.code;
+    }
     EXPECT_EQ(organ.NLay, 2);
 }
 

@@ -5,7 +5,6 @@
 // installs itself on construction and leaves on destruction; all of them
 // write into one shared log so that tests can check the order of calls.
 #include "model/OrgFrameLink.h"
-#include "combination/OrgCollectiveSeam.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "model/ConsolePanelLink.h"
@@ -38,16 +37,6 @@ public:
                ")");
         ++meterBuilds;
     }
-};
-
-class RecordingCollectives : public OrgCollectiveSeam {
-public:
-    explicit RecordingCollectives(CallLog& log) : log_(log) {}
-    void UpdateCollectives(OrgCombinationModel&) override { log_.push_back("UpdateCollectives"); }
-
-private:
-    CallLog& log_;
-    OrgScopedSet<OrgCollectiveSeam*> install_{SetOrgCollectiveSeam, this};
 };
 
 class RecordingTremDialog : public TremSettingsSeam {

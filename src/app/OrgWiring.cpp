@@ -1,0 +1,189 @@
+#include "app/OrgWiring.h"
+
+#include "app/FrameMenuCommand.h"
+#include "app/OrgAppHooks.h"
+#include "app/OrgFrame.h"
+#include "app/PlayCommandsSeam.h"
+#include "combination/OrgCombinationHooks.h"
+#include "combination/OrgPiston.h"
+#include "console/ConsoleNeighbourSeam.h"
+#include "console/ExFrame.h"
+#include "console/FrameDialogs.h"
+#include "console/OrgToolbar.h"
+#include "console/PelmorPanel.h"
+#include "files/DispoEdSeam.h"
+#include "files/OrgFile.h"
+#include "model/ConsolePanelLink.h"
+#include "model/ControlDialogSeam.h"
+#include "model/MIDIListenSeam.h"
+#include "model/OrgControlHooks.h"
+#include "model/OrgFrameLink.h"
+#include "model/OrgRedrawSink.h"
+#include "model/TremSettingsSeam.h"
+#include "sound/OrgSound.h"
+
+#include <cstdio>
+
+namespace {
+
+// One hook the program needs: whether its owner is there to install it, and
+// whether something did.
+struct HookCheck {
+    const char* name;
+    bool (*ownerPresent)();
+    bool (*installed)();
+};
+
+bool Always()
+{
+    return true;
+}
+
+// The owner is not part of the program yet; its arrival turns this into the
+// owner's own test.
+bool NotBuiltYet()
+{
+    return false;
+}
+
+bool FrameExists()
+{
+    return GetMainFrame() != nullptr;
+}
+
+bool PanelExists()
+{
+    return GetMainPanel() != nullptr;
+}
+
+bool ToolbarExists()
+{
+    return GetToolbar() != nullptr;
+}
+
+bool EngineExists()
+{
+    return theSound != nullptr;
+}
+
+bool EditorOpen()
+{
+    return GetDispoEdSeam() != nullptr;
+}
+
+// clang-format off
+const HookCheck hookChecks[] = {
+    // Installed by WireProgram.
+    {"console: the main frame's commands (processCommand)", Always,
+     [] { return bool(ConsoleNeighbours().processCommand); }},
+    {"console: the skin panels' refresh (updateSkinPanels)", Always,
+     [] { return bool(ConsoleNeighbours().updateSkinPanels); }},
+    {"app: the audio outputs page (showAudioOutputs)", Always,
+     [] { return bool(AppHooks().showAudioOutputs); }},
+    {"app: the disposition list (loadDispositionList)", Always,
+     [] { return bool(AppHooks().loadDispositionList); }},
+    {"app: skin panels (showSkin)", Always, [] { return bool(AppHooks().showSkin); }},
+    {"model: the reversible pistons' relighting (forEachReversiblePiston)", Always,
+     [] { return bool(ControlHooks().forEachReversiblePiston); }},
+    // Real defaults in OrgAppHooks.cpp; a test may empty them.
+    {"app: the audio check (runAudioCheck)", Always, [] { return bool(AppHooks().runAudioCheck); }},
+    {"app: opening the audio outputs (openAllSounds)", Always,
+     [] { return bool(AppHooks().openAllSounds); }},
+    {"app: closing the audio outputs (closeAllSounds)", Always,
+     [] { return bool(AppHooks().closeAllSounds); }},
+    {"app: the LCD banner (lcdShowBanner)", Always, [] { return bool(AppHooks().lcdShowBanner); }},
+    {"app: MIDI panic (midiPanic)", Always, [] { return bool(AppHooks().midiPanic); }},
+    {"app: the MIDI input drain (drainMidiInput)", Always,
+     [] { return bool(AppHooks().drainMidiInput); }},
+    {"app: the MIDI manager's start (startMidi)", Always, [] { return bool(AppHooks().startMidi); }},
+    {"app: the MIDI manager's stop (stopMidi)", Always, [] { return bool(AppHooks().stopMidi); }},
+    {"app: the .PIPES cache (writePipesFile)", Always, [] { return bool(AppHooks().writePipesFile); }},
+    {"app: the enclosure meters (createEnclosureMeter)", Always,
+     [] { return bool(AppHooks().createEnclosureMeter); }},
+    // Installed by their owner while it exists.
+    {"app: the frame link (OrgFrameLink)", FrameExists, [] { return GetOrgFrameLink() != nullptr; }},
+    {"console: the panel link (ConsolePanelLink)", PanelExists,
+     [] { return GetConsolePanelLink() != nullptr; }},
+    {"console: the redraw sink (OrgRedrawSink)", PanelExists, [] { return GetRedrawSink() != nullptr; }},
+    {"model: the compact view (isCompactView)", PanelExists,
+     [] { return bool(ControlHooks().isCompactView); }},
+    {"model: the console background (restoreBackground)", PanelExists,
+     [] { return bool(ControlHooks().restoreBackground); }},
+    {"combination: the console background (restoreBackground)", PanelExists,
+     [] { return bool(CombinationHooks().restoreBackground); }},
+    {"combination: \"Show divisionals\" (showDivisionals)", PanelExists,
+     [] { return bool(CombinationHooks().showDivisionals); }},
+    {"console: the toolbar strip (toolbarShown)", ToolbarExists,
+     [] { return bool(ConsoleNeighbours().toolbarShown); }},
+    {"model: the command channel (commandChannel)", EngineExists,
+     [] { return bool(ControlHooks().commandChannel); }},
+    {"combination: Setzer SET (isSetzerSet)", EngineExists,
+     [] { return bool(CombinationHooks().isSetzerSet); }},
+    {"combination: analog inputs (setInputValue)", EngineExists,
+     [] { return bool(CombinationHooks().setInputValue); }},
+    {"model: the editor's drawstop check (checkDrawstopPosition)", EditorOpen,
+     [] { return bool(ControlHooks().checkDrawstopPosition); }},
+    {"combination: the editor's push button check (checkPushbuttonPosition)", EditorOpen,
+     [] { return bool(CombinationHooks().checkPushbuttonPosition); }},
+    // Owners still to come.
+    {"editor: the disposition editor (DispoEdSeam)", NotBuiltYet,
+     [] { return GetDispoEdSeam() != nullptr; }},
+    {"settings: the MIDI listen dialog (MIDIListenSeam)", NotBuiltYet,
+     [] { return GetMIDIListenSeam() != nullptr; }},
+    {"settings: the tremulant dialog (TremSettingsSeam)", NotBuiltYet,
+     [] { return GetTremSettingsSeam() != nullptr; }},
+    {"settings: the stop intonation dialog (ControlDialogSeam)", NotBuiltYet,
+     [] { return GetControlDialogSeam() != nullptr; }},
+    {"app: the tuning systems (tuningSystem)", NotBuiltYet,
+     [] { return bool(GetPlayCommandsSeam().tuningSystem); }},
+    {"sound: the engine's device opener (SoundDevicesSeam)", NotBuiltYet,
+     [] { return GetSoundDevicesSeam() != nullptr; }},
+};
+// clang-format on
+
+} // namespace
+
+void WireProgram()
+{
+    // The prompt, the shortcut editor, the menu windows and the status line.
+    InstallGuiImplementations();
+
+    // The console's keys send the frame's commands; ids without a menu item
+    // (the keypad's Setzer digits) still reach the frame's handler.
+    ConsoleNeighbours().processCommand = [](int id) { RunFrameCommand(GetMainFrame(), id); };
+    // A control changed by MIDI, the console or the Setzer shows on the
+    // organ's bitmap panels too.
+    ConsoleNeighbours().updateSkinPanels = [] {
+        if (theOrgan != nullptr)
+            theOrgan->Panels.UpdateChangedObjects();
+    };
+
+    OrgAppHooks& app = AppHooks();
+    app.showAudioOutputs = [](wxWindow* parent) { GetFrameDialogs().ShowAudioSettings(parent, true); };
+    app.loadDispositionList = [] {
+        if (theSound != nullptr)
+            theSound->LoadDispositionList();
+    };
+    app.showSkin = [](int index) -> wxWindow* {
+        return theOrgan != nullptr ? theOrgan->Panels.ShowSkin(index) : nullptr;
+    };
+
+    InstallPistonRelighting();
+}
+
+std::vector<wxString> FindUnwiredHooks()
+{
+    std::vector<wxString> names;
+    for (const HookCheck& check : hookChecks)
+        if (check.ownerPresent() && !check.installed())
+            names.emplace_back(check.name);
+    return names;
+}
+
+int ReportUnwiredHooks()
+{
+    const std::vector<wxString> names = FindUnwiredHooks();
+    for (const wxString& name : names)
+        std::fprintf(stderr, "Pelmora: hook not installed: %s\n", name.utf8_str().data());
+    return static_cast<int>(names.size());
+}
