@@ -225,8 +225,6 @@ bool OrgApp::OnInit()
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
     wxInitAllImageHandlers();
-    // Labels sized by their caption are laid out while an organ loads.
-    OrgFontPainter::InstallCaptionMeasure();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     keepAwake_ = std::make_unique<KeepAwake>("Playing an organ");
 

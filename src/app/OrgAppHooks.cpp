@@ -9,7 +9,7 @@
 #include "console/ToolbarStatusDisplay.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/MidiLcd.h"
 #include "platform/OrgReplaceable.h"
 #include "midi/OrgMidi.h"

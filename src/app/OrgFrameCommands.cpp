@@ -18,7 +18,7 @@
 #include "foundation/OrgClock.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgPrompt.h"
 #include "files/OrgTune.h"
 #include "foundation/MidiLcd.h"

@@ -2,7 +2,7 @@
 
 #include "app/wxStaticLink.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgUtil.h"
 #include "model/OrgManual.h"
 #include "platform/UrlOpener.h"

@@ -1,3 +1,4 @@
+#include "console/OrgFontPainter.h"
 #include "app/OrgWiring.h"
 
 #include "app/FrameMenuCommand.h"
@@ -74,6 +75,8 @@ bool EditorOpen()
 // clang-format off
 const HookCheck hookChecks[] = {
     // Installed by WireProgram.
+    {"model: caption measuring (measureCaption)", Always,
+     [] { return bool(ControlHooks().measureCaption); }},
     {"console: the main frame's commands (processCommand)", Always,
      [] { return bool(ConsoleNeighbours().processCommand); }},
     {"console: the skin panels' refresh (updateSkinPanels)", Always,
@@ -107,10 +110,6 @@ const HookCheck hookChecks[] = {
     {"console: the redraw sink (OrgRedrawSink)", PanelExists, [] { return GetRedrawSink() != nullptr; }},
     {"model: the compact view (isCompactView)", PanelExists,
      [] { return bool(ControlHooks().isCompactView); }},
-    {"model: the console background (restoreBackground)", PanelExists,
-     [] { return bool(ControlHooks().restoreBackground); }},
-    {"combination: the console background (restoreBackground)", PanelExists,
-     [] { return bool(CombinationHooks().restoreBackground); }},
     {"combination: \"Show divisionals\" (showDivisionals)", PanelExists,
      [] { return bool(CombinationHooks().showDivisionals); }},
     {"console: the toolbar strip (toolbarShown)", ToolbarExists,
@@ -147,6 +146,8 @@ void WireProgram()
 {
     // The prompt, the shortcut editor, the menu windows and the status line.
     InstallGuiImplementations();
+    // Labels sized by their caption are laid out while an organ loads.
+    OrgFontPainter::InstallCaptionMeasure();
 
     // The console's keys send the frame's commands; ids without a menu item
     // (the keypad's Setzer digits) still reach the frame's handler.

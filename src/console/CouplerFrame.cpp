@@ -3,7 +3,7 @@
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "model/OrgCoupler.h"
 
 #include <wx/display.h>

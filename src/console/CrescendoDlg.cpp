@@ -4,7 +4,7 @@
 #include "combination/OrgCombinationHooks.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "model/OrgDrawstop.h"
 
 #include <wx/dc.h>

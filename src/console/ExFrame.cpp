@@ -8,7 +8,7 @@
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "platform/OrgReplaceable.h"
 #include "model/OrgManual.h"
 

@@ -6,7 +6,7 @@
 
 #include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 

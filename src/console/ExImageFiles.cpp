@@ -3,7 +3,7 @@
 #include "console/PpicCipher.h"
 #include "files/OrgFile.h"
 #include "files/OrgSkinImages.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgImages.h"
 #include "foundation/OrgUtil.h"
 

@@ -4,7 +4,7 @@
 #include "console/OrgMeterImages.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "midi/OrgMidi.h"
 
 #include <wx/dcclient.h>

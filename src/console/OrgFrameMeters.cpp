@@ -7,7 +7,7 @@
 #include "console/OrgToolbar.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <wx/frame.h>
 #include <wx/intl.h>

@@ -6,7 +6,7 @@
 #include "console/OrgMeterImages.h"
 #include "console/OrgMousePosition.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "sound/OrgAnalogBits.h"
 
 #include <wx/dcclient.h>

@@ -1,6 +1,6 @@
 #include "console/OrgMeterImages.h"
 
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "foundation/OrgClock.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>

@@ -8,7 +8,7 @@
 #include "console/OrgToolbar.h"
 #include "console/SubFrame.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <wx/toplevel.h>
 

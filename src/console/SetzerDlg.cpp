@@ -4,7 +4,7 @@
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <wx/dc.h>
 #include <wx/intl.h>

@@ -4,7 +4,7 @@
 #include "console/PelmorPanel.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>

@@ -2,7 +2,7 @@
 
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>

@@ -7,7 +7,7 @@
 #include "files/OrgDefinitionParser.h"
 #include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"

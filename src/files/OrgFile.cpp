@@ -7,7 +7,7 @@
 #include "console/ExFrame.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgDispWriter.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgDivisionalCoupler.h"

@@ -1,6 +1,6 @@
 #include "files/OrgStatusLine.h"
 
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <wx/app.h>
 #include <wx/thread.h>

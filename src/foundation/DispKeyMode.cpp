@@ -1,6 +1,6 @@
 #include "foundation/DispKeyTable.h"
 
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <cassert>
 

@@ -1,7 +1,7 @@
 #include "foundation/MidiLcd.h"
 
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/MidiOutput.h"
 
 #include <cstdint>

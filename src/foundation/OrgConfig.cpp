@@ -1,6 +1,6 @@
 #include "foundation/OrgConfig.h"
 
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgUtil.h"
 #include "foundation/MidiFunctionName.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/OrgShutdown.h"
 
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 std::atomic<bool> appExiting{false};
 

@@ -3,7 +3,7 @@
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgUtil.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>

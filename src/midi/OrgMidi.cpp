@@ -4,7 +4,7 @@
 #include "sound/OrgEvents.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/MidiCriticalSection.h"
 #include "midi/MidiDispatch.h"

@@ -1,7 +1,7 @@
 #include "model/ConsolePanelLink.h"
 
 #include "model/OrgModel.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "platform/OrgReplaceable.h"
 
 namespace {

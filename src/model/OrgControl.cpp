@@ -6,7 +6,7 @@
 #include "model/ShortcutEditSeam.h"
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "platform/OrgReplaceable.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgControlHooks.h"

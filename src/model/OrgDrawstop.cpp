@@ -5,7 +5,7 @@
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/MidiOutput.h"

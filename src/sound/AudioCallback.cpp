@@ -6,7 +6,7 @@
 #include "model/OrgFrameLink.h"
 #include "sound/RenderBlock.h"
 #include "sound/WavRecording.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "platform/RealTimeThread.h"
 
 #include <wx/intl.h>

@@ -3,7 +3,7 @@
 #include "sound/OrgSound.h"
 
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgPrompt.h"
 #include "sound/VstHost.h"
 

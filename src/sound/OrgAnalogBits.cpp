@@ -5,7 +5,7 @@
 #include "model/OrgFrameLink.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgUtil.h"
 #include "foundation/MidiOutput.h"
 #include "model/OrgEnclosure.h"

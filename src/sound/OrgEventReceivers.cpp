@@ -1,7 +1,7 @@
 #include "sound/OrgEventReceivers.h"
 
 #include "sound/OrgEvents.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/MidiOutput.h"
 #include "platform/RealTimeThread.h"
 #include "sound/OrgSound.h"

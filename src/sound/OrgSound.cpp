@@ -3,7 +3,7 @@
 #include "combination/OrgCombinationHooks.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/MidiOutput.h"
 #include "platform/OrgReplaceable.h"
 #include "model/OrgControlHooks.h"

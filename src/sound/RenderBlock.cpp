@@ -1,7 +1,7 @@
 #include "sound/RenderBlock.h"
 
 #include "model/OrgModel.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
 #include "sound/OrgSound.h"

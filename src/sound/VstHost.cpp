@@ -1,6 +1,6 @@
 #include "sound/VstHost.h"
 
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgTrace.h"
 #include "platform/ProcessRunner.h"
 #include "sound/VstProbeStatus.h"

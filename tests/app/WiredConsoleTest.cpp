@@ -2,6 +2,7 @@
 // input: the console's Backspace and keypad digits run the Setzer's entry,
 // and a skin panel's stop knob follows a stop that the Setzer or a MIDI
 // keyboard on the test's own JACK server switches.
+#include "foundation/OrgCommandIds.h"
 #include "app/OrgWiring.h"
 
 #include "DemoFrameFixture.h"
@@ -212,13 +213,13 @@ TEST_F(WiredConsoleInputGui, BackspaceAndKeypadDigitsRunTheSetzersEntry)
         type(WXK_NUMPAD1);
         ASSERT_TRUE(PumpEventsUntil([&] { return setzer->IsEntryInProgress(); }, 3000));
     }
-    EXPECT_EQ(delivered, std::vector<int>{OrgSetzer::CmdDigit0 + 1});
+    EXPECT_EQ(delivered, std::vector<int>{OrgCmd::SetzerDigit(1)});
 
     // Backspace takes the digit back: the entry ends at once, long before
     // its blink would end it.
     type(WXK_BACK);
     EXPECT_TRUE(PumpEventsUntil([&] { return !setzer->IsEntryInProgress(); }, 3000));
-    EXPECT_EQ(Count(OrgSetzer::CmdDeleteDigit), 1);
+    EXPECT_EQ(Count(OrgCmd::SetzerDeleteDigit), 1);
 
     // Three digits choose a combination.
     delivered.clear();
@@ -226,8 +227,8 @@ TEST_F(WiredConsoleInputGui, BackspaceAndKeypadDigitsRunTheSetzersEntry)
         type(key);
     EXPECT_TRUE(PumpEventsUntil([&] { return setzer->GetNumber() == 2; }, 5000))
         << setzer->GetNumber();
-    EXPECT_EQ(delivered, (std::vector<int>{OrgSetzer::CmdDigit0, OrgSetzer::CmdDigit0,
-                                           OrgSetzer::CmdDigit0 + 2}));
+    EXPECT_EQ(delivered, (std::vector<int>{OrgCmd::SetzerDigit(0), OrgCmd::SetzerDigit(0),
+                                           OrgCmd::SetzerDigit(2)}));
 }
 
 TEST_F(WiredConsoleInputGui, SkinPanelKnobFollowsTheSetzer)
@@ -241,11 +242,11 @@ TEST_F(WiredConsoleInputGui, SkinPanelKnobFollowsTheSetzer)
         frame->ProcessWindowEvent(event);
     };
     // "GC" draws nothing, the main registration draws the pedal's first stop.
-    setzer(OrgSetzer::CmdGeneralClear);
+    setzer(OrgCmd::GeneralClear);
     EXPECT_TRUE(KnobFollows(false));
-    setzer(OrgSetzer::CmdGeneralMain);
+    setzer(OrgCmd::GeneralMain);
     EXPECT_TRUE(KnobFollows(true));
-    setzer(OrgSetzer::CmdGeneralClear);
+    setzer(OrgCmd::GeneralClear);
     EXPECT_TRUE(KnobFollows(false));
 }
 

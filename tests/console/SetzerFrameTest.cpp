@@ -2,7 +2,7 @@
 #include "console/SetzerFrame.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "support/EventPump.h"
 #include "support/GLibLogCapture.h"
 #include "support/TestGui.h"

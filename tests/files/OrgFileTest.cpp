@@ -4,7 +4,7 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgImages.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"

@@ -1,5 +1,5 @@
 #include "foundation/DispKeyTable.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "foundation/OrgClock.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "foundation/OrgPrompt.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"

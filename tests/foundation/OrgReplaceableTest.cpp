@@ -1,6 +1,6 @@
 #include "platform/OrgReplaceable.h"
 
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #ifndef PELMORA_TEST_WITHOUT_GUI
 #include "app/OrgAppHooks.h"
 #endif
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 #include "platform/AlsaPcm.h"
 #include "platform/AudioOutputApi.h"
 #include "support/ScriptedPrompt.h"

@@ -1,7 +1,7 @@
 #include "support/TestSettings.h"
 
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgGlobals.h"
+#include "platform/OrgGlobals.h"
 
 namespace {
 
