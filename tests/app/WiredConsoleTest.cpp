@@ -183,7 +183,7 @@ TEST_F(WiredConsoleInputGui, BackspaceAndKeypadDigitsRunTheSetzersEntry)
     frame->Raise();
     Wait(100);
     // A click gives the frame the keyboard: Panic, which changes no entry.
-    wxWindow* panic = GetToolbar()->FindWindow(6283);
+    wxWindow* panic = GetToolbar()->FindWindow(OrgCmd::Panic);
     ASSERT_NE(panic, nullptr);
     sim.MouseMove(panic->GetScreenPosition() + wxPoint(8, 8));
     Wait(100);
