@@ -38,6 +38,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 OrgUiLanguage ChooseUiLanguage(int setting, const wxString& systemCanonicalName)
@@ -242,6 +243,10 @@ bool OrgApp::OnInit()
         StartupPrompt startupPrompt(GetPrompt(), splash, frame_);
         ScopedPrompt promptWhileSplash(&startupPrompt);
 
+        // The engine and the frame read most settings once, recording their
+        // defaults: write them in one go when the window shows.
+        std::optional<OrgConfig::FlushBatch> startupSettings;
+        startupSettings.emplace(*config_);
         {
             // Looking for MIDI and audio devices on a machine without a sound
             // card is no error worth ALSA's own lines on the terminal.
@@ -258,6 +263,7 @@ bool OrgApp::OnInit()
         // it sees it, and a TERM without its handler ends it uncleanly.
         InstallSignalHandlers();
         frame_->Show();
+        startupSettings.reset();
         frame_->Bind(wxEVT_DESTROY, &OrgApp::OnFrameDestroyed, this);
         if (instance_)
             instance_->SetOpenHandler([this](const wxString& path) { OpenFile(path); });

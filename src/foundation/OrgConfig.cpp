@@ -99,21 +99,35 @@ OrgConfig::~OrgConfig()
 
 // --- Store access ---
 
-// A read does not flush: with defaults being recorded, every first read of a
-// key changes the store, and replacing the file (with its fsync) for each of
-// the hundreds read at start-up made a fresh start take seconds on a busy disk.
-// Recorded defaults reach the file with the next write or when the store closes.
+OrgConfig::FlushBatch::FlushBatch(OrgConfig& settings) : settings_(settings)
+{
+    ++settings_.flushBatches_;
+}
+
+OrgConfig::FlushBatch::~FlushBatch()
+{
+    if (--settings_.flushBatches_ == 0)
+        settings_.config->Flush();
+}
+
+void OrgConfig::FlushUnlessBatched() const
+{
+    if (flushBatches_ == 0)
+        config->Flush();
+}
 
 long OrgConfig::ReadNumber(const wxString& key, long defaultValue) const
 {
     long value = defaultValue;
     config->Read(key, &value, defaultValue);
+    FlushUnlessBatched();
     return value;
 }
 
 wxString OrgConfig::ReadText(const wxString& key, const wxString& defaultValue) const
 {
     wxString value = config->Read(key, defaultValue);
+    FlushUnlessBatched();
     return value;
 }
 
@@ -131,7 +145,7 @@ void OrgConfig::SetChangeListener(ChangeListener listener)
 void OrgConfig::WriteNumber(const wxString& key, long value)
 {
     config->Write(key, value);
-    config->Flush();
+    FlushUnlessBatched();
     if (ChangeListener listener = changeListener.load())
         listener(*this);
 }
@@ -139,19 +153,19 @@ void OrgConfig::WriteNumber(const wxString& key, long value)
 void OrgConfig::WriteFlag(const wxString& key, bool value)
 {
     config->Write(key, value);
-    config->Flush();
+    FlushUnlessBatched();
 }
 
 void OrgConfig::WriteText(const wxString& key, const wxString& text)
 {
     config->Write(key, text);
-    config->Flush();
+    FlushUnlessBatched();
 }
 
 void OrgConfig::DeleteEntry(const wxString& key)
 {
     config->DeleteEntry(key, true);
-    config->Flush();
+    FlushUnlessBatched();
 }
 
 void OrgConfig::Update(const wxString& key, int32_t& field, int32_t value)
@@ -232,7 +246,7 @@ void OrgConfig::DeleteTopLevelEntry(const wxString& key)
         if (name != key)
             config->Write(name, value);
     }
-    config->Flush();
+    FlushUnlessBatched();
 }
 
 // --- Construction ---
@@ -293,7 +307,7 @@ void OrgConfig::MigrateOldKeys()
             SetRecentFile(RecentFileCount, wxString());
         }
     }
-    config->Flush();
+    FlushUnlessBatched();
 }
 
 void OrgConfig::ReadCachedValues()

@@ -18,6 +18,22 @@ class wxConfigBase;
 
 class OrgConfig {
 public:
+    // While a batch is open, changes stay in memory and reach the file once,
+    // when the last batch closes. Start-up reads hundreds of keys with their
+    // defaults recorded, and replacing the file (with its fsync) after each
+    // made a fresh start take seconds on a busy disk. Outside a batch every
+    // change, a recorded default too, is in the file at once.
+    class FlushBatch {
+    public:
+        explicit FlushBatch(OrgConfig& settings);
+        ~FlushBatch();
+        FlushBatch(const FlushBatch&) = delete;
+        FlushBatch& operator=(const FlushBatch&) = delete;
+
+    private:
+        OrgConfig& settings_;
+    };
+
     static constexpr int MidiFunctionCount = 48;
     static constexpr int ManualCount = 6;
     static constexpr int SetzerNumOutCount = 18;
@@ -393,6 +409,10 @@ private:
     int32_t midiSetzerNumOut_[SetzerNumOutCount] = {};
     int32_t midi7SegChannel_[SevenSegCount] = {};
     int32_t midi7SegType_[SevenSegCount] = {};
+
+    // Flushes the store unless a FlushBatch is open (GUI thread only).
+    void FlushUnlessBatched() const;
+    int flushBatches_ = 0;
 };
 
 // The settings store of the run; set by the constructor before it reads anything

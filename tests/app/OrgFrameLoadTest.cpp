@@ -345,7 +345,8 @@ TEST_F(LoadGui, CloseRunsItsStepsAlsoWithoutOrgan)
     frame->SetModified(true, false);
     steps.log.clear();
     EXPECT_TRUE(frame->CloseOrgan());
-    EXPECT_EQ(editorLog, (std::vector<std::string>{"FlushAutoSave", "RestartAutoSaveTimer", "RefreshAllValues"}));
+    EXPECT_EQ(editorLog, (std::vector<std::string>{"FlushAutoSave", "RestartAutoSaveTimer", "RefreshAllValues",
+                                                   "DestroyEditor"}));
     EXPECT_EQ(steps.log, (std::vector<std::string>{"MidiPanic", "MIDI ", "CloseAllSounds", "ClearControls",
                                                     "~OrgFile", "RestoreWindowLayout", "RefreshAll", "PanelMenus"}));
     EXPECT_EQ(theOrgan, nullptr);

@@ -40,7 +40,8 @@ wxString Joined(const std::vector<wxString>& names)
 
 // The hooks that only the wiring installs.
 const char* const wiredHooks[] = {"processCommand",      "updateSkinPanels", "showAudioOutputs",
-                                  "loadDispositionList", "showSkin",         "forEachReversiblePiston"};
+                                  "loadDispositionList", "showSkin",         "forEachReversiblePiston",
+                                  "measureCaption"};
 
 TEST(OrgWiring, TheCheckNamesWhatNothingInstalledAndTheWiringLeavesNothing)
 {
@@ -100,7 +101,10 @@ protected:
 TEST_F(OrgWiringGui, WithTheMainFrameBuiltNothingIsLeftEmpty)
 {
     const std::vector<wxString> before = FindUnwiredHooks();
-    EXPECT_EQ(before.size(), std::size(wiredHooks)) << Joined(before);
+    // The console panel installs the caption measure itself; the rest only
+    // the wiring does.
+    EXPECT_EQ(before.size(), std::size(wiredHooks) - 1) << Joined(before);
+    EXPECT_FALSE(Names(before, "measureCaption")) << Joined(before);
     WireProgram();
     EXPECT_TRUE(FindUnwiredHooks().empty()) << Joined(FindUnwiredHooks());
 

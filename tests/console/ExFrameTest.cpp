@@ -290,8 +290,8 @@ TEST_F(ExFrameGui, ChangedControlsAndKeysAreRepaintedAlone)
     panel->UpdateChangedObjects();
     EXPECT_TRUE(panel->pendingRepaint.IsEmpty());
 
-    // The console's repaint of the switched stop records its lamp in the value.
-    stop.value = 1;
+    // A stop switched on shows its lamp, whether the console painted it or not.
+    stop.SetOn(true);
     panel->UpdateChangedObjects();
     EXPECT_EQ(panel->pendingRepaint.GetBox(), panel->LogicalToWindow(wxRect(10, 10, 8, 8)));
     EXPECT_EQ(At(Painted(), 12, 12), *wxWHITE);

@@ -344,7 +344,7 @@ TEST_F(PanelInputGui, EditorMovesAControlAndEscapeRestoresIt)
     EXPECT_EQ(panel->EditState, 1);
     Mouse(wxEVT_MOTION, p + wxPoint(5, 0), true);
     EXPECT_EQ(panel->EditState, 2);
-    EXPECT_EQ(editor.calls, std::vector<std::string>{"ShowEditor(false)"});
+    EXPECT_EQ(editor.calls, (std::vector<std::string>{"SelectObject(-1)", "ShowEditor(false)"}));
     // Far enough for another cell, then Escape: back in place.
     Mouse(wxEVT_MOTION, p + wxPoint(0, 200), true);
     Key(wxEVT_CHAR_HOOK, WXK_ESCAPE);
@@ -356,7 +356,8 @@ TEST_F(PanelInputGui, EditorMovesAControlAndEscapeRestoresIt)
     EXPECT_EQ(stop.row, 1);
     Mouse(wxEVT_LEFT_UP, p + wxPoint(0, 200));
     EXPECT_EQ(panel->EditState, 1);
-    EXPECT_EQ(editor.calls, (std::vector<std::string>{"ShowEditor(false)", "ShowEditor(true)"}));
+    EXPECT_EQ(editor.calls,
+              (std::vector<std::string>{"SelectObject(-1)", "ShowEditor(false)", "ShowEditor(true)"}));
 
     // A move that lands elsewhere refreshes the editor and restarts its save timer.
     Mouse(wxEVT_LEFT_DOWN, p);
@@ -365,7 +366,9 @@ TEST_F(PanelInputGui, EditorMovesAControlAndEscapeRestoresIt)
     const int movedRow = stop.row;
     Mouse(wxEVT_LEFT_UP, p + wxPoint(0, 200));
     EXPECT_NE(movedRow, 1);
-    EXPECT_EQ(editor.calls, (std::vector<std::string>{"ShowEditor(false)", "ShowEditor(true)", "ShowEditor(false)", "RefreshAllValues", "RestartAutoSaveTimer", "ShowEditor(true)"}));
+    EXPECT_EQ(editor.calls, (std::vector<std::string>{"SelectObject(-1)", "ShowEditor(false)", "ShowEditor(true)",
+                                                      "SelectObject(-1)", "ShowEditor(false)", "RefreshAllValues",
+                                                      "RestartAutoSaveTimer", "ShowEditor(true)"}));
 }
 
 TEST(ResizeHandles, HitTable)

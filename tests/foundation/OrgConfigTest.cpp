@@ -512,6 +512,32 @@ TEST_F(OrgConfigTest, MidiOutputEntriesFollowTheCountAndRecordTheirDefaultMask)
     EXPECT_EQ(c.GetMidiOutMask(0), 0xFFFF);
 }
 
+TEST_F(OrgConfigTest, ABatchWritesTheFileOnceWhenItsLastScopeCloses)
+{
+    settings.Store().Write("MIDIout/Count", 2L);
+    OrgConfig& c = settings.Open();
+    settings.RecordDefaults();
+    const auto inFile = [&](const wxString& key) {
+        wxFileConfig reader(wxString(), wxString(), settings.FilePath(), wxString(),
+                            wxCONFIG_USE_LOCAL_FILE);
+        return reader.HasEntry(key);
+    };
+    {
+        OrgConfig::FlushBatch outer(c);
+        {
+            OrgConfig::FlushBatch inner(c);
+            EXPECT_EQ(c.GetMidiOutMask(1), 65535);
+            c.SetMidiOutMask(0, 5);
+        }
+        // Recorded and written, but only in memory while a batch is open.
+        EXPECT_EQ(Stored("MIDIout/Mask1"), "65535");
+        EXPECT_FALSE(inFile("MIDIout/Mask1"));
+        EXPECT_FALSE(inFile("MIDIout/Mask0"));
+    }
+    EXPECT_TRUE(inFile("MIDIout/Mask1"));
+    EXPECT_TRUE(inFile("MIDIout/Mask0"));
+}
+
 TEST_F(OrgConfigTest, VstParametersAreCLocaleTextAndOutOfRangeDeletes)
 {
     OrgConfig& c = settings.Open();
