@@ -36,8 +36,9 @@ protected:
     {
         list.Release();
         DispKeyMode = 0;
-        if (wxTheApp)
-            wxTheApp->ProcessIdle();
+        // A test skipped for want of a display runs on a console application.
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->ProcessIdle();
     }
 
     void Read() { list.ReadDefinition(values, nullptr); }

@@ -35,8 +35,9 @@ protected:
     {
         list.Release();
         // Top-level windows are deleted when the application is next idle.
-        if (wxTheApp)
-            wxTheApp->ProcessIdle();
+        // A test skipped for want of a display runs on a console application.
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->ProcessIdle();
     }
 
     // An object with one picture of `colour` at (x, y).

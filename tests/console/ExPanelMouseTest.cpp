@@ -74,8 +74,9 @@ protected:
         console.reset();
         if (theOrgan)
             theOrgan->SkinLock = false;
-        if (wxTheApp)
-            wxTheApp->ProcessIdle();
+        // A test skipped for want of a display runs on a console application.
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->ProcessIdle();
     }
 
     bool Send(wxEventType type, int x, int y, bool left)

@@ -19,8 +19,9 @@ bool PumpEventsUntil(const std::function<bool()>& done, int limitMs)
         // What the main frame's timer does, for tests without a frame.
         DrainRealTimeEvents();
         loop.DispatchTimeout(5);
-        if (wxTheApp)
-            wxTheApp->ProcessIdle();
+        // A test skipped for want of a display runs on a console application.
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->ProcessIdle();
     }
     return true;
 }
