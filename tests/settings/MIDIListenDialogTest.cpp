@@ -22,6 +22,7 @@
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 #include <memory>
@@ -685,6 +686,38 @@ TEST_F(MIDIListenDialogGui, TheRealDialogShowsTheOpenersValuesAndReadsThemBackOn
             EXPECT_EQ(values.downOrder, want.downOrder) << answer;
         }
     }
+}
+
+// --- The real pointer ----------------------------------------------------------
+
+class MIDIListenInputGui : public MIDIListenDialogGui {};
+
+TEST_F(MIDIListenInputGui, ClickingListenStartsAndStopsLearning)
+{
+    bool startedByClick = false, stoppedByClick = false, learnedWhileDown = false;
+    QueueModalSteps({[&] {
+        MIDIListenDialog* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        auto* listen = Get<wxToggleButton>(dialog, MIDIListenDialog::IdListen);
+        ASSERT_TRUE(PumpEventsUntil([&] { return listen->IsShownOnScreen(); }, 5000));
+        wxUIActionSimulator pointer;
+        const auto click = [&](wxWindow* window) {
+            dialog->Raise();
+            pointer.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
+            pointer.MouseClick();
+        };
+        click(listen);
+        startedByClick = PumpEventsUntil([&] { return sound->midiLearn.load(); }, 5000);
+        learnedWhileDown = listen->GetValue() && sound->midiLearnTarget.load() == dialog;
+        click(listen);
+        stoppedByClick = PumpEventsUntil([&] { return !sound->midiLearn.load(); }, 5000);
+        click(dialog->FindWindow(wxID_OK));
+    }});
+    MIDIListenDialog dialog(nullptr, "click", 0x9130, ListenTrigger, 255);
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(startedByClick);
+    EXPECT_TRUE(learnedWhileDown);
+    EXPECT_TRUE(stoppedByClick);
 }
 
 } // namespace
