@@ -71,7 +71,10 @@ struct Weights {
 
     // ((s x W) >> 7) x g >> shift, in 64 bits: volumes above unity and levels
     // above 100 % exceed 32 bits.
-    MIX_INLINE int64_t Apply(int16_t s, int64_t w, int64_t g) const { return (((s * w) >> 7) * g) >> shift; }
+    MIX_INLINE int64_t Apply(int16_t s, int64_t w, int64_t g) const
+    {
+        return (((s * w) >> 7) * g) >> shift;
+    }
 };
 
 struct Filter {
@@ -151,7 +154,7 @@ MIX_INLINE int32_t Low(uint32_t v)
 // sign-extended, by a high multiplication. The lanes wrap as int16 do. Decodes
 // while `steps` are left and a whole eight-byte read stays inside the segment.
 MIX_INLINE int32_t DecodeStereoCodes(const uint8_t* end, int32_t position, int& steps, int16_t v[4],
-                                 int16_t d[4], Frame* out, int& got)
+                                     int16_t d[4], Frame* out, int& got)
 {
     // Lanes of the four-byte code: bits 2-9, 10-17, 18-24, 25-31 of the code,
     // read from the 16-bit words at bytes 0, 1, 2 and 3.
@@ -206,9 +209,9 @@ MIX_INLINE int DecodeCompressed(PipeVoice& voice, int steps, Frame* out)
     // last codes of a segment go through the codec's own reader.
     constexpr int32_t reach = Format == 0 ? 4 : 8;
 #if defined(__SSE2__)
-    if (Format == 2) {
+    // It leaves no whole eight-byte read for the loop below.
+    if (Format == 2)
         position = DecodeStereoCodes(end, position, steps, v, d, out, got);
-    } else
 #endif
     while (steps > 0 && position <= -reach) {
         const uint8_t* p = end + position;
@@ -358,7 +361,8 @@ MIX_INLINE void WeighFrames(const Frame* in, int n, const Level& level, int32_t*
 }
 
 template <bool Narrow, bool Filtered>
-MIX_INLINE void MixLevel(const Frame* in, int frames, const Level& level, Filter& filter, int32_t* target)
+MIX_INLINE void MixLevel(const Frame* in, int frames, const Level& level, Filter& filter,
+                         int32_t* target)
 {
     int64_t yl = filter.left, yr = filter.right;
     const int64_t c = filter.coefficient;
@@ -382,7 +386,7 @@ MIX_INLINE void MixLevel(const Frame* in, int frames, const Level& level, Filter
 // the stepping of AdvanceRead for a phase from -65536 to 131071.
 template <bool Filtered>
 MIX_INLINE void MixPitchedLevel(const int32_t* weighted, int frames, int64_t phase, int32_t pitch,
-                     Filter& filter, int32_t* target)
+                                Filter& filter, int32_t* target)
 {
     int64_t yl = filter.left, yr = filter.right;
     const int64_t c = filter.coefficient;
@@ -405,8 +409,8 @@ MIX_INLINE void MixPitchedLevel(const int32_t* weighted, int frames, int64_t pha
 }
 
 template <bool Filtered>
-MIX_INLINE void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t pitch, int64_t phase,
-                   const Level& level, Filter& filter, int32_t* target)
+MIX_INLINE void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t pitch,
+                              int64_t phase, const Level& level, Filter& filter, int32_t* target)
 {
     if (pitch == 0) {
         if (level.narrow)

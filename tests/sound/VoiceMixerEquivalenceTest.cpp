@@ -359,8 +359,8 @@ struct VectorChoice {
 // long ends near the end of a part of that length.
 int FramesReading(int source, int32_t pitch)
 {
-    return std::max(1, static_cast<int>((int64_t(source) * 65536 + (65536 + pitch) / 2) /
-                                        (65536 + pitch)));
+    return std::max(
+        1, static_cast<int>((int64_t(source) * 65536 + (65536 + pitch) / 2) / (65536 + pitch)));
 }
 
 // Blocks whose edges fall on, just before and just after the attack's end (the
@@ -379,15 +379,15 @@ TEST(VoiceMixingEquivalence, LoopJumpsAndReleaseEndsAtBlockEdgesMixAsThePlainLoo
         int release;
     };
     const Case cases[] = {
-        {0, 0, 1, Shape::Level, 40, 64, 64},          {0, 3897, 40, Shape::Rising, 41, 63, 65},
-        {0, -32768, 1, Shape::Loud, 300, 127, 90},    {0, 65536, 100, Shape::Level, 520, 300, 77},
-        {1, 0, 40, Shape::Level, 40, 64, 64},         {1, 3897, 1, Shape::Loud, 41, 63, 65},
-        {1, -32768, 2, Shape::Rising, 300, 127, 90},  {1, 65536, 1, Shape::Level, 520, 300, 77},
-        {2, 0, 1, Shape::Rising, 40, 64, 64},         {2, 3897, 40, Shape::Level, 41, 63, 65},
-        {2, -32768, 1, Shape::Level, 300, 127, 90},   {2, 65536, 40, Shape::Loud, 520, 300, 77},
-        {3, 0, 2, Shape::Loud, 40, 64, 64},           {3, 3897, 1, Shape::Level, 41, 63, 65},
-        {3, -32768, 40, Shape::Level, 300, 127, 90},  {3, 65536, 1, Shape::Rising, 520, 300, 77},
-        {2, -1, 40, Shape::Level, 1001, 999, 1003},   {0, 1, 1, Shape::Level, 1001, 999, 1003},
+        {0, 0, 1, Shape::Level, 40, 64, 64},         {0, 3897, 40, Shape::Rising, 41, 63, 65},
+        {0, -32768, 1, Shape::Loud, 300, 127, 90},   {0, 65536, 100, Shape::Level, 520, 300, 77},
+        {1, 0, 40, Shape::Level, 40, 64, 64},        {1, 3897, 1, Shape::Loud, 41, 63, 65},
+        {1, -32768, 2, Shape::Rising, 300, 127, 90}, {1, 65536, 1, Shape::Level, 520, 300, 77},
+        {2, 0, 1, Shape::Rising, 40, 64, 64},        {2, 3897, 40, Shape::Level, 41, 63, 65},
+        {2, -32768, 1, Shape::Level, 300, 127, 90},  {2, 65536, 40, Shape::Loud, 520, 300, 77},
+        {3, 0, 2, Shape::Loud, 40, 64, 64},          {3, 3897, 1, Shape::Level, 41, 63, 65},
+        {3, -32768, 40, Shape::Level, 300, 127, 90}, {3, 65536, 1, Shape::Rising, 520, 300, 77},
+        {2, -1, 40, Shape::Level, 1001, 999, 1003},  {0, 1, 1, Shape::Level, 1001, 999, 1003},
     };
     for (bool wide : {true, false}) {
         const VectorChoice choice(wide);
