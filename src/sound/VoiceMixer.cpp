@@ -8,6 +8,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <atomic>
+
+// The mixing below is compiled twice: for every x86-64 processor and for those
+// with 256-bit integer vectors (chosen at run time). Everything a block's mixing
+// calls is inlined into each copy, so that each is vectorised as a whole.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MIX_INLINE inline __attribute__((always_inline))
+#define MIX_WIDE_VECTORS 1
+#else
+#define MIX_INLINE inline
+#define MIX_WIDE_VECTORS 0
+#endif
+
 namespace {
 
 // Frames mixed per pass: with the pitch step limited to one octave up a pass
@@ -23,7 +40,7 @@ struct Envelope {
     int64_t target;
     bool falling;
 
-    void Step()
+    MIX_INLINE void Step()
     {
         if (step == 0) {
             g = std::max<int64_t>(g, 0);
@@ -54,7 +71,10 @@ struct Weights {
 
     // ((s x W) >> 7) x g >> shift, in 64 bits: volumes above unity and levels
     // above 100 % exceed 32 bits.
-    int64_t Apply(int16_t s, int64_t w, int64_t g) const { return (((s * w) >> 7) * g) >> shift; }
+    MIX_INLINE int64_t Apply(int16_t s, int64_t w, int64_t g) const
+    {
+        return (((s * w) >> 7) * g) >> shift;
+    }
 };
 
 struct Filter {
@@ -63,7 +83,7 @@ struct Filter {
     int64_t left;
     int64_t right;
 
-    int64_t Run(int64_t x, int64_t& y) const
+    MIX_INLINE int64_t Run(int64_t x, int64_t& y) const
     {
         if (!on)
             return x;
@@ -75,7 +95,7 @@ struct Filter {
 // One output frame's move of the pitched read position j with its 16.16
 // fraction t: a fraction below 0 holds the read, one above 65535 skips a frame.
 template <typename Index>
-inline void AdvanceRead(int64_t& t, Index& j)
+MIX_INLINE void AdvanceRead(int64_t& t, Index& j)
 {
     if (t < 0)
         t += 65536;
@@ -86,7 +106,7 @@ inline void AdvanceRead(int64_t& t, Index& j)
         ++j;
 }
 
-inline void Add(int32_t* target, int64_t value)
+MIX_INLINE void Add(int32_t* target, int64_t value)
 {
     // Group sums wrap: computed unsigned, two's complement.
     *target = static_cast<int32_t>(static_cast<uint32_t>(*target) + static_cast<uint32_t>(value));
@@ -99,7 +119,7 @@ using Frame = int16_t[2];
 // Decodes `steps` raw steps of the current segment, all but the last wholly
 // inside it. Answers the frames written.
 template <int Format>
-int DecodeRaw(PipeVoice& voice, int steps, Frame* out)
+MIX_INLINE int DecodeRaw(PipeVoice& voice, int steps, Frame* out)
 {
     constexpr int stepBytes = Format == 3 ? 8 : 4;
     const uint8_t* p = voice.segmentEnd + voice.position;
@@ -122,15 +142,62 @@ int DecodeRaw(PipeVoice& voice, int steps, Frame* out)
 // Sign-extends the low `bits` bits: the codec's Signed without its masking
 // of the top, for values already shifted into place.
 template <int Bits>
-inline int32_t Low(uint32_t v)
+MIX_INLINE int32_t Low(uint32_t v)
 {
     return static_cast<int32_t>(v << (32 - Bits)) >> (32 - Bits);
 }
 
+#if defined(__SSE2__)
+// Compressed stereo codes, all three lengths decoded side by side in the four
+// 16-bit lanes of one register and the right one kept: the fields are moved to
+// the top of their lane by a multiplication (a shift per lane) and back down,
+// sign-extended, by a high multiplication. The lanes wrap as int16 do. Decodes
+// while `steps` are left and a whole eight-byte read stays inside the segment.
+MIX_INLINE int32_t DecodeStereoCodes(const uint8_t* end, int32_t position, int& steps, int16_t v[4],
+                                     int16_t d[4], Frame* out, int& got)
+{
+    // Lanes of the four-byte code: bits 2-9, 10-17, 18-24, 25-31 of the code,
+    // read from the 16-bit words at bytes 0, 1, 2 and 3.
+    const __m128i fourUp = _mm_setr_epi16(64, 64, 128, 256, 0, 0, 0, 0);
+    const __m128i fourDown = _mm_setr_epi16(256, 256, 128, 128, 0, 0, 0, 0);
+    // Lanes of the two-byte code: bits 1-4, 5-8, 9-12, 13-15.
+    const __m128i twoUp = _mm_setr_epi16(2048, 128, 8, 1, 0, 0, 0, 0);
+    const __m128i twoDown = _mm_setr_epi16(16, 16, 16, 8, 0, 0, 0, 0);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i value = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v));
+    __m128i delta = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d));
+    for (; steps > 0 && position <= -8; --steps, got += 2) {
+        const uint8_t* p = end + position;
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i words = _mm_unpacklo_epi16(bytes, _mm_srli_epi64(bytes, 8));
+        const __m128i four = _mm_mulhi_epi16(_mm_mullo_epi16(words, fourUp), fourDown);
+        const __m128i first = _mm_shufflelo_epi16(words, 0);
+        const __m128i two = _mm_mulhi_epi16(_mm_mullo_epi16(first, twoUp), twoDown);
+        // The eight-byte code: the four-byte fields are the high bytes of
+        // 16-bit differences whose low bytes are bytes 4 to 7.
+        const __m128i eight = _mm_or_si128(_mm_slli_epi16(four, 8),
+                                           _mm_unpacklo_epi8(_mm_srli_epi64(bytes, 32), zero));
+        // Bit 0 set: two bytes; else bit 1 set: four; else eight.
+        const __m128i isTwo = _mm_srai_epi16(_mm_slli_epi16(first, 15), 15);
+        const __m128i isFour = _mm_srai_epi16(_mm_slli_epi16(first, 14), 15);
+        __m128i s = _mm_xor_si128(eight, _mm_and_si128(_mm_xor_si128(eight, four), isFour));
+        s = _mm_xor_si128(s, _mm_and_si128(_mm_xor_si128(s, two), isTwo));
+        delta = _mm_add_epi16(delta, s);
+        value = _mm_add_epi16(value, delta);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + got), value);
+        const uint32_t w = p[0];
+        position += (w & 1u) ? 2 : (w & 2u) ? 4 : 8;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v), value);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), delta);
+    return position;
+}
+#endif
+
 // Decodes compressed steps of the current segment until `steps` steps are
 // done or the segment ends; the code lengths are chosen without branches.
 template <int Format>
-int DecodeCompressed(PipeVoice& voice, int steps, Frame* out)
+MIX_INLINE int DecodeCompressed(PipeVoice& voice, int steps, Frame* out)
 {
     const uint8_t* end = voice.segmentEnd;
     int32_t position = voice.position;
@@ -141,6 +208,11 @@ int DecodeCompressed(PipeVoice& voice, int steps, Frame* out)
     // The branch-free reader reads four (mono) or eight (stereo) bytes: the
     // last codes of a segment go through the codec's own reader.
     constexpr int32_t reach = Format == 0 ? 4 : 8;
+#if defined(__SSE2__)
+    // It leaves no whole eight-byte read for the loop below.
+    if (Format == 2)
+        position = DecodeStereoCodes(end, position, steps, v, d, out, got);
+#endif
     while (steps > 0 && position <= -reach) {
         const uint8_t* p = end + position;
         int32_t s[4];
@@ -206,7 +278,7 @@ int DecodeCompressed(PipeVoice& voice, int steps, Frame* out)
 // Decodes `need` frames of `voice` into `out`, two per step, following loops.
 // Answers the frames written (need, or need + 1 when the last step overshot);
 // the frames after a voice's end are silence. `out` has room for need + 1.
-int Decode(PipeVoice& voice, int need, Frame* out)
+MIX_INLINE int Decode(PipeVoice& voice, int need, Frame* out)
 {
     int got = 0;
     while (got < need) {
@@ -262,7 +334,7 @@ struct Level {
     bool narrow;
 };
 
-inline int64_t FilterStep(int64_t x, int64_t& y, int64_t c)
+MIX_INLINE int64_t FilterStep(int64_t x, int64_t& y, int64_t c)
 {
     const int64_t d = y - x;
     // c > 0: the product has the sign of d, and 255 added to a negative one
@@ -272,7 +344,7 @@ inline int64_t FilterStep(int64_t x, int64_t& y, int64_t c)
 }
 
 template <bool Narrow>
-inline int32_t Weigh(int32_t s, int32_t w, int32_t g, int shift)
+MIX_INLINE int32_t Weigh(int32_t s, int32_t w, int32_t g, int shift)
 {
     if (Narrow)
         return (((s * w) >> 7) * g) >> shift;
@@ -280,7 +352,7 @@ inline int32_t Weigh(int32_t s, int32_t w, int32_t g, int shift)
 }
 
 template <bool Narrow>
-void WeighFrames(const Frame* in, int n, const Level& level, int32_t* out)
+MIX_INLINE void WeighFrames(const Frame* in, int n, const Level& level, int32_t* out)
 {
     for (int i = 0; i < n; ++i) {
         out[2 * i] = Weigh<Narrow>(in[i][0], level.left, level.g, level.shift);
@@ -289,7 +361,8 @@ void WeighFrames(const Frame* in, int n, const Level& level, int32_t* out)
 }
 
 template <bool Narrow, bool Filtered>
-void MixLevel(const Frame* in, int frames, const Level& level, Filter& filter, int32_t* target)
+MIX_INLINE void MixLevel(const Frame* in, int frames, const Level& level, Filter& filter,
+                         int32_t* target)
 {
     int64_t yl = filter.left, yr = filter.right;
     const int64_t c = filter.coefficient;
@@ -312,8 +385,8 @@ void MixLevel(const Frame* in, int frames, const Level& level, Filter& filter, i
 // The read position of output frame k is phase + k (65536 + pitch) in 16.16:
 // the stepping of AdvanceRead for a phase from -65536 to 131071.
 template <bool Filtered>
-void MixPitchedLevel(const int32_t* weighted, int frames, int64_t phase, int32_t pitch,
-                     Filter& filter, int32_t* target)
+MIX_INLINE void MixPitchedLevel(const int32_t* weighted, int frames, int64_t phase, int32_t pitch,
+                                Filter& filter, int32_t* target)
 {
     int64_t yl = filter.left, yr = filter.right;
     const int64_t c = filter.coefficient;
@@ -336,8 +409,8 @@ void MixPitchedLevel(const int32_t* weighted, int frames, int64_t phase, int32_t
 }
 
 template <bool Filtered>
-void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t pitch, int64_t phase,
-                   const Level& level, Filter& filter, int32_t* target)
+MIX_INLINE void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t pitch,
+                              int64_t phase, const Level& level, Filter& filter, int32_t* target)
 {
     if (pitch == 0) {
         if (level.narrow)
@@ -356,7 +429,7 @@ void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t pitch, int
     MixPitchedLevel<Filtered>(weighted, frames, phase, pitch, filter, target);
 }
 
-void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
+MIX_INLINE void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
 {
     int16_t buffer[MaxVoiceDecodeFrames + 1][2];
 
@@ -485,13 +558,51 @@ void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* targe
     voice.filterRight = static_cast<int32_t>(filter.right);
 }
 
+void MixChunkBaseline(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
+{
+    MixChunk(voice, frames, windchestPan, target);
+}
+
+#if MIX_WIDE_VECTORS
+__attribute__((target("avx2,bmi2"))) void MixChunkWide(PipeVoice& voice, int frames,
+                                                        int32_t windchestPan, int32_t* target)
+{
+    MixChunk(voice, frames, windchestPan, target);
+}
+
+bool ProcessorHasWideVectors()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+}
+
+const bool hasWideVectors = ProcessorHasWideVectors();
+std::atomic<bool> useWideVectors{hasWideVectors};
+#endif
+
 } // namespace
+
+bool UseVoiceMixerWideVectors(bool on)
+{
+#if MIX_WIDE_VECTORS
+    return useWideVectors.exchange(on && hasWideVectors, std::memory_order_relaxed);
+#else
+    (void)on;
+    return false;
+#endif
+}
 
 void MixVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
 {
+#if MIX_WIDE_VECTORS
+    const auto mix =
+        useWideVectors.load(std::memory_order_relaxed) ? MixChunkWide : MixChunkBaseline;
+#else
+    const auto mix = MixChunkBaseline;
+#endif
     while (frames > 0) {
         const int chunk = std::min(frames, ChunkFrames);
-        MixChunk(voice, chunk, windchestPan, target);
+        mix(voice, chunk, windchestPan, target);
         target += 2 * chunk;
         frames -= chunk;
     }

@@ -16,3 +16,9 @@ constexpr int MaxVoiceDecodeFrames = 2307;
 // `target`, with the windchest's pan position `windchestPan` (0..127). The
 // sums wrap (two's complement) rather than overflow.
 void MixVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target);
+
+// Whether MixVoice uses the processor's 256-bit integer vectors (when it has
+// them; by default it does) or the code every x86-64 processor runs: both give
+// the same sums, sample for sample. Answers the previous choice. Set it only
+// while no voice is being mixed (tests and benchmarks compare the two).
+bool UseVoiceMixerWideVectors(bool on);

@@ -348,4 +348,85 @@ TEST(VoiceMixingEquivalence, EveryFormatPitchFilterAndEnvelopeMixesAsThePlainLoo
     }
 }
 
+// Restores the mixer's choice of vector instructions when a test ends.
+struct VectorChoice {
+    bool saved;
+    explicit VectorChoice(bool wide) : saved(UseVoiceMixerWideVectors(wide)) {}
+    ~VectorChoice() { UseVoiceMixerWideVectors(saved); }
+};
+
+// Frames of output that read `source` frames at `pitch`, rounded: a block this
+// long ends near the end of a part of that length.
+int FramesReading(int source, int32_t pitch)
+{
+    return std::max(
+        1, static_cast<int>((int64_t(source) * 65536 + (65536 + pitch) / 2) / (65536 + pitch)));
+}
+
+// Blocks whose edges fall on, just before and just after the attack's end (the
+// first loop jump), the loop's end, and the end of the release that ends the
+// voice: with both vector choices, every format, pitch up and down, the
+// filter on and off, and level, rising and loud envelopes.
+TEST(VoiceMixingEquivalence, LoopJumpsAndReleaseEndsAtBlockEdgesMixAsThePlainLoop)
+{
+    struct Case {
+        int format;
+        int32_t pitch;
+        int32_t filter;
+        Shape shape;
+        int attack; // frames of the attack, loop and release
+        int loop;
+        int release;
+    };
+    const Case cases[] = {
+        {0, 0, 1, Shape::Level, 40, 64, 64},         {0, 3897, 40, Shape::Rising, 41, 63, 65},
+        {0, -32768, 1, Shape::Loud, 300, 127, 90},   {0, 65536, 100, Shape::Level, 520, 300, 77},
+        {1, 0, 40, Shape::Level, 40, 64, 64},        {1, 3897, 1, Shape::Loud, 41, 63, 65},
+        {1, -32768, 2, Shape::Rising, 300, 127, 90}, {1, 65536, 1, Shape::Level, 520, 300, 77},
+        {2, 0, 1, Shape::Rising, 40, 64, 64},        {2, 3897, 40, Shape::Level, 41, 63, 65},
+        {2, -32768, 1, Shape::Level, 300, 127, 90},  {2, 65536, 40, Shape::Loud, 520, 300, 77},
+        {3, 0, 2, Shape::Loud, 40, 64, 64},          {3, 3897, 1, Shape::Level, 41, 63, 65},
+        {3, -32768, 40, Shape::Level, 300, 127, 90}, {3, 65536, 1, Shape::Rising, 520, 300, 77},
+        {2, -1, 40, Shape::Level, 1001, 999, 1003},  {0, 1, 1, Shape::Level, 1001, 999, 1003},
+    };
+    for (bool wide : {true, false}) {
+        const VectorChoice choice(wide);
+        for (const Case& c : cases) {
+            auto block = MakeBlock(c.format, true, c.loop, c.release, c.attack);
+            for (int edge = -2; edge <= 2; ++edge) {
+                SCOPED_TRACE(testing::Message()
+                             << "wide " << wide << ", format " << c.format << ", pitch " << c.pitch
+                             << ", filter " << c.filter << ", edge " << edge);
+                PipeVoice mine;
+                StartVoice(mine, *block, 0, c.pitch, c.filter);
+                Shaped(mine, c.shape, 3);
+                PipeVoice reference = mine;
+                // Up to the attack's end, over one loop, a second loop, then a
+                // release that ends at the edge of the next block.
+                const int lengths[] = {FramesReading(c.attack + edge, c.pitch),
+                                       FramesReading(c.loop + edge, c.pitch),
+                                       FramesReading(c.loop - edge, c.pitch),
+                                       FramesReading(c.release + edge, c.pitch), 7};
+                for (int round = 0; round < 5; ++round) {
+                    if (round == 3)
+                        for (PipeVoice* v : {&mine, &reference}) {
+                            block->EnterPart(*v, block->releases[0]);
+                            v->state = 2;
+                        }
+                    const int frames = lengths[round];
+                    std::vector<int32_t> want(size_t(2 * frames), 0), got(want);
+                    for (size_t i = 0; i < want.size(); ++i)
+                        want[i] = got[i] = static_cast<int32_t>(i * 40503u);
+                    ReferenceMixVoice(reference, frames, 64, want.data());
+                    MixVoice(mine, frames, 64, got.data());
+                    ASSERT_EQ(got, want) << "round " << round;
+                    ASSERT_EQ(0, std::memcmp(&mine, &reference, sizeof(PipeVoice)))
+                        << "round " << round;
+                }
+                EXPECT_EQ(nullptr, mine.sample) << "the release has ended the voice";
+            }
+        }
+    }
+}
+
 } // namespace
