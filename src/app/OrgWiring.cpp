@@ -125,8 +125,6 @@ const HookCheck hookChecks[] = {
     {"combination: the editor's push button check (checkPushbuttonPosition)", EditorOpen,
      [] { return bool(CombinationHooks().checkPushbuttonPosition); }},
     // Owners still to come.
-    {"editor: the disposition editor (DispoEdSeam)", NotBuiltYet,
-     [] { return GetDispoEdSeam() != nullptr; }},
     {"settings: the MIDI listen dialog (MIDIListenSeam)", NotBuiltYet,
      [] { return GetMIDIListenSeam() != nullptr; }},
     {"settings: the tremulant dialog (TremSettingsSeam)", NotBuiltYet,
