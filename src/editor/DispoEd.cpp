@@ -4,6 +4,7 @@
 #include "combination/OrgRegSet.h"
 #include "console/ExFrame.h"
 #include "console/PelmorPanel.h"
+#include "editor/DispoEdRows.h"
 #include "editor/DispoEdTables.h"
 #include "editor/DispoRowData.h"
 #include "editor/PreviewCallback.h"
@@ -764,6 +765,39 @@ void DispoEd::OnListSelected()
 
 // ---- The rows ----
 
+DispoRowData* DispoEd::SetRow(long row, const wxString& text, int format, DispoField field, int editKind)
+{
+    while (list->GetItemCount() <= row)
+        list->InsertItem(list->GetItemCount(), wxString());
+    list->SetItem(row, 0, text);
+    auto* data = new DispoRowData{format, std::move(field), editKind, static_cast<int>(row)};
+    list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(data));
+    UpdateRowValue(row);
+    return data;
+}
+
+void DispoEd::UpdateRowValue(long row)
+{
+    const DispoRowData* data = RowData(row);
+    const DispoItemData* selected = SelectedItemData();
+    if (data == nullptr || selected == nullptr)
+        return;
+    if (const std::optional<wxString> text = FormatRowValue(*data, *selected))
+        list->SetItem(row, 1, *text);
+}
+
+void DispoEd::RefreshAllValues()
+{
+    for (long row = list->GetItemCount() - 1; row >= 0; --row)
+        UpdateRowValue(row);
+}
+
+void DispoEd::RefreshVolumeRow()
+{
+    if (volumeRow >= 0)
+        UpdateRowValue(volumeRow);
+}
+
 void DispoEd::ClearRows()
 {
     for (long i = 0; i < list->GetItemCount(); ++i)
@@ -910,13 +944,17 @@ void DispoEd::Modify()
     }
     if (kind == 3 || kind >= DispoEdTables::EditKindCount) {
         RestartAutoSaveTimer();
+        UpdateRowValue(row);
         return;
     }
     const auto& prompt = EditorTables().modify[static_cast<size_t>(kind)];
     if (!prompt || !prompt(*this, *rowData))
         return;
     RestartAutoSaveTimer();
-    (void)ChangesOtherRows(kind);
+    if (ChangesOtherRows(kind))
+        RefreshAllValues();
+    else
+        UpdateRowValue(row);
 }
 
 void DispoEd::OnTreeActivated()

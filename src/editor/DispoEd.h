@@ -9,6 +9,7 @@
 // itself as soon as its window is being destroyed, so that nothing reaches a
 // window that is about to go.
 #include "editor/DispoItemData.h"
+#include "editor/DispoRowData.h"
 #include "files/DispoEdSeam.h"
 
 #include <wx/dialog.h>
@@ -55,6 +56,8 @@ public:
     OrgDispControl* SelectedControl() const override;
     void SelectObject(OrgDispControl* control, int index) override;
     void SelectPanelObject(OrgControl* panel, int index) override;
+    void RefreshAllValues() override;
+    void RefreshVolumeRow() override;
     void RestartAutoSaveTimer() override;
     void FlushAutoSave() override;
     void FocusEditor() override;
@@ -82,6 +85,12 @@ public:
     const DispoItemData* SelectedItemData() const;
 
     // The rows.
+    // Makes row `row` (appending empty rows up to it) show `text` and the
+    // value of `field`; the list owns the answered record.
+    DispoRowData* SetRow(long row, const wxString& text, int format, DispoField field, int editKind);
+    // Writes the row's value anew by its format; nothing for a row without a
+    // record, without a selected tree item, or of a format that keeps its text.
+    void UpdateRowValue(long row);
     void ClearRows();
     // Appends a row; the list takes `data` (may be null: the row cannot be
     // edited and shows nothing more). Answers the row's index.

@@ -1,6 +1,7 @@
 #include "editor/DispoEdTables.h"
 
 #include "console/ExFrame.h"
+#include "editor/DispoEdRows.h"
 #include "platform/OrgReplaceable.h"
 
 namespace {
@@ -8,6 +9,7 @@ namespace {
 DispoEdTables StandardTables()
 {
     DispoEdTables tables;
+    InstallRowFillers(tables);
     // A panel object changes places with its neighbour in the painting
     // order; a swap at the list's end changes nothing and still counts.
     tables.move[DispoItem::PanelControl] = [](DispoEd&, const DispoItemData& data, int target) {

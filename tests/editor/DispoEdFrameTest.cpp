@@ -5,6 +5,9 @@
 
 #include "app/DemoFrameFixture.h"
 #include "console/ExTestSupport.h"
+#include "console/OrgFrameMeters.h"
+#include "console/OrgMeter.h"
+#include "console/OrgMousePosition.h"
 #include "console/PelmorPanel.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgIniFile.h"
@@ -68,6 +71,39 @@ TEST_F(DispoEdFrameGui, OneEditorOpensOverTheOrganAndGoesWithIt)
     const bool shown = panel->DivisionalsShown;
     Command(OrgCmd::ShowDivisionals);
     EXPECT_NE(panel->DivisionalsShown, shown);
+
+    // The volume meter's button keeps the organ's volume row current.
+    editor->tree->SelectItem(editor->FindTreeItem(Organ, 0, 0));
+    ASSERT_EQ(editor->volumeRow, 8);
+    OrgMeter* meter = FrameMeters().volume;
+    ASSERT_NE(meter, nullptr);
+    const wxPoint upper = meter->ClientToScreen(wxPoint(5, 5));
+    SetOrgMousePositionSource([upper] { return upper; });
+    const int volume = theOrgan->VolumeAdjust;
+    meter->LeftDown(5, 5);
+    meter->LeftUp();
+    EXPECT_EQ(theOrgan->VolumeAdjust, volume + 1);
+    EXPECT_EQ(editor->list->GetItemText(8, 1), wxString::Format("%d", volume + 1));
+    // On a stop no row shows the volume: none changes.
+    editor->tree->SelectItem(editor->FindTreeItem(Stop, 1, 0));
+    EXPECT_EQ(editor->volumeRow, -1);
+    auto values = [editor] {
+        std::vector<wxString> texts;
+        for (long i = 0; i < editor->list->GetItemCount(); ++i)
+            texts.push_back(editor->list->GetItemText(i, 1));
+        return texts;
+    };
+    const std::vector<wxString> before = values();
+    meter->LeftDown(5, 5);
+    meter->LeftUp();
+    EXPECT_EQ(values(), before);
+    // A settings save while the editor is open writes every row anew.
+    OrgStop& stop = *theOrgan->Manuals[1].stops[0];
+    stop.StopVolume = 123;
+    frame->SaveOrganSettings();
+    EXPECT_EQ(editor->list->GetItemText(16, 0), "Relative volume");
+    EXPECT_EQ(editor->list->GetItemText(16, 1), "123");
+    EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
 
     // Closing the organ writes the pending save and closes the editor.
     int saves = 0;

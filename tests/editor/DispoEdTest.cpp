@@ -168,7 +168,7 @@ TEST_F(EditorGui, ModifyFollowsTheSelectedRow)
     editor->list->Select(2, false);
     EXPECT_FALSE(editor->modifyButton->IsEnabled());
     // An item without rows: nothing to modify.
-    Select(Manuals, 0, 0);
+    Select(Images, 0, 0);
     EXPECT_EQ(editor->list->GetItemCount(), 0);
     EXPECT_FALSE(editor->modifyButton->IsEnabled());
 }
@@ -189,10 +189,12 @@ TEST_F(EditorGui, TheSameParameterStaysSelectedFromStopToStop)
     FillStopsWith({{"Other", 4}, {"Rows", 5}});
     Select(Stop, 1, 0);
     EXPECT_EQ(editor->SelectedRow(), 0);
-    // A folder clears the rows and the current object.
+    // A folder shows its own rows and names no current object.
     Select(Stops, 1, 0);
     EXPECT_EQ(editor->currentObject, nullptr);
-    EXPECT_EQ(editor->list->GetItemCount(), 0);
+    ASSERT_EQ(editor->list->GetItemCount(), 1);
+    EXPECT_EQ(editor->list->GetItemText(0, 0), "Number of stops");
+    EXPECT_EQ(editor->list->GetItemText(0, 1), "3");
 }
 
 TEST_F(EditorGui, ALayoutItemSwitchesTheConsoleAndMarksTheSettings)
