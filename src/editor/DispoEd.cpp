@@ -80,7 +80,8 @@ int ObjectTypeOf(int type)
     case SubCollectives:
         return SubCollective;
     default:
-        return type >= Manuals && type <= Panels && type % 2 == 0 && type != Specials ? type + 1 : type;
+        return type >= Manuals && type <= Panels && type % 2 == 0 && type != Specials ? type + 1
+                                                                                      : type;
     }
 }
 
@@ -205,7 +206,8 @@ void ReportPreviewValue(int a, int b, int c, int d, int e);
 } // namespace
 
 DispoEd::DispoEd(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, _("Disposition Editor"), wxDefaultPosition, wxSize(420, DefaultHeight),
+    : wxDialog(parent, wxID_ANY, _("Disposition Editor"), wxDefaultPosition,
+               wxSize(420, DefaultHeight),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT),
       autoSaveTimer(this, ID_AutoSaveTimer)
 {
@@ -221,7 +223,8 @@ DispoEd::DispoEd(wxWindow* parent)
     SetPreviewCallback(ReportPreviewValue);
 
     auto* outer = new wxBoxSizer(wxVERTICAL);
-    toolsButton = new wxButton(this, ID_Tools, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    toolsButton =
+        new wxButton(this, ID_Tools, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     outer->Add(toolsButton, 0, wxALL, 5);
     tree = new wxTreeCtrl(this, ID_Tree, wxDefaultPosition, wxDefaultSize,
                           wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
@@ -260,14 +263,22 @@ DispoEd::DispoEd(wxWindow* parent)
     list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelected(); });
     list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListSelected(); });
     list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { Modify(); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Modify(); }, ID_Modify);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, ID_Add);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, ID_Delete);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnToolsButton(); }, ID_Tools);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMoveUpDown(true); }, ID_Up);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMoveUpDown(false); }, ID_Down);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnAutoSaveTimer(); }, ID_AutoSaveTimer);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Modify(); }, ID_Modify);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, ID_Add);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, ID_Delete);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnToolsButton(); }, ID_Tools);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMoveUpDown(true); }, ID_Up);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMoveUpDown(false); }, ID_Down);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnAutoSaveTimer(); }, ID_AutoSaveTimer);
 
     BuildTree();
     // The window keeps its first size: the sizer is not fitted to it.
@@ -401,8 +412,10 @@ void DispoEd::BuildTree()
     if (organ == nullptr || retired_)
         return;
 
-    const wxTreeItemId root = tree->AddRoot(wxString(), -1, -1, new DispoItemData(Root, 0, 0, nullptr));
-    auto add = [this](const wxTreeItemId& parent, int type, int index, int parentIndex, OrgControl* object) {
+    const wxTreeItemId root =
+        tree->AddRoot(wxString(), -1, -1, new DispoItemData(Root, 0, 0, nullptr));
+    auto add = [this](const wxTreeItemId& parent, int type, int index, int parentIndex,
+                      OrgControl* object) {
         return AppendTreeItem(parent, new DispoItemData(type, index, parentIndex, object));
     };
     auto folder = [&add](const wxTreeItemId& parent, int type, int parentIndex = 0) {
@@ -488,7 +501,9 @@ void DispoEd::BuildTree()
 
 wxString DispoEd::GetItemText(const DispoItemData& data) const
 {
-    auto plain = [](const OrgControl* object) { return object != nullptr ? object->GetPlainName() : wxString(); };
+    auto plain = [](const OrgControl* object) {
+        return object != nullptr ? object->GetPlainName() : wxString();
+    };
     switch (data.type) {
     case Root:
         return wxString();
@@ -557,7 +572,8 @@ wxString DispoEd::GetItemText(const DispoItemData& data) const
         if (organ == nullptr)
             return wxString();
         const wxString mark = data.index == organ->CurrLay ? "*" : " ";
-        const bool named = data.index >= 0 && static_cast<size_t>(data.index) < organ->LayoutNames.size();
+        const bool named =
+            data.index >= 0 && static_cast<size_t>(data.index) < organ->LayoutNames.size();
         return mark + (named ? organ->LayoutNames[static_cast<size_t>(data.index)] : wxString());
     }
     case Panels:
@@ -634,7 +650,8 @@ wxTreeItemId SearchBelow(const wxTreeCtrl& tree, const wxTreeItemId& start, cons
 
 } // namespace
 
-wxTreeItemId DispoEd::FindTreeItem(int type, int parentIndex, int index, const wxTreeItemId& start) const
+wxTreeItemId DispoEd::FindTreeItem(int type, int parentIndex, int index,
+                                   const wxTreeItemId& start) const
 {
     const wxTreeItemId from = start.IsOk() ? start : tree->GetRootItem();
     if (!from.IsOk())
@@ -652,7 +669,8 @@ wxTreeItemId DispoEd::FindTreeItemByObject(const OrgControl* object, int parentI
         return wxTreeItemId();
     return SearchBelow(*tree, from, [&](const DispoItemData& data) {
         return !IsFolder(data.type) && data.object == object &&
-               (parentIndex < 0 || data.parentIndex == parentIndex) && (index < 0 || data.index == index);
+               (parentIndex < 0 || data.parentIndex == parentIndex) &&
+               (index < 0 || data.index == index);
     });
 }
 
@@ -663,9 +681,11 @@ void DispoEd::SelectControl(const OrgControl* object, int index)
         return;
     const wxTreeItemId root = tree->GetRootItem();
     wxTreeItemIdValue cookie;
-    for (wxTreeItemId item = tree->GetFirstChild(root, cookie); item.IsOk(); item = tree->GetNextChild(root, cookie)) {
+    for (wxTreeItemId item = tree->GetFirstChild(root, cookie); item.IsOk();
+         item = tree->GetNextChild(root, cookie)) {
         const auto* data = static_cast<const DispoItemData*>(tree->GetItemData(item));
-        if (data != nullptr && !IsFolder(data->type) && data->object == object && (index < 0 || data->index == index)) {
+        if (data != nullptr && !IsFolder(data->type) && data->object == object &&
+            (index < 0 || data->index == index)) {
             SelectTreeItem(item);
             return;
         }
@@ -709,7 +729,8 @@ void DispoEd::OnTreeSelChanged()
     if (selected == nullptr)
         return;
     // A copy: a filler may rebuild the tree under the record.
-    const DispoItemData data(selected->type, selected->index, selected->parentIndex, selected->object);
+    const DispoItemData data(selected->type, selected->index, selected->parentIndex,
+                             selected->object);
     if (data.type == ConsoleLayout && theOrgan != nullptr && theOrgan->SelectLayout(data.index)) {
         // As the frame's layout command: the choice is kept in the settings.
         if (OrgFrameLink* frame = GetOrgFrameLink())
@@ -765,7 +786,8 @@ void DispoEd::OnListSelected()
 
 // ---- The rows ----
 
-DispoRowData* DispoEd::SetRow(long row, const wxString& text, int format, DispoField field, int editKind)
+DispoRowData* DispoEd::SetRow(long row, const wxString& text, int format, DispoField field,
+                              int editKind)
 {
     while (list->GetItemCount() <= row)
         list->InsertItem(list->GetItemCount(), wxString());
@@ -866,7 +888,8 @@ void DispoEd::OnAdd()
     const DispoItemData* selected = SelectedItemData();
     if (selected == nullptr || theOrgan == nullptr || !theOrgan->WaitForSave())
         return;
-    const DispoItemData data(selected->type, selected->index, selected->parentIndex, selected->object);
+    const DispoItemData data(selected->type, selected->index, selected->parentIndex,
+                             selected->object);
     if (data.type < 0 || data.type >= DispoItem::Count)
         return;
     const auto& add = EditorTables().add[static_cast<size_t>(data.type)];
@@ -881,7 +904,8 @@ void DispoEd::OnDelete()
     const DispoItemData* selected = SelectedItemData();
     if (selected == nullptr || theOrgan == nullptr || !theOrgan->WaitForSave())
         return;
-    const DispoItemData data(selected->type, selected->index, selected->parentIndex, selected->object);
+    const DispoItemData data(selected->type, selected->index, selected->parentIndex,
+                             selected->object);
     if (data.type < 0 || data.type >= DispoItem::Count)
         return;
     const auto& remove = EditorTables().remove[static_cast<size_t>(data.type)];
@@ -907,11 +931,13 @@ void DispoEd::OnMoveUpDown(bool up)
     const DispoItemData* selected = SelectedItemData();
     if (selected == nullptr)
         return;
-    const DispoItemData data(selected->type, selected->index, selected->parentIndex, selected->object);
+    const DispoItemData data(selected->type, selected->index, selected->parentIndex,
+                             selected->object);
     const int target = up ? data.index - 1 : data.index + 1;
     restoreParentIndex = data.parentIndex;
     restoreIndex = target;
-    if (theOrgan == nullptr || !theOrgan->WaitForSave() || data.type < 0 || data.type >= DispoItem::Count)
+    if (theOrgan == nullptr || !theOrgan->WaitForSave() || data.type < 0 ||
+        data.type >= DispoItem::Count)
         return;
     const auto& move = EditorTables().move[static_cast<size_t>(data.type)];
     if (!move || !move(*this, data, target))
@@ -963,7 +989,8 @@ void DispoEd::OnTreeActivated()
         return;
     for (long i = 0; i < list->GetItemCount(); ++i) {
         const DispoRowData* data = RowData(i);
-        if (data != nullptr && (data->editKind == 2 || data->editKind == 4 || data->editKind == 66)) {
+        if (data != nullptr &&
+            (data->editKind == 2 || data->editKind == 4 || data->editKind == 66)) {
             list->Select(i);
             list->Focus(i);
             Modify();

@@ -87,7 +87,8 @@ public:
     // The rows.
     // Makes row `row` (appending empty rows up to it) show `text` and the
     // value of `field`; the list owns the answered record.
-    DispoRowData* SetRow(long row, const wxString& text, int format, DispoField field, int editKind);
+    DispoRowData* SetRow(long row, const wxString& text, int format, DispoField field,
+                         int editKind);
     // Writes the row's value anew by its format; nothing for a row without a
     // record, without a selected tree item, or of a format that keeps its text.
     void UpdateRowValue(long row);

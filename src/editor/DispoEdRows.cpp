@@ -41,7 +41,8 @@ template <typename T> bool WriteClamped(T* p, int64_t value)
 {
     if (p == nullptr)
         return false;
-    *p = static_cast<T>(std::clamp<int64_t>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+    *p = static_cast<T>(
+        std::clamp<int64_t>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
     return true;
 }
 
@@ -56,9 +57,11 @@ std::optional<int64_t> ReadFieldNumber(const DispoField& field)
                           std::is_same_v<F, uint32_t*> || std::is_same_v<F, bool*>)
                 return ReadPointer(f);
             else if constexpr (std::is_same_v<F, OrgRelaxed<int16_t>*>)
-                return f != nullptr ? std::optional<int64_t>(static_cast<int16_t>(*f)) : std::nullopt;
+                return f != nullptr ? std::optional<int64_t>(static_cast<int16_t>(*f))
+                                    : std::nullopt;
             else if constexpr (std::is_same_v<F, OrgRelaxed<int32_t>*>)
-                return f != nullptr ? std::optional<int64_t>(static_cast<int32_t>(*f)) : std::nullopt;
+                return f != nullptr ? std::optional<int64_t>(static_cast<int32_t>(*f))
+                                    : std::nullopt;
             else if constexpr (std::is_same_v<F, DispoScreenSize>)
                 return ReadPointer(f.value);
             else if constexpr (std::is_same_v<F, DispoCount>)
@@ -81,12 +84,14 @@ bool WriteFieldNumber(const DispoField& field, int64_t value)
                 if (f != nullptr)
                     *f = value != 0;
                 return f != nullptr;
-            } else if constexpr (std::is_same_v<F, OrgRelaxed<int16_t>*> || std::is_same_v<F, OrgRelaxed<int32_t>*>) {
-                using T = std::conditional_t<std::is_same_v<F, OrgRelaxed<int16_t>*>, int16_t, int32_t>;
+            } else if constexpr (std::is_same_v<F, OrgRelaxed<int16_t>*> ||
+                                 std::is_same_v<F, OrgRelaxed<int32_t>*>) {
+                using T =
+                    std::conditional_t<std::is_same_v<F, OrgRelaxed<int16_t>*>, int16_t, int32_t>;
                 if (f == nullptr)
                     return false;
-                *f = static_cast<T>(
-                    std::clamp<int64_t>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+                *f = static_cast<T>(std::clamp<int64_t>(value, std::numeric_limits<T>::min(),
+                                                        std::numeric_limits<T>::max()));
                 return true;
             } else if constexpr (std::is_same_v<F, DispoScreenSize>)
                 return WriteClamped(f.value, value);
@@ -128,7 +133,9 @@ wxString MidiAssignment(const OrgControl* object)
     if (control->midiType == 0)
         return "- - -";
     wxString text = wxString::Format("%04X", control->midiType * 256 + (control->midiKey & 0xFF));
-    text[1] = control->midiChannel == 0 ? wxUniChar('x') : wxString::Format("%1X", (control->midiChannel - 1) & 0xF)[0];
+    text[1] = control->midiChannel == 0
+                  ? wxUniChar('x')
+                  : wxString::Format("%1X", (control->midiChannel - 1) & 0xF)[0];
     return text;
 }
 
@@ -188,10 +195,13 @@ std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemD
     }
     case 13: {
         const DispoScreenSize size = Get<DispoScreenSize>(field);
-        return size.value != nullptr ? ScreenSizeName(ScreenSizePresetOf(*size.value, size.isHeight)) : wxString();
+        return size.value != nullptr
+                   ? ScreenSizeName(ScreenSizePresetOf(*size.value, size.isHeight))
+                   : wxString();
     }
     case 14:
-        if (!number || organ == nullptr || n < 0 || static_cast<size_t>(n) >= organ->Windchests.size())
+        if (!number || organ == nullptr || n < 0 ||
+            static_cast<size_t>(n) >= organ->Windchests.size())
             return wxString();
         return organ->Windchests[static_cast<size_t>(n)]->name;
     case 15:
@@ -223,8 +233,8 @@ std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemD
         const DispoInt16Pair pair = Get<DispoInt16Pair>(field);
         if (pair.first == nullptr || pair.second == nullptr)
             return wxString();
-        return wxString::Format(row.format == 21 ? _("( %d ; %d )") : _("( %+d ; %+d )"), int(*pair.first),
-                                int(*pair.second));
+        return wxString::Format(row.format == 21 ? _("( %d ; %d )") : _("( %+d ; %+d )"),
+                                int(*pair.first), int(*pair.second));
     }
     case 22: {
         const std::vector<int16_t>* list = Get<std::vector<int16_t>*>(field);
@@ -248,12 +258,14 @@ std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemD
     case 28:
     case 30: {
         const DispoInt16Quad quad = Get<DispoInt16Quad>(field);
-        if (std::any_of(std::begin(quad.v), std::end(quad.v), [](const int16_t* p) { return p == nullptr; }))
+        if (std::any_of(std::begin(quad.v), std::end(quad.v),
+                        [](const int16_t* p) { return p == nullptr; }))
             return wxString();
         const int a = *quad.v[0], b = *quad.v[1], c = *quad.v[2], d = *quad.v[3];
         if (row.format == 30)
             return wxString::Format(_("( %d ; %d )-( %d ; %d )"), a, b, a + c, b + d);
-        return wxString::Format(wxGetTranslation(wxString::FromUTF8("( %0.1f\u00b0 ; %0.1f\u00b0 ; %0.1f\u00b0 ; %d )")),
+        return wxString::Format(wxGetTranslation(wxString::FromUTF8(
+                                    "( %0.1f\u00b0 ; %0.1f\u00b0 ; %0.1f\u00b0 ; %d )")),
                                 a / 10.0, b / 10.0, c / 10.0, d);
     }
     case 29:
@@ -350,12 +362,15 @@ public:
 
 template <typename T> T* At(std::vector<std::unique_ptr<T>>& list, int index)
 {
-    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && static_cast<size_t>(index) < list.size()
+               ? list[static_cast<size_t>(index)].get()
+               : nullptr;
 }
 
 OrgManual* ManualAt(OrgFile& organ, int m)
 {
-    return m >= organ.FirstManual && m <= organ.LastManual && m >= 0 && m < 7 ? &organ.Manuals[m] : nullptr;
+    return m >= organ.FirstManual && m <= organ.LastManual && m >= 0 && m < 7 ? &organ.Manuals[m]
+                                                                              : nullptr;
 }
 
 void FillOrgan(DispoEd& ed, OrgFile& o)
@@ -550,11 +565,14 @@ void InstallRowFillers(DispoEdTables& t)
             if (d.index >= 0 && static_cast<size_t>(d.index) < m->divisionals.size())
                 Rows(ed).Pushbutton(*m->divisionals[static_cast<size_t>(d.index)]);
     });
-    t.fill[Windchests] = WithOrgan(
-        [](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of windchests", &o.NumberOfWindchestGroups); });
-    t.fill[Windchest] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) { FillWindchest(ed, o, d.index); });
-    t.fill[Enclosures] = WithOrgan(
-        [](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of enclosures", &o.NumberOfEnclosures); });
+    t.fill[Windchests] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
+        Rows(ed).Count("Number of windchests", &o.NumberOfWindchestGroups);
+    });
+    t.fill[Windchest] =
+        WithOrgan([](DispoEd& ed, OrgFile& o, D d) { FillWindchest(ed, o, d.index); });
+    t.fill[Enclosures] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
+        Rows(ed).Count("Number of enclosures", &o.NumberOfEnclosures);
+    });
     t.fill[Enclosure] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
         if (OrgEnclosure* e = At(o.Enclosures, d.index)) {
             Rows r(ed);
@@ -564,8 +582,9 @@ void InstallRowFillers(DispoEdTables& t)
             r.Add("Closed volume%", 2, &e->minimumLevel, 47);
         }
     });
-    t.fill[Tremulants] = WithOrgan(
-        [](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of tremulants", &o.NumberOfTremulants); });
+    t.fill[Tremulants] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
+        Rows(ed).Count("Number of tremulants", &o.NumberOfTremulants);
+    });
     t.fill[Tremulant] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
         if (OrgTremulant* tr = At(o.Tremulants, d.index)) {
             Rows r(ed);
@@ -577,14 +596,16 @@ void InstallRowFillers(DispoEdTables& t)
             r.Add("Pitch modulation", 2, &tr->TuneModDepth, 48);
         }
     });
-    t.fill[Generals] =
-        WithOrgan([](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of generals", &o.NumberOfGenerals); });
+    t.fill[Generals] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
+        Rows(ed).Count("Number of generals", &o.NumberOfGenerals);
+    });
     t.fill[General] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
         if (OrgGeneral* g = At(o.Generals, d.index))
             Rows(ed).Pushbutton(*g);
     });
-    t.fill[FixGenerals] = WithOrgan(
-        [](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of fix generals", &o.NumberOfFixGenerals); });
+    t.fill[FixGenerals] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
+        Rows(ed).Count("Number of fix generals", &o.NumberOfFixGenerals);
+    });
     t.fill[FixGeneral] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
         if (OrgGeneral* g = At(o.FixGenerals, d.index))
             Rows(ed).Pushbutton(*g);
@@ -593,7 +614,9 @@ void InstallRowFillers(DispoEdTables& t)
         Rows(ed).Count("Number of invisible generals", &o.SetzerGeneralCount);
     });
     t.fill[SpecialGeneral] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
-        OrgGeneral* g = d.index == -1 ? o.GeneralClear.get() : d.index == -2 ? o.GeneralMain.get() : nullptr;
+        OrgGeneral* g = d.index == -1   ? o.GeneralClear.get()
+                        : d.index == -2 ? o.GeneralMain.get()
+                                        : nullptr;
         if (g != nullptr)
             Rows(ed).Pushbutton(*g);
     });
@@ -606,8 +629,9 @@ void InstallRowFillers(DispoEdTables& t)
         if (OrgLabel* l = At(o.Labels, d.index))
             FillLabel(ed, *l);
     });
-    t.fill[Pistons] = WithOrgan(
-        [](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of pistons", &o.NumberOfReversiblePistons); });
+    t.fill[Pistons] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
+        Rows(ed).Count("Number of pistons", &o.NumberOfReversiblePistons);
+    });
     t.fill[Piston] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
         if (OrgPiston* p = At(o.Pistons, d.index)) {
             Rows r(ed);
@@ -638,10 +662,10 @@ void InstallRowFillers(DispoEdTables& t)
         if (d.index >= 0 && static_cast<size_t>(d.index) < o.LayoutNames.size())
             Rows(ed).Add("Name", 6, &o.LayoutNames[static_cast<size_t>(d.index)], 2);
     });
-    t.fill[AddCollectives] =
-        WithOrgan([](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of collectives", &o.NCollAdd); });
-    t.fill[SubCollectives] =
-        WithOrgan([](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of collectives", &o.NCollSub); });
+    t.fill[AddCollectives] = WithOrgan(
+        [](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of collectives", &o.NCollAdd); });
+    t.fill[SubCollectives] = WithOrgan(
+        [](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of collectives", &o.NCollSub); });
     t.fill[AddCollective] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
         if (OrgCollective* c = At(o.CollAdd, d.index))
             Rows(ed).Drawstop(*c);

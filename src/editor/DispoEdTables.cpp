@@ -13,7 +13,8 @@ DispoEdTables StandardTables()
     // A panel object changes places with its neighbour in the painting
     // order; a swap at the list's end changes nothing and still counts.
     tables.move[DispoItem::PanelControl] = [](DispoEd&, const DispoItemData& data, int target) {
-        if (auto* frame = dynamic_cast<ExFrame*>(data.object); frame != nullptr && frame->panel != nullptr) {
+        if (auto* frame = dynamic_cast<ExFrame*>(data.object);
+            frame != nullptr && frame->panel != nullptr) {
             frame->panel->SwapObjects(data.index, target);
             frame->panel->Refresh();
         }

@@ -37,10 +37,10 @@ struct DispoInt16Quad {
 // A number the model keeps as the size of a list, not as a member of its own.
 using DispoCount = std::function<int32_t()>;
 
-using DispoField =
-    std::variant<std::monostate, int16_t*, int32_t*, uint32_t*, bool*, wxString*, OrgColour*,
-                 OrgRelaxed<int16_t>*, OrgRelaxed<int32_t>*, OrgControl*, OrgControl**, OrgFont*,
-                 DispoScreenSize, DispoInt16Pair, DispoInt16Quad, std::vector<int16_t>*, DispoCount>;
+using DispoField = std::variant<std::monostate, int16_t*, int32_t*, uint32_t*, bool*, wxString*,
+                                OrgColour*, OrgRelaxed<int16_t>*, OrgRelaxed<int32_t>*, OrgControl*,
+                                OrgControl**, OrgFont*, DispoScreenSize, DispoInt16Pair,
+                                DispoInt16Quad, std::vector<int16_t>*, DispoCount>;
 
 // The field's number; none for a field that is no single number.
 std::optional<int64_t> ReadFieldNumber(const DispoField& field);

@@ -43,7 +43,8 @@ protected:
     }
     bool NoEditorLeft()
     {
-        return PumpEventsUntil([] { return EditorWindows() == 0 && OpenEditor() == nullptr; }, 5000);
+        return PumpEventsUntil([] { return EditorWindows() == 0 && OpenEditor() == nullptr; },
+                               5000);
     }
 };
 
@@ -149,13 +150,27 @@ protected:
         ASSERT_TRUE(disp.Load(demoPath));
         disp.SetValue("Main", "NPanels", "1");
         const char* const keys[][2] = {
-            {"Name", "Demo panel"}, {"BgFile", "panel/bg.png"}, {"NObj", "2"},
-            {"Obj1File1", "panel/off.png"}, {"Obj1File2", "panel/on.png"},
-            {"Obj1X1", "100"}, {"Obj1Y1", "100"}, {"Obj1X2", "100"}, {"Obj1Y2", "100"},
+            {"Name", "Demo panel"},
+            {"BgFile", "panel/bg.png"},
+            {"NObj", "2"},
+            {"Obj1File1", "panel/off.png"},
+            {"Obj1File2", "panel/on.png"},
+            {"Obj1X1", "100"},
+            {"Obj1Y1", "100"},
+            {"Obj1X2", "100"},
+            {"Obj1Y2", "100"},
             {"Ctrl1", "S3"},
-            {"Obj2File1", "panel/off.png"}, {"Obj2File2", "panel/on.png"},
-            {"Obj2X1", "200"}, {"Obj2Y1", "100"}, {"Obj2X2", "200"}, {"Obj2Y2", "100"},
-            {"Ctrl2", "S6"}, {"X", "40"}, {"Y", "30"}, {"W", "600"}, {"Show", "Y"},
+            {"Obj2File1", "panel/off.png"},
+            {"Obj2File2", "panel/on.png"},
+            {"Obj2X1", "200"},
+            {"Obj2Y1", "100"},
+            {"Obj2X2", "200"},
+            {"Obj2Y2", "100"},
+            {"Ctrl2", "S6"},
+            {"X", "40"},
+            {"Y", "30"},
+            {"W", "600"},
+            {"Show", "Y"},
         };
         for (const auto& kv : keys)
             disp.SetValue("Panel1", kv[0], kv[1]);
@@ -169,7 +184,9 @@ protected:
         ASSERT_TRUE(loaded);
         // Until the rows are built, a stand-in marks the stop current as
         // its name row will.
-        EditorTables().fill[Stop] = [](DispoEd& ed, const DispoItemData& data) { ed.currentObject = data.object; };
+        EditorTables().fill[Stop] = [](DispoEd& ed, const DispoItemData& data) {
+            ed.currentObject = data.object;
+        };
         EditorTables().autoSave = [this](DispoEd&) { ++saves; };
         wxCommandEvent event(wxEVT_MENU, OrgCmd::DispositionEditor);
         frame->ProcessWindowEvent(event);
@@ -217,7 +234,8 @@ TEST_F(DispoEdConsoleInputGui, ClicksSelectWhatTheyHitAndADragMovesTheSelectedDr
     ASSERT_NE(Selected(), nullptr);
     EXPECT_EQ(Selected()->type, Stop);
     EXPECT_EQ(Selected()->object, &stop);
-    EXPECT_EQ(editor->tree->GetItemText(editor->tree->GetItemParent(editor->tree->GetSelection())), "stops");
+    EXPECT_EQ(editor->tree->GetItemText(editor->tree->GetItemParent(editor->tree->GetSelection())),
+              "stops");
     EXPECT_EQ(editor->SelectedControl(), &stop);
 
     // Bare console: nothing changes.

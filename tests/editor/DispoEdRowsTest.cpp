@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include "combination/OrgPiston.h"
+#include "foundation/OrgIniVocab.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgLabel.h"
 #include "model/OrgStop.h"
@@ -102,7 +103,8 @@ TEST_F(EditorRowsGui, EveryFormatWritesItsValue)
         {3, &s0, "1"},
         {21, DispoInt16Pair{&sx, &sy}, "( 3 ; -4 )"},
         {27, DispoInt16Pair{&sx, &sy}, "( +3 ; -4 )"},
-        {28, DispoInt16Quad{{&rot[0], &rot[1], &rot[2], &rot[3]}}, wxString::FromUTF8("( 1.5\u00b0 ; -2.0\u00b0 ; 0.0\u00b0 ; 7 )")},
+        {28, DispoInt16Quad{{&rot[0], &rot[1], &rot[2], &rot[3]}},
+         wxString::FromUTF8("( 1.5\u00b0 ; -2.0\u00b0 ; 0.0\u00b0 ; 7 )")},
         {30, DispoInt16Quad{{&rect[0], &rect[1], &rect[2], &rect[3]}}, "( 1 ; 2 )-( 11 ; 22 )"},
         {20, &noControl, "Select control!"},
         {14, &s1, "Chest A"},
@@ -124,13 +126,19 @@ TEST_F(EditorRowsGui, EveryFormatWritesItsValue)
         int16_t key, channel;
         const char* text;
     };
-    for (const Midi& m : {Midi{0x90, 60, 0, "9x3C"}, Midi{0x90, 60, 3, "923C"}, Midi{0, 60, 5, "- - -"},
-                          Midi{0xB0, 7, 0, "Bx07"}}) {
+    for (const Midi& m : {Midi{0x90, 60, 0, "9x3C"}, Midi{0x90, 60, 3, "923C"},
+                          Midi{0, 60, 5, "- - -"}, Midi{0xB0, 7, 0, "Bx07"}}) {
         stop.midiType = m.type;
         stop.midiKey = m.key;
         stop.midiChannel = m.channel;
         EXPECT_EQ(Shown(18, {}), m.text);
     }
+
+    // Screen sizes by their axis's presets, and pixel counts.
+    int16_t mediumWidth = ScreenSizePreset(1, false), largeHeight = ScreenSizePreset(3, true), pixelsWide = 1234;
+    EXPECT_EQ(Shown(13, DispoScreenSize{&mediumWidth, false}), "MEDIUM");
+    EXPECT_EQ(Shown(13, DispoScreenSize{&largeHeight, true}), "LARGE");
+    EXPECT_EQ(Shown(13, DispoScreenSize{&pixelsWide, false}), "1234");
 
     // Formats that write nothing leave the column as it was.
     for (int format : {0, 23, 33}) {
@@ -146,6 +154,10 @@ TEST_F(EditorRowsGui, EveryFormatWritesItsValue)
     EXPECT_EQ(Value(0), "");
     Select(Stop, 1, 0);
     EXPECT_EQ(Shown(16, {}), "");
+
+    // An item without an object has no MIDI assignment to show.
+    Select(SpecialGeneral, 0, -1);
+    EXPECT_EQ(Shown(18, {}), "");
 
     // No selected item: the value waits for a refresh.
     editor->tree->Unselect();
@@ -235,7 +247,8 @@ TEST_F(EditorRowsGui, EachKindOfObjectShowsItsRowsInOrder)
     Select(Stop, 1, 0);
     const std::vector<wxString> stopTexts = Texts();
     EXPECT_EQ(std::vector<wxString>(stopTexts.begin(), stopTexts.begin() + 4),
-              (std::vector<wxString>{"Pipes...", "First manual key", "First accessible pipe", "Last accessible pipe"}));
+              (std::vector<wxString>{"Pipes...", "First manual key", "First accessible pipe",
+                                     "Last accessible pipe"}));
     EXPECT_EQ(std::vector<wxString>(stopTexts.end() - 4, stopTexts.end()),
               (std::vector<wxString>{"Windchest", "Relative volume", "Pitch", "Percussive?"}));
     Select(Piston, 0, 0);
@@ -313,7 +326,10 @@ TEST_F(EditorRowsGui, EachRowShowsItsMemberWithItsFormatAndKind)
 
     OrgWindchest& w = *organ->Windchests[1];
     Select(Windchest, 0, 0);
-    check({{6, &w.name, 4}, {15, &w.Panpot, 46}, {2, &w.NumberOfEnclosures, 50}, {2, &w.NumberOfTremulants, 49}},
+    check({{6, &w.name, 4},
+           {15, &w.Panpot, 46},
+           {2, &w.NumberOfEnclosures, 50},
+           {2, &w.NumberOfTremulants, 49}},
           "windchest");
     EXPECT_EQ(editor->currentObject, &w);
 
@@ -343,13 +359,20 @@ TEST_F(EditorRowsGui, EachRowShowsItsMemberWithItsFormatAndKind)
     Select(Organ, 0, 0);
     ASSERT_EQ(Rows(), 45);
     const std::pair<long, Expected> organRows[] = {
-        {0, {4, &o.ChurchName, 1}},         {6, {4, &o.InfoFilename, 1}},
-        {7, {2, &o.AmplitudeLevel, 15}},    {8, {1, &o.VolumeAdjust, 16}},
-        {9, {13, &o.DispScreenSizeHoriz, 14}}, {10, {13, &o.DispScreenSizeVert, 14}},
-        {16, {2, &o.DispExtraButtonRows, 22}}, {17, {7, &o.DispDrawstopColsOffset, 6}},
-        {29, {7, &o.DrawSmallDS, 6}},       {37, {7, &o.CombinationsStoreNonDisplayedDrawstops, 6}},
-        {38, {2, &o.DispConsoleBackgroundImageNum, 12}}, {42, {2, &o.DispDrawstopInsetBackgroundImageNum, 12}},
-        {43, {3, &o.DispButtonStyle, 13}},  {44, {4, &o.DispControlLabelFont, 8}},
+        {0, {4, &o.ChurchName, 1}},
+        {6, {4, &o.InfoFilename, 1}},
+        {7, {2, &o.AmplitudeLevel, 15}},
+        {8, {1, &o.VolumeAdjust, 16}},
+        {9, {13, &o.DispScreenSizeHoriz, 14}},
+        {10, {13, &o.DispScreenSizeVert, 14}},
+        {16, {2, &o.DispExtraButtonRows, 22}},
+        {17, {7, &o.DispDrawstopColsOffset, 6}},
+        {29, {7, &o.DrawSmallDS, 6}},
+        {37, {7, &o.CombinationsStoreNonDisplayedDrawstops, 6}},
+        {38, {2, &o.DispConsoleBackgroundImageNum, 12}},
+        {42, {2, &o.DispDrawstopInsetBackgroundImageNum, 12}},
+        {43, {3, &o.DispButtonStyle, 13}},
+        {44, {4, &o.DispControlLabelFont, 8}},
     };
     for (const auto& [row, want] : organRows) {
         EXPECT_EQ(Record(row).format, want.format) << "organ row " << row;

@@ -25,7 +25,8 @@ TEST(DispoEdColumns, NarrowListsKeepTenPixelsForTheValues)
         {25, 200, 15, 10},    {19, 200, 1, 10},    {5, 200, 1, 10},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DispoEd::ColumnWidths(c.listWidth, c.firstWidth), std::make_pair(c.first, c.second))
+        EXPECT_EQ(DispoEd::ColumnWidths(c.listWidth, c.firstWidth),
+                  std::make_pair(c.first, c.second))
             << c.listWidth << " / " << c.firstWidth;
 }
 
@@ -85,18 +86,12 @@ TEST_F(EditorGui, TreeListsEveryObjectInItsFolder)
     for (int j = 0; j < 15; ++j)
         expected.push_back({2, DrawstopImage, j, 0, nullptr, wxString::Format("%d.", j + 1)});
     const std::vector<TreeRow> tail = {
-        {0, Layouts, 0, 0, nullptr, "layouts"},
-        {1, ConsoleLayout, 0, 0, nullptr, "*Main"},
-        {1, ConsoleLayout, 1, 0, nullptr, " Second"},
-        {0, Panels, 0, 0, nullptr, "panels"},
-        {1, Panel, -1, -1, panel, "*Skin panel"},
-        {2, PanelKeyboards, 0, 0, nullptr, "manuals"},
-        {3, PanelKeyboard, -1, 0, panel, "Ped"},
-        {3, PanelKeyboard, -1, 1, panel, "Main"},
-        {3, PanelKeyboard, -1, 2, panel, "Swell"},
-        {2, PanelControls, 0, 0, panel, "controls"},
-        {3, PanelControl, 0, -1, panel, "Knob A"},
-        {3, PanelControl, 1, -1, panel, "Knob B"},
+        {0, Layouts, 0, 0, nullptr, "layouts"},       {1, ConsoleLayout, 0, 0, nullptr, "*Main"},
+        {1, ConsoleLayout, 1, 0, nullptr, " Second"}, {0, Panels, 0, 0, nullptr, "panels"},
+        {1, Panel, -1, -1, panel, "*Skin panel"},     {2, PanelKeyboards, 0, 0, nullptr, "manuals"},
+        {3, PanelKeyboard, -1, 0, panel, "Ped"},      {3, PanelKeyboard, -1, 1, panel, "Main"},
+        {3, PanelKeyboard, -1, 2, panel, "Swell"},    {2, PanelControls, 0, 0, panel, "controls"},
+        {3, PanelControl, 0, -1, panel, "Knob A"},    {3, PanelControl, 1, -1, panel, "Knob B"},
     };
     expected.insert(expected.end(), tail.begin(), tail.end());
 
@@ -150,7 +145,8 @@ TEST_F(EditorGui, ButtonsFollowTheSelectedItemsType)
     EXPECT_TRUE(editor->addButton->IsEnabled());
     EXPECT_FALSE(editor->deleteButton->IsEnabled());
     Select(PanelControl, -1, 0);
-    for (wxButton* button : {editor->addButton, editor->deleteButton, editor->upButton, editor->downButton})
+    for (wxButton* button :
+         {editor->addButton, editor->deleteButton, editor->upButton, editor->downButton})
         EXPECT_TRUE(button->IsEnabled());
 }
 
@@ -460,7 +456,8 @@ TEST_F(EditorNoOrganGui, TheTreeIsEmptyAndNothingChangesTheButtons)
     wxWeakRef<DispoEd> editor = new DispoEd(nullptr);
     EXPECT_FALSE(editor->tree->GetRootItem().IsOk());
     editor->OnTreeSelChanged();
-    for (wxButton* button : {editor->addButton, editor->deleteButton, editor->upButton, editor->downButton})
+    for (wxButton* button :
+         {editor->addButton, editor->deleteButton, editor->upButton, editor->downButton})
         EXPECT_FALSE(button->IsEnabled());
     editor->Destroy();
     EXPECT_TRUE(PumpEventsUntil([&] { return editor.get() == nullptr; }, 5000));

@@ -38,25 +38,27 @@ struct TreeRow {
     wxString text;
     bool operator==(const TreeRow& o) const
     {
-        return depth == o.depth && type == o.type && index == o.index && parentIndex == o.parentIndex &&
-               object == o.object && text == o.text;
+        return depth == o.depth && type == o.type && index == o.index &&
+               parentIndex == o.parentIndex && object == o.object && text == o.text;
     }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const TreeRow& r)
 {
-    return out << "{" << r.depth << ", type " << r.type << ", index " << r.index << ", parent " << r.parentIndex
-               << ", \"" << r.text.utf8_str() << "\"}";
+    return out << "{" << r.depth << ", type " << r.type << ", index " << r.index << ", parent "
+               << r.parentIndex << ", \"" << r.text.utf8_str() << "\"}";
 }
 
 // Every item below `item` in tree order.
-inline void WalkTree(const wxTreeCtrl& tree, const wxTreeItemId& item, int depth, std::vector<TreeRow>& rows)
+inline void WalkTree(const wxTreeCtrl& tree, const wxTreeItemId& item, int depth,
+                     std::vector<TreeRow>& rows)
 {
     wxTreeItemIdValue cookie;
     for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk();
          child = tree.GetNextChild(item, cookie)) {
         const auto* data = static_cast<const DispoItemData*>(tree.GetItemData(child));
-        rows.push_back({depth, data->type, data->index, data->parentIndex, data->object, tree.GetItemText(child)});
+        rows.push_back({depth, data->type, data->index, data->parentIndex, data->object,
+                        tree.GetItemText(child)});
         WalkTree(tree, child, depth + 1, rows);
     }
 }
