@@ -135,7 +135,8 @@ TEST_F(EditorRowsGui, EveryFormatWritesItsValue)
     }
 
     // Screen sizes by their axis's presets, and pixel counts.
-    int16_t mediumWidth = ScreenSizePreset(1, false), largeHeight = ScreenSizePreset(3, true), pixelsWide = 1234;
+    int16_t mediumWidth = ScreenSizePreset(1, false), largeHeight = ScreenSizePreset(3, true),
+            pixelsWide = 1234;
     EXPECT_EQ(Shown(13, DispoScreenSize{&mediumWidth, false}), "MEDIUM");
     EXPECT_EQ(Shown(13, DispoScreenSize{&largeHeight, true}), "LARGE");
     EXPECT_EQ(Shown(13, DispoScreenSize{&pixelsWide, false}), "1234");
@@ -441,6 +442,70 @@ TEST_F(EditorRowsGui, ClearingTheRowsEndsTheVolumeRow)
     editor->RefreshVolumeRow();
     editor->RefreshAllValues();
     EXPECT_EQ(Rows(), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace editor_test;
+using namespace DispoItem;
+
+TEST_F(EditorRowsGui, ModifyRunsTheKindsPromptAndShowsTheNewValue)
+{
+    std::vector<int> prompted;
+    // The manual's volume prompt answers 77; the background prompt changes
+    // two members, so every row is written anew.
+    EditorTables().modify[25] = [&prompted](DispoEd&, DispoRowData& row) {
+        prompted.push_back(row.editKind);
+        return WriteFieldNumber(row.field, 77);
+    };
+    EditorTables().modify[12] = [this, &prompted](DispoEd&, DispoRowData& row) {
+        prompted.push_back(row.editKind);
+        organ->DispConsoleBackgroundImageNum = 5;
+        organ->DispDrawstopBackgroundImageNum = 6;
+        return true;
+    };
+    EditorTables().modify[4] = [&prompted](DispoEd&, DispoRowData& row) {
+        prompted.push_back(row.editKind);
+        return false;
+    };
+
+    Select(Manual, 0, 1);
+    SelectRow(2);
+    Press(editor->modifyButton);
+    EXPECT_EQ(organ->Manuals[1].volume, 77);
+    EXPECT_EQ(Value(2), "77");
+    EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
+
+    Select(Organ, 0, 0);
+    SelectRow(38);
+    Press(editor->modifyButton);
+    EXPECT_EQ(Value(38), "5");
+    EXPECT_EQ(Value(39), "6");
+
+    // Activating a tree item runs its name row's prompt; a declined prompt
+    // changes nothing.
+    editor->autoSaveTimer.Stop();
+    Select(Stop, 1, 0);
+    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, editor->tree, editor->tree->GetSelection());
+    editor->tree->ProcessWindowEvent(activated);
+    EXPECT_EQ(editor->SelectedRow(), 4);
+    EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
+    EXPECT_EQ(prompted, (std::vector<int>{25, 12, 4}));
+}
+
+TEST_F(EditorRowsGui, ResizingKeepsTheValuesColumnInSight)
+{
+    editor->list->SetColumnWidth(0, 200);
+    editor->SetSize(600, DispoEd::DefaultHeight);
+    EXPECT_EQ(editor->list->GetColumnWidth(0), 200);
+    EXPECT_EQ(editor->list->GetColumnWidth(1), editor->list->GetClientSize().x - 200);
+    editor->SetSize(150, DispoEd::DefaultHeight);
+    const int width = editor->list->GetClientSize().x;
+    ASSERT_LT(width, 210);
+    EXPECT_EQ(editor->list->GetColumnWidth(1), 10);
+    EXPECT_EQ(editor->list->GetColumnWidth(0), std::max(width - 10, 1) < 10 ? 1 : width - 10);
 }
 
 } // namespace
