@@ -9,6 +9,7 @@
 #include "console/OrgFrameMeters.h"
 #include "console/OrgTransMeter.h"
 #include "console/PelmorPanel.h"
+#include "editor/DispoEd.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "platform/OrgReplaceable.h"
@@ -154,10 +155,24 @@ void OrgLoadSteps::FocusEditor()
     if (DispoEdSeam* editor = GetDispoEdSeam())
         editor->FocusEditor();
 }
-NewDispoEd* OrgLoadSteps::CreateEditor(wxWindow*)
+namespace {
+
+// The editor as the main frame opens it: asked first, then shown or gone.
+class FrameDispoEd final : public DispoEd, public NewDispoEd {
+public:
+    using DispoEd::DispoEd;
+    using DispoEd::ShowEditor;
+    bool PrepareDisposition() override { return DispoEd::PrepareDisposition(); }
+    void ShowEditor() override { DispoEd::ShowEditor(true); }
+    void DestroyEditor() override { DispoEd::DestroyEditor(); }
+};
+
+} // namespace
+
+NewDispoEd* OrgLoadSteps::CreateEditor(wxWindow* parent)
 {
-    // The disposition editor is not built yet.
-    return nullptr;
+    // The window owns itself: the framework deletes it after Destroy().
+    return new FrameDispoEd(parent);
 }
 
 wxString ResolveOrganPath(const wxString& path)

@@ -127,8 +127,6 @@ const HookCheck hookChecks[] = {
     {"combination: the editor's push button check (checkPushbuttonPosition)", EditorOpen,
      [] { return bool(CombinationHooks().checkPushbuttonPosition); }},
     // Owners still to come.
-    {"editor: the disposition editor (DispoEdSeam)", NotBuiltYet,
-     [] { return GetDispoEdSeam() != nullptr; }},
     {"settings: the tremulant dialog (TremSettingsSeam)", NotBuiltYet,
      [] { return GetTremSettingsSeam() != nullptr; }},
     {"settings: the stop intonation dialog (ControlDialogSeam)", NotBuiltYet,

@@ -63,16 +63,6 @@ uint8_t ShortcutDlg::GetShortcut()
     return static_cast<uint8_t>(i + 64);
 }
 
-wxString ShortcutText(uint8_t code)
-{
-    if (code == 0 || code >= 128)
-        return "--";
-    static const char* const prefixes[4] = {"Ct+", "Sh+Ct+", "", "Sh+"};
-    const int block = code / 32;
-    const int character = code - 32 * block + 64;
-    return wxString(prefixes[block]) + wxString::Format(_("%c"), character);
-}
-
 bool EditShortcutCode(wxWindow* parent, const wxString& label, int& code)
 {
     ShortcutDlg dialog(parent, label);

@@ -4,6 +4,8 @@
 // no modifier, 96..127 Shift, each with the character 64 places up from the
 // block's start ("A" is 65, Shift+A 97, Ctrl+A 1, Ctrl+Shift+A 33); 0 and
 // 128..255 mean none. ShortcutDlg edits it, ShortcutText shows it.
+#include "foundation/ShortcutText.h"
+
 #include <wx/dialog.h>
 
 #include <cstdint>
@@ -32,8 +34,6 @@ private:
     wxDECLARE_CLASS(ShortcutDlg);
 };
 
-// "--" for none; else "Ct+", "Sh+Ct+" or "Sh+" and the character.
-wxString ShortcutText(uint8_t code);
 
 // Edits the shortcut `code` of the control named `label` modally over
 // `parent`; true on OK with the chosen code in `code`.

@@ -5,6 +5,7 @@
 #include "model/OrgFrameLink.h"
 #include "console/OrgMeterImages.h"
 #include "console/OrgMousePosition.h"
+#include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "platform/OrgGlobals.h"
 #include "sound/OrgAnalogBits.h"
@@ -401,6 +402,9 @@ void OrgMeter::VolumeStep(int d)
     SetAnalogInputValue(VolumeInput, level, false);
     if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
+    // An open editor's volume row follows at once.
+    if (DispoEdSeam* editor = GetDispoEdSeam())
+        editor->RefreshVolumeRow();
     showVolumeTicks = VolumeShownTicks;
     Repaint();
 }

@@ -30,6 +30,9 @@ public:
         (void)index;
     }
     virtual void RefreshAllValues() {}
+    // Writes the row that shows the organ's relative volume anew, when one
+    // is shown (after the volume meter changed it).
+    virtual void RefreshVolumeRow() {}
     virtual void RestartAutoSaveTimer() {}
     // Writes a pending auto-save now (before the organ is closed).
     virtual void FlushAutoSave() {}

@@ -237,3 +237,13 @@ wxString FormatIniInteger(int32_t value, int selector)
         return wxString::Format("%+04d", value);
     }
 }
+
+wxString ScreenSizeName(int32_t code)
+{
+    static const char* const names[] = {"SMALL", "MEDIUM", "MEDIUM LARGE", "LARGE"};
+    if (code > 499)
+        return wxString::Format("%d", code);
+    if (code >= 0 && code <= 3)
+        return names[code];
+    return names[3];
+}

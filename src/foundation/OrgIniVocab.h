@@ -37,6 +37,9 @@ int16_t ScreenSizeFromPreset(int32_t value, bool isHeight);
 // The preset index when `size` is one of the axis's presets; 3 for any value
 // below 500; any other size unchanged.
 int32_t ScreenSizePresetOf(int32_t size, bool isHeight);
+// The editor's name of a preset index or size: 0 "SMALL", 1 "MEDIUM",
+// 2 "MEDIUM LARGE", 3 "LARGE", above 499 the number, any other "LARGE".
+wxString ScreenSizeName(int32_t code);
 
 // One of the sixteen colour names or "#RRGGBB". On failure `out` is black.
 bool ParseColour(wxString text, OrgColour& out);

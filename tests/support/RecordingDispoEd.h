@@ -36,6 +36,7 @@ public:
         selectedPanelObject = index;
     }
     void RefreshAllValues() override { Record("RefreshAllValues"); }
+    void RefreshVolumeRow() override { Record("RefreshVolumeRow"); }
     void RestartAutoSaveTimer() override { Record("RestartAutoSaveTimer"); }
     void FlushAutoSave() override { Record("FlushAutoSave"); }
     void FocusEditor() override { Record("FocusEditor"); }

@@ -1,0 +1,18 @@
+#pragma once
+// The editor's rows: how each display format writes a value, and the row
+// fillers of every kind of object outside the bitmap panels.
+#include <wx/string.h>
+
+#include <optional>
+
+class DispoEd;
+class DispoItemData;
+struct DispoEdTables;
+struct DispoRowData;
+
+// The "Values" text of `row` while `selected` is the selected tree item; none
+// for the formats that leave the column as it was (0, 23 and above 32).
+std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemData& selected);
+
+// Enters the fillers of the object tree's item types into `tables`.
+void InstallRowFillers(DispoEdTables& tables);

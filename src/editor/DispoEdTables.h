@@ -1,0 +1,42 @@
+#pragma once
+// The operations behind the disposition editor's buttons, one slot per tree
+// item type (add, delete, move, the rows an item shows) and per edit kind
+// ("&Modify"). The editor's dispatchers look a slot up and do nothing for an
+// empty one; each kind of object brings its operations into the standard
+// tables. Tests replace single slots; the tables are put back before each test.
+#include "editor/DispoItemData.h"
+
+#include <array>
+#include <functional>
+
+class DispoEd;
+struct DispoRowData;
+
+struct DispoEdTables {
+    static constexpr int EditKindCount = 81;
+
+    // True when the organ changed; the dispatcher then rebuilds and reselects.
+    using ItemOperation = std::function<bool(DispoEd&, const DispoItemData&)>;
+    // Moves the item's object to index `target` of its list.
+    using MoveOperation = std::function<bool(DispoEd&, const DispoItemData&, int target)>;
+    // Fills the list with the item's rows.
+    using RowFiller = std::function<void(DispoEd&, const DispoItemData&)>;
+    // Prompts for the row's value; true when the user changed it.
+    using KindOperation = std::function<bool(DispoEd&, DispoRowData&)>;
+
+    std::array<ItemOperation, DispoItem::Count> add;
+    std::array<ItemOperation, DispoItem::Count> remove;
+    std::array<MoveOperation, DispoItem::Count> move;
+    std::array<RowFiller, DispoItem::Count> fill;
+    std::array<KindOperation, EditKindCount> modify;
+
+    // Run on a new editor before it is shown; false: the user declined and
+    // the editor goes again.
+    std::function<bool(DispoEd&)> prepareDisposition;
+    // The auto-save's work, when the editor's timer ends or a pending save
+    // is flushed.
+    std::function<void(DispoEd&)> autoSave;
+};
+
+// The tables in force; the standard ones unless a test replaced slots.
+DispoEdTables& EditorTables();

@@ -1,0 +1,17 @@
+#include "editor/PreviewCallback.h"
+
+#include "platform/OrgReplaceable.h"
+
+namespace {
+OrgReplaceable<PreviewCallback> callback_;
+} // namespace
+
+const PreviewCallback& GetPreviewCallback()
+{
+    return callback_.Get();
+}
+
+PreviewCallback SetPreviewCallback(PreviewCallback callback)
+{
+    return callback_.Set(std::move(callback));
+}

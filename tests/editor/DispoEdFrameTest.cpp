@@ -1,0 +1,318 @@
+// The disposition editor in the running program: opened by the main frame's
+// command over the demo organ, closed with the organ, and selecting and
+// moving what the organist clicks on the console and on a bitmap panel.
+#include "EditorTestSupport.h"
+
+#include "app/DemoFrameFixture.h"
+#include "console/ExTestSupport.h"
+#include "console/OrgFrameMeters.h"
+#include "console/OrgMeter.h"
+#include "console/OrgMousePosition.h"
+#include "console/PelmorPanel.h"
+#include "foundation/OrgCommandIds.h"
+#include "foundation/OrgIniFile.h"
+#include "model/OrgStop.h"
+
+#include <wx/app.h>
+
+namespace {
+
+using namespace DispoItem;
+
+DispoEd* OpenEditor()
+{
+    return dynamic_cast<DispoEd*>(GetDispoEdSeam());
+}
+
+int EditorWindows()
+{
+    int count = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<DispoEd*>(window) != nullptr && !window->IsBeingDeleted())
+            ++count;
+    return count;
+}
+
+class DispoEdFrameGui : public DemoFrameTest {
+protected:
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        wxPostEvent(frame, event);
+        PumpQueuedEvents(frame);
+    }
+    bool NoEditorLeft()
+    {
+        return PumpEventsUntil([] { return EditorWindows() == 0 && OpenEditor() == nullptr; },
+                               5000);
+    }
+};
+
+TEST_F(DispoEdFrameGui, OneEditorOpensOverTheOrganAndGoesWithIt)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    Command(OrgCmd::DispositionEditor);
+    DispoEd* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_FALSE(editor->IsModal());
+    EXPECT_EQ(editor->GetTitle(), "Disposition Editor");
+    EXPECT_EQ(editor->GetSize().y, DispoEd::DefaultHeight);
+    EXPECT_TRUE(editor->HasFlag(wxRESIZE_BORDER));
+    EXPECT_EQ(editor->GetParent(), frame);
+    EXPECT_TRUE(editor->FindTreeItem(Manual, 0, 1).IsOk());
+
+    Command(OrgCmd::DispositionEditor);
+    EXPECT_EQ(OpenEditor(), editor);
+    EXPECT_EQ(EditorWindows(), 1);
+
+    // The main menu works while the editor is open.
+    PelmorPanel* panel = GetMainPanel();
+    const bool shown = panel->DivisionalsShown;
+    Command(OrgCmd::ShowDivisionals);
+    EXPECT_NE(panel->DivisionalsShown, shown);
+
+    // The volume meter's button keeps the organ's volume row current.
+    editor->tree->SelectItem(editor->FindTreeItem(Organ, 0, 0));
+    ASSERT_EQ(editor->volumeRow, 8);
+    OrgMeter* meter = FrameMeters().volume;
+    ASSERT_NE(meter, nullptr);
+    const wxPoint upper = meter->ClientToScreen(wxPoint(5, 5));
+    SetOrgMousePositionSource([upper] { return upper; });
+    const int volume = theOrgan->VolumeAdjust;
+    meter->LeftDown(5, 5);
+    meter->LeftUp();
+    EXPECT_EQ(theOrgan->VolumeAdjust, volume + 1);
+    EXPECT_EQ(editor->list->GetItemText(8, 1), wxString::Format("%d", volume + 1));
+    // On a stop no row shows the volume: none changes.
+    editor->tree->SelectItem(editor->FindTreeItem(Stop, 1, 0));
+    EXPECT_EQ(editor->volumeRow, -1);
+    auto values = [editor] {
+        std::vector<wxString> texts;
+        for (long i = 0; i < editor->list->GetItemCount(); ++i)
+            texts.push_back(editor->list->GetItemText(i, 1));
+        return texts;
+    };
+    const std::vector<wxString> before = values();
+    meter->LeftDown(5, 5);
+    meter->LeftUp();
+    EXPECT_EQ(values(), before);
+    // A settings save while the editor is open writes every row anew.
+    OrgStop& stop = *theOrgan->Manuals[1].stops[0];
+    stop.StopVolume = 123;
+    frame->SaveOrganSettings();
+    EXPECT_EQ(editor->list->GetItemText(16, 0), "Relative volume");
+    EXPECT_EQ(editor->list->GetItemText(16, 1), "123");
+    EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
+
+    // Closing the organ writes the pending save and closes the editor.
+    int saves = 0;
+    EditorTables().autoSave = [&saves](DispoEd&) { ++saves; };
+    editor->RestartAutoSaveTimer();
+    ASSERT_TRUE(frame->CloseOrgan());
+    // Once for the edit; the frame's pending settings save, which the menu
+    // command above started, is handed to the editor and written with it.
+    EXPECT_GE(saves, 1);
+    EXPECT_TRUE(NoEditorLeft());
+
+    // Without an organ the editor opens on an empty tree.
+    Command(OrgCmd::DispositionEditor);
+    ASSERT_NE(OpenEditor(), nullptr);
+    EXPECT_FALSE(OpenEditor()->tree->GetRootItem().IsOk());
+    OpenEditor()->Close();
+    EXPECT_TRUE(NoEditorLeft());
+
+    // An editor the saving side declines goes again at once.
+    int asked = 0;
+    EditorTables().prepareDisposition = [&asked](DispoEd&) {
+        ++asked;
+        return false;
+    };
+    Command(OrgCmd::DispositionEditor);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(NoEditorLeft());
+}
+
+// The demo organ with a plain bitmap panel whose two objects work the
+// Great's Principal and the Swell's Gedackt, and the editor open over it.
+class DispoEdConsoleInputGui : public DemoFrameTest {
+protected:
+    void BeforeFrame() override
+    {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        const wxString folder = wxString::FromUTF8(dir.File("demo/panel/"));
+        ex_test::PanelFiles::WritePicture(folder + "bg.png", 600, 400, *wxBLUE);
+        ex_test::PanelFiles::WritePicture(folder + "off.png", 40, 40, *wxLIGHT_GREY);
+        ex_test::PanelFiles::WritePicture(folder + "on.png", 40, 40, *wxRED);
+        OrgIniFile disp;
+        ASSERT_TRUE(disp.Load(demoPath));
+        disp.SetValue("Main", "NPanels", "1");
+        const char* const keys[][2] = {
+            {"Name", "Demo panel"},
+            {"BgFile", "panel/bg.png"},
+            {"NObj", "2"},
+            {"Obj1File1", "panel/off.png"},
+            {"Obj1File2", "panel/on.png"},
+            {"Obj1X1", "100"},
+            {"Obj1Y1", "100"},
+            {"Obj1X2", "100"},
+            {"Obj1Y2", "100"},
+            {"Ctrl1", "S3"},
+            {"Obj2File1", "panel/off.png"},
+            {"Obj2File2", "panel/on.png"},
+            {"Obj2X1", "200"},
+            {"Obj2Y1", "100"},
+            {"Obj2X2", "200"},
+            {"Obj2Y2", "100"},
+            {"Ctrl2", "S6"},
+            {"X", "40"},
+            {"Y", "30"},
+            {"W", "600"},
+            {"Show", "Y"},
+        };
+        for (const auto& kv : keys)
+            disp.SetValue("Panel1", kv[0], kv[1]);
+        ASSERT_TRUE(disp.Save(demoPath));
+    }
+    void SetUp() override
+    {
+        DemoFrameTest::SetUp();
+        if (!TestHasGui() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(loaded);
+        // Until the rows are built, a stand-in marks the stop current as
+        // its name row will.
+        EditorTables().fill[Stop] = [](DispoEd& ed, const DispoItemData& data) {
+            ed.currentObject = data.object;
+        };
+        EditorTables().autoSave = [this](DispoEd&) { ++saves; };
+        wxCommandEvent event(wxEVT_MENU, OrgCmd::DispositionEditor);
+        frame->ProcessWindowEvent(event);
+        editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        console = GetMainPanel();
+        ASSERT_NE(console, nullptr);
+    }
+
+    void Mouse(wxEventType type, wxPoint p, bool leftHeld = false)
+    {
+        wxMouseEvent event(type);
+        event.m_x = p.x + console->ConsoleOrigin.x;
+        event.m_y = p.y + console->ConsoleOrigin.y;
+        event.m_leftDown = leftHeld;
+        event.SetEventObject(console);
+        console->ProcessWindowEvent(event);
+    }
+    void Key(int code)
+    {
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = code;
+        event.SetEventObject(console);
+        console->ProcessWindowEvent(event);
+    }
+    static wxPoint Centre(const OrgDispControl& c)
+    {
+        const OrgRect16 r = c.GetRect();
+        return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+    }
+    const DispoItemData* Selected() const { return editor->SelectedItemData(); }
+
+    DispoEd* editor = nullptr;
+    PelmorPanel* console = nullptr;
+    int saves = 0;
+};
+
+TEST_F(DispoEdConsoleInputGui, ClicksSelectWhatTheyHitAndADragMovesTheSelectedDrawstop)
+{
+    PELMORA_REQUIRE_GUI();
+    OrgStop& stop = *theOrgan->Manuals[1].stops[0];
+    ASSERT_TRUE(stop.IsVisible());
+    Mouse(wxEVT_LEFT_DOWN, Centre(stop));
+    Mouse(wxEVT_LEFT_UP, Centre(stop));
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Selected()->type, Stop);
+    EXPECT_EQ(Selected()->object, &stop);
+    EXPECT_EQ(editor->tree->GetItemText(editor->tree->GetItemParent(editor->tree->GetSelection())),
+              "stops");
+    EXPECT_EQ(editor->SelectedControl(), &stop);
+
+    // Bare console: nothing changes.
+    Mouse(wxEVT_LEFT_DOWN, wxPoint(1, 1));
+    Mouse(wxEVT_LEFT_UP, wxPoint(1, 1));
+    EXPECT_EQ(Selected()->object, &stop);
+
+    // The panel's first object: that object's item, not the folder before it.
+    ExFrame* panelFrame = theOrgan->Panels.Frames[0];
+    ASSERT_TRUE(PumpEventsUntil([&] { return panelFrame->panel->GetClientSize().x > 0; }, 5000));
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent event(type);
+        const wxRect r = panelFrame->panel->LogicalToWindow(wxRect(110, 110, 1, 1));
+        event.m_x = r.x;
+        event.m_y = r.y;
+        event.m_leftDown = type == wxEVT_LEFT_DOWN;
+        event.SetEventObject(panelFrame->panel);
+        panelFrame->panel->GetEventHandler()->ProcessEvent(event);
+    }
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Selected()->type, PanelControl);
+    EXPECT_EQ(Selected()->index, 0);
+    EXPECT_EQ(Selected()->object, panelFrame);
+
+    // Dragging the selected drawstop: the console's editing mode moves it.
+    const wxPoint p = Centre(stop);
+    Mouse(wxEVT_LEFT_DOWN, p);
+    Mouse(wxEVT_LEFT_UP, p);
+    ASSERT_EQ(editor->SelectedControl(), &stop);
+    const int row = stop.row;
+    const int column = stop.column;
+    const int width = stop.GetRect().width;
+
+    // Escape during the drag puts it back.
+    Mouse(wxEVT_LEFT_DOWN, p);
+    Mouse(wxEVT_MOTION, p + wxPoint(width, 0), true);
+    EXPECT_FALSE(editor->IsShown());
+    Key(WXK_ESCAPE);
+    Mouse(wxEVT_LEFT_UP, p + wxPoint(width, 0));
+    EXPECT_EQ(stop.row, row);
+    EXPECT_EQ(stop.column, column);
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
+
+    // One column on: moved, shown again, the save timer runs.
+    Mouse(wxEVT_LEFT_DOWN, p);
+    Mouse(wxEVT_MOTION, p + wxPoint(width, 0), true);
+    EXPECT_FALSE(editor->IsShown());
+    Mouse(wxEVT_LEFT_UP, p + wxPoint(width, 0));
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_EQ(stop.row, row);
+    EXPECT_NE(stop.column, column);
+    EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
+    EXPECT_EQ(editor->autoSaveTimer.GetInterval(), DispoEd::AutoSaveDelayMs);
+    EXPECT_TRUE(editor->autoSaveTimer.IsOneShot());
+}
+
+} // namespace
+
+// ---- The skin panel as the main view ----
+
+namespace {
+using namespace editor_test;
+
+TEST_F(EditorGui, TheFrameComesBackWhileTheEditorIsOpen)
+{
+    // The fixture's editor opened before the skin panel was shown.
+    Close();
+    panel->Show();
+    frameLink.shownPanels.clear();
+    Open();
+    // The shown skin panel's index: the frame keeps the main view while an
+    // editor is open, and gives it back to the panel when it closes.
+    EXPECT_EQ(frameLink.shownPanels, (std::vector<int>{0}));
+    Close();
+    EXPECT_EQ(frameLink.shownPanels, (std::vector<int>{0, 0}));
+    panel->Hide();
+}
+
+} // namespace
