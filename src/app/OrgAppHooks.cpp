@@ -1,14 +1,18 @@
 #include "app/OrgAppHooks.h"
 
 #include "app/AppFrameDialogs.h"
+#include "app/OrgProgressDlg.h"
 #include "app/ShortcutDlg.h"
 #include "app/WxPrompt.h"
 #include "sound/OrgEvents.h"
 #include "app/AudioChecker.h"
+#include "console/ExFrameList.h"
 #include "console/OrgFrameMeters.h"
+#include "console/OrgImages.h"
 #include "console/ToolbarStatusDisplay.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
+#include "foundation/OrgMainWindow.h"
 #include "platform/OrgGlobals.h"
 #include "foundation/MidiLcd.h"
 #include "platform/OrgReplaceable.h"
@@ -16,6 +20,7 @@
 #include "model/ShortcutEditSeam.h"
 #include "sound/OrgSound.h"
 
+#include <wx/app.h>
 #include <wx/defs.h>
 
 namespace {
@@ -62,4 +67,12 @@ void InstallGuiImplementations()
     SetShortcutEditor(EditShortcutCode);
     SetDefaultFrameDialogs(&AppFrameDialogs());
     SetStatusLineDisplay(&ToolbarStatusDisplay());
+    SetRealProgressFactory(MakeProgressDialog);
+    InstallPanelWindows();
+    InstallImageCodec();
+    SetMainWindowFinder([]() -> wxWindow* {
+        // A console application (a test without a display) has no windows.
+        auto* app = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
+        return app != nullptr ? app->GetTopWindow() : nullptr;
+    });
 }
