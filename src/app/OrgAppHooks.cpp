@@ -1,14 +1,18 @@
 #include "app/OrgAppHooks.h"
 
 #include "app/AppFrameDialogs.h"
+#include "app/OrgProgressDlg.h"
 #include "app/ShortcutDlg.h"
 #include "app/WxPrompt.h"
 #include "sound/OrgEvents.h"
 #include "app/AudioChecker.h"
+#include "console/ExFrameList.h"
 #include "console/OrgFrameMeters.h"
+#include "console/OrgImages.h"
 #include "console/ToolbarStatusDisplay.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
+#include "foundation/OrgMainWindow.h"
 #include "platform/OrgGlobals.h"
 #include "foundation/MidiLcd.h"
 #include "platform/OrgReplaceable.h"
@@ -18,6 +22,7 @@
 #include "settings/MIDIListenDialog.h"
 #include "sound/OrgSound.h"
 
+#include <wx/app.h>
 #include <wx/defs.h>
 
 namespace {
@@ -65,4 +70,12 @@ void InstallGuiImplementations()
     SetDefaultFrameDialogs(&AppFrameDialogs());
     SetDefaultMIDIListenSeam(&RealMIDIListenDialog());
     SetStatusLineDisplay(&ToolbarStatusDisplay());
+    SetRealProgressFactory(MakeProgressDialog);
+    InstallPanelWindows();
+    InstallImageCodec();
+    SetMainWindowFinder([]() -> wxWindow* {
+        // A console application (a test without a display) has no windows.
+        auto* app = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
+        return app != nullptr ? app->GetTopWindow() : nullptr;
+    });
 }

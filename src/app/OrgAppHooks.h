@@ -61,6 +61,8 @@ OrgAppHooks& AppHooks();
 // Installs the GUI's implementations of the interfaces the lower layers call
 // and that have no neutral default worth keeping: the real prompt, the
 // shortcut editor, the application's menu windows, the MIDI event dialog, the
-// toolbar's status line. They stay installed across ResetGlobalState(). The
-// program calls it first thing; so does the test main.
+// toolbar's status line, the loading progress dialog, the organ's panel
+// windows, the main window that parents the engine's dialogs, the picture
+// codec. They stay installed across ResetGlobalState(). The program calls it
+// first thing; so does the test main.
 void InstallGuiImplementations();

@@ -9,7 +9,7 @@
 #include "foundation/ShowErrorBox.h"
 #include "app/wxSplashScreenModal.h"
 #include "console/wxGaugeAudio.h"
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "console/OrgFrameMeters.h"
@@ -405,7 +405,7 @@ void OrgFrame::OnPanelMenu(wxCommandEvent& event)
 {
     if (theOrgan == nullptr)
         return;
-    ExFrameList& panels = theOrgan->Panels;
+    ExFrameList& panels = PanelWindows(*theOrgan);
     const int id = event.GetId();
     if (id == OrgCmd::ZoomOriginal || id == OrgCmd::ZoomFit) {
         ExFrame* skin = panels.LastShownSkin();

@@ -9,7 +9,7 @@
 #include "app/OrgInstanceLink.h"
 #include "console/OrgMainMenu.h"
 #include "app/PlayCommandsSeam.h"
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/SetzerFrame.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"

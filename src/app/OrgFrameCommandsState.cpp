@@ -109,12 +109,12 @@ void OrgFrame::OnUpdateUI(wxUpdateUIEvent& event)
     } else if (id == OrgCmd::SkinLock) {
         event.Check(organ && theOrgan->SkinLock);
     } else if (id == OrgCmd::NoSkin) {
-        event.Check(organ && theOrgan->Panels.LastShownSkin() == nullptr);
+        event.Check(organ && PanelWindows(*theOrgan).LastShownSkin() == nullptr);
     } else if (OrgCmd::InRange(id, OrgCmd::PanelFirst, OrgCmd::PanelLast)) {
         const int index = id - OrgCmd::PanelFirst;
-        event.Check(organ && index < theOrgan->Panels.Count() &&
-                    theOrgan->Panels.Frames[index] != nullptr &&
-                    theOrgan->Panels.Frames[index]->IsShown());
+        event.Check(organ && index < PanelWindows(*theOrgan).Count() &&
+                    PanelWindows(*theOrgan).Frames[index] != nullptr &&
+                    PanelWindows(*theOrgan).Frames[index]->IsShown());
     } else if (OrgCmd::InRange(id, OrgCmd::LayoutFirst, OrgCmd::LayoutLast)) {
         event.Check(organ && id - OrgCmd::LayoutFirst == theOrgan->CurrLay);
     } else if (OrgCmd::InRange(id, OrgCmd::LanguageHungarian, OrgCmd::LanguageGerman)) {

@@ -3,7 +3,7 @@
 #include "app/OrgFrame.h"
 #include "console/OrgMainMenu.h"
 #include "combination/OrgRegSet.h"
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/OrgFrameMeters.h"
@@ -107,7 +107,7 @@ void OrgLoadSteps::ClearControls()
 void OrgLoadSteps::EnableShownSkin()
 {
     if (theOrgan != nullptr)
-        if (ExFrame* skin = theOrgan->Panels.LastShownSkin())
+        if (ExFrame* skin = PanelWindows(*theOrgan).LastShownSkin())
             skin->Enable();
 }
 void OrgLoadSteps::LightGeneralMain()

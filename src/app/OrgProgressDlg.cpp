@@ -21,7 +21,6 @@
 
 namespace {
 
-OrgReplaceable<OrgProgressFactory> factory_;
 OrgReplaceable<std::function<MemoryStatus()>> memoryReader_;
 
 OrgProgressDlg*& ActiveDialog()
@@ -334,15 +333,8 @@ void OrgProgressDlg::OnClose(wxCloseEvent& event)
     Cancel();
 }
 
-std::unique_ptr<OrgProgressDlg> MakeOrgProgressDlg(const wxString& title, const wxString& message,
+std::unique_ptr<OrgLoadProgress> MakeProgressDialog(const wxString& title, const wxString& message,
                                                    int maximum, wxWindow* parent)
 {
-    if (const OrgProgressFactory& factory = factory_.Get())
-        return factory(title, message, maximum, parent);
     return std::make_unique<OrgProgressDlg>(title, message, maximum, parent);
-}
-
-OrgProgressFactory SetOrgProgressFactory(OrgProgressFactory factory)
-{
-    return factory_.Set(std::move(factory));
 }

@@ -3,8 +3,9 @@
 // estimated and remaining time and the memory in use, with a Cancel button,
 // and the managed-load panel: one row per division and stop with a check box,
 // the named load sets, and the wait in which the organist chooses what loads.
-// The loaders drive it through the virtual members; test doubles derive from
-// it with the protected constructor, which makes no window.
+// The loaders drive it through OrgLoadProgress; test doubles derive from it
+// with the protected constructor, which makes no window.
+#include "files/OrgLoadProgress.h"
 #include "files/OrgLoadSets.h"
 #include "platform/MemoryStatus.h"
 
@@ -28,7 +29,7 @@ class wxScrolledWindow;
 class wxStaticText;
 class wxWindowDisabler;
 
-class OrgProgressDlg : public wxDialog {
+class OrgProgressDlg : public wxDialog, public OrgLoadProgress {
 public:
     enum class ProgressState { Cancelled = 0, Continue = 1, Finished = 2 };
     // Control ids.
@@ -70,9 +71,9 @@ public:
 
     // Sets the gauge and the message (an empty message keeps the line);
     // false once the user has cancelled. At the maximum it finishes and hides.
-    virtual bool UpdateProgress(int value, const wxString& message);
+    bool UpdateProgress(int value, const wxString& message) override;
     // For phases without a known amount.
-    virtual bool PulseProgress(const wxString& message);
+    bool PulseProgress(const wxString& message) override;
     // The gauge at done / total; refused arguments change nothing and answer true.
     bool SetProgress(int done, int total, const wxString& message);
     bool Show(bool show = true) override;
@@ -82,15 +83,15 @@ public:
     // Builds the stop list for theOrgan, collects its pipe references, fills
     // the load-set choice and, when `managed` or the "Start load in managed
     // mode" box asks for it, runs the managed wait at once.
-    virtual void CreateManagedPanel(bool managed);
+    void CreateManagedPanel(bool managed) override;
     // False at once unless managed mode was asked for; otherwise holds the
     // loader until "&Load" or Cancel and answers true (the loader starts over).
-    virtual bool WaitForManagedLoad();
+    bool WaitForManagedLoad() override;
     // Moves the coloured load mark to the loader's position.
-    virtual void MarkLoadPosition(int division, int stop, int pipe);
+    void MarkLoadPosition(int division, int stop, int pipe) override;
     // Whether the pipe loads: a pipe some reference borrows always does,
     // others follow their stop's box. Pipe -1 asks for the stop's box.
-    virtual bool MustLoadPipe(int division, int stop, int pipe);
+    bool MustLoadPipe(int division, int stop, int pipe) override;
 
     // The wait's three parts, also for tests that click inside the wait.
     void BeginManagedWait();
@@ -222,10 +223,6 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// The loaders create their dialog through this, so that tests can script it.
-using OrgProgressFactory = std::function<std::unique_ptr<OrgProgressDlg>(
-    const wxString& title, const wxString& message, int maximum, wxWindow* parent)>;
-std::unique_ptr<OrgProgressDlg> MakeOrgProgressDlg(const wxString& title, const wxString& message,
+// The real dialog, as the loaders' progress factory (SetRealProgressFactory).
+std::unique_ptr<OrgLoadProgress> MakeProgressDialog(const wxString& title, const wxString& message,
                                                    int maximum, wxWindow* parent);
-// An empty factory restores the real dialog.
-OrgProgressFactory SetOrgProgressFactory(OrgProgressFactory factory);

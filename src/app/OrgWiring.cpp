@@ -155,7 +155,7 @@ void WireProgram()
     // organ's bitmap panels too.
     ConsoleNeighbours().updateSkinPanels = [] {
         if (theOrgan != nullptr)
-            theOrgan->Panels.UpdateChangedObjects();
+            PanelWindows(*theOrgan).UpdateChangedObjects();
     };
 
     OrgAppHooks& app = AppHooks();
@@ -165,7 +165,7 @@ void WireProgram()
             theSound->LoadDispositionList();
     };
     app.showSkin = [](int index) -> wxWindow* {
-        return theOrgan != nullptr ? theOrgan->Panels.ShowSkin(index) : nullptr;
+        return theOrgan != nullptr ? PanelWindows(*theOrgan).ShowSkin(index) : nullptr;
     };
 
     InstallPistonRelighting();

@@ -1,11 +1,14 @@
 #include "app/WxPrompt.h"
 
 #include "app/CheckQuestionDlg.h"
+#include "foundation/OrgPrompt.h"
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 // After msgdlg.h, which declares its base.
 #include <wx/generic/msgdlgg.h>
+
+static_assert(OrgPromptStayOnTop == wxSTAY_ON_TOP, "the engine names the framework's style bit");
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "model/OrgEngineLink.h"
 
 #include <wx/intl.h>
-#include <wx/menu.h>
 
 #include <algorithm>
 
@@ -251,15 +250,7 @@ std::vector<std::pair<int, wxString>> OrgPushbutton::ContextMenuItems() const
 
 void OrgPushbutton::ShowContextMenu(wxWindow* window)
 {
-    const auto items = ContextMenuItems();
-    ConsolePanelLink* panel = GetConsolePanelLink();
-    if (items.empty() || panel == nullptr)
-        return;
-    panel->SetContextControl(this);
-    wxMenu menu;
-    for (const auto& item : items)
-        menu.Append(item.first, item.second);
-    panel->PopupMenu(window, menu);
+    ShowControlMenu(this, window, ContextMenuItems());
 }
 
 // ---------------------------------------------------------------------------

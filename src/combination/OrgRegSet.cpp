@@ -14,9 +14,8 @@
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 
+#include <wx/defs.h>
 #include <wx/intl.h>
-#include <wx/menu.h>
-#include <wx/msgdlg.h>
 
 #include <algorithm>
 
@@ -157,19 +156,6 @@ void AskAndOverwrite(OrgRegSet& set, const wxString& question, const wxString& c
         recall->Operate(0);
     if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
-}
-
-void PopupItems(OrgDispControl* control, wxWindow* window,
-                const std::vector<std::pair<int, wxString>>& items)
-{
-    ConsolePanelLink* panel = GetConsolePanelLink();
-    if (items.empty() || panel == nullptr)
-        return;
-    panel->SetContextControl(control);
-    wxMenu menu;
-    for (const auto& item : items)
-        menu.Append(item.first, item.second);
-    panel->PopupMenu(window, menu);
 }
 
 } // namespace
@@ -741,7 +727,7 @@ std::vector<std::pair<int, wxString>> OrgCollective::CollectiveMenuItems()
 
 void OrgCollective::ShowContextMenu(wxWindow* window)
 {
-    PopupItems(this, window, CollectiveMenuItems());
+    ShowControlMenu(this, window, CollectiveMenuItems());
 }
 
 void OrgCollective::OnMenuCommand(int id)

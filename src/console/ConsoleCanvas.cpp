@@ -3,7 +3,7 @@
 #include "console/KeyboardDrawing.h"
 #include "console/OrgFontPainter.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgImages.h"
+#include "console/OrgImages.h"
 #include "model/OrgManual.h"
 
 #include <wx/bitmap.h>

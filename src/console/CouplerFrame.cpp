@@ -1,9 +1,11 @@
 #include "console/CouplerFrame.h"
 
+#include "console/SavedGeometry.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "platform/OrgGlobals.h"
+#include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
 
 #include <wx/display.h>
@@ -61,12 +63,14 @@ wxEND_EVENT_TABLE()
 CouplerFrame::CouplerFrame(wxWindow* parent)
     // A tool window floating over the main frame; under X11 these are hints.
     : wxFrame(parent, wxID_ANY, _("Couplers"),
-              g_orgConfig ? g_orgConfig->GetCouplerFramePos() : wxDefaultPosition,
+              g_orgConfig ? SavedPos(g_orgConfig->GetCouplerFramePos()) : wxDefaultPosition,
               wxDefaultSize,
               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW |
                   wxFRAME_FLOAT_ON_PARENT)
 {
     openFrame = this;
+    // Couplers switched elsewhere (console, MIDI, combinations) show here.
+    ControlHooks().showCouplers = [](int manual) { UpdateCouplerFrameManual(manual); };
     SetMinSize(wxSize(MinWidth, MinHeight));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     panel_ = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -77,7 +81,7 @@ CouplerFrame::CouplerFrame(wxWindow* parent)
     sizer->Add(panel_, 1, wxEXPAND, 0);
     SetSizer(sizer);
 
-    wxSize size = g_orgConfig ? g_orgConfig->GetCouplerFrameSize() : wxSize();
+    wxSize size = g_orgConfig ? SavedSize(g_orgConfig->GetCouplerFrameSize()) : wxSize();
     size.x = std::max(size.x, MinWidth);
     size.y = std::max(size.y, MinHeight);
     SetSize(size);
@@ -107,6 +111,8 @@ CouplerFrame::~CouplerFrame()
         StoreGeometry();
         openFrame = nullptr;
     }
+    if (openFrame == nullptr)
+        ControlHooks().showCouplers = nullptr;
     ClearContent();
 }
 

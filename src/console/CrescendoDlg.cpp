@@ -1,5 +1,6 @@
 #include "console/CrescendoDlg.h"
 
+#include "console/SavedGeometry.h"
 #include "model/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "files/OrgFile.h"
@@ -58,7 +59,7 @@ wxBitmap MakeCellBitmap(bool roundLeft, bool roundRight)
 
 CrescDlg::CrescDlg(wxWindow* parent)
     : CombinationGridDlg(parent, _("Crescendo settings"),
-                         g_orgConfig != nullptr ? g_orgConfig->GetCrescFramePos() : wxPoint(0, 0))
+                         SavedPos(g_orgConfig != nullptr ? g_orgConfig->GetCrescFramePos() : OrgWindowPos()))
 {
     openDlg = this;
     cellBitmaps_ = {MakeCellBitmap(true, true), MakeCellBitmap(true, false),
@@ -71,7 +72,7 @@ CrescDlg::CrescDlg(wxWindow* parent)
                 child->Refresh(true);
     };
     Build(1, _("Set: click; Clear: Shift+click; Single: Ctrl+click"),
-          g_orgConfig != nullptr ? g_orgConfig->GetCrescFrameSize() : wxSize(0, 0));
+          SavedSize(g_orgConfig != nullptr ? g_orgConfig->GetCrescFrameSize() : OrgWindowSize()));
 }
 
 CrescDlg::~CrescDlg()

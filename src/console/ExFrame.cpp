@@ -25,7 +25,7 @@ namespace {
 
 OrgReplaceable<ExProgressListener> progressListener_;
 
-void ReportProgress(OrgProgressDlg* progress, int value, int total)
+void ReportProgress(OrgLoadProgress* progress, int value, int total)
 {
     const ExProgressListener& listener = progressListener_.Get();
     if (progress && listener)
@@ -352,7 +352,7 @@ void ExPanel::ApplyBackgroundSize()
     }
 }
 
-wxString ExPanel::LoadBitmaps(OrgProgressDlg* progress, int base, int total)
+wxString ExPanel::LoadBitmaps(OrgLoadProgress* progress, int base, int total)
 {
     const int n = static_cast<int>(objects.size());
     for (int i = 0; i < n; ++i) {

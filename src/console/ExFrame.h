@@ -8,6 +8,7 @@
 // The frame is also an OrgControl, so the organ model passes it structure
 // changes like any console control. The panel list (ExFrameList) owns the
 // windows; they are destroyed through the framework, never deleted.
+#include "console/ExFrameList.h"
 #include "console/ExPanelObjects.h"
 #include "model/OrgControl.h"
 
@@ -21,7 +22,7 @@
 #include <vector>
 
 class ExPanel;
-class OrgProgressDlg;
+class OrgLoadProgress;
 struct OrgIniValues;
 
 class ExFrame : public wxFrame, public OrgControl {
@@ -44,7 +45,7 @@ public:
 
     // The window's keys in its disposition group: name, a plain panel's
     // geometry, place, width, shown flag and the object settings.
-    void ReadDefinition(OrgIniValues& values, const wxString& group, OrgProgressDlg* progress,
+    void ReadDefinition(OrgIniValues& values, const wxString& group, OrgLoadProgress* progress,
                         int base, int total);
     void WriteDefinition(OrgIniValues& writer, const wxString& group);
     // The user's place, width and shown flag (a skin panel also its name);
@@ -102,7 +103,7 @@ public:
     // their controls (an unknown reference is reported once and stays
     // unlinked) and loads the pictures.
     void ReadObjectSettings(OrgIniValues& values, const wxString& group,
-                            OrgProgressDlg* progress, int base, int total);
+                            OrgLoadProgress* progress, int base, int total);
     void WriteObjectSettings(OrgIniValues& writer, const wxString& group) const;
 
     // The object under window point (x, y), topmost first, among the objects
@@ -131,7 +132,7 @@ public:
     void ApplyBackgroundSize();
     // Loads every picture of the panel: empty text, or the first error.
     // `progress` (may be null) hears base + 0..99 of total.
-    wxString LoadBitmaps(OrgProgressDlg* progress, int base, int total);
+    wxString LoadBitmaps(OrgLoadProgress* progress, int base, int total);
 
     // Repaints the objects and keys whose control value or key state changed
     // since the last call.
@@ -182,5 +183,5 @@ private:
 
 // How far a panel load has come; the loading progress dialog listens. Until
 // that dialog exists the report goes to the installed listener, if any.
-using ExProgressListener = std::function<void(OrgProgressDlg* progress, int value, int total)>;
+using ExProgressListener = std::function<void(OrgLoadProgress* progress, int value, int total)>;
 ExProgressListener SetExProgressListener(ExProgressListener listener);

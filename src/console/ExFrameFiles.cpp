@@ -83,7 +83,7 @@ void ExPanel::WriteDefinition(OrgIniValues& writer, const wxString& group) const
 }
 
 void ExPanel::ReadObjectSettings(OrgIniValues& values, const wxString& group,
-                                 OrgProgressDlg* progress, int base, int total)
+                                 OrgLoadProgress* progress, int base, int total)
 {
     ReadExObjectSettings(values, group, objects, keyboards, FirstManual(), LastManual());
     for (tExControl& object : objects) {
@@ -138,7 +138,7 @@ void ExFrame::WriteDefinition(OrgIniValues& writer, const wxString& group)
 }
 
 void ExFrame::ReadDefinition(OrgIniValues& values, const wxString& group,
-                             OrgProgressDlg* progress, int base, int total)
+                             OrgLoadProgress* progress, int base, int total)
 {
     if (skinName.empty()) {
         ReadName(values, group);
@@ -237,7 +237,7 @@ void ExFrameList::WriteDefinition(OrgIniValues& writer)
     }
 }
 
-void ExFrameList::ReadDefinition(OrgIniValues& values, OrgProgressDlg* progress)
+void ExFrameList::ReadDefinition(OrgIniValues& values, OrgLoadProgress* progress)
 {
     DestroyAll();
     const wxString main = DispKey(DK_Organ);

@@ -1,6 +1,7 @@
 #include "console/ExFrameList.h"
 
 #include "console/ExFrame.h"
+#include "files/OrgFile.h"
 
 namespace {
 
@@ -86,6 +87,21 @@ int ExFrameList::IndexOfShownSkin() const
     return -1;
 }
 
+void ExFrameList::EnableShownSkin(bool enable)
+{
+    if (ExFrame* shown = LastShownSkin())
+        shown->Enable(enable);
+}
+
+int32_t ExFrameList::NotifyStructureChange(uint32_t code, const StructureRef* first,
+                                           const StructureRef* second, wxString* names)
+{
+    int32_t sum = 0;
+    for (size_t i = Frames.size(); i-- > 0;)
+        sum += Frames[i]->OnStructureChange(code, first, second, names);
+    return sum;
+}
+
 ExFrame* ExFrameList::LastShownSkin() const
 {
     const int i = IndexOfShownSkin();
@@ -153,4 +169,19 @@ void ExFrameList::UpdateAllBitmaps()
         if (Frames[i]->panel)
             for (tExControl& object : Frames[i]->panel->objects)
                 object.UpdateBitmaps();
+}
+
+ExFrameList& PanelWindows(OrgFile& organ)
+{
+    return dynamic_cast<ExFrameList&>(*organ.Panels);
+}
+
+const ExFrameList& PanelWindows(const OrgFile& organ)
+{
+    return dynamic_cast<const ExFrameList&>(*organ.Panels);
+}
+
+void InstallPanelWindows()
+{
+    SetPanelListFactory([]() -> std::unique_ptr<OrgPanelList> { return std::make_unique<ExFrameList>(); });
 }

@@ -4,7 +4,7 @@
 #include "files/OrgFile.h"
 #include "files/OrgSkinImages.h"
 #include "platform/OrgGlobals.h"
-#include "foundation/OrgImages.h"
+#include "console/OrgImages.h"
 #include "foundation/OrgUtil.h"
 
 #include <wx/bitmap.h>

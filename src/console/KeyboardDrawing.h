@@ -3,19 +3,20 @@
 // the back (the top of the picture), a pressed key sits lower. The shapes are
 // computed here as polygons so that their arithmetic stands on its own; the
 // drawing functions fill them with the keyboard's colours.
+#include "model/OrgManual.h"
+
 #include <wx/gdicmn.h>
 
 #include <cstdint>
 #include <vector>
 
-class OrgManual;
 class wxBrush;
 class wxDC;
 
 namespace keyboard {
 
 // The most keys the console draws of one keyboard.
-constexpr int MaxKeys = 85;
+constexpr int MaxKeys = OrgManual::DrawnKeys;
 
 // Moves x toward the middle of the keyboard at x0 with width w: k = 0 leaves
 // it, k = 32 moves it fully. Divisions truncate toward zero.

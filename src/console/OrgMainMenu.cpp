@@ -287,7 +287,7 @@ void OrgMainMenu::UpdatePanelMenus()
                         {"No skin", nullptr, OrgCmd::NoSkin, Kind::Check}});
     if (theOrgan == nullptr)
         return;
-    const ExFrameList& list = theOrgan->Panels;
+    const ExFrameList& list = PanelWindows(*theOrgan);
     const int count = std::min(list.CountWithoutSkin() + list.CountWithSkin(), OrgCmd::PanelCount);
     for (int i = 0; i < count && i < list.Count(); ++i) {
         const ExFrame* panel = list.Frames[i];

@@ -1,6 +1,6 @@
 #include "console/OrgToolbar.h"
 
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/ConsoleNeighbourSeam.h"
 #include "console/OrgMousePosition.h"
 #include "console/PelmorPanel.h"

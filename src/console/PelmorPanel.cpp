@@ -453,6 +453,14 @@ void PelmorPanel::LayoutInFrame()
         toolbar->FitToFrame();
 }
 
+void PelmorPanel::PopupMenu(wxWindow* window, const OrgMenuItems& items)
+{
+    wxMenu menu;
+    for (const auto& [id, label] : items)
+        menu.Append(id, label);
+    PopupMenu(window, menu);
+}
+
 void PelmorPanel::PopupMenu(wxWindow* window, wxMenu& menu)
 {
     wxWindow* target = window != nullptr ? window : this;

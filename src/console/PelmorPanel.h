@@ -164,6 +164,7 @@ public:
     void RebuildConsole(int, int) override { RebuildConsole(); }
     void SetContextControl(OrgDispControl* control) override { ContextControl = control; }
     using wxPanel::PopupMenu;
+    void PopupMenu(wxWindow* window, const OrgMenuItems& items) override;
     void PopupMenu(wxWindow* window, wxMenu& menu) override;
     wxWindow* GetWindow() override { return this; }
     bool AreManualsShown() const override { return ManualsShown; }

@@ -1,5 +1,6 @@
 #include "console/SetzerDlg.h"
 
+#include "console/SavedGeometry.h"
 #include "model/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
@@ -42,11 +43,11 @@ template <typename Set> auto* BitWord(Set& set, const GridRow& row, uint64_t& bi
 
 SetzerDlg::SetzerDlg(wxWindow* parent)
     : CombinationGridDlg(parent, _("Setzers"),
-                         g_orgConfig != nullptr ? g_orgConfig->GetSetzerFramePos() : wxPoint(0, 0))
+                         SavedPos(g_orgConfig != nullptr ? g_orgConfig->GetSetzerFramePos() : OrgWindowPos()))
 {
     openDlg = this;
     Build(3, wxEmptyString,
-          g_orgConfig != nullptr ? g_orgConfig->GetSetzerFrameSize() : wxSize(0, 0));
+          SavedSize(g_orgConfig != nullptr ? g_orgConfig->GetSetzerFrameSize() : OrgWindowSize()));
 }
 
 SetzerDlg::~SetzerDlg()

@@ -1,6 +1,7 @@
 #include "console/SetzerFrame.h"
 
-#include "combination/OrgSetzer.h"
+#include "console/SavedGeometry.h"
+#include "console/OrgSetzer.h"
 #include "console/PelmorPanel.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
@@ -107,7 +108,7 @@ wxEND_EVENT_TABLE()
 
 SetzerFrame::SetzerFrame(wxWindow* parent)
 {
-    const wxPoint pos = g_orgConfig != nullptr ? g_orgConfig->GetSetzerFramePos() : wxPoint(0, 0);
+    const wxPoint pos = SavedPos(g_orgConfig != nullptr ? g_orgConfig->GetSetzerFramePos() : OrgWindowPos());
     Create(parent, wxID_ANY, _("Setzer"), pos, wxDefaultSize,
            wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT |
                wxFRAME_TOOL_WINDOW,
@@ -118,7 +119,7 @@ SetzerFrame::SetzerFrame(wxWindow* parent)
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(ctrl_, 1, wxEXPAND | wxALL, 0);
     SetSizer(sizer);
-    const wxSize size = g_orgConfig != nullptr ? g_orgConfig->GetSetzerFrameSize() : wxSize(0, 0);
+    const wxSize size = SavedSize(g_orgConfig != nullptr ? g_orgConfig->GetSetzerFrameSize() : OrgWindowSize());
     if (size.x != 0 && size.y != 0)
         SetSize(size);
 }

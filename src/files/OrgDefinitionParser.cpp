@@ -4,7 +4,6 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "model/ConsolePanelLink.h"
-#include "console/ExFrame.h"
 #include "foundation/DispKeyTable.h"
 #include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
@@ -23,7 +22,6 @@
 
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/window.h>
 
 #include <algorithm>
 
@@ -293,7 +291,7 @@ void ReadSpecialCoupler(OrgFile& organ, OrgIniValues& values, const wxString& ma
 
 // Steps after the main section; false when the user stopped the load.
 bool BuildObjects(OrgFile& organ, OrgIniValues& values, const wxString& main,
-                  OrgProgressDlg* progress)
+                  OrgLoadProgress* progress)
 {
     // The image reader keeps the framework's log quiet itself: a missing image
     // file is reported through the error policy alone.
@@ -447,23 +445,22 @@ bool BuildObjects(OrgFile& organ, OrgIniValues& values, const wxString& main,
             return false;
     }
 
-    organ.Panels.ReadDefinition(values, progress);
+    organ.Panels->ReadDefinition(values, progress);
     if (Stopped(values))
         return false;
 
     if (ConsolePanelLink* console = GetConsolePanelLink())
         console->RebuildConsole(0, 0);
-    const int shown = organ.Panels.IndexOfShownSkin();
+    const int shown = organ.Panels->IndexOfShownSkin();
     if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->ShowPanel(shown);
-    if (wxWindow* last = organ.Panels.LastShownSkin())
-        last->Enable(false);
+    organ.Panels->EnableShownSkin(false);
     return true;
 }
 
 } // namespace
 
-wxString ParseDefinition(OrgFile& organ, OrgIniValues& values, OrgProgressDlg* progress)
+wxString ParseDefinition(OrgFile& organ, OrgIniValues& values, OrgLoadProgress* progress)
 {
     theOrgan = &organ;
     DispKeyMode = values.HasGroup(DispKeyIn(1, DK_Organ)) ? 1 : 0;

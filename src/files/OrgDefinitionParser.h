@@ -7,7 +7,7 @@
 #include <wx/string.h>
 
 class OrgFile;
-class OrgProgressDlg;
+class OrgLoadProgress;
 struct OrgIniValues;
 
 // Reads the definition behind `values` into `organ`, a model fresh from its
@@ -16,7 +16,7 @@ struct OrgIniValues;
 // empty text, or the error text the user stopped the load with; the objects
 // made until then stay in the model, which releases them. DispKeyMode is left
 // at the definition's vocabulary.
-wxString ParseDefinition(OrgFile& organ, OrgIniValues& values, OrgProgressDlg* progress);
+wxString ParseDefinition(OrgFile& organ, OrgIniValues& values, OrgLoadProgress* progress);
 
 // The number of Setzer combinations the SetzerType setting gives: 1 gives 65,
 // 2 gives 500, anything else 512.

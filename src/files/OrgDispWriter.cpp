@@ -240,7 +240,7 @@ void WriteDispositionDefinition(OrgFile& organ, OrgIniValues& writer)
 
     ShowToolbarProgress(10);
     organ.LoadSets.Write(writer);
-    organ.Panels.WriteDefinition(writer);
+    organ.Panels->WriteDefinition(writer);
 
     for (int m = std::max<int>(organ.FirstManual, 0); m <= std::min<int>(organ.LastManual, 6);
          ++m) {

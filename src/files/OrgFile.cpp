@@ -4,7 +4,6 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "model/ConsolePanelLink.h"
-#include "console/ExFrame.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgDispWriter.h"
 #include "platform/OrgGlobals.h"
@@ -22,7 +21,6 @@
 
 #include <wx/confbase.h>
 #include <wx/filefn.h>
-#include <wx/image.h>
 #include <wx/intl.h>
 
 #include <algorithm>
@@ -125,7 +123,7 @@ OrgFile::~OrgFile()
     // The editor holds pointers into the model.
     if (DispoEdSeam* editor = GetDispoEdSeam())
         editor->DestroyEditor();
-    Panels.DestroyAll();
+    Panels->DestroyAll();
 
     for (PipeSample*& block : SampleTable) {
         ReleasePipeSample(block);
@@ -251,8 +249,7 @@ int32_t OrgFile::NotifyStructureChange(uint32_t code, const StructureRef* a,
     sum += NotifyOne(Sostenuto, code, a, b, names);
     sum += NotifyOne(BassCoupler, code, a, b, names);
     sum += NotifyOne(DiscantCoupler, code, a, b, names);
-    for (size_t i = Panels.Frames.size(); i-- > 0;)
-        sum += Panels.Frames[i]->OnStructureChange(code, a, b, names);
+    sum += Panels->NotifyStructureChange(code, a, b, names);
     return sum;
 }
 

@@ -4,8 +4,8 @@
 // theOrgan (null while no organ is loaded). The state its controls read is the
 // OrgModel part; this layer adds loading, saving and the combination action.
 #include "combination/OrgCombinationModel.h"
-#include "console/ExFrameList.h"
 #include "files/OrgLoadSets.h"
+#include "files/OrgPanelList.h"
 #include "model/StructureRef.h"
 
 #include <wx/filename.h>
@@ -28,7 +28,7 @@ class OrgIniFile;
 class OrgLabel;
 class OrgLocker;
 class OrgPiston;
-class OrgProgressDlg;
+class OrgLoadProgress;
 class OrgStop;
 class OrgTremulant;
 class OrgWindchest;
@@ -107,8 +107,8 @@ public:
     // The sample walks: from the WAV files (OrgFileLoad.cpp) and from the
     // `.pipes` cache (OrgPipesCache.cpp). False when loading stopped; the
     // reason is in LoadError (empty: no cache file).
-    bool LoadPipeSamples(OrgIniValues& values, OrgProgressDlg* dialog);
-    bool LoadPipesFile(OrgProgressDlg* dialog);
+    bool LoadPipeSamples(OrgIniValues& values, OrgLoadProgress* dialog);
+    bool LoadPipesFile(OrgLoadProgress* dialog);
     // The question after a load, by the cache status LoadPipesFile left: 2 no
     // cache, 3 a bad one, 4 an old one (nothing is asked for 1). Each answer
     // setting ("PipesFileNotExist", "PipesFileBad", "PipesFileOld") may answer
@@ -145,7 +145,8 @@ public:
 
     // What only the loader, the writers and the console panels hold.
     OrgLoadSets LoadSets;
-    ExFrameList Panels;
+    // The bitmap panel windows; the console's list in the program.
+    const std::unique_ptr<OrgPanelList> Panels = MakePanelList();
 
 private:
     bool waitingForSave_ = false;

@@ -3,7 +3,7 @@
 // table from the `.pipes` cache or the WAV files, the pipe references and the
 // offer to write the cache.
 #include "model/OrgFrameLink.h"
-#include "app/OrgProgressDlg.h"
+#include "files/OrgLoadProgress.h"
 #include "files/OrgBuiltInImages.h"
 #include "files/OrgDefinitionParser.h"
 #include "files/PipesFile.h"
@@ -14,6 +14,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
+#include "foundation/OrgMainWindow.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgTrace.h"
 #include "model/OrgDrawstop.h"
@@ -24,7 +25,6 @@
 #include "sound/PipeSample.h"
 #include "sound/PipeVoice.h"
 
-#include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -74,13 +74,6 @@ int64_t CountSamples(const OrgFile& organ)
                     if (!IsPipeRef(stop->Pipe[static_cast<size_t>(p)]))
                         ++count;
     return count;
-}
-
-wxWindow* MainWindow()
-{
-    // A console application (tools, tests) has no windows.
-    auto* app = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
-    return app != nullptr ? app->GetTopWindow() : nullptr;
 }
 
 // Resolves the "REF:" pipes against the organ just loaded: each takes the
@@ -146,8 +139,8 @@ public:
         // replace some of them while it is parsed.
         FillBuiltInImages(organ_);
 
-        dialog_ = MakeOrgProgressDlg(wxFileName(path_).GetName(), _("Parsing definitions"),
-                                     ProgressMaximum, MainWindow());
+        dialog_ = MakeLoadProgress(wxFileName(path_).GetName(), _("Parsing definitions"),
+                                     ProgressMaximum, FindMainWindow());
 
         if (!wxFileExists(definition))
             return _("File not found: ") + path_;
@@ -191,7 +184,7 @@ public:
         if (!refs.empty())
             return refs;
 
-        if (OrgFile::AskToWritePipesFile(organ_.CacheStatus, MainWindow())) {
+        if (OrgFile::AskToWritePipesFile(organ_.CacheStatus, FindMainWindow())) {
             // Written before the load goes on, by the frame's own command
             // when there is a frame.
             if (OrgFrameLink* frame = GetOrgFrameLink())
@@ -217,7 +210,7 @@ private:
                 return organ_.LoadError;
             const int answer = GetPrompt().ShowMessage(
                 organ_.LoadError + _("\n\nLoading now restarts."), _("Load error"),
-                wxOK | wxCANCEL | wxICON_EXCLAMATION | wxCENTRE, MainWindow());
+                wxOK | wxCANCEL | wxICON_EXCLAMATION | wxCENTRE, FindMainWindow());
             if (answer == wxCANCEL)
                 return "X";
         }
@@ -233,7 +226,7 @@ private:
     wxString path_;
     wxString settingsPath_;
     bool managed_;
-    std::unique_ptr<OrgProgressDlg> dialog_;
+    std::unique_ptr<OrgLoadProgress> dialog_;
 };
 
 // The walk over every pipe the WAV loader does: restarts on a managed-load
@@ -243,7 +236,7 @@ private:
 // trace come exactly as in a load of one pipe after the other.
 class WavWalk {
 public:
-    WavWalk(OrgFile& organ, OrgIniValues& values, OrgProgressDlg* dialog)
+    WavWalk(OrgFile& organ, OrgIniValues& values, OrgLoadProgress* dialog)
         : organ_(organ), values_(values), dialog_(dialog),
           pipes_(static_cast<int64_t>(organ.SampleTable.size()))
     {
@@ -461,7 +454,7 @@ private:
 
     OrgFile& organ_;
     OrgIniValues& values_;
-    OrgProgressDlg* dialog_;
+    OrgLoadProgress* dialog_;
     PipeLoader loader_; // the options, the files of a job, and the loop statistics
     std::unique_ptr<PipeLoadPool> pool_;
     std::vector<int64_t> jobOf_;
@@ -487,7 +480,7 @@ wxString OrgFile::Load(const wxString& path, const wxString& settingsPath, bool 
     }
 }
 
-bool OrgFile::LoadPipeSamples(OrgIniValues& values, OrgProgressDlg* dialog)
+bool OrgFile::LoadPipeSamples(OrgIniValues& values, OrgLoadProgress* dialog)
 {
     WavWalk walk(*this, values, dialog);
     return walk.Run();

@@ -1,5 +1,5 @@
 // The `.pipes` cache of a loaded organ: reading it back and writing it.
-#include "app/OrgProgressDlg.h"
+#include "files/OrgLoadProgress.h"
 #include "foundation/ShowErrorBox.h"
 #include "files/OrgFile.h"
 #include "files/PipesFile.h"
@@ -13,9 +13,9 @@
 #include "sound/PipeLoader.h"
 #include "sound/PipeSample.h"
 
+#include <wx/defs.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <exception>
@@ -93,7 +93,7 @@ CacheSources LookAtSources(const OrgFile& organ, int first, int last, const stru
 
 } // namespace
 
-bool OrgFile::LoadPipesFile(OrgProgressDlg* dialog)
+bool OrgFile::LoadPipesFile(OrgLoadProgress* dialog)
 {
     CacheStatus = PipesReader::StateMissing;
     LoadError.clear();
@@ -272,8 +272,8 @@ void OrgFile::WritePipesFile()
         return;
 
     const wxString cachePath = CachePathOf(DispositionPath);
-    std::unique_ptr<OrgProgressDlg> dialog =
-        MakeOrgProgressDlg(_("Save pipes"), wxString::Format(_("creating %s"), cachePath),
+    std::unique_ptr<OrgLoadProgress> dialog =
+        MakeLoadProgress(_("Save pipes"), wxString::Format(_("creating %s"), cachePath),
                            static_cast<int>(count), nullptr);
     if (dialog)
         dialog->Show(true);

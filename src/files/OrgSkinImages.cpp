@@ -2,13 +2,11 @@
 
 #include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgImages.h"
+#include "foundation/OrgImageCodec.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
 
 #include <wx/filename.h>
-#include <wx/image.h>
-#include <wx/imagpng.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -45,21 +43,14 @@ wxString ResolveSkinImagePath(const wxString& name, const wxString& folder)
 }
 
 bool LoadSkinImage(const wxString& name, const wxString& folder, int boxWidth, int boxHeight,
-                   wxImage& image)
+                   OrgImage& image)
 {
-    // The program registers the image handlers at start; PNG, the skins'
-    // usual format, is made sure of here for callers that run earlier.
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    const wxString path = ResolveSkinImagePath(name, folder);
-    // The caller's one report says what went wrong; the image handlers' own
-    // messages would add a second box.
-    wxLogNull quiet;
-    wxImage loaded;
-    if (path.empty() || !wxFileName::FileExists(path) || !loaded.LoadFile(path) || !loaded.IsOk())
+    // The caller's one report says what went wrong; the codec reports nothing.
+    OrgImage loaded = GetImageCodec().LoadFile(ResolveSkinImagePath(name, folder));
+    if (!loaded.IsOk())
         return false;
     ScaleImageToFit(loaded, boxWidth, boxHeight);
-    image = loaded;
+    image = std::move(loaded);
     return true;
 }
 
@@ -73,9 +64,9 @@ void OrgFile::ReadConsoleImages(OrgIniValues& values)
         ButtonImageFiles[i] = name;
         if (name.empty())
             continue;
-        wxImage image;
+        OrgImage image;
         if (LoadSkinImage(name, folder, SkinButtonWidth, SkinButtonHeight, image))
-            ButtonImages[i] = ToOrgImage(image);
+            ButtonImages[i] = std::move(image);
         else
             ReportUnloadable(values, name);
     }
@@ -87,13 +78,13 @@ void OrgFile::ReadConsoleImages(OrgIniValues& values)
             continue;
         const int offsetX = values.ReadInteger(section, DispKey(DK_DSXN, i), KeepOffset, 99, false);
         const int offsetY = values.ReadInteger(section, DispKey(DK_DSYN, i), KeepOffset, 99, false);
-        wxImage image;
+        OrgImage image;
         if (!LoadSkinImage(name, folder, SkinDrawstopWidth, SkinDrawstopHeight, image)) {
             ReportUnloadable(values, name);
             continue;
         }
-        DrawstopImages[i] = ToOrgImage(image);
-        DrawstopImagesGrey[i] = ToOrgImage(image.ConvertToGreyscale(0.2, 0.2, 0.2));
+        DrawstopImagesGrey[i] = GetImageCodec().Greyscale(image, 0.2, 0.2, 0.2);
+        DrawstopImages[i] = std::move(image);
         if (offsetX != KeepOffset)
             DrawstopImageOffsets[i][0] = offsetX;
         if (offsetY != KeepOffset)

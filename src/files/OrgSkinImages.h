@@ -5,7 +5,7 @@
 #include <wx/string.h>
 
 class OrgFile;
-class wxImage;
+class OrgImage;
 
 // Push-button pictures fit a 32 x 32 box, drawstop pictures a 78 x 69 box.
 constexpr int SkinButtonWidth = 32;
@@ -25,4 +25,4 @@ wxString ResolveSkinImagePath(const wxString& name, const wxString& folder);
 // boxWidth x boxHeight keeping its aspect ratio; false when it cannot be
 // loaded. Logs nothing: the caller reports.
 bool LoadSkinImage(const wxString& name, const wxString& folder, int boxWidth, int boxHeight,
-                   wxImage& image);
+                   OrgImage& image);

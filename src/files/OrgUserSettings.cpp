@@ -113,7 +113,7 @@ void WriteMainSection(OrgFile& organ, OrgIniValues& values, bool overBase)
 void WriteParts(OrgFile& organ, OrgIniValues& values, bool overBase)
 {
     organ.LoadSets.WriteSettings(values, overBase);
-    organ.Panels.SaveSettings(values, overBase);
+    organ.Panels->SaveSettings(values, overBase);
 
     for (int m = std::max<int>(organ.FirstManual, 0); m <= std::min<int>(organ.LastManual, 6);
          ++m) {

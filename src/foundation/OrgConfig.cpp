@@ -1085,16 +1085,16 @@ std::pair<int, int> ReadPair(const OrgConfig& settings, const char* first, const
 
 } // namespace
 
-wxPoint OrgConfig::GetSetzerFramePos() const
+OrgWindowPos OrgConfig::GetSetzerFramePos() const
 {
     const auto [x, y] = ReadPair(*this, "SetzerFrmX", "SetzerFrmY");
-    return wxPoint(x, y);
+    return OrgWindowPos{x, y};
 }
 
-wxSize OrgConfig::GetSetzerFrameSize() const
+OrgWindowSize OrgConfig::GetSetzerFrameSize() const
 {
     const auto [w, h] = ReadPair(*this, "SetzerFrmW", "SetzerFrmH");
-    return wxSize(w, h);
+    return OrgWindowSize{w, h};
 }
 
 void OrgConfig::SetSetzerFramePos(int x, int y)
@@ -1109,16 +1109,16 @@ void OrgConfig::SetSetzerFrameSize(int width, int height)
     WriteNumber("SetzerFrmH", height);
 }
 
-wxPoint OrgConfig::GetCouplerFramePos() const
+OrgWindowPos OrgConfig::GetCouplerFramePos() const
 {
     const auto [x, y] = ReadPair(*this, "CouplerFrmX", "CouplerFrmY");
-    return wxPoint(x, y);
+    return OrgWindowPos{x, y};
 }
 
-wxSize OrgConfig::GetCouplerFrameSize() const
+OrgWindowSize OrgConfig::GetCouplerFrameSize() const
 {
     const auto [w, h] = ReadPair(*this, "CouplerFrmW", "CouplerFrmH");
-    return wxSize(w, h);
+    return OrgWindowSize{w, h};
 }
 
 void OrgConfig::SetCouplerFramePos(int x, int y)
@@ -1133,16 +1133,16 @@ void OrgConfig::SetCouplerFrameSize(int width, int height)
     WriteNumber("CouplerFrmH", height);
 }
 
-wxPoint OrgConfig::GetCrescFramePos() const
+OrgWindowPos OrgConfig::GetCrescFramePos() const
 {
     const auto [x, y] = ReadPair(*this, "CrescFrmX", "CrescFrmY");
-    return wxPoint(x, y);
+    return OrgWindowPos{x, y};
 }
 
-wxSize OrgConfig::GetCrescFrameSize() const
+OrgWindowSize OrgConfig::GetCrescFrameSize() const
 {
     const auto [w, h] = ReadPair(*this, "CrescFrmW", "CrescFrmH");
-    return wxSize(w, h);
+    return OrgWindowSize{w, h};
 }
 
 void OrgConfig::SetCrescFramePos(int x, int y)

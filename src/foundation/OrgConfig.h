@@ -8,13 +8,31 @@
 // Keys are paths ("MIDI/LcdChannel" is the entry LcdChannel in the group MIDI);
 // integers are stored as numbers, flags as 0 and 1, texts as strings and
 // fractional numbers as C-locale text.
-#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 #include <atomic>
 #include <cstdint>
 
 class wxConfigBase;
+
+// A window's saved place, in screen pixels.
+struct OrgWindowPos {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const OrgWindowPos& a, const OrgWindowPos& b) { return a.x == b.x && a.y == b.y; }
+    friend bool operator!=(const OrgWindowPos& a, const OrgWindowPos& b) { return !(a == b); }
+};
+
+// A window's saved size, in pixels.
+struct OrgWindowSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const OrgWindowSize& a, const OrgWindowSize& b)
+    {
+        return a.width == b.width && a.height == b.height;
+    }
+    friend bool operator!=(const OrgWindowSize& a, const OrgWindowSize& b) { return !(a == b); }
+};
 
 class OrgConfig {
 public:
@@ -284,16 +302,16 @@ public:
     wxString GetRecentFile(int n) const;
     void SetRecentFile(int n, const wxString& file);
     // Saved window geometry; 0, 0 when never saved.
-    wxPoint GetSetzerFramePos() const;
-    wxSize GetSetzerFrameSize() const;
+    OrgWindowPos GetSetzerFramePos() const;
+    OrgWindowSize GetSetzerFrameSize() const;
     void SetSetzerFramePos(int x, int y);
     void SetSetzerFrameSize(int width, int height);
-    wxPoint GetCouplerFramePos() const;
-    wxSize GetCouplerFrameSize() const;
+    OrgWindowPos GetCouplerFramePos() const;
+    OrgWindowSize GetCouplerFrameSize() const;
     void SetCouplerFramePos(int x, int y);
     void SetCouplerFrameSize(int width, int height);
-    wxPoint GetCrescFramePos() const;
-    wxSize GetCrescFrameSize() const;
+    OrgWindowPos GetCrescFramePos() const;
+    OrgWindowSize GetCrescFrameSize() const;
     void SetCrescFramePos(int x, int y);
     void SetCrescFrameSize(int width, int height);
 

@@ -6,7 +6,6 @@
 
 #include <wx/config.h>
 #include <wx/defs.h>
-#include <wx/toplevel.h>
 #include <wx/translation.h>
 
 #include <algorithm>
@@ -211,7 +210,7 @@ void OrgIniValues::ReportError(const wxString& text)
         text + _("\nIgnore error and continue loading?\n\n[Yes] = ignore all errors\n"
                  "[No] = continue until the next error");
     const int answer = GetPrompt().ShowMessage(
-        message, _("Error loading file"), wxYES_NO | wxCANCEL | wxICON_ERROR | wxSTAY_ON_TOP,
+        message, _("Error loading file"), wxYES_NO | wxCANCEL | wxICON_ERROR | OrgPromptStayOnTop,
         nullptr);
     if (answer == wxYES)
         ignoreAllErrors = true;

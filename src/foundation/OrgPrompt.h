@@ -11,6 +11,10 @@ struct OrgCheckedAnswer {
     bool ticked = false; // the check box's state when the dialog closed
 };
 
+// The message box style that keeps the box above every other window: the
+// framework's wxSTAY_ON_TOP, which only its GUI headers name.
+constexpr long OrgPromptStayOnTop = 0x8000;
+
 class OrgPrompt {
 public:
     virtual ~OrgPrompt() = default;

@@ -12,8 +12,8 @@
 #include "platform/MidiDeviceNames.h"
 #include "platform/RealTimeThread.h"
 
+#include <wx/defs.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <chrono>

@@ -51,3 +51,12 @@ void GetDragStart(int& x, int& y)
     if (ConsolePanelLink* panel = panel_.Find())
         panel->GetPressPoint(x, y);
 }
+
+void ShowControlMenu(OrgDispControl* control, wxWindow* window, const OrgMenuItems& items)
+{
+    ConsolePanelLink* panel = GetConsolePanelLink();
+    if (panel == nullptr || items.empty())
+        return;
+    panel->SetContextControl(control);
+    panel->PopupMenu(window, items);
+}

@@ -8,9 +8,17 @@
 // PelmorPanel implements it and installs itself while it exists; model tests
 // install a recording double so that they run without a display. Without one
 // the calls do nothing.
+#include <wx/string.h>
+
+#include <utility>
+#include <vector>
+
 class OrgDispControl;
 class wxMenu;
 class wxWindow;
+
+// The items of a control's context menu: command id and label each, in order.
+using OrgMenuItems = std::vector<std::pair<int, wxString>>;
 
 class ConsolePanelLink {
 public:
@@ -20,7 +28,10 @@ public:
     // Records the control whose context menu is shown; the menu's commands go
     // to its OnMenuCommand.
     virtual void SetContextControl(OrgDispControl* control) = 0;
-    // Pops `menu` up over `window` (the panel when null) at the mouse position.
+    // Pops a menu of `items` up over `window` (the panel when null) at the
+    // mouse position.
+    virtual void PopupMenu(wxWindow* window, const OrgMenuItems& items) = 0;
+    // The same for a menu a console window built itself.
     virtual void PopupMenu(wxWindow* window, wxMenu& menu) = 0;
     // The panel window, parent of the controls' dialogs.
     virtual wxWindow* GetWindow() = 0;
@@ -43,6 +54,10 @@ public:
 // The installed panel, or null. Not owned; reset to null between tests.
 ConsolePanelLink* GetConsolePanelLink();
 ConsolePanelLink* SetConsolePanelLink(ConsolePanelLink* panel);
+
+// Makes `control` the context-menu target and pops up its menu of `items`
+// over `window`; nothing without a panel or without items.
+void ShowControlMenu(OrgDispControl* control, wxWindow* window, const OrgMenuItems& items);
 
 // The installed panel's answers, or the defaults without one.
 bool ShowEnclosurePedals();

@@ -1,8 +1,8 @@
 #pragma once
 // What the controls ask of parts of the program that are built elsewhere: the
 // console panel's view mode and caption measuring, the sound engine's command
-// channel, the disposition editor's position check and the organ's reversible
-// pistons. Each
+// channel, the disposition editor's position check, the organ's reversible
+// pistons and the couplers window. Each
 // is a replaceable function with a neutral default; the owning subsystem (or a
 // test) installs its own. ResetGlobalState() puts the defaults back.
 #include "model/OrgGeometry.h"
@@ -41,6 +41,9 @@ struct OrgControlHooks {
     // The organ's reversible pistons in array order; `visit` is called for each.
     // Default: none.
     std::function<void(const std::function<void(OrgPistonLink&)>& visit)> forEachReversiblePiston;
+    // Shows the new state of manual `manual`'s couplers in the couplers
+    // window; the window installs it while it is open. Default: nothing.
+    std::function<void(int manual)> showCouplers;
 };
 
 // The installed hooks; change their members to install a service.

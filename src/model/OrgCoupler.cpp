@@ -1,7 +1,7 @@
 #include "model/OrgCoupler.h"
 
-#include "console/CouplerFrame.h"
 #include "foundation/DispKeyTable.h"
+#include "model/OrgControlHooks.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/MidiCriticalSection.h"
@@ -94,7 +94,8 @@ bool OrgCoupler::SetState(bool on)
         }
     }
     // A window: not under the MIDI lock.
-    UpdateCouplerFrameManual(manualIndex);
+    if (const auto& show = ControlHooks().showCouplers)
+        show(manualIndex);
     return previous;
 }
 

@@ -17,7 +17,6 @@
 #include "model/MIDIListenSeam.h"
 
 #include <wx/intl.h>
-#include <wx/menu.h>
 
 #include <algorithm>
 
@@ -114,14 +113,9 @@ void OrgDrawstop::SetOn(bool on)
 
 void OrgDrawstop::ShowContextMenu(wxWindow* window)
 {
-    ConsolePanelLink* panel = GetConsolePanelLink();
-    if (!panel)
-        return;
-    panel->SetContextControl(this);
-    wxMenu menu;
-    menu.Append(MenuMidiSettings, wxGetTranslation("&MIDI settings..."));
-    menu.Append(MenuShortcut, wxGetTranslation("&Shortcut..."));
-    panel->PopupMenu(window, menu);
+    ShowControlMenu(this, window,
+                    {{MenuMidiSettings, wxGetTranslation("&MIDI settings...")},
+                     {MenuShortcut, wxGetTranslation("&Shortcut...")}});
 }
 
 // ---------------------------------------------------------------------------

@@ -6,14 +6,13 @@
 #include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniValues.h"
+#include "foundation/OrgMainWindow.h"
 #include "foundation/MidiFunctionName.h"
 #include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
 #include "model/MIDIListenSeam.h"
 #include "model/OrgEngineLink.h"
 
-#include <wx/app.h>
-#include <wx/window.h>
 
 #include <algorithm>
 
@@ -143,10 +142,7 @@ bool OrgEnclosure::EditMidiSettings()
         values.downOrder = g_orgConfig->GetMidiDown(function);
     }
     // Over the main frame: the application's top window.
-    wxAppConsole* app = wxAppConsole::GetInstance();
-    wxWindow* parent =
-        app != nullptr && app->IsGUI() ? static_cast<wxApp*>(app)->GetTopWindow() : nullptr;
-    if (!ShowMIDIListenDialog(parent, MidiFunctionName(function), ListenController,
+    if (!ShowMIDIListenDialog(FindMainWindow(), MidiFunctionName(function), ListenController,
                               values))
         return false;
     if (g_orgConfig != nullptr) {

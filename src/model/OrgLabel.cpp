@@ -4,13 +4,12 @@
 #include "model/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
-#include "foundation/OrgImages.h"
+#include "foundation/OrgImageCodec.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
 
 #include <wx/filename.h>
-#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -190,7 +189,7 @@ void OrgLabel::FitPlate()
         return;
     bitmap = width == plate.GetWidth()
                  ? plate
-                 : ToOrgImage(ToWxImage(plate).Scale(width, plate.GetHeight(), wxIMAGE_QUALITY_HIGH));
+                 : GetImageCodec().Rescale(plate, width, plate.GetHeight());
 }
 
 void OrgLabel::SetGeometry(int x, int y, int width, int height)
@@ -208,17 +207,14 @@ wxString OrgLabel::LoadImage(const wxString& fileName, bool fitToSize)
 {
     wxString result;
     if (!fileName.empty()) {
-        // The image loader's own messages never reach the user.
-        wxLogNull quiet;
         wxFileName path(fileName);
         const wxString base =
             theOrganModel != nullptr ? theOrganModel->DispositionFile.GetPath() : wxString();
         path.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, base);
         const wxString full = path.GetFullPath();
-        wxImage image;
-        // Only plain files: a device or a pipe named here must not stall the load.
-        if (wxFileName::FileExists(full) && image.LoadFile(full, wxBITMAP_TYPE_ANY) &&
-            image.IsOk()) {
+        // The codec reads only plain files and reports nothing itself.
+        OrgImage image = GetImageCodec().LoadFile(full);
+        if (image.IsOk()) {
             imageWidth = ToInt16(image.GetWidth());
             imageHeight = ToInt16(image.GetHeight());
             if (fitToSize) {
@@ -227,7 +223,7 @@ wxString OrgLabel::LoadImage(const wxString& fileName, bool fitToSize)
                 fixedWidth = imageWidth;
                 fixedHeight = imageHeight;
             }
-            bitmap = ToOrgImage(image);
+            bitmap = std::move(image);
             return wxString();
         }
         result = _("Can not load image file") + "\n" + fileName;

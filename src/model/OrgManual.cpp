@@ -1,6 +1,5 @@
 #include "model/OrgManual.h"
 
-#include "console/KeyboardDrawing.h"
 #include "model/ConsolePanelLink.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
@@ -71,11 +70,11 @@ bool OrgManual::Paint(int, int, OrgCanvas* canvas)
 {
     if (canvas == nullptr)
         return false;
-    int16_t states[keyboard::MaxKeys];
+    int16_t states[DrawnKeys];
     {
         // The MIDI thread writes the key words under this lock; draw a copy.
         MidiLock lock;
-        std::copy_n(keyStates, keyboard::MaxKeys, states);
+        std::copy_n(keyStates, DrawnKeys, states);
     }
     canvas->DrawKeyboard(*this, states);
     return false;

@@ -19,6 +19,8 @@ extern const wxString ManualLabels[7];
 class OrgManual : public OrgDispControl {
 public:
     static constexpr int KeyCount = 192;
+    // The most keys the console draws of one keyboard.
+    static constexpr int DrawnKeys = 85;
     static constexpr int MaxTremulants = 10;
 
     OrgManual();

@@ -12,7 +12,6 @@
 
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/menu.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -192,15 +191,10 @@ bool OrgStop::PlayKeyPipe(int pipe, int velocity)
 
 void OrgStop::ShowContextMenu(wxWindow* window)
 {
-    ConsolePanelLink* panel = GetConsolePanelLink();
-    if (!panel)
-        return;
-    panel->SetContextControl(this);
-    wxMenu menu;
-    menu.Append(MenuMidiSettings, wxGetTranslation("&MIDI settings..."));
-    menu.Append(MenuShortcut, wxGetTranslation("&Shortcut..."));
-    menu.Append(MenuIntonation, wxGetTranslation("&Intonation..."));
-    panel->PopupMenu(window, menu);
+    ShowControlMenu(this, window,
+                    {{MenuMidiSettings, wxGetTranslation("&MIDI settings...")},
+                     {MenuShortcut, wxGetTranslation("&Shortcut...")},
+                     {MenuIntonation, wxGetTranslation("&Intonation...")}});
 }
 
 void OrgStop::EditIntonation()

@@ -9,7 +9,6 @@
 #include "model/TremSettingsSeam.h"
 
 #include <wx/intl.h>
-#include <wx/menu.h>
 
 #include <algorithm>
 
@@ -108,14 +107,10 @@ std::vector<std::pair<int, wxString>> OrgTremulant::ContextMenuItems()
 
 void OrgTremulant::ShowContextMenu(wxWindow* window)
 {
-    ConsolePanelLink* panel = GetConsolePanelLink();
-    if (!panel)
-        return;
-    panel->SetContextControl(this);
-    wxMenu menu;
-    for (const auto& item : ContextMenuItems())
-        menu.Append(item.first, wxGetTranslation(item.second));
-    panel->PopupMenu(window, menu);
+    OrgMenuItems items = ContextMenuItems();
+    for (auto& item : items)
+        item.second = wxGetTranslation(item.second);
+    ShowControlMenu(this, window, items);
 }
 
 void OrgTremulant::EditIntonation()

@@ -7,7 +7,7 @@
 #include "app/OrgLoadSteps.h"
 #include "app/PlayCommandsSeam.h"
 #include "console/wxGaugeAudio.h"
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"
 #include "console/OrgOldMeter.h"

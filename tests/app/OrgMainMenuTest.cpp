@@ -197,11 +197,11 @@ public:
 class PanelList {
 public:
     explicit PanelList(OrgFile& organ) : organ_(organ) {}
-    ~PanelList() { organ_.Panels.Frames.clear(); }
+    ~PanelList() { PanelWindows(organ_).Frames.clear(); }
     void Add(const wxString& name, const wxString& skin)
     {
         panels_.push_back(std::make_unique<WindowlessPanel>(name, skin));
-        organ_.Panels.Frames.push_back(panels_.back().get());
+        PanelWindows(organ_).Frames.push_back(panels_.back().get());
     }
 
 private:

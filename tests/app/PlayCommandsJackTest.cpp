@@ -5,7 +5,7 @@
 #include "app/OrgFrame.h"
 
 #include "sound/OrgEvents.h"
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"

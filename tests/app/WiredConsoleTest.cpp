@@ -7,7 +7,7 @@
 
 #include "DemoFrameFixture.h"
 
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/ExFrame.h"
 #include "console/ExImageFiles.h"
 #include "console/OrgToolbar.h"
@@ -133,8 +133,8 @@ protected:
             return;
         ASSERT_TRUE(frame->LoadOrgan(demoPath, false))
             << (prompt.asked.empty() ? wxString() : prompt.asked[0].message);
-        ASSERT_EQ(theOrgan->Panels.Count(), 1);
-        skin = theOrgan->Panels.Frames[0];
+        ASSERT_EQ(PanelWindows(*theOrgan).Count(), 1);
+        skin = PanelWindows(*theOrgan).Frames[0];
         ASSERT_EQ(skin->skinName, "Wiring");
         knobStop = theOrgan->Manuals[0].stops[0].get();
         ASSERT_EQ(skin->panel->objects[0].control, knobStop);

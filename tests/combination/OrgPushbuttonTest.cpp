@@ -3,7 +3,7 @@
 // settings dialog, the context menu and the repaint notice.
 #include "combination/CombinationTestSupport.h"
 #include "support/CanvasPaint.h"
-#include "foundation/OrgImages.h"
+#include "console/OrgImages.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPushbutton.h"
 #include "combination/OrgRegSet.h"

@@ -13,7 +13,7 @@
 #include "console/KeyboardDrawing.h"
 #include "files/OrgDefinitionParser.h"
 #include "files/OrgFile.h"
-#include "foundation/OrgImages.h"
+#include "console/OrgImages.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"

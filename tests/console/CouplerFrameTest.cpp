@@ -164,8 +164,8 @@ TEST_F(CouplerFrameGui, PlaceAndSizeAreStoredAndComeBack)
     window->Close(true);
     wxTheApp->ProcessIdle();
     EXPECT_EQ(GetCouplerFrame(), nullptr);
-    EXPECT_EQ(g_orgConfig->GetCouplerFrameSize(), wxSize(700, 300));
-    EXPECT_EQ(g_orgConfig->GetCouplerFramePos(), wxPoint(30, 40));
+    EXPECT_EQ(g_orgConfig->GetCouplerFrameSize(), (OrgWindowSize{700, 300}));
+    EXPECT_EQ(g_orgConfig->GetCouplerFramePos(), (OrgWindowPos{30, 40}));
     window = Open();
     EXPECT_EQ(window->GetSize(), wxSize(700, 300));
     EXPECT_EQ(window->GetPosition(), wxPoint(30, 40));

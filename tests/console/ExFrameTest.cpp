@@ -91,11 +91,11 @@ TEST_F(ExFrameGui, LoadingReportsProgressAndStopsAtTheFirstMissingPicture)
     panel->backgroundFile = "bg.png";
 
     std::vector<int> reported;
-    SetExProgressListener([&](OrgProgressDlg*, int value, int total) {
+    SetExProgressListener([&](OrgLoadProgress*, int value, int total) {
         reported.push_back(value);
         EXPECT_EQ(total, 400);
     });
-    auto* progress = reinterpret_cast<OrgProgressDlg*>(&reported); // only passed on
+    auto* progress = reinterpret_cast<OrgLoadProgress*>(&reported); // only passed on
     EXPECT_EQ(panel->LoadBitmaps(progress, 200, 400), "");
     EXPECT_EQ(reported, (std::vector<int>{200, 205, 210, 220, 225, 230, 235, 240, 245, 250, 275, 299}));
     EXPECT_TRUE(panel->keyboards[2].keys[0].bitmaps[1].IsOk());

@@ -78,8 +78,8 @@ protected:
         ASSERT_TRUE(frame->LoadOrgan(path, false))
             << (prompt.asked.empty() ? wxString() : prompt.asked[0].message);
         ASSERT_NE(theOrgan, nullptr);
-        ASSERT_EQ(theOrgan->Panels.Count(), 1);
-        panelFrame = theOrgan->Panels.Frames[0];
+        ASSERT_EQ(PanelWindows(*theOrgan).Count(), 1);
+        panelFrame = PanelWindows(*theOrgan).Frames[0];
     }
     void Click(int x, int y)
     {

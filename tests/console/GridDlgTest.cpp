@@ -281,7 +281,7 @@ TEST_F(GridDlgGui, GeometryGoesToTheSetzerAndCrescendoKeys)
         fitted = dlg.GetSize();
         dlg.SetSize(640, 420);
     }
-    EXPECT_EQ(g_orgConfig->GetSetzerFrameSize(), wxSize(640, 420));
+    EXPECT_EQ(g_orgConfig->GetSetzerFrameSize(), (OrgWindowSize{640, 420}));
     {
         SetzerDlg dlg(parent);
         EXPECT_EQ(dlg.GetSize(), wxSize(640, 420));
@@ -295,7 +295,7 @@ TEST_F(GridDlgGui, GeometryGoesToTheSetzerAndCrescendoKeys)
         CrescDlg dlg(parent);
         dlg.SetSize(610, 400);
     }
-    EXPECT_EQ(g_orgConfig->GetCrescFrameSize(), wxSize(610, 400));
+    EXPECT_EQ(g_orgConfig->GetCrescFrameSize(), (OrgWindowSize{610, 400}));
 }
 
 TEST_F(GridDlgGui, SetzerDialogRunsModallyAndEditsTheOrgan)

@@ -4,7 +4,7 @@
 #include "sound/OrgEventReceivers.h"
 #include "sound/OrgEvents.h"
 #include "app/OrgFrame.h"
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"
 #include "console/OrgToolbar.h"

@@ -3,7 +3,7 @@
 // fold and slide driven tick by tick, and the status line on a fake clock.
 #include "console/OrgToolbar.h"
 
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/ConsoleNeighbourSeam.h"
 #include "console/OrgFrameMeters.h"
 #include "console/MidiMeter.h"

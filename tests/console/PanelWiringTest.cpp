@@ -3,7 +3,7 @@
 // with one skin panel and one plain panel, the "Couplers" window open.
 #include "ExTestSupport.h"
 #include "app/OrgFrame.h"
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
@@ -46,9 +46,9 @@ protected:
             e.Skip();
         });
         OrgFile& organ = *files->organ;
-        skin = organ.Panels.AddPanel();
+        skin = PanelWindows(organ).AddPanel();
         skin->skinName = "Skin";
-        plain = organ.Panels.AddPanel();
+        plain = PanelWindows(organ).AddPanel();
         for (ExFrame* panel : {skin, plain}) {
             panel->panel->background = Block(900, 600, *wxBLUE);
             panel->panel->ApplyBackgroundSize();
@@ -65,7 +65,7 @@ protected:
         if (GetCouplerFrame())
             ShowCouplerFrame(frame);
         if (files)
-            files->organ->Panels.Release();
+            PanelWindows(*files->organ).Release();
         if (GetMainFrame() != nullptr) {
             frame->Destroy();
             PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
@@ -139,7 +139,7 @@ TEST_F(PanelWiringGui, EventsReachTheirHandlers)
          [&] {
              EXPECT_FALSE(plain->IsShown());
              EXPECT_TRUE(organ.SettingsModified);
-             EXPECT_EQ(organ.Panels.Count(), 2);
+             EXPECT_EQ(PanelWindows(organ).Count(), 2);
          }},
         {"Fit to screen fits the plain panel to the screen",
          [&] {

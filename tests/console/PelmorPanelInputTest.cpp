@@ -38,6 +38,12 @@ using console_test::ConsoleOrgan;
 class TestPanel : public PelmorPanel {
 public:
     using PelmorPanel::PelmorPanel;
+    void PopupMenu(wxWindow*, const OrgMenuItems& items) override
+    {
+        menuIds.clear();
+        for (const auto& item : items)
+            menuIds.push_back(item.first);
+    }
     void PopupMenu(wxWindow*, wxMenu& menu) override
     {
         menuIds.clear();

@@ -1,4 +1,4 @@
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/SetzerFrame.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
@@ -188,7 +188,7 @@ TEST_F(SetzerFrameGui, ClosingStoresTheGeometryAndReopeningUsesIt)
     const wxSize defaultSize = GetSetzerFrame()->GetSize();
     GetSetzerFrame()->SetSize(320, 140);
     GetSetzerFrame()->Close();
-    EXPECT_EQ(g_orgConfig->GetSetzerFrameSize(), wxSize(320, 140));
+    EXPECT_EQ(g_orgConfig->GetSetzerFrameSize(), (OrgWindowSize{320, 140}));
     ToggleSetzerFrame();
     EXPECT_EQ(GetSetzerFrame()->GetSize(), wxSize(320, 140));
     CloseSetzerFrame();

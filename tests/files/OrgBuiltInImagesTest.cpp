@@ -3,7 +3,7 @@
 // dimmed copies in grey, and a drawstop of the demo organ painted with one.
 #include "files/OrgFileLoadSupport.h"
 #include "support/CanvasPaint.h"
-#include "foundation/OrgImages.h"
+#include "console/OrgImages.h"
 
 #include "DemoOrgan.h"
 

@@ -3,7 +3,7 @@
 // window-less progress dialog that records and scripts what the loaders ask,
 // and a frame double.
 #include "model/OrgFrameLink.h"
-#include "app/OrgProgressDlg.h"
+#include "files/OrgLoadProgress.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "platform/OrgReplaceable.h"
@@ -45,7 +45,7 @@ struct ProgressScript {
     std::function<bool(int, int, int)> mustLoad; // null: everything
 };
 
-class ScriptedProgressDlg : public OrgProgressDlg {
+class ScriptedProgressDlg : public OrgLoadProgress {
 public:
     explicit ScriptedProgressDlg(ProgressScript& script) : script_(script) { ++script_.created; }
     bool UpdateProgress(int value, const wxString& message) override
@@ -91,7 +91,7 @@ class ScopedProgressFactory {
 public:
     explicit ScopedProgressFactory(ProgressScript& script)
         : install_(SetOrgProgressFactory, [&script](const wxString&, const wxString&, int, wxWindow*) {
-              return std::unique_ptr<OrgProgressDlg>(new ScriptedProgressDlg(script));
+              return std::unique_ptr<OrgLoadProgress>(new ScriptedProgressDlg(script));
           })
     {
     }

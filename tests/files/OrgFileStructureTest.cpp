@@ -3,6 +3,7 @@
 
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
+#include "console/ExFrameList.h"
 #include "files/OrgFile.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
@@ -124,12 +125,12 @@ TEST_F(OrgFileLayoutTest, SelectLayoutRefusesTheCurrentAndOutOfRange)
     MakeLayouts(2);
     RecordingPanelLink panel(log);
     RecordingPanelWindow window(log, "panel");
-    organ.Panels.Add(&window);
+    PanelWindows(organ).Add(&window);
     for (int layout : {0, -1, 2})
         EXPECT_FALSE(organ.SelectLayout(layout)) << layout;
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(organ.CurrLay, 0);
-    organ.Panels.Frames.clear();
+    PanelWindows(organ).Frames.clear();
 }
 
 TEST_F(OrgFileLayoutTest, SelectLayoutSwitchesAndComesBack)
@@ -137,7 +138,7 @@ TEST_F(OrgFileLayoutTest, SelectLayoutSwitchesAndComesBack)
     MakeLayouts(2);
     RecordingPanelLink panel(log);
     RecordingPanelWindow window(log, "panel");
-    organ.Panels.Add(&window);
+    PanelWindows(organ).Add(&window);
     organ.DispDrawstopCols = 15; // a change to layout 0 not yet stored
 
     EXPECT_TRUE(organ.SelectLayout(1));
@@ -150,7 +151,7 @@ TEST_F(OrgFileLayoutTest, SelectLayoutSwitchesAndComesBack)
     EXPECT_EQ(organ.CurrLay, 0);
     EXPECT_EQ(organ.DispDrawstopCols, 15);
     EXPECT_FALSE(organ.DispPairDrawstopCols);
-    organ.Panels.Frames.clear();
+    PanelWindows(organ).Frames.clear();
 }
 
 TEST_F(OrgFileLayoutTest, ReceiverDeletesAndAddsLayouts)
@@ -270,13 +271,13 @@ protected:
         organ.BassCoupler = std::make_unique<Rec<OrgCoupler>>(log, "Bass");
         organ.DiscantCoupler = std::make_unique<Rec<OrgCoupler>>(log, "Discant");
         organ.CrescendoInhibitor = std::make_unique<Rec<OrgCrescInhib>>(log, "CrInhib");
-        organ.Panels.Add(&first);
-        organ.Panels.Add(&second);
+        PanelWindows(organ).Add(&first);
+        PanelWindows(organ).Add(&second);
         organ.SetLayoutCount(1);
     }
     void TearDown() override
     {
-        organ.Panels.Frames.clear();
+        PanelWindows(organ).Frames.clear();
         theOrgan = nullptr;
     }
 

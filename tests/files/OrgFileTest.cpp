@@ -3,9 +3,10 @@
 
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
+#include "console/ExFrameList.h"
 #include "files/OrgFile.h"
 #include "platform/OrgGlobals.h"
-#include "foundation/OrgImages.h"
+#include "foundation/OrgImageCodec.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgDivisionalCoupler.h"
@@ -47,7 +48,7 @@ TEST(OrgFileConstruction, StartsEmptyWithItsFewDefaults)
     EXPECT_EQ(organ.LoadSets.Active, 0);
     EXPECT_TRUE(organ.LoadSets.Sets.empty());
     EXPECT_TRUE(organ.LoadSets.AdHoc.none());
-    EXPECT_EQ(organ.Panels.Count(), 0);
+    EXPECT_EQ(PanelWindows(organ).Count(), 0);
     EXPECT_TRUE(organ.LayoutNames.empty());
     EXPECT_TRUE(organ.Tremulants.empty());
     EXPECT_FALSE(organ.Saving);
@@ -123,8 +124,8 @@ TEST_F(OrgFileReleaseTest, AFullModelIsReleasedInOrder)
     RecordingFrame frame(log);
     RecordingPanelWindow first(log, "p1");
     RecordingPanelWindow second(log, "p2");
-    organ->Panels.Add(&first);
-    organ->Panels.Add(&second);
+    PanelWindows(*organ).Add(&first);
+    PanelWindows(*organ).Add(&second);
     organ->SampleTable = {static_cast<PipeSample*>(std::malloc(64)), nullptr,
                           static_cast<PipeSample*>(std::malloc(32))};
     organ->SampleCount = 3;
@@ -321,12 +322,12 @@ TEST(OrgFileImages, ScaleImageToFit)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.imageWidth << "x" << c.imageHeight << " into "
                                         << c.width << "," << c.height);
-        wxImage image(c.imageWidth, c.imageHeight);
+        OrgImage image(c.imageWidth, c.imageHeight);
         ScaleImageToFit(image, c.width, c.height);
         EXPECT_EQ(image.GetWidth(), c.wantWidth);
         EXPECT_EQ(image.GetHeight(), c.wantHeight);
     }
-    wxImage empty;
+    OrgImage empty;
     ScaleImageToFit(empty, 10, 10);
     EXPECT_FALSE(empty.IsOk());
 }

@@ -4,7 +4,7 @@
 #include "foundation/DispKeyTable.h"
 #include "files/OrgFile.h"
 #include "files/OrgSkinImages.h"
-#include "foundation/OrgImages.h"
+#include "console/OrgImages.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "support/ScriptedPrompt.h"
@@ -54,7 +54,7 @@ TEST(OrgSkinImages, PicturesAreScaledIntoTheirBoxes)
         const std::string name = WritePng(dir, std::to_string(c.width) + "x" +
                                                    std::to_string(c.height) + ".png",
                                           c.width, c.height);
-        wxImage image;
+        OrgImage image;
         ASSERT_TRUE(LoadSkinImage(name, folder, c.boxWidth, c.boxHeight, image)) << name;
         EXPECT_EQ(image.GetWidth(), c.scaledWidth) << name;
         EXPECT_EQ(image.GetHeight(), c.scaledHeight) << name;
@@ -67,7 +67,7 @@ TEST(OrgSkinImages, NamesAreResolvedAgainstTheDispositionFolder)
     const wxString folder = wxString::FromUTF8(dir.Path());
     ASSERT_TRUE(wxFileName::Mkdir(folder + "/Skin"));
     WritePng(dir, "Skin/Button.png", 8, 8);
-    wxImage image;
+    OrgImage image;
     EXPECT_TRUE(LoadSkinImage("skin\\button.PNG", folder, 32, 32, image)) << "written on Windows";
     EXPECT_TRUE(LoadSkinImage("./Skin/../Skin/Button.png", folder, 32, 32, image));
     EXPECT_TRUE(LoadSkinImage(folder + "/Skin/Button.png", "/nowhere", 32, 32, image));
@@ -79,7 +79,7 @@ TEST(OrgSkinImages, AFileThatIsNoImageDoesNotLoad)
 {
     TempDir dir;
     dir.Write("bad.png", "no picture here");
-    wxImage image;
+    OrgImage image;
     EXPECT_FALSE(LoadSkinImage("bad.png", wxString::FromUTF8(dir.Path()), 32, 32, image));
     EXPECT_FALSE(image.IsOk());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the `.pipes` tests: organs with real samples in their sample table,
 // a scripted progress dialog, and block comparison.
-#include "app/OrgProgressDlg.h"
+#include "files/OrgLoadProgress.h"
 #include "files/DefinitionTestSupport.h"
 #include "files/OrgFile.h"
 #include "platform/OrgReplaceable.h"
@@ -105,7 +105,7 @@ struct ProgressScript {
 
 // A window-less progress dialog that records what the loaders show and
 // answers from its script.
-class ScriptedProgress : public OrgProgressDlg {
+class ScriptedProgress : public OrgLoadProgress {
 public:
     explicit ScriptedProgress(ProgressScript& script) : script_(script) {}
 
@@ -144,7 +144,7 @@ public:
     explicit ScopedProgressFactory(ProgressScript& script)
         : install_(SetOrgProgressFactory,
                    [&script](const wxString& title, const wxString& message, int maximum,
-                             wxWindow*) -> std::unique_ptr<OrgProgressDlg> {
+                             wxWindow*) -> std::unique_ptr<OrgLoadProgress> {
                        script.title = title;
                        script.message = message;
                        script.maximum = maximum;

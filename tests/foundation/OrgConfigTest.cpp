@@ -635,16 +635,16 @@ TEST_F(OrgConfigTest, RecentFilesVstFilesAndFramesMindTheirIndices)
     settings.Store().Write("VST/file7", "/seven.so");
     EXPECT_EQ(c.GetVstFile(7), "/seven.so");
 
-    EXPECT_EQ(c.GetSetzerFramePos(), wxPoint(0, 0));
-    EXPECT_EQ(c.GetSetzerFrameSize(), wxSize(0, 0));
-    EXPECT_EQ(c.GetCouplerFramePos(), wxPoint(0, 0));
-    EXPECT_EQ(c.GetCrescFrameSize(), wxSize(0, 0));
+    EXPECT_EQ(c.GetSetzerFramePos(), (OrgWindowPos{0, 0}));
+    EXPECT_EQ(c.GetSetzerFrameSize(), (OrgWindowSize{0, 0}));
+    EXPECT_EQ(c.GetCouplerFramePos(), (OrgWindowPos{0, 0}));
+    EXPECT_EQ(c.GetCrescFrameSize(), (OrgWindowSize{0, 0}));
     settings.Store().ClearLog();
     c.SetCouplerFrameSize(300, 200);
     ASSERT_EQ(settings.Store().changes.size(), 2u);
     EXPECT_EQ(settings.Store().changes[0].key, "CouplerFrmW");
     EXPECT_EQ(settings.Store().changes[1].key, "CouplerFrmH");
-    EXPECT_EQ(c.GetCouplerFrameSize(), wxSize(300, 200));
+    EXPECT_EQ(c.GetCouplerFrameSize(), (OrgWindowSize{300, 200}));
 }
 
 TEST_F(OrgConfigTest, DeletingEntriesTakesEmptiedGroupsAlong)

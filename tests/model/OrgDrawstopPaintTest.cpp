@@ -3,7 +3,7 @@
 // MIDI and the crescendo bits of the state byte.
 #include "RecordingDC.h"
 #include "support/CanvasPaint.h"
-#include "foundation/OrgImages.h"
+#include "console/OrgImages.h"
 #include "model/ControlTestSupport.h"
 #include "model/OrgDrawstop.h"
 

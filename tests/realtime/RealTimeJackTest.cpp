@@ -10,7 +10,7 @@
 
 #include "sound/OrgEvents.h"
 
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"
 #include "files/OrgFile.h"

@@ -34,18 +34,23 @@ public:
         Record("SetContextControl");
         contextControl = control;
     }
-    void PopupMenu(wxWindow* on, wxMenu& menu) override
+    void PopupMenu(wxWindow* on, const OrgMenuItems& items) override
     {
         Record("PopupMenu");
         popupWindow = on;
         popupWindows.push_back(on);
-        menuItems.clear();
+        menuItems = items;
         std::vector<int> ids;
-        for (const wxMenuItem* item : menu.GetMenuItems()) {
-            menuItems.emplace_back(item->GetId(), item->GetItemLabel());
-            ids.push_back(item->GetId());
-        }
+        for (const auto& item : items)
+            ids.push_back(item.first);
         popups.push_back(ids);
+    }
+    void PopupMenu(wxWindow* on, wxMenu& menu) override
+    {
+        OrgMenuItems items;
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            items.emplace_back(item->GetId(), item->GetItemLabel());
+        PopupMenu(on, items);
     }
 
     wxWindow* GetWindow() override { return window; }

@@ -1,12 +1,14 @@
-#include "foundation/OrgImages.h"
+#include "console/OrgImages.h"
 
+#include "foundation/OrgImageCodec.h"
+
+#include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -75,32 +77,45 @@ wxBitmap BitmapFromMemory(const void* data, size_t size)
     return wxBitmap(image, wxBITMAP_SCREEN_DEPTH);
 }
 
-void ScaleImageToFit(wxImage& image, int width, int height)
-{
-    const int imageWidth = image.IsOk() ? image.GetWidth() : 0;
-    const int imageHeight = image.IsOk() ? image.GetHeight() : 0;
-    if (width == 0 || height == 0 || imageWidth <= 0 || imageHeight <= 0)
-        return;
-    if (imageWidth == width && imageHeight == height)
-        return;
-    int64_t targetWidth;
-    int64_t targetHeight;
-    if (width >= 0 && height >= 0) {
-        targetWidth = width;
-        targetHeight = int64_t(width) * imageHeight / imageWidth;
-        if (targetHeight > height) {
-            targetHeight = height;
-            targetWidth = int64_t(height) * imageWidth / imageHeight;
-        }
-    } else {
-        targetWidth = std::abs(int64_t(width));
-        targetHeight = std::abs(int64_t(height));
+namespace {
+
+class WxImageCodec final : public OrgImageCodec {
+public:
+    OrgImage LoadFile(const wxString& path) override
+    {
+        // PNG, the usual format, is made sure of for callers that run before
+        // the program registers its handlers.
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        // The caller's own report says what went wrong; the image handlers'
+        // messages would add a second one.
+        wxLogNull quiet;
+        wxImage image;
+        // Only plain files: a device or a pipe named here must not stall a load.
+        if (path.empty() || !wxFileName::FileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_ANY))
+            return OrgImage();
+        return ToOrgImage(image);
     }
-    // A very long or tall image would otherwise lose a side altogether.
-    targetWidth = std::clamp<int64_t>(targetWidth, 1, std::numeric_limits<int>::max());
-    targetHeight = std::clamp<int64_t>(targetHeight, 1, std::numeric_limits<int>::max());
-    if (targetWidth == imageWidth && targetHeight == imageHeight)
-        return;
-    image.Rescale(static_cast<int>(targetWidth), static_cast<int>(targetHeight),
-                  wxIMAGE_QUALITY_HIGH);
+
+    OrgImage Rescale(const OrgImage& picture, int width, int height) override
+    {
+        if (!picture.IsOk())
+            return picture;
+        return ToOrgImage(ToWxImage(picture).Scale(width, height, wxIMAGE_QUALITY_HIGH));
+    }
+
+    OrgImage Greyscale(const OrgImage& picture, double red, double green, double blue) override
+    {
+        if (!picture.IsOk())
+            return picture;
+        return ToOrgImage(ToWxImage(picture).ConvertToGreyscale(red, green, blue));
+    }
+};
+
+} // namespace
+
+void InstallImageCodec()
+{
+    static WxImageCodec codec;
+    SetRealImageCodec(&codec);
 }

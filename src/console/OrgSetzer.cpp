@@ -1,4 +1,4 @@
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 
 #include "model/OrgFrameLink.h"
 #include "combination/OrgPiston.h"

@@ -1,7 +1,8 @@
 #pragma once
 // Images and bitmaps decoded from PNG data held in memory (the built-in console
-// graphics and dialog pictures), and the framework's images turned into the
-// organ's plain pictures and back.
+// graphics and dialog pictures), the framework's images turned into the
+// organ's plain pictures and back, and the picture codec of the engine
+// (OrgImageCodec) over the framework's image library.
 #include "foundation/OrgImage.h"
 
 #include <wx/bitmap.h>
@@ -24,7 +25,5 @@ wxImage* ImageFromMemory(const void* data, size_t size);
 // bytes are no PNG. Needs the GUI.
 wxBitmap BitmapFromMemory(const void* data, size_t size);
 
-// Rescales `image` to fit into width x height keeping its aspect ratio, or,
-// when either is negative, to exactly |width| x |height|. Nothing for a 0 side
-// or an empty image; no side of the result is below 1.
-void ScaleImageToFit(wxImage& image, int width, int height);
+// Makes the framework's image library the engine's picture codec.
+void InstallImageCodec();

@@ -1,7 +1,7 @@
-#include "CombinationTestSupport.h"
+#include "combination/CombinationTestSupport.h"
 
 #include "combination/OrgPiston.h"
-#include "combination/OrgSetzer.h"
+#include "console/OrgSetzer.h"
 #include "console/SetzerFrame.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"

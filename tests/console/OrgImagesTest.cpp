@@ -1,4 +1,4 @@
-#include "foundation/OrgImages.h"
+#include "console/OrgImages.h"
 
 #include "support/TestGui.h"
 
