@@ -93,7 +93,9 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
         ASSERT_GE(heard, 0) << "note " << i << " was heard";
         frames.push_back(heard);
         ASSERT_TRUE(probe.Release(PedalNote)) << "note " << i << " died away";
-        PumpEventsUntil([] { return false; }, 20);
+        // What the note left for the GUI thread (its level reports) is taken
+        // before the next one.
+        PumpUntilSettled();
     }
     const long median = Median(frames);
     std::printf("key to sound at period %d: median %ld frames, min %ld, max %ld over %d notes\n",

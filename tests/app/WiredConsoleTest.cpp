@@ -152,10 +152,6 @@ protected:
             [&] { return knobStop->IsOnBit() == on && knob.state == (on ? 1 : 0) && knob.CurrentBitmapIndex() == (on ? 1 : 0); },
             limitMs);
     }
-    void Wait(int ms)
-    {
-        PumpEventsUntil([] { return false; }, ms);
-    }
     int Count(int id) const
     {
         return static_cast<int>(std::count(delivered.begin(), delivered.end(), id));
@@ -181,16 +177,17 @@ TEST_F(WiredConsoleInputGui, BackspaceAndKeypadDigitsRunTheSetzersEntry)
     wxUIActionSimulator sim;
     PelmorPanel* console = frame->GetPanel();
     frame->Raise();
-    Wait(100);
+    PumpUntilShown(*frame);
     // A click gives the frame the keyboard: Panic, which changes no entry.
     wxWindow* panic = GetToolbar()->FindWindow(OrgCmd::Panic);
     ASSERT_NE(panic, nullptr);
-    sim.MouseMove(panic->GetScreenPosition() + wxPoint(8, 8));
-    Wait(100);
+    const wxPoint onPanic = panic->GetScreenPosition() + wxPoint(8, 8);
+    sim.MouseMove(onPanic);
+    PumpUntilPointerAt(onPanic, 3000);
     sim.MouseClick();
-    Wait(100);
+    PumpEventsUntil([&] { return Count(OrgCmd::Panic) > 0; }, 3000);
     console->SetFocus();
-    Wait(200);
+    PumpUntilSettled();
     delivered.clear();
 
     // Real keys through the X server; where the display takes no simulated

@@ -443,7 +443,11 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     Play(burst);
     organ.Manuals[2].stops[1]->Push();
     FrameMeters().volume->SetVolume(150);
-    PumpEventsUntil([] { return false; }, 300);
+    // The recording goes on until it holds over a second of sound (eight
+    // bytes a frame) and a tenth of a second more was rendered after the
+    // changes above.
+    constexpr std::uintmax_t second = 8 * 44100;
+    EXPECT_TRUE(PumpUntilFileHolds(take, std::max(44 + second, TempDir::Size(take)) + second / 10));
     frame->ProcessCommand(OrgCmd::Record);
     ASSERT_TRUE(PumpEventsUntil([&] { return engine->wavFile.load() == nullptr; }, 5000));
 
