@@ -154,6 +154,11 @@ TEST_F(StripOnScreenInputGui, TheStripItsButtonsAndItsTabOnTheScreen)
     // A real click on the tab folds the strip: the frame loses 30 pixels of
     // height and the tab shows the folded picture.
     const int height = frame->GetClientSize().y;
+    int foldedPaints = 0;
+    tab->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        foldedPaints += toolbar->pinned ? 0 : 1;
+        event.Skip();
+    });
     wxUIActionSimulator sim;
     const wxPoint onTab = tab->GetScreenPosition() + wxPoint(10, 5);
     sim.MouseMove(onTab);
@@ -162,6 +167,9 @@ TEST_F(StripOnScreenInputGui, TheStripItsButtonsAndItsTabOnTheScreen)
     if (!PumpEventsUntil([&] { return !toolbar->pinned; }, 3000))
         GTEST_SKIP() << "the display takes no simulated input";
     EXPECT_EQ(frame->GetClientSize().y, height - OrgToolbar::FoldPixels);
+    // The tab repaints itself folded (the display's answer to the smaller
+    // frame comes in its own time).
+    EXPECT_TRUE(PumpEventsUntil([&] { return foldedPaints > 0; }, 10000));
     tabShown = Settled(*tab);
     EXPECT_TRUE(ShowsTabPicture(tabShown, false));
     EXPECT_FALSE(ShowsTabPicture(tabShown, true));

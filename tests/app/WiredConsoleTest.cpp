@@ -16,11 +16,9 @@
 #include "foundation/OrgIniFile.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgStop.h"
-#include "platform/AudioOutputApi.h"
-#include "platform/RtMidiPorts.h"
-#include "sound/OrgSound.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
+#include "support/JackOrganRig.h"
 
 #include <gtest/gtest.h>
 
@@ -260,34 +258,21 @@ protected:
             return;
         keyboard = std::make_unique<JackMidiSequencer>("organist", StopNote, 100, 1500, 3000);
         ASSERT_TRUE(keyboard->Start()) << "jack_midiseq (package jackd2)";
-        ports = std::make_unique<RtMidiPorts>();
-        ASSERT_TRUE(ports->UsesJack());
-        SetMidiPorts(ports.get());
-        SetAudioApiFactory(CreateRtAudioApi);
-        midi = std::make_unique<OrgMidi>(false);
-        midi->OpenInputs();
-        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
-        engine = std::make_unique<OrgSound>();
-        ASSERT_TRUE(engine->OpenAllSounds());
+        ASSERT_TRUE(rig.UseJack(true));
+        OrgMidi& midi = rig.StartMidi(false);
+        ASSERT_EQ(midi.OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(midi);
+        ASSERT_TRUE(rig.StartEngine());
     }
     void TearDown() override
     {
         WiredFrame::TearDown();
-        engine.reset();
-        if (midi)
-            midi->Shutdown();
-        midi.reset();
-        SetMidiPorts(nullptr);
-        SetAudioApiFactory(nullptr);
-        ports.reset();
+        rig.Stop();
         keyboard.reset();
     }
 
     JackDummyServer server;
     std::unique_ptr<JackMidiSequencer> keyboard;
-    std::unique_ptr<RtMidiPorts> ports;
-    std::unique_ptr<OrgMidi> midi;
-    std::unique_ptr<OrgSound> engine;
+    JackOrganRig rig;
 };
 
 TEST_F(WiredSkinMidiInputGui, SkinPanelKnobFollowsAStopSwitchedByMidi)
