@@ -624,8 +624,12 @@ TEST_F(DemoPlayInputGui, ToolbarPanicKeysAndBassCouplerLight)
     ASSERT_NE(bass, nullptr);
     ASSERT_NE(theOrgan->BassCoupler, nullptr);
     const bool before = theOrgan->BassCoupler->IsOn();
-    // The idle update pass, at most every OrgFrame::UpdatePassMs, lights it.
-    EXPECT_TRUE(PumpEventsUntil([&] { return bass->IsLit() == before; }, 5000));
+    // The idle update pass, at most every OrgFrame::UpdatePassMs, enables the
+    // command (a coupler source is set) and lights the button as the coupler is.
+    wxMenuItem* bassItem = frame->GetMenuBar()->FindItem(OrgCmd::BassCoupler);
+    ASSERT_NE(bassItem, nullptr);
+    ASSERT_TRUE(PumpEventsUntil([&] { return bassItem->IsEnabled(); }, 5000));
+    EXPECT_EQ(bass->IsLit(), before);
     frame->ProcessCommand(OrgCmd::BassCoupler);
     EXPECT_NE(theOrgan->BassCoupler->IsOn(), before);
     EXPECT_TRUE(PumpEventsUntil([&] { return bass->IsLit() == !before; }, 5000));

@@ -154,11 +154,7 @@ TEST_F(StripOnScreenInputGui, TheStripItsButtonsAndItsTabOnTheScreen)
     // A real click on the tab folds the strip: the frame loses 30 pixels of
     // height and the tab shows the folded picture.
     const int height = frame->GetClientSize().y;
-    int foldedPaints = 0;
-    tab->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        foldedPaints += toolbar->pinned ? 0 : 1;
-        event.Skip();
-    });
+    const PaintCounter foldedPaints(*tab, [toolbar] { return !toolbar->pinned; });
     wxUIActionSimulator sim;
     const wxPoint onTab = tab->GetScreenPosition() + wxPoint(10, 5);
     sim.MouseMove(onTab);
@@ -169,7 +165,7 @@ TEST_F(StripOnScreenInputGui, TheStripItsButtonsAndItsTabOnTheScreen)
     EXPECT_EQ(frame->GetClientSize().y, height - OrgToolbar::FoldPixels);
     // The tab repaints itself folded (the display's answer to the smaller
     // frame comes in its own time).
-    EXPECT_TRUE(PumpEventsUntil([&] { return foldedPaints > 0; }, 10000));
+    EXPECT_TRUE(PumpEventsUntil([&] { return foldedPaints.Count() > 0; }, 10000));
     tabShown = Settled(*tab);
     EXPECT_TRUE(ShowsTabPicture(tabShown, false));
     EXPECT_FALSE(ShowsTabPicture(tabShown, true));

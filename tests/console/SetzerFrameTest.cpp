@@ -296,10 +296,8 @@ TEST_F(SetzerFrameGui, PaintsWithoutToolkitWarningsAndRestsWhenIdle)
     SetzerFrameCtrl* ctrl = OpenSized(300, 120);
     int paints = 0;
     int sizes = 0;
-    int paintsAtNewSize = 0;
     ctrl->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
         ++paints;
-        paintsAtNewSize += ctrl->GetClientSize() == wxSize(220, 90) ? 1 : 0;
         event.Skip();
     });
     ctrl->Bind(wxEVT_SIZE, [&](wxSizeEvent& event) {
@@ -313,11 +311,14 @@ TEST_F(SetzerFrameGui, PaintsWithoutToolkitWarningsAndRestsWhenIdle)
         frame->SetDigit(static_cast<unsigned>(i), wxString::Format("%d", i + 5), *wxGREEN);
         ctrl->Update();
     }
-    frame->SetClientSize(220, 90);
-    // The display server answers the resize in its own time; the window has
-    // painted at its new size, and all that came with that is handled.
-    ASSERT_TRUE(PumpEventsUntil([&] { return paintsAtNewSize > 0; }, 10000));
-    PumpUntilSettled();
+    {
+        // The display server answers the resize in its own time; the window
+        // has painted at its new size, and all that came with that is handled.
+        const PaintCounter paintsAtNewSize(*ctrl, [ctrl] { return ctrl->GetClientSize() == wxSize(220, 90); });
+        frame->SetClientSize(220, 90);
+        ASSERT_TRUE(PumpEventsUntil([&] { return paintsAtNewSize.Count() > 0; }, 10000));
+        PumpUntilSettled();
+    }
     EXPECT_GT(paints, 0);
     EXPECT_EQ(log.Count("Theme parsing error"), 0u);
     for (const std::string& message : log.Messages())

@@ -299,13 +299,29 @@ protected:
                 std::vector<unsigned char> m(messages[i].begin(), messages[i].end());
                 keyboard->sendMessage(&m);
             }
-            // JACK itself drops events of cycles that ran late on a busy
-            // machine: wait for the batch a while, not for ever.
+            // The next batch goes once the GUI thread has taken every word
+            // JACK delivered, so the program's queue never fills however
+            // late that thread runs. JACK itself drops the events of cycles
+            // that ran late on a busy machine: once nothing more has arrived
+            // for a while, the rest of the batch is lost.
+            size_t lastHeard = watchedPorts->HeardCount();
+            auto lastArrival = std::chrono::steady_clock::now();
             PumpEventsUntil(
                 [&] {
-                    return midi->inputCounter.load() == target && midi->WaitingInputWords() == 0;
+                    const size_t heard = watchedPorts->HeardCount();
+                    if (watchedPorts->HandedCount() != heard || midi->WaitingInputWords() != 0)
+                        return false;
+                    if (midi->inputCounter.load() == target)
+                        return true;
+                    const auto now = std::chrono::steady_clock::now();
+                    if (heard != lastHeard) {
+                        lastHeard = heard;
+                        lastArrival = now;
+                        return false;
+                    }
+                    return now - lastArrival > std::chrono::milliseconds(300);
                 },
-                300);
+                60000);
             // Read what the lamps printed, so that their pipe never fills.
             if (at / Batch % 10 == 9)
                 dump->Messages();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 bool PumpEventsUntil(const std::function<bool()>& done, int limitMs)
 {
@@ -105,21 +106,29 @@ bool PumpUntilPointerAt(const wxPoint& screenPoint, int limitMs)
 
 bool PumpUntilRepainted(wxWindow& window, int limitMs)
 {
-    struct PaintSeen {
-        bool seen = false;
-        void On(wxPaintEvent& event)
-        {
-            seen = true;
-            event.Skip();
-        }
-    } paint;
-    window.Bind(wxEVT_PAINT, &PaintSeen::On, &paint);
+    const PaintCounter paints(window);
     if (wxWindow* top = wxGetTopLevelParent(&window))
         top->Refresh();
     window.Refresh();
-    const bool done = PumpUntilThenSettled([&paint] { return paint.seen; }, limitMs);
-    window.Unbind(wxEVT_PAINT, &PaintSeen::On, &paint);
-    return done;
+    return PumpUntilThenSettled([&paints] { return paints.Count() > 0; }, limitMs);
+}
+
+PaintCounter::PaintCounter(wxWindow& window, std::function<bool()> counts)
+    : window_(window), counts_(std::move(counts))
+{
+    window_.Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
+}
+
+PaintCounter::~PaintCounter()
+{
+    window_.Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
+}
+
+void PaintCounter::OnPaint(wxPaintEvent& event)
+{
+    if (!counts_ || counts_())
+        ++count_;
+    event.Skip();
 }
 
 bool PumpUntilFileHolds(const std::string& path, std::uintmax_t bytes, int limitMs)

@@ -46,3 +46,24 @@ bool PumpUntilRepainted(wxWindow& window, int limitMs = 20000);
 // Runs the event loop until the file at `path` holds at least `bytes` bytes
 // (a recording that another thread writes has taken that much).
 bool PumpUntilFileHolds(const std::string& path, std::uintmax_t bytes, int limitMs = 20000);
+
+class wxPaintEvent;
+
+// Counts `window`'s paints while it lives (those for which `counts`, when
+// given, answers true at the time), passing each on.
+class PaintCounter {
+public:
+    explicit PaintCounter(wxWindow& window, std::function<bool()> counts = {});
+    ~PaintCounter();
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    int Count() const { return count_; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    wxWindow& window_;
+    std::function<bool()> counts_;
+    int count_ = 0;
+};
