@@ -8,12 +8,10 @@
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgStop.h"
-#include "platform/AudioOutputApi.h"
-#include "platform/RtMidiPorts.h"
-#include "sound/OrgSound.h"
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
 #include "support/JackKeyToSound.h"
+#include "support/JackOrganRig.h"
 #include "support/JackMidiTools.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -53,15 +51,11 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
     ASSERT_TRUE(probe.Ready());
     ASSERT_EQ(probe.Period(), static_cast<jack_nframes_t>(Period));
 
-    RtMidiPorts ports;
-    ASSERT_TRUE(ports.UsesJack());
-    SetMidiPorts(&ports);
-    SetAudioApiFactory(CreateRtAudioApi);
-    auto midi = std::make_unique<OrgMidi>(false);
-    midi->OpenInputs();
-    ASSERT_EQ(midi->OpenInputCount(), 1) << "the sender; listed: " << ListedInputs(*midi);
-    auto engine = std::make_unique<OrgSound>();
-    ASSERT_TRUE(engine->OpenAllSounds());
+    JackOrganRig rig;
+    ASSERT_TRUE(rig.UseJack(true));
+    OrgMidi& midi = rig.StartMidi(false);
+    ASSERT_EQ(midi.OpenInputCount(), 1) << "the sender; listed: " << ListedInputs(midi);
+    ASSERT_TRUE(rig.StartEngine());
     auto* frame = new OrgFrame(nullptr, wxID_ANY, "start");
     frame->Show();
     ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
@@ -93,7 +87,9 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
         ASSERT_GE(heard, 0) << "note " << i << " was heard";
         frames.push_back(heard);
         ASSERT_TRUE(probe.Release(PedalNote)) << "note " << i << " died away";
-        PumpEventsUntil([] { return false; }, 20);
+        // What the note left for the GUI thread (its level reports) is taken
+        // before the next one.
+        PumpUntilSettled();
     }
     const long median = Median(frames);
     std::printf("key to sound at period %d: median %ld frames, min %ld, max %ld over %d notes\n",
@@ -112,11 +108,7 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
 
     frame->Destroy();
     PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-    engine.reset();
-    midi->Shutdown();
-    midi.reset();
-    SetMidiPorts(nullptr);
-    SetAudioApiFactory(nullptr);
+    rig.Stop();
     theOrgan = nullptr;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/AudioOutputApi.h"
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
+#include "support/DisplayInput.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
 #include "support/FakeMidiPorts.h"
@@ -455,10 +456,6 @@ protected:
     {
         return static_cast<int>(std::count(delivered.begin(), delivered.end(), id));
     }
-    void Wait(int ms)
-    {
-        PumpEventsUntil([] { return false; }, ms);
-    }
     void Command(int id) { SendMenuCommand(frame, id); }
     // The drawn stops of the loaded organ, as (manual, stop index).
     static std::vector<std::pair<int, int>> DrawnStops()
@@ -519,10 +516,10 @@ TEST_F(DemoPlayGui, CrescOutTwiceReturnsItsLookAndSendsTheCrescendoOutputsOncePe
     for (const auto& use : uses) {
         SCOPED_TRACE(use.out);
         engine.analogBits.SetInputValue(crescendoInput, use.inputValue, false);
-        Wait(50);
+        PumpUntilSettled();
         output.Clear();
         Command(OrgCmd::CrescOut);
-        Wait(100); // an inhibitor's own notice must not flip it back
+        PumpUntilSettled(); // an inhibitor's own notice must not flip it back
         EXPECT_EQ(o.CrescendoOut, use.out);
         EXPECT_EQ(meter->IsAlternate(), use.out);
         EXPECT_EQ(meter->GetValue(), o.GetCrescendoStep());
@@ -587,7 +584,7 @@ TEST_F(DemoPlayGui, ShortOctaveAndShowOptionsRebuildAndRepaintTheConsole)
     });
     // One command: one rebuild, then a repaint.
     const auto rebuildsOnce = [&](int id) {
-        Wait(100);
+        PumpUntilSettled();
         const int rebuilds = panel->RebuildCount;
         paints = 0;
         Command(id);
@@ -627,42 +624,48 @@ TEST_F(DemoPlayInputGui, ToolbarPanicKeysAndBassCouplerLight)
     ASSERT_NE(bass, nullptr);
     ASSERT_NE(theOrgan->BassCoupler, nullptr);
     const bool before = theOrgan->BassCoupler->IsOn();
-    Wait(2 * OrgFrame::UpdatePassMs);
+    // The idle update pass, at most every OrgFrame::UpdatePassMs, enables the
+    // command (a coupler source is set) and lights the button as the coupler is.
+    wxMenuItem* bassItem = frame->GetMenuBar()->FindItem(OrgCmd::BassCoupler);
+    ASSERT_NE(bassItem, nullptr);
+    ASSERT_TRUE(PumpEventsUntil([&] { return bassItem->IsEnabled(); }, 5000));
     EXPECT_EQ(bass->IsLit(), before);
     frame->ProcessCommand(OrgCmd::BassCoupler);
     EXPECT_NE(theOrgan->BassCoupler->IsOn(), before);
-    Wait(2 * OrgFrame::UpdatePassMs);
-    EXPECT_EQ(bass->IsLit(), !before);
+    EXPECT_TRUE(PumpEventsUntil([&] { return bass->IsLit() == !before; }, 5000));
 
     // A real click on the Panic button. Without a window manager the
     // keyboard follows the pointer.
     wxUIActionSimulator sim;
     frame->Raise();
-    Wait(300);
+    PumpUntilShown(*frame);
     wxWindow* panic = GetToolbar()->FindWindow(OrgCmd::Panic);
     ASSERT_NE(panic, nullptr);
     delivered.clear();
-    sim.MouseMove(panic->GetScreenPosition() + wxPoint(8, 8));
-    Wait(100);
+    const wxPoint onPanic = panic->GetScreenPosition() + wxPoint(8, 8);
+    sim.MouseMove(onPanic);
+    PumpUntilPointerAt(onPanic, 3000);
     sim.MouseClick();
     if (!PumpEventsUntil([&] { return Count(OrgCmd::Panic) > 0; }, 3000))
         GTEST_SKIP() << "the display takes no simulated input";
-    Wait(100);
+    PumpUntilSettled();
     EXPECT_EQ(Count(OrgCmd::Panic), 1);
 
     // Keys on the console: each command runs once; the main keyboard's '*'
     // and '-' run nothing.
-    sim.MouseMove(frame->GetPanel()->GetScreenPosition() + wxPoint(200, 200));
+    const wxPoint onConsole = frame->GetPanel()->GetScreenPosition() + wxPoint(200, 200);
+    sim.MouseMove(onConsole);
     frame->GetPanel()->SetFocus();
-    Wait(200);
+    PumpUntilPointerAt(onConsole, 3000);
     delivered.clear();
     const bool armed = theSound != nullptr && theSound->setzerSetArmed.load();
+    KeyUpCounter released(*frame->GetPanel());
     sim.Char(WXK_NUMPAD_MULTIPLY);
     sim.Char(WXK_ESCAPE);
     sim.Char('*');
     sim.Char('-');
     PumpEventsUntil([&] { return Count(OrgCmd::Panic) > 0; }, 3000);
-    Wait(300);
+    released.WaitFor(4, 3000);
     EXPECT_EQ(Count(OrgCmd::SetzerSet), 1);
     EXPECT_EQ(Count(OrgCmd::Panic), 1);
     EXPECT_EQ(delivered.size(), 2u);
@@ -708,7 +711,7 @@ TEST_F(DemoPlayGui, ReloadPipesCacheAndExit)
     ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
     TestPrompt().asked.clear();
     const OrgFile* first = theOrgan;
-    Wait(2 * OrgFrame::UpdatePassMs);
+    PumpUntilSettled();
     delivered.clear();
     frame->ProcessCommand(OrgCmd::Reload);
     EXPECT_EQ(Count(OrgCmd::RecentFirst), 1);
@@ -720,8 +723,8 @@ TEST_F(DemoPlayGui, ReloadPipesCacheAndExit)
     cache.SetExt("pipes");
     if (cache.FileExists())
         wxRemoveFile(cache.GetFullPath());
-    Wait(2 * OrgFrame::UpdatePassMs);
-    ASSERT_TRUE(frame->GetMenuBar()->FindItem(OrgCmd::CreatePipes)->IsEnabled());
+    wxMenuItem* createPipes = frame->GetMenuBar()->FindItem(OrgCmd::CreatePipes);
+    ASSERT_TRUE(PumpEventsUntil([createPipes] { return createPipes->IsEnabled(); }, 5000));
     frame->ProcessCommand(OrgCmd::CreatePipes);
     EXPECT_TRUE(cache.FileExists())
         << (TestPrompt().asked.empty() ? cache.GetFullPath() : TestPrompt().asked[0].message);
@@ -764,7 +767,8 @@ TEST(PlayCommandsGuiThreads, RecordStartsAndStopsACompleteWav)
         record();
         ASSERT_NE(engine.wavFile.load(), nullptr);
         EXPECT_TRUE(ticked());
-        PumpEventsUntil([] { return false; }, 400);
+        // Some sound in the file before the recording ends.
+        EXPECT_TRUE(PumpUntilFileHolds(path, 44 + 16384));
         record();
         EXPECT_TRUE(engine.wavStopRequest.load());
         EXPECT_FALSE(ticked());

@@ -139,9 +139,10 @@ TEST_F(DemoFrameInputGui, AcceleratorsWorkWithoutOpeningAMenu)
     wxUIActionSimulator keys;
     const auto pointAtFrame = [&] {
         frame->Raise();
-        keys.MouseMove(frame->GetScreenPosition() + wxPoint(100, 100));
+        const wxPoint inside = frame->GetScreenPosition() + wxPoint(100, 100);
+        keys.MouseMove(inside);
         frame->SetFocus();
-        PumpEventsUntil([] { return false; }, 300);
+        PumpUntilPointerAt(inside, 3000);
     };
     pointAtFrame();
     keys.Char('r', wxMOD_CONTROL);
@@ -150,7 +151,7 @@ TEST_F(DemoFrameInputGui, AcceleratorsWorkWithoutOpeningAMenu)
     keys.Char('o', wxMOD_CONTROL);
     if (!PumpEventsUntil([this] { return !delivered.empty(); }, 3000))
         GTEST_SKIP() << "the display takes no simulated keys";
-    PumpEventsUntil([] { return false; }, 200);
+    PumpUntilSettled();
     EXPECT_EQ(delivered, std::vector<int>{OrgCmd::Open})
         << "no recording before a load; '-' is no Setzer step";
 
@@ -160,8 +161,8 @@ TEST_F(DemoFrameInputGui, AcceleratorsWorkWithoutOpeningAMenu)
     // its accelerator is alive. (Typed keys cannot follow here: without a
     // window manager nobody gives the keyboard back to the frame when the
     // progress dialog goes.)
-    PumpEventsUntil([] { return false; }, 2 * OrgFrame::UpdatePassMs);
-    ASSERT_TRUE(frame->GetMenuBar()->FindItem(OrgCmd::Record)->IsEnabled());
+    wxMenuItem* record = frame->GetMenuBar()->FindItem(OrgCmd::Record);
+    ASSERT_TRUE(PumpEventsUntil([record] { return record->IsEnabled(); }, 5000));
     frame->ProcessCommand(OrgCmd::Record);
     EXPECT_EQ(delivered, std::vector<int>{OrgCmd::Record});
 }

@@ -126,7 +126,7 @@ TEST_F(FrameGui, ErrorsFromAnotherThreadShowOneBoxAtATime)
     });
     audio.join();
     PumpEventsUntil([] { return !TestPrompt().asked.empty(); }, 5000);
-    PumpEventsUntil([] { return false; }, 200);
+    PumpUntilSettled();
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
     EXPECT_EQ(TestPrompt().asked[0].message, "first");
     EXPECT_EQ(TestPrompt().asked[0].caption, "Error found!");

@@ -12,6 +12,7 @@
 #include "model/OrgStop.h"
 #include "sound/PipeSample.h"
 #include "support/DemoOrganCopy.h"
+#include "support/DisplayInput.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"
@@ -63,25 +64,12 @@ std::unique_ptr<OrgFile> MakeOrgan(int first, const std::vector<int>& stops, int
     return organ;
 }
 
-// Clicks at a window through the display server, as a user does, and lets the
-// events arrive. Suites that click have a display of their own (their names
-// end in "InputGui"); the window is still raised first and a click that did
-// not arrive is repeated.
+// Clicks at the left of a window's middle through the display server.
 void ClickAt(wxWindow* window, const std::function<bool()>& arrived)
 {
     ASSERT_NE(window, nullptr);
-    PumpEventsUntil([window] { return window->IsShownOnScreen(); }, 2000);
-    bool done = false;
-    for (int attempt = 0; attempt < 3 && !done; ++attempt) {
-        wxGetTopLevelParent(window)->Raise();
-        PumpEventsUntil([] { return false; }, 50);
-        wxUIActionSimulator simulator;
-        simulator.MouseMove(window->GetScreenPosition() + wxPoint(8, window->GetSize().GetHeight() / 2));
-        PumpEventsUntil([] { return false; }, 30);
-        simulator.MouseClick();
-        done = PumpEventsUntil(arrived, 1500);
-    }
-    EXPECT_TRUE(done) << "the click did not arrive";
+    EXPECT_TRUE(ClickThroughDisplay(*window, wxPoint(8, window->GetClientSize().GetHeight() / 2), arrived))
+        << "the click did not arrive";
 }
 
 class ManagedPanelGui : public ::testing::Test {
@@ -99,7 +87,7 @@ protected:
         theOrgan = organ.get();
         dialog = std::make_unique<OrgProgressDlg>("Test", "Parsing definitions", 32768, nullptr);
         dialog->CreateManagedPanel(false);
-        PumpEventsUntil([] { return false; }, 50);
+        PumpUntilSettled();
     }
     wxCheckBox* Box(int division, int stop) const
     {
@@ -245,7 +233,7 @@ TEST_F(ManagedPanelInputGui, BoxesClickedInsideTheWait)
     LoadSetSetBit(made->LoadSets.Sets[0].Bits, 2, 1, true);
     Open(std::move(made));
     dialog->BeginManagedWait();
-    PumpEventsUntil([] { return false; }, 50);
+    PumpUntilSettled();
     EXPECT_TRUE(Box(1, 0)->IsEnabled());
     EXPECT_EQ(Choice()->GetSelection(), 0);
 
@@ -482,7 +470,7 @@ TEST_F(ManagedPanelGui, TheStoredChoiceComesBackWithThePanel)
     dialog->ApplyLoadSet(mixed);
     Header(1)->Set3StateValue(wxCHK_UNDETERMINED);
     Box(1, 0)->SetValue(true);
-    PumpEventsUntil([] { return false; }, 50);
+    PumpUntilSettled();
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(Header(0)->Get3StateValue(), wxCHK_UNDETERMINED);
 }

@@ -13,6 +13,7 @@
 #include "foundation/OrgConfig.h"
 #include "model/OrgStop.h"
 #include "platform/UrlOpener.h"
+#include "support/DisplayInput.h"
 #include "support/EventPump.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
@@ -236,7 +237,7 @@ TEST_F(PropertiesFrameGui, TheCommandShowsTheDialogAndChangesNothing)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    PumpEventsUntil([] { return false; }, 50);
+    PumpUntilSettled();
     ASSERT_NE(theOrgan, nullptr);
     // The load stored the first window positions; that save is not the dialog's.
     frame->StopSaveTimer();
@@ -285,15 +286,9 @@ TEST(StaticLinkInputGui, ARealClickOpensTheTargetOnce)
     auto* link = new wxStaticLink(frame, "More information", "file:///tmp/info.html");
     link->Move(20, 20);
     frame->Show();
-    PumpEventsUntil([link] { return link->IsShownOnScreen(); }, 2000);
-    PumpEventsUntil([] { return false; }, 100);
-    for (int attempt = 0; attempt < 3 && opened.empty(); ++attempt) {
-        wxUIActionSimulator simulator;
-        simulator.MouseMove(link->GetScreenPosition() + wxPoint(5, 5));
-        PumpEventsUntil([] { return false; }, 30);
-        simulator.MouseClick();
-        PumpEventsUntil([&opened] { return !opened.empty(); }, 1000);
-    }
+    EXPECT_TRUE(ClickThroughDisplay(*link, wxPoint(5, 5), [&opened] { return !opened.empty(); }));
+    // A click opens once, also when every event of it is handled.
+    PumpUntilSettled();
     EXPECT_EQ(opened.size(), 1u);
     SetUrlOpener(nullptr);
     delete frame;

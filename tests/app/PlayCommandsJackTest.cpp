@@ -11,8 +11,6 @@
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgStop.h"
-#include "platform/AudioOutputApi.h"
-#include "platform/RtMidiPorts.h"
 #include "sound/OrgSound.h"
 #include "support/ChildProcess.h"
 #include "support/DemoOrganCopy.h"
@@ -20,6 +18,7 @@
 #include "support/JackDummyServer.h"
 #include "support/JackListener.h"
 #include "support/JackMidiTools.h"
+#include "support/JackOrganRig.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -92,31 +91,23 @@ protected:
 
         // The gear: a lamp panel that shows what comes out, and a keyboard the
         // program opens at start, silent for ten minutes.
-        dump = std::make_unique<JackMidiDump>("lamps");
-        ASSERT_TRUE(dump->Ready()) << "jack_midi_dump (package jackd2)";
+        ASSERT_TRUE(rig.AddLamps(config));
+        dump = rig.lamps.get();
         keyboard = std::make_unique<JackMidiSequencer>("keyboard", 1, 600000, 10, 600010);
         ASSERT_TRUE(keyboard->Start());
-        config.SetMidiOutCount(1);
-        config.SetMidiOutPortName(0, "lamps:input");
-        config.SetMidiOutMask(0, 0xFFFF);
         config.SetMidiGroup(SetzerPlus1Function, 0x9000 | SetzerNote);
         config.SetMidiGroup(CrescSetFunction, 0x9000 | CrescSetNote);
         // The pedal (MIDI input 1) echoes its keys on channel 4 from note 36.
         config.SetMidiManualOut(0, 0x0324);
 
-        ports = std::make_unique<RtMidiPorts>();
-        ASSERT_TRUE(ports->UsesJack());
-        SetMidiPorts(ports.get());
-        SetAudioApiFactory(CreateRtAudioApi);
+        ASSERT_TRUE(rig.UseJack(true));
         // The program's manager; the test runs no device check of its own
         // between the steps, so only the connections it makes itself count.
-        midi = std::make_unique<OrgMidi>(false);
-        midi->OpenInputs();
-        midi->OpenOutputs();
+        midi = &rig.StartMidi();
         ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
         ASSERT_EQ(midi->OpenOutputCount(), 1) << "the lamps";
-        engine = std::make_unique<OrgSound>();
-        ASSERT_TRUE(engine->OpenAllSounds());
+        ASSERT_TRUE(rig.StartEngine());
+        engine = rig.engine.get();
 
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
         frame->Show();
@@ -139,15 +130,8 @@ protected:
             frame->Destroy();
             PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
         }
-        engine.reset();
-        if (midi)
-            midi->Shutdown();
-        midi.reset();
-        SetMidiPorts(nullptr);
-        SetAudioApiFactory(nullptr);
-        ports.reset();
+        rig.Stop();
         keyboard.reset();
-        dump.reset();
         theOrgan = nullptr;
     }
     // Presses and releases `note` on channel 1.
@@ -169,12 +153,12 @@ protected:
     TestSettings settings;
     TempDir dir;
     wxString userDir, demoPath;
-    std::unique_ptr<JackMidiDump> dump;
     std::unique_ptr<JackMidiSequencer> keyboard;
     std::unique_ptr<JackMidiKeys> player;
-    std::unique_ptr<RtMidiPorts> ports;
-    std::unique_ptr<OrgMidi> midi;
-    std::unique_ptr<OrgSound> engine;
+    JackOrganRig rig;
+    JackMidiDump* dump = nullptr;
+    OrgMidi* midi = nullptr;
+    OrgSound* engine = nullptr;
     std::vector<std::string> programInputs;
     OrgFrame* frame = nullptr;
 };

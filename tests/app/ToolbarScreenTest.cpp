@@ -47,14 +47,17 @@ bool ShowsTabPicture(const wxImage& tab, bool pinned)
 // cover; it also clicks with the real pointer. Both take a display of its own.
 class StripOnScreenInputGui : public DemoFrameFixture {
 protected:
-    void Wait(int ms)
+    // Waits until the window (just raised) is on the screen and painted.
+    wxImage Shown(wxWindow& window)
     {
-        PumpEventsUntil([] { return false; }, ms);
+        PumpUntilRepainted(window, 5000);
+        return GrabWindow(window);
     }
-    // Waits until the window is on the screen and painted.
-    wxImage Shown(const wxWindow& window)
+    // The window once the program has done all it does about a change: a
+    // repaint it owes is not forced here.
+    wxImage Settled(const wxWindow& window)
     {
-        Wait(300);
+        PumpUntilSettled();
         return GrabWindow(window);
     }
 };
@@ -151,14 +154,19 @@ TEST_F(StripOnScreenInputGui, TheStripItsButtonsAndItsTabOnTheScreen)
     // A real click on the tab folds the strip: the frame loses 30 pixels of
     // height and the tab shows the folded picture.
     const int height = frame->GetClientSize().y;
+    const PaintCounter foldedPaints(*tab, [toolbar] { return !toolbar->pinned; });
     wxUIActionSimulator sim;
-    sim.MouseMove(tab->GetScreenPosition() + wxPoint(10, 5));
-    Wait(100);
+    const wxPoint onTab = tab->GetScreenPosition() + wxPoint(10, 5);
+    sim.MouseMove(onTab);
+    PumpUntilPointerAt(onTab, 3000);
     sim.MouseClick();
     if (!PumpEventsUntil([&] { return !toolbar->pinned; }, 3000))
         GTEST_SKIP() << "the display takes no simulated input";
     EXPECT_EQ(frame->GetClientSize().y, height - OrgToolbar::FoldPixels);
-    tabShown = Shown(*tab);
+    // The tab repaints itself folded (the display's answer to the smaller
+    // frame comes in its own time).
+    EXPECT_TRUE(PumpEventsUntil([&] { return foldedPaints.Count() > 0; }, 10000));
+    tabShown = Settled(*tab);
     EXPECT_TRUE(ShowsTabPicture(tabShown, false));
     EXPECT_FALSE(ShowsTabPicture(tabShown, true));
     // While the pointer rests on the tab the strip stays in view.
@@ -207,7 +215,7 @@ TEST_F(StripOnScreenInputGui, ProgressReachesTheScreenInsideABusyLoop)
         EXPECT_TRUE(black);
     }
     toolbar->SetStatusText("");
-    const wxImage after = Shown(*toolbar);
+    const wxImage after = Settled(*toolbar);
     EXPECT_NE(At(after, openButton.x, 4), outer) << "the buttons are back";
 }
 

@@ -36,9 +36,9 @@ class WindowsShowContentInputGui : public DemoFrameTest {
 protected:
     // Waits until `window` is on the screen and painted, keeps its picture
     // when asked to and answers it.
-    wxImage Shot(const wxWindow& window, const std::string& name)
+    wxImage Shot(wxWindow& window, const std::string& name)
     {
-        PumpEventsUntil([] { return false; }, 300);
+        PumpUntilRepainted(window, 5000);
         wxImage image = GrabWindow(window);
         const char* folder = std::getenv("PELMORA_SCREENSHOTS");
         if (image.IsOk() && folder != nullptr && *folder != '\0') {
@@ -171,7 +171,6 @@ TEST_F(WindowsShowContentInputGui, CompactViewShowsEveryKnobWhole)
     frame->ProcessCommand(OrgCmd::ViewCompact);
     PelmorPanel* panel = GetMainPanel();
     ASSERT_NE(panel, nullptr);
-    PumpEventsUntil([] { return false; }, 300);
     Shot(*panel, "compact");
     std::vector<const OrgDispControl*> knobs;
     for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {

@@ -16,11 +16,9 @@
 #include "foundation/OrgIniFile.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgStop.h"
-#include "platform/AudioOutputApi.h"
-#include "platform/RtMidiPorts.h"
-#include "sound/OrgSound.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
+#include "support/JackOrganRig.h"
 
 #include <gtest/gtest.h>
 
@@ -152,10 +150,6 @@ protected:
             [&] { return knobStop->IsOnBit() == on && knob.state == (on ? 1 : 0) && knob.CurrentBitmapIndex() == (on ? 1 : 0); },
             limitMs);
     }
-    void Wait(int ms)
-    {
-        PumpEventsUntil([] { return false; }, ms);
-    }
     int Count(int id) const
     {
         return static_cast<int>(std::count(delivered.begin(), delivered.end(), id));
@@ -181,16 +175,17 @@ TEST_F(WiredConsoleInputGui, BackspaceAndKeypadDigitsRunTheSetzersEntry)
     wxUIActionSimulator sim;
     PelmorPanel* console = frame->GetPanel();
     frame->Raise();
-    Wait(100);
+    PumpUntilShown(*frame);
     // A click gives the frame the keyboard: Panic, which changes no entry.
     wxWindow* panic = GetToolbar()->FindWindow(OrgCmd::Panic);
     ASSERT_NE(panic, nullptr);
-    sim.MouseMove(panic->GetScreenPosition() + wxPoint(8, 8));
-    Wait(100);
+    const wxPoint onPanic = panic->GetScreenPosition() + wxPoint(8, 8);
+    sim.MouseMove(onPanic);
+    PumpUntilPointerAt(onPanic, 3000);
     sim.MouseClick();
-    Wait(100);
+    PumpEventsUntil([&] { return Count(OrgCmd::Panic) > 0; }, 3000);
     console->SetFocus();
-    Wait(200);
+    PumpUntilSettled();
     delivered.clear();
 
     // Real keys through the X server; where the display takes no simulated
@@ -263,34 +258,21 @@ protected:
             return;
         keyboard = std::make_unique<JackMidiSequencer>("organist", StopNote, 100, 1500, 3000);
         ASSERT_TRUE(keyboard->Start()) << "jack_midiseq (package jackd2)";
-        ports = std::make_unique<RtMidiPorts>();
-        ASSERT_TRUE(ports->UsesJack());
-        SetMidiPorts(ports.get());
-        SetAudioApiFactory(CreateRtAudioApi);
-        midi = std::make_unique<OrgMidi>(false);
-        midi->OpenInputs();
-        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
-        engine = std::make_unique<OrgSound>();
-        ASSERT_TRUE(engine->OpenAllSounds());
+        ASSERT_TRUE(rig.UseJack(true));
+        OrgMidi& midi = rig.StartMidi(false);
+        ASSERT_EQ(midi.OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(midi);
+        ASSERT_TRUE(rig.StartEngine());
     }
     void TearDown() override
     {
         WiredFrame::TearDown();
-        engine.reset();
-        if (midi)
-            midi->Shutdown();
-        midi.reset();
-        SetMidiPorts(nullptr);
-        SetAudioApiFactory(nullptr);
-        ports.reset();
+        rig.Stop();
         keyboard.reset();
     }
 
     JackDummyServer server;
     std::unique_ptr<JackMidiSequencer> keyboard;
-    std::unique_ptr<RtMidiPorts> ports;
-    std::unique_ptr<OrgMidi> midi;
-    std::unique_ptr<OrgSound> engine;
+    JackOrganRig rig;
 };
 
 TEST_F(WiredSkinMidiInputGui, SkinPanelKnobFollowsAStopSwitchedByMidi)

@@ -12,12 +12,6 @@
 
 namespace {
 
-// A short while of events, for what must not happen.
-void Pump()
-{
-    PumpEventsUntil([] { return false; }, 50);
-}
-
 const wxColour kGround(40, 80, 160);
 
 wxBitmap OneColour()
@@ -107,7 +101,8 @@ TEST(SplashScreenGui, ClickOrKeyClosesOnlyTheSplashWithoutTimeOut)
             key.SetEventObject(picture);
             picture->ProcessWindowEvent(key);
         }
-        Pump();
+        // Closing is queued: every event handled, the splash is gone or not.
+        PumpUntilSettled();
         EXPECT_EQ(!splash, c.closes);
         if (splash)
             splash->Close(true);

@@ -12,10 +12,10 @@
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgStop.h"
-#include "platform/RtMidiPorts.h"
 #include "sound/OrgSound.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
+#include "support/JackOrganRig.h"
 #include "support/RecordingReceiver.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -54,15 +54,9 @@ protected:
     {
         PELMORA_REQUIRE_GUI();
         PELMORA_REQUIRE_JACK(server);
-        OrgConfig& config = settings.Open();
-        dump = std::make_unique<JackMidiDump>("lamps");
-        ASSERT_TRUE(dump->Ready()) << "jack_midi_dump (package jackd2)";
-        config.SetMidiOutCount(1);
-        config.SetMidiOutPortName(0, "lamps:input");
-        config.SetMidiOutMask(0, 0xFFFF);
-        ports = std::make_unique<RtMidiPorts>();
-        ASSERT_TRUE(ports->UsesJack());
-        SetMidiPorts(ports.get());
+        ASSERT_TRUE(rig.AddLamps(settings.Open()));
+        dump = rig.lamps.get();
+        ASSERT_TRUE(rig.UseJack(false));
         frame = new wxFrame(nullptr, wxID_ANY, "Meters");
         // Input is taken only while a main frame is there to be woken.
         RegisterEventReceiver(OrgEventTarget::MainFrame, &mainFrame);
@@ -71,30 +65,22 @@ protected:
     {
         delete frame;
         UnregisterEventReceiver(OrgEventTarget::MainFrame, &mainFrame);
-        if (midi)
-            midi->Shutdown();
-        midi.reset();
-        SetMidiPorts(nullptr);
-        ports.reset();
+        rig.Stop();
         keys.reset();
-        dump.reset();
     }
     // The program's manager over the devices there are now, input running.
     OrgMidi& StartManager()
     {
-        midi = std::make_unique<OrgMidi>(false);
-        midi->OpenInputs();
-        midi->OpenOutputs();
-        midi->Resume();
-        return *midi;
+        OrgMidi& midi = rig.StartMidi();
+        midi.Resume();
+        return midi;
     }
 
     JackDummyServer server;
     TestSettings settings;
-    std::unique_ptr<JackMidiDump> dump;
     std::unique_ptr<JackMidiSequencer> keys;
-    std::unique_ptr<RtMidiPorts> ports;
-    std::unique_ptr<OrgMidi> midi;
+    JackOrganRig rig;
+    JackMidiDump* dump = nullptr;
     wxFrame* frame = nullptr;
     RecordingReceiver mainFrame;
 };

@@ -8,6 +8,7 @@
 #include "model/OrgFrameLink.h"
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
+#include "support/DisplayInput.h"
 #include "support/EventPump.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -48,14 +49,14 @@ protected:
         polyphony = new OrgOldMeter(dialog, OrgCmd::PolyphonyControl, OrgOldMeter::Polyphony);
         polyphony->SetPosition(wxPoint(10, 60));
         dialog->Show();
-        PumpEventsUntil([] { return false; }, 200);
+        PumpUntilShown(*polyphony, 5000);
         settings.Store().ClearLog();
     }
     void TearDown() override
     {
         if (main != nullptr)
             main->Destroy();
-        PumpEventsUntil([] { return false; }, 50);
+        PumpUntilSettled();
         sound.reset();
     }
     // Types `text` into `meter`'s field over what it holds; false when the
@@ -65,20 +66,25 @@ protected:
         wxSpinCtrl* spin = meter.GetSpin();
         wxUIActionSimulator keys;
         // Without a window manager the keyboard follows the pointer.
-        keys.MouseMove(spin->GetScreenPosition() + wxPoint(4, spin->GetSize().y / 2));
+        const wxPoint inside = spin->GetScreenPosition() + wxPoint(4, spin->GetSize().y / 2);
+        keys.MouseMove(inside);
+        PumpUntilPointerAt(inside, 3000);
         keys.MouseClick();
-        PumpEventsUntil([] { return false; }, 100);
+        PumpUntilSettled();
         spin->SetFocus();
-        if (over)
+        KeyUpCounter released(*spin);
+        int typed = 0;
+        if (over) {
             spin->SetSelection(-1, -1);
-        else
+        } else {
             keys.Char(WXK_END);
-        PumpEventsUntil([] { return false; }, 100);
+            ++typed;
+        }
         for (wxUniChar c : text) {
             keys.Char(static_cast<int>(c.GetValue()));
-            PumpEventsUntil([] { return false; }, 30);
+            ++typed;
         }
-        PumpEventsUntil([] { return false; }, 100);
+        released.WaitFor(typed, 3000);
         return spin->GetTextValue().EndsWith(text) || spin->GetTextValue() != "";
     }
     int Writes(const char* key)

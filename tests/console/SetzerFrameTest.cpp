@@ -311,9 +311,14 @@ TEST_F(SetzerFrameGui, PaintsWithoutToolkitWarningsAndRestsWhenIdle)
         frame->SetDigit(static_cast<unsigned>(i), wxString::Format("%d", i + 5), *wxGREEN);
         ctrl->Update();
     }
-    frame->SetClientSize(220, 90);
-    ASSERT_TRUE(PumpEventsUntil([&] { return ctrl->GetClientSize() == wxSize(220, 90) && paints > 0; }, 2000));
-    RunIdleCycles(20);
+    {
+        // The display server answers the resize in its own time; the window
+        // has painted at its new size, and all that came with that is handled.
+        const PaintCounter paintsAtNewSize(*ctrl, [ctrl] { return ctrl->GetClientSize() == wxSize(220, 90); });
+        frame->SetClientSize(220, 90);
+        ASSERT_TRUE(PumpEventsUntil([&] { return paintsAtNewSize.Count() > 0; }, 10000));
+        PumpUntilSettled();
+    }
     EXPECT_GT(paints, 0);
     EXPECT_EQ(log.Count("Theme parsing error"), 0u);
     for (const std::string& message : log.Messages())

@@ -8,6 +8,7 @@
 #include "model/OrgFrameLink.h"
 #include "console/ConsoleNeighbourSeam.h"
 #include "console/PelmorPanel.h"
+#include "support/DisplayInput.h"
 #include "support/EventPump.h"
 #include "support/ScreenGrab.h"
 #include "support/TestGui.h"
@@ -83,13 +84,13 @@ protected:
         panel = new NotePanel(frame);
         frame->Show();
         panel->RebuildConsole();
-        PumpEventsUntil([] { return false; }, 20);
+        PumpUntilSettled();
     }
     void TearDown() override
     {
         if (frame != nullptr && !frame->IsBeingDeleted())
             delete frame;
-        PumpEventsUntil([] { return false; }, 10);
+        PumpUntilSettled();
         organ.reset();
         ConsoleNeighbours().toolbarShown = nullptr;
     }
@@ -166,7 +167,8 @@ TEST_F(DividedGui, LeavingDestroysTheWindowsAndReturningUsesTheStoredPositions)
 
     panel->SetDividedScreen(0);
     EXPECT_EQ(Count(), 0);
-    PumpEventsUntil([] { return false; }, 20);
+    // Closed windows go at idle time.
+    PumpUntilSettled();
     for (wxWindow* gone : first)
         EXPECT_EQ(wxTopLevelWindows.Find(gone), nullptr);
     EXPECT_EQ(frame->GetClientSize(), wxSize(1263, 855 + 34));
@@ -272,20 +274,13 @@ TEST_F(DividedInputGui, ClickInTheCentreWindowReachesTheConsolePoint)
     // An origin left over from another view must not move the point.
     panel->ConsoleOrigin = wxPoint(9, 41);
     SubPanel* centre = panel->SubPanels[1];
-    PumpEventsUntil([centre] { return centre->IsShownOnScreen(); }, 2000);
     bool arrived = false;
     panel->Bind(wxEVT_LEFT_DOWN, [&arrived](wxMouseEvent& event) {
         arrived = true;
         event.Skip();
     });
-    for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
-        wxUIActionSimulator simulator;
-        simulator.MouseMove(centre->ClientToScreen(wxPoint(10, 700)));
-        PumpEventsUntil([] { return false; }, 30);
-        simulator.MouseClick();
-        PumpEventsUntil([&arrived] { return arrived; }, 1500);
-    }
-    ASSERT_TRUE(arrived) << "the click did not arrive";
+    ASSERT_TRUE(ClickThroughDisplay(*centre, wxPoint(10, 700), [&arrived] { return arrived; }))
+        << "the click did not arrive";
     int x = 0;
     int y = 0;
     panel->GetPressPoint(x, y);
@@ -303,13 +298,14 @@ TEST_F(DividedInputGui, KeysTypedInAPartWindowPlay)
     for (int part : {0, 1, 2}) {
         SCOPED_TRACE(part);
         SubPanel* target = panel->SubPanels[part];
-        PumpEventsUntil([target] { return target->IsShownOnScreen(); }, 2000);
+        PumpUntilShown(*target, 5000);
         panel->notes.clear();
         wxUIActionSimulator simulator;
-        simulator.MouseMove(target->ClientToScreen(wxPoint(20, 20)));
-        PumpEventsUntil([] { return false; }, 50);
+        const wxPoint inside = target->ClientToScreen(wxPoint(20, 20));
+        simulator.MouseMove(inside);
+        PumpUntilPointerAt(inside, 3000);
         target->SetFocus();
-        PumpEventsUntil([] { return false; }, 50);
+        PumpUntilSettled();
         simulator.KeyDown(WXK_F1);
         simulator.KeyUp(WXK_F1);
         ASSERT_TRUE(PumpEventsUntil([this] { return panel->notes.size() >= 2; }, 2000))
@@ -325,7 +321,7 @@ TEST_F(DividedInputGui, PartWindowsOnTheScreenShowTheirSlices)
     PELMORA_REQUIRE_GUI();
     panel->SetDividedScreen(1);
     ASSERT_EQ(Count(), 3);
-    PumpEventsUntil([] { return false; }, 400);
+    PumpUntilSettled();
     const wxImage console = panel->ConsoleBitmap.ConvertToImage();
     const int offsets[3] = {0, 375, 887};
     for (int i = 0; i < 3; ++i) {
@@ -333,7 +329,7 @@ TEST_F(DividedInputGui, PartWindowsOnTheScreenShowTheirSlices)
         // Without a window manager nothing keeps the windows apart: read each
         // one while it is on top.
         panel->SubFrames[i]->Raise();
-        PumpEventsUntil([] { return false; }, 200);
+        PumpUntilRepainted(*part, 5000);
         const wxImage shown = GrabWindow(*part);
         if (!shown.IsOk())
             GTEST_SKIP() << "the screen cannot be read back";

@@ -19,13 +19,13 @@
 #include "midi/OrgMidi.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
-#include "platform/AudioOutputApi.h"
+#include "platform/MidiPorts.h"
 #include "platform/RealTimeThread.h"
-#include "platform/RtMidiPorts.h"
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
+#include "support/JackOrganRig.h"
 #include "support/RecordingReceiver.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -248,29 +248,24 @@ protected:
         const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
 
-        dump = std::make_unique<JackMidiDump>("lamps");
-        ASSERT_TRUE(dump->Ready()) << "jack_midi_dump (package jackd2)";
+        ASSERT_TRUE(rig.AddLamps(config));
+        dump = rig.lamps.get();
         keyboard = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "keyboard");
         keyboard->openVirtualPort("out");
         ASSERT_TRUE(WaitForJackPort("keyboard:out"));
-        config.SetMidiOutCount(1);
-        config.SetMidiOutPortName(0, "lamps:input");
-        config.SetMidiOutMask(0, 0xFFFF);
         config.SetMidiGroup(SetzerPlus1Function, 0x9000 | SetzerNote);
         config.SetMidiManualOut(0, 0x0324); // the pedal echoes on channel 4 from note 36
 
-        ports = std::make_unique<RtMidiPorts>();
-        ASSERT_TRUE(ports->UsesJack());
-        watchedPorts = std::make_unique<WatchedPorts>(*ports);
-        SetMidiPorts(watchedPorts.get());
-        SetAudioApiFactory(CreateRtAudioApi);
-        midi = std::make_unique<OrgMidi>(false);
-        midi->OpenInputs();
-        midi->OpenOutputs();
+        ASSERT_TRUE(rig.UseJack(true, [this](MidiPorts& real) {
+            auto watching = std::make_unique<WatchedPorts>(real);
+            watchedPorts = watching.get();
+            return std::unique_ptr<MidiPorts>(std::move(watching));
+        }));
+        midi = &rig.StartMidi();
         ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
         ASSERT_EQ(midi->OpenOutputCount(), 1) << "the lamps";
-        engine = std::make_unique<OrgSound>();
-        ASSERT_TRUE(engine->OpenAllSounds());
+        ASSERT_TRUE(rig.StartEngine());
+        engine = rig.engine.get();
 
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
         frame->Show();
@@ -286,16 +281,9 @@ protected:
             frame->Destroy();
             PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
         }
-        engine.reset();
-        if (midi)
-            midi->Shutdown();
-        midi.reset();
-        SetMidiPorts(nullptr);
-        SetAudioApiFactory(nullptr);
-        watchedPorts.reset();
-        ports.reset();
+        rig.Stop();
+        watchedPorts = nullptr;
         keyboard.reset();
-        dump.reset();
         theOrgan = nullptr;
     }
 
@@ -311,13 +299,29 @@ protected:
                 std::vector<unsigned char> m(messages[i].begin(), messages[i].end());
                 keyboard->sendMessage(&m);
             }
-            // JACK itself drops events of cycles that ran late on a busy
-            // machine: wait for the batch a while, not for ever.
+            // The next batch goes once the GUI thread has taken every word
+            // JACK delivered, so the program's queue never fills however
+            // late that thread runs. JACK itself drops the events of cycles
+            // that ran late on a busy machine: once nothing more has arrived
+            // for a while, the rest of the batch is lost.
+            size_t lastHeard = watchedPorts->HeardCount();
+            auto lastArrival = std::chrono::steady_clock::now();
             PumpEventsUntil(
                 [&] {
-                    return midi->inputCounter.load() == target && midi->WaitingInputWords() == 0;
+                    const size_t heard = watchedPorts->HeardCount();
+                    if (watchedPorts->HandedCount() != heard || midi->WaitingInputWords() != 0)
+                        return false;
+                    if (midi->inputCounter.load() == target)
+                        return true;
+                    const auto now = std::chrono::steady_clock::now();
+                    if (heard != lastHeard) {
+                        lastHeard = heard;
+                        lastArrival = now;
+                        return false;
+                    }
+                    return now - lastArrival > std::chrono::milliseconds(300);
                 },
-                300);
+                60000);
             // Read what the lamps printed, so that their pipe never fills.
             if (at / Batch % 10 == 9)
                 dump->Messages();
@@ -380,14 +384,14 @@ protected:
     JackDummyServer server;
     TestSettings settings;
     TempDir dir;
-    std::unique_ptr<JackMidiDump> dump;
     std::unique_ptr<RtMidiOut> keyboard;
-    std::unique_ptr<RtMidiPorts> ports;
-    std::unique_ptr<WatchedPorts> watchedPorts;
+    JackOrganRig rig;
+    JackMidiDump* dump = nullptr;
+    WatchedPorts* watchedPorts = nullptr; // the rig's ports over the real ones
     size_t takenHeard = 0;    // see InputTaken
     uint8_t takenCounted = 0; // see InputTaken
-    std::unique_ptr<OrgMidi> midi;
-    std::unique_ptr<OrgSound> engine;
+    OrgMidi* midi = nullptr;
+    OrgSound* engine = nullptr;
     OrgFrame* frame = nullptr;
 
     // One stop drawn in each division and every coupler off, so that each
@@ -443,7 +447,11 @@ TEST_F(RealTimeGuiJackThreads, AudioAndMidiThreadsNeitherAllocateNorCallTheToolk
     Play(burst);
     organ.Manuals[2].stops[1]->Push();
     FrameMeters().volume->SetVolume(150);
-    PumpEventsUntil([] { return false; }, 300);
+    // The recording goes on until it holds over a second of sound (eight
+    // bytes a frame) and a tenth of a second more was rendered after the
+    // changes above.
+    constexpr std::uintmax_t second = 8 * 44100;
+    EXPECT_TRUE(PumpUntilFileHolds(take, std::max(44 + second, TempDir::Size(take)) + second / 10));
     frame->ProcessCommand(OrgCmd::Record);
     ASSERT_TRUE(PumpEventsUntil([&] { return engine->wavFile.load() == nullptr; }, 5000));
 

@@ -89,7 +89,16 @@ TEST(VstEffEditorGui, IdleCallsRunOnlyWhileTheEditorIsOpenAndClosingEndsThem)
     {
         VstEffEditor editor(nullptr, plugin);
         EXPECT_EQ(editor.idleTimer->GetInterval(), 100);
-        PumpEventsUntil([] { return false; }, 350);
+        // Three ticks of the idle timer while the editor is not open yet.
+        int ticks = 0;
+        editor.Bind(
+            wxEVT_TIMER,
+            [&ticks](wxTimerEvent& event) {
+                ++ticks;
+                event.Skip();
+            },
+            editor.idleTimer->GetId());
+        ASSERT_TRUE(PumpEventsUntil([&ticks] { return ticks >= 3; }, 5000));
         EXPECT_EQ(Count(gain.Log(), "effect 19 0 0 0"), 0) << "not open yet";
         plugin->editorOpen = true;
         EXPECT_TRUE(
@@ -97,7 +106,8 @@ TEST(VstEffEditorGui, IdleCallsRunOnlyWhileTheEditorIsOpenAndClosingEndsThem)
         gain.ClearLog();
     }
     EXPECT_FALSE(plugin->editorOpen);
-    PumpEventsUntil([] { return false; }, 350);
+    // With the editor its timer went: no tick is left to come.
+    PumpUntilSettled();
     EXPECT_EQ(gain.Log(), std::vector<std::string>{"effect 15 0 0 0"})
         << "closed once, no idle after";
 }
@@ -178,7 +188,7 @@ TEST(VstEffEditorGui, TheOpenerSizesTheDialogAndThePluginDrawsInIt)
     EXPECT_GT(Count(log, "effect 19 0 0 0"), 0);
     EXPECT_FALSE(host.GetEffect(0)->editorOpen);
     frame->Destroy();
-    PumpEventsUntil([] { return false; }, 50);
+    PumpUntilSettled();
 }
 
 TEST(VstEffEditorGui, AnEditorThatKnowsItsSizeOnlyOnceOpenIsOpenedFirstAndAskedAgain)
@@ -212,7 +222,7 @@ TEST(VstEffEditorGui, AnEditorThatKnowsItsSizeOnlyOnceOpenIsOpenedFirstAndAskedA
         EXPECT_FALSE(host.GetEffect(0)->editorOpen);
     }
     frame->Destroy();
-    PumpEventsUntil([] { return false; }, 50);
+    PumpUntilSettled();
 }
 
 // The number of different colours in the top-left `width` x `height` of a
@@ -300,7 +310,7 @@ TEST(VstEffEditorGui, AThirdPartyEditorOpensAtItsOwnSizeAndDraws)
     EXPECT_FALSE(host.GetEffect(0)->editorOpen);
     host.UnloadEffect(0);
     frame->Destroy();
-    PumpEventsUntil([] { return false; }, 50);
+    PumpUntilSettled();
 }
 
 } // namespace

@@ -12,14 +12,13 @@
 #include "platform/AudioOutputApi.h"
 #include "sound/OrgSound.h"
 #include "support/JackDummyServer.h"
+#include "support/Poll.h"
 #include "support/JackMidiTools.h"
 #include "support/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -81,13 +80,13 @@ protected:
         ADD_FAILURE() << name;
         return *demo.organ->Manuals[manual].couplers[0];
     }
-    // Everything off, waiting (bounded) until the last release has faded.
+    // Everything off, waiting until the last release has faded: the audio
+    // thread ends the last voice (a loaded machine renders late, so the
+    // guard limit is wide).
     void Silence()
     {
         demo.Clear();
-        for (int waited = 0; sound->voicesInUse.load() > 0 && waited < 3000; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(sound->voicesInUse.load(), 0);
+        EXPECT_TRUE(PollUntil([this] { return sound->voicesInUse.load() == 0; }));
     }
     // One second of the program's output, left and right; the first quarter
     // (attacks, the recorder's start) is left out.

@@ -8,6 +8,7 @@
 #include "foundation/OrgConfig.h"
 #include "platform/AudioOutputApi.h"
 #include "support/JackDummyServer.h"
+#include "support/Poll.h"
 #include "support/JackMidiTools.h"
 #include "support/RecordingReceiver.h"
 #include "support/ScriptedPrompt.h"
@@ -16,14 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -54,26 +53,23 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
     TestPrompt().ChooseFiles({wxString(path)});
     sound.OpenWAV();
     ASSERT_NE(sound.wavFile.load(), nullptr);
-    const std::string ports = [] {
-        std::string seen;
-        for (int i = 0; i < 50; ++i) {
-            seen = JackConnections();
-            if (seen.find("Pelmora:") != std::string::npos)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return seen;
-    }();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string ports;
+    PollUntil([&ports] {
+        ports = JackConnections();
+        return ports.find("Pelmora:") != std::string::npos;
+    });
+    // The voice's peaks reported while the recording runs.
+    const auto levels = [&frame] {
+        DeliverPendingEvents();
+        for (const RecordingReceiver::Call& call : frame.calls)
+            if (call.type == EVT_ORG_AUDIO_LEVELS && (call.value & 0xFFFF) != 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(PollUntil(levels)) << "a level report with the voice's peaks";
     sound.wavStopRequest = true;
-    for (int i = 0; i < 200 && sound.wavFile.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(sound.wavFile.load(), nullptr) << "the next block finished the file";
-    DeliverPendingEvents();
-    bool levels = false;
-    for (const RecordingReceiver::Call& call : frame.calls)
-        levels |= call.type == EVT_ORG_AUDIO_LEVELS && (call.value & 0xFFFF) != 0;
-    EXPECT_TRUE(levels) << "a level report with the voice's peaks";
+    EXPECT_TRUE(PollUntil([&sound] { return sound.wavFile.load() == nullptr; }))
+        << "the next block finished the file";
 
     // Our two output ports, each connected to a playback port of the device,
     // and the one input that the MIDI inputs are linked to.

@@ -10,6 +10,7 @@
 #include "platform/AudioOutputApi.h"
 #include "sound/VstHost.h"
 #include "support/JackDummyServer.h"
+#include "support/Poll.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
@@ -17,13 +18,11 @@
 
 #include <wx/filename.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -51,10 +50,10 @@ float TailPeak(render_test::Organ& o, const std::string& path)
     EXPECT_NE(sound.wavFile.load(), nullptr);
     auto block = render_test::MakeBlock(1, false); // 40 frames, then nothing
     o.Play(*block);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Most of a second (eight bytes a frame) recorded.
+    EXPECT_TRUE(PollUntil([&path] { return TempDir::Size(path) >= 44 + 8 * 44100 * 3 / 4; }));
     sound.wavStopRequest = true;
-    for (int i = 0; i < 200 && sound.wavFile.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(PollUntil([&sound] { return sound.wavFile.load() == nullptr; }));
     sound.CloseAllSounds();
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});

@@ -3,7 +3,9 @@
 // where closed windows are deleted, until `done` answers true or the guard limit
 // of real time has passed. Answers whether `done` was reached; the limit only
 // keeps a broken test from hanging, it measures nothing.
+#include <cstdint>
 #include <functional>
+#include <string>
 
 bool PumpEventsUntil(const std::function<bool()>& done, int limitMs = 20000);
 
@@ -14,3 +16,54 @@ class wxEvtHandler;
 // that must know a posted event was dealt with (also when it changed
 // nothing) before it goes on; a loaded machine may take its time.
 bool PumpQueuedEvents(wxEvtHandler* handler, int limitMs = 20000);
+
+// Runs the event loop until it has nothing left to do: no toolkit event
+// waiting, nothing queued to a handler, the idle handlers asking for no more
+// passes. For a test that checks that something did NOT follow what it just
+// did, or that wants what it did handled before it goes on: the check runs
+// when the program is done, not after a guessed time. Events that only a
+// timer or another thread will post later are not waited for (wait for them
+// with PumpEventsUntil). False when the guard limit passed first.
+bool PumpUntilSettled(int limitMs = 20000);
+
+class wxWindow;
+class wxPoint;
+
+// Waits until `window` is on the screen, the display's events about it
+// handled (mapped, exposed, painted).
+bool PumpUntilShown(const wxWindow& window, int limitMs = 20000);
+
+// Waits until the display's pointer is at `screenPoint` (a simulated move has
+// arrived), its events handled.
+bool PumpUntilPointerAt(const wxPoint& screenPoint, int limitMs = 20000);
+
+// Has `window`'s top-level window redrawn and waits until `window` itself has
+// painted, the events that came with it handled: what a screen grab then reads
+// is the window as it is now (also just after a raise, which the display
+// server has taken before the drawing that follows it).
+bool PumpUntilRepainted(wxWindow& window, int limitMs = 20000);
+
+// Runs the event loop until the file at `path` holds at least `bytes` bytes
+// (a recording that another thread writes has taken that much).
+bool PumpUntilFileHolds(const std::string& path, std::uintmax_t bytes, int limitMs = 20000);
+
+class wxPaintEvent;
+
+// Counts `window`'s paints while it lives (those for which `counts`, when
+// given, answers true at the time), passing each on.
+class PaintCounter {
+public:
+    explicit PaintCounter(wxWindow& window, std::function<bool()> counts = {});
+    ~PaintCounter();
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    int Count() const { return count_; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    wxWindow& window_;
+    std::function<bool()> counts_;
+    int count_ = 0;
+};

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with its contents
 // when the object goes away.
+#include <cstdint>
 #include <string>
 
 class TempDir {
@@ -18,6 +19,8 @@ public:
     std::string Write(const std::string& name, const std::string& bytes) const;
     // Reads the whole file; empty when it does not exist.
     static std::string Read(const std::string& path);
+    // The file's size in bytes; 0 when it does not exist.
+    static std::uintmax_t Size(const std::string& path);
 
 private:
     std::string path_;
