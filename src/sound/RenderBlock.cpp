@@ -242,8 +242,8 @@ void SpreadGroups(GroupBatch& batch, AudioProcessorPool& pool, int helpers, Pipe
     // The voices of all groups in pieces of `size`, each piece cut where a
     // group ends; a group without voices of this port still gets its (empty)
     // run, whose sum is its zeroed group sum.
-    const int target = std::max(1, std::min(RunsPerThread * (helpers + 1),
-                                            AudioProcessorPool::MaxBatch - batch.count));
+    const int target = std::max(
+        1, std::min(RunsPerThread * (helpers + 1), AudioProcessorPool::MaxBatch - batch.count));
     const int size = std::max(MinRunVoices, (total + target - 1) / target);
     batch.list = list;
     batch.runs = 0;

@@ -52,7 +52,7 @@ TEST(PipeLoadPoolThreads, ResultsMatchOneLoaderWhateverOrderTheyAreTaken)
             Job(SaveTone(dir, std::to_string(j) + ".wav", 0.1, 200 + 30 * j), 10 * j - 50));
     jobs.push_back(Job(dir.File("missing.wav")));
     jobs.push_back(jobs[2]); // a copy of pipe 2's block
-    int64_t fileBytes = 0; // the largest
+    int64_t fileBytes = 0;   // the largest
     for (int j = 0; j < 10; ++j)
         fileBytes = std::max(fileBytes, static_cast<int64_t>(std::filesystem::file_size(
                                             dir.File(std::to_string(j) + ".wav"))));
