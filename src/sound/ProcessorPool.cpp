@@ -117,7 +117,7 @@ AudioProcessorPool::AudioProcessorPool(int cpuCount, Launcher launch, Scheduling
         scheduling_.ofCaller = CallerScheduling;
     if (!scheduling_.apply)
         scheduling_.apply = ApplyScheduling;
-    batchSums_.assign(size_t(SlotCount) * MaxBatch * BatchSumStride + 16, 0);
+    batchSums_.assign(size_t(SlotCount) * MaxBatch * BatchSumValues, 0);
     const int count = cpuCount > 0 ? cpuCount : 1;
     idleWorkers_ = std::make_unique<CountingSemaphore>(count);
     workers_.reserve(static_cast<size_t>(count));
@@ -250,10 +250,7 @@ int32_t* AudioProcessorPool::BatchSums(int32_t slot, int index)
 {
     slot = std::clamp<int32_t>(slot, 0, SlotCount - 1);
     index = std::clamp(index, 0, MaxBatch - 1);
-    // The vector's storage is aligned to 16 bytes: start on the next 64.
-    int32_t* base = batchSums_.data();
-    base += (16 - (reinterpret_cast<uintptr_t>(base) / sizeof(int32_t)) % 16) % 16;
-    return base + (size_t(slot) * MaxBatch + size_t(index)) * BatchSumStride;
+    return batchSums_.data() + (size_t(slot) * MaxBatch + size_t(index)) * BatchSumValues;
 }
 
 bool AudioProcessorPool::ServesCaller()

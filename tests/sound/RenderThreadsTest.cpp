@@ -139,7 +139,7 @@ struct FullOrgan {
     }
 };
 
-// The pool's workers mix runs of the groups' voices while the renderer mixes
+// The pool's workers mix whole windchest groups while the renderer mixes
 // others: the output is the inline output, sample for sample, and every
 // voice that ended is returned. (One organ at a time: the engine is global.)
 TEST(RenderThreads, GroupsSpreadOverTheWorkersSoundAsInline)
@@ -158,10 +158,9 @@ TEST(RenderThreads, GroupsSpreadOverTheWorkersSoundAsInline)
     }
 }
 
-// All voices in one group: its voices are cut into runs that the workers
-// and the renderer mix into sums of their own, added up before the group's
-// ended voices are retired; the output is still the inline output.
-TEST(RenderThreads, OneCrowdedGroupIsSharedAndSoundsAsInline)
+// All voices in one group, with the pool on: the output is the inline
+// output and every voice that ended is returned.
+TEST(RenderThreads, OneCrowdedGroupWithThePoolOnSoundsAsInline)
 {
     std::vector<float> expected;
     {
