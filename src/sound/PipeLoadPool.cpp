@@ -123,11 +123,17 @@ void PipeLoadPool::Work(PipeLoader& loader)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        room_.wait(lock,
-                   [&] { return stop_ || next_ >= jobs_.size() || next_ < reached_ + window_; });
+        room_.wait(lock, [&] {
+            if (stop_ || next_ >= jobs_.size())
+                return true;
+            return next_ < reached_ + window_ &&
+                   (bytesUnderWay_ == 0 || bytesUnderWay_ + slots_[next_].bytes <= bytesAtOnce_);
+        });
         if (stop_ || next_ >= jobs_.size())
             return;
         const size_t j = next_++;
+        bytesUnderWay_ += slots_[j].bytes;
+        peakBytesUnderWay_ = std::max(peakBytesUnderWay_, bytesUnderWay_);
         PipeLoadResult result;
         const int64_t sameAs = slots_[j].sameAs;
         if (sameAs >= 0) {

@@ -72,6 +72,13 @@ public:
     // the caller; a result never taken is freed with the pool.
     PipeLoadResult Take(size_t i);
 
+    // The most main-file bytes that were under way at once so far (tests).
+    int64_t PeakBytesUnderWay()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return peakBytesUnderWay_;
+    }
+
 private:
     struct Slot {
         PipeLoadResult result;
@@ -95,6 +102,7 @@ private:
     size_t reached_ = 0;            // the job the caller has come to
     int64_t bytesAtOnce_;
     int64_t bytesUnderWay_ = 0; // main files of the pipes being prepared
+    int64_t peakBytesUnderWay_ = 0;
     std::atomic<bool> stop_{false};
     std::vector<PipeLoader*> loaders_;
     std::vector<std::thread> threads_;

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -38,8 +40,9 @@ PipeLoadJob Job(const std::string& path, int32_t cents = 0)
     return job;
 }
 
-// With room for many pipes at once, and with room for one only (which must
-// still let every pipe through).
+// With room for many pipes at once, for two and a half pipes, and for one
+// only (which must still let every pipe through); the files under way never
+// exceed the room, unless one pipe alone does.
 TEST(PipeLoadPoolThreads, ResultsMatchOneLoaderWhateverOrderTheyAreTaken)
 {
     TempDir dir;
@@ -49,8 +52,13 @@ TEST(PipeLoadPoolThreads, ResultsMatchOneLoaderWhateverOrderTheyAreTaken)
             Job(SaveTone(dir, std::to_string(j) + ".wav", 0.1, 200 + 30 * j), 10 * j - 50));
     jobs.push_back(Job(dir.File("missing.wav")));
     jobs.push_back(jobs[2]); // a copy of pipe 2's block
+    int64_t fileBytes = 0;   // the largest
+    for (int j = 0; j < 10; ++j)
+        fileBytes = std::max(fileBytes, static_cast<int64_t>(std::filesystem::file_size(
+                                            dir.File(std::to_string(j) + ".wav"))));
     PipeLoader settings;
-    for (const int64_t bytesAtOnce : {PipeLoadPool::DefaultBytesAtOnce, int64_t{1}}) {
+    for (const int64_t bytesAtOnce :
+         {PipeLoadPool::DefaultBytesAtOnce, fileBytes * 5 / 2, int64_t{1}}) {
         SCOPED_TRACE(bytesAtOnce);
         PipeLoadPool pool(jobs, settings, 4, bytesAtOnce);
         for (size_t j = jobs.size(); j-- > 0;) { // last first: the window must not hold it up
@@ -74,6 +82,8 @@ TEST(PipeLoadPoolThreads, ResultsMatchOneLoaderWhateverOrderTheyAreTaken)
             ReleasePipeSample(result.block);
             ReleasePipeSample(expected);
         }
+        EXPECT_LE(pool.PeakBytesUnderWay(), std::max(bytesAtOnce, fileBytes));
+        EXPECT_GE(pool.PeakBytesUnderWay(), fileBytes);
     }
 }
 

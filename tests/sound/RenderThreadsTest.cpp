@@ -100,7 +100,9 @@ struct FullOrgan {
     render_test::Organ o{OrgSound::GroupCount};
     std::vector<PipeSamplePtr> blocks;
 
-    explicit FullOrgan(bool pooled, std::unique_ptr<AudioProcessorPool> pool = nullptr)
+    // The voices go round the first `groups` groups.
+    explicit FullOrgan(bool pooled, std::unique_ptr<AudioProcessorPool> pool = nullptr,
+                       int groups = OrgSound::GroupCount)
     {
         o.sound->multiThread = pooled;
         if (pool)
@@ -120,7 +122,7 @@ struct FullOrgan {
             const bool held = i < 64;
             PipeSample& block = *blocks[size_t(2 * (i % 4) + (held ? 0 : 1))];
             const int32_t pitch = i % 3 == 0 ? 0 : i % 3 == 1 ? 3897 : -2000 - 17 * i;
-            PipeVoice* v = o.Play(block, i % OrgSound::GroupCount, 0, pitch, i % 5 ? 1 : 60);
+            PipeVoice* v = o.Play(block, i % groups, 0, pitch, i % 5 ? 1 : 60);
             v->pan = (i * 29) % 128;
         }
     }
@@ -151,6 +153,24 @@ TEST(RenderThreads, GroupsSpreadOverTheWorkersSoundAsInline)
     for (int workers : {1, 3, 7}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         FullOrgan pooled(true, std::make_unique<AudioProcessorPool>(workers));
+        EXPECT_EQ(pooled.Render(8), expected);
+        EXPECT_EQ(pooled.o.sound->voicesInUse.load(), 64);
+    }
+}
+
+// All voices in one group, with the pool on: the output is the inline
+// output and every voice that ended is returned.
+TEST(RenderThreads, OneCrowdedGroupWithThePoolOnSoundsAsInline)
+{
+    std::vector<float> expected;
+    {
+        FullOrgan alone(false, nullptr, 1);
+        expected = alone.Render(8);
+        ASSERT_EQ(alone.o.sound->voicesInUse.load(), 64);
+    }
+    for (int workers : {2, 7}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        FullOrgan pooled(true, std::make_unique<AudioProcessorPool>(workers), 1);
         EXPECT_EQ(pooled.Render(8), expected);
         EXPECT_EQ(pooled.o.sound->voicesInUse.load(), 64);
     }
