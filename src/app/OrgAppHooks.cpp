@@ -13,7 +13,9 @@
 #include "foundation/MidiLcd.h"
 #include "platform/OrgReplaceable.h"
 #include "midi/OrgMidi.h"
+#include "model/MIDIListenSeam.h"
 #include "model/ShortcutEditSeam.h"
+#include "settings/MIDIListenDialog.h"
 #include "sound/OrgSound.h"
 
 #include <wx/defs.h>
@@ -61,5 +63,6 @@ void InstallGuiImplementations()
     SetRealPrompt(&WxRealPrompt());
     SetShortcutEditor(EditShortcutCode);
     SetDefaultFrameDialogs(&AppFrameDialogs());
+    SetDefaultMIDIListenSeam(&RealMIDIListenDialog());
     SetStatusLineDisplay(&ToolbarStatusDisplay());
 }

@@ -60,7 +60,7 @@ OrgAppHooks& AppHooks();
 
 // Installs the GUI's implementations of the interfaces the lower layers call
 // and that have no neutral default worth keeping: the real prompt, the
-// shortcut editor, the application's menu windows, the toolbar's status
-// line. They stay installed across ResetGlobalState(). The program calls it
-// first thing; so does the test main.
+// shortcut editor, the application's menu windows, the MIDI event dialog, the
+// toolbar's status line. They stay installed across ResetGlobalState(). The
+// program calls it first thing; so does the test main.
 void InstallGuiImplementations();

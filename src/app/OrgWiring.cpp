@@ -89,6 +89,8 @@ const HookCheck hookChecks[] = {
     {"model: the reversible pistons' relighting (forEachReversiblePiston)", Always,
      [] { return bool(ControlHooks().forEachReversiblePiston); }},
     // Real defaults in OrgAppHooks.cpp; a test may empty them.
+    {"settings: the MIDI listen dialog (MIDIListenSeam)", Always,
+     [] { return GetMIDIListenSeam() != nullptr; }},
     {"app: the audio check (runAudioCheck)", Always, [] { return bool(AppHooks().runAudioCheck); }},
     {"app: opening the audio outputs (openAllSounds)", Always,
      [] { return bool(AppHooks().openAllSounds); }},
@@ -127,8 +129,6 @@ const HookCheck hookChecks[] = {
     // Owners still to come.
     {"editor: the disposition editor (DispoEdSeam)", NotBuiltYet,
      [] { return GetDispoEdSeam() != nullptr; }},
-    {"settings: the MIDI listen dialog (MIDIListenSeam)", NotBuiltYet,
-     [] { return GetMIDIListenSeam() != nullptr; }},
     {"settings: the tremulant dialog (TremSettingsSeam)", NotBuiltYet,
      [] { return GetTremSettingsSeam() != nullptr; }},
     {"settings: the stop intonation dialog (ControlDialogSeam)", NotBuiltYet,
@@ -144,7 +144,8 @@ const HookCheck hookChecks[] = {
 
 void WireProgram()
 {
-    // The prompt, the shortcut editor, the menu windows and the status line.
+    // The prompt, the shortcut editor, the menu windows, the MIDI event dialog
+    // and the status line.
     InstallGuiImplementations();
     // Labels sized by their caption are laid out while an organ loads.
     OrgFontPainter::InstallCaptionMeasure();

@@ -11,6 +11,7 @@
 #include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgRedrawSink.h"
+#include "foundation/MidiFunctionName.h"
 #include "model/MIDIListenSeam.h"
 #include "model/OrgEngineLink.h"
 
@@ -25,8 +26,6 @@ namespace {
 constexpr int ManualRowsScanned = 17;
 constexpr int PedalSecondRow = 99;
 constexpr int ManualStackStep = 72;
-// The MIDI settings dialog's kind for push buttons.
-constexpr int ButtonListenKind = 5;
 
 wxString LayoutKey(int row, int layout)
 {
@@ -231,7 +230,7 @@ bool OrgPushbutton::EditMidiSettings()
     values.feedback = feedback;
     ConsolePanelLink* panel = GetConsolePanelLink();
     if (!ShowMIDIListenDialog(panel != nullptr ? panel->GetWindow() : nullptr,
-                              GetPlainName() + _(" button settings"), ButtonListenKind, values))
+                              GetPlainName() + _(" button settings"), ListenButton, values))
         return false;
 
     const int w = values.event;

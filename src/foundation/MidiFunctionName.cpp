@@ -178,3 +178,39 @@ MidiEventTypeList BuildMidiEventTypeList(int kind)
     list.count = count;
     return list;
 }
+
+wxString MidiEventTypeText(int event, int kind)
+{
+    const int32_t type = event & 0xF000;
+    const MidiEventTypeList list = BuildMidiEventTypeList(kind);
+    for (int i = 0; i < list.count; ++i)
+        if (list.codes[i] == type)
+            return list.texts[i];
+    return wxString();
+}
+
+wxString MidiChannelText(int event)
+{
+    if (event == 0)
+        return wxString();
+    return wxString::Format("%d", ((event >> 8) & 15) + 1);
+}
+
+int MidiFunctionListenKind(int n)
+{
+    if (n < 0 || n >= MidiFunctionTotal)
+        return n;
+    if (n >= 2 && n <= 7)
+        return ListenController;
+    if (n >= 8 && n <= 13)
+        return ListenManual;
+    if (n == 14)
+        return ListenChannel;
+    if (n >= 16 && n <= 26)
+        return ListenDigit;
+    if (n == 27 || n == 46 || n == 47)
+        return ListenController;
+    if (n >= 30 && n <= 45)
+        return ListenButton;
+    return ListenTrigger; // 0, 1, 15, 28, 29
+}

@@ -11,6 +11,19 @@
 
 constexpr int MidiFunctionTotal = 48;
 
+// What a MIDI event of a control or function may be and which extra options
+// its MIDI event dialog shows. The numbers are fixed: the openers and
+// MidiFunctionListenKind exchange them.
+enum MidiListenKind : int {
+    ListenController = 0, // nothing or a controller; value range
+    ListenManual = 1,     // nothing or a note; output port, MIDI out, key range
+    ListenTrigger = 2,    // any offered type
+    ListenChannel = 3,    // any offered type; no data
+    ListenDrawstop = 4,   // any offered type; inverted state, switch-off rule, feedback
+    ListenButton = 5,     // any offered type; inverted state, feedback; channel not typed
+    ListenDigit = 6,      // nothing or a note; feedback
+};
+
 // "Encl. 1" for 2, "Manual 0 (Ped)" for 8, ...; "Bad index: %d" outside 0..47.
 wxString MidiFunctionName(int n);
 
@@ -49,3 +62,13 @@ struct MidiEventTypeList {
 // and 6 (Setzer number input and digits) nothing or a note, every other kind
 // nothing, a note, a controller or a program change.
 MidiEventTypeList BuildMidiEventTypeList(int kind);
+
+// The text of the event's type as the listen kind offers it ("(nothing)" for
+// every event whose type nibble is 0), or "" when the kind does not offer it.
+wxString MidiEventTypeText(int event, int kind);
+
+// The event's channel "1".."16"; "" for the event word 0 alone.
+wxString MidiChannelText(int event);
+
+// The listen kind of function n; any n outside 0..47 is returned unchanged.
+int MidiFunctionListenKind(int n);

@@ -1,7 +1,9 @@
 #pragma once
 // The modal MIDI-listen dialog through which controls edit their MIDI
-// assignment. The settings dialogs install the real dialog; tests install a
-// recording double. Without one the dialog counts as cancelled.
+// assignment. The program installs the real dialog at start-up as the
+// default; a test installs a recording double over it. Without either the
+// dialog counts as cancelled. The kinds are MidiListenKind
+// (foundation/MidiFunctionName.h).
 #include <wx/string.h>
 
 #include <cstdint>
@@ -28,11 +30,6 @@ struct MIDIListenValues {
 
 class MIDIListenSeam {
 public:
-    // The dialog kinds.
-    static constexpr int KindFunction = 0;
-    static constexpr int KindManual = 1;
-    static constexpr int KindDrawstop = 4;
-
     virtual ~MIDIListenSeam() = default;
     // Shows the dialog of `kind` titled `title` over `parent` (null: the main
     // frame), preset from
@@ -42,10 +39,13 @@ public:
                       MIDIListenValues& values) = 0;
 };
 
-// The installed dialog, or null. Not owned; reset to null between tests.
+// The installed dialog, else the default one, or null. Not owned; a test's
+// double is removed between tests, the default stays.
 MIDIListenSeam* GetMIDIListenSeam();
 MIDIListenSeam* SetMIDIListenSeam(MIDIListenSeam* dialog);
+// The real dialog, installed once by the program (null: none).
+void SetDefaultMIDIListenSeam(MIDIListenSeam* dialog);
 
-// Runs the installed dialog; false without one.
+// Runs the installed (else the default) dialog; false without one.
 bool ShowMIDIListenDialog(wxWindow* parent, const wxString& title, int kind,
                           MIDIListenValues& values);

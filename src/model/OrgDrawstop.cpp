@@ -13,6 +13,7 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgPistonLink.h"
 #include "model/OrgRedrawSink.h"
+#include "foundation/MidiFunctionName.h"
 #include "model/MIDIListenSeam.h"
 
 #include <wx/intl.h>
@@ -81,7 +82,7 @@ bool OrgDrawstop::EditMidiSettings()
     values.feedback = feedback;
     values.inverted = midiInvert;
     const wxString title = GetPlainName() + wxGetTranslation(" drawstop MIDI settings");
-    if (!ShowMIDIListenDialog(nullptr, title, MIDIListenSeam::KindDrawstop, values))
+    if (!ShowMIDIListenDialog(nullptr, title, ListenDrawstop, values))
         return false;
     midiKey = static_cast<int16_t>(values.event & 0x7F);
     midiKey2 = static_cast<int16_t>(values.value);

@@ -146,7 +146,7 @@ bool OrgEnclosure::EditMidiSettings()
     wxAppConsole* app = wxAppConsole::GetInstance();
     wxWindow* parent =
         app != nullptr && app->IsGUI() ? static_cast<wxApp*>(app)->GetTopWindow() : nullptr;
-    if (!ShowMIDIListenDialog(parent, MidiFunctionName(function), MIDIListenSeam::KindFunction,
+    if (!ShowMIDIListenDialog(parent, MidiFunctionName(function), ListenController,
                               values))
         return false;
     if (g_orgConfig != nullptr) {

@@ -262,7 +262,7 @@ bool OrgManual::EditMidiSettings()
     dialog.rangeMin = midiLowNote;
     dialog.rangeMax = midiHighNote;
     dialog.downOrder = false;
-    if (!ShowMIDIListenDialog(nullptr, MidiFunctionName(function), MIDIListenSeam::KindManual,
+    if (!ShowMIDIListenDialog(nullptr, MidiFunctionName(function), ListenManual,
                               dialog))
         return false;
 

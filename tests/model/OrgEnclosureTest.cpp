@@ -13,6 +13,7 @@
 #include "midi/OrgMidi.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgEnclosure.h"
+#include "foundation/MidiFunctionName.h"
 #include "model/MIDIListenSeam.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
@@ -472,7 +473,7 @@ TEST_F(EnclosureDialogTest, CancelChangesNoSettingAndDoesNotRestart)
     EXPECT_FALSE(enclosure.EditMidiSettings());
     ASSERT_EQ(dialog.runs.size(), 1u);
     EXPECT_EQ(dialog.runs[0].title, "Encl. 2");
-    EXPECT_EQ(dialog.runs[0].kind, MIDIListenSeam::KindFunction);
+    EXPECT_EQ(dialog.runs[0].kind, ListenController);
     EXPECT_EQ(dialog.runs[0].preset.event, 0xB003);
     EXPECT_EQ(dialog.runs[0].preset.value, 255);
     EXPECT_EQ(dialog.runs[0].preset.rangeMin, 10);

@@ -7,6 +7,7 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
+#include "foundation/MidiFunctionName.h"
 #include "model/MIDIListenSeam.h"
 #include "support/ScriptedMidiListen.h"
 #include "support/ScriptedShortcutDlg.h"
@@ -45,7 +46,7 @@ TEST_F(DrawstopDialogs, MidiSettingsOnTheCommandChannelAreStoredOnOk)
     dialog.answer.inverted = true;
     EXPECT_TRUE(stop.EditMidiSettings());
     EXPECT_EQ(dialog.Last().title, "Open Diapason 8' drawstop MIDI settings");
-    EXPECT_EQ(dialog.Last().kind, MIDIListenSeam::KindDrawstop);
+    EXPECT_EQ(dialog.Last().kind, ListenDrawstop);
     EXPECT_EQ(dialog.Last().preset.event, 0x9528);
     EXPECT_EQ(dialog.Last().preset.value, 255);
     EXPECT_EQ(dialog.Last().preset.feedback, 0x0230);
@@ -123,7 +124,7 @@ TEST_F(DrawstopDialogs, MenuCommandsReachTheirDialogs)
     OrgCoupler coupler;
     coupler.OnMenuCommand(OrgDispControl::MenuMidiSettings);
     ASSERT_EQ(midi.runs.size(), 1u);
-    EXPECT_EQ(midi.Last().kind, MIDIListenSeam::KindDrawstop);
+    EXPECT_EQ(midi.Last().kind, ListenDrawstop);
     midi.runs.clear();
     coupler.OnMenuCommand(OrgDispControl::MenuIntonation); // no intonation for a coupler
     coupler.OnMenuCommand(4711);

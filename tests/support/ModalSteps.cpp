@@ -1,6 +1,16 @@
 #include "support/ModalSteps.h"
 
+#include <gtest/gtest.h>
+
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 
 #include <memory>
 
@@ -16,9 +26,116 @@ void RunFrom(std::shared_ptr<std::vector<std::function<void()>>> steps, size_t n
     });
 }
 
+template <typename Control> Control* Find(wxWindow* top, int id)
+{
+    if (top == nullptr) {
+        ADD_FAILURE() << "no window to find control " << id << " in";
+        return nullptr;
+    }
+    auto* control = dynamic_cast<Control*>(top->FindWindow(id));
+    if (control == nullptr)
+        ADD_FAILURE() << "no control " << id << " of the expected class in "
+                      << top->GetLabel().utf8_str().data();
+    return control;
+}
+
+void Send(wxWindow* control, wxCommandEvent& event)
+{
+    event.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(event);
+}
+
 } // namespace
 
 void QueueModalSteps(std::vector<std::function<void()>> steps)
 {
     RunFrom(std::make_shared<std::vector<std::function<void()>>>(std::move(steps)), 0);
+}
+
+wxDialog* OpenModalDialog()
+{
+    wxDialog* found = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
+            found = dialog;
+    return found;
+}
+
+void SendButton(wxWindow* top, int id)
+{
+    if (auto* button = Find<wxButton>(top, id)) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        Send(button, event);
+    }
+}
+
+void SendToggle(wxWindow* top, int id, bool pressed)
+{
+    if (auto* toggle = Find<wxToggleButton>(top, id)) {
+        toggle->SetValue(pressed);
+        wxCommandEvent event(wxEVT_TOGGLEBUTTON, id);
+        event.SetInt(pressed ? 1 : 0);
+        Send(toggle, event);
+    }
+}
+
+void SendChoice(wxWindow* top, int id, int selection)
+{
+    if (auto* choice = Find<wxChoice>(top, id)) {
+        choice->SetSelection(selection);
+        wxCommandEvent event(wxEVT_CHOICE, id);
+        event.SetInt(selection);
+        event.SetString(choice->GetString(selection));
+        Send(choice, event);
+    }
+}
+
+void SendCheck(wxWindow* top, int id, bool checked)
+{
+    if (auto* box = Find<wxCheckBox>(top, id)) {
+        box->SetValue(checked);
+        wxCommandEvent event(wxEVT_CHECKBOX, id);
+        event.SetInt(checked ? 1 : 0);
+        Send(box, event);
+    }
+}
+
+void SendRadio(wxWindow* top, int id)
+{
+    if (auto* radio = Find<wxRadioButton>(top, id)) {
+        radio->SetValue(true);
+        wxCommandEvent event(wxEVT_RADIOBUTTON, id);
+        event.SetInt(1);
+        Send(radio, event);
+    }
+}
+
+void SendSpin(wxWindow* top, int id, int value)
+{
+    if (auto* spin = Find<wxSpinCtrl>(top, id)) {
+        spin->SetValue(value);
+        wxSpinEvent event(wxEVT_SPINCTRL, id);
+        event.SetPosition(spin->GetValue());
+        Send(spin, event);
+    }
+}
+
+void SendText(wxWindow* top, int id, const wxString& text)
+{
+    // ChangeValue sends nothing; the one event follows, as for typing.
+    if (auto* field = Find<wxTextCtrl>(top, id)) {
+        field->ChangeValue(text);
+        wxCommandEvent event(wxEVT_TEXT, id);
+        event.SetString(text);
+        Send(field, event);
+    }
+}
+
+void SendClose(wxWindow* dialog)
+{
+    if (dialog == nullptr) {
+        ADD_FAILURE() << "no window to close";
+        return;
+    }
+    dialog->Close();
 }

@@ -3,7 +3,37 @@
 // the next modal loop, each queued with CallAfter once the previous one has
 // run, so that the dialog handles the events of one step before the next.
 // The last step ends the loop (a click on OK, EndModal).
+//
+// The Send functions give a control of `top`, found by its id, a new value
+// and send it the event the toolkit sends when the user changes it, so the
+// dialog's own handlers run as for a user. A missing control (or one of
+// another class) fails the test and sends nothing.
+#include <wx/string.h>
+
 #include <functional>
 #include <vector>
 
+class wxDialog;
+class wxWindow;
+
 void QueueModalSteps(std::vector<std::function<void()>> steps);
+
+// The dialog that runs a modal loop now, the innermost one; null without.
+wxDialog* OpenModalDialog();
+
+// A click on a button: wxID_OK (5100) and wxID_CANCEL (5101) end the loop.
+void SendButton(wxWindow* top, int id);
+// A toggle button pressed in or released.
+void SendToggle(wxWindow* top, int id, bool pressed);
+// A choice's entry selected.
+void SendChoice(wxWindow* top, int id, int selection);
+// A check box ticked or cleared.
+void SendCheck(wxWindow* top, int id, bool checked);
+// A radio button selected.
+void SendRadio(wxWindow* top, int id);
+// A spin control set to a value.
+void SendSpin(wxWindow* top, int id, int value);
+// A text control's text replaced.
+void SendText(wxWindow* top, int id, const wxString& text);
+// The close box of `dialog`.
+void SendClose(wxWindow* dialog);
