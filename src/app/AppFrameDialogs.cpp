@@ -3,7 +3,9 @@
 #include "app/OrgProperties.h"
 #include "app/WavDump.h"
 #include "files/OrgFile.h"
+#include "app/ShortcutDlg.h"
 #include "settings/MidiSettingsDlg.h"
+#include "settings/StopSettingsDlg.h"
 
 #include <wx/defs.h>
 
@@ -22,6 +24,12 @@ public:
     int ShowMidiSettings(wxWindow* parent) override
     {
         MidiSettingsDlg dialog(parent);
+        return dialog.ShowModal();
+    }
+
+    int ShowStopSettings(wxWindow* parent) override
+    {
+        StopSettingsDlg dialog(parent, ShortcutText);
         return dialog.ShowModal();
     }
 

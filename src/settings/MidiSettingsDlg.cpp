@@ -1,12 +1,14 @@
 #include "settings/MidiSettingsDlg.h"
 
 #include "foundation/MidiCriticalSection.h"
+#include "foundation/MidiFunctionName.h"
 #include "foundation/MidiLcd.h"
 #include "foundation/MidiText.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/ShowErrorBox.h"
 #include "midi/OrgMidi.h"
+#include "model/MIDIListenSeam.h"
 #include "model/OrgFrameLink.h"
 #include "model/OrgManual.h"
 #include "model/OrgModel.h"
@@ -18,6 +20,7 @@
 #include <wx/choice.h>
 #include <wx/intl.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -82,6 +85,8 @@ MidiSettingsDlg::MidiSettingsDlg(wxWindow* parent)
 
     CreateInputPage(pages_[PageInput]);
     CreateFeedbackPage(pages_[PageFeedback]);
+    for (int place = 0; place < FunctionPageCount; ++place)
+        CreateFunctionPage(pages_[static_cast<size_t>(PageManual + place)], place);
 
     for (int page = 0; page < PageCount; ++page)
         GetBookCtrl()->AddPage(pages_[static_cast<size_t>(page)],
@@ -383,6 +388,173 @@ void MidiSettingsDlg::SaveOutputPorts()
         g_orgConfig->SetMidiOutMask(port, mask);
         ++port;
     }
+}
+
+// --- The function pages ---
+
+namespace {
+
+constexpr int ManualCode = 1;
+// The Setzer digits 0..9 and blocks A..H, with their feedback entries.
+constexpr int FirstDigitFunction = 17, LastDigitFunction = 26;
+constexpr int FirstBlockFunction = 38, LastBlockFunction = 45;
+constexpr int BlockFeedbackOffset = 28; // block function f keeps entry f - 28
+
+// The entry of the Setzer feedback outputs function f keeps; -1 none.
+int SetzerFeedbackIndex(int f)
+{
+    if (f >= FirstDigitFunction && f <= LastDigitFunction)
+        return f - FirstDigitFunction;
+    if (f >= FirstBlockFunction && f <= LastBlockFunction)
+        return f - BlockFeedbackOffset;
+    return -1;
+}
+
+} // namespace
+
+int MidiSettingsDlg::FunctionAtPageRow(int pageCode, int row)
+{
+    int n = 0;
+    for (int r = 0; r < FunctionCount; ++r) {
+        const int f = MidiFunctionAtRow(r);
+        if (MidiFunctionPage(f) != pageCode)
+            continue;
+        if (n == row)
+            return f;
+        ++n;
+    }
+    return -1;
+}
+
+wxString MidiSettingsDlg::FeedbackText(int32_t feedback)
+{
+    if (feedback == 0)
+        return " - - -";
+    return wxString::Format("%02d/%03d", feedback / 256 + 1, feedback % 256);
+}
+
+void MidiSettingsDlg::CreateFunctionPage(wxPanel* page, int place)
+{
+    const int code = FunctionPageCodes[place];
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* list = new wxListCtrl(page, IdFunctionList + 2 * place, wxDefaultPosition,
+                                wxSize(400, 200),
+                                wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES,
+                                wxDefaultValidator, "listCtrl");
+    list->AppendColumn(_("Action"), wxLIST_FORMAT_LEFT, 100);
+    list->AppendColumn(_("Event"), wxLIST_FORMAT_LEFT, 100);
+    list->AppendColumn(_("Channel"), wxLIST_FORMAT_LEFT, 60);
+    list->AppendColumn(_("Data/Offset"), wxLIST_FORMAT_LEFT, 60);
+    if (code == ManualCode) {
+        list->AppendColumn(_("Audio Out"), wxLIST_FORMAT_LEFT, 60);
+        list->AppendColumn(_("Midi Out"), wxLIST_FORMAT_LEFT, 60);
+    } else {
+        list->AppendColumn(code == 8 ? _("Feedback") : _("Min-Max"), wxLIST_FORMAT_LEFT, 60);
+    }
+    auto* button = new wxButton(page, IdFunctionButton + 2 * place, _("&Properties..."),
+                                wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    button->Enable(false);
+    column->Add(list, 1, wxEXPAND | wxALL, 5);
+    column->Add(button, 0, wxALIGN_RIGHT | wxALL, 5);
+    functionList_[static_cast<size_t>(place)] = list;
+    functionButton_[static_cast<size_t>(place)] = button;
+
+    for (int row = 0;; ++row) {
+        const int f = FunctionAtPageRow(code, row);
+        if (f < 0)
+            break;
+        list->InsertItem(row, wxGetTranslation(MidiFunctionName(f)));
+        FillFunctionRow(place, row);
+    }
+    page->SetSizer(column);
+
+    list->Bind(wxEVT_LIST_ITEM_SELECTED, [button](wxListEvent&) { button->Enable(true); });
+    list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this, place](wxListEvent&) { OnFunctionProperties(place); });
+    button->Bind(wxEVT_BUTTON, [this, place](wxCommandEvent&) { OnFunctionProperties(place); });
+}
+
+void MidiSettingsDlg::FillFunctionRow(int place, int row)
+{
+    wxListCtrl* list = functionList_[static_cast<size_t>(place)];
+    const int code = FunctionPageCodes[place];
+    const int f = FunctionAtPageRow(code, row);
+    if (f < 0 || row >= list->GetItemCount())
+        return;
+    const int kind = MidiFunctionListenKind(f);
+    const bool manualRow = code == ManualCode && kind == ListenManual;
+    const FunctionRow& copy = functions[static_cast<size_t>(f)];
+    const int32_t w = copy.event;
+    wxString cells[5];
+    cells[0] = MidiEventTypeText(w, kind);
+    cells[1] = MidiChannelText(w);
+    if (w != 0 && kind != ListenChannel) {
+        int d = w & 0xFF;
+        if ((w & 0xF000) == 0xC000)
+            d += 1; // program numbers count from 1
+        else if (manualRow && d >= 128)
+            d -= 140; // a transposition below 0
+        cells[2] = wxString::Format("%d", d);
+    }
+    if (kind == ListenController)
+        cells[3] = wxString::Format("%d-%d", copy.min, copy.max) + (copy.down != 0 ? " x" : "");
+    if (manualRow) {
+        cells[3] = wxString::Format("%d", manualAudioPort[static_cast<size_t>(row)]);
+        cells[4] = FeedbackText(manualMidiOut[static_cast<size_t>(row)]);
+    }
+    const int feedback = SetzerFeedbackIndex(f);
+    if (feedback >= 0)
+        cells[3] = FeedbackText(setzerFeedback[static_cast<size_t>(feedback)]);
+    for (int c = 0; c < 5 && c + 1 < list->GetColumnCount(); ++c)
+        list->SetItem(row, c + 1, cells[c]);
+    list->SetItemData(row, w);
+}
+
+void MidiSettingsDlg::OnFunctionProperties(int place)
+{
+    if (place < 0 || place >= FunctionPageCount)
+        return;
+    functionButton_[static_cast<size_t>(place)]->Enable(true);
+    wxListCtrl* list = functionList_[static_cast<size_t>(place)];
+    const int row = static_cast<int>(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+    const int code = FunctionPageCodes[place];
+    const int f = row >= 0 ? FunctionAtPageRow(code, row) : -1;
+    if (f < 0)
+        return;
+    const int kind = MidiFunctionListenKind(f);
+    const bool manualRow = code == ManualCode && kind == ListenManual;
+    const bool ranged = kind == ListenController || manualRow;
+    const int feedback = SetzerFeedbackIndex(f);
+    FunctionRow& copy = functions[static_cast<size_t>(f)];
+
+    MIDIListenValues values;
+    values.event = static_cast<int32_t>(list->GetItemData(row));
+    values.value = manualRow ? manualAudioPort[static_cast<size_t>(row)] : 0;
+    if (ranged) {
+        values.rangeMin = copy.min;
+        values.rangeMax = copy.max;
+        values.downOrder = copy.down != 0;
+    }
+    if (manualRow)
+        values.feedback = manualMidiOut[static_cast<size_t>(row)];
+    else if (feedback >= 0)
+        values.feedback = setzerFeedback[static_cast<size_t>(feedback)];
+    if (!ShowMIDIListenDialog(this, list->GetItemText(row), kind, values))
+        return;
+
+    copy.event = values.event;
+    if (manualRow)
+        manualAudioPort[static_cast<size_t>(row)] = values.value;
+    if (ranged) {
+        copy.min = values.rangeMin;
+        copy.max = values.rangeMax;
+        // A manual's dialog has no direction.
+        copy.down = !manualRow && values.downOrder ? 1 : 0;
+    }
+    if (manualRow)
+        manualMidiOut[static_cast<size_t>(row)] = values.feedback;
+    else if (feedback >= 0)
+        setzerFeedback[static_cast<size_t>(feedback)] = values.feedback;
+    FillFunctionRow(place, row);
 }
 
 // --- OK ---

@@ -20,6 +20,7 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxListBox;
+class wxListCtrl;
 class wxPanel;
 class wxScrolledWindow;
 class wxTextCtrl;
@@ -58,7 +59,13 @@ public:
         IdSevenSegChannel = 1811, // + driver
         IdSevenSegFirst = 1815,   // + driver
         IdSevenSegSecond = 1819,  // + driver
+        IdFunctionList = 1820,    // + 2 × the function page's place (manual, enclosure, cresc, setzer)
+        IdFunctionButton = 1821,  // + 2 × the same
     };
+
+    // The four function pages, in page order, and the page codes of their functions.
+    static constexpr int FunctionPageCount = 4;
+    static constexpr int FunctionPageCodes[FunctionPageCount] = {1, 4, 2, 8};
 
     // The four channel choices of the feedback page.
     enum ChannelSetting { FeedbackChannel, ActiveChannel, TransposeChannel, LcdChannel };
@@ -114,6 +121,14 @@ public:
     wxTextCtrl* OnOpenText() const { return onOpenText_; }
     wxTextCtrl* OnCloseText() const { return onCloseText_; }
 
+    // The function pages, by place 0..3 (manual, enclosure, cresc, setzer).
+    wxListCtrl* FunctionList(int place) const { return functionList_[static_cast<size_t>(place)]; }
+    wxButton* FunctionButton(int place) const { return functionButton_[static_cast<size_t>(place)]; }
+    // The function listed at row `row` of the page with code `pageCode`; -1 none.
+    static int FunctionAtPageRow(int pageCode, int row);
+    // A feedback word as the lists show it: " - - -" for none, else "01/036".
+    static wxString FeedbackText(int32_t feedback);
+
     // The control last given the keyboard focus by the dialog (a refused
     // command text); null before.
     wxWindow* FocusRequest() const { return focusRequest_; }
@@ -127,6 +142,12 @@ private:
     void CreateInputPage(wxPanel* page);
     void CreateFeedbackPage(wxPanel* page);
     wxScrolledWindow* CreateOutputGrid(wxPanel* page);
+    void CreateFunctionPage(wxPanel* page, int place);
+    // Writes the cells after the name of one row from the working copies.
+    void FillFunctionRow(int place, int row);
+    // "&Properties..." of a function page, or a row activated: the MIDI event
+    // dialog for the selected row's function.
+    void OnFunctionProperties(int place);
     void LoadSevenSegSettings();
     void SaveSevenSegSettings();
     void SaveOutputPorts();
@@ -163,4 +184,7 @@ private:
     wxTextCtrl* onOpenText_ = nullptr;
     wxTextCtrl* onCloseText_ = nullptr;
     wxWindow* focusRequest_ = nullptr;
+
+    std::array<wxListCtrl*, FunctionPageCount> functionList_{};
+    std::array<wxButton*, FunctionPageCount> functionButton_{};
 };
