@@ -4,7 +4,10 @@
 // file by OK in its order; Cancel, Escape and the close box leave everything.
 #include "settings/MidiSettingsDlg.h"
 
+#include "settings/MIDIListenDialog.h"
+
 #include "files/OrgFile.h"
+#include "foundation/MidiFunctionName.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgManual.h"
@@ -13,6 +16,7 @@
 #include "support/FakeMidiPorts.h"
 #include "support/ModalSteps.h"
 #include "support/RecordingFrameLink.h"
+#include "support/ScriptedMidiListen.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -26,6 +30,7 @@
 #include <wx/ffile.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
@@ -714,6 +719,292 @@ TEST_F(MidiSettingsGui, CancelEscapeAndTheCloseBoxLeaveStoreDevicesAndRouting)
         EXPECT_FALSE(midi->IsOutputOpen(1));
         EXPECT_EQ(sound->midiGroups[9].load(), 0x9100);
     }
+}
+
+// --- The function pages ---
+
+enum Place { ManualPage, EnclosurePage, CrescPage, SetzerPage };
+
+std::vector<wxString> Cells(wxListCtrl* list, int row)
+{
+    std::vector<wxString> cells;
+    for (int c = 1; c < list->GetColumnCount(); ++c)
+        cells.push_back(list->GetItemText(row, c));
+    return cells;
+}
+
+int RowNamed(wxListCtrl* list, const wxString& name)
+{
+    return static_cast<int>(list->FindItem(-1, name));
+}
+
+void SelectRow(wxListCtrl* list, int row)
+{
+    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, list->GetId());
+    event.SetEventObject(list);
+    event.m_itemIndex = row;
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
+void ActivateRow(wxListCtrl* list, int row)
+{
+    SelectRow(list, row);
+    wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, list->GetId());
+    event.SetEventObject(list);
+    event.m_itemIndex = row;
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
+using MidiFunctionPagesGui = MidiSettingsGui;
+
+TEST_F(MidiFunctionPagesGui, ListTheFunctionsInDisplayOrderWithTheirCells)
+{
+    Open();
+    struct PageCase {
+        int rows;
+        std::vector<std::pair<wxString, int>> columns;
+        std::vector<wxString> firstNames;
+    };
+    const PageCase pages[] = {
+        {9,
+         {{"Action", 100}, {"Event", 100}, {"Channel", 60}, {"Data/Offset", 60}, {"Audio Out", 60},
+          {"Midi Out", 60}},
+         {"Manual 0 (Ped)", "Manual 1 (Main)", "Manual 2 (Enclos.)", "Manual 3 (Positiv)",
+          "Manual 4 (Solo)", "Manual 5 (Echo)", "Command channel", "Main volume", "Finetune"}},
+        {6,
+         {{"Action", 100}, {"Event", 100}, {"Channel", 60}, {"Data/Offset", 60}, {"Min-Max", 60}},
+         {"Encl. 1", "Encl. 2", "Encl. 3", "Encl. 4", "Encl. 5", "Encl. 6"}},
+        {3,
+         {{"Action", 100}, {"Event", 100}, {"Channel", 60}, {"Data/Offset", 60}, {"Min-Max", 60}},
+         {"Crescendo", "Cresc SET", "Cresc-off"}},
+        {30,
+         {{"Action", 100}, {"Event", 100}, {"Channel", 60}, {"Data/Offset", 60}, {"Feedback", 60}},
+         {"Prev Setzer", "Next Setzer", "Setzer SET", "Setzer number input", "Setzer +1"}},
+    };
+    for (int place = 0; place < 4; ++place) {
+        SCOPED_TRACE(place);
+        wxListCtrl* list = dialog->FunctionList(place);
+        const PageCase& page = pages[place];
+        EXPECT_EQ(list->GetId(), 1820 + 2 * place);
+        EXPECT_EQ(list->GetParent(), static_cast<wxWindow*>(dialog->PagePanel(2 + place)));
+        EXPECT_EQ(dialog->FunctionButton(place)->GetId(), 1821 + 2 * place);
+        EXPECT_FALSE(dialog->FunctionButton(place)->IsEnabled());
+        EXPECT_EQ(list->GetItemCount(), page.rows);
+        ASSERT_EQ(list->GetColumnCount(), static_cast<int>(page.columns.size()));
+        for (size_t c = 0; c < page.columns.size(); ++c) {
+            wxListItem column;
+            column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
+            list->GetColumn(static_cast<int>(c), column);
+            EXPECT_EQ(column.GetText(), page.columns[c].first);
+            EXPECT_EQ(list->GetColumnWidth(static_cast<int>(c)), page.columns[c].second);
+        }
+        for (size_t r = 0; r < page.firstNames.size(); ++r)
+            EXPECT_EQ(list->GetItemText(static_cast<long>(r)), page.firstNames[r]);
+    }
+    EXPECT_EQ(dialog->FunctionList(SetzerPage)->GetItemText(29), "Setzer H block");
+
+    // A fresh store.
+    const struct {
+        Place place;
+        const char* name;
+        std::vector<wxString> cells;
+    } rows[] = {
+        {ManualPage, "Manual 0 (Ped)", {"9x Note On", "1", "0", "0", " - - -"}},
+        {ManualPage, "Command channel", {"9x Note On", "5", "", "", ""}},
+        {EnclosurePage, "Encl. 3", {"(nothing)", "", "", "0-127"}},
+        {SetzerPage, "Prev Setzer", {"Cx Program Change", "5", "1", ""}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        wxListCtrl* list = dialog->FunctionList(row.place);
+        const int n = RowNamed(list, row.name);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(Cells(list, n), row.cells);
+    }
+}
+
+TEST_F(MidiFunctionPagesGui, CellsShowProgramNumbersTranspositionsRangesAndOutputs)
+{
+    config->SetMidiGroup(0, 0xC409);   // Prev Setzer: program 10
+    config->SetMidiGroup(9, 0x9082);   // Manual 1: transposed down 10
+    config->SetMidiManualPort(1, 2);
+    config->SetMidiManualOut(0, 0x0024);
+    config->SetMidiMin(2, 10);         // Encl. 1
+    config->SetMidiMax(2, 100);
+    config->SetMidiDown(2, true);
+    config->SetMidiMin(46, 5);         // Main volume
+    config->SetMidiMax(46, 120);
+    config->SetMidiSetzerNumOut(3, 0x0105);  // Setzer 3 digit
+    config->SetMidiSetzerNumOut(10, 0x0F7F); // Setzer A block
+    Open();
+    const struct {
+        Place place;
+        const char* name;
+        int column;
+        const char* text;
+    } cases[] = {
+        {SetzerPage, "Prev Setzer", 3, "10"},
+        {ManualPage, "Manual 1 (Main)", 3, "-10"},
+        {ManualPage, "Manual 1 (Main)", 4, "2"},
+        {ManualPage, "Manual 0 (Ped)", 5, "01/036"},
+        {EnclosurePage, "Encl. 1", 4, "10-100 x"},
+        {ManualPage, "Main volume", 4, "5-120"},
+        {ManualPage, "Main volume", 5, ""},
+        {ManualPage, "Finetune", 4, "0-127"},
+        {ManualPage, "Finetune", 5, ""},
+        {CrescPage, "Crescendo", 4, "0-127"},
+        {CrescPage, "Cresc SET", 4, ""},
+        {SetzerPage, "Setzer 3 digit", 4, "02/005"},
+        {SetzerPage, "Setzer A block", 4, "16/127"},
+        {SetzerPage, "Setzer +1", 4, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.column));
+        wxListCtrl* list = dialog->FunctionList(c.place);
+        const int n = RowNamed(list, c.name);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(list->GetItemText(n, c.column), c.text);
+    }
+    EXPECT_EQ(dialog->FunctionList(SetzerPage)->GetItemData(0), 0xC409) << "the row's event word";
+}
+
+TEST_F(MidiFunctionPagesGui, PropertiesEditTheWorkingCopiesThatOkStores)
+{
+    config->SetMidiManualPort(1, 2);
+    config->SetMidiManualOut(1, 0x0130);
+    config->SetMidiMin(9, 30);
+    config->SetMidiMax(9, 90);
+    config->SetMidiSetzerNumOut(3, 0x0105);
+    config->SetMidiSetzerNumOut(10, 0x0207);
+    Open(true);
+    ScriptedMidiListen listen;
+    struct Case {
+        Place place;
+        const char* name;
+        bool activate; // a double click or Enter instead of the button
+        int kind;
+        MIDIListenValues preset; // event left out: checked against the row
+        MIDIListenValues answer;
+        std::vector<wxString> cells;
+    };
+    auto values = [](int event, int feedback, int min, int max, bool down, int value) {
+        MIDIListenValues v;
+        v.event = event;
+        v.feedback = feedback;
+        v.rangeMin = min;
+        v.rangeMax = max;
+        v.downOrder = down;
+        v.value = value;
+        return v;
+    };
+    const Case cases[] = {
+        {ManualPage, "Manual 1 (Main)", false, 1, values(0, 0x0130, 30, 90, false, 2),
+         values(0x9105, 0x0224, 20, 100, true, 3), {"9x Note On", "2", "5", "3", "03/036"}},
+        {EnclosurePage, "Encl. 1", true, 0, values(0, 0, 0, 127, false, 0),
+         values(0, 0, 10, 100, true, 0), {"(nothing)", "", "", "10-100 x"}},
+        {SetzerPage, "Setzer 3 digit", false, 6, values(0, 0x0105, 0, 127, false, 0),
+         values(0x9040, 0, 0, 127, false, 0), {"9x Note On", "1", "64", " - - -"}},
+        {SetzerPage, "Setzer A block", true, 5, values(0, 0x0207, 0, 127, false, 0),
+         values(0xB203, 0x0301, 0, 127, false, 0), {"Bx Controller", "3", "3", "04/001"}},
+        {SetzerPage, "Setzer +1", false, 5, values(0, 0, 0, 127, false, 0),
+         values(0x9041, 0x0111, 0, 127, false, 0), {"9x Note On", "1", "65", ""}},
+        {ManualPage, "Command channel", false, 3, values(0, 0, 0, 127, false, 0),
+         values(0x9500, 0, 0, 127, false, 0), {"9x Note On", "6", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxListCtrl* list = dialog->FunctionList(c.place);
+        const int n = RowNamed(list, c.name);
+        ASSERT_GE(n, 0);
+        const int32_t shown = static_cast<int32_t>(list->GetItemData(n));
+        listen.runs.clear();
+        listen.confirm = true;
+        listen.answer = c.answer;
+        if (c.activate) {
+            ActivateRow(list, n);
+        } else {
+            SelectRow(list, n);
+            EXPECT_TRUE(dialog->FunctionButton(c.place)->IsEnabled());
+            Click(dialog->FunctionButton(c.place));
+        }
+        EXPECT_TRUE(dialog->FunctionButton(c.place)->IsEnabled());
+        ASSERT_EQ(listen.runs.size(), 1u);
+        const ScriptedMidiListen::Run& run = listen.Last();
+        EXPECT_EQ(run.title, c.name);
+        EXPECT_EQ(run.kind, c.kind);
+        EXPECT_EQ(run.preset.event, shown) << "the row's event word";
+        EXPECT_EQ(run.preset.feedback, c.preset.feedback);
+        EXPECT_EQ(run.preset.rangeMin, c.preset.rangeMin);
+        EXPECT_EQ(run.preset.rangeMax, c.preset.rangeMax);
+        EXPECT_EQ(run.preset.value, c.preset.value);
+        EXPECT_EQ(Cells(list, n), c.cells);
+        EXPECT_EQ(list->GetItemData(n), c.answer.event);
+    }
+    // The copies as the dialog answered, a manual's direction dropped and the
+    // feedback of a plain Setzer step not kept.
+    EXPECT_EQ(dialog->functions[9].event, 0x9105);
+    EXPECT_EQ(dialog->functions[9].min, 20);
+    EXPECT_EQ(dialog->functions[9].max, 100);
+    EXPECT_EQ(dialog->functions[9].down, 0);
+    EXPECT_EQ(dialog->manualAudioPort[1], 3);
+    EXPECT_EQ(dialog->manualMidiOut[1], 0x0224);
+    EXPECT_EQ(dialog->functions[2].down, 1);
+    EXPECT_EQ(dialog->setzerFeedback[3], 0);
+    EXPECT_EQ(dialog->setzerFeedback[10], 0x0301);
+    for (int k = 0; k < 18; ++k)
+        if (k != 3 && k != 10)
+            EXPECT_EQ(dialog->setzerFeedback[static_cast<size_t>(k)], 0) << k;
+
+    // Cancel of the event dialog, and no selection: nothing changes.
+    wxListCtrl* setzer = dialog->FunctionList(SetzerPage);
+    listen.runs.clear();
+    listen.confirm = false;
+    SelectRow(setzer, 0);
+    Click(dialog->FunctionButton(SetzerPage));
+    EXPECT_EQ(listen.runs.size(), 1u);
+    EXPECT_EQ(Cells(setzer, 0), (std::vector<wxString>{"Cx Program Change", "5", "1", ""}));
+    setzer->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    Click(dialog->FunctionButton(SetzerPage));
+    EXPECT_EQ(listen.runs.size(), 1u) << "no row selected: no dialog";
+    EXPECT_TRUE(settings.Store().changes.empty()) << "the pages store nothing";
+
+    PressOk();
+    EXPECT_EQ(Stored("MIDI/Group9"), 0x9105);
+    EXPECT_EQ(Stored("MIDI/Min9"), 20);
+    EXPECT_EQ(Stored("MIDI/Manual1Out"), 0x0224);
+    EXPECT_EQ(Stored("MIDI/Manual1Port"), 3);
+    EXPECT_EQ(Stored("MIDI/SetzerNum3Out"), 0);
+    EXPECT_EQ(Stored("MIDI/Group14"), 0x9500);
+    EXPECT_EQ(sound->midiGroups[9].load(), 0x9105) << "the engine's word holds the new event";
+    EXPECT_EQ(sound->midiGroups[2].load(), 0);
+    EXPECT_EQ(sound->midiGroups[14].load(), 0x9500);
+}
+
+TEST_F(MidiFunctionPagesGui, TheRealEventDialogOpensWithTheRowAndItsAnswerIsKept)
+{
+    config->SetMidiSetzerNumOut(3, 0x0105);
+    Open();
+    wxListCtrl* list = dialog->FunctionList(SetzerPage);
+    const int n = RowNamed(list, "Setzer 3 digit");
+    ASSERT_GE(n, 0);
+    wxString title;
+    int kind = -1;
+    QueueModalSteps({[&] {
+        auto* listen = dynamic_cast<MIDIListenDialog*>(OpenModalDialog());
+        if (listen == nullptr)
+            return;
+        title = listen->GetTitle();
+        kind = listen->GetKind();
+        SendCheck(listen, MIDIListenDialog::IdFeedback, false);
+        SendButton(listen, wxID_OK);
+    }});
+    SelectRow(list, n);
+    Click(dialog->FunctionButton(SetzerPage));
+    EXPECT_EQ(title, "Setzer 3 digit");
+    EXPECT_EQ(kind, ListenDigit);
+    EXPECT_EQ(dialog->setzerFeedback[3], 0) << "accepted with the feedback box clear";
+    EXPECT_EQ(list->GetItemText(n, 4), " - - -");
 }
 
 } // namespace
