@@ -137,23 +137,24 @@ void StopSettingsDlg::BuildPage(int slot)
     column->Add(list, 1, wxEXPAND | wxALL, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto addButton = [&](int id, const wxString& text, int align, std::function<void()> run) {
+    // Each takes an equal share of the row.
+    auto addButton = [&](int id, const wxString& text, std::function<void()> run) {
         auto* button = new wxButton(page, id, text);
-        buttons->Add(button, 1, align | wxALL, 1);
+        buttons->Add(button, 1, wxALL, 1);
         button->Bind(wxEVT_BUTTON, [run](wxCommandEvent&) { run(); });
     };
-    addButton(IdDeleteEvents + slot, _("Delete &events"), 0, [this, slot] {
+    addButton(IdDeleteEvents + slot, _("Delete &events"), [this, slot] {
         ClearPage(slot, [](OrgDispControl& control) { control.ClearMidiSettings(); });
     });
-    addButton(IdDeleteKeys + slot, _("Delete &keys"), wxALIGN_CENTER, [this, slot] {
+    addButton(IdDeleteKeys + slot, _("Delete &keys"), [this, slot] {
         ClearPage(slot, [](OrgDispControl& control) { control.shortcutKey = 0; });
     });
-    addButton(IdDeleteFeedback + slot, _("Delete &feedback"), wxALIGN_CENTER, [this, slot] {
+    addButton(IdDeleteFeedback + slot, _("Delete &feedback"), [this, slot] {
         ClearPage(slot, [](OrgDispControl& control) { control.feedback = 0; });
     });
-    addButton(IdProperties + slot, _("&Properties..."), wxALIGN_RIGHT,
+    addButton(IdProperties + slot, _("&Properties..."),
               [this, slot] { OnProperties(slot); });
-    addButton(IdShortcut + slot, _("Short&cut..."), wxALIGN_RIGHT, [this, slot] { OnShortcut(slot); });
+    addButton(IdShortcut + slot, _("Short&cut..."), [this, slot] { OnShortcut(slot); });
     column->Add(buttons, 0, wxEXPAND | wxALL, 5);
     page->SetSizer(column);
     // A row activated does what "&Properties..." does.
