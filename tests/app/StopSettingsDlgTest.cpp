@@ -15,12 +15,17 @@
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
+#include "midi/MidiDispatch.h"
+#include "sound/OrgSound.h"
+#include "support/FakeClock.h"
 #include "support/ModalSteps.h"
 #include "support/RecordingFrameLink.h"
 #include "support/ScriptedMidiListen.h"
 #include "support/ScriptedShortcutDlg.h"
 
 #include <wx/bookctrl.h>
+#include <wx/dir.h>
+#include <wx/ffile.h>
 #include <wx/listctrl.h>
 
 #include <memory>
@@ -294,6 +299,38 @@ TEST_F(StopSettingsGui, TremulantNumbersOutsideTheOrgansListAreLeftOut)
     dialog.reset();
     manual.tremulantCount = savedCount;
     std::copy(std::begin(saved), std::end(saved), manual.tremulants);
+}
+
+TEST_F(StopSettingsGui, ALearnedEventActsAtOnceAndReachesTheUserFile)
+{
+    ScopedFakeClock time;
+    std::unique_ptr<OrgSound> engine;
+    if (theSound == nullptr)
+        engine = std::make_unique<OrgSound>();
+    const int slot = StopSlot();
+    ASSERT_GE(slot, 0);
+    OrgStop& stop = *organ->Manuals[slot].stops[0];
+    Open();
+    ScriptedMidiListen listen;
+    // Note 98 on channel 1: beyond the demo pedal's keys, which share channel 1.
+    listen.answer.event = 0x9062;
+    listen.answer.value = 255;
+    SendButton(dialog.get(), StopSettingsDlg::IdProperties + slot);
+    ASSERT_EQ(stop.midiKey, 98);
+    stop.SetState(false);
+    ProcessMidiMessage(0x7F6290); // the note, while the dialog is still open
+    EXPECT_TRUE(stop.IsOn()) << "the new event acts at once";
+    dialog.reset();
+
+    time.clock.Advance(3000);
+    frame->CheckSaveTimer();
+    EXPECT_FALSE(organ->SettingsModified);
+    wxArrayString files;
+    wxDir::GetAllFiles(userDir, &files, "*.user");
+    ASSERT_EQ(files.size(), 1u);
+    wxString saved;
+    wxFFile(files[0]).ReadAll(&saved);
+    EXPECT_TRUE(saved.Contains("=98")) << saved;
 }
 
 } // namespace
