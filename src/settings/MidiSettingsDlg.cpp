@@ -144,8 +144,9 @@ void MidiSettingsDlg::CreateInputPage(wxPanel* page)
 
 int32_t MidiSettingsDlg::InputOffset(int i) const
 {
-    return i >= 0 && i < static_cast<int>(inputOffset_.size()) ? inputOffset_[static_cast<size_t>(i)]
-                                                                : 0;
+    return i >= 0 && i < static_cast<int>(inputOffset_.size())
+               ? inputOffset_[static_cast<size_t>(i)]
+               : 0;
 }
 
 void MidiSettingsDlg::OnInputSelected(wxCommandEvent& event)
@@ -263,19 +264,19 @@ void MidiSettingsDlg::CreateFeedbackPage(wxPanel* page)
         auto* controls = new wxBoxSizer(wxHORIZONTAL);
         sevenSegChannel_[n] = new wxChoice(settings, IdSevenSegChannel + n, wxDefaultPosition,
                                            wxDefaultSize, channels);
-        sevenSegFirst_[n] = new wxChoice(settings, IdSevenSegFirst + n, wxDefaultPosition,
-                                         wxDefaultSize, halves);
-        sevenSegSecond_[n] = new wxChoice(settings, IdSevenSegSecond + n, wxDefaultPosition,
-                                          wxDefaultSize, halves);
+        sevenSegFirst_[n] =
+            new wxChoice(settings, IdSevenSegFirst + n, wxDefaultPosition, wxDefaultSize, halves);
+        sevenSegSecond_[n] =
+            new wxChoice(settings, IdSevenSegSecond + n, wxDefaultPosition, wxDefaultSize, halves);
         for (wxChoice* choice : {sevenSegChannel_[n], sevenSegFirst_[n], sevenSegSecond_[n]})
             controls->Add(choice, 0, wxALL, 5);
         sevenSegFirst_[n]->Bind(wxEVT_CHOICE,
                                 [this, n](wxCommandEvent&) { OnSevenSegChoice(n, false); });
         sevenSegSecond_[n]->Bind(wxEVT_CHOICE,
                                  [this, n](wxCommandEvent&) { OnSevenSegChoice(n, true); });
-        grid->Add(new wxStaticText(settings, wxID_ANY,
-                                   wxString::Format(_("7segment driver #%d"), n + 1)),
-                  0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        grid->Add(
+            new wxStaticText(settings, wxID_ANY, wxString::Format(_("7segment driver #%d"), n + 1)),
+            0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
         grid->Add(controls, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     }
     settings->SetSizer(grid);
@@ -287,11 +288,12 @@ void MidiSettingsDlg::CreateFeedbackPage(wxPanel* page)
                                  g_orgConfig != nullptr ? g_orgConfig->GetMidiOnOpen() : wxString(),
                                  wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
     column->Add(onOpenText_, 0, wxEXPAND | wxALL, 5);
-    column->Add(new wxStaticText(page, wxID_ANY, _("Commands to send before a disposition closed:")),
-                0, wxALL, 5);
-    onCloseText_ = new wxTextCtrl(page, IdOnCloseText,
-                                  g_orgConfig != nullptr ? g_orgConfig->GetMidiOnClose() : wxString(),
-                                  wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
+    column->Add(
+        new wxStaticText(page, wxID_ANY, _("Commands to send before a disposition closed:")), 0,
+        wxALL, 5);
+    onCloseText_ = new wxTextCtrl(
+        page, IdOnCloseText, g_orgConfig != nullptr ? g_orgConfig->GetMidiOnClose() : wxString(),
+        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
     column->Add(onCloseText_, 0, wxEXPAND | wxALL, 5);
     page->SetSizer(column);
 
@@ -365,7 +367,8 @@ void MidiSettingsDlg::OnOutputDeviceCheck(int row)
     if (row < 0 || row >= OutputRows() || !outputDeviceCheck_[static_cast<size_t>(row)]->GetValue())
         return;
     auto& channels = outputChannelCheck_[static_cast<size_t>(row)];
-    if (std::none_of(channels.begin(), channels.end(), [](wxCheckBox* box) { return box->GetValue(); }))
+    if (std::none_of(channels.begin(), channels.end(),
+                     [](wxCheckBox* box) { return box->GetValue(); }))
         for (wxCheckBox* box : channels)
             box->SetValue(true);
 }
@@ -437,10 +440,9 @@ void MidiSettingsDlg::CreateFunctionPage(wxPanel* page, int place)
 {
     const int code = FunctionPageCodes[place];
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* list = new wxListCtrl(page, IdFunctionList + 2 * place, wxDefaultPosition,
-                                wxSize(400, 200),
-                                wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES,
-                                wxDefaultValidator, "listCtrl");
+    auto* list = new wxListCtrl(
+        page, IdFunctionList + 2 * place, wxDefaultPosition, wxSize(400, 200),
+        wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES, wxDefaultValidator, "listCtrl");
     list->AppendColumn(_("Action"), wxLIST_FORMAT_LEFT, 100);
     list->AppendColumn(_("Event"), wxLIST_FORMAT_LEFT, 100);
     list->AppendColumn(_("Channel"), wxLIST_FORMAT_LEFT, 60);
@@ -469,7 +471,8 @@ void MidiSettingsDlg::CreateFunctionPage(wxPanel* page, int place)
     page->SetSizer(column);
 
     list->Bind(wxEVT_LIST_ITEM_SELECTED, [button](wxListEvent&) { button->Enable(true); });
-    list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this, place](wxListEvent&) { OnFunctionProperties(place); });
+    list->Bind(wxEVT_LIST_ITEM_ACTIVATED,
+               [this, place](wxListEvent&) { OnFunctionProperties(place); });
     button->Bind(wxEVT_BUTTON, [this, place](wxCommandEvent&) { OnFunctionProperties(place); });
 }
 

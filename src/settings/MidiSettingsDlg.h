@@ -59,8 +59,8 @@ public:
         IdSevenSegChannel = 1811, // + driver
         IdSevenSegFirst = 1815,   // + driver
         IdSevenSegSecond = 1819,  // + driver
-        IdFunctionList = 1820,    // + 2 × the function page's place (manual, enclosure, cresc, setzer)
-        IdFunctionButton = 1821,  // + 2 × the same
+        IdFunctionList = 1820, // + 2 × the function page's place (manual, enclosure, cresc, setzer)
+        IdFunctionButton = 1821, // + 2 × the same
     };
 
     // The four function pages, in page order, and the page codes of their functions.
@@ -107,7 +107,10 @@ public:
 
     // "feedback" page.
     int OutputRows() const { return static_cast<int>(outputDeviceCheck_.size()); }
-    wxCheckBox* OutputDeviceCheck(int row) const { return outputDeviceCheck_[static_cast<size_t>(row)]; }
+    wxCheckBox* OutputDeviceCheck(int row) const
+    {
+        return outputDeviceCheck_[static_cast<size_t>(row)];
+    }
     wxCheckBox* OutputChannelCheck(int row, int channel) const
     {
         return outputChannelCheck_[static_cast<size_t>(row)][static_cast<size_t>(channel)];
@@ -123,7 +126,10 @@ public:
 
     // The function pages, by place 0..3 (manual, enclosure, cresc, setzer).
     wxListCtrl* FunctionList(int place) const { return functionList_[static_cast<size_t>(place)]; }
-    wxButton* FunctionButton(int place) const { return functionButton_[static_cast<size_t>(place)]; }
+    wxButton* FunctionButton(int place) const
+    {
+        return functionButton_[static_cast<size_t>(place)];
+    }
     // The function listed at row `row` of the page with code `pageCode`; -1 none.
     static int FunctionAtPageRow(int pageCode, int row);
     // A feedback word as the lists show it: " - - -" for none, else "01/036".

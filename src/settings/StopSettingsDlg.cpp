@@ -152,16 +152,15 @@ void StopSettingsDlg::BuildPage(int slot)
     addButton(IdDeleteFeedback + slot, _("Delete &feedback"), [this, slot] {
         ClearPage(slot, [](OrgDispControl& control) { control.feedback = 0; });
     });
-    addButton(IdProperties + slot, _("&Properties..."),
-              [this, slot] { OnProperties(slot); });
+    addButton(IdProperties + slot, _("&Properties..."), [this, slot] { OnProperties(slot); });
     addButton(IdShortcut + slot, _("Short&cut..."), [this, slot] { OnShortcut(slot); });
     column->Add(buttons, 0, wxEXPAND | wxALL, 5);
     page->SetSizer(column);
     // A row activated does what "&Properties..." does.
     list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this, slot](wxListEvent&) { OnProperties(slot); });
 
-    GetBookCtrl()->AddPage(page, slot == GeneralsSlot ? _("Setzers")
-                                                      : theOrgan->Manuals[slot].name);
+    GetBookCtrl()->AddPage(page,
+                           slot == GeneralsSlot ? _("Setzers") : theOrgan->Manuals[slot].name);
 }
 
 void StopSettingsDlg::FillControlRow(int slot, int row)
@@ -171,13 +170,16 @@ void StopSettingsDlg::FillControlRow(int slot, int row)
     if (list == nullptr || control == nullptr || row >= list->GetItemCount())
         return;
     list->SetItem(row, 1, MidiEventTypeText(control->midiType * 256, ListenDrawstop));
-    list->SetItem(row, 2, control->midiChannel < 1 ? wxString("def")
-                                                  : wxString::Format("%d", control->midiChannel));
+    list->SetItem(row, 2,
+                  control->midiChannel < 1 ? wxString("def")
+                                           : wxString::Format("%d", control->midiChannel));
     list->SetItem(row, 3, wxString::Format("%d", control->midiKey));
-    list->SetItem(row, 4, control->midiKey2 <= 127 ? wxString::Format("%d", control->midiKey2)
-                                                   : wxString("--"));
-    list->SetItem(row, 5, shortcutText_ ? shortcutText_(static_cast<uint8_t>(control->shortcutKey & 0xFF))
-                                        : wxString());
+    list->SetItem(row, 4,
+                  control->midiKey2 <= 127 ? wxString::Format("%d", control->midiKey2)
+                                           : wxString("--"));
+    list->SetItem(row, 5,
+                  shortcutText_ ? shortcutText_(static_cast<uint8_t>(control->shortcutKey & 0xFF))
+                                : wxString());
     list->SetItem(row, 6, FeedbackText(control->feedback));
 }
 

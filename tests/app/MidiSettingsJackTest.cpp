@@ -76,9 +76,8 @@ protected:
         engine = std::make_unique<OrgSound>();
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
         frame->Show();
-        learner.Bind(wxEventTypeTag<wxCommandEvent>(EVT_ORG_MIDI_LEARN), [this](wxCommandEvent& event) {
-            learned.push_back(event.GetInt());
-        });
+        learner.Bind(wxEventTypeTag<wxCommandEvent>(EVT_ORG_MIDI_LEARN),
+                     [this](wxCommandEvent& event) { learned.push_back(event.GetInt()); });
     }
     void TearDown() override
     {
@@ -172,9 +171,9 @@ TEST_F(MidiSettingsGuiJackThreads, EnabledSourceGetsItsOffsetAndTheOutputOnlyIts
     EXPECT_TRUE(PumpEventsUntil([&] { return !learned.empty(); }, 20000));
     ASSERT_FALSE(learned.empty());
     EXPECT_EQ(learned.front() & 0xFFFF, 0x9200 | 60);
-    EXPECT_TRUE(std::none_of(learned.begin(), learned.end(),
-                             [](int code) { return (code >> 8 & 0x0F) == 0; }))
-        << "nothing arrives on channel 1";
+    EXPECT_TRUE(std::none_of(learned.begin(), learned.end(), [](int code) {
+        return (code >> 8 & 0x0F) == 0;
+    })) << "nothing arrives on channel 1";
 
     // Lamps: channel 4 reaches B, channel 1 does not.
     dump->Clear();

@@ -11,11 +11,11 @@
 #include "files/OrgFile.h"
 #include "foundation/MidiFunctionName.h"
 #include "foundation/OrgCommandIds.h"
+#include "midi/MidiDispatch.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
-#include "midi/MidiDispatch.h"
 #include "sound/OrgSound.h"
 #include "support/FakeClock.h"
 #include "support/ModalSteps.h"
@@ -57,7 +57,8 @@ std::vector<wxString> ExpectedRows(const OrgFile& organ, int m)
     for (const auto& coupler : manual.couplers)
         rows.push_back(coupler->GetPlainName());
     for (int t = 0; t < manual.tremulantCount; ++t)
-        rows.push_back(organ.Tremulants[static_cast<size_t>(manual.tremulants[t] - 1)]->GetPlainName());
+        rows.push_back(
+            organ.Tremulants[static_cast<size_t>(manual.tremulants[t] - 1)]->GetPlainName());
     for (const auto& divisional : manual.divisionals)
         rows.push_back("div: " + divisional->GetPlainName());
     return rows;
@@ -173,8 +174,20 @@ TEST_F(StopSettingsGui, CellsShowTheControlsFields)
     };
     const Case cases[] = {
         {0, 0, 0, 255, 0, 0, {"(nothing)", "def", "0", "--", ShortcutText(0), "--/--"}},
-        {0xC0, 3, 5, 7, 65, 0x0424, {"Cx Program Change", "3", "5", "7", ShortcutText(65), "05/36"}},
-        {0x90, 16, 98, 127, 0, 0x1024, {"9x Note On", "16", "98", "127", ShortcutText(0), "def/36"}},
+        {0xC0,
+         3,
+         5,
+         7,
+         65,
+         0x0424,
+         {"Cx Program Change", "3", "5", "7", ShortcutText(65), "05/36"}},
+        {0x90,
+         16,
+         98,
+         127,
+         0,
+         0x1024,
+         {"9x Note On", "16", "98", "127", ShortcutText(0), "def/36"}},
         {0xB0, 1, 7, 128, 0, 0x0F00, {"Bx Controller", "1", "7", "--", ShortcutText(0), "16/0"}},
         {0x80, 1, 1, 0, 0, 0, {"", "1", "1", "0", ShortcutText(0), "--/--"}},
     };
@@ -214,8 +227,8 @@ TEST_F(StopSettingsGui, PageButtonsClearTheirColumnAndMarkTheSettingsModified)
     SendButton(dialog.get(), StopSettingsDlg::IdDeleteEvents + slot);
     for (int row = 0; row < list->GetItemCount(); ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(Cells(list, row), (std::vector<wxString>{"(nothing)", "def", "0", "0",
-                                                           ShortcutText(66), "02/36"}));
+        EXPECT_EQ(Cells(list, row),
+                  (std::vector<wxString>{"(nothing)", "def", "0", "0", ShortcutText(66), "02/36"}));
     }
     EXPECT_EQ(controls[1]->midiType, 0) << "in the organ at once";
     SendButton(dialog.get(), StopSettingsDlg::IdDeleteKeys + slot);
@@ -265,8 +278,8 @@ TEST_F(StopSettingsGui, PropertiesAndShortcutRunTheControlsOwnDialogsAndRefillTh
     activate.SetEventObject(list);
     list->GetEventHandler()->ProcessEvent(activate);
     EXPECT_EQ(listen.runs.size(), 2u) << "a row activated does what the button does";
-    EXPECT_EQ(Cells(list, 0), (std::vector<wxString>{"9x Note On", "1", "98", "--",
-                                                      ShortcutText(0), "01/98"}));
+    EXPECT_EQ(Cells(list, 0),
+              (std::vector<wxString>{"9x Note On", "1", "98", "--", ShortcutText(0), "01/98"}));
     EXPECT_EQ(stop.midiKey, 98);
 
     // No selection: nothing opens.

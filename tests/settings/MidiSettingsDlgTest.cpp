@@ -36,9 +36,9 @@
 
 #include <algorithm>
 #include <functional>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,14 +71,17 @@ private:
             return;
         OrgMidi* midi = theMidi.load();
         log->push_back(std::string(call.utf8_str()) +
-                       (midi != nullptr && midi->IsSuspended() ? " suspended" : " running") +
-                       " @" + std::to_string(store->changes.size()));
+                       (midi != nullptr && midi->IsSuspended() ? " suspended" : " running") + " @" +
+                       std::to_string(store->changes.size()));
     }
 };
 
 class FrameLinkAtStore : public RecordingFrameLink {
 public:
-    FrameLinkAtStore(CallLog& log, RecordingFileConfig& store) : RecordingFrameLink(log), store_(store) {}
+    FrameLinkAtStore(CallLog& log, RecordingFileConfig& store)
+        : RecordingFrameLink(log), store_(store)
+    {
+    }
     void UpdateEnclosureMeters() override
     {
         Record("UpdateEnclosureMeters @" + std::to_string(store_.changes.size()));
@@ -223,7 +226,7 @@ TEST_F(MidiSettingsGui, OpensOnTheInputPageWithItsWorkingCopiesFilled)
     EXPECT_EQ(dialog->GetTitle(), "MIDI settings");
     EXPECT_EQ(dialog->GetSize(), wxSize(500, 450));
     wxBookCtrlBase* book = dialog->GetBookCtrl();
-    const std::vector<wxString> titles{"MIDI input", "feedback", "manual", "enclosure",
+    const std::vector<wxString> titles{"MIDI input", "feedback", "manual",  "enclosure",
                                        "cresc",      "setzer",   "spec.A/D"};
     ASSERT_EQ(book->GetPageCount(), titles.size());
     for (size_t i = 0; i < titles.size(); ++i) {
@@ -245,11 +248,11 @@ TEST_F(MidiSettingsGui, InputItemsEnableDevicesAndTheSetupPromptSetsTheirOffsets
 {
     struct Case {
         const char* name;
-        int storedA;      // "Devices/MIDI/Keys A" before; "Keys B" is never stored
-        int selectA;      // 1 select, -1 unselect, 0 leave
-        long answer;      // the prompt's answer; -2: no prompt
-        int offsetA;      // the working offset after the prompt
-        long afterA;      // stored after OK
+        int storedA; // "Devices/MIDI/Keys A" before; "Keys B" is never stored
+        int selectA; // 1 select, -1 unselect, 0 leave
+        long answer; // the prompt's answer; -2: no prompt
+        int offsetA; // the working offset after the prompt
+        long afterA; // stored after OK
         bool writesA;
     };
     const Case cases[] = {
@@ -288,10 +291,11 @@ TEST_F(MidiSettingsGui, InputItemsEnableDevicesAndTheSetupPromptSetsTheirOffsets
             }
             ASSERT_EQ(TestPrompt().numbers.size(), 1u);
             const AskedNumber& asked = TestPrompt().numbers[0];
-            EXPECT_EQ(asked.message,
-                      "Channel offset helps using more MIDI input\nwith same channel numbers. Eg. 3 "
-                      "offset on one MIDI interface\nmeans, that the original ch#1 will be 4, "
-                      "ch#2->5 etc.\n");
+            EXPECT_EQ(
+                asked.message,
+                "Channel offset helps using more MIDI input\nwith same channel numbers. Eg. 3 "
+                "offset on one MIDI interface\nmeans, that the original ch#1 will be 4, "
+                "ch#2->5 etc.\n");
             EXPECT_EQ(asked.prompt, "Channel offset:");
             EXPECT_EQ(asked.caption, "Keys A");
             EXPECT_EQ(asked.value, c.storedA >= 0 ? c.storedA : ~c.storedA);
@@ -499,13 +503,12 @@ TEST(MidiSettingsSevenSeg, ContentBytesAndHalfChoicesMatch)
         int readFirst, readSecond; // the halves the stored byte shows
     };
     const Case cases[] = {
-        {2, 0, 0x1F, 2, 0},                              // Enclosure-2 / Crescendo
-        {0, 3, 0xF2, 0, 3},                              // Crescendo / Enclosure-3
-        {1, 6, 0x05, 1, 6},                              // Enclosure-1 / Enclosure-6
-        {7, 7, 255, 7, 7},                               // Setzer
-        {7, 2, 255, 7, 7},                               // either half Setzer
-        {4, 7, 255, 7, 7},
-        {0, 0, 255, 7, 7},                               // both Crescendo: the Setzer code
+        {2, 0, 0x1F, 2, 0},                    // Enclosure-2 / Crescendo
+        {0, 3, 0xF2, 0, 3},                    // Crescendo / Enclosure-3
+        {1, 6, 0x05, 1, 6},                    // Enclosure-1 / Enclosure-6
+        {7, 7, 255, 7, 7},                     // Setzer
+        {7, 2, 255, 7, 7},                     // either half Setzer
+        {4, 7, 255, 7, 7},  {0, 0, 255, 7, 7}, // both Crescendo: the Setzer code
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -534,7 +537,8 @@ TEST_F(MidiSettingsGui, SevenSegmentDriversLoadKeepTheirHalvesTogetherAndStore)
     EXPECT_EQ(dialog->SevenSegChannelChoice(3)->GetSelection(), 0);
     const std::vector<wxString> halves{"Crescendo",   "Enclosure-1", "Enclosure-2", "Enclosure-3",
                                        "Enclosure-4", "Enclosure-5", "Enclosure-6", "Setzer"};
-    ASSERT_EQ(dialog->SevenSegHalfChoice(0, false)->GetStrings(), wxArrayString(halves.size(), halves.data()));
+    ASSERT_EQ(dialog->SevenSegHalfChoice(0, false)->GetStrings(),
+              wxArrayString(halves.size(), halves.data()));
     EXPECT_EQ(dialog->SevenSegHalfChoice(0, false)->GetStringSelection(), "Enclosure-2");
     EXPECT_EQ(dialog->SevenSegHalfChoice(0, true)->GetStringSelection(), "Crescendo");
     EXPECT_EQ(dialog->SevenSegHalfChoice(1, false)->GetStringSelection(), "Setzer");
@@ -597,11 +601,13 @@ TEST_F(MidiSettingsGui, OkStoresEverythingThenReopensMidiAndReloadsTheRouting)
     // The store's writes in the order of their groups.
     auto group = [](const wxString& key) -> std::string {
         const std::pair<const char*, const char*> groups[] = {
-            {"MIDI/OnOpen", "texts"},      {"MIDI/OnClose", "texts"},  {"MIDI/7Seg", "7seg"},
-            {"Devices/MIDI/", "offsets"},  {"MidiOutName", "outName"}, {"MidiActSense", "actSense"},
-            {"MIDI/Group", "functions"},   {"MIDI/Min", "functions"},  {"MIDI/Max", "functions"},
-            {"MIDI/Down", "functions"},    {"MIDI/Manual", "manuals"}, {"MIDI/SetzerNum", "setzer"},
-            {"MIDIout/", "outputs"},       {"MIDI/LcdChannel", "channels"}};
+            {"MIDI/OnOpen", "texts"},    {"MIDI/OnClose", "texts"},
+            {"MIDI/7Seg", "7seg"},       {"Devices/MIDI/", "offsets"},
+            {"MidiOutName", "outName"},  {"MidiActSense", "actSense"},
+            {"MIDI/Group", "functions"}, {"MIDI/Min", "functions"},
+            {"MIDI/Max", "functions"},   {"MIDI/Down", "functions"},
+            {"MIDI/Manual", "manuals"},  {"MIDI/SetzerNum", "setzer"},
+            {"MIDIout/", "outputs"},     {"MIDI/LcdChannel", "channels"}};
         for (const auto& g : groups)
             if (key.StartsWith(g.first))
                 return g.second;
@@ -611,9 +617,9 @@ TEST_F(MidiSettingsGui, OkStoresEverythingThenReopensMidiAndReloadsTheRouting)
     for (const StoreChange& change : settings.Store().changes)
         if (groups.empty() || groups.back() != group(change.key))
             groups.push_back(group(change.key));
-    EXPECT_EQ(groups, (std::vector<std::string>{"texts", "7seg", "offsets", "outName", "actSense",
-                                                "functions", "manuals", "setzer", "outputs",
-                                                "channels"}));
+    EXPECT_EQ(groups,
+              (std::vector<std::string>{"texts", "7seg", "offsets", "outName", "actSense",
+                                        "functions", "manuals", "setzer", "outputs", "channels"}));
     // Then the meters, then the devices reopened while input is suspended.
     const std::string written = "@" + std::to_string(settings.Store().changes.size());
     EXPECT_EQ(log, (std::vector<std::string>{"UpdateEnclosureMeters " + written,
@@ -768,7 +774,11 @@ TEST_F(MidiFunctionPagesGui, ListTheFunctionsInDisplayOrderWithTheirCells)
     };
     const PageCase pages[] = {
         {9,
-         {{"Action", 100}, {"Event", 100}, {"Channel", 60}, {"Data/Offset", 60}, {"Audio Out", 60},
+         {{"Action", 100},
+          {"Event", 100},
+          {"Channel", 60},
+          {"Data/Offset", 60},
+          {"Audio Out", 60},
           {"Midi Out", 60}},
          {"Manual 0 (Ped)", "Manual 1 (Main)", "Manual 2 (Enclos.)", "Manual 3 (Positiv)",
           "Manual 4 (Solo)", "Manual 5 (Echo)", "Command channel", "Main volume", "Finetune"}},
@@ -826,14 +836,14 @@ TEST_F(MidiFunctionPagesGui, ListTheFunctionsInDisplayOrderWithTheirCells)
 
 TEST_F(MidiFunctionPagesGui, CellsShowProgramNumbersTranspositionsRangesAndOutputs)
 {
-    config->SetMidiGroup(0, 0xC409);   // Prev Setzer: program 10
-    config->SetMidiGroup(9, 0x9082);   // Manual 1: transposed down 10
+    config->SetMidiGroup(0, 0xC409); // Prev Setzer: program 10
+    config->SetMidiGroup(9, 0x9082); // Manual 1: transposed down 10
     config->SetMidiManualPort(1, 2);
     config->SetMidiManualOut(0, 0x0024);
-    config->SetMidiMin(2, 10);         // Encl. 1
+    config->SetMidiMin(2, 10); // Encl. 1
     config->SetMidiMax(2, 100);
     config->SetMidiDown(2, true);
-    config->SetMidiMin(46, 5);         // Main volume
+    config->SetMidiMin(46, 5); // Main volume
     config->SetMidiMax(46, 120);
     config->SetMidiSetzerNumOut(3, 0x0105);  // Setzer 3 digit
     config->SetMidiSetzerNumOut(10, 0x0F7F); // Setzer A block
@@ -899,18 +909,48 @@ TEST_F(MidiFunctionPagesGui, PropertiesEditTheWorkingCopiesThatOkStores)
         return v;
     };
     const Case cases[] = {
-        {ManualPage, "Manual 1 (Main)", false, 1, values(0, 0x0130, 30, 90, false, 2),
-         values(0x9105, 0x0224, 20, 100, true, 3), {"9x Note On", "2", "5", "3", "03/036"}},
-        {EnclosurePage, "Encl. 1", true, 0, values(0, 0, 0, 127, false, 0),
-         values(0, 0, 10, 100, true, 0), {"(nothing)", "", "", "10-100 x"}},
-        {SetzerPage, "Setzer 3 digit", false, 6, values(0, 0x0105, 0, 127, false, 0),
-         values(0x9040, 0, 0, 127, false, 0), {"9x Note On", "1", "64", " - - -"}},
-        {SetzerPage, "Setzer A block", true, 5, values(0, 0x0207, 0, 127, false, 0),
-         values(0xB203, 0x0301, 0, 127, false, 0), {"Bx Controller", "3", "3", "04/001"}},
-        {SetzerPage, "Setzer +1", false, 5, values(0, 0, 0, 127, false, 0),
-         values(0x9041, 0x0111, 0, 127, false, 0), {"9x Note On", "1", "65", ""}},
-        {ManualPage, "Command channel", false, 3, values(0, 0, 0, 127, false, 0),
-         values(0x9500, 0, 0, 127, false, 0), {"9x Note On", "6", "", "", ""}},
+        {ManualPage,
+         "Manual 1 (Main)",
+         false,
+         1,
+         values(0, 0x0130, 30, 90, false, 2),
+         values(0x9105, 0x0224, 20, 100, true, 3),
+         {"9x Note On", "2", "5", "3", "03/036"}},
+        {EnclosurePage,
+         "Encl. 1",
+         true,
+         0,
+         values(0, 0, 0, 127, false, 0),
+         values(0, 0, 10, 100, true, 0),
+         {"(nothing)", "", "", "10-100 x"}},
+        {SetzerPage,
+         "Setzer 3 digit",
+         false,
+         6,
+         values(0, 0x0105, 0, 127, false, 0),
+         values(0x9040, 0, 0, 127, false, 0),
+         {"9x Note On", "1", "64", " - - -"}},
+        {SetzerPage,
+         "Setzer A block",
+         true,
+         5,
+         values(0, 0x0207, 0, 127, false, 0),
+         values(0xB203, 0x0301, 0, 127, false, 0),
+         {"Bx Controller", "3", "3", "04/001"}},
+        {SetzerPage,
+         "Setzer +1",
+         false,
+         5,
+         values(0, 0, 0, 127, false, 0),
+         values(0x9041, 0x0111, 0, 127, false, 0),
+         {"9x Note On", "1", "65", ""}},
+        {ManualPage,
+         "Command channel",
+         false,
+         3,
+         values(0, 0, 0, 127, false, 0),
+         values(0x9500, 0, 0, 127, false, 0),
+         {"9x Note On", "6", "", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -69,8 +69,11 @@ TEST(StopSettingsEmptyGui, ClearingAPageWithoutControlsStillMarksTheSettingsModi
 
 TEST(StopSettingsText, FeedbackWords)
 {
-    const std::pair<int, const char*> cases[] = {
-        {0, "--/--"}, {0x0424, "05/36"}, {0x1024, "def/36"}, {0x0000 | 1, "01/1"}, {0x0FFF, "16/255"}};
+    const std::pair<int, const char*> cases[] = {{0, "--/--"},
+                                                 {0x0424, "05/36"},
+                                                 {0x1024, "def/36"},
+                                                 {0x0000 | 1, "01/1"},
+                                                 {0x0FFF, "16/255"}};
     for (const auto& c : cases)
         EXPECT_EQ(StopSettingsDlg::FeedbackText(c.first), c.second) << c.first;
 }
