@@ -3,6 +3,9 @@
 #include "app/OrgProperties.h"
 #include "app/WavDump.h"
 #include "files/OrgFile.h"
+#include "app/ShortcutDlg.h"
+#include "settings/MidiSettingsDlg.h"
+#include "settings/StopSettingsDlg.h"
 
 #include <wx/defs.h>
 
@@ -15,6 +18,18 @@ public:
         if (theOrgan == nullptr)
             return wxID_CANCEL;
         OrgProperties dialog(parent);
+        return dialog.ShowModal();
+    }
+
+    int ShowMidiSettings(wxWindow* parent) override
+    {
+        MidiSettingsDlg dialog(parent);
+        return dialog.ShowModal();
+    }
+
+    int ShowStopSettings(wxWindow* parent) override
+    {
+        StopSettingsDlg dialog(parent, ShortcutText);
         return dialog.ShowModal();
     }
 

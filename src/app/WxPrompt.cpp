@@ -5,6 +5,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/numdlg.h>
 // After msgdlg.h, which declares its base.
 #include <wx/generic/msgdlgg.h>
 
@@ -54,6 +55,13 @@ public:
     {
         return wxFileSelector(title, folder, wxString(), wxString(), wildcard,
                               wxFD_SAVE | wxFD_OVERWRITE_PROMPT, parent);
+    }
+
+    long AskNumber(const wxString& message, const wxString& prompt, const wxString& caption,
+                   long value, long min, long max, wxWindow* parent) override
+    {
+        wxNumberEntryDialog dialog(parent, message, prompt, caption, value, min, max);
+        return dialog.ShowModal() == wxID_OK ? dialog.GetValue() : -1;
     }
 };
 

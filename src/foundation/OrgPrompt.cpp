@@ -63,3 +63,9 @@ wxString OrgPrompt::ChooseSaveFile(const wxString&, const wxString&, const wxStr
 {
     return wxString();
 }
+
+long OrgPrompt::AskNumber(const wxString&, const wxString&, const wxString&, long, long, long,
+                          wxWindow*)
+{
+    return -1;
+}

@@ -42,6 +42,14 @@ public:
     // existing file is overwritten. Empty when the user cancelled.
     virtual wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
                                     const wxString& folder, wxWindow* parent = nullptr);
+
+    // Asks for a whole number from `min` to `max` in a modal dialog titled
+    // `caption`: `message` above, `prompt` beside the entry, which starts at
+    // `value`. The answer is the number entered; -1 when the user cancelled.
+    // Prompts that do not offer an entry always cancel.
+    virtual long AskNumber(const wxString& message, const wxString& prompt,
+                           const wxString& caption, long value, long min, long max,
+                           wxWindow* parent = nullptr);
 };
 
 // The prompt in force. Without an installed one this is the real one.

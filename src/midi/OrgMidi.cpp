@@ -569,6 +569,12 @@ uint16_t OrgMidi::GetOutputMask(int i) const
     return i >= 0 && i < static_cast<int>(outputMasks_.size()) ? outputMasks_[static_cast<size_t>(i)] : 0;
 }
 
+bool OrgMidi::IsOutputOpen(int i) const
+{
+    std::lock_guard<std::mutex> guard(outLock_);
+    return i >= 0 && i < static_cast<int>(outputOpen_.size()) && outputOpen_[static_cast<size_t>(i)];
+}
+
 bool OrgMidi::PutOutput(bool priority, int word, bool wait)
 {
     // Counted before the put, so that the output thread never handles more

@@ -130,6 +130,8 @@ public:
     // with every channel. False when nothing opened.
     bool OpenOutputs();
     uint16_t GetOutputMask(int i) const;
+    // Whether output `i` of the list is open now; false outside the list.
+    bool IsOutputOpen(int i) const;
 
     // Sends on any thread. SendShortFirst and SendShort wait on a full ring;
     // TrySendShort (audio thread) drops and counts instead.

@@ -54,6 +54,22 @@ void ScriptedPrompt::ChooseFiles(std::initializer_list<wxString> paths)
     chosenFiles.insert(chosenFiles.end(), paths.begin(), paths.end());
 }
 
+long ScriptedPrompt::AskNumber(const wxString& message, const wxString& prompt,
+                               const wxString& caption, long value, long min, long max, wxWindow*)
+{
+    numbers.push_back({message, prompt, caption, value, min, max});
+    if (numberAnswers.empty())
+        return -1;
+    const long answer = numberAnswers.front();
+    numberAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedPrompt::AnswerNumbers(std::initializer_list<long> answers)
+{
+    numberAnswers.insert(numberAnswers.end(), answers.begin(), answers.end());
+}
+
 void ScriptedPrompt::Answer(std::initializer_list<int> answers)
 {
     script.insert(script.end(), answers.begin(), answers.end());

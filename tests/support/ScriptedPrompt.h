@@ -12,6 +12,16 @@ struct AskedQuestion {
     wxString checkLabel; // the check box's label; empty for a plain message box
 };
 
+// One number entry shown.
+struct AskedNumber {
+    wxString message;
+    wxString prompt;
+    wxString caption;
+    long value = 0;
+    long min = 0;
+    long max = 0;
+};
+
 // One file chooser shown.
 struct AskedChooser {
     wxString title;
@@ -47,11 +57,19 @@ public:
     // Queues the paths that the next file choosers answer ("" cancels).
     void ChooseFiles(std::initializer_list<wxString> paths);
 
+    // Recorded in `numbers`; answers the next of `numberAnswers` (-1 cancels),
+    // else cancels.
+    long AskNumber(const wxString& message, const wxString& prompt, const wxString& caption,
+                   long value, long min, long max, wxWindow* parent = nullptr) override;
+    void AnswerNumbers(std::initializer_list<long> answers);
+
     std::vector<AskedQuestion> asked;
     std::deque<int> script;
     std::deque<OrgCheckedAnswer> checkedScript;
     std::vector<AskedChooser> choosers;
     std::deque<wxString> chosenFiles;
+    std::vector<AskedNumber> numbers;
+    std::deque<long> numberAnswers;
 };
 
 // The scripted prompt that the test harness installs before every test.

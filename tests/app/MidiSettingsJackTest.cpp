@@ -1,0 +1,190 @@
+// "MIDI settings" opened from the real main frame's menu with MIDI on a JACK
+// server of the test's own: a keyboard (jack_midiseq) is enabled with a
+// channel offset, a lamp panel (jack_midi_dump) becomes the only output with
+// one channel; after OK the store holds them and MIDI follows them at once.
+#include "app/OrgFrame.h"
+
+#include "foundation/OrgCommandIds.h"
+#include "foundation/OrgConfig.h"
+#include "midi/OrgMidi.h"
+#include "platform/RtMidiPorts.h"
+#include "settings/MidiSettingsDlg.h"
+#include "sound/OrgEvents.h"
+#include "sound/OrgSound.h"
+#include "support/EventPump.h"
+#include "support/JackDummyServer.h"
+#include "support/JackMidiTools.h"
+#include "support/ModalSteps.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestGui.h"
+#include "support/TestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = JackMidiBytes;
+
+MidiSettingsDlg* OpenMidiSettings()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<MidiSettingsDlg*>(window))
+            return dialog;
+    return nullptr;
+}
+
+void Send(wxWindow* control, wxEventType type, int value)
+{
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    event.SetInt(value);
+    control->GetEventHandler()->ProcessEvent(event);
+}
+
+class MidiSettingsGuiJackThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PELMORA_REQUIRE_GUI();
+        PELMORA_REQUIRE_JACK(server);
+        config = &settings.Open();
+        // Source A plays middle C on channel 1 twice a second; B shows what
+        // it receives.
+        source = std::make_unique<JackMidiSequencer>("sourceA", 60, 0, 100, 500);
+        ASSERT_TRUE(source->Start());
+        ASSERT_TRUE(WaitForJackPort(source->Port()));
+        dump = std::make_unique<JackMidiDump>("outputB");
+        ASSERT_TRUE(dump->Ready()) << "jack_midi_dump (package jackd2)";
+
+        ports = std::make_unique<RtMidiPorts>();
+        ASSERT_TRUE(ports->UsesJack());
+        SetMidiPorts(ports.get());
+        midi = std::make_unique<OrgMidi>(false);
+        midi->OpenInputs();
+        midi->OpenOutputs();
+        engine = std::make_unique<OrgSound>();
+        frame = new OrgFrame(nullptr, wxID_ANY, "start");
+        frame->Show();
+        learner.Bind(wxEventTypeTag<wxCommandEvent>(EVT_ORG_MIDI_LEARN),
+                     [this](wxCommandEvent& event) { learned.push_back(event.GetInt()); });
+    }
+    void TearDown() override
+    {
+        if (engine) {
+            engine->midiLearn = false;
+            engine->midiLearnTarget = nullptr;
+        }
+        if (GetMainFrame() != nullptr) {
+            frame->Destroy();
+            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+        }
+        engine.reset();
+        if (midi)
+            midi->Shutdown();
+        midi.reset();
+        SetMidiPorts(nullptr);
+        ports.reset();
+        source.reset();
+        dump.reset();
+    }
+
+    // Enables input `source` with the offset 2, makes `output` the only
+    // output with only channel 4, then OK.
+    void Choose(MidiSettingsDlg& dialog, const std::string& source, const std::string& output)
+    {
+        wxListBox* list = dialog.InputList();
+        const int a = list->FindString(wxString::FromUTF8(source));
+        ASSERT_GE(a, 0) << "listed: " << ListedInputs(*midi);
+        list->SetSelection(a);
+        Send(list, wxEVT_LISTBOX, a);
+        TestPrompt().AnswerNumbers({2});
+        Send(dialog.SetupButton(), wxEVT_BUTTON, 0);
+        bool found = false;
+        for (int row = 0; row < dialog.OutputRows(); ++row) {
+            const bool b = dialog.OutputDeviceCheck(row)->GetLabel() == wxString::FromUTF8(output);
+            found = found || b;
+            for (int c = 0; c < 16; ++c)
+                dialog.OutputChannelCheck(row, c)->SetValue(b && c == 3);
+            dialog.OutputDeviceCheck(row)->SetValue(b);
+            Send(dialog.OutputDeviceCheck(row), wxEVT_CHECKBOX, b ? 1 : 0);
+        }
+        ASSERT_TRUE(found) << output;
+        Send(dialog.FindWindow(wxID_OK), wxEVT_BUTTON, 0);
+    }
+
+    JackDummyServer server;
+    TestSettings settings;
+    OrgConfig* config = nullptr;
+    std::unique_ptr<JackMidiSequencer> source;
+    std::unique_ptr<JackMidiDump> dump;
+    std::unique_ptr<RtMidiPorts> ports;
+    std::unique_ptr<OrgMidi> midi;
+    std::unique_ptr<OrgSound> engine;
+    OrgFrame* frame = nullptr;
+    wxEvtHandler learner;
+    std::vector<int> learned;
+};
+
+TEST_F(MidiSettingsGuiJackThreads, EnabledSourceGetsItsOffsetAndTheOutputOnlyItsChannel)
+{
+    const std::string sourceName = source->Port();
+    const std::string outputName = dump->Port();
+    bool shown = false;
+    QueueModalSteps({[&] {
+        MidiSettingsDlg* dialog = OpenMidiSettings();
+        if (dialog == nullptr)
+            return;
+        shown = true;
+        Choose(*dialog, sourceName, outputName);
+        // A failed step leaves the dialog open: close it, so the test ends.
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    }});
+    wxCommandEvent menu(wxEVT_MENU, OrgCmd::MidiSettings);
+    frame->GetEventHandler()->ProcessEvent(menu);
+    ASSERT_TRUE(shown) << "the menu command opened the dialog";
+    EXPECT_EQ(OpenMidiSettings(), nullptr) << "closed and destroyed";
+
+    settings.Store().Flush();
+    std::map<wxString, wxString> entries = settings.Store().Entries();
+    EXPECT_EQ(entries["Devices/MIDI/" + OrgConfig::EncodeKeyName(wxString::FromUTF8(sourceName))],
+              "2");
+    EXPECT_EQ(entries["MIDIout/Count"], "1");
+    EXPECT_EQ(entries["MIDIout/Name0"], wxString::FromUTF8(outputName));
+    EXPECT_EQ(entries["MIDIout/Mask0"], "8");
+    EXPECT_EQ(config->GetMidiOutName(), "");
+
+    // A note on channel 1 from A reaches the organ on channel 3.
+    engine->midiLearnTarget = &learner;
+    engine->midiLearn = true;
+    EXPECT_TRUE(PumpEventsUntil([&] { return !learned.empty(); }, 20000));
+    ASSERT_FALSE(learned.empty());
+    EXPECT_EQ(learned.front() & 0xFFFF, 0x9200 | 60);
+    EXPECT_TRUE(std::none_of(learned.begin(), learned.end(), [](int code) {
+        return (code >> 8 & 0x0F) == 0;
+    })) << "nothing arrives on channel 1";
+
+    // Lamps: channel 4 reaches B, channel 1 does not.
+    dump->Clear();
+    midi->SendFeedback(0x0100 | 40, true); // channel 2: not passed either
+    midi->SendFeedback(0x0000 | 41, true); // channel 1
+    midi->SendFeedback(0x0300 | 42, true); // channel 4
+    const Bytes marker{0x93, 43, 64};
+    midi->SendFeedback(0x0300 | 43, true);
+    std::vector<Bytes> before;
+    ASSERT_TRUE(PumpEventsUntil([&] { return dump->ShowsMarker(marker, &before); }, 20000));
+    EXPECT_EQ(before, (std::vector<Bytes>{{0x93, 42, 64}}));
+}
+
+} // namespace
