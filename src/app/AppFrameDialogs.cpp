@@ -6,6 +6,7 @@
 #include "app/WavDump.h"
 #include "files/OrgFile.h"
 #include "settings/AudioSettingsDlg.h"
+#include "settings/ReverbSettingsDlg.h"
 #include "sound/OrgSound.h"
 
 #include <wx/defs.h>
@@ -62,6 +63,12 @@ public:
         if (answer == wxID_OK && !outputsOnly && theSound != nullptr)
             theSound->RestartSound();
         return answer;
+    }
+
+    int ShowReverbSettings(wxWindow* parent) override
+    {
+        ReverbSettingsDlg dialog(parent);
+        return dialog.ShowModal();
     }
 
     void ShowWaveDump() override { ::ShowWaveDump(); }
