@@ -98,9 +98,9 @@ public:
         return inner_.AskWithCheckBox(question, caption, checkLabel, Prepare(parent));
     }
     wxString ChooseOpenFile(const wxString& title, const wxString& wildcard, const wxString& folder,
-                            wxWindow* parent) override
+                            wxWindow* parent, const wxString& proposed) override
     {
-        return inner_.ChooseOpenFile(title, wildcard, folder, Prepare(parent));
+        return inner_.ChooseOpenFile(title, wildcard, folder, Prepare(parent), proposed);
     }
     wxString ChooseSaveFile(const wxString& title, const wxString& wildcard, const wxString& folder,
                             wxWindow* parent) override

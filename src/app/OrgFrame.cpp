@@ -164,7 +164,8 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
         SetFineTune(g_orgConfig->GetFineTune());
         if (OrgTransMeter* transpose = FrameMeters().transpose)
             transpose->Update(g_orgConfig->GetTranspose());
-        // TODO(hff): the engine has no high-frequency filter length to take yet.
+        if (theSound != nullptr)
+            theSound->hffLen.store(g_orgConfig->GetHFFLen(), std::memory_order_relaxed);
     }
     UpdateTitle();
     RegisterEventReceiver(OrgEventTarget::MainFrame, this);

@@ -74,9 +74,8 @@ void OrgFrame::OnMidiSettings(wxCommandEvent&)
 
 void OrgFrame::OnAudioSettings(wxCommandEvent&)
 {
-    // The new output setup takes effect when the sound opens again.
-    if (GetFrameDialogs().ShowAudioSettings(this, false) == wxID_OK && theSound != nullptr)
-        theSound->RestartSound();
+    // The window restarts the sound after OK itself, before it is destroyed.
+    GetFrameDialogs().ShowAudioSettings(this, false);
 }
 
 void OrgFrame::OnReverbSettings(wxCommandEvent&)

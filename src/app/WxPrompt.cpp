@@ -44,9 +44,9 @@ public:
     }
 
     wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
-                            const wxString& folder, wxWindow* parent) override
+                            const wxString& folder, wxWindow* parent, const wxString& proposed) override
     {
-        return wxFileSelector(title, folder, wxString(), wxString(), wildcard,
+        return wxFileSelector(title, folder, proposed, wxString(), wildcard,
                               wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
     }
 

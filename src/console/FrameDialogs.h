@@ -34,7 +34,8 @@ public:
     virtual bool ShowDispositionsSettings(wxWindow* parent);
     // "&MIDI..." (OrgCmd::MidiSettings).
     virtual int ShowMidiSettings(wxWindow* parent);
-    // "&Audio..." (OrgCmd::AudioSettings): both pages, or only the outputs page.
+    // "&Audio..." (OrgCmd::AudioSettings): both pages, or only the outputs page. After OK
+    // with both pages the window restarts the sound before it is destroyed.
     virtual int ShowAudioSettings(wxWindow* parent, bool outputsOnly);
     // "&Reverb..." (OrgCmd::ReverbSettings).
     virtual int ShowReverbSettings(wxWindow* parent);

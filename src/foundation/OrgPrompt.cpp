@@ -39,7 +39,8 @@ OrgReplaceable<OrgPrompt*> prompt_(RealPrompt);
 
 } // namespace
 
-wxString OrgPrompt::ChooseOpenFile(const wxString&, const wxString&, const wxString&, wxWindow*)
+wxString OrgPrompt::ChooseOpenFile(const wxString&, const wxString&, const wxString&, wxWindow*,
+                                  const wxString&)
 {
     return wxString();
 }

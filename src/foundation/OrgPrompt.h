@@ -33,10 +33,12 @@ public:
 
     // Asks for an existing file to open, in a file chooser titled `title` that
     // offers `wildcard` (as "Wave files|*.wav") and starts in `folder` (empty:
-    // the chooser's own choice). The answer is the chosen path; empty when the
-    // user cancelled. Prompts that do not offer a chooser always cancel.
+    // the chooser's own choice) with `proposed` as the file offered. The answer
+    // is the chosen path; empty when the user cancelled. Prompts that do not
+    // offer a chooser always cancel.
     virtual wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
-                                    const wxString& folder, wxWindow* parent = nullptr);
+                                    const wxString& folder, wxWindow* parent = nullptr,
+                                    const wxString& proposed = wxString());
 
     // Asks for a file to write, the same way; the chooser asks before an
     // existing file is overwritten. Empty when the user cancelled.

@@ -208,7 +208,13 @@ void SoundPort::ResetRenderState()
 
 void OrgSound::CopyRealTimeSettings(const OrgConfig& config)
 {
-    hffLen.store(config.GetHFFLen(), std::memory_order_relaxed);
+    // Only a new stored length replaces the engine's: the audio settings
+    // preview a length in the engine alone, and another setting written
+    // meanwhile (the volume) must not undo that preview.
+    if (config.GetHFFLen() != copiedHffLen) {
+        copiedHffLen = config.GetHFFLen();
+        hffLen.store(copiedHffLen, std::memory_order_relaxed);
+    }
     shortOctave.store(config.GetShortOctave(), std::memory_order_relaxed);
     // Manual inputs 1..6 are the MIDI functions 8..13.
     for (int i = 0; i < 6; ++i) {

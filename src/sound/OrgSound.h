@@ -193,6 +193,7 @@ public:
     // change them: copied from the settings store by CopyRealTimeSettings
     // whenever a cached setting changes, never read from the store there.
     std::atomic<int32_t> hffLen{1};
+    int32_t copiedHffLen = -1; // the stored length last copied (GUI thread)
     std::atomic<int32_t> shortOctave{0};
     std::atomic<int32_t> manualKeyLow[6];  // lowest note taken by manual input 1..6
     std::atomic<int32_t> manualKeyHigh[6]; // highest note

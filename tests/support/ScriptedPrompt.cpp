@@ -33,9 +33,9 @@ OrgCheckedAnswer ScriptedPrompt::AskWithCheckBox(const wxString& question, const
 }
 
 wxString ScriptedPrompt::ChooseOpenFile(const wxString& title, const wxString& wildcard,
-                                        const wxString& folder, wxWindow*)
+                                        const wxString& folder, wxWindow*, const wxString& proposed)
 {
-    choosers.push_back({title, wildcard, folder});
+    choosers.push_back({title, wildcard, folder, proposed});
     if (chosenFiles.empty())
         return wxString();
     wxString path = chosenFiles.front();

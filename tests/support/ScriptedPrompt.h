@@ -27,6 +27,7 @@ struct AskedChooser {
     wxString title;
     wxString wildcard;
     wxString folder;
+    wxString proposed; // the file offered
 };
 
 class ScriptedPrompt : public OrgPrompt {
@@ -40,7 +41,8 @@ public:
 
     // Recorded in `choosers`; answers the next of `chosenFiles`, else cancels.
     wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
-                            const wxString& folder, wxWindow* parent = nullptr) override;
+                            const wxString& folder, wxWindow* parent = nullptr,
+                            const wxString& proposed = wxString()) override;
     // Recorded and answered the same way, from the same queue.
     wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
                             const wxString& folder, wxWindow* parent = nullptr) override;

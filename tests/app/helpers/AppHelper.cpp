@@ -78,7 +78,7 @@ public:
     {
         return real_.AskWithCheckBox(question, caption, checkLabel, parent);
     }
-    wxString ChooseOpenFile(const wxString&, const wxString&, const wxString&, wxWindow*) override
+    wxString ChooseOpenFile(const wxString&, const wxString&, const wxString&, wxWindow*, const wxString&) override
     {
         return wxString::FromUTF8(Env("PELMORA_APP_WAV"));
     }
