@@ -15,7 +15,9 @@
 #include "midi/OrgMidi.h"
 #include "model/MIDIListenSeam.h"
 #include "model/ShortcutEditSeam.h"
+#include "model/TremSettingsSeam.h"
 #include "settings/MIDIListenDialog.h"
+#include "settings/TremSettingsDlg.h"
 #include "sound/OrgSound.h"
 
 #include <wx/defs.h>
@@ -64,5 +66,6 @@ void InstallGuiImplementations()
     SetShortcutEditor(EditShortcutCode);
     SetDefaultFrameDialogs(&AppFrameDialogs());
     SetDefaultMIDIListenSeam(&RealMIDIListenDialog());
+    SetDefaultTremSettingsSeam(&RealTremSettingsDialog());
     SetStatusLineDisplay(&ToolbarStatusDisplay());
 }
