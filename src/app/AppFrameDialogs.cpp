@@ -3,6 +3,7 @@
 #include "app/OrgProperties.h"
 #include "app/WavDump.h"
 #include "files/OrgFile.h"
+#include "settings/BalancesDlg.h"
 
 #include <wx/defs.h>
 
@@ -15,6 +16,12 @@ public:
         if (theOrgan == nullptr)
             return wxID_CANCEL;
         OrgProperties dialog(parent);
+        return dialog.ShowModal();
+    }
+
+    int ShowBalances(wxWindow* parent) override
+    {
+        BalancesDlg dialog(parent);
         return dialog.ShowModal();
     }
 
