@@ -109,6 +109,35 @@ TEST(BalanceMath, ArrangedStopsReadBackAsTheirBands)
     EXPECT_EQ(BalancesDlg::Classify({10, 120, 64, 3}), BalanceCustom);
 }
 
+// A voice starting copies its pipe's panpot under the MIDI lock (as every
+// caller of the pipe start holds it) while the GUI thread arranges the stop:
+// each start sees a whole arrangement, never a half-written one. Runs in the
+// ThreadSanitizer pass with the other suites named ...Threads.
+TEST(BalanceStyleThreads, PipeStartsSeeWholeArrangementsWhileAStyleIsApplied)
+{
+    OrgStop stop;
+    stop.NumberOfLogicalPipes = 61;
+    stop.PipePanpot.assign(61, 25);
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread keys([&] {
+        while (!done.load()) {
+            MidiLock lock;
+            // "full left" and "full right" fill the stop with one value.
+            const int16_t first = stop.PipePanpot.front();
+            for (int16_t pan : stop.PipePanpot)
+                if (pan != first)
+                    torn.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 400; ++round)
+        BalancesDlg::ApplyStyleToStop(stop, round % 2 == 0 ? BalanceFullRight : BalanceFullLeft);
+    done = true;
+    keys.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(stop.PipePanpot, Pans(61, stop.PipePanpot.front()));
+}
+
 class BalancesGui : public DemoFrameTest {
 protected:
     // "&Balances..." through the frame's menu command, `edit` on the open
