@@ -47,8 +47,9 @@ int GroupCount()
 {
     if (theOrgan == nullptr)
         return 0;
+    // Group w is Windchests[w]; slot 0 holds the pipes of no group.
     return std::min<int>({theOrgan->NumberOfWindchestGroups, BalancesDlg::MaxGroups,
-                          static_cast<int>(theOrgan->Windchests.size())});
+                          static_cast<int>(theOrgan->Windchests.size()) - 1});
 }
 
 // Monotonic along `path`, not all equal.
@@ -250,7 +251,7 @@ BalancesDlg::BalancesDlg(wxWindow* parent)
     grid->Add(EdgeLabels(balancePage), 0, wxEXPAND);
     grid->Add(new wxStaticText(balancePage, wxID_ANY, _("Style")), 0, wxALIGN_CENTER_HORIZONTAL);
     for (int w = 1; w <= GroupCount(); ++w) {
-        OrgWindchest* chest = theOrgan->Windchests[w - 1].get();
+        OrgWindchest* chest = theOrgan->Windchests[w].get();
         const int percent = chest != nullptr ? ToPercent(chest->Panpot) : 50;
         grid->Add(new wxStaticText(balancePage, wxID_ANY,
                                    chest != nullptr ? chest->GetPlainName() : wxString()),
@@ -344,7 +345,7 @@ void BalancesDlg::SaveBackup()
         return;
     const int groups = GroupCount();
     for (int w = 1; w <= groups; ++w) {
-        const OrgWindchest* chest = theOrgan->Windchests[w - 1].get();
+        const OrgWindchest* chest = theOrgan->Windchests[w].get();
         backup.push_back(chest != nullptr ? int32_t(chest->Panpot) : 64);
     }
     ForEachStop([this](OrgStop& stop) {
@@ -359,7 +360,7 @@ void BalancesDlg::RestoreBackup() const
     size_t k = 0;
     const int groups = GroupCount();
     for (int w = 1; w <= groups && k < backup.size(); ++w, ++k)
-        if (OrgWindchest* chest = theOrgan->Windchests[w - 1].get())
+        if (OrgWindchest* chest = theOrgan->Windchests[w].get())
             chest->Panpot = backup[k];
     MidiLock lock;
     ForEachStop([this, &k](OrgStop& stop) {
@@ -383,8 +384,8 @@ void BalancesDlg::ValueChanged(int id, int percent)
     const int spinId = std::min(id, partner);
     if (spinId >= IdGroupSpin + 1 && spinId <= IdGroupSpin + MaxGroups) {
         const int w = spinId - IdGroupSpin;
-        if (theOrgan != nullptr && w <= GroupCount() && theOrgan->Windchests[w - 1])
-            theOrgan->Windchests[w - 1]->Panpot = value;
+        if (theOrgan != nullptr && w <= GroupCount() && theOrgan->Windchests[w])
+            theOrgan->Windchests[w]->Panpot = value;
     } else if (spinId == IdLeftSpin) {
         left = value;
     } else if (spinId == IdRightSpin) {

@@ -12,7 +12,10 @@
 #include "model/OrgStop.h"
 #include "model/OrgWindchest.h"
 #include "settings/BalancesDlg.h"
+#include "sound/RenderBlock.h"
+#include "sound/RenderTestSupport.h"
 #include "support/FakeClock.h"
+#include "support/TestGui.h"
 #include "support/ModalSteps.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 #include <wx/spinctrl.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -203,7 +207,7 @@ TEST_F(BalancesGui, GroupPanpotsAndStylesAreLiveCancelRestoresOkKeepsAndSaves)
 {
     ASSERT_TRUE(loaded);
     ASSERT_GE(theOrgan->NumberOfWindchestGroups, 1);
-    OrgWindchest& chest = *theOrgan->Windchests[0];
+    OrgWindchest& chest = *theOrgan->Windchests[1]; // group 1
     const int chestBefore = chest.Panpot;
     const std::vector<Pans> pipesBefore = PipePans(1);
     ASSERT_FALSE(pipesBefore.empty());
@@ -264,6 +268,50 @@ TEST_F(BalancesGui, GroupPanpotsAndStylesAreLiveCancelRestoresOkKeepsAndSaves)
             EXPECT_EQ(box->GetSelection(), BalanceFullRight);
         },
         wxID_CANCEL);
+}
+
+// One held pipe on windchest group 1 through the block renderer: moving the
+// group's slider shifts what is heard to the right; after Cancel the balance
+// is the opening one again.
+TEST(BalancesHeardGui, AGroupSliderMovesThePipeAndCancelPutsItBack)
+{
+    PELMORA_REQUIRE_GUI();
+    render_test::Organ o(2);
+    o.organ.NumberOfWindchestGroups = 1;
+    PipeSamplePtr block = render_test::MakeBlock(1);
+    o.Play(*block, 1);
+    // Right over left, in a block rendered now.
+    auto balance = [&o] {
+        std::vector<float> out(2 * 2048);
+        RenderBlock(out.data(), 2048, o.sound->ports[0]);
+        double l = 0, r = 0;
+        for (size_t i = 1024; i < 2048; ++i) {
+            l += out[2 * i] * out[2 * i];
+            r += out[2 * i + 1] * out[2 * i + 1];
+        }
+        return std::sqrt(r / std::max(l, 1e-12));
+    };
+    const double opening = balance();
+    double moved = 0;
+    QueueModalSteps({[&] {
+                         wxWindow* d = OpenModalDialog();
+                         ASSERT_NE(dynamic_cast<BalancesDlg*>(d), nullptr);
+                         auto* slider = dynamic_cast<wxSlider*>(
+                             d->FindWindow(BalancesDlg::IdGroupSpin + 1 + BalancesDlg::SliderOffset));
+                         ASSERT_NE(slider, nullptr);
+                         slider->SetValue(90);
+                         wxCommandEvent event(wxEVT_SLIDER, slider->GetId());
+                         event.SetEventObject(slider);
+                         slider->GetEventHandler()->ProcessEvent(event);
+                         moved = balance();
+                     },
+                     [] { SendButton(OpenModalDialog(), wxID_CANCEL); }});
+    {
+        BalancesDlg dialog(nullptr);
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
+    EXPECT_GT(moved, opening * 1.5);
+    EXPECT_NEAR(balance(), opening, opening * 0.01);
 }
 
 class BalancesNoOrganGui : public DemoFrameFixture {};
