@@ -11,6 +11,8 @@
 #include "settings/MIDIListenDialog.h"
 #include "settings/TremSettingsDlg.h"
 #include "sound/OrgSound.h"
+#include "sound/RenderBlock.h"
+#include "sound/RenderTestSupport.h"
 #include "support/ModalSteps.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,9 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -263,6 +267,65 @@ TEST_F(TremSettingsGui, ControllerButtonsEditThroughTheMidiEventDialog)
     EXPECT_EQ(s.channel, before.channel);
     EXPECT_EQ(s.min, before.min);
     EXPECT_EQ(s.max, before.max);
+}
+
+} // namespace
+
+namespace {
+
+// A held pipe on a group with the tremulant on, through the block renderer:
+// the amplitude modulation set in the dialog is heard at once, and after
+// Cancel the tremulant sounds as it did when the dialog opened.
+TEST(TremSettingsHeardGui, AmplitudeMovesAreHeardAndCancelRestoresTheSound)
+{
+    PELMORA_REQUIRE_GUI();
+    render_test::Organ o(2);
+    o.organ.NumberOfWindchestGroups = 1;
+    OrgWindchest& chest = *o.organ.Windchests[1];
+    chest.NumberOfTremulants = 1;
+    chest.Tremulants[0] = 0;
+    o.organ.Tremulants.push_back(std::make_unique<OrgTremulant>());
+    OrgTremulant& trem = *o.organ.Tremulants[0];
+    trem.Period = 150;
+    trem.StartRate = 1;
+    trem.AmpModDepth = 5;
+    trem.state = OrgDrawstop::StateOn;
+    PipeSamplePtr block = render_test::MakeBlock(1);
+    o.Play(*block, 1);
+    // Loudest over quietest 256-frame stretch of two tremulant periods.
+    auto swing = [&o] {
+        std::vector<float> out(2 * 13312);
+        for (int done = 0; done < 13312; done += 1024)
+            RenderBlock(out.data() + 2 * done, 1024, o.sound->ports[0]);
+        double loud = 0, quiet = 1e30;
+        for (size_t w = 0; w + 256 <= 13312; w += 256) {
+            double e = 0;
+            for (size_t i = w; i < w + 256; ++i)
+                e += out[2 * i] * out[2 * i];
+            loud = std::max(loud, e);
+            quiet = std::min(quiet, e);
+        }
+        return std::sqrt(loud / std::max(quiet, 1e-12));
+    };
+    swing(); // past the tremulant's start
+    const double opening = swing();
+    double moved = 0;
+    QueueModalSteps({[&] {
+                         wxWindow* d = OpenModalDialog();
+                         ASSERT_NE(dynamic_cast<TremSettingsDlg*>(d), nullptr);
+                         SendSpin(d, TremSettingsDlg::IdPeriodSpin + 3, 100);
+                         swing();
+                         moved = swing();
+                     },
+                     [] { SendButton(OpenModalDialog(), wxID_CANCEL); }});
+    {
+        TremSettingsDlg dialog(nullptr, &trem);
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
+    EXPECT_EQ(trem.AmpModDepth, 5);
+    const double after = swing();
+    EXPECT_GT(moved, opening * 1.5) << opening;
+    EXPECT_NEAR(after, opening, opening * 0.05);
 }
 
 } // namespace
