@@ -27,8 +27,8 @@ constexpr int DefaultLeft = 25;
 constexpr int DefaultRight = 103;
 
 const char* const styleNames[BalanceStyleCount] = {
-    "custom",     "middle", "half left", "half right",       "full left", "full right",
-    "linear",     "inverse", "c/cis divergent", "c/cis convergent", "tower"};
+    "custom", "middle",  "half left",       "half right",       "full left", "full right",
+    "linear", "inverse", "c/cis divergent", "c/cis convergent", "tower"};
 
 // The stops on windchest groups of the loaded organ whose panpot list
 // matches their pipe count, manual by manual in order; a stop of another
@@ -85,9 +85,10 @@ wxBitmap StylePicture(int style)
     const int heights[6] = {10, 8, 9, 6, 7, 4};
     for (size_t i = 0; i < places.size(); ++i) {
         const int x = 1 + places[i] * 13 / 127;
-        const int h = style == BalanceDivergent || style == BalanceConvergent
-                          ? (style == BalanceDivergent ? 10 - 3 * std::abs(x - 7) / 3 : 3 + std::abs(x - 7))
-                          : heights[i];
+        const int h =
+            style == BalanceDivergent || style == BalanceConvergent
+                ? (style == BalanceDivergent ? 10 - 3 * std::abs(x - 7) / 3 : 3 + std::abs(x - 7))
+                : heights[i];
         dc.DrawLine(x, 10, x, 10 - std::clamp(h, 2, 10));
     }
     dc.SelectObject(wxNullBitmap);
@@ -120,9 +121,9 @@ wxBEGIN_EVENT_TABLE(BalancesDlg, wxPropertySheetDialog)
     EVT_SLIDER(wxID_ANY, BalancesDlg::OnSlider)
     EVT_COMBOBOX(wxID_ANY, BalancesDlg::OnStyle)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-BalanceStyle BalancesDlg::Classify(const std::vector<int16_t>& p)
+    BalanceStyle BalancesDlg::Classify(const std::vector<int16_t>& p)
 {
     const int n = static_cast<int>(p.size());
     if (n == 0)
@@ -194,17 +195,38 @@ void BalancesDlg::Arrange(std::vector<int16_t>& p, int style, int L, int R)
         const int s = i % 2 == 0 ? -1 : 1;
         int v = 0;
         switch (style) {
-        case BalanceMiddle: v = M; break;
-        case BalanceHalfLeft: v = HL; break;
-        case BalanceHalfRight: v = HR; break;
-        case BalanceFullLeft: v = L; break;
-        case BalanceFullRight: v = R; break;
-        case BalanceLinear: v = L + (i * (R - L)) / n; break;
-        case BalanceInverse: v = L + ((n - i) * (R - L)) / n; break;
-        case BalanceDivergent: v = M + (s * (i / 2) * D) / h; break;
-        case BalanceConvergent: v = M + (s * ((n - i) / 2) * D) / h; break;
-        case BalanceTower: v = i % 2 == 0 ? L : R; break;
-        default: break;
+        case BalanceMiddle:
+            v = M;
+            break;
+        case BalanceHalfLeft:
+            v = HL;
+            break;
+        case BalanceHalfRight:
+            v = HR;
+            break;
+        case BalanceFullLeft:
+            v = L;
+            break;
+        case BalanceFullRight:
+            v = R;
+            break;
+        case BalanceLinear:
+            v = L + (i * (R - L)) / n;
+            break;
+        case BalanceInverse:
+            v = L + ((n - i) * (R - L)) / n;
+            break;
+        case BalanceDivergent:
+            v = M + (s * (i / 2) * D) / h;
+            break;
+        case BalanceConvergent:
+            v = M + (s * ((n - i) / 2) * D) / h;
+            break;
+        case BalanceTower:
+            v = i % 2 == 0 ? L : R;
+            break;
+        default:
+            break;
         }
         p[i] = static_cast<int16_t>(v);
     }
@@ -256,14 +278,12 @@ BalancesDlg::BalancesDlg(wxWindow* parent)
         grid->Add(new wxStaticText(balancePage, wxID_ANY,
                                    chest != nullptr ? chest->GetPlainName() : wxString()),
                   0, wxALIGN_CENTER_VERTICAL);
-        auto* spin = new wxSpinCtrl(balancePage, IdGroupSpin + w, wxEmptyString,
-                                    wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100,
-                                    percent);
+        auto* spin = new wxSpinCtrl(balancePage, IdGroupSpin + w, wxEmptyString, wxDefaultPosition,
+                                    wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, percent);
         auto* slider = new wxSlider(balancePage, IdGroupSpin + w + SliderOffset, percent, 0, 100,
                                     wxDefaultPosition, wxSize(200, -1));
-        auto* box = new wxBitmapComboBox(balancePage, IdStyle + w, wxEmptyString,
-                                         wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                         wxCB_READONLY);
+        auto* box = new wxBitmapComboBox(balancePage, IdStyle + w, wxEmptyString, wxDefaultPosition,
+                                         wxDefaultSize, 0, nullptr, wxCB_READONLY);
         for (int s = 0; s < BalanceStyleCount; ++s)
             box->Append(wxGetTranslation(styleNames[s]), StylePicture(s));
         bool any = false;
@@ -372,8 +392,8 @@ void BalancesDlg::RestoreBackup() const
 
 void BalancesDlg::ValueChanged(int id, int percent)
 {
-    const int partner = id >= IdGroupSpin + 1 && id <= IdRightSpin ? id + SliderOffset
-                                                                    : id - SliderOffset;
+    const int partner =
+        id >= IdGroupSpin + 1 && id <= IdRightSpin ? id + SliderOffset : id - SliderOffset;
     if (partner >= 100 && partner <= 140) {
         if (auto* spin = dynamic_cast<wxSpinCtrl*>(controls[partner - 100]))
             spin->SetValue(percent);

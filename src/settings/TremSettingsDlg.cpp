@@ -96,16 +96,31 @@ wxBEGIN_EVENT_TABLE(TremSettingsDlg, wxDialog)
     EVT_CHECKBOX(IdHybrid, TremSettingsDlg::OnHybridCheck)
     EVT_BUTTON(wxID_OK, TremSettingsDlg::OnOK)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-std::array<int32_t, TremSettingsDlg::ValueCount>
-TremSettingsDlg::ReadValues(const OrgTremulant& t)
+    std::array<int32_t, TremSettingsDlg::ValueCount> TremSettingsDlg::ReadValues(
+        const OrgTremulant& t)
 {
-    return {t.Period,         t.StartRate,      t.StopRate,       t.AmpModDepth,
-            t.TuneModDepth,   t.PeriodMidiCtrl, t.AmpMidiCtrl,    t.TuneMidiCtrl,
-            t.PeriodMidiChannel, t.AmpMidiChannel, t.TuneMidiChannel, t.PeriodMin,
-            t.AmpMin,         t.TuneMin,        t.PeriodMax,      t.AmpMax,
-            t.TuneMax,        t.HCtrl,          t.HOn,            t.HOff};
+    return {t.Period,
+            t.StartRate,
+            t.StopRate,
+            t.AmpModDepth,
+            t.TuneModDepth,
+            t.PeriodMidiCtrl,
+            t.AmpMidiCtrl,
+            t.TuneMidiCtrl,
+            t.PeriodMidiChannel,
+            t.AmpMidiChannel,
+            t.TuneMidiChannel,
+            t.PeriodMin,
+            t.AmpMin,
+            t.TuneMin,
+            t.PeriodMax,
+            t.AmpMax,
+            t.TuneMax,
+            t.HCtrl,
+            t.HOn,
+            t.HOff};
 }
 
 void TremSettingsDlg::WriteValues(OrgTremulant& t, const std::array<int32_t, ValueCount>& v)
@@ -138,17 +153,16 @@ TremSettingsDlg::TremSettingsDlg(wxWindow* parent, OrgTremulant* tremulant_)
     grid->AddGrowableCol(1);
     for (int row = 0; row < Rows; ++row) {
         const RowSpec& spec = rowSpecs[row];
-        grid->Add(Label(this, wxGetTranslation(spec.label), wxALIGN_RIGHT),
-                  0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+        grid->Add(Label(this, wxGetTranslation(spec.label), wxALIGN_RIGHT), 0,
+                  wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
         sliders[row] = new wxSlider(this, IdPeriodSlider + row,
                                     std::clamp<int>(kept[row], spec.low, spec.high), spec.low,
                                     spec.high, wxDefaultPosition, wxSize(200, -1), wxSL_HORIZONTAL);
         grid->Add(sliders[row], 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
         spins[row] = Spin(this, IdPeriodSpin + row, spec.low, spec.high, kept[row]);
         grid->Add(spins[row], 0, wxALIGN_CENTER_VERTICAL);
-        const wxString unit = *spec.unit && wxString(spec.unit) != "%"
-                                  ? wxGetTranslation(spec.unit)
-                                  : wxString(spec.unit);
+        const wxString unit = *spec.unit && wxString(spec.unit) != "%" ? wxGetTranslation(spec.unit)
+                                                                       : wxString(spec.unit);
         grid->Add(Label(this, unit), 0, wxALIGN_CENTER_VERTICAL);
         if (spec.midiButton != 0)
             grid->Add(new wxButton(this, spec.midiButton, _("MIDI...")), 0,
@@ -206,12 +220,23 @@ TremSettingsDlg::~TremSettingsDlg()
 void TremSettingsDlg::SetRowValue(int row, int value)
 {
     switch (row) {
-    case VPeriod: tremulant->Period = value; break;
-    case VStart: tremulant->StartRate = static_cast<int16_t>(value); break;
-    case VStop: tremulant->StopRate = static_cast<int16_t>(value); break;
-    case VAmp: tremulant->AmpModDepth = static_cast<int16_t>(value); break;
-    case VTune: tremulant->TuneModDepth = static_cast<int16_t>(value); break;
-    default: break;
+    case VPeriod:
+        tremulant->Period = value;
+        break;
+    case VStart:
+        tremulant->StartRate = static_cast<int16_t>(value);
+        break;
+    case VStop:
+        tremulant->StopRate = static_cast<int16_t>(value);
+        break;
+    case VAmp:
+        tremulant->AmpModDepth = static_cast<int16_t>(value);
+        break;
+    case VTune:
+        tremulant->TuneModDepth = static_cast<int16_t>(value);
+        break;
+    default:
+        break;
     }
 }
 
@@ -240,13 +265,12 @@ void TremSettingsDlg::OnMidiController(wxCommandEvent& event)
     const int which = event.GetId() - IdPeriodMidi;
     if (which < 0 || which > 2)
         return;
-    int16_t* fields[3][4] = {
-        {&tremulant->PeriodMidiCtrl, &tremulant->PeriodMidiChannel, &tremulant->PeriodMin,
-         &tremulant->PeriodMax},
-        {&tremulant->AmpMidiCtrl, &tremulant->AmpMidiChannel, &tremulant->AmpMin,
-         &tremulant->AmpMax},
-        {&tremulant->TuneMidiCtrl, &tremulant->TuneMidiChannel, &tremulant->TuneMin,
-         &tremulant->TuneMax}};
+    int16_t* fields[3][4] = {{&tremulant->PeriodMidiCtrl, &tremulant->PeriodMidiChannel,
+                              &tremulant->PeriodMin, &tremulant->PeriodMax},
+                             {&tremulant->AmpMidiCtrl, &tremulant->AmpMidiChannel,
+                              &tremulant->AmpMin, &tremulant->AmpMax},
+                             {&tremulant->TuneMidiCtrl, &tremulant->TuneMidiChannel,
+                              &tremulant->TuneMin, &tremulant->TuneMax}};
     int16_t& controller = *fields[which][0];
     int16_t& channel = *fields[which][1];
     int16_t& minimum = *fields[which][2];

@@ -15,8 +15,8 @@
 #include "sound/RenderBlock.h"
 #include "sound/RenderTestSupport.h"
 #include "support/FakeClock.h"
-#include "support/TestGui.h"
 #include "support/ModalSteps.h"
+#include "support/TestGui.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,8 @@ Pans Arranged(int n, int style, int left = 25, int right = 103)
 
 TEST(BalanceMath, PercentConversions)
 {
-    const std::pair<int, int> toPercent[] = {{0, 0}, {1, 1}, {25, 20}, {64, 50}, {103, 81}, {127, 100}};
+    const std::pair<int, int> toPercent[] = {{0, 0},   {1, 1},    {25, 20},
+                                             {64, 50}, {103, 81}, {127, 100}};
     for (auto [model, percent] : toPercent)
         EXPECT_EQ(BalancesDlg::ToPercent(model), percent) << model;
     const std::pair<int, int> fromPercent[] = {{0, 0}, {20, 25}, {50, 64}, {81, 103}, {100, 127}};
@@ -99,10 +100,8 @@ TEST(BalanceMath, ArrangedStopsReadBackAsTheirBands)
         int n;
         int read[10];
     } cases[] = {
-        {1, {1, 2, 3, 2, 5, 2, 5, 1, 1, 2}},
-        {2, {1, 2, 3, 2, 5, 6, 7, 1, 6, 10}},
-        {3, {1, 2, 3, 2, 5, 6, 7, 8, 9, 10}},
-        {6, {1, 2, 3, 2, 5, 6, 7, 8, 9, 10}},
+        {1, {1, 2, 3, 2, 5, 2, 5, 1, 1, 2}},   {2, {1, 2, 3, 2, 5, 6, 7, 1, 6, 10}},
+        {3, {1, 2, 3, 2, 5, 6, 7, 8, 9, 10}},  {6, {1, 2, 3, 2, 5, 6, 7, 8, 9, 10}},
         {61, {1, 2, 3, 2, 5, 6, 7, 8, 9, 10}},
     };
     for (const auto& c : cases)
@@ -169,7 +168,8 @@ protected:
     }
     static void ChooseStyle(wxWindow* dialog, int group, int style)
     {
-        auto* box = dynamic_cast<wxBitmapComboBox*>(dialog->FindWindow(BalancesDlg::IdStyle + group));
+        auto* box =
+            dynamic_cast<wxBitmapComboBox*>(dialog->FindWindow(BalancesDlg::IdStyle + group));
         ASSERT_NE(box, nullptr) << group;
         box->SetSelection(style);
         wxCommandEvent event(wxEVT_COMBOBOX, box->GetId());
@@ -223,8 +223,8 @@ TEST_F(BalancesGui, GroupPanpotsAndStylesAreLiveCancelRestoresOkKeepsAndSaves)
                           rows += d->FindWindow(BalancesDlg::IdGroupSpin + w) != nullptr;
                       EXPECT_EQ(SpinValue(d, BalancesDlg::IdGroupSpin + 1),
                                 BalancesDlg::ToPercent(chestBefore));
-                      auto* box = dynamic_cast<wxBitmapComboBox*>(
-                          d->FindWindow(BalancesDlg::IdStyle + 1));
+                      auto* box =
+                          dynamic_cast<wxBitmapComboBox*>(d->FindWindow(BalancesDlg::IdStyle + 1));
                       ASSERT_NE(box, nullptr);
                       EXPECT_EQ(box->GetCount(), 11u);
                       EXPECT_EQ(box->GetItemBitmap(4).GetSize(), wxSize(16, 12));
@@ -296,8 +296,8 @@ TEST(BalancesHeardGui, AGroupSliderMovesThePipeAndCancelPutsItBack)
     QueueModalSteps({[&] {
                          wxWindow* d = OpenModalDialog();
                          ASSERT_NE(dynamic_cast<BalancesDlg*>(d), nullptr);
-                         auto* slider = dynamic_cast<wxSlider*>(
-                             d->FindWindow(BalancesDlg::IdGroupSpin + 1 + BalancesDlg::SliderOffset));
+                         auto* slider = dynamic_cast<wxSlider*>(d->FindWindow(
+                             BalancesDlg::IdGroupSpin + 1 + BalancesDlg::SliderOffset));
                          ASSERT_NE(slider, nullptr);
                          slider->SetValue(90);
                          wxCommandEvent event(wxEVT_SLIDER, slider->GetId());

@@ -64,8 +64,8 @@ protected:
         return dynamic_cast<Control*>(dialog->FindWindow(id));
     }
 
-    const Values opening{300, 7, 9, 40, 20, 5, 6, 7, 2, 3, 4, 10, 11, 12, 100, 101, 102,
-                         0x0340, 90, 270};
+    const Values opening{300, 7,  9,  40, 20,  5,   6,   7,      2,  3,
+                         4,   10, 11, 12, 100, 101, 102, 0x0340, 90, 270};
     OrgTremulant* trem = nullptr;
     wxString title;
 };
@@ -197,14 +197,13 @@ TEST_F(TremSettingsGui, ControllerButtonsEditThroughTheMidiEventDialog)
         case TremSettingsDlg::IdAmpMidi:
             return Stored{trem->AmpMidiCtrl, trem->AmpMidiChannel, trem->AmpMin, trem->AmpMax};
         default:
-            return Stored{trem->TuneMidiCtrl, trem->TuneMidiChannel, trem->TuneMin,
-                          trem->TuneMax};
+            return Stored{trem->TuneMidiCtrl, trem->TuneMidiChannel, trem->TuneMin, trem->TuneMax};
         }
     };
     std::vector<int> shown;
     std::vector<wxString> titles;
-    auto open = [&](int button, const std::function<void(MIDIListenDialog*)>& edit,
-                    int answer, int tremAnswer) {
+    auto open = [&](int button, const std::function<void(MIDIListenDialog*)>& edit, int answer,
+                    int tremAnswer) {
         Run(
             [&](wxWindow* d) {
                 QueueModalSteps({[&] {
@@ -258,8 +257,8 @@ TEST_F(TremSettingsGui, ControllerButtonsEditThroughTheMidiEventDialog)
     // Pitch: a choice made, then Cancel of the tremulant dialog undoes it.
     const Stored before = fields(TremSettingsDlg::IdTuneMidi);
     open(
-        TremSettingsDlg::IdTuneMidi,
-        [](MIDIListenDialog* l) { EXPECT_TRUE(l->SetEvent(0xB001)); }, wxID_OK, wxID_CANCEL);
+        TremSettingsDlg::IdTuneMidi, [](MIDIListenDialog* l) { EXPECT_TRUE(l->SetEvent(0xB001)); },
+        wxID_OK, wxID_CANCEL);
     EXPECT_EQ(titles.back(), "Tremolo tune MIDI controller");
     EXPECT_EQ(shown.back(), 0xB306);
     s = fields(TremSettingsDlg::IdTuneMidi);
