@@ -7,6 +7,7 @@
 #include "files/OrgFile.h"
 #include "app/ShortcutDlg.h"
 #include "settings/AudioSettingsDlg.h"
+#include "settings/BalancesDlg.h"
 #include "settings/MidiSettingsDlg.h"
 #include "settings/ReverbSettingsDlg.h"
 #include "settings/StopSettingsDlg.h"
@@ -83,6 +84,12 @@ public:
     int ShowReverbSettings(wxWindow* parent) override
     {
         ReverbSettingsDlg dialog(parent);
+        return dialog.ShowModal();
+    }
+
+    int ShowBalances(wxWindow* parent) override
+    {
+        BalancesDlg dialog(parent);
         return dialog.ShowModal();
     }
 

@@ -19,7 +19,9 @@
 #include "midi/OrgMidi.h"
 #include "model/MIDIListenSeam.h"
 #include "model/ShortcutEditSeam.h"
+#include "model/TremSettingsSeam.h"
 #include "settings/MIDIListenDialog.h"
+#include "settings/TremSettingsDlg.h"
 #include "sound/OrgSound.h"
 
 #include <wx/app.h>
@@ -69,6 +71,7 @@ void InstallGuiImplementations()
     SetShortcutEditor(EditShortcutCode);
     SetDefaultFrameDialogs(&AppFrameDialogs());
     SetDefaultMIDIListenSeam(&RealMIDIListenDialog());
+    SetDefaultTremSettingsSeam(&RealTremSettingsDialog());
     SetStatusLineDisplay(&ToolbarStatusDisplay());
     SetRealProgressFactory(MakeProgressDialog);
     InstallPanelWindows();

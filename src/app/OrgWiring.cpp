@@ -91,6 +91,8 @@ const HookCheck hookChecks[] = {
     // Real defaults in OrgAppHooks.cpp; a test may empty them.
     {"settings: the MIDI listen dialog (MIDIListenSeam)", Always,
      [] { return GetMIDIListenSeam() != nullptr; }},
+    {"settings: the tremulant dialog (TremSettingsSeam)", Always,
+     [] { return GetTremSettingsSeam() != nullptr; }},
     {"app: the audio check (runAudioCheck)", Always, [] { return bool(AppHooks().runAudioCheck); }},
     {"app: opening the audio outputs (openAllSounds)", Always,
      [] { return bool(AppHooks().openAllSounds); }},
@@ -127,8 +129,6 @@ const HookCheck hookChecks[] = {
     {"combination: the editor's push button check (checkPushbuttonPosition)", EditorOpen,
      [] { return bool(CombinationHooks().checkPushbuttonPosition); }},
     // Owners still to come.
-    {"settings: the tremulant dialog (TremSettingsSeam)", NotBuiltYet,
-     [] { return GetTremSettingsSeam() != nullptr; }},
     {"settings: the stop intonation dialog (ControlDialogSeam)", NotBuiltYet,
      [] { return GetControlDialogSeam() != nullptr; }},
     {"app: the tuning systems (tuningSystem)", NotBuiltYet,

@@ -1,8 +1,9 @@
 #pragma once
 // The modal "Tremulant settings" dialog as the tremulant sees it: it runs the
 // dialog over `parent`, and the dialog writes its values back into the
-// tremulant when it closes, whatever button closed it. The settings dialogs
-// install the real one; tests install a double. Without one nothing is shown.
+// tremulant when it closes, whatever button closed it. The program installs
+// the real dialog at start-up as the default; a test installs a double over
+// it. Without either nothing is shown.
 class OrgTremulant;
 class wxWindow;
 
@@ -12,6 +13,9 @@ public:
     virtual void Run(wxWindow* parent, OrgTremulant& tremulant) = 0;
 };
 
-// The installed dialog runner, or null. Not owned; reset to null between tests.
+// The installed dialog runner, else the default one, or null. Not owned; a
+// test's double is removed between tests, the default stays.
 TremSettingsSeam* GetTremSettingsSeam();
 TremSettingsSeam* SetTremSettingsSeam(TremSettingsSeam* dialog);
+// The real dialog, installed once by the program (null: none).
+void SetDefaultTremSettingsSeam(TremSettingsSeam* dialog);
