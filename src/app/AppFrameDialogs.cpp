@@ -3,6 +3,8 @@
 #include "app/OrgProperties.h"
 #include "app/WavDump.h"
 #include "files/OrgFile.h"
+#include "settings/DispoSettingsDlg.h"
+#include "settings/PrefSettingsDlg.h"
 
 #include <wx/defs.h>
 
@@ -15,6 +17,18 @@ public:
         if (theOrgan == nullptr)
             return wxID_CANCEL;
         OrgProperties dialog(parent);
+        return dialog.ShowModal();
+    }
+
+    bool ShowDispositionsSettings(wxWindow* parent) override
+    {
+        DispoSettingsDlg dialog(parent);
+        return dialog.RunModal();
+    }
+
+    int ShowPreferences(wxWindow* parent) override
+    {
+        PrefSettingsDlg dialog(parent);
         return dialog.ShowModal();
     }
 
