@@ -104,8 +104,9 @@ PrefSettingsDlg::PrefSettingsDlg(wxWindow* parent)
     book->AddPage(file, _("File"));
     book->AddPage(registration, _("Registration"));
     book->AddPage(bar, _("Toolbar"));
-    LayoutDialog();
+    // The sheet keeps its size; the pages are laid out within it.
     SetSize(wxSize(600, 550));
+    Layout();
 }
 
 PrefSettingsDlg::~PrefSettingsDlg()
