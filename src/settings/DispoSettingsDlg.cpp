@@ -54,6 +54,7 @@ DispoEventCells DispoEventTexts(int32_t event)
     return cells;
 }
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(DispoSettingsDlg, wxDialog)
     EVT_BUTTON(wxID_OK, DispoSettingsDlg::OnOK)
     EVT_LIST_ITEM_SELECTED(IdList, DispoSettingsDlg::OnItemSelected)
@@ -62,8 +63,9 @@ wxBEGIN_EVENT_TABLE(DispoSettingsDlg, wxDialog)
     EVT_BUTTON(IdDelete, DispoSettingsDlg::OnDelete)
     EVT_BUTTON(IdProperties, DispoSettingsDlg::OnProperties)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-DispoSettingsDlg::DispoSettingsDlg(wxWindow* parent)
+    DispoSettingsDlg::DispoSettingsDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, _("Dispositions"), wxDefaultPosition, wxSize(600, 400),
                wxDEFAULT_DIALOG_STYLE, "dialog")
 {

@@ -25,9 +25,9 @@
 #include <wx/textctrl.h>
 
 const char* const ToolbarControlNames[PrefSettingsDlg::ToolbarEntries] = {
-    "Open",  "Reload", "Properties", "Bass coupler", "Discant coupler",
-    "Record", "Panic", "Setzer SET", "Setzer",      "Finetune",
-    "Transpose", "Volume", "Midi", "Crescendo", "Enclosure"};
+    "Open",      "Reload", "Properties", "Bass coupler", "Discant coupler",
+    "Record",    "Panic",  "Setzer SET", "Setzer",       "Finetune",
+    "Transpose", "Volume", "Midi",       "Crescendo",    "Enclosure"};
 
 namespace {
 
@@ -77,14 +77,16 @@ void RedrawConsole()
 
 } // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(PrefSettingsDlg, wxPropertySheetDialog)
     EVT_TEXT(IdFileText, PrefSettingsDlg::OnFileText)
     EVT_BUTTON(IdBrowse, PrefSettingsDlg::OnBrowse)
     EVT_BUTTON(wxID_OK, PrefSettingsDlg::OnOK)
     EVT_SPINCTRL(IdStopsStyle, PrefSettingsDlg::OnStopsStyle)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-PrefSettingsDlg::PrefSettingsDlg(wxWindow* parent)
+    PrefSettingsDlg::PrefSettingsDlg(wxWindow* parent)
 {
     Create(parent, wxID_ANY, _("Preferences"), wxDefaultPosition, wxSize(600, 550),
            wxDEFAULT_DIALOG_STYLE, "dialog");
@@ -126,8 +128,8 @@ void PrefSettingsDlg::BuildFilePage(wxPanel* page)
 
     auto* startBox = new wxStaticBoxSizer(wxVERTICAL, page, _("Loading disposition at startup"));
     wxWindow* box = startBox->GetStaticBox();
-    loadNothing = new wxRadioButton(box, wxID_ANY, _("&nothing"), wxDefaultPosition,
-                                    wxDefaultSize, wxRB_GROUP);
+    loadNothing = new wxRadioButton(box, wxID_ANY, _("&nothing"), wxDefaultPosition, wxDefaultSize,
+                                    wxRB_GROUP);
     loadLast = new wxRadioButton(box, wxID_ANY, _("&last disposition"));
     startBox->Add(loadNothing, 0, wxALL, 5);
     startBox->Add(loadLast, 0, wxALL, 5);
@@ -172,8 +174,8 @@ void PrefSettingsDlg::BuildFilePage(wxPanel* page)
     auto editorRow = [&](const wxString& label, const wxString& doIt, wxRadioButton*& yes,
                          wxRadioButton*& ask, int stored) {
         grid->Add(new wxStaticText(asked, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-        yes = new wxRadioButton(asked, wxID_ANY, doIt, wxDefaultPosition, wxDefaultSize,
-                                wxRB_GROUP);
+        yes =
+            new wxRadioButton(asked, wxID_ANY, doIt, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
         ask = new wxRadioButton(asked, wxID_ANY, _("ask"));
         grid->Add(yes);
         grid->Add(ask);

@@ -32,9 +32,9 @@ public:
     wxRadioButton* loadLast = nullptr;
     wxRadioButton* loadFile = nullptr;
     wxRadioButton* cache[CacheRows][3] = {};
-    wxRadioButton* pipesDelete = nullptr;   // "delete"
+    wxRadioButton* pipesDelete = nullptr; // "delete"
     wxRadioButton* pipesDeleteAsk = nullptr;
-    wxRadioButton* userDelete = nullptr;    // "do it"
+    wxRadioButton* userDelete = nullptr; // "do it"
     wxRadioButton* userDeleteAsk = nullptr;
     wxSpinCtrl* stopsStyle = nullptr;
     wxChoice* bassSource = nullptr;

@@ -16,11 +16,11 @@
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
-#include <wx/menu.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -30,8 +30,7 @@
 
 namespace {
 
-template <typename Dialog>
-Dialog* OpenDialog()
+template <typename Dialog> Dialog* OpenDialog()
 {
     for (wxWindow* top : wxTopLevelWindows)
         if (auto* found = dynamic_cast<Dialog*>(top))
@@ -123,26 +122,27 @@ TEST_F(PreferencesGui, TheStopStyleShowsAtOnceAndCancelPutsItBackWritingNothing)
     wxString title, userLabel;
     std::vector<wxString> pages;
     RunCommand(OrgCmd::Preferences, {[&] {
-        auto* dialog = OpenDialog<PrefSettingsDlg>();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->GetParent(), frame);
-        title = dialog->GetTitle();
-        size = dialog->GetSize();
-        wxBookCtrlBase* book = dialog->GetBookCtrl();
-        for (size_t i = 0; i < book->GetPageCount(); ++i)
-            pages.push_back(book->GetPageText(i));
-        for (wxWindow* child : book->GetPage(0)->GetChildren())
-            if (auto* text = dynamic_cast<wxStaticText*>(child); text && userLabel.empty())
-                userLabel = text->GetLabel();
-        EXPECT_TRUE(dialog->stopsStyle->IsEnabled());
-        EXPECT_EQ(dialog->stopsStyle->GetValue(), original);
-        Spin(dialog->stopsStyle, changed);
-        whileOpen = theOrgan->DispButtonStyle;
-        // Choices made before Cancel are dropped with it.
-        Choose(dialog->bassSource, 3);
-        Pick(dialog->cache[0][2]);
-        Click(dialog->FindWindow(wxID_CANCEL));
-    }});
+                   auto* dialog = OpenDialog<PrefSettingsDlg>();
+                   ASSERT_NE(dialog, nullptr);
+                   EXPECT_EQ(dialog->GetParent(), frame);
+                   title = dialog->GetTitle();
+                   size = dialog->GetSize();
+                   wxBookCtrlBase* book = dialog->GetBookCtrl();
+                   for (size_t i = 0; i < book->GetPageCount(); ++i)
+                       pages.push_back(book->GetPageText(i));
+                   for (wxWindow* child : book->GetPage(0)->GetChildren())
+                       if (auto* text = dynamic_cast<wxStaticText*>(child);
+                           text && userLabel.empty())
+                           userLabel = text->GetLabel();
+                   EXPECT_TRUE(dialog->stopsStyle->IsEnabled());
+                   EXPECT_EQ(dialog->stopsStyle->GetValue(), original);
+                   Spin(dialog->stopsStyle, changed);
+                   whileOpen = theOrgan->DispButtonStyle;
+                   // Choices made before Cancel are dropped with it.
+                   Choose(dialog->bassSource, 3);
+                   Pick(dialog->cache[0][2]);
+                   Click(dialog->FindWindow(wxID_CANCEL));
+               }});
     EXPECT_EQ(title, "Preferences");
     EXPECT_EQ(size, wxSize(600, 550));
     EXPECT_EQ(pages, (std::vector<wxString>{"File", "Registration", "Toolbar"}));
@@ -167,21 +167,21 @@ TEST_F(PreferencesGui, OkKeepsTheStyleStoresTheAnswersAndMarksTheOrgan)
     bool deleteShown = false, askShown = false, badShown = false, allChecked = true;
     int dynamicShown = -1;
     RunCommand(OrgCmd::Preferences, {[&] {
-        auto* dialog = OpenDialog<PrefSettingsDlg>();
-        ASSERT_NE(dialog, nullptr);
-        deleteShown = dialog->pipesDelete->GetValue();
-        askShown = dialog->userDeleteAsk->GetValue();
-        badShown = dialog->cache[1][2]->GetValue();
-        dynamicShown = dialog->dynamicLevel->GetSelection();
-        for (int i = 0; i < PrefSettingsDlg::ToolbarEntries; ++i)
-            allChecked = allChecked && dialog->toolbar->IsChecked(i);
-        Spin(dialog->stopsStyle, changed);
-        Pick(dialog->cache[0][0]);
-        Pick(dialog->userDelete);
-        Choose(dialog->setzerType, 2);
-        Choose(dialog->dynamicLevel, 3);
-        Click(dialog->FindWindow(wxID_OK));
-    }});
+                   auto* dialog = OpenDialog<PrefSettingsDlg>();
+                   ASSERT_NE(dialog, nullptr);
+                   deleteShown = dialog->pipesDelete->GetValue();
+                   askShown = dialog->userDeleteAsk->GetValue();
+                   badShown = dialog->cache[1][2]->GetValue();
+                   dynamicShown = dialog->dynamicLevel->GetSelection();
+                   for (int i = 0; i < PrefSettingsDlg::ToolbarEntries; ++i)
+                       allChecked = allChecked && dialog->toolbar->IsChecked(i);
+                   Spin(dialog->stopsStyle, changed);
+                   Pick(dialog->cache[0][0]);
+                   Pick(dialog->userDelete);
+                   Choose(dialog->setzerType, 2);
+                   Choose(dialog->dynamicLevel, 3);
+                   Click(dialog->FindWindow(wxID_OK));
+               }});
     EXPECT_TRUE(deleteShown);
     EXPECT_TRUE(askShown);
     EXPECT_TRUE(badShown);
@@ -206,9 +206,9 @@ TEST_F(PreferencesGui, TheStartUpChoiceFollowsTheStoredFlagsAndTheFileField)
         const char* file;
         int shown; // 0 nothing, 1 last disposition, 2 file
     };
-    for (const Case c : {Case{true, false, "", 1}, Case{true, true, "/o/a.organ", 1},
-                         Case{false, false, "", 0}, Case{false, true, "/o/a.organ", 0},
-                         Case{false, false, "/o/a.organ", 2}}) {
+    for (const Case c :
+         {Case{true, false, "", 1}, Case{true, true, "/o/a.organ", 1}, Case{false, false, "", 0},
+          Case{false, true, "/o/a.organ", 0}, Case{false, false, "/o/a.organ", 2}}) {
         SCOPED_TRACE(c.file);
         g_orgConfig->SetAutoLoadFirstFile(c.first);
         g_orgConfig->SetAutoLoadInhibit(c.inhibit);
@@ -261,19 +261,19 @@ TEST_F(PreferencesGui, OkAimsTheCouplersAsTheNextLoadDoes)
     ASSERT_NE(theOrgan->DiscantCoupler, nullptr);
     std::vector<wxString> manuals;
     RunCommand(OrgCmd::Preferences, {[&] {
-        auto* dialog = OpenDialog<PrefSettingsDlg>();
-        ASSERT_NE(dialog, nullptr);
-        for (const wxString& name : dialog->bassSource->GetStrings())
-            manuals.push_back(name);
-        Choose(dialog->bassSource, 2);
-        Choose(dialog->discantSource, 1);
-        Choose(dialog->discantDest, 2);
-        Choose(dialog->discantOrder, 1);
-        Click(dialog->FindWindow(wxID_OK));
-    }});
-    EXPECT_EQ(manuals, (std::vector<wxString>{"(nothing)", "Manual 1 (Main)", "Manual 2 (Enclos.)",
-                                              "Manual 3 (Positiv)", "Manual 4 (Solo)",
-                                              "Manual 5 (Echo)"}));
+                   auto* dialog = OpenDialog<PrefSettingsDlg>();
+                   ASSERT_NE(dialog, nullptr);
+                   for (const wxString& name : dialog->bassSource->GetStrings())
+                       manuals.push_back(name);
+                   Choose(dialog->bassSource, 2);
+                   Choose(dialog->discantSource, 1);
+                   Choose(dialog->discantDest, 2);
+                   Choose(dialog->discantOrder, 1);
+                   Click(dialog->FindWindow(wxID_OK));
+               }});
+    EXPECT_EQ(manuals,
+              (std::vector<wxString>{"(nothing)", "Manual 1 (Main)", "Manual 2 (Enclos.)",
+                                     "Manual 3 (Positiv)", "Manual 4 (Solo)", "Manual 5 (Echo)"}));
     EXPECT_EQ(Setting(settings, "DiscantCouplerShift"), "12");
     struct Aim {
         int bassSource, bassShift, discantSource, discantDest, discantShift;
@@ -287,8 +287,7 @@ TEST_F(PreferencesGui, OkAimsTheCouplersAsTheNextLoadDoes)
     auto aim = [] {
         return Aim{theOrgan->BassCoupler->manualIndex, theOrgan->BassCoupler->keyShift,
                    theOrgan->DiscantCoupler->manualIndex,
-                   theOrgan->DiscantCoupler->destinationManual,
-                   theOrgan->DiscantCoupler->keyShift};
+                   theOrgan->DiscantCoupler->destinationManual, theOrgan->DiscantCoupler->keyShift};
     };
     const Aim afterOk = aim();
     EXPECT_EQ(afterOk.bassSource, 2);
@@ -327,10 +326,9 @@ TEST(DispositionCells, EachEventWordShowsItsTypeChannelAndData)
         int32_t event;
         const char *type, *channel, *data;
     };
-    for (const Case c : {Case{0xC004, "Cx Program Change", "1", "5"},
-                         Case{0, "(nothing)", "", "0"}, Case{0x9F3C, "9x Note On", "16", "60"},
-                         Case{0xB207, "Bx Controller", "3", "7"},
-                         Case{0xE100, "", "2", "0"}}) {
+    for (const Case c : {Case{0xC004, "Cx Program Change", "1", "5"}, Case{0, "(nothing)", "", "0"},
+                         Case{0x9F3C, "9x Note On", "16", "60"},
+                         Case{0xB207, "Bx Controller", "3", "7"}, Case{0xE100, "", "2", "0"}}) {
         const DispoEventCells cells = DispoEventTexts(c.event);
         EXPECT_EQ(cells.event, c.type) << c.event;
         EXPECT_EQ(cells.channel, c.channel) << c.event;
@@ -359,25 +357,26 @@ TEST_F(DispositionsGui, OkStoresTheRowsInOrderAndRebuildsTheMenu)
     wxString title;
     wxSize size;
     RunCommand(OrgCmd::ModifyDispositions, {[&] {
-        auto* dialog = OpenDialog<DispoSettingsDlg>();
-        ASSERT_NE(dialog, nullptr);
-        title = dialog->GetTitle();
-        size = dialog->GetSize();
-        wxListCtrl* list = dialog->list;
-        ASSERT_EQ(list->GetItemCount(), 3);
-        for (int column = 0; column < 4; ++column)
-            thirdRow.push_back(list->GetItemText(2, column));
-        startedOff = !dialog->remove->IsEnabled() && !dialog->properties->IsEnabled();
-        list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        PumpEventsUntil([&] { return dialog->remove->IsEnabled(); }, 2000);
-        enabledBySelection = dialog->remove->IsEnabled() && dialog->properties->IsEnabled();
-        Click(dialog->remove);
-        Click(dialog->add);
-        Click(dialog->add);
-        list->SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        Click(dialog->properties);
-        Click(dialog->FindWindow(wxID_OK));
-    }});
+                   auto* dialog = OpenDialog<DispoSettingsDlg>();
+                   ASSERT_NE(dialog, nullptr);
+                   title = dialog->GetTitle();
+                   size = dialog->GetSize();
+                   wxListCtrl* list = dialog->list;
+                   ASSERT_EQ(list->GetItemCount(), 3);
+                   for (int column = 0; column < 4; ++column)
+                       thirdRow.push_back(list->GetItemText(2, column));
+                   startedOff = !dialog->remove->IsEnabled() && !dialog->properties->IsEnabled();
+                   list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                   PumpEventsUntil([&] { return dialog->remove->IsEnabled(); }, 2000);
+                   enabledBySelection =
+                       dialog->remove->IsEnabled() && dialog->properties->IsEnabled();
+                   Click(dialog->remove);
+                   Click(dialog->add);
+                   Click(dialog->add);
+                   list->SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                   Click(dialog->properties);
+                   Click(dialog->FindWindow(wxID_OK));
+               }});
     EXPECT_EQ(title, "Dispositions");
     EXPECT_EQ(size, wxSize(600, 400));
     EXPECT_EQ(thirdRow, (std::vector<wxString>{files[2], "Cx Program Change", "1", "5"}));
@@ -393,13 +392,13 @@ TEST_F(DispositionsGui, OkStoresTheRowsInOrderAndRebuildsTheMenu)
               "Loadable files (*.disp;*.pipes)|*.disp;*.pipes|Disposition files (*.disp)|*.disp|"
               "Pipes files (*.pipes)|*.pipes");
     EXPECT_EQ(Setting(settings, "Dispositions/Count"), "4");
-    const wxString stored[4][2] = {{files[0], "0"}, {files[2], wxString::Format("%d", 0xC004)},
+    const wxString stored[4][2] = {{files[0], "0"},
+                                   {files[2], wxString::Format("%d", 0xC004)},
                                    {"/d/four.pipes", "0"},
                                    {"/d/four.pipes", wxString::Format("%d", 0x9130)}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(config.GetDispositionFile(i), stored[i][0]) << i;
-        EXPECT_EQ(Setting(settings, wxString::Format("Dispositions/Organ%d.midi", i)),
-                  stored[i][1])
+        EXPECT_EQ(Setting(settings, wxString::Format("Dispositions/Organ%d.midi", i)), stored[i][1])
             << i;
     }
     wxMenu* menu = frame->GetMainMenu().GetInstrumentsMenu();
@@ -419,15 +418,15 @@ TEST_F(DispositionsGui, DeletingEntriesRemovesTheirKeysAndAnEmptyListStoresZero)
     config.SetDispositionCount(3);
     auto deleteRows = [&](int rows) {
         RunCommand(OrgCmd::ModifyDispositions, {[&, rows] {
-            auto* dialog = OpenDialog<DispoSettingsDlg>();
-            ASSERT_NE(dialog, nullptr);
-            for (int i = 0; i < rows; ++i) {
-                dialog->list->SetItemState(rows == 1 ? 1 : 0, wxLIST_STATE_SELECTED,
-                                           wxLIST_STATE_SELECTED);
-                Click(dialog->remove);
-            }
-            Click(dialog->FindWindow(wxID_OK));
-        }});
+                       auto* dialog = OpenDialog<DispoSettingsDlg>();
+                       ASSERT_NE(dialog, nullptr);
+                       for (int i = 0; i < rows; ++i) {
+                           dialog->list->SetItemState(rows == 1 ? 1 : 0, wxLIST_STATE_SELECTED,
+                                                      wxLIST_STATE_SELECTED);
+                           Click(dialog->remove);
+                       }
+                       Click(dialog->FindWindow(wxID_OK));
+                   }});
     };
     deleteRows(1);
     EXPECT_EQ(Setting(settings, "Dispositions/Count"), "2");
@@ -454,14 +453,14 @@ TEST_F(DispositionsGui, CancelAfterAddingAndDeletingChangesNothing)
     settings.Store().ClearLog();
     prompt.ChooseFiles({"/d/four.pipes"});
     RunCommand(OrgCmd::ModifyDispositions, {[&] {
-        auto* dialog = OpenDialog<DispoSettingsDlg>();
-        ASSERT_NE(dialog, nullptr);
-        Click(dialog->add);
-        dialog->list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        Click(dialog->remove);
-        EXPECT_EQ(dialog->list->GetItemCount(), 1);
-        Click(dialog->FindWindow(wxID_CANCEL));
-    }});
+                   auto* dialog = OpenDialog<DispoSettingsDlg>();
+                   ASSERT_NE(dialog, nullptr);
+                   Click(dialog->add);
+                   dialog->list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                   Click(dialog->remove);
+                   EXPECT_EQ(dialog->list->GetItemCount(), 1);
+                   Click(dialog->FindWindow(wxID_CANCEL));
+               }});
     EXPECT_TRUE(settings.Store().changes.empty());
     EXPECT_EQ(menu->GetMenuItemCount(), items);
     EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), first);
