@@ -8,7 +8,9 @@
 #include "app/ShortcutDlg.h"
 #include "settings/AudioSettingsDlg.h"
 #include "settings/BalancesDlg.h"
+#include "settings/DispoSettingsDlg.h"
 #include "settings/MidiSettingsDlg.h"
+#include "settings/PrefSettingsDlg.h"
 #include "settings/ReverbSettingsDlg.h"
 #include "settings/StopSettingsDlg.h"
 #include "sound/OrgSound.h"
@@ -90,6 +92,18 @@ public:
     int ShowBalances(wxWindow* parent) override
     {
         BalancesDlg dialog(parent);
+        return dialog.ShowModal();
+    }
+
+    bool ShowDispositionsSettings(wxWindow* parent) override
+    {
+        DispoSettingsDlg dialog(parent);
+        return dialog.RunModal();
+    }
+
+    int ShowPreferences(wxWindow* parent) override
+    {
+        PrefSettingsDlg dialog(parent);
         return dialog.ShowModal();
     }
 

@@ -5,6 +5,7 @@
 #include "combination/OrgRegSet.h"
 #include "model/ConsolePanelLink.h"
 #include "foundation/DispKeyTable.h"
+#include "foundation/MidiCriticalSection.h"
 #include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
@@ -72,6 +73,47 @@ int SetzerCountForType(int setzerType)
         return 500;
     default:
         return 512;
+    }
+}
+
+namespace {
+
+// Sets a coupler's fields while no key passes through it: a sounding coupler
+// releases what it passed under the old fields and presses it again under
+// the new ones.
+void RetuneCoupler(OrgCoupler& coupler, int source, int destination, int shift)
+{
+    MidiLock lock;
+    const bool sounding = (coupler.state & OrgDrawstop::StateSounding) != 0;
+    if (sounding)
+        coupler.SetSounding(false);
+    if (coupler.manualIndex != source)
+        coupler.currentKey = -1; // a key of the old source manual; the next key sets it anew
+    coupler.manualIndex = static_cast<int16_t>(source);
+    coupler.destinationManual = static_cast<int16_t>(destination);
+    coupler.keyShift = static_cast<int16_t>(shift);
+    if (sounding)
+        coupler.SetSounding(true);
+}
+
+constexpr int GeneratedBassNumber = 898;
+constexpr int GeneratedDiscantNumber = 899;
+
+} // namespace
+
+void ApplySpecialCouplers(OrgFile& organ, int bassSource, int discantSource, int discantDest,
+                          int discantShift)
+{
+    if (OrgCoupler* bass = organ.BassCoupler.get()) {
+        const bool generated = bass->number == GeneratedBassNumber;
+        RetuneCoupler(*bass, bassSource, bass->destinationManual,
+                      generated ? BassCouplerKeyShift(organ) : bass->keyShift);
+    }
+    if (OrgCoupler* discant = organ.DiscantCoupler.get()) {
+        if (discant->number == GeneratedDiscantNumber)
+            RetuneCoupler(*discant, discantSource, discantDest, discantShift);
+        else
+            RetuneCoupler(*discant, discantSource, discant->destinationManual, discant->keyShift);
     }
 }
 
@@ -248,6 +290,15 @@ void ReadMainSection(OrgFile& organ, OrgIniValues& values, const wxString& main)
 
 // Builds the bass or discant coupler: the one a coupler section of the file
 // defines, or the built-in one that the settings place.
+} // namespace
+
+int BassCouplerKeyShift(const OrgFile& organ)
+{
+    return organ.FirstManual == 1 ? -12 : 0;
+}
+
+namespace {
+
 void ReadSpecialCoupler(OrgFile& organ, OrgIniValues& values, const wxString& main, bool bass)
 {
     auto coupler = std::make_unique<OrgCoupler>();
@@ -270,13 +321,12 @@ void ReadSpecialCoupler(OrgFile& organ, OrgIniValues& values, const wxString& ma
         return;
     }
 
-    c.number = bass ? 898 : 899;
+    c.number = bass ? GeneratedBassNumber : GeneratedDiscantNumber;
     c.displayed = false;
     if (bass) {
         c.manualIndex = Short(g_orgConfig ? g_orgConfig->GetBassCouplerSource() : 0);
         c.destinationManual = organ.FirstManual;
-        // Without a pedal the lowest manual key sounds an octave down.
-        c.keyShift = organ.FirstManual == 1 ? -12 : 0;
+        c.keyShift = Short(BassCouplerKeyShift(organ));
     } else {
         c.manualIndex = Short(g_orgConfig ? g_orgConfig->GetDiscantCouplerSource() : 0);
         c.destinationManual = Short(g_orgConfig ? g_orgConfig->GetDiscantCouplerDest() : 0);

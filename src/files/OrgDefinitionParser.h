@@ -18,6 +18,23 @@ struct OrgIniValues;
 // at the definition's vocabulary.
 wxString ParseDefinition(OrgFile& organ, OrgIniValues& values, OrgLoadProgress* progress);
 
+// The key shift the loader gives a bass coupler that the definition does not
+// describe: without a pedal (the first manual is 1) the lowest manual key
+// sounds an octave down, with a pedal it sounds as played.
+int BassCouplerKeyShift(const OrgFile& organ);
+
+// Applies the stored bass and discant coupler settings to the couplers of the
+// loaded `organ` that the program made itself (those a definition describes
+// keep their shift and destination; the bass coupler's source follows the
+// setting in either case): the bass coupler takes `bassSource` and the
+// loader's shift, the discant coupler `discantSource`, `discantDest` and
+// `discantShift`. Under the MIDI lock, a coupler that sounds first lets go of
+// the keys it passed and then passes them again with its new fields, so no
+// key stays pressed where the old fields sent it. An absent coupler is left
+// alone.
+void ApplySpecialCouplers(OrgFile& organ, int bassSource, int discantSource, int discantDest,
+                          int discantShift);
+
 // The number of Setzer combinations the SetzerType setting gives: 1 gives 65,
 // 2 gives 500, anything else 512.
 int SetzerCountForType(int setzerType);

@@ -4,6 +4,7 @@
 #include "KeyPathTestSupport.h"
 #include "ModelTestDoubles.h"
 
+#include "files/OrgDefinitionParser.h"
 #include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
@@ -164,6 +165,57 @@ TEST_F(OrgCouplerSwitch, UpdateSoundingFollowsTheCollective)
     organ->CollCouplerAdd[1] = 0;
     coupler.UpdateSounding();
     EXPECT_EQ(Man(2).keyStates[24], 0);
+}
+
+// The preferences re-aim the bass and discant couplers while keys are held:
+// the key a coupler passed moves to where the new fields send it, and the
+// release of the played key leaves no pipe sounding.
+TEST_F(OrgCouplerSwitch, ReaimingASoundingSpecialCouplerLeavesNoKeyHeld)
+{
+    struct Case {
+        bool discant;
+        int bassSource, discantShift; // the new settings
+        int before, after;            // the destination key held through the coupler
+    };
+    for (const Case c : {Case{false, 1, 0, 4 + 5, 4}, Case{true, 0, 12, 40 - 36, 40 - 36 + 12}}) {
+        SCOPED_TRACE(c.discant ? "discant" : "bass");
+        const int destination = c.discant ? 2 : 0;
+        OrgStop& stop = AddStop(destination, 61);
+        stop.SetState(true);
+        OrgCoupler& coupler = c.discant ? MakeDiscant(1, 2, 0) : MakeBass(1, 0, 5);
+        coupler.SetState(true);
+        Press(1, 40);
+        ASSERT_EQ(HeldKeysOf(destination), std::vector<int>{c.before});
+        ApplySpecialCouplers(*organ, c.bassSource, 1, 2, c.discantShift);
+        EXPECT_EQ(coupler.keyShift, c.discant ? c.discantShift : 0); // with a pedal: as played
+        EXPECT_EQ(HeldKeysOf(destination), std::vector<int>{c.after});
+        Release(1, 40);
+        EXPECT_TRUE(HeldKeysOf(destination).empty());
+        EXPECT_EQ(engine.Started(), engine.Released());
+        coupler.SetState(false);
+        organ->BassCoupler.reset();
+        organ->DiscantCoupler.reset();
+        Man(destination).stops.clear();
+        engine.ClearCalls();
+    }
+}
+
+// A new source manual forgets the old manual's key: nothing is pressed by it
+// and the next key on the new source couples.
+TEST_F(OrgCouplerSwitch, ANewSourceForgetsTheOldKey)
+{
+    OrgCoupler& bass = MakeBass(1, 0);
+    bass.SetState(true);
+    Press(1, 40);
+    ASSERT_EQ(HeldKeysOf(0), std::vector<int>{4});
+    ApplySpecialCouplers(*organ, 2, 0, 0, 0);
+    EXPECT_TRUE(HeldKeysOf(0).empty());
+    EXPECT_EQ(bass.manualIndex, 2);
+    Release(1, 40);
+    Press(2, 43);
+    EXPECT_EQ(HeldKeysOf(0), std::vector<int>{7});
+    Release(2, 43);
+    EXPECT_TRUE(HeldKeysOf(0).empty());
 }
 
 TEST_F(OrgCouplerSwitch, BassCouplerFollowsTheLowestKey)
