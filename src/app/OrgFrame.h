@@ -156,6 +156,8 @@ private:
     void OnCouplerSettings(wxCommandEvent& event);
     void OnBalances(wxCommandEvent& event);
     void OnIntonation(wxCommandEvent& event);
+    // The intonation of manual 0's first stop, when the organ has one.
+    void OnObjectIntonation(wxCommandEvent& event);
     void OnDispositionsSettings(wxCommandEvent& event);
     void OnMidiSettings(wxCommandEvent& event);
     void OnAudioSettings(wxCommandEvent& event);

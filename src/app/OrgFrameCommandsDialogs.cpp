@@ -6,7 +6,9 @@
 #include "console/OrgMainMenu.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgPrompt.h"
+#include "model/ControlDialogSeam.h"
 #include "sound/OrgSound.h"
+#include "sound/StopVoicing.h"
 
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -56,6 +58,17 @@ void OrgFrame::OnIntonation(wxCommandEvent&)
         if (theOrgan != nullptr)
             SetModified(true, false);
     });
+}
+
+void OrgFrame::OnObjectIntonation(wxCommandEvent&)
+{
+    OrgManual* manual = nullptr;
+    OrgStop* stop = nullptr;
+    OrgWindchest* windchest = nullptr;
+    if (!StopVoicing::Find(0, 0, manual, stop, windchest))
+        return;
+    if (ControlDialogSeam* dialogs = GetControlDialogSeam())
+        dialogs->RunStopIntonation(this, 0, 0);
 }
 
 void OrgFrame::OnDispositionsSettings(wxCommandEvent&)

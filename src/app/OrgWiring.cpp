@@ -14,6 +14,7 @@
 #include "console/PelmorPanel.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
+#include "intonation/Inton2Dlg.h"
 #include "model/ConsolePanelLink.h"
 #include "model/ControlDialogSeam.h"
 #include "model/MIDIListenSeam.h"
@@ -129,7 +130,7 @@ const HookCheck hookChecks[] = {
     {"combination: the editor's push button check (checkPushbuttonPosition)", EditorOpen,
      [] { return bool(CombinationHooks().checkPushbuttonPosition); }},
     // Owners still to come.
-    {"settings: the stop intonation dialog (ControlDialogSeam)", NotBuiltYet,
+    {"intonation: the stop intonation dialog (ControlDialogSeam)", Always,
      [] { return GetControlDialogSeam() != nullptr; }},
     {"app: the tuning systems (tuningSystem)", NotBuiltYet,
      [] { return bool(GetPlayCommandsSeam().tuningSystem); }},
@@ -169,6 +170,8 @@ void WireProgram()
     };
 
     InstallPistonRelighting();
+    // A stop's "&Intonation..." voices it pipe by pipe.
+    InstallStopIntonationDialog();
 }
 
 std::vector<wxString> FindUnwiredHooks()

@@ -108,6 +108,7 @@ enum : int {
     ReverbSettings = 7288,
     Preferences = 7289,
     StopSettings = 7290,
+    ObjectIntonation = 7291, // no menu item: the intonation of manual 0's first stop
     TuneSettings = 7292, // "Fine&tune..."
 
     // About menu.
