@@ -1,5 +1,6 @@
 #include "editor/DispoEd.h"
 
+#include "console/ExFrameList.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "console/ExFrame.h"
@@ -323,7 +324,7 @@ void DispoEd::Retire()
 void DispoEd::ShowSkinOrFrame()
 {
     if (OrgFrameLink* frame = GetOrgFrameLink())
-        frame->ShowPanel(theOrgan->Panels.IndexOfShownSkin());
+        frame->ShowPanel(PanelWindows(*theOrgan).IndexOfShownSkin());
 }
 
 void DispoEd::RefreshConsole()
@@ -484,7 +485,7 @@ void DispoEd::BuildTree()
     RefreshLayoutNames();
 
     const wxTreeItemId panels = folder(root, Panels);
-    const std::vector<ExFrame*>& frames = organ->Panels.Frames;
+    const std::vector<ExFrame*>& frames = PanelWindows(*organ).Frames;
     for (size_t j = 0; j < frames.size(); ++j) {
         ExFrame* frame = frames[j];
         const int complement = -1 - static_cast<int>(j);

@@ -1,5 +1,6 @@
 #include "editor/DispoEdRows.h"
 
+#include "console/ExFrameList.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "editor/DispoEd.h"
@@ -221,7 +222,7 @@ std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemD
     case 18:
         return MidiAssignment(selected.object);
     case 19:
-        return wxString::Format(_("%d"), organ != nullptr ? organ->Panels.Count() : 0);
+        return wxString::Format(_("%d"), organ != nullptr ? PanelWindows(*organ).Count() : 0);
     case 20: {
         OrgControl* const* control = Get<OrgControl**>(field);
         if (control == nullptr)

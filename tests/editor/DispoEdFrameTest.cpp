@@ -3,6 +3,7 @@
 // moving what the organist clicks on the console and on a bitmap panel.
 #include "EditorTestSupport.h"
 
+#include "console/ExFrameList.h"
 #include "app/DemoFrameFixture.h"
 #include "console/ExTestSupport.h"
 #include "console/OrgFrameMeters.h"
@@ -244,7 +245,7 @@ TEST_F(DispoEdConsoleInputGui, ClicksSelectWhatTheyHitAndADragMovesTheSelectedDr
     EXPECT_EQ(Selected()->object, &stop);
 
     // The panel's first object: that object's item, not the folder before it.
-    ExFrame* panelFrame = theOrgan->Panels.Frames[0];
+    ExFrame* panelFrame = PanelWindows(*theOrgan).Frames[0];
     ASSERT_TRUE(PumpEventsUntil([&] { return panelFrame->panel->GetClientSize().x > 0; }, 5000));
     for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
         wxMouseEvent event(type);

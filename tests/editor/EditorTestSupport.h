@@ -6,6 +6,7 @@
 // skin panel with two objects. Helpers select tree items and press the
 // editor's buttons through the real controls' events.
 #include "console/ConsoleTestSupport.h"
+#include "console/ExFrameList.h"
 #include "console/ExFrame.h"
 #include "editor/DispoEd.h"
 #include "editor/DispoEdTables.h"
@@ -105,7 +106,7 @@ public:
         frame->panel->objects.resize(2);
         frame->panel->objects[0].name = "Knob A";
         frame->panel->objects[1].name = "Knob B";
-        organ->Panels.Add(frame);
+        PanelWindows(*organ).Add(frame);
         return *frame;
     }
 };
