@@ -18,6 +18,7 @@
 #include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
+#include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -66,25 +67,13 @@ void WhenDialogOpens(std::function<void(Inton2Dlg&)> check, int button, bool* se
     });
 }
 
-// A value change as the user makes it: the control's new value and its event.
+// A value change as the user makes it, on the slider or the spin box `id`.
 void Move(wxWindow& dlg, int id, int value)
 {
-    wxWindow* control = dlg.FindWindow(id);
-    ASSERT_NE(control, nullptr) << id;
-    if (auto* slider = dynamic_cast<wxSlider*>(control)) {
-        slider->SetValue(value);
-        wxCommandEvent event(wxEVT_SLIDER, id);
-        event.SetEventObject(slider);
-        event.SetInt(value);
-        slider->GetEventHandler()->ProcessEvent(event);
-        return;
-    }
-    auto* spin = dynamic_cast<wxSpinCtrl*>(control);
-    ASSERT_NE(spin, nullptr) << id;
-    spin->SetValue(value);
-    wxSpinEvent event(wxEVT_SPINCTRL, id);
-    event.SetEventObject(spin);
-    spin->GetEventHandler()->ProcessEvent(event);
+    if (dynamic_cast<wxSlider*>(dlg.FindWindow(id)))
+        SendSlider(&dlg, id, value);
+    else
+        SendSpin(&dlg, id, value);
 }
 
 class StopIntonationInputGui : public DemoFrameTest {

@@ -82,26 +82,14 @@ protected:
         manual->stops.push_back(std::move(owned));
         return stop;
     }
-    // A posted control event, as a slider drag or a typed spin value sends it.
+    // A value change as the user makes it, on the slider or the spin box `id`.
     static void Move(Inton2Dlg& dlg, int id, int value)
     {
-        wxWindow* control = dlg.FindWindow(id);
-        ASSERT_NE(control, nullptr) << id;
-        if (auto* slider = dynamic_cast<wxSlider*>(control)) {
-            slider->SetValue(value);
-            wxCommandEvent event(wxEVT_SLIDER, id);
-            event.SetEventObject(slider);
-            event.SetInt(value);
-            slider->GetEventHandler()->ProcessEvent(event);
-            return;
-        }
-        auto* spin = dynamic_cast<wxSpinCtrl*>(control);
-        ASSERT_NE(spin, nullptr) << id;
-        spin->SetValue(value);
-        wxSpinEvent event(wxEVT_SPINCTRL, id);
-        event.SetEventObject(spin);
-        event.SetPosition(value);
-        spin->GetEventHandler()->ProcessEvent(event);
+        ASSERT_NE(dlg.FindWindow(id), nullptr) << id;
+        if (dynamic_cast<wxSlider*>(dlg.FindWindow(id)))
+            SendSlider(&dlg, id, value);
+        else
+            SendSpin(&dlg, id, value);
     }
     static int Shown(Inton2Dlg& dlg, int id)
     {

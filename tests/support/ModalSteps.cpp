@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
@@ -117,6 +118,16 @@ void SendSpin(wxWindow* top, int id, int value)
         wxSpinEvent event(wxEVT_SPINCTRL, id);
         event.SetPosition(spin->GetValue());
         Send(spin, event);
+    }
+}
+
+void SendSlider(wxWindow* top, int id, int value)
+{
+    if (auto* slider = Find<wxSlider>(top, id)) {
+        slider->SetValue(value);
+        wxCommandEvent event(wxEVT_SLIDER, id);
+        event.SetInt(slider->GetValue());
+        Send(slider, event);
     }
 }
 

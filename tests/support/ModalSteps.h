@@ -31,6 +31,8 @@ void SendChoice(wxWindow* top, int id, int selection);
 void SendCheck(wxWindow* top, int id, bool checked);
 // A radio button selected.
 void SendRadio(wxWindow* top, int id);
+// A slider moved to a value.
+void SendSlider(wxWindow* top, int id, int value);
 // A spin control set to a value.
 void SendSpin(wxWindow* top, int id, int value);
 // A text control's text replaced.
