@@ -67,29 +67,17 @@ void Choose(AudioSettingsDlg& dialog, int port, int item)
 
 void Spin(wxSpinCtrl* spin, int value)
 {
-    spin->SetValue(value);
-    wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
-    event.SetPosition(value);
-    event.SetEventObject(spin);
-    spin->ProcessWindowEvent(event);
+    SendSpin(spin, spin->GetId(), value);
 }
 
 void Click(wxCheckBox* box, bool value)
 {
-    box->SetValue(value);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetInt(value);
-    event.SetEventObject(box);
-    box->ProcessWindowEvent(event);
+    SendCheck(box, box->GetId(), value);
 }
 
 void Select(wxChoice* choice, int item)
 {
-    choice->SetSelection(item);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetInt(item);
-    event.SetEventObject(choice);
-    choice->ProcessWindowEvent(event);
+    SendChoice(choice, choice->GetId(), item);
 }
 
 std::vector<wxString> Items(const wxChoice* choice)

@@ -13,6 +13,7 @@
 #include "sound/RenderTestSupport.h"
 #include "sound/VstHost.h"
 #include "sound/VstTestSupport.h"
+#include "support/ModalSteps.h"
 #include "support/RecordingFrameLink.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
@@ -52,20 +53,12 @@ void Spin(wxSpinCtrl* spin, int value)
 
 void Click(wxCheckBox* box, bool value)
 {
-    box->SetValue(value);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetInt(value);
-    event.SetEventObject(box);
-    box->ProcessWindowEvent(event);
+    SendCheck(box, box->GetId(), value);
 }
 
 void Select(wxChoice* choice, int item)
 {
-    choice->SetSelection(item);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetInt(item);
-    event.SetEventObject(choice);
-    choice->ProcessWindowEvent(event);
+    SendChoice(choice, choice->GetId(), item);
 }
 
 void Press(wxWindow& dialog, int id)
