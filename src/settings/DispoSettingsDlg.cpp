@@ -1,5 +1,6 @@
 #include "settings/DispoSettingsDlg.h"
 
+#include "foundation/MidiFunctionName.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "model/MIDIListenSeam.h"
@@ -20,39 +21,13 @@ constexpr int IdDelete = 102;
 constexpr int IdProperties = 103;
 
 // The MIDI-listen dialog's kind for an event that triggers something.
-constexpr int TriggerKind = 2;
+constexpr int TriggerKind = ListenTrigger;
 // Its last preset, which this kind does not use.
 constexpr int UnusedValue = 255;
 
-constexpr int ProgramChange = 0xC;
+constexpr int ProgramChange = 0xC000;
 
 } // namespace
-
-DispoEventCells DispoEventTexts(int32_t event)
-{
-    DispoEventCells cells;
-    const int type = (event >> 12) & 0xF;
-    switch (type) {
-    case 0:
-        cells.event = _("(nothing)");
-        break;
-    case 0x9:
-        cells.event = _("9x Note On");
-        break;
-    case 0xB:
-        cells.event = _("Bx Controller");
-        break;
-    case ProgramChange:
-        cells.event = _("Cx Program Change");
-        break;
-    default:
-        break;
-    }
-    if (event != 0)
-        cells.channel = wxString::Format("%d", ((event >> 8) & 0xF) + 1);
-    cells.data = wxString::Format("%d", (event & 0x7F) + (type == ProgramChange ? 1 : 0));
-    return cells;
-}
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(DispoSettingsDlg, wxDialog)
@@ -117,10 +92,12 @@ bool DispoSettingsDlg::RunModal()
 void DispoSettingsDlg::FillRow(int row)
 {
     const auto event = static_cast<int32_t>(list->GetItemData(row));
-    const DispoEventCells cells = DispoEventTexts(event);
-    list->SetItem(row, 1, cells.event);
-    list->SetItem(row, 2, cells.channel);
-    list->SetItem(row, 3, cells.data);
+    // The type and channel as the MIDI event dialog names them; program
+    // numbers count from 1.
+    list->SetItem(row, 1, MidiEventTypeText(event, TriggerKind));
+    list->SetItem(row, 2, MidiChannelText(event));
+    const int program = (event & 0xF000) == ProgramChange ? 1 : 0;
+    list->SetItem(row, 3, wxString::Format("%d", (event & 0x7F) + program));
     list->SetItemData(row, event);
 }
 

@@ -8,15 +8,6 @@ class wxButton;
 class wxListCtrl;
 class wxListEvent;
 
-// The texts of the "Event", "Channel" and "Data" cells of event word `event`
-// (a trigger: nothing, note on, controller or program change).
-struct DispoEventCells {
-    wxString event;
-    wxString channel;
-    wxString data;
-};
-DispoEventCells DispoEventTexts(int32_t event);
-
 class DispoSettingsDlg : public wxDialog {
 public:
     explicit DispoSettingsDlg(wxWindow* parent);

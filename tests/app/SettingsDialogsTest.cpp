@@ -27,6 +27,7 @@
 #include <wx/textctrl.h>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -320,19 +321,33 @@ TEST(PreferencesNoOrganGui, TheStyleIsOffAndClosingStillRedrawsTheConsole)
 
 using DispositionsGui = SettingsDialogsFrame;
 
-TEST(DispositionCells, EachEventWordShowsItsTypeChannelAndData)
+// The rows' cells read back from the dialog, one stored entry per event word.
+TEST(DispositionCellsGui, EachEventWordShowsItsTypeChannelAndData)
 {
+    PELMORA_REQUIRE_GUI();
+    TestSettings settings;
+    OrgConfig& config = settings.Open();
     struct Case {
         int32_t event;
         const char *type, *channel, *data;
     };
-    for (const Case c : {Case{0xC004, "Cx Program Change", "1", "5"}, Case{0, "(nothing)", "", "0"},
-                         Case{0x9F3C, "9x Note On", "16", "60"},
-                         Case{0xB207, "Bx Controller", "3", "7"}, Case{0xE100, "", "2", "0"}}) {
-        const DispoEventCells cells = DispoEventTexts(c.event);
-        EXPECT_EQ(cells.event, c.type) << c.event;
-        EXPECT_EQ(cells.channel, c.channel) << c.event;
-        EXPECT_EQ(cells.data, c.data) << c.event;
+    const Case cases[] = {{0xC004, "Cx Program Change", "1", "5"}, {0, "(nothing)", "", "0"},
+                          {0x9F3C, "9x Note On", "16", "60"}, {0xB207, "Bx Controller", "3", "7"},
+                          {0xE100, "", "2", "0"},           {0xC17F, "Cx Program Change", "2", "128"}};
+    const int count = static_cast<int>(std::size(cases));
+    for (int i = 0; i < count; ++i) {
+        config.SetDispositionFile(i, wxString::Format("/organs/%d.disp", i));
+        config.SetDispositionMidi(i, cases[i].event);
+    }
+    config.SetDispositionCount(count);
+    DispoSettingsDlg dialog(nullptr);
+    ASSERT_EQ(dialog.list->GetItemCount(), count);
+    for (int i = 0; i < count; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.event);
+        EXPECT_EQ(dialog.list->GetItemText(i, 1), c.type);
+        EXPECT_EQ(dialog.list->GetItemText(i, 2), c.channel);
+        EXPECT_EQ(dialog.list->GetItemText(i, 3), c.data);
     }
 }
 
