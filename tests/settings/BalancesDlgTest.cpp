@@ -270,6 +270,53 @@ TEST_F(BalancesGui, GroupPanpotsAndStylesAreLiveCancelRestoresOkKeepsAndSaves)
         wxID_CANCEL);
 }
 
+// The style box of a group opens on the arrangement all its stops share, and
+// on "custom" when they differ or one of them has none of the ten.
+TEST_F(BalancesGui, AGroupOpensOnItsStopsCommonStyleOrOnCustom)
+{
+    ASSERT_TRUE(loaded);
+    std::vector<OrgStop*> stops;
+    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+        for (auto& stop : theOrgan->Manuals[m].stops)
+            if (stop->WindchestGroup == 1 && !stop->PipePanpot.empty())
+                stops.push_back(stop.get());
+    ASSERT_GE(stops.size(), 2u) << "group 1 needs two stops with pipes";
+    struct Case {
+        const char* name;
+        int first, others; // styles of the first stop and of the rest; 0 a hand-made spread
+        int shown;
+    };
+    const Case cases[] = {
+        {"all linear", BalanceLinear, BalanceLinear, BalanceLinear},
+        {"all tower", BalanceTower, BalanceTower, BalanceTower},
+        {"linear and full left", BalanceLinear, BalanceFullLeft, BalanceCustom},
+        {"full right and inverse", BalanceFullRight, BalanceInverse, BalanceCustom},
+        {"one stop by hand", 0, BalanceMiddle, BalanceCustom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = 0; i < stops.size(); ++i) {
+            Pans& pans = stops[i]->PipePanpot;
+            const int style = i == 0 ? c.first : c.others;
+            if (style == 0)
+                for (size_t k = 0; k < pans.size(); ++k)
+                    pans[k] = static_cast<int16_t>(k % 3 == 0 ? 5 : k % 3 == 1 ? 120 : 70);
+            else
+                BalancesDlg::Arrange(pans, style, 25, 103);
+        }
+        int shown = -1;
+        Run(
+            [&](BalancesDlg* d) {
+                auto* box =
+                    dynamic_cast<wxBitmapComboBox*>(d->FindWindow(BalancesDlg::IdStyle + 1));
+                ASSERT_NE(box, nullptr);
+                shown = box->GetSelection();
+            },
+            wxID_CANCEL);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 // One held pipe on windchest group 1 through the block renderer: moving the
 // group's slider shifts what is heard to the right; after Cancel the balance
 // is the opening one again.
