@@ -7,10 +7,12 @@
 #include "DemoFrameFixture.h"
 #include "app/AppFrameDialogs.h"
 #include "console/OrgMainMenu.h"
+#include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "model/OrgCoupler.h"
 #include "support/ModalSteps.h"
+#include "support/ScreenGrab.h"
 #include "support/RecordingPanelLink.h"
 #include "support/ScriptedMidiListen.h"
 
@@ -152,6 +154,58 @@ TEST_F(PreferencesGui, TheStopStyleShowsAtOnceAndCancelPutsItBackWritingNothing)
     EXPECT_EQ(theOrgan->DispButtonStyle, original);
     EXPECT_TRUE(settings.Store().changes.empty());
     EXPECT_FALSE(theOrgan->SettingsModified);
+}
+
+// Reads the console back from the screen, so the suite takes a display of its
+// own: the stop style chosen in "&Preferences..." shows at once, and Cancel
+// brings back the picture the console had.
+class PreferencesInputGui : public SettingsDialogsFrame {
+protected:
+    wxImage Console()
+    {
+        PelmorPanel* panel = frame->GetPanel();
+        if (panel == nullptr)
+            return wxImage();
+        PumpUntilRepainted(*panel, 5000);
+        return GrabWindow(*panel);
+    }
+    static int DifferentPixels(const wxImage& a, const wxImage& b)
+    {
+        if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+            return -1;
+        const unsigned char* p = a.GetData();
+        const unsigned char* q = b.GetData();
+        const int pixels = a.GetWidth() * a.GetHeight();
+        int different = 0;
+        for (int i = 0; i < pixels; ++i)
+            different += p[3 * i] != q[3 * i] || p[3 * i + 1] != q[3 * i + 1] ||
+                         p[3 * i + 2] != q[3 * i + 2];
+        return different;
+    }
+};
+
+TEST_F(PreferencesInputGui, TheConsoleShowsAChangedStopStyleAtOnceAndCancelPutsItBack)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    const wxImage before = Console();
+    ASSERT_TRUE(before.IsOk());
+    const int original = theOrgan->DispButtonStyle;
+    const int changed = (original + 3) % 15;
+    wxImage during;
+    RunCommand(OrgCmd::Preferences, {[&] {
+                   auto* dialog = OpenDialog<PrefSettingsDlg>();
+                   ASSERT_NE(dialog, nullptr);
+                   // Off the screen, so that it covers nothing of the console.
+                   dialog->Move(wxGetDisplaySize().x + 10, 0);
+                   Spin(dialog->stopsStyle, changed);
+                   during = Console();
+                   Click(dialog->FindWindow(wxID_CANCEL));
+               }});
+    const wxImage after = Console();
+    EXPECT_EQ(theOrgan->DispButtonStyle, original);
+    EXPECT_GT(DifferentPixels(before, during), 0) << "the new style shows while the dialog is open";
+    EXPECT_EQ(DifferentPixels(before, after), 0) << "Cancel shows the old style again";
 }
 
 TEST_F(PreferencesGui, OkKeepsTheStyleStoresTheAnswersAndMarksTheOrgan)
