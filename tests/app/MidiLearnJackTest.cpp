@@ -129,8 +129,8 @@ protected:
         ASSERT_NE(theOrgan, nullptr);
         ASSERT_TRUE(
             PumpEventsUntil([&] { return !JackPortConnections(keys->Port()).empty(); }, 5000));
-        ASSERT_TRUE(PumpEventsUntil(
-            [&] { return !JackPortConnections(rig.lamps->Port()).empty(); }, 5000));
+        ASSERT_TRUE(
+            PumpEventsUntil([&] { return !JackPortConnections(rig.lamps->Port()).empty(); }, 5000));
     }
     void TearDown() override
     {
@@ -201,31 +201,32 @@ TEST_F(MidiLearnGuiJackThreads, EnclosureAndStopLearnFromTheKeyboardAndThenFollo
     Shown shown;
     int low = -1, high = -1;
     bool opened = false;
-    QueueModalSteps({[&] {
-                         auto* dialog = dynamic_cast<MidiSettingsDlg*>(OpenModalDialog());
-                         ASSERT_NE(dialog, nullptr);
-                         opened = true;
-                         wxListCtrl* list = dialog->FunctionList(1); // "enclosure"
-                         const long row = list->FindItem(-1, "Encl. 1");
-                         ASSERT_GE(row, 0);
-                         QueueModalSteps(Learn(
-                             {0xB1, 7, 64}, Shown{"Bx Controller", 2, 7}, shown,
-                             {[] { SendToggle(OpenModalDialog(), MIDIListenDialog::IdExplore, true); },
-                              [&] {
-                                  for (uint8_t value : {60, 20, 110, 70})
-                                      keys->Send({0xB1, 7, value});
-                                  wxWindow* listen = OpenModalDialog();
-                                  PumpEventsUntil([&] {
-                                      return SpinValue(listen, MIDIListenDialog::IdRangeLow) == 20 &&
-                                             SpinValue(listen, MIDIListenDialog::IdRangeHigh) == 110;
-                                  });
-                                  low = SpinValue(listen, MIDIListenDialog::IdRangeLow);
-                                  high = SpinValue(listen, MIDIListenDialog::IdRangeHigh);
-                                  SendToggle(listen, MIDIListenDialog::IdExplore, false);
-                              }}));
-                         ActivateRow(list, row);
-                     },
-                     [] { SendButton(OpenModalDialog(), wxID_OK); }});
+    QueueModalSteps(
+        {[&] {
+             auto* dialog = dynamic_cast<MidiSettingsDlg*>(OpenModalDialog());
+             ASSERT_NE(dialog, nullptr);
+             opened = true;
+             wxListCtrl* list = dialog->FunctionList(1); // "enclosure"
+             const long row = list->FindItem(-1, "Encl. 1");
+             ASSERT_GE(row, 0);
+             QueueModalSteps(
+                 Learn({0xB1, 7, 64}, Shown{"Bx Controller", 2, 7}, shown,
+                       {[] { SendToggle(OpenModalDialog(), MIDIListenDialog::IdExplore, true); },
+                        [&] {
+                            for (uint8_t value : {60, 20, 110, 70})
+                                keys->Send({0xB1, 7, value});
+                            wxWindow* listen = OpenModalDialog();
+                            PumpEventsUntil([&] {
+                                return SpinValue(listen, MIDIListenDialog::IdRangeLow) == 20 &&
+                                       SpinValue(listen, MIDIListenDialog::IdRangeHigh) == 110;
+                            });
+                            low = SpinValue(listen, MIDIListenDialog::IdRangeLow);
+                            high = SpinValue(listen, MIDIListenDialog::IdRangeHigh);
+                            SendToggle(listen, MIDIListenDialog::IdExplore, false);
+                        }}));
+             ActivateRow(list, row);
+         },
+         [] { SendButton(OpenModalDialog(), wxID_OK); }});
     RunFrameCommand(frame, OrgCmd::MidiSettings);
     ASSERT_TRUE(opened);
     EXPECT_EQ(shown.type, "Bx Controller");
@@ -241,8 +242,8 @@ TEST_F(MidiLearnGuiJackThreads, EnclosureAndStopLearnFromTheKeyboardAndThenFollo
     EXPECT_EQ(MidiGroupWord(2) & 0xFFFF, 0xB107) << "the engine's word";
 
     // The pedal now moves enclosure 1 over the learned range.
-    for (const auto& [value, expected] : std::vector<std::pair<uint8_t, int>>{
-             {110, 127}, {20, 0}, {65, 64}, {120, 127}, {5, 0}}) {
+    for (const auto& [value, expected] :
+         std::vector<std::pair<uint8_t, int>>{{110, 127}, {20, 0}, {65, 64}, {120, 127}, {5, 0}}) {
         const int position = expected;
         keys->Send({0xB1, 7, value});
         EXPECT_TRUE(PumpEventsUntil([&] { return enclosure->GetPosition() == position; }))
@@ -261,21 +262,22 @@ TEST_F(MidiLearnGuiJackThreads, EnclosureAndStopLearnFromTheKeyboardAndThenFollo
     theOrgan->SettingsModified = false;
     Shown stopShown;
     bool followedWhileOpen = false;
-    QueueModalSteps({[&] {
-                         auto* dialog = dynamic_cast<StopSettingsDlg*>(OpenModalDialog());
-                         ASSERT_NE(dialog, nullptr);
-                         wxListCtrl* list = dialog->PageList(slot);
-                         ASSERT_NE(list, nullptr);
-                         // Note 98: beyond the demo pedal's keys, which share channel 1.
-                         QueueModalSteps(Learn({0x90, 98, 64}, Shown{"9x Note On", 1, 98}, stopShown));
-                         ActivateRow(list, 0);
-                     },
-                     [&] {
-                         keys->Send({0x80, 98, 0});
-                         keys->Send({0x90, 98, 64});
-                         followedWhileOpen = PumpEventsUntil([&] { return stop.IsOn(); });
-                         SendButton(OpenModalDialog(), wxID_OK);
-                     }});
+    QueueModalSteps(
+        {[&] {
+             auto* dialog = dynamic_cast<StopSettingsDlg*>(OpenModalDialog());
+             ASSERT_NE(dialog, nullptr);
+             wxListCtrl* list = dialog->PageList(slot);
+             ASSERT_NE(list, nullptr);
+             // Note 98: beyond the demo pedal's keys, which share channel 1.
+             QueueModalSteps(Learn({0x90, 98, 64}, Shown{"9x Note On", 1, 98}, stopShown));
+             ActivateRow(list, 0);
+         },
+         [&] {
+             keys->Send({0x80, 98, 0});
+             keys->Send({0x90, 98, 64});
+             followedWhileOpen = PumpEventsUntil([&] { return stop.IsOn(); });
+             SendButton(OpenModalDialog(), wxID_OK);
+         }});
     RunFrameCommand(frame, OrgCmd::StopSettings);
     EXPECT_EQ(stopShown.type, "9x Note On");
     EXPECT_EQ(stopShown.channel, 1);
@@ -380,7 +382,8 @@ TEST_F(MidiLearnGuiJackThreads, TremulantLearnsItsPeriodControllerAndDrivesItsHy
     EXPECT_EQ(tremulant.HOff, 270);
 
     // Controller 11 on channel 3 now sets the period.
-    for (const auto& [value, expected] : std::vector<std::pair<uint8_t, int>>{{127, 500}, {0, 150}}) {
+    for (const auto& [value, expected] :
+         std::vector<std::pair<uint8_t, int>>{{127, 500}, {0, 150}}) {
         const int period = expected;
         keys->Send({0xB2, 11, value});
         EXPECT_TRUE(PumpEventsUntil([&] { return tremulant.Period == period; }))

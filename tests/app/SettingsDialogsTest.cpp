@@ -12,8 +12,8 @@
 #include "foundation/OrgCommandIds.h"
 #include "model/OrgCoupler.h"
 #include "support/ModalSteps.h"
-#include "support/ScreenGrab.h"
 #include "support/RecordingPanelLink.h"
+#include "support/ScreenGrab.h"
 #include "support/ScriptedMidiListen.h"
 
 #include <wx/bookctrl.h>
@@ -385,9 +385,12 @@ TEST(DispositionCellsGui, EachEventWordShowsItsTypeChannelAndData)
         int32_t event;
         const char *type, *channel, *data;
     };
-    const Case cases[] = {{0xC004, "Cx Program Change", "1", "5"}, {0, "(nothing)", "", "0"},
-                          {0x9F3C, "9x Note On", "16", "60"}, {0xB207, "Bx Controller", "3", "7"},
-                          {0xE100, "", "2", "0"},           {0xC17F, "Cx Program Change", "2", "128"}};
+    const Case cases[] = {{0xC004, "Cx Program Change", "1", "5"},
+                          {0, "(nothing)", "", "0"},
+                          {0x9F3C, "9x Note On", "16", "60"},
+                          {0xB207, "Bx Controller", "3", "7"},
+                          {0xE100, "", "2", "0"},
+                          {0xC17F, "Cx Program Change", "2", "128"}};
     const int count = static_cast<int>(std::size(cases));
     for (int i = 0; i < count; ++i) {
         config.SetDispositionFile(i, wxString::Format("/organs/%d.disp", i));
