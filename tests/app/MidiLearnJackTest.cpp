@@ -413,12 +413,15 @@ TEST_F(MidiLearnGuiJackThreads, TremulantLearnsItsPeriodControllerAndDrivesItsHy
     tremulant.SetState(true);
     const Bytes on{0x92, 0x40, 0x40}, off{0x92, 0x40, 0x00};
     std::vector<Bytes> hybrid;
+    auto readHybrid = [&] {
+        hybrid.clear();
+        for (const Bytes& message : rig.lamps->Messages())
+            if (message.size() == 3 && message[0] == 0x92 && message[1] == 0x40)
+                hybrid.push_back(message);
+    };
     EXPECT_TRUE(PumpEventsUntil(
         [&] {
-            hybrid.clear();
-            for (const Bytes& message : rig.lamps->Messages())
-                if (message.size() == 3 && message[0] == 0x92 && message[1] == 0x40)
-                    hybrid.push_back(message);
+            readHybrid();
             return hybrid.size() >= 4;
         },
         30000));
@@ -426,9 +429,12 @@ TEST_F(MidiLearnGuiJackThreads, TremulantLearnsItsPeriodControllerAndDrivesItsHy
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(hybrid[i], i % 2 == 0 ? on : off) << i;
 
-    // Switched off, the note ends and stays off.
+    // Switched off, the tremulant ends its note: the last one sent is an off.
     tremulant.SetState(false);
-    EXPECT_TRUE(PumpEventsUntil([&] { return !tremulant.HOutputOn; }));
+    EXPECT_TRUE(PumpEventsUntil([&] {
+        readHybrid();
+        return !tremulant.HOutputOn && !hybrid.empty() && hybrid.back() == off;
+    }));
 }
 
 } // namespace
