@@ -7,6 +7,7 @@
 #include "app/OrgFrame.h"
 
 #include "app/FrameMenuCommand.h"
+#include "console/OrgMeter.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
@@ -193,10 +194,15 @@ TEST_F(MidiLearnGuiJackThreads, EnclosureAndStopLearnFromTheKeyboardAndThenFollo
 {
     ScopedFakeClock time;
     OrgEnclosure* enclosure = nullptr;
-    for (auto& candidate : theOrgan->Enclosures)
-        if (candidate->midiInputNumber == 1 && enclosure == nullptr)
-            enclosure = candidate.get();
+    int index = -1;
+    for (size_t i = 0; i < theOrgan->Enclosures.size() && enclosure == nullptr; ++i)
+        if (theOrgan->Enclosures[i]->midiInputNumber == 1) {
+            enclosure = theOrgan->Enclosures[i].get();
+            index = static_cast<int>(i);
+        }
     ASSERT_NE(enclosure, nullptr) << "the demo has an enclosure on input 1";
+    auto* meter = dynamic_cast<OrgMeter*>(frame->GetEnclosureMeter(index));
+    ASSERT_NE(meter, nullptr) << "the toolbar shows the enclosure";
 
     Shown shown;
     int low = -1, high = -1;
@@ -241,13 +247,18 @@ TEST_F(MidiLearnGuiJackThreads, EnclosureAndStopLearnFromTheKeyboardAndThenFollo
     EXPECT_EQ(entries["MIDI/Max2"], "110");
     EXPECT_EQ(MidiGroupWord(2) & 0xFFFF, 0xB107) << "the engine's word";
 
-    // The pedal now moves enclosure 1 over the learned range.
+    // The pedal now moves enclosure 1 over the learned range, and its meter
+    // on the toolbar goes from end to end.
     for (const auto& [value, expected] :
          std::vector<std::pair<uint8_t, int>>{{110, 127}, {20, 0}, {65, 64}, {120, 127}, {5, 0}}) {
         const int position = expected;
         keys->Send({0xB1, 7, value});
         EXPECT_TRUE(PumpEventsUntil([&] { return enclosure->GetPosition() == position; }))
             << "controller value " << int(value) << " gives " << enclosure->GetPosition();
+        const int end = position == 0 ? meter->GetMinimum() : meter->GetMaximum();
+        if (position != 64)
+            EXPECT_TRUE(PumpEventsUntil([&] { return meter->GetValue() == end; }))
+                << "controller value " << int(value) << ": meter at " << meter->GetValue();
     }
 
     // "Stop settings": the first stop of the first manual with stops.
