@@ -78,12 +78,12 @@ protected:
                     return coupler.get();
         return nullptr;
     }
-    // The coupler window's buttons as their labels.
+    // The coupler window's shown buttons as their labels.
     static std::vector<wxString> CouplerButtons()
     {
         std::vector<wxString> labels;
         std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
-            if (auto* button = dynamic_cast<wxToggleButton*>(w))
+            if (auto* button = dynamic_cast<wxToggleButton*>(w); button && button->IsShown())
                 labels.push_back(button->GetLabel());
             for (wxWindow* child : w->GetChildren())
                 walk(child);
@@ -214,11 +214,15 @@ TEST_F(IntonationMenuInputGui, MainVolumeFollowsTypedAndSteppedKeys)
         auto* spin = dynamic_cast<wxSpinCtrl*>(dialog.FindWindow(IntonationDlg::IdVolumeAdjust));
         ASSERT_NE(spin, nullptr);
         ASSERT_TRUE(PumpUntilShown(dialog));
-        ASSERT_TRUE(ClickThroughDisplay(*spin, wxPoint(8, spin->GetSize().y / 2), [&] {
-            wxWindow* focus = wxWindow::FindFocus();
-            return focus == spin || (focus != nullptr && focus->GetParent() == spin);
-        }));
+        // The display gives keys to the window under the pointer, the
+        // dialog to its focused control.
+        dialog.Raise();
+        spin->SetFocus();
         wxUIActionSimulator sim;
+        const wxPoint onSpin = spin->GetScreenPosition() + wxPoint(8, spin->GetSize().y / 2);
+        sim.MouseMove(onSpin);
+        ASSERT_TRUE(PumpUntilPointerAt(onSpin));
+        ASSERT_TRUE(PumpUntilSettled());
         // Replaces the text: to its end, three characters back, then "150".
         sim.Char(WXK_END);
         for (int i = 0; i < 3; ++i)

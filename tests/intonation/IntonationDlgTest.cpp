@@ -10,6 +10,7 @@
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
+#include "support/EventPump.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
@@ -235,6 +236,32 @@ TEST_F(IntonationDlgGui, WindchestsPageEntriesAndPans)
     const int pans[] = {10, 3, 64, 127};
     for (int g = 0; g <= 3; ++g)
         EXPECT_EQ(organ.Windchests[g]->Panpot.Load(), pans[g]) << g;
+}
+
+// A spin written by the dialog itself (choosing another windchest shows its
+// pan) writes nothing back: a stored 63 shows 50 and would come back as 64.
+TEST_F(IntonationDlgGui, ValuesShownByTheDialogAreNotWrittenBack)
+{
+    organ.Windchests[1]->Panpot = 63;
+    organ.Windchests[2]->Panpot = 63;
+    IntonationDlg dlg(nullptr);
+    dlg.Show();
+    ASSERT_TRUE(PumpUntilShown(dlg));
+    auto* pan = Control<wxSpinCtrl>(dlg, IntonationDlg::IdWindchestPan);
+    int changes = 0;
+    pan->Bind(wxEVT_TEXT, [&](wxCommandEvent& event) {
+        ++changes;
+        event.Skip();
+    });
+    pan->SetValue(10);
+    EXPECT_TRUE(PumpUntilSettled());
+    EXPECT_EQ(changes, 0) << "the toolkit raises no change for a value set from code";
+    SendChoice(&dlg, IntonationDlg::IdWindchestChoice, 1);
+    EXPECT_TRUE(PumpUntilSettled());
+    EXPECT_EQ(pan->GetValue(), 50);
+    EXPECT_EQ(organ.Windchests[1]->Panpot.Load(), 63);
+    EXPECT_EQ(organ.Windchests[2]->Panpot.Load(), 63);
+    dlg.Hide();
 }
 
 TEST_F(IntonationDlgGui, EnclosuresAndTremulantsPages)
