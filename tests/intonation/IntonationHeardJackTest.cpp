@@ -2,13 +2,15 @@
 // the demo organ played by the real engine on a JACK server of the test's own
 // (dummy driver), heard through jack_rec. A tuned note sounds at its pitch
 // class's cents from the next stroke on; the notebook's main volume, manual
-// volume and windchest pan change held notes at once, and the dialog's going
-// without OK puts the sound back.
+// volume and windchest pan change held notes at once, a tremulant's new period
+// is heard from the next blocks, and the dialog's going without OK puts the
+// sound back.
 #include "sound/DemoSoundSupport.h"
 
 #include "files/OrgTune.h"
 #include "intonation/IntonationDlg.h"
 #include "model/OrgStop.h"
+#include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
 #include "platform/AudioOutputApi.h"
 #include "sound/OrgSound.h"
@@ -20,6 +22,8 @@
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/choice.h>
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +149,7 @@ protected:
 
     void Tuning();
     void Notebook();
+    void Tremulant();
 
     JackDummyServer server;
     TempDir dir;
@@ -227,11 +232,74 @@ void IntonationHeardJack::Notebook()
     Silence();
 }
 
+// The period of the level's swing of the component at `hz`, in ms: the
+// first peak of the autocorrelation of its level in steps of 10 ms, between
+// 100 and 900 ms, that reaches half the highest there; 0 when there is none.
+int ModulationPeriodMs(const std::vector<double>& x, double hz)
+{
+    std::vector<double> levels;
+    for (size_t at = 0; at + 882 <= x.size(); at += 441)
+        levels.push_back(ToneLevel(x, hz, at, 882));
+    double mean = 0;
+    for (double v : levels)
+        mean += v / double(levels.size());
+    const int first = 10, last = 90;
+    std::vector<double> repeat(last + 2, 0.0);
+    for (int lag = first - 1; lag <= last + 1 && size_t(lag) < levels.size(); ++lag) {
+        for (size_t i = 0; i + size_t(lag) < levels.size(); ++i)
+            repeat[size_t(lag)] += (levels[i] - mean) * (levels[i + size_t(lag)] - mean);
+        repeat[size_t(lag)] /= double(levels.size() - size_t(lag));
+    }
+    const double highest = *std::max_element(repeat.begin() + first, repeat.begin() + last + 1);
+    for (int lag = first; lag <= last; ++lag)
+        if (repeat[size_t(lag)] >= 0.5 * highest && repeat[size_t(lag)] >= repeat[size_t(lag) - 1] &&
+            repeat[size_t(lag)] >= repeat[size_t(lag) + 1])
+            return lag * 10;
+    return 0;
+}
+
+void IntonationHeardJack::Tremulant()
+{
+    constexpr int Swell = 2, SwellNote = 60;
+    OrgFile& organ = *demo.organ;
+    ASSERT_EQ(organ.Tremulants.size(), 1u);
+    OrgTremulant& tremulant = *organ.Tremulants[0];
+    const int keptPeriod = tremulant.Period.Load();
+    Silence();
+    for (auto& stop : organ.Manuals[Swell].stops)
+        if (stop->name == "Flute 4'")
+            stop->SetState(true);
+    tremulant.SetState(true);
+    demo.Key(Swell, SwellNote, true);
+    {
+        IntonationDlg dlg(nullptr);
+        auto* choice = dynamic_cast<wxChoice*>(dlg.FindWindow(IntonationDlg::IdTremulantChoice));
+        ASSERT_NE(choice, nullptr);
+        ASSERT_GE(choice->GetCount(), 1u);
+        int periods[2] = {0, 0};
+        for (int turn = 0; turn < 2; ++turn) {
+            SendSpin(&dlg, IntonationDlg::IdPeriod, turn == 0 ? 200 : 400);
+            const std::vector<float> frames = JackRecord(ports, 2, dir.Path());
+            const std::vector<float> steady(frames.begin() + std::min<size_t>(frames.size(), 2 * 11025),
+                                            frames.end());
+            periods[turn] = ModulationPeriodMs(Channel(steady, 0), 2 * NoteHz(SwellNote));
+        }
+        RecordProperty("tremulant_period_200_ms", std::to_string(periods[0]));
+        RecordProperty("tremulant_period_400_ms", std::to_string(periods[1]));
+        EXPECT_NEAR(periods[0], 200, 20);
+        EXPECT_NEAR(periods[1], 400, 30) << "the new period from the next blocks";
+    }
+    EXPECT_EQ(tremulant.Period.Load(), keptPeriod) << "put back when the dialog went";
+    tremulant.SetState(false);
+    Silence();
+}
+
 // One test, which loads the demo and opens the sound once.
 TEST_F(IntonationHeardJack, TuningAndNotebookChangesAreHeard)
 {
     Tuning();
     Notebook();
+    Tremulant();
 }
 
 } // namespace
