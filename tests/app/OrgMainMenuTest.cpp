@@ -8,9 +8,12 @@
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "support/EventPump.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
+
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -402,6 +405,26 @@ TEST_F(MainMenuGui, TuningSystemsComeFromTheTuningList)
     EXPECT_TRUE(menu->FindItemByPosition(98)->IsCheck());
     EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabel(), "T1 && Co") << "no mnemonic from data";
     SetExProgramPath(wxString());
+}
+
+// The file the build puts beside the program reads without a report, so the
+// running program offers more than "Equal".
+TEST_F(MainMenuGui, TheProgramsOwnTunesIniOffersItsTemperaments)
+{
+    PELMORA_REQUIRE_GUI();
+    TestPrompt().asked.clear();
+    SetExProgramPath(PELMORA_BINARY);
+    OrgTuneList list;
+    OrgMainMenu menu(false);
+    SetExProgramPath(wxString());
+    EXPECT_TRUE(TestPrompt().asked.empty());
+    ASSERT_GE(list.Count(), 2);
+    EXPECT_EQ(menu.GetTuningMenu()->GetMenuItemCount(), static_cast<size_t>(list.Count()));
+    EXPECT_EQ(menu.GetTuningMenu()->FindItemByPosition(0)->GetItemLabel(), "Equal");
+    EXPECT_EQ(menu.GetTuningMenu()->FindItemByPosition(1)->GetItemLabel(), "Meantone (1/4 comma)");
+    const OrgTune meantone = list.GetName(1);
+    EXPECT_EQ(meantone.cents[0], 10) << "C";
+    EXPECT_EQ(meantone.cents[9], 0) << "A";
 }
 
 TEST_F(MainMenuGui, PanelsSkinsAndLayoutsFollowTheOrgan)
