@@ -103,7 +103,8 @@ void OrgFrame::OnTuningSystem(wxCommandEvent& event)
     if (index < 0 || index >= OrgCmd::TuningCount)
         return;
     // An entry the list lacks (the lone "Equal" of an empty list) tunes equally.
-    const OrgTune tune = theTuneList != nullptr ? theTuneList->GetName(index) : EqualTemperamentName();
+    const OrgTune tune =
+        theTuneList != nullptr ? theTuneList->GetName(index) : EqualTemperamentName();
     theOrgan->ApplyTuning(tune);
     theOrgan->TuneSystem = index + 1;
     MarkModified();

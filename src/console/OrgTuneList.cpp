@@ -106,7 +106,8 @@ void OrgTuneList::Load()
         for (int j = 0; j < 12; ++j) {
             // -101 marks a missing value: every way the reader falls back to
             // its minimum ends as 0.
-            const int cents = values.ReadInteger(group, wxString::Format("Cent%d", j), -101, 100, false);
+            const int cents =
+                values.ReadInteger(group, wxString::Format("Cent%d", j), -101, 100, false);
             tune.cents[j] = cents < -100 ? 0 : cents;
         }
         // All reads of a tuning come before this test, so a tuning during

@@ -34,7 +34,8 @@ void OrgFile::ApplyTuning(const OrgTune& tuning)
                                             static_cast<int>(stop->PipePitch.size()));
             for (int k = 0; k < pipes; ++k) {
                 const int pitchClass = ((note0 + k) % 12 + 12) % 12;
-                stop->PipePitch[static_cast<size_t>(k)] = static_cast<int16_t>(tuning.cents[pitchClass]);
+                stop->PipePitch[static_cast<size_t>(k)] =
+                    static_cast<int16_t>(tuning.cents[pitchClass]);
             }
         }
     }

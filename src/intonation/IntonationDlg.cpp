@@ -32,10 +32,8 @@ struct SpinRow {
 // Period, start, stop, volume depth, pitch depth: the ranges the definition
 // reader accepts for these keys.
 const SpinRow tremulantRows[IntonationDlg::TremulantValues] = {
-    {"Period: ", 32, 441000, 100, "millisec", true},
-    {"Start: ", 1, 100, 50, "tenth sec", true},
-    {"Stop: ", 1, 100, 50, "tenth sec", true},
-    {"Volume amp: ", 1, 100, 50, "%", false},
+    {"Period: ", 32, 441000, 100, "millisec", true}, {"Start: ", 1, 100, 50, "tenth sec", true},
+    {"Stop: ", 1, 100, 50, "tenth sec", true},       {"Volume amp: ", 1, 100, 50, "%", false},
     {"Pitch amp: ", 0, 100, 50, "%", false},
 };
 
@@ -187,10 +185,11 @@ void IntonationDlg::KeepValues()
         kept_.pans.push_back(group ? group->Panpot.Load() : 64);
     kept_.tremulants.clear();
     for (const auto& t : organ.Tremulants)
-        kept_.tremulants.push_back(t ? std::array<int, TremulantValues>{t->Period.Load(), t->StartRate.Load(),
-                                                                        t->StopRate.Load(), t->AmpModDepth.Load(),
-                                                                        t->TuneModDepth.Load()}
-                                     : std::array<int, TremulantValues>{});
+        kept_.tremulants.push_back(
+            t ? std::array<int, TremulantValues>{t->Period.Load(), t->StartRate.Load(),
+                                                 t->StopRate.Load(), t->AmpModDepth.Load(),
+                                                 t->TuneModDepth.Load()}
+              : std::array<int, TremulantValues>{});
     for (int m = firstManual_; m <= lastManual_; ++m) {
         OrgManual& manual = organ.Manuals[m];
         kept_.manualVolume[m] = manual.volume;
@@ -350,7 +349,8 @@ wxPanel* IntonationDlg::CreateDispositionPage(wxNotebook* parent)
     for (const auto& figure : figures)
         AddToPage(page, new wxStaticText(page, wxID_ANY, Counted(figure.first, figure.second)));
     wxBoxSizer* row = AddRow(page);
-    row->Add(new wxStaticText(page, wxID_ANY, _("Main vol: ")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    row->Add(new wxStaticText(page, wxID_ANY, _("Main vol: ")), 0,
+             wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     volumeAdjust_ = NewSpin(page, IdVolumeAdjust, 50, 1, 500);
     row->Add(volumeAdjust_, 0, wxLEFT, 5);
     row->Add(new wxStaticText(page, wxID_ANY, "%"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
@@ -595,9 +595,9 @@ wxPanel* IntonationDlg::CreateEnclosuresPage(wxNotebook* parent)
 void IntonationDlg::OnEnclosureChoice(wxCommandEvent&)
 {
     const OrgEnclosure* enclosure = EnclosureAt(enclosureChoice_->GetSelection());
-    minimumVolumeText_->SetLabel(enclosure != nullptr
-                                     ? Counted("Minimum volume: %d%%", enclosure->minimumLevel.Load())
-                                     : wxString());
+    minimumVolumeText_->SetLabel(
+        enclosure != nullptr ? Counted("Minimum volume: %d%%", enclosure->minimumLevel.Load())
+                             : wxString());
 }
 
 // ---------------------------------------------------------------------------
@@ -628,9 +628,9 @@ wxPanel* IntonationDlg::CreateTremulantsPage(wxNotebook* parent)
         auto* box = new wxBoxSizer(wxHORIZONTAL);
         tremulantSpins_[i] = NewSpin(page, IdPeriod + i, row.width, row.minimum, row.maximum);
         box->Add(tremulantSpins_[i], 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-        box->Add(new wxStaticText(page, wxID_ANY,
-                                  row.translateUnit ? Tr(row.unit) : wxString(row.unit)),
-                 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+        box->Add(
+            new wxStaticText(page, wxID_ANY, row.translateUnit ? Tr(row.unit) : wxString(row.unit)),
+            0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
         grid->Add(box, 0, wxEXPAND);
         BindSpin(tremulantSpins_[i], &IntonationDlg::OnTremulantValue);
     }

@@ -60,9 +60,9 @@ private:
     // The values the dialog found, put back by Cancel exactly as stored.
     struct Kept {
         int volumeAdjust = 100;
-        std::vector<int> pans;                                   // per windchest group entry
+        std::vector<int> pans;                                    // per windchest group entry
         std::vector<std::array<int, TremulantValues>> tremulants; // per tremulant
-        std::array<std::vector<bool>, 7> couplerHidden;          // per manual, listed couplers
+        std::array<std::vector<bool>, 7> couplerHidden;           // per manual, listed couplers
         std::array<int, 7> manualVolume{};
     };
 

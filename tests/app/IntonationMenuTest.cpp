@@ -180,7 +180,8 @@ TEST_F(IntonationMenuGui, AnUncheckedCouplerLeavesTheOpenCouplerWindowOnlyAfterO
     const auto uncheck = [&] {
         wxWindow* dialog = OpenModalDialog();
         SendChoice(dialog, IntonationDlg::IdManualChoice, manual - theOrgan->FirstManual);
-        auto* list = dynamic_cast<wxCheckListBox*>(dialog->FindWindow(IntonationDlg::IdCouplerList));
+        auto* list =
+            dynamic_cast<wxCheckListBox*>(dialog->FindWindow(IntonationDlg::IdCouplerList));
         ASSERT_NE(list, nullptr);
         const int item = list->FindString(label);
         ASSERT_NE(item, wxNOT_FOUND);

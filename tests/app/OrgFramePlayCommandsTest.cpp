@@ -558,7 +558,8 @@ TEST_F(DemoPlayGui, TuningSystemRetunesEveryPipe)
     ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
     ScopedFakeClock time;
     wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_NE(bar->FindItem(OrgCmd::TuningSystem(1)), nullptr) << "the fixture's tunings are offered";
+    ASSERT_NE(bar->FindItem(OrgCmd::TuningSystem(1)), nullptr)
+        << "the fixture's tunings are offered";
     EXPECT_EQ(bar->FindItem(OrgCmd::TuningSystem(1))->GetItemLabel(), "Fixture");
     // Every pipe of every stop takes the cents of its pitch class, counted
     // from its manual's first MIDI note.

@@ -52,8 +52,12 @@ std::string ThreeTunes(const std::string& tune2)
 
 TEST_F(TuneListFile, FilesWithoutTuningsGiveAnEmptyListWithoutAReport)
 {
-    const char* const files[] = {nullptr, "[Tunes]\nNTunes=0\n", "[Tunes]\nNTunes=\n",
-                                 "[Tunes]\nNTunes=NONE\n", "[Other]\nX=1\n", ""};
+    const char* const files[] = {nullptr,
+                                 "[Tunes]\nNTunes=0\n",
+                                 "[Tunes]\nNTunes=\n",
+                                 "[Tunes]\nNTunes=NONE\n",
+                                 "[Other]\nX=1\n",
+                                 ""};
     for (const char* file : files) {
         SCOPED_TRACE(file ? file : "(no file)");
         if (file)
@@ -78,15 +82,26 @@ TEST_F(TuneListFile, BadValuesAreReportedAndTakeTheirDefaults)
     const std::string bad4 = "[Tunes]\nNTunes=1\n[Tune1]\nName=T\nCent3=7\nCent4=";
     const Case cases[] = {
         {"[Tunes]\nNTunes=100\n", {wxNO}, {"Error loading file: Out of range: Tunes/NTunes"}, 0},
-        {"[Tunes]\nNTunes=abc\n", {wxNO}, {"Error loading file: Invalid value: Tunes/NTunes='ABC'"}, 0},
-        {"[Tunes]\nNTunes=100\n", {wxCANCEL},
-         {"Error loading file: Out of range: Tunes/NTunes", "Error loading tunes: Out of range: Tunes/NTunes"}, 0},
+        {"[Tunes]\nNTunes=abc\n",
+         {wxNO},
+         {"Error loading file: Invalid value: Tunes/NTunes='ABC'"},
+         0},
+        {"[Tunes]\nNTunes=100\n",
+         {wxCANCEL},
+         {"Error loading file: Out of range: Tunes/NTunes",
+          "Error loading tunes: Out of range: Tunes/NTunes"},
+         0},
         {ThreeTunes(""), {wxNO}, {"Error loading file: Missing group: Tune2"}, 3},
         {ThreeTunes(""), {wxYES}, {"Error loading file: Missing group: Tune2"}, 3},
-        {ThreeTunes("[Tune2]\nName.de=Zwei\n"), {wxNO}, {"Error loading file: Missing value: Tune2/Name"}, 3},
+        {ThreeTunes("[Tune2]\nName.de=Zwei\n"),
+         {wxNO},
+         {"Error loading file: Missing value: Tune2/Name"},
+         3},
         // Cancel drops the failing tuning whole and everything after it.
-        {ThreeTunes(""), {wxCANCEL},
-         {"Error loading file: Missing group: Tune2", "Error loading tunes: Missing group: Tune2"}, 1},
+        {ThreeTunes(""),
+         {wxCANCEL},
+         {"Error loading file: Missing group: Tune2", "Error loading tunes: Missing group: Tune2"},
+         1},
         {bad4 + "-101\n", {}, {}, 1},
         {bad4 + "NONE\n", {}, {}, 1},
         {bad4 + "\n", {}, {}, 1},
@@ -127,7 +142,8 @@ TEST_F(TuneListFile, NamesEmptyOrTooLong)
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.GetName(0).name, "Tune1") << "an empty name takes the group's, unreported";
     EXPECT_EQ(list.GetName(1).name, wxString(4096, 'n'));
-    EXPECT_EQ(Reports(), std::vector<std::string>{"Error loading file: Too long string: Tune2/Name"});
+    EXPECT_EQ(Reports(),
+              std::vector<std::string>{"Error loading file: Too long string: Tune2/Name"});
 }
 
 TEST_F(TuneListFile, NameFollowsTheInterfaceLanguage)
@@ -140,9 +156,12 @@ TEST_F(TuneListFile, NameFollowsTheInterfaceLanguage)
         const char* first;
         const char* second;
     };
-    const Case cases[] = {{"hu_HU", "Kozephang", "Pure"}, {"DE", "Mitteltoenig", "Pure"},
-                          {"de_AT", "Mitteltoenig", "Pure"}, {"", "Mean", "Pure"},
-                          {"h", "Mean", "Pure"},         {"en_GB", "Mean", "Pure"}};
+    const Case cases[] = {{"hu_HU", "Kozephang", "Pure"},
+                          {"DE", "Mitteltoenig", "Pure"},
+                          {"de_AT", "Mitteltoenig", "Pure"},
+                          {"", "Mean", "Pure"},
+                          {"h", "Mean", "Pure"},
+                          {"en_GB", "Mean", "Pure"}};
     for (const Case& c : cases) {
         SetTuneLanguageName(c.language);
         EXPECT_EQ(list.GetName(0).name, c.first) << c.language;

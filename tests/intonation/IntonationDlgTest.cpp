@@ -154,14 +154,15 @@ TEST_F(IntonationDlgGui, PagesInOrderAndTheDispositionFigures)
     EXPECT_EQ(dlg.GetTitle(), "Intonation settings");
     wxNotebook* book = dlg.Book();
     ASSERT_EQ(book->GetPageCount(), 6u);
-    const char* titles[] = {"Disposition", "Manuals", "Windchests", "Enclosures", "Tremulants", "Intonation"};
+    const char* titles[] = {"Disposition", "Manuals",    "Windchests",
+                            "Enclosures",  "Tremulants", "Intonation"};
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(book->GetPageText(i), titles[i]);
     EXPECT_EQ(book->GetSelection(), 0);
     EXPECT_EQ(Texts(book->GetPage(0)),
-              (std::vector<wxString>{"2 manuals", "3 windchests", "1 enclosures", "1 tremulants", "3 stops",
-                                     "4 piston", "2 div.couplers", "8 setzer-combinations", "2 pipes",
-                                     "Main vol: ", "%"}));
+              (std::vector<wxString>{"2 manuals", "3 windchests", "1 enclosures", "1 tremulants",
+                                     "3 stops", "4 piston", "2 div.couplers",
+                                     "8 setzer-combinations", "2 pipes", "Main vol: ", "%"}));
     auto* volume = Control<wxSpinCtrl>(dlg, IntonationDlg::IdVolumeAdjust);
     EXPECT_EQ(volume->GetValue(), 100);
     EXPECT_EQ(volume->GetMin(), 1);
@@ -177,8 +178,9 @@ TEST_F(IntonationDlgGui, ManualsPageFiguresCouplersAndVolume)
     auto* manuals = Control<wxChoice>(dlg, IntonationDlg::IdManualChoice);
     EXPECT_EQ(Entries(manuals), (std::vector<wxString>{"1. I", "2. II"})) << "no pedal: from 1";
     EXPECT_EQ(manuals->GetSelection(), 0);
-    EXPECT_EQ(Texts(page), (std::vector<wxString>{"56 keys", "1 stops: ", "1 couplers", "2 extra couplers:",
-                                                  "0 Setzer", "1 tremulants", "Volume: ", "%"}));
+    EXPECT_EQ(Texts(page), (std::vector<wxString>{"56 keys", "1 stops: ", "1 couplers",
+                                                  "2 extra couplers:", "0 Setzer", "1 tremulants",
+                                                  "Volume: ", "%"}));
     auto* couplers = Control<wxCheckListBox>(dlg, IntonationDlg::IdCouplerList);
     ASSERT_EQ(couplers->GetCount(), 2u);
     EXPECT_EQ(couplers->GetString(0), "II+I sub");
@@ -332,7 +334,9 @@ TEST_F(IntonationDlgGui, CancelRestoresExactlyAndOkKeeps)
         organ.TuneSystem = 3;
         {
             IntonationDlg dlg(nullptr);
-            EXPECT_EQ(Run(dlg, edited ? edit(dlg) : [] {}, wxID_CANCEL), wxID_CANCEL);
+            EXPECT_EQ(Run(
+                          dlg, edited ? edit(dlg) : [] {}, wxID_CANCEL),
+                      wxID_CANCEL);
         }
         EXPECT_EQ(organ.VolumeAdjust, 100);
         EXPECT_EQ(organ.Manuals[1].volume, 100);

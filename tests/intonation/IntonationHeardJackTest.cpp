@@ -252,7 +252,8 @@ int ModulationPeriodMs(const std::vector<double>& x, double hz)
     }
     const double highest = *std::max_element(repeat.begin() + first, repeat.begin() + last + 1);
     for (int lag = first; lag <= last; ++lag)
-        if (repeat[size_t(lag)] >= 0.5 * highest && repeat[size_t(lag)] >= repeat[size_t(lag) - 1] &&
+        if (repeat[size_t(lag)] >= 0.5 * highest &&
+            repeat[size_t(lag)] >= repeat[size_t(lag) - 1] &&
             repeat[size_t(lag)] >= repeat[size_t(lag) + 1])
             return lag * 10;
     return 0;
@@ -280,8 +281,8 @@ void IntonationHeardJack::Tremulant()
         for (int turn = 0; turn < 2; ++turn) {
             SendSpin(&dlg, IntonationDlg::IdPeriod, turn == 0 ? 200 : 400);
             const std::vector<float> frames = JackRecord(ports, 2, dir.Path());
-            const std::vector<float> steady(frames.begin() + std::min<size_t>(frames.size(), 2 * 11025),
-                                            frames.end());
+            const std::vector<float> steady(
+                frames.begin() + std::min<size_t>(frames.size(), 2 * 11025), frames.end());
             periods[turn] = ModulationPeriodMs(Channel(steady, 0), 2 * NoteHz(SwellNote));
         }
         RecordProperty("tremulant_period_200_ms", std::to_string(periods[0]));
