@@ -5,6 +5,7 @@
 #include "app/OrgVersion.h"
 #include "app/WavDump.h"
 #include "files/OrgFile.h"
+#include "intonation/IntonationDlg.h"
 #include "app/ShortcutDlg.h"
 #include "settings/AudioSettingsDlg.h"
 #include "settings/BalancesDlg.h"
@@ -87,6 +88,11 @@ public:
     {
         ReverbSettingsDlg dialog(parent);
         return dialog.ShowModal();
+    }
+
+    int ShowIntonation(wxWindow* parent, const std::function<void()>& onOk) override
+    {
+        return RunIntonationDialog(parent, onOk);
     }
 
     int ShowBalances(wxWindow* parent) override

@@ -8,6 +8,7 @@
 #include "app/OrgWiring.h"
 #include "app/wxSplashScreenModal.h"
 #include "console/OrgFontPainter.h"
+#include "console/OrgTuneList.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgFileConfig.h"
 #include "foundation/OrgPrompt.h"
@@ -197,6 +198,11 @@ void OrgApp::ChooseLanguage()
     }
     wxTranslations::Set(translations);
     translations->AddCatalog("Pelmora");
+    // The tuning names follow the catalog, so a German name shows exactly when
+    // the German texts do.
+    SetTuneLanguageName(language == OrgUiLanguage::German      ? "de"
+                        : language == OrgUiLanguage::Hungarian ? "hu"
+                                                               : "en");
 }
 
 bool OrgApp::OnInit()

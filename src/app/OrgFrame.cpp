@@ -5,6 +5,7 @@
 #include "sound/OrgEventReceivers.h"
 #include "sound/OrgEvents.h"
 #include "console/OrgMainMenu.h"
+#include "console/OrgTuneList.h"
 #include "app/OrgVersion.h"
 #include "foundation/ShowErrorBox.h"
 #include "app/wxSplashScreenModal.h"
@@ -154,6 +155,8 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
 
     LoadGaugePicture();
     panel_ = new PelmorPanel(this);
+    // Before the menu, whose "&Tuning systems" lists it.
+    tuneList_ = std::make_unique<OrgTuneList>();
     mainMenu_ = std::make_unique<OrgMainMenu>(false);
     SetMenuBar(mainMenu_->TakeMenuBar());
     CreateFrameMeters(this);
@@ -194,6 +197,7 @@ OrgFrame::~OrgFrame()
         SetOrgFrameLink(nullptr);
     if (mainFrame == this)
         mainFrame = nullptr;
+    tuneList_.reset();
     FreeGaugePicture();
 }
 

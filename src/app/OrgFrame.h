@@ -19,6 +19,7 @@
 
 class OrgFile;
 class OrgMainMenu;
+class OrgTuneList;
 class PelmorPanel;
 class wxEventFilter;
 class wxMenu;
@@ -216,6 +217,9 @@ private:
     wxTimer realTimeTimer_;
     int64_t saveDueMs_ = -1;
     OrgPendingFlag errorPending_;
+    // The tuning systems of "Tunes.ini", read once when the frame is made;
+    // theTuneList while this frame lives.
+    std::unique_ptr<OrgTuneList> tuneList_;
     std::unique_ptr<OrgMainMenu> mainMenu_;
     wxString lastChosenFolder_;
     std::chrono::steady_clock::time_point lastUpdatePass_{};

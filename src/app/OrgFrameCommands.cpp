@@ -8,7 +8,7 @@
 #include "sound/OrgEvents.h"
 #include "app/OrgInstanceLink.h"
 #include "console/OrgMainMenu.h"
-#include "app/PlayCommandsSeam.h"
+#include "console/OrgTuneList.h"
 #include "console/OrgSetzer.h"
 #include "console/SetzerFrame.h"
 #include "console/OrgFrameMeters.h"
@@ -97,14 +97,16 @@ void OrgFrame::OnCrescOut(wxCommandEvent& event)
 
 void OrgFrame::OnTuningSystem(wxCommandEvent& event)
 {
-    const PlayCommandsSeam& seam = GetPlayCommandsSeam();
-    if (theOrgan == nullptr || !seam.tuningSystem)
+    if (theOrgan == nullptr)
         return;
-    const int id = event.GetId();
-    theOrgan->TuneSystem = id - (OrgCmd::TuningFirst - 1);
-    OrgTune tune;
-    if (seam.tuningSystem(id - OrgCmd::TuningFirst, tune))
-        theOrgan->ApplyTuning(tune);
+    const int index = event.GetId() - OrgCmd::TuningFirst;
+    if (index < 0 || index >= OrgCmd::TuningCount)
+        return;
+    // An entry the list lacks (the lone "Equal" of an empty list) tunes equally.
+    const OrgTune tune =
+        theTuneList != nullptr ? theTuneList->GetName(index) : EqualTemperamentName();
+    theOrgan->ApplyTuning(tune);
+    theOrgan->TuneSystem = index + 1;
     MarkModified();
 }
 

@@ -4,7 +4,6 @@
 #include "app/FrameMenuCommand.h"
 #include "app/OrgAppHooks.h"
 #include "app/OrgFrame.h"
-#include "app/PlayCommandsSeam.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
 #include "console/ConsoleNeighbourSeam.h"
@@ -132,8 +131,6 @@ const HookCheck hookChecks[] = {
     // Owners still to come.
     {"intonation: the stop intonation dialog (ControlDialogSeam)", Always,
      [] { return GetControlDialogSeam() != nullptr; }},
-    {"app: the tuning systems (tuningSystem)", NotBuiltYet,
-     [] { return bool(GetPlayCommandsSeam().tuningSystem); }},
     {"sound: the engine's device opener (SoundDevicesSeam)", NotBuiltYet,
      [] { return GetSoundDevicesSeam() != nullptr; }},
 };

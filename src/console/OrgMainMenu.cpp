@@ -1,10 +1,10 @@
 #include "console/OrgMainMenu.h"
 
 #include "console/ExFrame.h"
+#include "console/OrgTuneList.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
-#include "platform/OrgReplaceable.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -14,8 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-OrgReplaceable<TuningNamesSource> tuningNames_;
 
 enum class Kind { Normal, Check, Separator };
 
@@ -78,11 +76,6 @@ wxString MenuDataText(const wxString& text)
     wxString doubled = text;
     doubled.Replace("&", "&&");
     return doubled;
-}
-
-TuningNamesSource SetTuningNamesSource(TuningNamesSource source)
-{
-    return tuningNames_.Set(std::move(source));
 }
 
 void AppendZoomItems(wxMenu* menu)
@@ -266,13 +259,14 @@ void OrgMainMenu::UpdateTuningMenu()
 {
     if (tunings_ == nullptr)
         return;
-    const TuningNamesSource& source = tuningNames_.Get();
-    std::vector<wxString> names = source ? source() : std::vector<wxString>();
-    if (names.empty())
-        names.push_back(_("Equal"));
-    const int count = std::min<int>(static_cast<int>(names.size()), OrgCmd::TuningCount);
-    for (int i = 0; i < count; ++i)
-        tunings_->AppendCheckItem(OrgCmd::TuningSystem(i), MenuDataText(names[i]), wxString());
+    // An empty list (or none) still offers the equal temperament.
+    const OrgTuneList* list = theTuneList;
+    const int listed = list != nullptr ? list->Count() : 0;
+    const int count = std::min<int>(std::max(1, listed), OrgCmd::TuningCount);
+    for (int i = 0; i < count; ++i) {
+        const OrgTune tune = list != nullptr ? list->GetName(i) : EqualTemperamentName();
+        tunings_->AppendCheckItem(OrgCmd::TuningSystem(i), MenuDataText(tune.name), wxString());
+    }
 }
 
 void OrgMainMenu::UpdatePanelMenus()

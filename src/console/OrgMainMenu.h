@@ -41,7 +41,8 @@ public:
 
     // The data-fed submenus.
     void UpdateRecentFiles();
-    // Fills "&Tuning systems" once (nothing is removed first).
+    // Fills "&Tuning systems" once (nothing is removed first) from the tuning
+    // list in force; "Equal" alone without one.
     void UpdateTuningMenu();
     // "&Skins" and "&Panels" from the loaded organ's panel windows.
     void UpdatePanelMenus();
@@ -92,10 +93,3 @@ wxString MenuNumberPrefix(int index);
 // A text from data as a menu label: every '&' doubled, so none becomes a
 // mnemonic.
 wxString MenuDataText(const wxString& text);
-
-// Where "&Tuning systems" takes its names from: the display name of every
-// tuning system, in list order. Until the tuning list is built the default
-// answers none (the menu then offers the equal temperament alone). Reset
-// between tests.
-using TuningNamesSource = std::function<std::vector<wxString>()>;
-TuningNamesSource SetTuningNamesSource(TuningNamesSource source);

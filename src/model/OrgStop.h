@@ -73,7 +73,6 @@ public:
     std::vector<int32_t> sampleIndex;    // slot in the organ's sample table; -1 none
     std::vector<PipeVoice*> voiceSlot;   // the pipe's current voice
     std::vector<int16_t> soundingMark;   // > 0 while a sustained sample sounds
-    std::vector<int16_t> tuning;         // cents of the tuning system (ApplyTuning)
 
 private:
     OrgManual* Manual() const;

@@ -5,8 +5,8 @@
 
 #include "sound/OrgEvents.h"
 #include "app/OrgLoadSteps.h"
-#include "app/PlayCommandsSeam.h"
 #include "console/wxGaugeAudio.h"
+#include "console/ExImageFiles.h"
 #include "console/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"
@@ -217,15 +217,8 @@ TEST_F(PlayGui, OrganWideCommands)
 
     // Tuning: the number, the system applied, the settings marked.
     OrgFile& o = LoadOrgan();
-    std::vector<int> asked;
-    GetPlayCommandsSeam().tuningSystem = [&](int index, OrgTune& tune) {
-        asked.push_back(index);
-        tune.name = "T";
-        return true;
-    };
     Command(OrgCmd::TuningFirst);
     EXPECT_EQ(o.TuneSystem, 1);
-    EXPECT_EQ(asked, std::vector<int>{0});
     EXPECT_TRUE(o.SettingsModified);
     EXPECT_TRUE(frame->IsSaveTimerRunning());
 
@@ -445,12 +438,33 @@ TEST_F(PlayGui, DispositionEntryOpensThroughTheOpenEvent)
 }
 
 // The demo organ loaded the program's way, the frame shown.
+// The cents of the fixture's tuning "Fixture" for pitch class `pc`.
+int FixtureCents(int pc)
+{
+    return 3 * pc - 16;
+}
+
 class DemoPlayGui : public DemoFrameFixture {
 protected:
     void SetUp() override
     {
         DemoFrameFixture::SetUp();
         g_orgConfig->SetBassCouplerSource(1); // the bass coupler is in use
+    }
+    void TearDown() override
+    {
+        DemoFrameFixture::TearDown();
+        SetExProgramPath(wxString());
+    }
+    // The program's folder holds a "Tunes.ini" of two tunings: "Equal" and
+    // "Fixture".
+    void BeforeFrame() override
+    {
+        std::string tunes = "[Tunes]\nNTunes=2\n[Tune1]\nName=Equal\n[Tune2]\nName=Fixture\n";
+        for (int pc = 0; pc < 12; ++pc)
+            tunes += "Cent" + std::to_string(pc) + "=" + std::to_string(FixtureCents(pc)) + "\n";
+        dir.Write("Tunes.ini", tunes);
+        SetExProgramPath(wxString::FromUTF8(dir.File("pelmora")));
     }
     int Count(int id) const
     {
@@ -542,35 +556,63 @@ TEST_F(DemoPlayGui, TuningSystemRetunesEveryPipe)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
-    std::vector<int> asked;
-    GetPlayCommandsSeam().tuningSystem = [&](int index, OrgTune& tune) {
-        asked.push_back(index);
-        tune.name = "Test";
-        for (int pc = 0; pc < 12; ++pc)
-            tune.cents[pc] = 3 * pc - 16;
-        return true;
-    };
-    theOrgan->SettingsModified = false;
-    frame->StopSaveTimer();
-    Command(OrgCmd::TuningFirst);
-    EXPECT_EQ(theOrgan->TuneSystem, 1);
-    EXPECT_EQ(asked, std::vector<int>{0});
-    EXPECT_TRUE(theOrgan->SettingsModified);
-    EXPECT_TRUE(frame->IsSaveTimerRunning());
-    frame->StopSaveTimer();
-    // Every pipe of every stop takes the cents of its pitch class.
-    int pipes = 0;
-    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
-        const int first = theOrgan->Manuals[m].firstMidiNote;
-        for (const auto& stop : theOrgan->Manuals[m].stops) {
-            ASSERT_NE(stop, nullptr);
-            ASSERT_EQ(stop->tuning.size(), static_cast<size_t>(stop->NumberOfLogicalPipes));
-            for (size_t k = 0; k < stop->tuning.size(); ++k, ++pipes)
-                EXPECT_EQ(stop->tuning[k], 3 * ((first + static_cast<int>(k)) % 12) - 16)
-                    << m << " " << k;
+    ScopedFakeClock time;
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar->FindItem(OrgCmd::TuningSystem(1)), nullptr)
+        << "the fixture's tunings are offered";
+    EXPECT_EQ(bar->FindItem(OrgCmd::TuningSystem(1))->GetItemLabel(), "Fixture");
+    // Every pipe of every stop takes the cents of its pitch class, counted
+    // from its manual's first MIDI note.
+    const auto expectTuned = [](int (*cents)(int)) {
+        int pipes = 0;
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+            const int first = theOrgan->Manuals[m].firstMidiNote;
+            for (const auto& stop : theOrgan->Manuals[m].stops) {
+                ASSERT_NE(stop, nullptr);
+                ASSERT_EQ(stop->PipePitch.size(), static_cast<size_t>(stop->NumberOfLogicalPipes));
+                for (size_t k = 0; k < stop->PipePitch.size(); ++k, ++pipes)
+                    ASSERT_EQ(stop->PipePitch[k], cents((first + static_cast<int>(k)) % 12))
+                        << m << " " << k;
+            }
         }
-    }
-    EXPECT_GT(pipes, 0);
+        EXPECT_GT(pipes, 0);
+    };
+    const auto choose = [&](int index) {
+        theOrgan->SettingsModified = false;
+        frame->StopSaveTimer();
+        wxCommandEvent* event = new wxCommandEvent(wxEVT_MENU, OrgCmd::TuningSystem(index));
+        event->SetEventObject(frame);
+        frame->GetEventHandler()->QueueEvent(event);
+        ASSERT_TRUE(PumpQueuedEvents(frame));
+        bar->UpdateMenus();
+    };
+
+    choose(1);
+    expectTuned(FixtureCents);
+    EXPECT_EQ(theOrgan->TuneSystem, 2);
+    EXPECT_TRUE(bar->FindItem(OrgCmd::TuningSystem(1))->IsChecked());
+    EXPECT_FALSE(bar->FindItem(OrgCmd::TuningSystem(0))->IsChecked());
+    EXPECT_TRUE(theOrgan->SettingsModified);
+    time.clock.Advance(2999);
+    frame->CheckSaveTimer();
+    EXPECT_TRUE(theOrgan->SettingsModified) << "not yet";
+    time.clock.Advance(1);
+    frame->CheckSaveTimer();
+    EXPECT_FALSE(theOrgan->SettingsModified) << "the user file is written";
+
+    // The tuned pitches come back from the user file with the organ.
+    frame->CloseOrgan();
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    expectTuned(FixtureCents);
+    EXPECT_EQ(theOrgan->TuneSystem, 2);
+
+    // "Equal" is the list's first entry here; the check mark moves to it.
+    choose(0);
+    expectTuned([](int) { return 0; });
+    EXPECT_EQ(theOrgan->TuneSystem, 1);
+    EXPECT_TRUE(bar->FindItem(OrgCmd::TuningSystem(0))->IsChecked());
+    EXPECT_FALSE(bar->FindItem(OrgCmd::TuningSystem(1))->IsChecked());
+    frame->StopSaveTimer();
 }
 
 TEST_F(DemoPlayGui, ShortOctaveAndShowOptionsRebuildAndRepaintTheConsole)

@@ -2,12 +2,18 @@
 
 #include "app/OrgFrame.h"
 #include "console/ExFrame.h"
+#include "console/ExImageFiles.h"
+#include "console/OrgTuneList.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "support/EventPump.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
+
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -372,19 +378,53 @@ TEST_F(MainMenuGui, DispositionsFormGroupsPerFolderRun)
 TEST_F(MainMenuGui, TuningSystemsComeFromTheTuningList)
 {
     PELMORA_REQUIRE_GUI();
-    SetTuningNamesSource([] {
-        std::vector<wxString> names;
-        for (int i = 0; i < 12; ++i)
-            names.push_back(wxString::Format("T%d", i));
-        return names;
-    });
-    OrgMainMenu twelve(false);
-    ASSERT_EQ(twelve.GetTuningMenu()->GetMenuItemCount(), 12u);
-    EXPECT_EQ(twelve.GetTuningMenu()->FindItemByPosition(11)->GetId(), OrgCmd::TuningSystem(11));
-    EXPECT_TRUE(twelve.GetTuningMenu()->FindItemByPosition(11)->IsCheck());
-    SetTuningNamesSource([] { return std::vector<wxString>(150, "x"); });
-    OrgMainMenu many(false);
-    EXPECT_EQ(many.GetTuningMenu()->GetMenuItemCount(), 100u) << "the block holds 100";
+    TempDir dir;
+    SetExProgramPath(wxString::FromUTF8(dir.File("pelmora")));
+    {
+        // No list, and a list from no file: "Equal" alone.
+        OrgMainMenu none(false);
+        ASSERT_EQ(none.GetTuningMenu()->GetMenuItemCount(), 1u);
+        OrgTuneList empty;
+        OrgMainMenu equal(false);
+        wxMenu* menu = equal.GetTuningMenu();
+        ASSERT_EQ(menu->GetMenuItemCount(), 1u);
+        EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), 6082);
+        EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabel(), "Equal");
+        EXPECT_TRUE(menu->FindItemByPosition(0)->IsCheck());
+    }
+    std::string file = "[Tunes]\nNTunes=99\n";
+    for (int i = 1; i <= 99; ++i)
+        file += "[Tune" + std::to_string(i) + "]\nName=T" + std::to_string(i) + " & Co\n";
+    dir.Write("Tunes.ini", file);
+    OrgTuneList list;
+    OrgMainMenu all(false);
+    wxMenu* menu = all.GetTuningMenu();
+    ASSERT_EQ(menu->GetMenuItemCount(), 99u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), 6082);
+    EXPECT_EQ(menu->FindItemByPosition(98)->GetId(), 6180);
+    EXPECT_TRUE(menu->FindItemByPosition(98)->IsCheck());
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabel(), "T1 && Co") << "no mnemonic from data";
+    SetExProgramPath(wxString());
+}
+
+// The file the build puts beside the program reads without a report, so the
+// running program offers more than "Equal".
+TEST_F(MainMenuGui, TheProgramsOwnTunesIniOffersItsTemperaments)
+{
+    PELMORA_REQUIRE_GUI();
+    TestPrompt().asked.clear();
+    SetExProgramPath(PELMORA_BINARY);
+    OrgTuneList list;
+    OrgMainMenu menu(false);
+    SetExProgramPath(wxString());
+    EXPECT_TRUE(TestPrompt().asked.empty());
+    ASSERT_GE(list.Count(), 2);
+    EXPECT_EQ(menu.GetTuningMenu()->GetMenuItemCount(), static_cast<size_t>(list.Count()));
+    EXPECT_EQ(menu.GetTuningMenu()->FindItemByPosition(0)->GetItemLabel(), "Equal");
+    EXPECT_EQ(menu.GetTuningMenu()->FindItemByPosition(1)->GetItemLabel(), "Meantone (1/4 comma)");
+    const OrgTune meantone = list.GetName(1);
+    EXPECT_EQ(meantone.cents[0], 10) << "C";
+    EXPECT_EQ(meantone.cents[9], 0) << "A";
 }
 
 TEST_F(MainMenuGui, PanelsSkinsAndLayoutsFollowTheOrgan)

@@ -258,14 +258,19 @@ TEST_F(OrganOperations, ApplyTuningGoesByPitchClass)
     organ->Manuals[1].firstMidiNote = 36;
     organ->Manuals[2].firstMidiNote = 37;
     Stop(1, 0).NumberOfLogicalPipes = 13;
+    Stop(1, 0).PipePitch.assign(13, 77);
     Stop(2, 0).NumberOfLogicalPipes = 2;
+    Stop(2, 0).PipePitch.assign(2, 77);
+    Stop(1, 1).PipePitch.assign(3, 77); // a table longer than the stop's pipes
     organ->ApplyTuning(tune);
-    ASSERT_EQ(Stop(1, 0).tuning.size(), 13u);
-    EXPECT_EQ(Stop(1, 0).tuning[0], tune.cents[0]);
-    EXPECT_EQ(Stop(1, 0).tuning[1], tune.cents[1]);
-    EXPECT_EQ(Stop(1, 0).tuning[12], tune.cents[0]);
-    EXPECT_EQ(Stop(2, 0).tuning[0], tune.cents[1]);
-    EXPECT_TRUE(Stop(1, 1).tuning.empty()) << "a stop without pipes";
+    // The tuning is each pipe's own pitch deviation, which voices play.
+    ASSERT_EQ(Stop(1, 0).PipePitch.size(), 13u);
+    EXPECT_EQ(Stop(1, 0).PipePitch[0], tune.cents[0]);
+    EXPECT_EQ(Stop(1, 0).PipePitch[1], tune.cents[1]);
+    EXPECT_EQ(Stop(1, 0).PipePitch[12], tune.cents[0]);
+    EXPECT_EQ(Stop(2, 0).PipePitch[0], tune.cents[1]);
+    EXPECT_EQ(Stop(2, 0).PipePitch[1], tune.cents[2]);
+    EXPECT_EQ(Stop(1, 1).PipePitch, std::vector<int16_t>(3, 77)) << "a stop without pipes";
 }
 
 } // namespace

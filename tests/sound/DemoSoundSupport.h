@@ -34,12 +34,17 @@ struct LoadedDemo {
     std::unique_ptr<OrgFile> organ;
     std::string error;
 
-    LoadedDemo()
+    // `write` puts the demo into a folder: the generator by default; a suite
+    // that has the build's generated copy at hand (DemoOrganCopy) saves the
+    // generator's time with it.
+    using DemoWriter = testdata::DemoOrganResult (*)(const std::string& folder);
+    explicit LoadedDemo(DemoWriter write = nullptr)
     {
         settings.Store().Write("UserPath", wxString::FromUTF8(dir.File("user")));
         settings.Open();
         g_orgConfig->SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        const testdata::DemoOrganResult demo =
+            write != nullptr ? write(dir.File("demo")) : testdata::WriteDemoOrgan(dir.File("demo"));
         if (!demo.ok) {
             error = demo.error;
             return;

@@ -1,0 +1,1 @@
+pelmora_fuzzer(fuzz_tunes_file ${CMAKE_CURRENT_SOURCE_DIR}/TunesFileFuzz.cpp)

@@ -1,0 +1,306 @@
+// What the organist hears of a tuning system and of the intonation notebook:
+// the demo organ played by the real engine on a JACK server of the test's own
+// (dummy driver), heard through jack_rec. A tuned note sounds at its pitch
+// class's cents from the next stroke on; the notebook's main volume, manual
+// volume and windchest pan change held notes at once, a tremulant's new period
+// is heard from the next blocks, and the dialog's going without OK puts the
+// sound back.
+#include "sound/DemoSoundSupport.h"
+
+#include "files/OrgTune.h"
+#include "intonation/IntonationDlg.h"
+#include "model/OrgStop.h"
+#include "model/OrgTremulant.h"
+#include "model/OrgWindchest.h"
+#include "platform/AudioOutputApi.h"
+#include "sound/OrgSound.h"
+#include "support/DemoOrganCopy.h"
+#include "support/JackDummyServer.h"
+#include "support/JackMidiTools.h"
+#include "support/ModalSteps.h"
+#include "support/Poll.h"
+#include "support/TestGui.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/choice.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace demo_sound;
+
+constexpr int Great = 1;
+// Great keys A (pitch class 9) and c' (pitch class 0) on the Principal 8'.
+constexpr int NoteA = 57, NoteC = 60;
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The frequency of the strongest component within 80 cents of `nominal`, in
+// windows of 200 ms: the median of the windows' peaks, so that a piece the
+// recorder lost on a busy machine does not count.
+double MeasuredHz(const std::vector<double>& x, double nominal)
+{
+    const size_t window = 8820;
+    std::vector<double> peaks;
+    for (size_t at = 0; at + window <= x.size(); at += window) {
+        const auto level = [&](double cents) {
+            return ToneLevel(x, nominal * std::pow(2.0, cents / 1200.0), at, window);
+        };
+        // Every 4 cents, then every 0.1 cent around the best.
+        double best = 0, bestLevel = -1;
+        const auto consider = [&](double cents) {
+            const double l = level(cents);
+            if (l > bestLevel) {
+                bestLevel = l;
+                best = cents;
+            }
+        };
+        for (double c = -80; c <= 80; c += 4)
+            consider(c);
+        const double coarse = best;
+        for (double c = coarse - 4; c <= coarse + 4; c += 0.1)
+            consider(c);
+        peaks.push_back(nominal * std::pow(2.0, best / 1200.0));
+    }
+    return Median(peaks);
+}
+
+double Cents(double hz, double reference)
+{
+    return 1200.0 * std::log2(hz / reference);
+}
+
+class IntonationHeardJack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PELMORA_REQUIRE_GUI();
+        PELMORA_REQUIRE_JACK(server);
+        ASSERT_EQ(demo.error, "");
+        SetAudioApiFactory(CreateRtAudioApi);
+        sound = std::make_unique<OrgSound>();
+        ASSERT_TRUE(sound->OpenAllSounds());
+        sound->organSounding = true;
+        sound->internalReverb = false;
+        ports = JackPlaybackPeers("Pelmora");
+        ASSERT_EQ(ports.size(), 2u);
+    }
+    void TearDown() override
+    {
+        if (sound)
+            sound->CloseAllSounds();
+        sound.reset();
+        SetAudioApiFactory(nullptr);
+    }
+
+    OrgStop& Principal()
+    {
+        for (auto& stop : demo.organ->Manuals[Great].stops)
+            if (stop->name == "Principal 8'")
+                return *stop;
+        ADD_FAILURE() << "no Principal 8'";
+        return *demo.organ->Manuals[Great].stops[0];
+    }
+    void Silence()
+    {
+        demo.Clear();
+        EXPECT_TRUE(PollUntil([this] { return sound->voicesInUse.load() == 0; }));
+    }
+    // One second of the program's output, left and right, the first quarter
+    // (attacks, the recorder's start) left out.
+    std::pair<std::vector<double>, std::vector<double>> Listen()
+    {
+        const std::vector<float> frames = JackRecord(ports, 1, dir.Path());
+        EXPECT_GE(frames.size(), 2u * 40000);
+        std::vector<float> steady(frames.begin() + std::min<size_t>(frames.size(), 2 * 11025),
+                                  frames.end());
+        return {Channel(steady, 0), Channel(steady, 1)};
+    }
+    // The pitch of Great key `note` struck alone.
+    double Struck(int note)
+    {
+        Silence();
+        Principal().SetState(true);
+        demo.Key(Great, note, true);
+        return MeasuredHz(Listen().first, NoteHz(note));
+    }
+    // The level of the held key's pitch, both channels together.
+    double Level(int note)
+    {
+        const auto [left, right] = Listen();
+        std::vector<double> mono(left.size());
+        for (size_t i = 0; i < mono.size() && i < right.size(); ++i)
+            mono[i] = left[i] + right[i];
+        std::vector<double> levels;
+        for (size_t at = 0; at + 882 <= mono.size(); at += 441)
+            levels.push_back(ToneLevel(mono, NoteHz(note), at, 882));
+        return Median(levels);
+    }
+    static double Db(double ratio) { return 20.0 * std::log10(ratio); }
+
+    void Tuning();
+    void Notebook();
+    void Tremulant();
+
+    JackDummyServer server;
+    TempDir dir;
+    LoadedDemo demo{CopyDemoOrgan};
+    std::unique_ptr<OrgSound> sound;
+    std::vector<std::string> ports;
+};
+
+void IntonationHeardJack::Tuning()
+{
+    const double equalA = Struck(NoteA), equalC = Struck(NoteC);
+    RecordProperty("equal_a_hz", std::to_string(equalA));
+
+    // Held across the change: the sounding note keeps its pitch.
+    OrgTune tune;
+    tune.name = "Test";
+    tune.cents[NoteA % 12] = 30;
+    tune.cents[NoteC % 12] = -20;
+    demo.Key(Great, NoteA, true);
+    demo.organ->ApplyTuning(tune);
+    const double held = MeasuredHz(Listen().first, NoteHz(NoteA));
+    EXPECT_NEAR(Cents(held, equalA), 0.0, 2.0) << "a held note keeps its pitch";
+
+    // Struck again, each note at its pitch class's cents.
+    const double tunedA = Struck(NoteA), tunedC = Struck(NoteC);
+    RecordProperty("tuned_a_cents", std::to_string(Cents(tunedA, equalA)));
+    RecordProperty("tuned_c_cents", std::to_string(Cents(tunedC, equalC)));
+    EXPECT_NEAR(Cents(tunedA, equalA), 30.0, 2.0);
+    EXPECT_NEAR(Cents(tunedC, equalC), -20.0, 2.0);
+
+    demo.organ->ApplyTuning(OrgTune());
+    Silence();
+}
+
+void IntonationHeardJack::Notebook()
+{
+    OrgFile& organ = *demo.organ;
+    organ.VolumeAdjust = 100;
+    Silence();
+    Principal().SetState(true);
+    demo.Key(Great, NoteA, true);
+    const double before = Level(NoteA);
+    ASSERT_GT(before, 0.0);
+    const auto centred = Listen();
+    const double balanceBefore = Rms(centred.first) / Rms(centred.second);
+    {
+        IntonationDlg dlg(nullptr);
+        SendSpin(&dlg, IntonationDlg::IdVolumeAdjust, 150);
+        const double louder = Level(NoteA);
+        RecordProperty("main_volume_150_db", std::to_string(Db(louder / before)));
+        EXPECT_NEAR(Db(louder / before), 3.52, 0.5) << "Main vol 100 -> 150";
+        SendSpin(&dlg, IntonationDlg::IdVolumeAdjust, 100);
+
+        // The Great's volume, on the held note at once.
+        SendChoice(&dlg, IntonationDlg::IdManualChoice, Great - organ.FirstManual);
+        SendSpin(&dlg, IntonationDlg::IdManualVolume, 50);
+        const double half = Level(NoteA);
+        RecordProperty("manual_volume_50_db", std::to_string(Db(half / before)));
+        EXPECT_NEAR(Db(half / before), -6.02, 0.5) << "manual volume 100 -> 50";
+
+        // The Great's windchest to the left, then to the right.
+        const int group = Principal().WindchestGroup;
+        SendChoice(&dlg, IntonationDlg::IdWindchestChoice, group - 1);
+        double balance[2];
+        for (int side = 0; side < 2; ++side) {
+            SendSpin(&dlg, IntonationDlg::IdWindchestPan, side == 0 ? 0 : 100);
+            const auto [left, right] = Listen();
+            balance[side] = Rms(left) / Rms(right);
+        }
+        EXPECT_GT(balance[0], 2.0) << "panned left";
+        EXPECT_LT(balance[1], 0.5) << "panned right";
+        SendSpin(&dlg, IntonationDlg::IdVolumeAdjust, 150);
+    }
+    // Gone without OK: the volumes and the pan come back in the held note.
+    EXPECT_EQ(organ.VolumeAdjust, 100);
+    const auto [left, right] = Listen();
+    EXPECT_NEAR(Rms(left) / Rms(right), balanceBefore, 0.1 * balanceBefore) << "the pan is back";
+    const double after = Level(NoteA);
+    EXPECT_NEAR(Db(after / before), 0.0, 0.5) << "the manual's gain is back in the held note";
+    Silence();
+}
+
+// The period of the level's swing of the component at `hz`, in ms: the
+// first peak of the autocorrelation of its level in steps of 10 ms, between
+// 100 and 900 ms, that reaches half the highest there; 0 when there is none.
+int ModulationPeriodMs(const std::vector<double>& x, double hz)
+{
+    std::vector<double> levels;
+    for (size_t at = 0; at + 882 <= x.size(); at += 441)
+        levels.push_back(ToneLevel(x, hz, at, 882));
+    double mean = 0;
+    for (double v : levels)
+        mean += v / double(levels.size());
+    const int first = 10, last = 90;
+    std::vector<double> repeat(last + 2, 0.0);
+    for (int lag = first - 1; lag <= last + 1 && size_t(lag) < levels.size(); ++lag) {
+        for (size_t i = 0; i + size_t(lag) < levels.size(); ++i)
+            repeat[size_t(lag)] += (levels[i] - mean) * (levels[i + size_t(lag)] - mean);
+        repeat[size_t(lag)] /= double(levels.size() - size_t(lag));
+    }
+    const double highest = *std::max_element(repeat.begin() + first, repeat.begin() + last + 1);
+    for (int lag = first; lag <= last; ++lag)
+        if (repeat[size_t(lag)] >= 0.5 * highest &&
+            repeat[size_t(lag)] >= repeat[size_t(lag) - 1] &&
+            repeat[size_t(lag)] >= repeat[size_t(lag) + 1])
+            return lag * 10;
+    return 0;
+}
+
+void IntonationHeardJack::Tremulant()
+{
+    constexpr int Swell = 2, SwellNote = 60;
+    OrgFile& organ = *demo.organ;
+    ASSERT_EQ(organ.Tremulants.size(), 1u);
+    OrgTremulant& tremulant = *organ.Tremulants[0];
+    const int keptPeriod = tremulant.Period.Load();
+    Silence();
+    for (auto& stop : organ.Manuals[Swell].stops)
+        if (stop->name == "Flute 4'")
+            stop->SetState(true);
+    tremulant.SetState(true);
+    demo.Key(Swell, SwellNote, true);
+    {
+        IntonationDlg dlg(nullptr);
+        auto* choice = dynamic_cast<wxChoice*>(dlg.FindWindow(IntonationDlg::IdTremulantChoice));
+        ASSERT_NE(choice, nullptr);
+        ASSERT_GE(choice->GetCount(), 1u);
+        int periods[2] = {0, 0};
+        for (int turn = 0; turn < 2; ++turn) {
+            SendSpin(&dlg, IntonationDlg::IdPeriod, turn == 0 ? 200 : 400);
+            const std::vector<float> frames = JackRecord(ports, 2, dir.Path());
+            const std::vector<float> steady(
+                frames.begin() + std::min<size_t>(frames.size(), 2 * 11025), frames.end());
+            periods[turn] = ModulationPeriodMs(Channel(steady, 0), 2 * NoteHz(SwellNote));
+        }
+        RecordProperty("tremulant_period_200_ms", std::to_string(periods[0]));
+        RecordProperty("tremulant_period_400_ms", std::to_string(periods[1]));
+        EXPECT_NEAR(periods[0], 200, 20);
+        EXPECT_NEAR(periods[1], 400, 30) << "the new period from the next blocks";
+    }
+    EXPECT_EQ(tremulant.Period.Load(), keptPeriod) << "put back when the dialog went";
+    tremulant.SetState(false);
+    Silence();
+}
+
+// One test, which loads the demo and opens the sound once.
+TEST_F(IntonationHeardJack, TuningAndNotebookChangesAreHeard)
+{
+    Tuning();
+    Notebook();
+    Tremulant();
+}
+
+} // namespace
