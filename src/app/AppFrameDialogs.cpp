@@ -13,6 +13,7 @@
 #include "settings/PrefSettingsDlg.h"
 #include "settings/ReverbSettingsDlg.h"
 #include "settings/StopSettingsDlg.h"
+#include "settings/TuneSettingsDlg.h"
 #include "sound/OrgSound.h"
 
 #include <wx/defs.h>
@@ -104,6 +105,12 @@ public:
     int ShowPreferences(wxWindow* parent) override
     {
         PrefSettingsDlg dialog(parent);
+        return dialog.ShowModal();
+    }
+
+    int ShowTuneSettings(wxWindow* parent) override
+    {
+        TuneSettingsDlg dialog(parent);
         return dialog.ShowModal();
     }
 
