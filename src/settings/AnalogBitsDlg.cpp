@@ -62,8 +62,7 @@ AnalogBitsDlg::AnalogBitsDlg(wxWindow* parent, const wxString& caption, int inpu
         const auto i = static_cast<size_t>(b);
         bits->Add(new wxStaticText(this, wxID_ANY, wxString::Format(_("%d."), b)), 0,
                   wxALIGN_CENTER_VERTICAL);
-        eventChoice[i] =
-            new wxChoice(this, IdEvent + b, wxDefaultPosition, wxDefaultSize, kinds);
+        eventChoice[i] = new wxChoice(this, IdEvent + b, wxDefaultPosition, wxDefaultSize, kinds);
         eventChoice[i]->SetSelection(EventNothing);
         bits->Add(eventChoice[i], 0, wxEXPAND);
         channelSpin[i] = Spin(this, IdChannel + b, 1, MidiChannels, 1);
@@ -113,7 +112,8 @@ AnalogBitsDlg::AnalogBitsDlg(wxWindow* parent, const wxString& caption, int inpu
     levelPanel->SetSizer(levels);
     levelPanel->FitInside();
     // As wide as its rows with the scroll bar beside them; always the same height.
-    const int width = levels->CalcMin().GetWidth() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 4;
+    const int width =
+        levels->CalcMin().GetWidth() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 4;
     levelPanel->SetMinSize(wxSize(width, LevelPanelHeight));
     levelPanel->SetMaxSize(wxSize(-1, LevelPanelHeight));
     top->Add(levelPanel, 0, wxALIGN_CENTER | wxALL, 5);
@@ -249,8 +249,9 @@ void AnalogBitsDlg::OnOK(wxCommandEvent& event)
 
         for (int level = 0; level < LevelCount; ++level) {
             const auto l = static_cast<size_t>(level);
-            analog.SetOutCmd(inputIndex, level,
-                             OutCommand(outChannelChoice[l]->GetSelection(), outDataSpin[l]->GetValue()));
+            analog.SetOutCmd(
+                inputIndex, level,
+                OutCommand(outChannelChoice[l]->GetSelection(), outDataSpin[l]->GetValue()));
         }
         for (int b = 0; b < BitCount; ++b) {
             const auto i = static_cast<size_t>(b);

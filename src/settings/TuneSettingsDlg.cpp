@@ -104,9 +104,9 @@ TuneSettingsDlg::TuneSettingsDlg(wxWindow* parent)
     auto* frequencyRow = new wxBoxSizer(wxHORIZONTAL);
     frequencyRow->Add(Label(this, _("Base frequency of digital part:")), 0,
                       wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    baseFrequency = new wxSpinCtrlDouble(this, IdBaseFrequency, wxEmptyString, wxDefaultPosition,
-                                         wxDefaultSize, wxSP_ARROW_KEYS, LowestFrequency,
-                                         HighestFrequency, 440.0, 0.1);
+    baseFrequency =
+        new wxSpinCtrlDouble(this, IdBaseFrequency, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxSP_ARROW_KEYS, LowestFrequency, HighestFrequency, 440.0, 0.1);
     baseFrequency->SetDigits(1);
     frequencyRow->Add(baseFrequency, 0, wxALL, 5);
     frequencyRow->Add(Label(this, _("Hz")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -125,8 +125,8 @@ TuneSettingsDlg::TuneSettingsDlg(wxWindow* parent)
         noteChoice->Append(NoteText(note));
     noteRow->Add(noteChoice, 0, wxALL, 5);
     top->Add(noteRow, 0, wxLEFT, Indent);
-    hexCodesRadio = new wxRadioButton(this, IdHexCodes,
-                                      _("Hexa MIDI codes (eg. '90 45 40' plays normal A):"));
+    hexCodesRadio =
+        new wxRadioButton(this, IdHexCodes, _("Hexa MIDI codes (eg. '90 45 40' plays normal A):"));
     top->Add(hexCodesRadio, 0, wxLEFT | wxTOP, Indent);
 
     auto* texts = new wxFlexGridSizer(3, 2, 5);
@@ -157,8 +157,8 @@ TuneSettingsDlg::TuneSettingsDlg(wxWindow* parent)
         audioInputChoice->SetSelection(device > 0 ? device : 0);
         autoTuneCheck->SetValue(config.GetAutotuneUse());
         waitSpin->SetValue(config.GetAutotuneWaitSec());
-        baseFrequency->SetValue(std::clamp(config.GetAutotuneFreq() * 0.1, LowestFrequency,
-                                           HighestFrequency));
+        baseFrequency->SetValue(
+            std::clamp(config.GetAutotuneFreq() * 0.1, LowestFrequency, HighestFrequency));
         startText->ChangeValue(config.GetAutotuneStartStr());
         endText->ChangeValue(config.GetAutotuneEndStr());
     } else {

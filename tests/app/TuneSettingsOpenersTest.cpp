@@ -64,7 +64,8 @@ void RightPress(wxWindow* meter)
 std::vector<std::pair<const char*, std::function<void()>>> Openers(OrgFrame* frame)
 {
     return {
-        {"menu", [frame] {
+        {"menu",
+         [frame] {
              wxCommandEvent command(wxEVT_MENU, OrgCmd::TuneSettings);
              command.SetEventObject(frame);
              frame->ProcessWindowEvent(command);

@@ -101,7 +101,7 @@ TEST_F(AnalogBitsDlgGui, ShowsTheStoredOrderAndOkWritesTheLowestLevelOfEachPatte
     struct Case {
         const char* name;
         int input;
-        std::string stored; // the order text in the file; empty: none
+        std::string stored;            // the order text in the file; empty: none
         std::function<int(int)> shown; // level row → the pattern it shows
         std::function<void(AnalogBitsDlg&)> edit;
         std::string written;
@@ -117,8 +117,7 @@ TEST_F(AnalogBitsDlgGui, ShowsTheStoredOrderAndOkWritesTheLowestLevelOfEachPatte
         // Row 20 made to spell 9 as row 9 does: the lower level keeps 9, and
         // pattern 20 is shown by no row any more.
         {"one pattern on two rows", 8, identity, [](int level) { return level; },
-         [](AnalogBitsDlg& dialog) { SetRow(dialog, 20, 9); },
-         "0123456789ABCDEFGHIJxLMNOPQRSTUV"},
+         [](AnalogBitsDlg& dialog) { SetRow(dialog, 20, 9); }, "0123456789ABCDEFGHIJxLMNOPQRSTUV"},
     };
     std::map<wxString, wxString> entries;
     for (const Case& c : cases)
@@ -271,14 +270,12 @@ TEST_F(AnalogBitsDlgGui, OutputCommandsAndBitEventsShowAndStoreBack)
     const char* const kinds[] = {"(nothing)", "9x Note On", "Bx Controller", "9x Note On",
                                  "Bx Controller"};
     for (int b = 0; b < AnalogBitsDlg::BitCount; ++b) {
-        EXPECT_EQ(Get<wxChoice>(&again, AnalogBitsDlg::IdEvent + b)->GetStringSelection(),
-                  kinds[b])
+        EXPECT_EQ(Get<wxChoice>(&again, AnalogBitsDlg::IdEvent + b)->GetStringSelection(), kinds[b])
             << b;
         if (b > 0) {
             EXPECT_EQ(Get<wxSpinCtrl>(&again, AnalogBitsDlg::IdChannel + b)->GetValue(),
                       bits[b].channel);
-            EXPECT_EQ(Get<wxSpinCtrl>(&again, AnalogBitsDlg::IdData + b)->GetValue(),
-                      bits[b].data);
+            EXPECT_EQ(Get<wxSpinCtrl>(&again, AnalogBitsDlg::IdData + b)->GetValue(), bits[b].data);
         }
     }
 }
@@ -333,7 +330,7 @@ TEST_F(AnalogBitsLearnGui, EachKindOfMessageFillsTheLearningRow)
 {
     struct Case {
         const char* name;
-        int preset;  // the row's kind before: item of the event choice
+        int preset; // the row's kind before: item of the event choice
         int message;
         const char* kind;
         int channel, data, stored;

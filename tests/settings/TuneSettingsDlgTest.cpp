@@ -146,10 +146,9 @@ TEST_F(TuneSettingsDlgGui, LoadsTheStoredSettingsAndOkStoresThem)
         {"the first stop", true, 0, 36, 0, true, 0, 0, 0, 36},
         // Without an organ the stop chosen for it stays unless the user asks.
         {"no organ", false, 203, 69, 0, false, 0, 0, 203, 69},
-        {"no organ, one note picked", false, 203, 69, TuneSettingsDlg::IdPlayNote, true, -1, 0,
-         203, 69},
-        {"no organ, codes picked", false, 203, 69, TuneSettingsDlg::IdHexCodes, false, -1, 0, 0,
-         0},
+        {"no organ, one note picked", false, 203, 69, TuneSettingsDlg::IdPlayNote, true, -1, 0, 203,
+         69},
+        {"no organ, codes picked", false, 203, 69, TuneSettingsDlg::IdHexCodes, false, -1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +188,8 @@ TEST_F(TuneSettingsDlgGui, FrequencyDeviceAndTheOtherFieldsLoadAndStore)
         double shown;
         const char* storedBack;
     };
-    const Case cases[] = {{nullptr, 200.0, "2000"}, {"4405", 440.5, "4405"}, {"9999", 900.0, "9000"}};
+    const Case cases[] = {
+        {nullptr, 200.0, "2000"}, {"4405", 440.5, "4405"}, {"9999", 900.0, "9000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored != nullptr ? c.stored : "none");
         settings.Store().DeleteEntry("Autotune/Freq");
@@ -204,8 +204,8 @@ TEST_F(TuneSettingsDlgGui, FrequencyDeviceAndTheOtherFieldsLoadAndStore)
         auto* device = Get<wxChoice>(&dialog, TuneSettingsDlg::IdAudioInput);
         EXPECT_EQ(device->GetCount(), 1u); // the test machine has no capture device
         EXPECT_EQ(device->GetStringSelection(), "- - -");
-        EXPECT_DOUBLE_EQ(Get<wxSpinCtrlDouble>(&dialog, TuneSettingsDlg::IdBaseFrequency)->GetValue(),
-                         c.shown);
+        EXPECT_DOUBLE_EQ(
+            Get<wxSpinCtrlDouble>(&dialog, TuneSettingsDlg::IdBaseFrequency)->GetValue(), c.shown);
         EXPECT_EQ(Get<wxSpinCtrl>(&dialog, TuneSettingsDlg::IdWait)->GetValue(), 7);
         EXPECT_EQ(Get<wxTextCtrl>(&dialog, TuneSettingsDlg::IdStartText)->GetValue(), "90 45 40");
         SendCheck(&dialog, TuneSettingsDlg::IdAutoTune, false);
