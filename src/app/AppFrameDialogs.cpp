@@ -14,6 +14,7 @@
 #include "settings/PrefSettingsDlg.h"
 #include "settings/ReverbSettingsDlg.h"
 #include "settings/StopSettingsDlg.h"
+#include "settings/TuneSettingsDlg.h"
 #include "sound/OrgSound.h"
 
 #include <wx/defs.h>
@@ -110,6 +111,12 @@ public:
     int ShowPreferences(wxWindow* parent) override
     {
         PrefSettingsDlg dialog(parent);
+        return dialog.ShowModal();
+    }
+
+    int ShowTuneSettings(wxWindow* parent) override
+    {
+        TuneSettingsDlg dialog(parent);
         return dialog.ShowModal();
     }
 

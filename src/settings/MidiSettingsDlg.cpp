@@ -1,5 +1,7 @@
 #include "settings/MidiSettingsDlg.h"
 
+#include "settings/AnalogBitsDlg.h"
+
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/MidiFunctionName.h"
 #include "foundation/MidiLcd.h"
@@ -87,12 +89,17 @@ MidiSettingsDlg::MidiSettingsDlg(wxWindow* parent)
     CreateFeedbackPage(pages_[PageFeedback]);
     for (int place = 0; place < FunctionPageCount; ++place)
         CreateFunctionPage(pages_[static_cast<size_t>(PageManual + place)], place);
+    CreateAnalogPage(pages_[PageAnalog]);
 
     for (int page = 0; page < PageCount; ++page)
         GetBookCtrl()->AddPage(pages_[static_cast<size_t>(page)],
                                wxGetTranslation(PageTitles[page]));
 
     Bind(wxEVT_BUTTON, &MidiSettingsDlg::OnOK, this, wxID_OK);
+    // One id past the last input is bound too and ignored, so that a stray id
+    // of the range never opens a dialog for an input that does not exist.
+    Bind(wxEVT_BUTTON, &MidiSettingsDlg::OnAnalogSetup, this, IdAnalogButton,
+         IdAnalogButton + AnalogInputCount);
     SetSize(wxSize(500, 450));
     Layout();
 }
@@ -558,6 +565,48 @@ void MidiSettingsDlg::OnFunctionProperties(int place)
     else if (feedback >= 0)
         setzerFeedback[static_cast<size_t>(feedback)] = values.feedback;
     FillFunctionRow(place, row);
+}
+
+// --- "spec.A/D" ---
+
+void MidiSettingsDlg::CreateAnalogPage(wxWindow* page)
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxStaticText(page, wxID_ANY,
+                                 _("This special page gives you the option to set up analog "
+                                   "inputs controlled by digital bits.")));
+    wxBoxSizer* row = nullptr;
+    for (int input = 0; input < AnalogInputCount; ++input) {
+        if (input % 2 == 0) {
+            row = new wxBoxSizer(wxHORIZONTAL);
+            column->Add(row, 0, wxALIGN_CENTER_HORIZONTAL);
+        }
+        wxString label;
+        if (input == 0)
+            label = _("Crescendo");
+        else if (input == 1)
+            label = _("Volume");
+        else if (input == AnalogInputCount - 1)
+            label = _("Finetune");
+        else
+            label = wxString::Format(_("Enclosure %d"), input - 1);
+        auto* button = new wxButton(page, IdAnalogButton + input, label, wxDefaultPosition,
+                                    wxDefaultSize, 0, wxDefaultValidator, "button");
+        row->Add(button, 0, wxALL, 5);
+        analogButtons[static_cast<size_t>(input)] = button;
+    }
+    page->SetSizer(column);
+}
+
+void MidiSettingsDlg::OnAnalogSetup(wxCommandEvent& event)
+{
+    const int input = event.GetId() - IdAnalogButton;
+    if (input < 0 || input >= AnalogInputCount)
+        return;
+    const wxString caption =
+        analogButtons[static_cast<size_t>(input)]->GetLabel() + " " + _("setup");
+    AnalogBitsDlg dialog(this, caption, input);
+    dialog.ShowModal();
 }
 
 // --- OK ---

@@ -61,7 +61,12 @@ public:
         IdSevenSegSecond = 1819,  // + driver
         IdFunctionList = 1820, // + 2 × the function page's place (manual, enclosure, cresc, setzer)
         IdFunctionButton = 1821, // + 2 × the same
+        IdAnalogButton = 1828,   // + analog input 0..8
     };
+
+    // The analog inputs of the "spec.A/D" page: crescendo, volume, enclosures
+    // 1..6, fine tune.
+    static constexpr int AnalogInputCount = 9;
 
     // The four function pages, in page order, and the page codes of their functions.
     static constexpr int FunctionPageCount = 4;
@@ -135,6 +140,9 @@ public:
     // A feedback word as the lists show it: " - - -" for none, else "01/036".
     static wxString FeedbackText(int32_t feedback);
 
+    // "spec.A/D" page: the button of analog input 0..8.
+    wxButton* AnalogButton(int input) const { return analogButtons[static_cast<size_t>(input)]; }
+
     // The control last given the keyboard focus by the dialog (a refused
     // command text); null before.
     wxWindow* FocusRequest() const { return focusRequest_; }
@@ -149,6 +157,7 @@ private:
     void CreateFeedbackPage(wxPanel* page);
     wxScrolledWindow* CreateOutputGrid(wxPanel* page);
     void CreateFunctionPage(wxPanel* page, int place);
+    void CreateAnalogPage(wxWindow* page);
     // Writes the cells after the name of one row from the working copies.
     void FillFunctionRow(int place, int row);
     // "&Properties..." of a function page, or a row activated: the MIDI event
@@ -164,6 +173,9 @@ private:
     void OnOutputDeviceCheck(int row);
     void OnSevenSegChoice(int driver, bool second);
     void OnOK(wxCommandEvent& event);
+    // A button of the "spec.A/D" page: the analog bits dialog of its input,
+    // which stores its own values on OK (so Cancel here keeps them).
+    void OnAnalogSetup(wxCommandEvent& event);
 
     // Checks a command text without sending it; on a fault shows why, puts the
     // focus on the field and answers false.
@@ -193,4 +205,6 @@ private:
 
     std::array<wxListCtrl*, FunctionPageCount> functionList_{};
     std::array<wxButton*, FunctionPageCount> functionButton_{};
+
+    std::array<wxButton*, AnalogInputCount> analogButtons{};
 };
