@@ -281,7 +281,24 @@ TEST_F(DispoEdConsoleInputGui, ClicksSelectWhatTheyHitAndADragMovesTheSelectedDr
     EXPECT_TRUE(editor->IsShown());
     EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
 
-    // One column on: moved, shown again, the save timer runs.
+    // One column on lies the next stop: the editor asks, and No puts the
+    // drawstop back without a change to save.
+    const size_t asked = prompt.asked.size();
+    prompt.Answer({wxNO});
+    Mouse(wxEVT_LEFT_DOWN, p);
+    Mouse(wxEVT_MOTION, p + wxPoint(width, 0), true);
+    Mouse(wxEVT_LEFT_UP, p + wxPoint(width, 0));
+    ASSERT_EQ(prompt.asked.size(), asked + 1);
+    EXPECT_TRUE(prompt.asked.back().message.StartsWith("Warning! Same position as this:\n"));
+    EXPECT_TRUE(prompt.asked.back().message.EndsWith("\nContinue?"));
+    EXPECT_EQ(prompt.asked.back().caption, "Conflicting positions");
+    EXPECT_EQ(stop.row, row);
+    EXPECT_EQ(stop.column, column);
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
+
+    // Yes: moved, shown again, the save timer runs.
+    prompt.Answer({wxYES});
     Mouse(wxEVT_LEFT_DOWN, p);
     Mouse(wxEVT_MOTION, p + wxPoint(width, 0), true);
     EXPECT_FALSE(editor->IsShown());
@@ -292,6 +309,14 @@ TEST_F(DispoEdConsoleInputGui, ClicksSelectWhatTheyHitAndADragMovesTheSelectedDr
     EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
     EXPECT_EQ(editor->autoSaveTimer.GetInterval(), DispoEd::AutoSaveDelayMs);
     EXPECT_TRUE(editor->autoSaveTimer.IsOneShot());
+    EXPECT_EQ(prompt.asked.size(), asked + 2);
+
+    // With the editor closed nothing checks the cell.
+    editor->Destroy();
+    PumpEventsUntil([] { return OpenEditor() == nullptr; }, 5000);
+    stop.column = static_cast<int16_t>(column);
+    EXPECT_FALSE(stop.CheckPositionConflict(false));
+    EXPECT_EQ(prompt.asked.size(), asked + 2);
 }
 
 } // namespace
