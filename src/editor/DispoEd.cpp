@@ -232,6 +232,7 @@ DispoEd::DispoEd(wxWindow* parent)
         return CheckPushbuttonPositionConflict(button, quiet);
     };
     // A disposition write that failed is tried again with the next auto-save.
+    // Without an open editor the observer does nothing, so it may stay.
     SaveDispThread::SetEndObserver([](const wxString& target, const wxString& error) {
         auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
         if (editor != nullptr && !error.empty() && theOrgan != nullptr &&
@@ -328,7 +329,6 @@ void DispoEd::Retire()
         SetDispoEdSeam(nullptr);
         ControlHooks().checkDrawstopPosition = nullptr;
         CombinationHooks().checkPushbuttonPosition = nullptr;
-        SaveDispThread::SetEndObserver(nullptr);
     }
     // The records point into the organ, which may go before the framework
     // deletes this window.
