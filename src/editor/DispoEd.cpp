@@ -998,6 +998,9 @@ void DispoEd::Modify()
     preview = PreviewContext();
     preview.kind = kind;
     preview.field = rowData->field;
+    // The object the selected item stands for (the coupler whose keys or
+    // destination change, for instance).
+    preview.object = SelectedItemData()->object;
     const bool changed = prompt(*this, *rowData);
     preview = PreviewContext();
     if (!changed)

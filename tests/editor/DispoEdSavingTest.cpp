@@ -122,23 +122,6 @@ protected:
         wxTheApp->ProcessPendingEvents();
     }
 
-    // Activates the row of the selected item whose text is `text`, as a
-    // double click on it does.
-    void Activate(const wxString& text)
-    {
-        for (long row = 0; row < editor->list->GetItemCount(); ++row) {
-            if (editor->list->GetItemText(row, 0) != text)
-                continue;
-            editor->list->Select(row);
-            wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, editor->list->GetId());
-            event.m_itemIndex = row;
-            event.SetEventObject(editor->list);
-            editor->list->ProcessWindowEvent(event);
-            return;
-        }
-        ADD_FAILURE() << "no row " << text.utf8_str();
-    }
-
     // The file as the writer makes it from the model now: a saved file
     // that equals it holds every edit.
     std::string ModelAsFile()
@@ -294,7 +277,7 @@ TEST_F(EditorFilesGui, EditsArmTheTimerAndOneSaveKeepsTheFileBefore)
     const bool shown = stop.displayed;
     for (int i = 0; i < 5; ++i) {
         const int rebuilds = panelLink.rebuilds;
-        Activate("Displayed?");
+        ActivateRow("Displayed?");
         EXPECT_EQ(stop.displayed, i % 2 == 0 ? !shown : shown);
         EXPECT_EQ(panelLink.rebuilds, rebuilds + 1);
         EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
@@ -308,7 +291,7 @@ TEST_F(EditorFilesGui, EditsArmTheTimerAndOneSaveKeepsTheFileBefore)
     const std::string firstSave = TempDir::Read(dir.File("A.disp"));
     EXPECT_EQ(firstSave, ModelAsFile());
 
-    Activate("Displayed?");
+    ActivateRow("Displayed?");
     FireTimer();
     EXPECT_EQ(ended, 2);
     EXPECT_EQ(TempDir::Read(Backup(1)), "[Main]\n; first\n");
@@ -323,7 +306,7 @@ TEST_F(EditorFilesGui, ClosingWithinTheDelaySavesAtOnceAndLaterNothing)
 {
     dir.Write("A.disp", "[Main]\n; before\n");
     Select(Stop, 1, 0);
-    Activate("Displayed?");
+    ActivateRow("Displayed?");
     Close();
     WaitForWrites();
     EXPECT_EQ(ended, 1);
@@ -517,7 +500,7 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
         frameLink.errors.clear();
         TestPrompt().asked.clear();
 
-        Activate("Displayed?");
+        ActivateRow("Displayed?");
         const bool edited = stop.displayed;
         c.fault();
         const std::string good = TempDir::Read(dir.File("A.disp"));

@@ -162,6 +162,22 @@ protected:
     void Press(int id) { Press(static_cast<wxButton*>(editor->FindWindow(id))); }
     // Selects a row of the list, which sends its selection event.
     void SelectRow(long row) { editor->list->Select(row); }
+    // Activates the row of the selected item whose text is `text`, as a
+    // double click on it does.
+    void ActivateRow(const wxString& text)
+    {
+        for (long row = 0; row < editor->list->GetItemCount(); ++row) {
+            if (editor->list->GetItemText(row, 0) != text)
+                continue;
+            editor->list->Select(row);
+            wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, editor->list->GetId());
+            event.m_itemIndex = row;
+            event.SetEventObject(editor->list);
+            editor->list->ProcessWindowEvent(event);
+            return;
+        }
+        ADD_FAILURE() << "no row " << text.utf8_str();
+    }
 
     std::vector<TreeRow> Tree() const
     {
