@@ -105,14 +105,7 @@ protected:
     std::string Backup(int n) const { return dir.File("backup/A." + Number(n) + ".disp"); }
 
     // What the timer does when its 5 seconds are over.
-    void FireTimer()
-    {
-        ASSERT_TRUE(editor->autoSaveTimer.IsRunning());
-        editor->autoSaveTimer.Stop();
-        wxTimerEvent event(editor->autoSaveTimer);
-        editor->ProcessWindowEvent(event);
-        WaitForWrites();
-    }
+    void FireTimer() { FireAutoSaveTimer(*editor); }
     // The writer and the backup shift have ended and told the GUI thread.
     void WaitForWrites()
     {
