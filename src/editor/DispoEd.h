@@ -19,6 +19,7 @@
 
 class DispoItemData;
 struct DispoRowData;
+class ExPanel;
 class OrgDrawstop;
 class OrgPushbutton;
 class wxButton;
@@ -180,6 +181,8 @@ public:
     // written into the model by the preview context and shown at once. It
     // never arms the auto-save; only a confirmed change does.
     void ApplyPreviewValue(int a, int b, int c, int d, int e);
+    // The bitmap panel whose rows are shown, or null.
+    ExPanel* CurrentPanel() const;
     // Rebuilds and refreshes the console, when it exists, to show a change.
     void RebuildConsoleView();
     // Edit kind 6: inverts the flag behind `row` and redraws the console.

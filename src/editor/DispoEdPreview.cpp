@@ -4,11 +4,14 @@
 // rows, which change at a click without a dialog.
 #include "editor/DispoEd.h"
 
+#include "console/ExFrame.h"
+#include "console/ExPanelObjects.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgIniVocab.h"
 #include "model/ConsolePanelLink.h"
 #include "model/OrgCoupler.h"
+#include "model/OrgLabel.h"
 #include "model/SostenutoCpl.h"
 
 namespace {
@@ -34,6 +37,12 @@ template <typename Change> void WithCouplerSilenced(OrgDrawstop* coupler, const 
 }
 
 } // namespace
+
+ExPanel* DispoEd::CurrentPanel() const
+{
+    auto* frame = dynamic_cast<ExFrame*>(currentObject);
+    return frame != nullptr ? frame->panel : nullptr;
+}
 
 void DispoEd::RebuildConsoleView()
 {
@@ -162,6 +171,61 @@ void DispoEd::ApplyPreviewValue(int a0, int a1, int a2, int a3, int a4)
         return;
     case 46:
         WriteFieldNumber(field, (static_cast<int64_t>(a0) * 127 + 50) / 100);
+        return;
+    case 57:
+        if (auto* label = dynamic_cast<OrgLabel*>(preview.object)) {
+            // A label's stored pair is in pixels: x is its column, y its row.
+            label->column = static_cast<int16_t>(a0);
+            label->row = static_cast<int16_t>(a1);
+            RebuildConsoleView();
+        }
+        return;
+    case 58:
+        if (auto* label = dynamic_cast<OrgLabel*>(preview.object)) {
+            label->fixedWidth = static_cast<int16_t>(a0);
+            label->fixedHeight = static_cast<int16_t>(a1);
+            // The picture is scaled to the new size; a failure keeps the old.
+            if (!label->imageFile.empty())
+                label->LoadImage(label->imageFile, true);
+            RebuildConsoleView();
+        }
+        return;
+    case 59:
+        if (ExPanel* panel = CurrentPanel()) {
+            if (const auto* pair = std::get_if<DispoInt16Pair>(&field)) {
+                if (pair->first != nullptr)
+                    *pair->first = static_cast<int16_t>(a3);
+                if (pair->second != nullptr)
+                    *pair->second = static_cast<int16_t>(a4);
+            }
+            // The dialog names an object, or a key of a keyboard; nothing
+            // outside the panel's lists is written.
+            tExControlBase* element = nullptr;
+            if (a1 < 0) {
+                if (a0 >= 0 && static_cast<size_t>(a0) < panel->objects.size())
+                    element = &panel->objects[static_cast<size_t>(a0)];
+            } else if (static_cast<size_t>(a1) < panel->keyboards.size()) {
+                auto& keys = panel->keyboards[static_cast<size_t>(a1)].keys;
+                if (a0 >= 0 && static_cast<size_t>(a0) < keys.size())
+                    element = &keys[static_cast<size_t>(a0)];
+            }
+            if (element != nullptr)
+                element->hideFrame = a2 < 0;
+            panel->Refresh(true);
+        }
+        return;
+    case 71:
+        if (ExPanel* panel = CurrentPanel()) {
+            if (a0 >= 0 && static_cast<size_t>(a0) < panel->objects.size()) {
+                tExControl& object = panel->objects[static_cast<size_t>(a0)];
+                const int picture = object.CurrentBitmapIndex();
+                if (picture >= 0 && static_cast<size_t>(picture) < object.clickRects.size())
+                    object.clickRects[static_cast<size_t>(picture)] =
+                        ExClickRect{static_cast<int16_t>(a1), static_cast<int16_t>(a2),
+                                    static_cast<int16_t>(a3), static_cast<int16_t>(a4)};
+            }
+            panel->Refresh(true);
+        }
         return;
     case 77:
     case 78:

@@ -7,6 +7,8 @@
 #include "foundation/OrgIniVocab.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
+#include "console/ExPanelObjects.h"
+#include "model/OrgLabel.h"
 #include "model/OrgLocker.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
@@ -124,6 +126,57 @@ TEST_F(EditorPreviewGui, KindsWithoutAPreviewAndAClosedEditorChangeNothing)
     ASSERT_TRUE(bool(GetPreviewCallback()));
     GetPreviewCallback()(9, 9, 9, 9, 9);
     EXPECT_EQ(organ->DispDrawstopRows, 3);
+}
+
+TEST_F(EditorPreviewGui, PanelAndLabelReportsWriteOnlyWhatExists)
+{
+    ExPanel& exPanel = *panel->panel;
+    // The first object has two pictures, the second none.
+    exPanel.objects[0].SetCount(2);
+    ASSERT_EQ(exPanel.objects[0].CurrentBitmapIndex(), 0);
+    ASSERT_EQ(exPanel.objects[0].clickRects.size(), 2u);
+    int16_t x = 0;
+    int16_t y = 0;
+    editor->currentObject = panel;
+    editor->preview.kind = 59;
+    editor->preview.field = DispoInt16Pair{&x, &y};
+    const auto report = GetPreviewCallback();
+    report(1, -1, -1, 10, 20);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+    EXPECT_TRUE(exPanel.objects[1].hideFrame);
+    report(1, -1, 0, 11, 21);
+    EXPECT_FALSE(exPanel.objects[1].hideFrame);
+    // Indices of no object, no keyboard or no key are passed by.
+    for (const auto& at : {std::pair<int, int>{2, -1}, {-3, -1}, {0, 0}, {0, 99}, {-1, 2}})
+        report(at.first, at.second, -1, 12, 22);
+    EXPECT_FALSE(exPanel.objects[0].hideFrame);
+    EXPECT_FALSE(exPanel.objects[1].hideFrame);
+
+    editor->preview.kind = 71;
+    report(0, 1, 2, 3, 4);
+    const ExClickRect& rect = exPanel.objects[0].clickRects[0];
+    EXPECT_EQ(std::vector<int>({rect.x, rect.y, rect.w, rect.h}), std::vector<int>({1, 2, 3, 4}));
+    report(1, 5, 6, 7, 8); // the second object keeps no rectangles
+    report(9, 5, 6, 7, 8);
+    EXPECT_TRUE(exPanel.objects[1].clickRects.empty());
+
+    // A label moves by pixels: x is its column, y its row.
+    OrgLabel& label = *organ->Labels[0];
+    editor->preview = {};
+    editor->preview.kind = 57;
+    editor->preview.object = &label;
+    const int rebuilds = panelLink.rebuilds;
+    report(30, 40, 0, 0, 0);
+    EXPECT_EQ(label.column, 30);
+    EXPECT_EQ(label.row, 40);
+    EXPECT_EQ(panelLink.rebuilds, rebuilds + 1);
+    // Without a panel in the rows nothing is written.
+    editor->currentObject = nullptr;
+    editor->preview.kind = 59;
+    editor->preview.field = DispoInt16Pair{&x, &y};
+    report(1, -1, -1, 50, 60);
+    EXPECT_EQ(x, 12);
 }
 
 // A coupler that notes each change of its sounding state with what its
