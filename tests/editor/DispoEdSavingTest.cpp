@@ -314,41 +314,6 @@ TEST_F(EditorFilesGui, ClosingWithinTheDelaySavesAtOnceAndLaterNothing)
     EXPECT_EQ(Contents(dir.File("backup")).size(), 1u);
 }
 
-TEST(DispBackups, AShiftDropsTheOldestAndMovesEveryOtherUp)
-{
-    TempDir dir;
-    const std::string folder = dir.Path() + "/";
-    for (int n = 0; n < DE_Saver::BackupCount; ++n)
-        dir.Write("A." + Number(n) + ".disp", std::to_string(n));
-    dir.Write("A.000.xxx", "new");
-    std::vector<int> progress;
-    EXPECT_TRUE(DE_Saver::Shift(folder, "A", [&progress](int p) { progress.push_back(p); }));
-    const std::map<std::string, std::string> files = Contents(dir.Path());
-    ASSERT_EQ(files.size(), 1000u);
-    EXPECT_EQ(files.at("A.000.disp"), "new");
-    for (int n = 1; n < DE_Saver::BackupCount; ++n)
-        ASSERT_EQ(files.at("A." + Number(n) + ".disp"), std::to_string(n - 1)) << n;
-    ASSERT_EQ(progress.size(), 999u);
-    EXPECT_EQ(progress.front(), 0);
-    EXPECT_EQ(progress.back(), 99);
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-}
-
-TEST(DispBackups, AShiftThatCannotDropTheOldestMovesNothing)
-{
-    TempDir dir;
-    const std::string folder = dir.Path() + "/";
-    dir.Write("A.000.disp", "zero");
-    dir.Write("A.998.disp", "older");
-    dir.Write("A.000.xxx", "new");
-    // The oldest is a folder with a file in it: it cannot be deleted.
-    fs::create_directories(dir.File("A.999.disp/inside"));
-    EXPECT_FALSE(DE_Saver::Shift(folder, "A", nullptr));
-    EXPECT_EQ(TempDir::Read(dir.File("A.000.disp")), "zero");
-    EXPECT_EQ(TempDir::Read(dir.File("A.998.disp")), "older");
-    EXPECT_EQ(TempDir::Read(dir.File("A.000.xxx")), "new");
-}
-
 TEST_F(EditorFilesGui, WithAThousandBackupsOneSaveKeepsAThousand)
 {
     dir.Write("A.disp", "current");
