@@ -37,7 +37,9 @@ DispoEdTables StandardTables()
         return editor.PromptControlName(row);
     };
     tables.modify[65] = tables.modify[4];
-    tables.modify[6] = [](DispoEd& editor, DispoRowData& row) { return editor.ToggleBoolField(row); };
+    tables.modify[6] = [](DispoEd& editor, DispoRowData& row) {
+        return editor.ToggleBoolField(row);
+    };
     tables.modify[66] = [](DispoEd& editor, DispoRowData& row) {
         return editor.PromptString(_("Internal name of the control"), row);
     };

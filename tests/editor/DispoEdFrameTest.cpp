@@ -213,7 +213,6 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
         ASSERT_FALSE(parsed.Manuals[1].stops.empty());
         EXPECT_EQ(parsed.Manuals[1].stops[0]->displayed, !shown);
     }
-
 }
 
 // The demo organ with a plain bitmap panel whose two objects work the

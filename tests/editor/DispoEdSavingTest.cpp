@@ -214,8 +214,8 @@ TEST_F(EditorFilesGui, NoTouchesNothingAndATickedYesIsKept)
     config.SetUserFileDelete(1);
     TestPrompt().AnswerChecked({{wxCANCEL, true}});
     EXPECT_FALSE(editor->PrepareDisposition());
-    EXPECT_EQ(Contents(dir.Path()), (std::map<std::string, std::string>{
-                                        {"A.organ", "[Main]\n"}, {"A.user", "[User]\n"}}));
+    EXPECT_EQ(Contents(dir.Path()), (std::map<std::string, std::string>{{"A.organ", "[Main]\n"},
+                                                                        {"A.user", "[User]\n"}}));
     EXPECT_EQ(config.GetUserFileDelete(), 1);
     EXPECT_EQ(organ->DispositionPath, Path("A.organ"));
 

@@ -101,8 +101,8 @@ TEST(DispBackupsThreads, OneShiftRunsAtATimeAndTheProgressEndsIdle)
     }
     saver.Join();
     EXPECT_EQ(saver.Progress(), DE_Saver::Idle);
-    EXPECT_EQ(Contents(dir.Path()), (std::map<std::string, std::string>{
-                                        {"A.000.disp", "new"}, {"A.001.disp", "older"}}));
+    EXPECT_EQ(Contents(dir.Path()),
+              (std::map<std::string, std::string>{{"A.000.disp", "new"}, {"A.001.disp", "older"}}));
 }
 
 } // namespace
