@@ -18,7 +18,9 @@
 
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -328,6 +330,35 @@ TEST_F(EditorPreviewGui, ACouplerIsSilencedAroundAChangeAndSoundsAgainOnlyIfItDi
         EXPECT_EQ(coupler->calls, c.calls);
         EXPECT_EQ((coupler->state & OrgDrawstop::StateSounding) != 0, c.sounding);
     }
+
+    // A key held on the Main while the sounding coupler's destination
+    // changes: the old destination lets its key go, the new one holds it.
+    auto held = [this](int manual) {
+        const OrgManual& m = organ->Manuals[manual];
+        return std::count_if(std::begin(m.keyStates), std::end(m.keyStates),
+                             [](int16_t state) { return state != 0; });
+    };
+    Select(Coupler, 1, 0);
+    coupler->state &= static_cast<uint8_t>(~OrgDrawstop::StateSounding);
+    coupler->destinationManual = 2;
+    organ->Manuals[1].SetKeyState(60, 100, false, nullptr);
+    // Drawn: registered on and sounding.
+    coupler->state |= OrgDrawstop::StateOn;
+    coupler->SetSounding(true);
+    ASSERT_EQ(held(2), 1);
+    ASSERT_EQ(held(0), 0);
+    EditorTables().modify[42] = [](DispoEd&, DispoRowData&) {
+        ValueDialogDouble dialog({2});
+        dialog.Change({0});
+        dialog.Confirm();
+        return true;
+    };
+    ActivateRow("Destination manual");
+    EXPECT_EQ(coupler->destinationManual, 0);
+    EXPECT_EQ(held(2), 0);
+    EXPECT_EQ(held(0), 1);
+    organ->Manuals[1].SetKeyState(60, 0, false, nullptr);
+    EXPECT_EQ(held(0), 0);
 
     // The sostenuto stays silent until it is operated again.
     Select(Sostenuto, 0, 0);
