@@ -6,6 +6,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
+#include <wx/textdlg.h>
 // After msgdlg.h, which declares its base.
 #include <wx/generic/msgdlgg.h>
 
@@ -62,6 +63,16 @@ public:
     {
         wxNumberEntryDialog dialog(parent, message, prompt, caption, value, min, max);
         return dialog.ShowModal() == wxID_OK ? dialog.GetValue() : -1;
+    }
+
+    bool AskText(const wxString& message, const wxString& caption, wxString& text,
+                 wxWindow* parent) override
+    {
+        wxTextEntryDialog dialog(parent, message, caption, text, wxOK | wxCANCEL | wxCENTRE);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        text = dialog.GetValue();
+        return true;
     }
 };
 

@@ -9,7 +9,10 @@
 #include "editor/DispoEdTables.h"
 #include "editor/DispoRowData.h"
 #include "editor/PreviewCallback.h"
+#include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
+#include "combination/OrgCombinationHooks.h"
+#include "model/OrgControlHooks.h"
 #include "model/ConsolePanelLink.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
@@ -220,8 +223,22 @@ DispoEd::DispoEd(wxWindow* parent)
     if (theOrgan != nullptr)
         ShowSkinOrFrame();
     currentObject = nullptr;
-    backupProgress = 100;
     SetPreviewCallback(ReportPreviewValue);
+    // While the editor is open, placing a control on an occupied cell asks.
+    ControlHooks().checkDrawstopPosition = [](OrgDrawstop& drawstop, bool quiet) {
+        return CheckDrawstopPositionConflict(drawstop, quiet);
+    };
+    CombinationHooks().checkPushbuttonPosition = [](OrgPushbutton& button, bool quiet) {
+        return CheckPushbuttonPositionConflict(button, quiet);
+    };
+    // A disposition write that failed is tried again with the next auto-save.
+    // Without an open editor the observer does nothing, so it may stay.
+    SaveDispThread::SetEndObserver([](const wxString& target, const wxString& error) {
+        auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+        if (editor != nullptr && !error.empty() && theOrgan != nullptr &&
+            target == theOrgan->DispositionPath)
+            editor->RestartAutoSaveTimer();
+    });
 
     auto* outer = new wxBoxSizer(wxVERTICAL);
     toolsButton =
@@ -307,8 +324,12 @@ void DispoEd::Retire()
         OnAutoSaveTimer();
     }
     currentObject = nullptr;
-    if (GetDispoEdSeam() == this)
+    preview = PreviewContext();
+    if (GetDispoEdSeam() == this) {
         SetDispoEdSeam(nullptr);
+        ControlHooks().checkDrawstopPosition = nullptr;
+        CombinationHooks().checkPushbuttonPosition = nullptr;
+    }
     // The records point into the organ, which may go before the framework
     // deletes this window.
     ClearRows();
@@ -387,11 +408,6 @@ bool DispoEd::PrepareDisposition()
 {
     const auto& prepare = EditorTables().prepareDisposition;
     return !prepare || prepare(*this);
-}
-
-void DispoEd::ApplyPreviewValue(int, int, int, int, int)
-{
-    // The value dialogs' live preview writes into the model once they exist.
 }
 
 namespace {
@@ -975,9 +991,29 @@ void DispoEd::Modify()
         return;
     }
     const auto& prompt = EditorTables().modify[static_cast<size_t>(kind)];
-    if (!prompt || !prompt(*this, *rowData))
+    if (!prompt)
+        return;
+    // The value dialog's reports go where the row points, and nowhere once
+    // the prompt has returned.
+    preview = PreviewContext();
+    preview.kind = kind;
+    preview.field = rowData->field;
+    // The object the selected item stands for (the coupler whose keys or
+    // destination change, for instance).
+    preview.object = SelectedItemData()->object;
+    const bool changed = prompt(*this, *rowData);
+    preview = PreviewContext();
+    if (!changed)
         return;
     RestartAutoSaveTimer();
+    if (kind == 4 || kind == 66) {
+        // The tree shows the new name as titles show it.
+        const wxTreeItemId item = tree->GetSelection();
+        if (const DispoItemData* data = SelectedItemData())
+            tree->SetItemText(item, GetItemText(*data));
+    } else if (kind == 2) {
+        RefreshLayoutNames();
+    }
     if (ChangesOtherRows(kind))
         RefreshAllValues();
     else

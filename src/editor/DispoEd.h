@@ -10,6 +10,7 @@
 // window that is about to go.
 #include "editor/DispoItemData.h"
 #include "editor/DispoRowData.h"
+#include "files/DispBackups.h"
 #include "files/DispoEdSeam.h"
 
 #include <wx/dialog.h>
@@ -18,6 +19,9 @@
 
 class DispoItemData;
 struct DispoRowData;
+class ExPanel;
+class OrgDrawstop;
+class OrgPushbutton;
 class wxButton;
 class wxListEvent;
 class wxListView;
@@ -64,6 +68,35 @@ public:
 
     // Asks the saving side whether the editor may open; false: it goes again.
     bool PrepareDisposition();
+
+    // Saving (DispoEdSaving.cpp). The standard opening: an organ known only
+    // as a .organ file is converted to its .disp file, and its user-settings
+    // file folded into it, after one question. False: the user said no, the
+    // organ has neither file, or the converted file could not be written.
+    bool PrepareDispositionFiles();
+    // The file work of the opening; false when the save failed (the user has
+    // been told), in which case no file was renamed.
+    bool SaveConverted();
+    // The standard auto-save: the disposition as it is on disk becomes
+    // backup 000 (the older ones move up, the oldest of 1000 goes), then the
+    // model is written to it. A save that cannot be made safely is reported
+    // once and the timer armed again, so the edit is saved later.
+    void SaveWithBackup();
+    // Waits for the running backup shift, keeping the event loop (but not the
+    // user's input) going and showing its progress in the toolbar.
+    void WaitForBackups();
+    // 0..99 while the backups shift, 100 when they do not.
+    int BackupProgress() const { return backups.Progress(); }
+
+    // The text prompts and the position checks (DispoEdPrompts.cpp). Each
+    // prompt answers true when the user confirmed a change.
+    bool PromptString(const wxString& label, DispoRowData& row);
+    bool PromptControlName(DispoRowData& row);
+    bool PromptUnlockMidiCommands(DispoRowData& row);
+    // True when `drawstop` (or `button`) shares its console cell with another
+    // displayed control and, unless `quiet`, the user did not confirm it.
+    static bool CheckDrawstopPositionConflict(OrgDrawstop& drawstop, bool quiet);
+    static bool CheckPushbuttonPositionConflict(OrgPushbutton& button, bool quiet);
 
     // The tree.
     void BuildTree();
@@ -113,7 +146,8 @@ public:
     void OnTreeActivated();
     void OnAutoSaveTimer();
 
-    int backupProgress = 100;
+    // Shifts the numbered backups; joined when the editor goes.
+    DE_Saver backups;
     int volumeRow = -1;
     wxTreeCtrl* tree = nullptr;
     wxListView* list = nullptr;
@@ -131,8 +165,28 @@ public:
     bool skinUnlocked = false;
     bool fontRowsExpanded = false;
 
-    // A value dialog's report of its current value.
+    // What the value dialog now open edits: the row's edit kind and member,
+    // and the object some kinds need (the coupler of kinds 42 to 44, the
+    // control whose column kinds 33 and 34 move). Set by Modify and the
+    // prompts, cleared when the prompt has returned and when the editor goes.
+    struct PreviewContext {
+        int kind = 0;
+        DispoField field;
+        OrgControl* object = nullptr;
+        int16_t* column = nullptr;
+    };
+    PreviewContext preview;
+
+    // A value dialog's report of its current value (DispoEdPreview.cpp):
+    // written into the model by the preview context and shown at once. It
+    // never arms the auto-save; only a confirmed change does.
     void ApplyPreviewValue(int a, int b, int c, int d, int e);
+    // The bitmap panel whose rows are shown, or null.
+    ExPanel* CurrentPanel() const;
+    // Rebuilds and refreshes the console, when it exists, to show a change.
+    void RebuildConsoleView();
+    // Edit kind 6: inverts the flag behind `row` and redraws the console.
+    bool ToggleBoolField(DispoRowData& row);
 
 private:
     void SetButtons(const DispoItemData& data);
@@ -152,6 +206,9 @@ private:
     void OnToolsButton();
 
     bool retired_ = false;
+    // Up while an auto-save runs, so one started from inside its waits is
+    // put off instead of nested.
+    bool autoSaving_ = false;
     // Set while the tree is emptied, when its events mean nothing.
     bool clearingTree_ = false;
 };

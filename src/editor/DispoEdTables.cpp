@@ -1,8 +1,13 @@
 #include "editor/DispoEdTables.h"
 
 #include "console/ExFrame.h"
+#include "editor/DispoEd.h"
 #include "editor/DispoEdRows.h"
+#include "editor/DispoRowData.h"
 #include "platform/OrgReplaceable.h"
+
+#include <wx/intl.h>
+#include <wx/listctrl.h>
 
 namespace {
 
@@ -19,6 +24,27 @@ DispoEdTables StandardTables()
             frame->panel->Refresh();
         }
         return true;
+    };
+    tables.prepareDisposition = [](DispoEd& editor) { return editor.PrepareDispositionFiles(); };
+    tables.autoSave = [](DispoEd& editor) { editor.SaveWithBackup(); };
+
+    // The rows edited in place or by a text prompt.
+    tables.modify[1] = [](DispoEd& editor, DispoRowData& row) {
+        return editor.PromptString(editor.list->GetItemText(row.row, 0), row);
+    };
+    tables.modify[2] = tables.modify[1];
+    tables.modify[4] = [](DispoEd& editor, DispoRowData& row) {
+        return editor.PromptControlName(row);
+    };
+    tables.modify[65] = tables.modify[4];
+    tables.modify[6] = [](DispoEd& editor, DispoRowData& row) {
+        return editor.ToggleBoolField(row);
+    };
+    tables.modify[66] = [](DispoEd& editor, DispoRowData& row) {
+        return editor.PromptString(_("Internal name of the control"), row);
+    };
+    tables.modify[69] = [](DispoEd& editor, DispoRowData& row) {
+        return editor.PromptUnlockMidiCommands(row);
     };
     return tables;
 }

@@ -8,6 +8,7 @@
 #include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "platform/OrgGlobals.h"
+#include "platform/OrgReplaceable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -193,12 +195,29 @@ void WriteSpecialCoupler(OrgCoupler* coupler, OrgIniValues& writer, const wxStri
     coupler->WriteDefinition(writer, section);
 }
 
-void ShowSaveEnd(const wxString& error)
+OrgReplaceable<SaveDispThread::EndObserver> endObserver_;
+
+// The result of the last save that ended; the writer thread sets it before it
+// lowers the Saving flag.
+std::mutex lastErrorLock_;
+wxString lastError_;
+
+void SetLastError(const wxString& error)
+{
+    const std::lock_guard<std::mutex> hold(lastErrorLock_);
+    // A deep copy: the text crosses to the GUI thread.
+    lastError_ = wxString(error.wc_str());
+}
+
+void ShowSaveEnd(const wxString& target, const wxString& error)
 {
     ShowToolbarStatus(wxString());
     if (!error.empty())
         if (OrgFrameLink* frame = GetOrgFrameLink())
             frame->PostError(error);
+    // A copy: the observer may install another one.
+    if (const SaveDispThread::EndObserver observer = endObserver_.Get())
+        observer(target, error);
 }
 
 // Runs `work` on the GUI thread once the event loop gets to it.
@@ -347,9 +366,10 @@ void SaveDispThread::Start(OrgFile& organ, const wxString& path)
     if (!error.empty() || target.empty()) {
         if (error.empty())
             error = _("No file name");
-        ShowSaveEnd(wxString::Format(_("Could not save the disposition to %s"), target) + "\n" +
-                    error);
+        error = wxString::Format(_("Could not save the disposition to %s"), target) + "\n" + error;
+        SetLastError(error);
         organ.Saving = false;
+        ShowSaveEnd(target, error);
         return;
     }
 
@@ -368,6 +388,17 @@ void SaveDispThread::Join()
     writerThread.Join();
 }
 
+wxString SaveDispThread::LastError()
+{
+    const std::lock_guard<std::mutex> hold(lastErrorLock_);
+    return wxString(lastError_.wc_str());
+}
+
+SaveDispThread::EndObserver SaveDispThread::SetEndObserver(EndObserver observer)
+{
+    return endObserver_.Set(std::move(observer));
+}
+
 void SaveDispThread::Entry()
 {
     wxString error;
@@ -379,7 +410,8 @@ void SaveDispThread::Entry()
     } catch (...) {
         error = wxString::Format(_("Could not save the disposition to %s"), target_);
     }
-    OnGuiThread([error] { ShowSaveEnd(error); });
+    SetLastError(error);
+    OnGuiThread([target = wxString(target_.wc_str()), error] { ShowSaveEnd(target, error); });
     // Release: the waiting GUI thread sees the file complete once the flag is down.
     saving_.store(false, std::memory_order_release);
 }

@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class OrgFile;
@@ -37,6 +38,17 @@ public:
     // Blocks until the writer thread of the last Start has ended. Its work on
     // the GUI thread is then queued, not yet done.
     static void Join();
+    // What the last save that ended reported: empty when its file was written,
+    // else the error shown to the user. Complete once OrgFile::Saving is seen
+    // down (OrgFile::WaitForSave).
+    static wxString LastError();
+
+    // Told on the GUI thread when a save ended, after its failure (if any) was
+    // shown: the file it was for and its error (empty: written). Lets the
+    // disposition editor save again after a failed write. Answers the observer
+    // installed before.
+    using EndObserver = std::function<void(const wxString& target, const wxString& error)>;
+    static EndObserver SetEndObserver(EndObserver observer);
 
     SaveDispThread(const wxString& target, bool oldVocabulary, std::unique_ptr<OrgIniFile> image,
                    std::atomic<bool>& saving);

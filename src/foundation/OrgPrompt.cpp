@@ -70,3 +70,8 @@ long OrgPrompt::AskNumber(const wxString&, const wxString&, const wxString&, lon
 {
     return -1;
 }
+
+bool OrgPrompt::AskText(const wxString&, const wxString&, wxString&, wxWindow*)
+{
+    return false;
+}

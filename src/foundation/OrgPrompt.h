@@ -52,6 +52,14 @@ public:
     virtual long AskNumber(const wxString& message, const wxString& prompt,
                            const wxString& caption, long value, long min, long max,
                            wxWindow* parent = nullptr);
+
+    // Asks for a line of text in a modal, centred dialog titled `caption`
+    // with OK and Cancel: `message` above an entry that starts with `text`.
+    // True after OK, with the entered text (which may be empty) in `text`;
+    // false after Cancel, `text` unchanged. Prompts that do not offer an entry
+    // always cancel.
+    virtual bool AskText(const wxString& message, const wxString& caption, wxString& text,
+                         wxWindow* parent = nullptr);
 };
 
 // The prompt in force. Without an installed one this is the real one.

@@ -11,10 +11,16 @@
 #include "console/OrgMousePosition.h"
 #include "console/PelmorPanel.h"
 #include "foundation/OrgCommandIds.h"
+#include "files/OrgDefinitionParser.h"
+#include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
+#include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"
 
 #include <wx/app.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -133,6 +139,80 @@ TEST_F(DispoEdFrameGui, OneEditorOpensOverTheOrganAndGoesWithIt)
     Command(OrgCmd::DispositionEditor);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(NoEditorLeft());
+}
+
+// The organist's first edit of the demo, whose user settings are folded in
+// at the opening question; each save keeps the file before it as a backup.
+TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    namespace fs = std::filesystem;
+    const std::string userFile = theOrgan->SettingsPath.utf8_string();
+    const std::string disposition = theOrgan->DispositionPath.utf8_string();
+    const std::string folder = fs::path(disposition).parent_path().string();
+    // The settings a session leaves behind (the run command writes some too).
+    if (!fs::exists(userFile)) {
+        fs::create_directories(fs::path(userFile).parent_path());
+        std::ofstream(userFile) << "[Demo]\nVolume=3\n";
+    }
+    const std::string settings = TempDir::Read(userFile);
+    const std::string original = TempDir::Read(disposition);
+
+    prompt.AnswerChecked({{wxOK, false}});
+    Command(OrgCmd::DispositionEditor);
+    DispoEd* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].message,
+              "The USER file will now be integrated into the DISP file.\nOk to continue?");
+    SaveDispThread::Join();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_FALSE(fs::exists(userFile));
+    EXPECT_EQ(TempDir::Read(fs::path(userFile).replace_extension("user.bak").string()), settings);
+    EXPECT_TRUE(fs::is_directory(folder + "/backup"));
+    const std::string folded = TempDir::Read(disposition);
+    EXPECT_NE(folded, original);
+
+    // "Displayed?" of the Great's first stop, then the save 5 seconds on.
+    OrgStop& stop = *theOrgan->Manuals[1].stops[0];
+    const bool shown = stop.displayed;
+    editor->tree->SelectItem(editor->FindTreeItem(Stop, 1, 0));
+    editor_test::ActivateEditorRow(*editor, "Displayed?");
+    EXPECT_EQ(stop.displayed, !shown);
+    editor_test::FireAutoSaveTimer(*editor);
+    const std::string backup = folder + "/backup/" + fs::path(disposition).stem().string();
+    EXPECT_EQ(TempDir::Read(backup + ".000.disp"), folded);
+
+    // An edit just before the organ closes is saved at once, and nothing after.
+    const std::string saved = TempDir::Read(disposition);
+    editor_test::ActivateEditorRow(*editor, "Displayed?");
+    ASSERT_TRUE(frame->CloseOrgan());
+    SaveDispThread::Join();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_TRUE(NoEditorLeft());
+    EXPECT_EQ(TempDir::Read(backup + ".001.disp"), folded);
+    EXPECT_EQ(TempDir::Read(backup + ".000.disp"), saved);
+    EXPECT_NE(TempDir::Read(disposition), saved);
+    EXPECT_FALSE(fs::exists(backup + ".002.disp"));
+    EXPECT_EQ(prompt.asked.size(), 1u);
+
+    // The first edit's file (now the newest backup), read as the program
+    // reads a disposition at its start.
+    {
+        const wxString path = wxString::FromUTF8(folder + "/First.disp");
+        fs::copy_file(backup + ".000.disp", path.utf8_string());
+        OrgIniFile file;
+        ASSERT_TRUE(file.Load(path));
+        OrgIniValues values;
+        values.file = &file;
+        OrgFile parsed;
+        parsed.DispositionPath = path;
+        const wxString error = ParseDefinition(parsed, values, nullptr);
+        ASSERT_TRUE(error.empty()) << error.utf8_str();
+        ASSERT_FALSE(parsed.Manuals[1].stops.empty());
+        EXPECT_EQ(parsed.Manuals[1].stops[0]->displayed, !shown);
+    }
 }
 
 // The demo organ with a plain bitmap panel whose two objects work the
@@ -281,7 +361,24 @@ TEST_F(DispoEdConsoleInputGui, ClicksSelectWhatTheyHitAndADragMovesTheSelectedDr
     EXPECT_TRUE(editor->IsShown());
     EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
 
-    // One column on: moved, shown again, the save timer runs.
+    // One column on lies the next stop: the editor asks, and No puts the
+    // drawstop back without a change to save.
+    const size_t asked = prompt.asked.size();
+    prompt.Answer({wxNO});
+    Mouse(wxEVT_LEFT_DOWN, p);
+    Mouse(wxEVT_MOTION, p + wxPoint(width, 0), true);
+    Mouse(wxEVT_LEFT_UP, p + wxPoint(width, 0));
+    ASSERT_EQ(prompt.asked.size(), asked + 1);
+    EXPECT_TRUE(prompt.asked.back().message.StartsWith("Warning! Same position as this:\n"));
+    EXPECT_TRUE(prompt.asked.back().message.EndsWith("\nContinue?"));
+    EXPECT_EQ(prompt.asked.back().caption, "Conflicting positions");
+    EXPECT_EQ(stop.row, row);
+    EXPECT_EQ(stop.column, column);
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
+
+    // Yes: moved, shown again, the save timer runs.
+    prompt.Answer({wxYES});
     Mouse(wxEVT_LEFT_DOWN, p);
     Mouse(wxEVT_MOTION, p + wxPoint(width, 0), true);
     EXPECT_FALSE(editor->IsShown());
@@ -292,6 +389,14 @@ TEST_F(DispoEdConsoleInputGui, ClicksSelectWhatTheyHitAndADragMovesTheSelectedDr
     EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
     EXPECT_EQ(editor->autoSaveTimer.GetInterval(), DispoEd::AutoSaveDelayMs);
     EXPECT_TRUE(editor->autoSaveTimer.IsOneShot());
+    EXPECT_EQ(prompt.asked.size(), asked + 2);
+
+    // With the editor closed nothing checks the cell.
+    editor->Destroy();
+    PumpEventsUntil([] { return OpenEditor() == nullptr; }, 5000);
+    stop.column = static_cast<int16_t>(column);
+    EXPECT_FALSE(stop.CheckPositionConflict(false));
+    EXPECT_EQ(prompt.asked.size(), asked + 2);
 }
 
 } // namespace

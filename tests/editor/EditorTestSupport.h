@@ -11,6 +11,7 @@
 #include "editor/DispoEd.h"
 #include "editor/DispoEdTables.h"
 #include "editor/DispoRowData.h"
+#include "files/OrgDispWriter.h"
 #include "model/OrgWindchest.h"
 #include "support/EventPump.h"
 #include "support/RecordingFrameLink.h"
@@ -18,6 +19,7 @@
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/weakref.h>
@@ -62,6 +64,37 @@ inline void WalkTree(const wxTreeCtrl& tree, const wxTreeItemId& item, int depth
                         tree.GetItemText(child)});
         WalkTree(tree, child, depth + 1, rows);
     }
+}
+
+// Activates the row of the editor's selected item whose text is `text`, as
+// a double click on it does.
+inline void ActivateEditorRow(DispoEd& editor, const wxString& text)
+{
+    for (long row = 0; row < editor.list->GetItemCount(); ++row) {
+        if (editor.list->GetItemText(row, 0) != text)
+            continue;
+        editor.list->Select(row);
+        wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, editor.list->GetId());
+        event.m_itemIndex = row;
+        event.SetEventObject(editor.list);
+        editor.list->ProcessWindowEvent(event);
+        return;
+    }
+    ADD_FAILURE() << "no row " << text.utf8_str();
+}
+
+// What the editor's auto-save timer does when its 5 seconds are over; then
+// waits until the disposition writer and the backup shift have ended and
+// told the GUI thread.
+inline void FireAutoSaveTimer(DispoEd& editor)
+{
+    ASSERT_TRUE(editor.autoSaveTimer.IsRunning());
+    editor.autoSaveTimer.Stop();
+    wxTimerEvent event(editor.autoSaveTimer);
+    editor.ProcessWindowEvent(event);
+    SaveDispThread::Join();
+    editor.backups.Join();
+    wxTheApp->ProcessPendingEvents();
 }
 
 class FixtureOrgan : public ConsoleOrgan {
@@ -162,6 +195,7 @@ protected:
     void Press(int id) { Press(static_cast<wxButton*>(editor->FindWindow(id))); }
     // Selects a row of the list, which sends its selection event.
     void SelectRow(long row) { editor->list->Select(row); }
+    void ActivateRow(const wxString& text) { ActivateEditorRow(*editor, text); }
 
     std::vector<TreeRow> Tree() const
     {

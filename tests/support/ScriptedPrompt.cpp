@@ -88,3 +88,22 @@ int ScriptedPrompt::DefaultAnswer(long style)
         return wxNO;
     return wxOK;
 }
+
+bool ScriptedPrompt::AskText(const wxString& message, const wxString& caption, wxString& text,
+                             wxWindow*)
+{
+    texts.push_back({message, caption, text});
+    if (textAnswers.empty())
+        return false;
+    const std::optional<wxString> answer = textAnswers.front();
+    textAnswers.pop_front();
+    if (!answer)
+        return false;
+    text = *answer;
+    return true;
+}
+
+void ScriptedPrompt::AnswerTexts(std::initializer_list<std::optional<wxString>> answers)
+{
+    textAnswers.insert(textAnswers.end(), answers.begin(), answers.end());
+}

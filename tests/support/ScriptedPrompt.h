@@ -3,6 +3,7 @@
 #include "foundation/OrgPrompt.h"
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 struct AskedQuestion {
@@ -20,6 +21,13 @@ struct AskedNumber {
     long value = 0;
     long min = 0;
     long max = 0;
+};
+
+// One text entry shown.
+struct AskedText {
+    wxString message;
+    wxString caption;
+    wxString text; // the text the entry started with
 };
 
 // One file chooser shown.
@@ -70,7 +78,15 @@ public:
     std::deque<OrgCheckedAnswer> checkedScript;
     std::vector<AskedChooser> choosers;
     std::deque<wxString> chosenFiles;
+    // Recorded in `texts`; answers the next of `textAnswers` (nullopt
+    // cancels), else cancels.
+    bool AskText(const wxString& message, const wxString& caption, wxString& text,
+                 wxWindow* parent = nullptr) override;
+    void AnswerTexts(std::initializer_list<std::optional<wxString>> answers);
+
     std::vector<AskedNumber> numbers;
+    std::vector<AskedText> texts;
+    std::deque<std::optional<wxString>> textAnswers;
     std::deque<long> numberAnswers;
 };
 

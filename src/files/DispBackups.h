@@ -1,0 +1,61 @@
+#pragma once
+// The numbered backups of an edited disposition: the folder "backup" beside
+// it holds name.000.disp (the newest, the file as it was before the latest
+// save) to name.999.disp (the oldest). Each save first copies the disposition
+// to name.000.xxx; a background thread then drops the oldest backup, gives
+// every other the next number and makes the copy name.000.disp, while the
+// disposition itself is written by the disposition writer.
+#include <wx/string.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+// The backup of number `number` (0..999) of disposition `name` (without its
+// extension) in `folder` (with a trailing separator): folder/name.NNN.disp.
+wxString BackupFileName(const wxString& folder, const wxString& name, int number);
+// The copy of the disposition waiting to become backup 000: folder/name.000.xxx.
+wxString PendingBackupFileName(const wxString& folder, const wxString& name);
+
+// Owns the one thread that shifts the backups; joined before a new one
+// starts and when the owner goes, so it never outlives what it reports to.
+class DE_Saver {
+public:
+    static constexpr int BackupCount = 1000;
+    // Progress while no shift runs.
+    static constexpr int Idle = 100;
+
+    DE_Saver() = default;
+    ~DE_Saver();
+    DE_Saver(const DE_Saver&) = delete;
+    DE_Saver& operator=(const DE_Saver&) = delete;
+
+    // 0 to 99 while a shift runs, 100 when none runs (also after one ended
+    // early or could not start).
+    int Progress() const { return progress_.load(std::memory_order_acquire); }
+    bool IsRunning() const { return Progress() < Idle; }
+
+    // Starts shifting the backups of `name` in `folder`. False when a shift
+    // still runs or no thread could be had; the progress then stays 100.
+    bool Start(const wxString& folder, const wxString& name);
+    // Waits for the running shift, if any.
+    void Join();
+
+    // The shift itself, on the calling thread: deletes name.999.disp, renames
+    // each name.NNN.disp to the next number from 998 down to 000, then
+    // name.000.xxx to name.000.disp. `progress` gets 99 - n / 10 before the
+    // rename into number n. A rename that fails ends the shift there, so a
+    // backup that could not move is never overwritten by its neighbour.
+    // False when it ended early.
+    static bool Shift(const std::string& folder, const std::string& name,
+                      const std::function<void(int)>& progress);
+
+    // Called on the shifting thread before each step with its progress; lets
+    // a test hold the shift at a known point. Set it while no shift runs.
+    std::function<void(int)> beforeStep;
+
+private:
+    std::atomic<int> progress_{Idle};
+    std::thread thread_;
+};

@@ -1,0 +1,489 @@
+// The editor's files: the opening question that converts a .organ organ and
+// folds in its user file, the auto-save with its numbered backups, and the
+// faults that must lose nothing. Real files in a temporary folder; the
+// auto-save timer is fired by the test instead of waiting for it.
+#include "EditorTestSupport.h"
+
+#include "files/DispBackups.h"
+#include "files/OrgDispWriter.h"
+#include "foundation/DispKeyTable.h"
+#include "foundation/OrgClock.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgIniFile.h"
+#include "foundation/OrgIniValues.h"
+#include "model/OrgStop.h"
+#include "platform/OrgReplaceable.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
+#include "support/TestSettings.h"
+
+#include <wx/app.h>
+#include <wx/listctrl.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace DispoItem;
+using namespace editor_test;
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& path)
+{
+    return fs::exists(path);
+}
+
+// The files of a folder by name with their contents.
+std::map<std::string, std::string> Contents(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            files[entry.path().filename().string()] = TempDir::Read(entry.path().string());
+    return files;
+}
+
+std::string Number(int n)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%03d", n);
+    return text;
+}
+
+class EditorFilesGui : public EditorGui {
+protected:
+    void SetUp() override
+    {
+        EditorGui::SetUp();
+        if (HasFatalFailure() || !TestHasGui())
+            return;
+        organ->DispositionPath = Path("A.disp");
+        organ->SettingsPath = Path("A.user");
+        // Values a disposition file may hold, so that what is saved parses back.
+        for (int16_t* image :
+             {&organ->DispDrawstopBackgroundImageNum, &organ->DispConsoleBackgroundImageNum,
+              &organ->DispKeyHorizBackgroundImageNum, &organ->DispKeyVertBackgroundImageNum,
+              &organ->DispDrawstopInsetBackgroundImageNum})
+            *image = 1;
+        // Each stop its own section in the saved file.
+        int number = 0;
+        for (OrgManual& manual : organ->Manuals)
+            for (auto& stop : manual.stops)
+                stop->number = ++number;
+        CountSaves();
+    }
+    void TearDown() override
+    {
+        EditorGui::TearDown();
+        // No report of this test's saves reaches the next one.
+        SaveDispThread::Join();
+        wxTheApp->ProcessPendingEvents();
+        DispKeyMode = 0;
+    }
+
+    // Counts the saves that ended, before the editor's own observer (which
+    // a new editor installs anew).
+    void CountSaves()
+    {
+        SaveDispThread::EndObserver editors = SaveDispThread::SetEndObserver(nullptr);
+        SaveDispThread::SetEndObserver(
+            [this, editors](const wxString& target, const wxString& error) {
+                ++ended;
+                if (editors)
+                    editors(target, error);
+            });
+    }
+
+    wxString Path(const std::string& name) const { return wxString::FromUTF8(dir.File(name)); }
+    std::string Backup(int n) const { return dir.File("backup/A." + Number(n) + ".disp"); }
+
+    // What the timer does when its 5 seconds are over.
+    void FireTimer() { FireAutoSaveTimer(*editor); }
+    // The writer and the backup shift have ended and told the GUI thread.
+    void WaitForWrites()
+    {
+        SaveDispThread::Join();
+        if (editor.get() != nullptr)
+            editor->backups.Join();
+        wxTheApp->ProcessPendingEvents();
+    }
+
+    // The file as the writer makes it from the model now: a saved file
+    // that equals it holds every edit.
+    std::string ModelAsFile()
+    {
+        OrgIniFile image;
+        OrgIniValues writer;
+        writer.file = &image;
+        WriteDispositionDefinition(*organ, writer);
+        const std::string path = dir.File("expected.txt");
+        EXPECT_TRUE(image.Save(wxString::FromUTF8(path)));
+        const std::string text = TempDir::Read(path);
+        fs::remove(path);
+        return text;
+    }
+
+    // Errors the user saw: boxes and the writer's reports.
+    size_t Errors() const
+    {
+        size_t boxes = 0;
+        for (const AskedQuestion& q : TestPrompt().asked)
+            if (q.caption == "Error found!")
+                ++boxes;
+        return boxes + frameLink.errors.size();
+    }
+
+    TestSettings settings;
+    OrgConfig& config = settings.Open();
+    TempDir dir;
+    int ended = 0;
+};
+
+// ---- Opening ----
+
+TEST_F(EditorFilesGui, OpeningConvertsAndFoldsInAfterOneQuestion)
+{
+    const wxString convert = "The ORGAN file will now be converted to DISP file.\n";
+    const wxString user = "The USER file will now be integrated into the DISP file.\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> onDisk;
+        int userFileDelete;
+        wxString asked; // empty: nothing asked
+        bool written;   // A.disp saved
+    };
+    const Case cases[] = {
+        {"disp only", {"A.disp"}, 1, "", false},
+        {"organ only", {"A.organ"}, 1, convert + "Ok to continue?", true},
+        {"organ only, 0 asks", {"A.organ"}, 0, convert + "Ok to continue?", true},
+        {"disp and user", {"A.disp", "A.user"}, 1, user + "Ok to continue?", true},
+        {"organ and user, yes kept", {"A.organ", "A.user"}, 2, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        for (const std::string& name : c.onDisk)
+            folder.Write(name, "[Main]\n; " + name + "\n");
+        const bool fromOrgan = !Exists(folder.File("A.disp"));
+        organ->DispositionPath = wxString::FromUTF8(folder.File(fromOrgan ? "A.organ" : "A.disp"));
+        organ->SettingsPath = wxString::FromUTF8(folder.File("A.user"));
+        config.SetUserFileDelete(c.userFileDelete);
+        TestPrompt().asked.clear();
+        TestPrompt().AnswerChecked({{wxOK, false}});
+        const int before = ended;
+
+        ASSERT_TRUE(editor->PrepareDisposition());
+        WaitForWrites();
+        if (c.asked.empty()) {
+            EXPECT_TRUE(TestPrompt().asked.empty());
+            TestPrompt().checkedScript.clear();
+        } else {
+            ASSERT_EQ(TestPrompt().asked.size(), 1u);
+            EXPECT_EQ(TestPrompt().asked[0].message, c.asked);
+        }
+        EXPECT_EQ(ended - before, c.written ? 1 : 0);
+        EXPECT_EQ(config.GetUserFileDelete(), c.userFileDelete);
+        EXPECT_TRUE(fs::is_directory(folder.File("backup")));
+        if (!c.written) {
+            EXPECT_EQ(TempDir::Read(folder.File("A.disp")), "[Main]\n; A.disp\n");
+            continue;
+        }
+        // The new file is this organ; what it replaced is kept.
+        EXPECT_EQ(organ->DispositionPath, wxString::FromUTF8(folder.File("A.disp")));
+        EXPECT_EQ(TempDir::Read(folder.File("A.disp")), ModelAsFile());
+        const bool hadUser = c.asked.Contains("USER") || c.userFileDelete == 2;
+        EXPECT_EQ(Exists(folder.File("A.user")), false);
+        EXPECT_EQ(Exists(folder.File("A.user.bak")), hadUser);
+        EXPECT_EQ(Exists(folder.File("A.organ")), false);
+        EXPECT_EQ(Exists(folder.File("A.organ.bak")), fromOrgan);
+    }
+}
+
+TEST_F(EditorFilesGui, NoTouchesNothingAndATickedYesIsKept)
+{
+    dir.Write("A.organ", "[Main]\n");
+    dir.Write("A.user", "[User]\n");
+    organ->DispositionPath = Path("A.organ");
+    config.SetUserFileDelete(1);
+    TestPrompt().AnswerChecked({{wxCANCEL, true}});
+    EXPECT_FALSE(editor->PrepareDisposition());
+    EXPECT_EQ(Contents(dir.Path()), (std::map<std::string, std::string>{{"A.organ", "[Main]\n"},
+                                                                        {"A.user", "[User]\n"}}));
+    EXPECT_EQ(config.GetUserFileDelete(), 1);
+    EXPECT_EQ(organ->DispositionPath, Path("A.organ"));
+
+    TestPrompt().AnswerChecked({{wxOK, true}});
+    EXPECT_TRUE(editor->PrepareDisposition());
+    WaitForWrites();
+    EXPECT_EQ(config.GetUserFileDelete(), 2);
+    EXPECT_TRUE(Exists(dir.File("A.disp")));
+    EXPECT_EQ(TempDir::Read(dir.File("A.organ.bak")), "[Main]\n");
+    EXPECT_EQ(TempDir::Read(dir.File("A.user.bak")), "[User]\n");
+}
+
+TEST_F(EditorFilesGui, WithoutItsFilesTheEditorStops)
+{
+    organ->DispositionPath = Path("A.DISP");
+    EXPECT_FALSE(editor->PrepareDisposition());
+    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_EQ(TestPrompt().asked[0].message,
+              "A.DISP file not exists, the Dispositon Editor can work only on .DISP file!");
+    EXPECT_EQ(TestPrompt().asked[0].caption, "Disposition Editor Stops");
+    EXPECT_TRUE(dir.Path().empty() || Contents(dir.Path()).empty());
+
+    // The extension's letter case does not matter.
+    dir.Write("A.DISP", "[Main]\n");
+    EXPECT_TRUE(editor->PrepareDisposition());
+    EXPECT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(EditorFilesGui, AConversionThatCannotBeWrittenRenamesNothing)
+{
+    dir.Write("A.organ", "[Main]\n");
+    // A folder where the new file should go: the writer cannot replace it.
+    fs::create_directory(dir.File("A.disp.new"));
+    fs::create_directory(dir.File("A.disp"));
+    organ->DispositionPath = Path("A.organ");
+    config.SetUserFileDelete(2);
+    EXPECT_FALSE(editor->PrepareDisposition());
+    WaitForWrites();
+    EXPECT_EQ(TempDir::Read(dir.File("A.organ")), "[Main]\n");
+    EXPECT_FALSE(Exists(dir.File("A.organ.bak")));
+    EXPECT_EQ(organ->DispositionPath, Path("A.organ"));
+}
+
+// ---- Auto-save ----
+
+TEST_F(EditorFilesGui, EditsArmTheTimerAndOneSaveKeepsTheFileBefore)
+{
+    dir.Write("A.disp", "[Main]\n; first\n");
+    Select(Stop, 1, 0);
+    OrgStop& stop = *organ->Manuals[1].stops[0];
+    const bool shown = stop.displayed;
+    for (int i = 0; i < 5; ++i) {
+        const int rebuilds = panelLink.rebuilds;
+        ActivateRow("Displayed?");
+        EXPECT_EQ(stop.displayed, i % 2 == 0 ? !shown : shown);
+        EXPECT_EQ(panelLink.rebuilds, rebuilds + 1);
+        EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
+        EXPECT_TRUE(editor->autoSaveTimer.IsOneShot());
+        EXPECT_EQ(editor->autoSaveTimer.GetInterval(), DispoEd::AutoSaveDelayMs);
+    }
+    FireTimer();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(TempDir::Read(Backup(0)), "[Main]\n; first\n");
+    EXPECT_FALSE(Exists(Backup(1)));
+    const std::string firstSave = TempDir::Read(dir.File("A.disp"));
+    EXPECT_EQ(firstSave, ModelAsFile());
+
+    ActivateRow("Displayed?");
+    FireTimer();
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(TempDir::Read(Backup(1)), "[Main]\n; first\n");
+    EXPECT_EQ(TempDir::Read(Backup(0)), firstSave);
+    EXPECT_EQ(TempDir::Read(dir.File("A.disp")), ModelAsFile());
+    EXPECT_NE(TempDir::Read(dir.File("A.disp")), firstSave);
+    EXPECT_EQ(Contents(dir.File("backup")).size(), 2u);
+    EXPECT_EQ(Errors(), 0u);
+}
+
+TEST_F(EditorFilesGui, ClosingWithinTheDelaySavesAtOnceAndLaterNothing)
+{
+    dir.Write("A.disp", "[Main]\n; before\n");
+    Select(Stop, 1, 0);
+    ActivateRow("Displayed?");
+    Close();
+    WaitForWrites();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(TempDir::Read(Backup(0)), "[Main]\n; before\n");
+
+    // Opened again and closed without an edit: nothing more.
+    Open();
+    CountSaves();
+    Close();
+    WaitForWrites();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(Contents(dir.File("backup")).size(), 1u);
+}
+
+TEST_F(EditorFilesGui, WithAThousandBackupsOneSaveKeepsAThousand)
+{
+    dir.Write("A.disp", "current");
+    fs::create_directory(dir.File("backup"));
+    for (int n = 0; n < DE_Saver::BackupCount; ++n)
+        dir.Write("backup/A." + Number(n) + ".disp", std::to_string(n));
+    std::vector<int> progress;
+    editor->backups.beforeStep = [&progress](int p) { progress.push_back(p); };
+    editor->RestartAutoSaveTimer();
+    FireTimer();
+    EXPECT_EQ(editor->BackupProgress(), 100);
+    const std::map<std::string, std::string> files = Contents(dir.File("backup"));
+    ASSERT_EQ(files.size(), 1000u);
+    EXPECT_EQ(files.at("A.000.disp"), "current");
+    for (int n = 1; n < DE_Saver::BackupCount; ++n)
+        ASSERT_EQ(files.at("A." + Number(n) + ".disp"), std::to_string(n - 1)) << n;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 99);
+}
+
+TEST_F(EditorFilesGui, ASecondSaveWaitsForTheShiftWithoutFreezingTheEvents)
+{
+    dir.Write("A.disp", "first");
+    // The first shift holds at its first step until an event lets it go.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    editor->backups.beforeStep = [&](int) {
+        std::unique_lock<std::mutex> hold(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return released; });
+    };
+    editor->RestartAutoSaveTimer();
+    editor->autoSaveTimer.Stop();
+    editor->OnAutoSaveTimer();
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return held; });
+    }
+    EXPECT_LT(editor->BackupProgress(), 100);
+    SaveDispThread::Join();
+    const std::string firstSave = TempDir::Read(dir.File("A.disp"));
+
+    bool eventRan = false;
+    wxTheApp->CallAfter([&] {
+        eventRan = true;
+        const std::lock_guard<std::mutex> hold(lock);
+        released = true;
+        changed.notify_all();
+    });
+    editor->OnAutoSaveTimer();
+    WaitForWrites();
+    EXPECT_TRUE(eventRan);
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(TempDir::Read(Backup(1)), "first");
+    EXPECT_EQ(TempDir::Read(Backup(0)), firstSave);
+}
+
+// ---- Faults ----
+
+// A clock whose every reading is six seconds after the one before: a wait
+// for a running save gives up at once.
+class RushingClock : public OrgClock {
+public:
+    int64_t NowMs() const override { return now += 6000; }
+    OrgLocalTime NowLocal() const override { return {}; }
+    mutable int64_t now = 0;
+};
+
+TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
+{
+    // Files larger than this cannot be written while the limit stands: the
+    // disk is full for the whole process.
+    constexpr rlim_t FullDisk = 64;
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::function<void()> mend;
+        bool written; // the old file reached the backups before the fault
+    };
+    RushingClock rushing;
+    OrgClock* clock = nullptr;
+    rlimit limit{};
+    const Case cases[] = {
+        {"backup folder is a file",
+         [&] {
+             fs::rename(dir.File("backup"), dir.File("aside"));
+             dir.Write("backup", "not a folder");
+         },
+         [&] {
+             fs::remove(dir.File("backup"));
+             fs::rename(dir.File("aside"), dir.File("backup"));
+         },
+         false},
+        {"backup folder not writable",
+         [&] { fs::permissions(dir.File("backup"), fs::perms(0555)); },
+         [&] { fs::permissions(dir.File("backup"), fs::perms(0755)); }, false},
+        {"disk full while writing",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             getrlimit(RLIMIT_FSIZE, &limit);
+             rlimit full = limit;
+             full.rlim_cur = FullDisk;
+             setrlimit(RLIMIT_FSIZE, &full);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &limit); }, true},
+        {"disk full for the backup",
+         [&] {
+             dir.Write("A.disp", std::string(2 * FullDisk, ';'));
+             std::signal(SIGXFSZ, SIG_IGN);
+             getrlimit(RLIMIT_FSIZE, &limit);
+             rlimit full = limit;
+             full.rlim_cur = FullDisk;
+             setrlimit(RLIMIT_FSIZE, &full);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &limit); }, false},
+        {"previous save does not end",
+         [&] {
+             clock = SetClock(&rushing);
+             organ->Saving = true;
+         },
+         [&] {
+             organ->Saving = false;
+             SetClock(clock);
+         },
+         false},
+    };
+    Select(Stop, 1, 0);
+    OrgStop& stop = *organ->Manuals[1].stops[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "backup folder not writable" && geteuid() == 0)
+            continue; // permissions do not hold back the superuser
+        // A small last good file and one older backup.
+        dir.Write("A.disp", "[Main]\n");
+        fs::remove_all(dir.File("backup"));
+        fs::create_directory(dir.File("backup"));
+        dir.Write("backup/A.000.disp", "older");
+        frameLink.errors.clear();
+        TestPrompt().asked.clear();
+
+        ActivateRow("Displayed?");
+        const bool edited = stop.displayed;
+        c.fault();
+        const std::string good = TempDir::Read(dir.File("A.disp"));
+        FireTimer();
+        c.mend();
+        // The writer's report reaches the GUI thread through the queue.
+        PumpEventsUntil([this] { return Errors() > 0; }, 5000);
+        EXPECT_EQ(Errors(), 1u);
+        EXPECT_EQ(TempDir::Read(dir.File("A.disp")), good);
+        std::set<std::string> kept;
+        for (const auto& file : Contents(dir.File("backup")))
+            kept.insert(file.second);
+        const std::set<std::string> expected =
+            c.written ? std::set<std::string>{"older", good} : std::set<std::string>{"older"};
+        EXPECT_EQ(kept, expected);
+        EXPECT_FALSE(Exists(dir.File("backup/A.000.xxx")) && !c.written);
+
+        // Once the fault is gone the edit is saved with the next run.
+        ASSERT_TRUE(editor->autoSaveTimer.IsRunning());
+        FireTimer();
+        EXPECT_EQ(Errors(), 1u);
+        EXPECT_EQ(TempDir::Read(dir.File("A.disp")), ModelAsFile());
+        EXPECT_EQ(stop.displayed, edited);
+        EXPECT_EQ(TempDir::Read(Backup(0)), good);
+    }
+}
+
+} // namespace
