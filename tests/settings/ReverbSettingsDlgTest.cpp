@@ -15,7 +15,9 @@
 #include "sound/VstTestSupport.h"
 #include "support/ModalSteps.h"
 #include "support/RecordingFrameLink.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
 
@@ -26,8 +28,10 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filefn.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+#include <wx/tokenzr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -446,6 +450,56 @@ TEST(ReverbSettingsGuiThreads, TheReleaseModeChangesWhileKeysAreReleased)
         player.join();
     }
     EXPECT_FALSE(keys.o.organ.HideRelease) << "Cancel: the mode of before";
+}
+
+// Where "..." starts looking for a plug-in: the first folder that exists of
+// VST_PATH's list, the user's ~/.lxvst and ~/.vst, then the system's.
+TEST(ReverbSettingsStartFolder, TheFirstExistingFolderOfThePluginPathsInTheirOrder)
+{
+    TempDir dir;
+    const std::string home = dir.File("home"), listed = dir.File("listed");
+    ASSERT_TRUE(wxMkdir(home));
+    struct Case {
+        const char* what;
+        std::vector<std::string> made; // folders that exist, below the temporary one
+        const char* vstPath;           // below the temporary one, ':' separated
+        std::string expected;          // below the temporary one; empty: the system's
+    };
+    const Case cases[] = {
+        {"the listed folder that exists, not the missing one before it",
+         {"listed", "home/.lxvst"},
+         "missing:listed",
+         "listed"},
+        {"the user's .lxvst before .vst", {"home/.lxvst", "home/.vst"}, "missing", "home/.lxvst"},
+        {"the user's .vst", {"home/.vst"}, nullptr, "home/.vst"},
+        {"none of the user's", {}, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"home/.lxvst", "home/.vst", "listed"})
+            if (wxDirExists(dir.File(folder)))
+                ASSERT_TRUE(wxRmdir(dir.File(folder)));
+        for (const std::string& folder : c.made)
+            ASSERT_TRUE(wxMkdir(dir.File(folder)));
+        std::string path;
+        if (c.vstPath != nullptr)
+            for (const wxString& part : wxStringTokenize(c.vstPath, ":"))
+                path += (path.empty() ? "" : ":") + dir.File(part.ToStdString());
+        ScopedEnv vst("VST_PATH", c.vstPath != nullptr ? path.c_str() : nullptr);
+        ScopedEnv user("HOME", home);
+        const wxString found = VstStartFolder();
+        if (!c.expected.empty()) {
+            EXPECT_EQ(found, wxString::FromUTF8(dir.File(c.expected)));
+            continue;
+        }
+        // Only a system folder, if this machine has one.
+        wxString system;
+        for (const char* folder :
+             {"/usr/local/lib/lxvst", "/usr/local/lib/vst", "/usr/lib/lxvst", "/usr/lib/vst"})
+            if (system.empty() && wxDirExists(folder))
+                system = folder;
+        EXPECT_EQ(found, system);
+    }
 }
 
 } // namespace
