@@ -2,30 +2,13 @@
 // a JACK server of the test's own, a recorder of the test listens to the
 // program's two outputs, and each change made through the dialog's own
 // controls is measured against the note as it sounded before.
-#include "app/OrgFrame.h"
+#include "DemoJackFrame.h"
 
-#include "files/OrgFile.h"
-#include "foundation/MidiCriticalSection.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgConfig.h"
 #include "intonation/Inton2Dlg.h"
-#include "model/OrgManual.h"
-#include "model/OrgStop.h"
 #include "model/OrgWindchest.h"
 #include "sound/OrgSound.h"
-#include "support/DemoOrganCopy.h"
-#include "support/EventPump.h"
-#include "support/HeardSound.h"
-#include "support/JackDummyServer.h"
-#include "support/JackListener.h"
-#include "support/JackMidiTools.h"
-#include "support/JackOrganRig.h"
 #include "support/ModalSteps.h"
-#include "support/TempDir.h"
-#include "support/TestGui.h"
-#include "support/TestSettings.h"
-
-#include "DemoOrgan.h"
 
 #include <gtest/gtest.h>
 
@@ -50,66 +33,27 @@ struct Heard {
     double leftDb = SilenceDb, rightDb = SilenceDb, hz = 0.0;
 };
 
-class StopIntonationHeardGuiJack : public ::testing::Test {
+class StopIntonationHeardGuiJack : public DemoJackFrameTest {
 protected:
     void SetUp() override
     {
-        PELMORA_REQUIRE_GUI();
-        PELMORA_REQUIRE_JACK(server);
-        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-        settings.Open().SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        ASSERT_TRUE(rig.UseJack(true));
-        ASSERT_TRUE(rig.StartEngine());
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
-        ASSERT_NE(theOrgan, nullptr);
+        DemoJackFrameTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         InstallStopIntonationDialog();
-        std::vector<std::string> outputs;
-        ASSERT_TRUE(PumpEventsUntil(
-            [&] {
-                outputs = JackPlaybackFeeders("Pelmora");
-                return outputs.size() == 2u;
-            },
-            10000));
-        ASSERT_TRUE(ListenTo(recorder, outputs));
         // The dry pipes: the reverb would blur the balance between the sides.
         rig.engine->internalReverb = false;
-        // Nothing drawn, no key down: the test chooses what sounds.
-        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
-            for (auto& stop : theOrgan->Manuals[m].stops)
-                stop->SetState(false);
-    }
-    void TearDown() override
-    {
-        if (theOrgan != nullptr)
-            Key(false);
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        rig.Stop();
-        theOrgan = nullptr;
     }
 
-    void Key(bool down)
-    {
-        MidiLock lock;
-        theOrgan->Manuals[0].SetKeyState(PedalNote, down ? 64 : 0, false, nullptr);
-    }
+    void Key(bool down) { DemoJackFrameTest::Key(0, PedalNote, down); }
     // Level of each channel and the pitch of what sounds now.
     Heard Listen()
     {
-        const size_t skip = 8820, frames = 8820 + 17640;
-        recorder.StartTake(frames);
+        const size_t skip = 8820;
         Heard heard;
-        if (!PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000)) {
-            ADD_FAILURE() << "the recorder took nothing";
+        StereoTake take = Record(skip + 17640);
+        if (take.Empty())
             return heard;
-        }
-        StereoTake take = recorder.Take();
         take.left.erase(take.left.begin(), take.left.begin() + long(skip));
         take.right.erase(take.right.begin(), take.right.begin() + long(skip));
         heard.leftDb = RmsDb(take.left);
@@ -117,13 +61,6 @@ protected:
         heard.hz = PitchHz(take.left, take.rate, LowHz, HighHz);
         return heard;
     }
-
-    JackDummyServer server;
-    TestSettings settings;
-    TempDir dir;
-    JackOrganRig rig;
-    JackListener recorder{"intonation-ears"};
-    OrgFrame* frame = nullptr;
 };
 
 // Sliders of the dialog: a column's slider of pipe `pipe`, and those of the top.
@@ -231,9 +168,7 @@ TEST_F(StopIntonationHeardGuiJack, EachControlIsHeardOnTheHeldNoteAtOnce)
         if (dlg != nullptr)
             SendButton(dlg, wxID_CANCEL);
     }});
-    wxCommandEvent command(wxEVT_MENU, OrgCmd::ObjectIntonation);
-    command.SetEventObject(frame);
-    frame->GetEventHandler()->ProcessEvent(command);
+    RunCommand(OrgCmd::ObjectIntonation);
     EXPECT_TRUE(opened);
 
     const Heard back = Listen();
