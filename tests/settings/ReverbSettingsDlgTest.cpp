@@ -34,6 +34,7 @@
 #include <wx/tokenzr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -388,6 +389,46 @@ TEST(ReverbSettingsHeardGui, TheRoomIsHeardAndCancelBringsTheSoundBack)
     const auto before = render(false, false);
     EXPECT_NE(render(true, false), before) << "heard while open";
     EXPECT_EQ(render(true, true), before) << "gone after Cancel";
+}
+
+// The `gain` plug-in (half the level, 64 frames late) chosen for slot 0 while
+// the dialog is open: port 0 plays through it, port 1 as before.
+TEST(ReverbSettingsHeardGui, TheGainPluginOfSlotZeroActsOnPortZeroAloneAfterItsDelay)
+{
+    PELMORA_REQUIRE_GUI();
+    vst_test::UseProbe();
+    TestPlugin gain(VariantPath("gain"));
+    constexpr int Frames = 1024, Delay = 64;
+    const auto render = [](bool choose) {
+        render_test::Organ o;
+        VstHost host;
+        // The effect chain as the engine starts it when its sound opens.
+        o.sound->LoadVstEffects();
+        o.sound->ports[1].flags = SoundPort::Active;
+        auto block = render_test::MakeBlock(3, true, 10);
+        o.Play(*block);
+        ReverbSettingsDlg dialog(nullptr);
+        if (choose) {
+            TestPrompt().ChooseFiles({wxString(VariantPath("gain"))});
+            Press(dialog, ReverbSettingsDlg::IdVstSelect + 0);
+            EXPECT_NE(host.GetEffect(0), nullptr);
+        }
+        std::vector<std::vector<float>> out(2, std::vector<float>(2 * Frames));
+        for (int p = 0; p < 2; ++p)
+            RenderBlock(out[size_t(p)].data(), Frames, o.sound->ports[p]);
+        return out;
+    };
+    const auto plain = render(false);
+    const auto through = render(true);
+    float loudest = 0.0f;
+    for (float v : plain[0])
+        loudest = std::max(loudest, std::fabs(v));
+    ASSERT_GT(loudest, 0.01f) << "the voice sounds";
+    for (size_t i = 0; i < 2 * Delay; ++i)
+        ASSERT_EQ(through[0][i], 0.0f) << "frame " << i / 2 << ": the plug-in's delay";
+    for (size_t i = 2 * Delay; i < 2 * Frames; ++i)
+        ASSERT_NEAR(through[0][i], 0.5f * plain[0][i - 2 * Delay], 1e-6f) << "frame " << i / 2;
+    EXPECT_EQ(through[1], plain[1]) << "port 1 has no plug-in";
 }
 
 // A small organ with one stop on a real engine, its keys played as the MIDI
