@@ -3,7 +3,7 @@
 // own, and a recorder of the test on the program's two outputs: for the
 // suites that check in the recorded output what the organist should hear.
 // Every stop is off and no key down when a test starts. Suites end in
-// "GuiJack".
+// "GuiJackThreads", so that the test program starts its GUI for them.
 #include "app/OrgFrame.h"
 
 #include "files/OrgFile.h"

@@ -50,7 +50,7 @@ struct Tail {
     double releaseDb = SilenceDb, tailDb = SilenceDb;
 };
 
-class ReverbSettingsHeardGuiJack : public DemoJackFrameTest {
+class ReverbSettingsHeardGuiJackThreads : public DemoJackFrameTest {
 protected:
     void SetUp() override
     {
@@ -77,7 +77,7 @@ protected:
     }
 };
 
-TEST_F(ReverbSettingsHeardGuiJack, TheRoomIsHeardAtOnceAndCancelPutsTheSoundBack)
+TEST_F(ReverbSettingsHeardGuiJackThreads, TheRoomIsHeardAtOnceAndCancelPutsTheSoundBack)
 {
     const Tail before = Release();
     RecordProperty("before_tail_db", std::to_string(before.tailDb));

@@ -33,7 +33,7 @@ struct Heard {
     double leftDb = SilenceDb, rightDb = SilenceDb, hz = 0.0;
 };
 
-class StopIntonationHeardGuiJack : public DemoJackFrameTest {
+class StopIntonationHeardGuiJackThreads : public DemoJackFrameTest {
 protected:
     void SetUp() override
     {
@@ -76,7 +76,7 @@ struct Row {
     std::function<void(const Heard& before, const Heard& after)> check;
 };
 
-TEST_F(StopIntonationHeardGuiJack, EachControlIsHeardOnTheHeldNoteAtOnce)
+TEST_F(StopIntonationHeardGuiJackThreads, EachControlIsHeardOnTheHeldNoteAtOnce)
 {
     OrgManual& pedal = theOrgan->Manuals[0];
     ASSERT_GE(pedal.stops.size(), 2u);
