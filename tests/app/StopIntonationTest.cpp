@@ -15,10 +15,13 @@
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "model/OrgWindchest.h"
+#include "console/PelmorPanel.h"
 #include "support/DemoOrganCopy.h"
+#include "support/DisplayInput.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
 #include "support/ModalSteps.h"
+#include "support/PopupMenuPick.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -32,6 +35,7 @@
 #include <wx/ffile.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 
 #include <functional>
 #include <memory>
@@ -128,6 +132,42 @@ TEST_F(StopIntonationInputGui, OkKeepsTheVoicingAndTheUserFileHasItThreeSecondsL
     for (const wxString& key : {wxString("=77"), DispKey(DK_StopVolume) + "=90", DispKey(DK_StopPitch) + "=15",
                                 wxString("=-35"), wxString("=12")})
         EXPECT_TRUE(saved.Contains(key)) << key;
+}
+
+TEST_F(StopIntonationInputGui, ARightClickOnAStopAndItsIntonationEntryOpenTheDialogOnThatStop)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    PelmorPanel* panel = GetMainPanel();
+    ASSERT_NE(panel, nullptr);
+    // The Great's first stop: not the pedal's, which command 7291 would open.
+    OrgStop& stop = *theOrgan->Manuals[1].stops[0];
+    const OrgRect16 r = stop.GetRect();
+    ASSERT_GT(r.width, 1) << "the stop is on the console";
+    const wxPoint centre(r.x + r.width / 2 + panel->ConsoleOrigin.x,
+                         r.y + r.height / 2 + panel->ConsoleOrigin.y);
+
+    bool seen = false;
+    int pipes = 0;
+    bool named = false;
+    PopupMenuPick pick("&Intonation...", [&] {
+        WhenDialogOpens(
+            [&](Inton2Dlg& dlg) {
+                pipes = dlg.PipeCount();
+                for (wxWindow* child : dlg.GetChildren())
+                    if (auto* text = dynamic_cast<wxStaticText*>(child))
+                        named = named || text->GetLabel() == stop.name;
+            },
+            wxID_CANCEL, &seen);
+    });
+    ASSERT_TRUE(ClickThroughDisplay(*panel, centre, [&] { return seen; }, wxMOUSE_BTN_RIGHT))
+        << "menu opened: " << pick.Opened();
+    EXPECT_TRUE(pick.Picked());
+    EXPECT_EQ(pick.Labels(), (std::vector<wxString>{"&MIDI settings...", "&Shortcut...",
+                                                    "&Intonation..."}));
+    EXPECT_EQ(pipes, int(stop.NumberOfLogicalPipes)) << "the dialog of the Great's stop";
+    EXPECT_TRUE(named) << stop.name;
+    EXPECT_EQ(OpenDialog(), nullptr);
 }
 
 TEST_F(StopIntonationInputGui, Command7291OpensNothingWithoutAStopOfManualZero)

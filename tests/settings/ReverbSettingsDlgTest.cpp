@@ -15,7 +15,9 @@
 #include "sound/VstTestSupport.h"
 #include "support/ModalSteps.h"
 #include "support/RecordingFrameLink.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
 
@@ -26,10 +28,13 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filefn.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+#include <wx/tokenzr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -386,6 +391,46 @@ TEST(ReverbSettingsHeardGui, TheRoomIsHeardAndCancelBringsTheSoundBack)
     EXPECT_EQ(render(true, true), before) << "gone after Cancel";
 }
 
+// The `gain` plug-in (half the level, 64 frames late) chosen for slot 0 while
+// the dialog is open: port 0 plays through it, port 1 as before.
+TEST(ReverbSettingsHeardGui, TheGainPluginOfSlotZeroActsOnPortZeroAloneAfterItsDelay)
+{
+    PELMORA_REQUIRE_GUI();
+    vst_test::UseProbe();
+    TestPlugin gain(VariantPath("gain"));
+    constexpr int Frames = 1024, Delay = 64;
+    const auto render = [](bool choose) {
+        render_test::Organ o;
+        VstHost host;
+        // The effect chain as the engine starts it when its sound opens.
+        o.sound->LoadVstEffects();
+        o.sound->ports[1].flags = SoundPort::Active;
+        auto block = render_test::MakeBlock(3, true, 10);
+        o.Play(*block);
+        ReverbSettingsDlg dialog(nullptr);
+        if (choose) {
+            TestPrompt().ChooseFiles({wxString(VariantPath("gain"))});
+            Press(dialog, ReverbSettingsDlg::IdVstSelect + 0);
+            EXPECT_NE(host.GetEffect(0), nullptr);
+        }
+        std::vector<std::vector<float>> out(2, std::vector<float>(2 * Frames));
+        for (int p = 0; p < 2; ++p)
+            RenderBlock(out[size_t(p)].data(), Frames, o.sound->ports[p]);
+        return out;
+    };
+    const auto plain = render(false);
+    const auto through = render(true);
+    float loudest = 0.0f;
+    for (float v : plain[0])
+        loudest = std::max(loudest, std::fabs(v));
+    ASSERT_GT(loudest, 0.01f) << "the voice sounds";
+    for (size_t i = 0; i < 2 * Delay; ++i)
+        ASSERT_EQ(through[0][i], 0.0f) << "frame " << i / 2 << ": the plug-in's delay";
+    for (size_t i = 2 * Delay; i < 2 * Frames; ++i)
+        ASSERT_NEAR(through[0][i], 0.5f * plain[0][i - 2 * Delay], 1e-6f) << "frame " << i / 2;
+    EXPECT_EQ(through[1], plain[1]) << "port 1 has no plug-in";
+}
+
 // A small organ with one stop on a real engine, its keys played as the MIDI
 // thread plays them: under the MIDI lock.
 struct KeyOrgan {
@@ -446,6 +491,56 @@ TEST(ReverbSettingsGuiThreads, TheReleaseModeChangesWhileKeysAreReleased)
         player.join();
     }
     EXPECT_FALSE(keys.o.organ.HideRelease) << "Cancel: the mode of before";
+}
+
+// Where "..." starts looking for a plug-in: the first folder that exists of
+// VST_PATH's list, the user's ~/.lxvst and ~/.vst, then the system's.
+TEST(ReverbSettingsStartFolder, TheFirstExistingFolderOfThePluginPathsInTheirOrder)
+{
+    TempDir dir;
+    const std::string home = dir.File("home"), listed = dir.File("listed");
+    ASSERT_TRUE(wxMkdir(home));
+    struct Case {
+        const char* what;
+        std::vector<std::string> made; // folders that exist, below the temporary one
+        const char* vstPath;           // below the temporary one, ':' separated
+        std::string expected;          // below the temporary one; empty: the system's
+    };
+    const Case cases[] = {
+        {"the listed folder that exists, not the missing one before it",
+         {"listed", "home/.lxvst"},
+         "missing:listed",
+         "listed"},
+        {"the user's .lxvst before .vst", {"home/.lxvst", "home/.vst"}, "missing", "home/.lxvst"},
+        {"the user's .vst", {"home/.vst"}, nullptr, "home/.vst"},
+        {"none of the user's", {}, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"home/.lxvst", "home/.vst", "listed"})
+            if (wxDirExists(dir.File(folder)))
+                ASSERT_TRUE(wxRmdir(dir.File(folder)));
+        for (const std::string& folder : c.made)
+            ASSERT_TRUE(wxMkdir(dir.File(folder)));
+        std::string path;
+        if (c.vstPath != nullptr)
+            for (const wxString& part : wxStringTokenize(c.vstPath, ":"))
+                path += (path.empty() ? "" : ":") + dir.File(part.ToStdString());
+        ScopedEnv vst("VST_PATH", c.vstPath != nullptr ? path.c_str() : nullptr);
+        ScopedEnv user("HOME", home);
+        const wxString found = VstStartFolder();
+        if (!c.expected.empty()) {
+            EXPECT_EQ(found, wxString::FromUTF8(dir.File(c.expected)));
+            continue;
+        }
+        // Only a system folder, if this machine has one.
+        wxString system;
+        for (const char* folder :
+             {"/usr/local/lib/lxvst", "/usr/local/lib/vst", "/usr/lib/lxvst", "/usr/lib/vst"})
+            if (system.empty() && wxDirExists(folder))
+                system = folder;
+        EXPECT_EQ(found, system);
+    }
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <wx/window.h>
 
 bool ClickThroughDisplay(wxWindow& window, const wxPoint& clientPoint,
-                         const std::function<bool()>& arrived)
+                         const std::function<bool()>& arrived, wxMouseButton button)
 {
     if (!PumpUntilShown(window, 5000))
         return false;
@@ -19,7 +19,7 @@ bool ClickThroughDisplay(wxWindow& window, const wxPoint& clientPoint,
         wxUIActionSimulator simulator;
         simulator.MouseMove(at);
         PumpUntilPointerAt(at, 3000);
-        simulator.MouseClick();
+        simulator.MouseClick(button);
         if (PumpEventsUntil(arrived, 3000))
             return true;
     }

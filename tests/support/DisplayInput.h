@@ -1,5 +1,7 @@
 #pragma once
 // Input through the display server, as a user gives it.
+#include <wx/mousestate.h>
+
 #include <functional>
 
 class wxKeyEvent;
@@ -11,8 +13,10 @@ class wxWindow;
 // point and waited for there, then clicked; a click that did not arrive (by
 // `arrived`) is repeated a few times. Suites that click have a display of
 // their own (their names end in "InputGui"). True when `arrived` came true.
+// `button` is the mouse button clicked.
 bool ClickThroughDisplay(wxWindow& window, const wxPoint& clientPoint,
-                         const std::function<bool()>& arrived);
+                         const std::function<bool()>& arrived,
+                         wxMouseButton button = wxMOUSE_BTN_LEFT);
 
 // Counts the keys let go in `window` (key events do not travel to parents)
 // while it lives:

@@ -1,7 +1,10 @@
 #include "support/JackListener.h"
 
+#include "support/JackMidiTools.h"
+
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <cmath>
 
 JackListener::JackListener(const std::string& client)
@@ -21,6 +24,7 @@ JackListener::JackListener(const std::string& client)
         return;
     }
     client_ = handle;
+    rate_ = double(jack_get_sample_rate(handle));
 }
 
 JackListener::~JackListener()
@@ -44,10 +48,57 @@ int JackListener::Process(unsigned frames, void* self)
         for (unsigned i = 0; i < frames; ++i)
             peak = std::fmax(peak, std::fabs(samples[i]));
     }
+    std::unique_lock<std::mutex> lock(listener.takeLock_, std::try_to_lock);
+    const size_t taken = listener.taken_.load(std::memory_order_relaxed);
+    if (lock.owns_lock() && taken < listener.take_[0].size()) {
+        const size_t count = std::min<size_t>(frames, listener.take_[0].size() - taken);
+        for (int channel = 0; channel < 2; ++channel) {
+            const auto* samples = static_cast<const float*>(
+                jack_port_get_buffer(static_cast<jack_port_t*>(listener.ports_[channel]), frames));
+            std::copy(samples, samples + count, listener.take_[channel].begin() + long(taken));
+        }
+        listener.taken_.store(taken + count, std::memory_order_release);
+    }
     // Raised only, so that a Reset from the test is never undone by a block
     // heard before it.
     float loudest = listener.loudest_.load();
     while (peak > loudest && !listener.loudest_.compare_exchange_weak(loudest, peak)) {
     }
     return 0;
+}
+
+void JackListener::StartTake(size_t frames)
+{
+    std::lock_guard<std::mutex> lock(takeLock_);
+    for (auto& channel : take_)
+        channel.assign(frames, 0.0f);
+    taken_.store(0, std::memory_order_release);
+}
+
+bool JackListener::TakeDone() const
+{
+    std::lock_guard<std::mutex> lock(takeLock_);
+    return !take_[0].empty() && taken_.load(std::memory_order_acquire) == take_[0].size();
+}
+
+StereoTake JackListener::Take() const
+{
+    std::lock_guard<std::mutex> lock(takeLock_);
+    StereoTake take;
+    take.rate = rate_;
+    if (take_[0].empty() || taken_.load(std::memory_order_acquire) < take_[0].size())
+        return take;
+    take.left.assign(take_[0].begin(), take_[0].end());
+    take.right.assign(take_[1].begin(), take_[1].end());
+    return take;
+}
+
+bool ListenTo(JackListener& listener, const std::vector<std::string>& ports)
+{
+    if (!listener.Ready() || ports.size() != 2)
+        return false;
+    for (int channel = 0; channel < 2; ++channel)
+        if (!ConnectJackPorts(ports[size_t(channel)], listener.Port(channel)))
+            return false;
+    return true;
 }

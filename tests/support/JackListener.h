@@ -1,9 +1,14 @@
 #pragma once
 // A recorder on the test's own JACK server (JackDummyServer): a client with
-// two input ports that keeps the loudest sample it heard. The test connects
-// its ports as a user would connect a recorder or an effect by hand.
+// two input ports that keeps the loudest sample it heard and, when asked,
+// records a stretch of both inputs. The test connects its ports as a user
+// would connect a recorder or an effect by hand.
+#include "support/HeardSound.h"
+
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class JackListener {
 public:
@@ -19,6 +24,14 @@ public:
     float Loudest() const { return loudest_.load(); }
     void Reset() { loudest_.store(0.0f); }
 
+    // Records the next `frames` frames of both inputs from the next cycle on,
+    // dropping an earlier recording. The test waits for TakeDone with a
+    // bounded poll (pumping events where a frame runs) and then reads Take.
+    void StartTake(size_t frames);
+    bool TakeDone() const;
+    // What was recorded; empty until the recording is complete.
+    StereoTake Take() const;
+
 private:
     static int Process(unsigned frames, void* self);
 
@@ -26,4 +39,14 @@ private:
     void* ports_[2] = {};
     std::string name_;
     std::atomic<float> loudest_{0.0f};
+    // The recording: the process callback writes it only while it holds the
+    // lock, which it merely tries, so that it never waits for the test.
+    mutable std::mutex takeLock_;
+    std::vector<float> take_[2];
+    std::atomic<size_t> taken_{0};
+    double rate_ = 44100.0;
 };
+
+// Connects `listener`'s two inputs to `ports` (the program's left and right
+// outputs); false when a connection fails.
+bool ListenTo(JackListener& listener, const std::vector<std::string>& ports);

@@ -1,0 +1,111 @@
+#pragma once
+// The demo organ in the real frame, its sound on a JACK server of the test's
+// own, and a recorder of the test on the program's two outputs: for the
+// suites that check in the recorded output what the organist should hear.
+// Every stop is off and no key down when a test starts. Suites end in
+// "GuiJackThreads", so that the test program starts its GUI for them.
+#include "app/OrgFrame.h"
+
+#include "files/OrgFile.h"
+#include "foundation/MidiCriticalSection.h"
+#include "foundation/OrgConfig.h"
+#include "model/OrgManual.h"
+#include "model/OrgStop.h"
+#include "support/DemoOrganCopy.h"
+#include "support/EventPump.h"
+#include "support/HeardSound.h"
+#include "support/JackDummyServer.h"
+#include "support/JackListener.h"
+#include "support/JackMidiTools.h"
+#include "support/JackOrganRig.h"
+#include "support/TempDir.h"
+#include "support/TestGui.h"
+#include "support/TestSettings.h"
+
+#include "DemoOrgan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class DemoJackFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PELMORA_REQUIRE_GUI();
+        PELMORA_REQUIRE_JACK(server);
+        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
+        settings.Open().SetPipesFileNotExist(0);
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        // The engine sounds through JACK before the frame starts, as the
+        // program's start opens it.
+        ASSERT_TRUE(rig.UseJack(true));
+        ASSERT_TRUE(rig.StartEngine());
+        frame = new OrgFrame(nullptr, wxID_ANY, "start");
+        frame->Show();
+        ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
+        ASSERT_NE(theOrgan, nullptr);
+        // The outputs are connected to the speakers once the ports opened.
+        std::vector<std::string> outputs;
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] {
+                outputs = JackPlaybackFeeders("Pelmora");
+                return outputs.size() == 2u;
+            },
+            10000));
+        ASSERT_TRUE(ListenTo(recorder, outputs));
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+            for (auto& stop : theOrgan->Manuals[m].stops)
+                stop->SetState(false);
+    }
+    void TearDown() override
+    {
+        if (theOrgan != nullptr)
+            for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+                MidiLock lock;
+                theOrgan->Manuals[m].ResetKeyStates();
+            }
+        if (GetMainFrame() != nullptr) {
+            frame->Destroy();
+            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+        }
+        rig.Stop();
+        theOrgan = nullptr;
+    }
+
+    // Presses or releases MIDI note `note` on manual `manual`, as the MIDI
+    // input does: under the MIDI lock.
+    void Key(int manual, int note, bool down)
+    {
+        MidiLock lock;
+        theOrgan->Manuals[manual].SetKeyState(note, down ? 64 : 0, false, nullptr);
+    }
+    // The next `frames` frames of both outputs; empty (and a failure) when
+    // the recorder took nothing.
+    StereoTake Record(size_t frames)
+    {
+        recorder.StartTake(frames);
+        if (!PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000)) {
+            ADD_FAILURE() << "the recorder took nothing";
+            return {};
+        }
+        return recorder.Take();
+    }
+    // What the frame gets for a command id: the command event itself (also
+    // for commands without a menu item).
+    void RunCommand(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
+
+    JackDummyServer server;
+    TestSettings settings;
+    TempDir dir;
+    JackOrganRig rig;
+    JackListener recorder{"demo-ears"};
+    OrgFrame* frame = nullptr;
+};

@@ -1,0 +1,115 @@
+// The reverb settings heard: the demo organ in the real frame plays on a
+// JACK server of the test's own while "&Reverb..." is open, and a recorder of
+// the test measures what a released note leaves behind: the room moved in the
+// dialog lengthens the tail at once, the reverb switched off leaves none, and
+// Cancel brings the tail of before back.
+#include "DemoJackFrame.h"
+
+#include "foundation/OrgCommandIds.h"
+#include "settings/ReverbSettingsDlg.h"
+#include "sound/OrgSound.h"
+#include "support/ModalSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/spinctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Great = 1, GreatNote = 60;
+constexpr size_t Ms = 44; // frames per millisecond, near enough
+
+// A spin's new value as GTK reports a typed one: a text event.
+void Spin(wxSpinCtrl* spin, int value)
+{
+    spin->SetValue(value);
+    wxCommandEvent event(wxEVT_TEXT, spin->GetId());
+    event.SetString(wxString::Format("%d", value));
+    event.SetEventObject(spin);
+    spin->ProcessWindowEvent(event);
+}
+
+// The level of both channels of `take` over [from, to) milliseconds.
+double LevelDb(const StereoTake& take, size_t fromMs, size_t toMs)
+{
+    std::vector<double> both;
+    for (const auto* channel : {&take.left, &take.right})
+        for (size_t i = fromMs * Ms; i < std::min(channel->size(), toMs * Ms); ++i)
+            both.push_back((*channel)[i]);
+    return RmsDb(both);
+}
+
+// What a released note leaves: the first 150 ms after the release (the
+// release sample, if one plays) and the reverb's tail from 600 to 1400 ms.
+struct Tail {
+    double releaseDb = SilenceDb, tailDb = SilenceDb;
+};
+
+class ReverbSettingsHeardGuiJackThreads : public DemoJackFrameTest {
+protected:
+    void SetUp() override
+    {
+        DemoJackFrameTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        rig.engine->internalReverb = true;
+        theOrgan->Manuals[Great].stops[0]->SetState(true);
+    }
+    // Holds the Great's c' until it sounds steadily, releases it and listens
+    // to what follows.
+    Tail Release()
+    {
+        Key(Great, GreatNote, true);
+        Record(300 * Ms);
+        Key(Great, GreatNote, false);
+        const StereoTake take = Record(1400 * Ms);
+        Tail tail;
+        if (take.Empty())
+            return tail;
+        tail.releaseDb = LevelDb(take, 30, 150);
+        tail.tailDb = LevelDb(take, 600, 1400);
+        return tail;
+    }
+};
+
+TEST_F(ReverbSettingsHeardGuiJackThreads, TheRoomIsHeardAtOnceAndCancelPutsTheSoundBack)
+{
+    const Tail before = Release();
+    RecordProperty("before_tail_db", std::to_string(before.tailDb));
+    ASSERT_GT(before.releaseDb, -60.0) << "the note is heard";
+
+    Tail largeRoom, dry;
+    bool opened = false, hidden = false;
+    QueueModalSteps({[&] {
+        auto* dialog = dynamic_cast<ReverbSettingsDlg*>(OpenModalDialog());
+        opened = dialog != nullptr;
+        if (!opened)
+            return;
+        Spin(dialog->valueSpin[3], 100);
+        largeRoom = Release();
+        SendCheck(dialog, dialog->useReverbCheck->GetId(), false);
+        dry = Release();
+        SendChoice(dialog, dialog->releaseModeChoice->GetId(), 1);
+        hidden = theOrgan->HideRelease;
+        SendButton(dialog, wxID_CANCEL);
+    }});
+    RunCommand(OrgCmd::ReverbSettings);
+    ASSERT_TRUE(opened);
+    const Tail after = Release();
+    RecordProperty("room_100_tail_db", std::to_string(largeRoom.tailDb));
+    RecordProperty("after_cancel_tail_db", std::to_string(after.tailDb));
+    EXPECT_GT(largeRoom.tailDb, before.tailDb + 10.0) << "the larger room rings longer";
+    EXPECT_EQ(dry.tailDb, SilenceDb) << "without the reverb nothing rings on";
+    EXPECT_TRUE(hidden) << "\"Only reverb\" at once";
+    EXPECT_FALSE(theOrgan->HideRelease) << "Cancel: the release mode of before";
+    EXPECT_TRUE(rig.engine->internalReverb.load()) << "Cancel: the reverb on again";
+    EXPECT_NEAR(after.tailDb, before.tailDb, 1.5) << "Cancel: the room of before";
+    EXPECT_NEAR(after.releaseDb, before.releaseDb, 1.0);
+}
+
+} // namespace
