@@ -89,6 +89,24 @@ void MixGroupVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* 
         voice.gain = 0;
 }
 
+void MixGroupVoices(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+                    int32_t* target)
+{
+    constexpr int Run = 32;
+    PipeVoice* sounding[Run];
+    for (int at = 0; at < count; at += Run) {
+        const int end = std::min(count, at + Run);
+        int n = 0;
+        for (int i = at; i < end; ++i)
+            if (voices[i]->sample)
+                sounding[n++] = voices[i];
+        MixVoices(sounding, n, frames, windchestPan, target);
+        for (int i = at; i < end; ++i)
+            if (!voices[i]->sample)
+                voices[i]->gain = 0;
+    }
+}
+
 void CountingSemaphore::Acquire()
 {
     std::unique_lock<std::mutex> lock(mutex_);

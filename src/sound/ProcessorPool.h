@@ -40,6 +40,9 @@ constexpr int MaxGroupFrames = 1280;
 // Mixes `voice` for `frames` frames into `target` as the renderer does for
 // every voice of a group: a voice that ended (no sample) is left silent.
 void MixGroupVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target);
+// The same for `count` voices of one group, mixed together (MixVoices).
+void MixGroupVoices(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+                    int32_t* target);
 
 // A counting semaphore: C++17 has none.
 class CountingSemaphore {

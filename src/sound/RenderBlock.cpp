@@ -101,13 +101,22 @@ void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t 
     // touches a file or calls the toolkit while it holds it.
     std::lock_guard<std::mutex> lock(sound.groupLocks[g]);
     std::atomic<PipeVoice*>& head = sound.groupVoices[g];
+    // Mixed a run at a time, so that the filters of several voices run side
+    // by side; a voice's fade is decided before it is mixed.
+    PipeVoice* run[32];
+    int held = 0;
     for (PipeVoice* v = head.load(std::memory_order_relaxed); v; v = v->next) {
         if (!BelongsTo(*v, port, sound, main))
             continue;
         if (v->state > 1)
             DecideFade(*v, sound, now);
-        MixGroupVoice(*v, groupFrames, pan, sum);
+        run[held++] = v;
+        if (held == 32) {
+            MixGroupVoices(run, held, groupFrames, pan, sum);
+            held = 0;
+        }
     }
+    MixGroupVoices(run, held, groupFrames, pan, sum);
 
     PipeVoice* previous = nullptr;
     for (PipeVoice* v = head.load(std::memory_order_relaxed); v;) {

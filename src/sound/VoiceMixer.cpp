@@ -360,21 +360,38 @@ MIX_INLINE void WeighFrames(const Frame* in, int n, const Level& level, int32_t*
     }
 }
 
-template <bool Narrow, bool Filtered>
+// What a level loop does with its frames: adds them, filters and adds them,
+// or writes them unfiltered to the frames a later pass filters (they fit 32
+// bits: a level chunk's frames stay below 2^30).
+enum class Out { Add, Filter, Later };
+
+template <Out Mode>
+MIX_INLINE void Put(int64_t left, int64_t right, int64_t& yl, int64_t& yr, int64_t c,
+                    int32_t* target, int32_t* later, int k)
+{
+    if (Mode == Out::Later) {
+        later[2 * k] = static_cast<int32_t>(left);
+        later[2 * k + 1] = static_cast<int32_t>(right);
+        return;
+    }
+    if (Mode == Out::Filter) {
+        left = FilterStep(left, yl, c);
+        right = FilterStep(right, yr, c);
+    }
+    Add(&target[2 * k], left);
+    Add(&target[2 * k + 1], right);
+}
+
+template <bool Narrow, Out Mode>
 MIX_INLINE void MixLevel(const Frame* in, int frames, const Level& level, Filter& filter,
-                         int32_t* target)
+                         int32_t* target, int32_t* later)
 {
     int64_t yl = filter.left, yr = filter.right;
     const int64_t c = filter.coefficient;
     for (int k = 0; k < frames; ++k) {
-        int64_t left = Weigh<Narrow>(in[k][0], level.left, level.g, level.shift);
-        int64_t right = Weigh<Narrow>(in[k][1], level.right, level.g, level.shift);
-        if (Filtered) {
-            left = FilterStep(left, yl, c);
-            right = FilterStep(right, yr, c);
-        }
-        Add(&target[2 * k], left);
-        Add(&target[2 * k + 1], right);
+        const int64_t left = Weigh<Narrow>(in[k][0], level.left, level.g, level.shift);
+        const int64_t right = Weigh<Narrow>(in[k][1], level.right, level.g, level.shift);
+        Put<Mode>(left, right, yl, yr, c, target, later, k);
     }
     filter.left = yl;
     filter.right = yr;
@@ -384,9 +401,9 @@ MIX_INLINE void MixLevel(const Frame* in, int frames, const Level& level, Filter
 // 0: the read position before the first frame (a phase below 0) reads it.
 // The read position of output frame k is phase + k (65536 + pitch) in 16.16:
 // the stepping of AdvanceRead for a phase from -65536 to 131071.
-template <bool Filtered>
+template <Out Mode>
 MIX_INLINE void MixPitchedLevel(const int32_t* weighted, int frames, int64_t phase, int32_t pitch,
-                                Filter& filter, int32_t* target)
+                                Filter& filter, int32_t* target, int32_t* later)
 {
     int64_t yl = filter.left, yr = filter.right;
     const int64_t c = filter.coefficient;
@@ -395,28 +412,24 @@ MIX_INLINE void MixPitchedLevel(const int32_t* weighted, int frames, int64_t pha
     for (int k = 0; k < frames; ++k, at += step) {
         const int32_t* a = weighted + 2 * ((at >> 16) + 1); // then b = a + 2
         const int64_t frac = (at & 0xFFFF) >> 8;
-        int64_t left = a[0] + (((int64_t(a[2]) - a[0]) * frac) >> 8);
-        int64_t right = a[1] + (((int64_t(a[3]) - a[1]) * frac) >> 8);
-        if (Filtered) {
-            left = FilterStep(left, yl, c);
-            right = FilterStep(right, yr, c);
-        }
-        Add(&target[2 * k], left);
-        Add(&target[2 * k + 1], right);
+        const int64_t left = a[0] + (((int64_t(a[2]) - a[0]) * frac) >> 8);
+        const int64_t right = a[1] + (((int64_t(a[3]) - a[1]) * frac) >> 8);
+        Put<Mode>(left, right, yl, yr, c, target, later, k);
     }
     filter.left = yl;
     filter.right = yr;
 }
 
-template <bool Filtered>
+template <Out Mode>
 MIX_INLINE void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t pitch,
-                              int64_t phase, const Level& level, Filter& filter, int32_t* target)
+                              int64_t phase, const Level& level, Filter& filter, int32_t* target,
+                              int32_t* later)
 {
     if (pitch == 0) {
         if (level.narrow)
-            MixLevel<true, Filtered>(buffer, frames, level, filter, target);
+            MixLevel<true, Mode>(buffer, frames, level, filter, target, later);
         else
-            MixLevel<false, Filtered>(buffer, frames, level, filter, target);
+            MixLevel<false, Mode>(buffer, frames, level, filter, target, later);
         return;
     }
     int32_t weighted[2 * (MaxVoiceDecodeFrames + 1)];
@@ -426,10 +439,21 @@ MIX_INLINE void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t
         WeighFrames<false>(buffer, last + 1, level, weighted + 2);
     weighted[0] = weighted[2];
     weighted[1] = weighted[3];
-    MixPitchedLevel<Filtered>(weighted, frames, phase, pitch, filter, target);
+    MixPitchedLevel<Mode>(weighted, frames, phase, pitch, filter, target, later);
 }
 
-MIX_INLINE void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
+// A value above 100 (a hand-edited definition) would make the filter's
+// coefficient reach 1 and its output grow without bound: 100 is the top.
+MIX_INLINE int64_t FilterCoefficient(const PipeVoice& voice)
+{
+    return int64_t(std::min<int32_t>(voice.filter, 100)) + 155;
+}
+
+// Mixes one chunk of `voice` into `target`. A filtered voice whose chunk is
+// level is not filtered here when `later` is given: its unfiltered frames go
+// there, the answer is true, and FilterLater filters and adds them.
+MIX_INLINE bool MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target,
+                         int32_t* later)
 {
     int16_t buffer[MaxVoiceDecodeFrames + 1][2];
 
@@ -480,10 +504,9 @@ MIX_INLINE void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int
     }
     Envelope env{voice.gain, voice.gainStep, voice.nextGainStep, voice.gainTarget,
                  voice.gainTarget < voice.gain};
-    // A value above 100 (a hand-edited definition) would make the filter's
-    // coefficient reach 1 and its output grow without bound: 100 is the top.
-    Filter filter{voice.filter > 1, int64_t(std::min<int32_t>(voice.filter, 100)) + 155,
-                  voice.filterLeft, voice.filterRight};
+    Filter filter{voice.filter > 1, FilterCoefficient(voice), voice.filterLeft,
+                  voice.filterRight};
+    bool deferred = false;
 
     // The envelope steps once per two frames, counted across blocks: after
     // the second frame of a pair without pitch, before it with pitch.
@@ -494,10 +517,16 @@ MIX_INLINE void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int
     if (level && (pitch == 0 || steadyPhase)) {
         const Level lv{static_cast<int32_t>(w.left), static_cast<int32_t>(w.right),
                        static_cast<int32_t>(env.g), w.shift, widest * env.g < (int64_t(1) << 31)};
-        if (filter.on)
-            MixLevelChunk<true>(buffer, frames, last, pitch, voice.phase, lv, filter, target);
+        deferred = filter.on && later;
+        if (deferred)
+            MixLevelChunk<Out::Later>(buffer, frames, last, pitch, voice.phase, lv, filter,
+                                      target, later);
+        else if (filter.on)
+            MixLevelChunk<Out::Filter>(buffer, frames, last, pitch, voice.phase, lv, filter,
+                                       target, later);
         else
-            MixLevelChunk<false>(buffer, frames, last, pitch, voice.phase, lv, filter, target);
+            MixLevelChunk<Out::Add>(buffer, frames, last, pitch, voice.phase, lv, filter, target,
+                                    later);
         if (pitch != 0) {
             const int64_t t =
                 ((voice.phase + int64_t(frames - 1) * (65536 + pitch)) & 0xFFFF) + pitch;
@@ -556,18 +585,86 @@ MIX_INLINE void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int
     voice.nextGainStep = static_cast<int32_t>(env.next);
     voice.filterLeft = static_cast<int32_t>(filter.left);
     voice.filterRight = static_cast<int32_t>(filter.right);
+    return deferred;
 }
 
-void MixChunkBaseline(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
+// Filtered voices whose filters run side by side: each filter's output
+// depends on its previous one through a multiplication, so one voice's two
+// channels leave the processor waiting; this many voices keep it busy.
+constexpr int FilterLanes = 4;
+
+// Filters the unfiltered frames `later` of N voices, each with its own state,
+// and adds them into `target`: the sums of filtering each voice on its own.
+template <int N>
+MIX_INLINE void FilterLater(PipeVoice* const* voices, const int32_t (*later)[2 * ChunkFrames],
+                            int frames, int32_t* target)
 {
-    MixChunk(voice, frames, windchestPan, target);
+    int64_t y[N][2];
+    int64_t c[N];
+    for (int i = 0; i < N; ++i) {
+        y[i][0] = voices[i]->filterLeft;
+        y[i][1] = voices[i]->filterRight;
+        c[i] = FilterCoefficient(*voices[i]);
+    }
+    for (int k = 0; k < frames; ++k) {
+        uint32_t left = 0, right = 0;
+        for (int i = 0; i < N; ++i) {
+            left += static_cast<uint32_t>(FilterStep(later[i][2 * k], y[i][0], c[i]));
+            right += static_cast<uint32_t>(FilterStep(later[i][2 * k + 1], y[i][1], c[i]));
+        }
+        Add(&target[2 * k], left);
+        Add(&target[2 * k + 1], right);
+    }
+    for (int i = 0; i < N; ++i) {
+        voices[i]->filterLeft = static_cast<int32_t>(y[i][0]);
+        voices[i]->filterRight = static_cast<int32_t>(y[i][1]);
+    }
+}
+
+// One chunk of every voice, in order; the filters of level voices run
+// FilterLanes at a time once their frames are known.
+MIX_INLINE void MixChunks(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+                          int32_t* target)
+{
+    alignas(64) int32_t later[FilterLanes][2 * ChunkFrames];
+    PipeVoice* waiting[FilterLanes];
+    int held = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!MixChunk(*voices[i], frames, windchestPan, target, later[held]))
+            continue;
+        waiting[held++] = voices[i];
+        if (held == FilterLanes) {
+            FilterLater<FilterLanes>(waiting, later, frames, target);
+            held = 0;
+        }
+    }
+    switch (held) {
+    case 3:
+        FilterLater<3>(waiting, later, frames, target);
+        break;
+    case 2:
+        FilterLater<2>(waiting, later, frames, target);
+        break;
+    case 1:
+        FilterLater<1>(waiting, later, frames, target);
+        break;
+    default:
+        break;
+    }
+}
+
+void MixChunksBaseline(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+                       int32_t* target)
+{
+    MixChunks(voices, count, frames, windchestPan, target);
 }
 
 #if MIX_WIDE_VECTORS
-__attribute__((target("avx2,bmi2"))) void MixChunkWide(PipeVoice& voice, int frames,
-                                                        int32_t windchestPan, int32_t* target)
+__attribute__((target("avx2,bmi2"))) void MixChunksWide(PipeVoice* const* voices, int count,
+                                                         int frames, int32_t windchestPan,
+                                                         int32_t* target)
 {
-    MixChunk(voice, frames, windchestPan, target);
+    MixChunks(voices, count, frames, windchestPan, target);
 }
 
 bool ProcessorHasWideVectors()
@@ -592,18 +689,25 @@ bool UseVoiceMixerWideVectors(bool on)
 #endif
 }
 
-void MixVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
+void MixVoices(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+               int32_t* target)
 {
 #if MIX_WIDE_VECTORS
     const auto mix =
-        useWideVectors.load(std::memory_order_relaxed) ? MixChunkWide : MixChunkBaseline;
+        useWideVectors.load(std::memory_order_relaxed) ? MixChunksWide : MixChunksBaseline;
 #else
-    const auto mix = MixChunkBaseline;
+    const auto mix = MixChunksBaseline;
 #endif
-    while (frames > 0) {
+    while (frames > 0 && count > 0) {
         const int chunk = std::min(frames, ChunkFrames);
-        mix(voice, chunk, windchestPan, target);
+        mix(voices, count, chunk, windchestPan, target);
         target += 2 * chunk;
         frames -= chunk;
     }
+}
+
+void MixVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
+{
+    PipeVoice* const one = &voice;
+    MixVoices(&one, 1, frames, windchestPan, target);
 }
