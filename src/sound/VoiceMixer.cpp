@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <atomic>
 
@@ -517,7 +520,11 @@ MIX_INLINE bool MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int
     if (level && (pitch == 0 || steadyPhase)) {
         const Level lv{static_cast<int32_t>(w.left), static_cast<int32_t>(w.right),
                        static_cast<int32_t>(env.g), w.shift, widest * env.g < (int64_t(1) << 31)};
-        deferred = filter.on && later;
+        // Frames and filter states below 2^29 keep every difference the
+        // filters later take within 32 bits.
+        constexpr int64_t laterBound = int64_t(1) << 29;
+        deferred = filter.on && later && ((widest * env.g) >> w.shift) < laterBound &&
+                   std::abs(filter.left) < laterBound && std::abs(filter.right) < laterBound;
         if (deferred)
             MixLevelChunk<Out::Later>(buffer, frames, last, pitch, voice.phase, lv, filter,
                                       target, later);
@@ -591,7 +598,7 @@ MIX_INLINE bool MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int
 // Filtered voices whose filters run side by side: each filter's output
 // depends on its previous one through a multiplication, so one voice's two
 // channels leave the processor waiting; this many voices keep it busy.
-constexpr int FilterLanes = 4;
+constexpr int FilterLanes = 8;
 
 // Filters the unfiltered frames `later` of N voices, each with its own state,
 // and adds them into `target`: the sums of filtering each voice on its own.
@@ -621,8 +628,115 @@ MIX_INLINE void FilterLater(PipeVoice* const* voices, const int32_t (*later)[2 *
     }
 }
 
+#if MIX_WIDE_VECTORS
+// FilterLater for up to eight voices with 256-bit vectors: the left and right
+// filters of two voices in the four 64-bit lanes of each of `Pairs`
+// registers. Frames, states and their differences fit 32 bits (MixChunk
+// defers no others), so a lane's low half carries the value: the product
+// comes from the low halves, and a logical shift leaves the low half as the
+// arithmetic one would. Lanes of voices past `n` hold silence: zero frames
+// (the caller zeroes them), state 0, which stays 0.
+template <int Pairs>
+__attribute__((target("avx2"))) inline void FilterLaterWide(PipeVoice* const* voices, int n,
+                                                             const int32_t (*later)[2 * ChunkFrames],
+                                                             int frames, int32_t* target)
+{
+    __m256i y[Pairs], c[Pairs];
+    for (int r = 0; r < Pairs; ++r) {
+        int64_t ys[4] = {0, 0, 0, 0}, cs[4] = {155, 155, 155, 155};
+        for (int j = 0; j < 2; ++j)
+            if (2 * r + j < n) {
+                const PipeVoice& v = *voices[2 * r + j];
+                ys[2 * j] = v.filterLeft;
+                ys[2 * j + 1] = v.filterRight;
+                cs[2 * j] = cs[2 * j + 1] = FilterCoefficient(v);
+            }
+        y[r] = _mm256_setr_epi64x(ys[0], ys[1], ys[2], ys[3]);
+        c[r] = _mm256_setr_epi64x(cs[0], cs[1], cs[2], cs[3]);
+    }
+    const __m256i low = _mm256_set1_epi64x(255);
+    for (int k = 0; k < frames; ++k) {
+        for (int r = 0; r < Pairs; ++r) {
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(later[2 * r] + 2 * k));
+            const __m128i b =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(later[2 * r + 1] + 2 * k));
+            const __m256i x = _mm256_cvtepi32_epi64(_mm_unpacklo_epi64(a, b));
+            const __m256i d = _mm256_sub_epi32(y[r], x);
+            const __m256i product = _mm256_mul_epi32(d, c[r]);
+            // 255 added to a negative product makes the shift round toward zero.
+            const __m256i round = _mm256_and_si256(_mm256_srai_epi32(d, 31), low);
+            y[r] = _mm256_add_epi32(
+                x, _mm256_srli_epi64(_mm256_add_epi64(product, round), 8));
+        }
+        __m256i sum = y[0];
+        for (int r = 1; r < Pairs; ++r)
+            sum = _mm256_add_epi32(sum, y[r]);
+        __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        half = _mm_shuffle_epi32(half, _MM_SHUFFLE(3, 1, 2, 0)); // left, right
+        __m128i* out = reinterpret_cast<__m128i*>(target + 2 * k);
+        _mm_storel_epi64(out, _mm_add_epi32(_mm_loadl_epi64(out), half));
+    }
+    for (int r = 0; r < Pairs; ++r) {
+        alignas(32) int32_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), y[r]);
+        for (int j = 0; j < 2; ++j)
+            if (2 * r + j < n) {
+                voices[2 * r + j]->filterLeft = lanes[4 * j];
+                voices[2 * r + j]->filterRight = lanes[4 * j + 2];
+            }
+    }
+}
+#endif
+
+// Filters the deferred voices, `held` of them (at most FilterLanes).
+template <bool Wide>
+MIX_INLINE void FilterHeld(PipeVoice* const* voices, int held,
+                           int32_t (*later)[2 * ChunkFrames], int frames, int32_t* target)
+{
+#if MIX_WIDE_VECTORS
+    if constexpr (Wide) {
+        if (held % 2)
+            std::memset(later[held], 0, sizeof(int32_t) * 2 * static_cast<size_t>(frames));
+        switch ((held + 1) / 2) {
+        case 4:
+            FilterLaterWide<4>(voices, held, later, frames, target);
+            break;
+        case 3:
+            FilterLaterWide<3>(voices, held, later, frames, target);
+            break;
+        case 2:
+            FilterLaterWide<2>(voices, held, later, frames, target);
+            break;
+        case 1:
+            FilterLaterWide<1>(voices, held, later, frames, target);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+#endif
+    // Without wide vectors four voices at a time fill the registers.
+    for (; held >= 4; held -= 4, voices += 4, later += 4)
+        FilterLater<4>(voices, later, frames, target);
+    switch (held) {
+    case 3:
+        FilterLater<3>(voices, later, frames, target);
+        break;
+    case 2:
+        FilterLater<2>(voices, later, frames, target);
+        break;
+    case 1:
+        FilterLater<1>(voices, later, frames, target);
+        break;
+    default:
+        break;
+    }
+}
+
 // One chunk of every voice, in order; the filters of level voices run
 // FilterLanes at a time once their frames are known.
+template <bool Wide>
 MIX_INLINE void MixChunks(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
                           int32_t* target)
 {
@@ -634,29 +748,17 @@ MIX_INLINE void MixChunks(PipeVoice* const* voices, int count, int frames, int32
             continue;
         waiting[held++] = voices[i];
         if (held == FilterLanes) {
-            FilterLater<FilterLanes>(waiting, later, frames, target);
+            FilterHeld<Wide>(waiting, held, later, frames, target);
             held = 0;
         }
     }
-    switch (held) {
-    case 3:
-        FilterLater<3>(waiting, later, frames, target);
-        break;
-    case 2:
-        FilterLater<2>(waiting, later, frames, target);
-        break;
-    case 1:
-        FilterLater<1>(waiting, later, frames, target);
-        break;
-    default:
-        break;
-    }
+    FilterHeld<Wide>(waiting, held, later, frames, target);
 }
 
 void MixChunksBaseline(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
                        int32_t* target)
 {
-    MixChunks(voices, count, frames, windchestPan, target);
+    MixChunks<false>(voices, count, frames, windchestPan, target);
 }
 
 #if MIX_WIDE_VECTORS
@@ -664,7 +766,7 @@ __attribute__((target("avx2,bmi2"))) void MixChunksWide(PipeVoice* const* voices
                                                          int frames, int32_t windchestPan,
                                                          int32_t* target)
 {
-    MixChunks(voices, count, frames, windchestPan, target);
+    MixChunks<true>(voices, count, frames, windchestPan, target);
 }
 
 bool ProcessorHasWideVectors()
