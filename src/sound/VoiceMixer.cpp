@@ -638,8 +638,8 @@ MIX_INLINE void FilterLater(PipeVoice* const* voices, const int32_t (*later)[2 *
 // (the caller zeroes them), state 0, which stays 0.
 template <int Pairs>
 __attribute__((target("avx2"))) inline void FilterLaterWide(PipeVoice* const* voices, int n,
-                                                             const int32_t (*later)[2 * ChunkFrames],
-                                                             int frames, int32_t* target)
+                                                            const int32_t (*later)[2 * ChunkFrames],
+                                                            int frames, int32_t* target)
 {
     __m256i y[Pairs], c[Pairs];
     for (int r = 0; r < Pairs; ++r) {
@@ -657,7 +657,8 @@ __attribute__((target("avx2"))) inline void FilterLaterWide(PipeVoice* const* vo
     const __m256i low = _mm256_set1_epi64x(255);
     for (int k = 0; k < frames; ++k) {
         for (int r = 0; r < Pairs; ++r) {
-            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(later[2 * r] + 2 * k));
+            const __m128i a =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(later[2 * r] + 2 * k));
             const __m128i b =
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(later[2 * r + 1] + 2 * k));
             const __m256i x = _mm256_cvtepi32_epi64(_mm_unpacklo_epi64(a, b));
@@ -665,8 +666,7 @@ __attribute__((target("avx2"))) inline void FilterLaterWide(PipeVoice* const* vo
             const __m256i product = _mm256_mul_epi32(d, c[r]);
             // 255 added to a negative product makes the shift round toward zero.
             const __m256i round = _mm256_and_si256(_mm256_srai_epi32(d, 31), low);
-            y[r] = _mm256_add_epi32(
-                x, _mm256_srli_epi64(_mm256_add_epi64(product, round), 8));
+            y[r] = _mm256_add_epi32(x, _mm256_srli_epi64(_mm256_add_epi64(product, round), 8));
         }
         __m256i sum = y[0];
         for (int r = 1; r < Pairs; ++r)

@@ -344,8 +344,9 @@ TEST(ProcessorPoolThreads, GroupsOfABatchAreFinishedOneByOne)
             [](void* context, int index) {
                 Work& w = *static_cast<Work*>(context);
                 if (index == w.slowTask)
-                    PollUntil([&] { return w.left[Groups - 1].load() > AudioProcessorPool::MaxBatch; },
-                              2000);
+                    PollUntil(
+                        [&] { return w.left[Groups - 1].load() > AudioProcessorPool::MaxBatch; },
+                        2000);
                 w.runs[index].fetch_add(1);
                 AudioProcessorPool::CountDown(w.left[index % Groups]);
             },
