@@ -57,11 +57,14 @@ void BM_MixVoices(benchmark::State& state)
     std::vector<PipeVoice> voices(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         Start(voices[size_t(i)], *block, i, pitch, filter);
+    std::vector<PipeVoice*> group;
+    for (PipeVoice& v : voices)
+        group.push_back(&v);
     std::vector<int32_t> sum(2 * BlockFrames);
     for (auto _ : state) {
         std::fill(sum.begin(), sum.end(), 0);
-        for (PipeVoice& v : voices)
-            MixVoice(v, BlockFrames, 64, sum.data());
+        // As the renderer mixes a windchest group's voices.
+        MixVoices(group.data(), count, BlockFrames, 64, sum.data());
         benchmark::DoNotOptimize(sum.data());
     }
     state.SetItemsProcessed(state.iterations() * count * BlockFrames);

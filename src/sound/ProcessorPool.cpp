@@ -89,6 +89,24 @@ void MixGroupVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* 
         voice.gain = 0;
 }
 
+void MixGroupVoices(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+                    int32_t* target)
+{
+    constexpr int Run = 32;
+    PipeVoice* sounding[Run];
+    for (int at = 0; at < count; at += Run) {
+        const int end = std::min(count, at + Run);
+        int n = 0;
+        for (int i = at; i < end; ++i)
+            if (voices[i]->sample)
+                sounding[n++] = voices[i];
+        MixVoices(sounding, n, frames, windchestPan, target);
+        for (int i = at; i < end; ++i)
+            if (!voices[i]->sample)
+                voices[i]->gain = 0;
+    }
+}
+
 void CountingSemaphore::Acquire()
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -117,7 +135,7 @@ AudioProcessorPool::AudioProcessorPool(int cpuCount, Launcher launch, Scheduling
         scheduling_.ofCaller = CallerScheduling;
     if (!scheduling_.apply)
         scheduling_.apply = ApplyScheduling;
-    batchSums_.assign(size_t(SlotCount) * MaxBatch * BatchSumValues, 0);
+    batchSums_.assign(size_t(SlotCount) * MaxBatch * BatchSumStride + 16, 0);
     const int count = cpuCount > 0 ? cpuCount : 1;
     idleWorkers_ = std::make_unique<CountingSemaphore>(count);
     workers_.reserve(static_cast<size_t>(count));
@@ -215,12 +233,20 @@ void AudioProcessorPool::RunBatch(int32_t slot, int count, Task task, void* cont
     count = std::min(count, MaxBatch);
     if (count <= 0)
         return;
-    helpers = std::min({helpers, count - 1, started_});
-    if (!ValidSlot(slot) || helpers <= 0) {
+    if (!ValidSlot(slot) || std::min({helpers, count - 1, started_}) <= 0) {
         for (int i = 0; i < count; ++i)
             task(context, i);
         return;
     }
+    StartBatch(slot, count, task, context, helpers);
+    HelpBatch(slot);
+    WaitBatch(slot);
+}
+
+void AudioProcessorPool::StartBatch(int32_t slot, int count, Task task, void* context, int helpers)
+{
+    count = std::clamp(count, 0, MaxBatch);
+    slot = std::clamp<int32_t>(slot, 0, SlotCount - 1);
     Batch& batch = batches_[slot];
     batch.task = task;
     batch.context = context;
@@ -228,9 +254,21 @@ void AudioProcessorPool::RunBatch(int32_t slot, int count, Task task, void* cont
     batch.ownerSleeps.store(0, std::memory_order_relaxed);
     ++batch.number;
     batch.ticket.store((batch.number << 16) | (uint64_t(count) << 8), std::memory_order_release);
-    WakeWorkers(helpers);
+    helpers = std::min({helpers, count - 1, started_});
+    if (helpers > 0)
+        WakeWorkers(helpers);
+}
+
+void AudioProcessorPool::HelpBatch(int32_t slot)
+{
+    Batch& batch = batches_[std::clamp<int32_t>(slot, 0, SlotCount - 1)];
     while (TakeTask(batch, false)) {
     }
+}
+
+void AudioProcessorPool::WaitBatch(int32_t slot)
+{
+    Batch& batch = batches_[std::clamp<int32_t>(slot, 0, SlotCount - 1)];
     // The last tasks are running on workers: a short spin, then sleep.
     for (int spin = 0; spin < 256; ++spin) {
         if (batch.remaining.load(std::memory_order_acquire) == 0)
@@ -246,11 +284,41 @@ void AudioProcessorPool::RunBatch(int32_t slot, int count, Task task, void* cont
     }
 }
 
+namespace {
+// Set in a countdown while its waiter sleeps.
+constexpr int32_t Sleeper = int32_t(1) << 30;
+} // namespace
+
+void AudioProcessorPool::CountDown(std::atomic<int32_t>& counter)
+{
+    const int32_t before = counter.fetch_sub(1, std::memory_order_seq_cst);
+    if (before == (Sleeper | 1))
+        FutexWake(counter, 1);
+}
+
+void AudioProcessorPool::WaitForZero(std::atomic<int32_t>& counter)
+{
+    for (int spin = 0; spin < 256; ++spin) {
+        if ((counter.load(std::memory_order_acquire) & ~Sleeper) == 0)
+            return;
+        CpuRelax();
+    }
+    int32_t seen = counter.fetch_or(Sleeper, std::memory_order_seq_cst) | Sleeper;
+    while ((seen & ~Sleeper) != 0) {
+        FutexWait(counter, seen);
+        seen = counter.load(std::memory_order_seq_cst);
+    }
+    counter.store(0, std::memory_order_relaxed);
+}
+
 int32_t* AudioProcessorPool::BatchSums(int32_t slot, int index)
 {
     slot = std::clamp<int32_t>(slot, 0, SlotCount - 1);
     index = std::clamp(index, 0, MaxBatch - 1);
-    return batchSums_.data() + (size_t(slot) * MaxBatch + size_t(index)) * BatchSumValues;
+    // The vector's storage is aligned to 16 bytes: start on the next 64.
+    int32_t* base = batchSums_.data();
+    base += (16 - (reinterpret_cast<uintptr_t>(base) / sizeof(int32_t)) % 16) % 16;
+    return base + (size_t(slot) * MaxBatch + size_t(index)) * BatchSumStride;
 }
 
 bool AudioProcessorPool::ServesCaller()

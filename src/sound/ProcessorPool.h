@@ -1,13 +1,13 @@
 #pragma once
 // Worker threads, one per processor, that mix for the block renderers.
 //
-// A block's windchest groups are a batch: the renderer publishes them, wakes
-// as many idle workers as the block's work pays for (at most one per group
-// beyond its own first), and then takes groups itself; every thread takes
-// the next group nobody has started, so a worker that does not get the
-// processor holds nothing up. The renderer returns once every group of its
-// batch is done. Each port has its own batch,
-// so up to four ports render at once on the same workers.
+// A block's windchest groups, cut into runs of voices of similar size, are a
+// batch: the renderer publishes it, wakes as many idle workers as the block's
+// work pays for (at most one per task beyond its own first), and then takes
+// tasks itself; every thread takes the next task nobody has started, so a
+// worker that does not get the processor holds up at most one small run. The
+// renderer returns once every task of its batch is done. Each port has its
+// own batch, so up to four ports render at once on the same workers.
 //
 // Workers run at the renderer's own scheduling policy and priority, never
 // above it; when they cannot be given it (a real-time audio thread without
@@ -40,6 +40,9 @@ constexpr int MaxGroupFrames = 1280;
 // Mixes `voice` for `frames` frames into `target` as the renderer does for
 // every voice of a group: a voice that ended (no sample) is left silent.
 void MixGroupVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target);
+// The same for `count` voices of one group, mixed together (MixVoices).
+void MixGroupVoices(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+                    int32_t* target);
 
 // A counting semaphore: C++17 has none.
 class CountingSemaphore {
@@ -115,12 +118,26 @@ public:
     // on the calling thread and up to `helpers` workers, each task once, and
     // returns when all have run. `slot` is the caller's port index.
     using Task = void (*)(void* context, int index);
-    static constexpr int MaxBatch = 16;
+    static constexpr int MaxBatch = 64;
     void RunBatch(int32_t slot, int count, Task task, void* context, int helpers = MaxBatch);
+    // RunBatch in steps, for a caller with work of its own as soon as some
+    // tasks are done: StartBatch publishes the tasks and wakes up to
+    // `helpers` workers, HelpBatch runs tasks on the calling thread until none
+    // is left to take, and WaitBatch returns once every task has run. The
+    // tasks and `context` must stay valid until then.
+    void StartBatch(int32_t slot, int count, Task task, void* context, int helpers);
+    void HelpBatch(int32_t slot);
+    void WaitBatch(int32_t slot);
+    // A count of tasks a caller waits for: each task lowers it when done, and
+    // the caller spins a little, then sleeps until it reaches 0.
+    static void CountDown(std::atomic<int32_t>& counter);
+    static void WaitForZero(std::atomic<int32_t>& counter);
     // Sums for task `index` of slot `slot`'s batches: BatchSumValues values
     // (a windchest group's sum), kept by the pool so that no renderer needs
     // room for every group's sum on its own stack.
     static constexpr int BatchSumValues = 2 * (MaxGroupFrames + 2);
+    // Each task's sums start on a cache line of their own.
+    static constexpr int BatchSumStride = (BatchSumValues + 15) / 16 * 16;
     int32_t* BatchSums(int32_t slot, int index);
 
     // Batch tasks the workers have run (tests).
@@ -166,7 +183,7 @@ private:
     int started_ = 0;
     SchedulingAccess scheduling_;
     Batch batches_[SlotCount];
-    std::vector<int32_t> batchSums_; // SlotCount x MaxBatch x BatchSumValues
+    std::vector<int32_t> batchSums_; // SlotCount x MaxBatch x BatchSumStride
     // Bumped for every batch, voice job and the stop; idle workers sleep on it.
     alignas(64) std::atomic<int32_t> wakeups_{0};
     std::atomic<bool> stopping_{false};

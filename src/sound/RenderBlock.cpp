@@ -40,6 +40,8 @@ struct alignas(64) RenderScratch {
     // What the port's effect plug-in writes.
     float effectLeft[MaxPieceFrames];
     float effectRight[MaxPieceFrames];
+    // The voices of this port in the groups that workers help to mix.
+    PipeVoice* mixList[OrgSound::VoiceCount];
 };
 
 RenderScratch* NewRenderScratch()
@@ -91,24 +93,11 @@ void DecideFade(PipeVoice& voice, OrgSound& sound, int32_t now)
     }
 }
 
-// Mixes every voice of group `g` on this port into `sum`, then returns the
-// voices that ended to the pool. Under the group's lock.
-void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t pan, int main,
-              int32_t now, int32_t* sum)
+// Returns the voices of group `g` on this port that ended to the pool, once
+// they are mixed. Under the group's lock.
+void RetireGroup(OrgSound& sound, SoundPort& port, int g, int main)
 {
-    // Also taken by PlayPipe (the MIDI input thread, or the GUI thread under
-    // the MIDI lock) and by ResetVoices (GUI thread); no holder allocates,
-    // touches a file or calls the toolkit while it holds it.
-    std::lock_guard<std::mutex> lock(sound.groupLocks[g]);
     std::atomic<PipeVoice*>& head = sound.groupVoices[g];
-    for (PipeVoice* v = head.load(std::memory_order_relaxed); v; v = v->next) {
-        if (!BelongsTo(*v, port, sound, main))
-            continue;
-        if (v->state > 1)
-            DecideFade(*v, sound, now);
-        MixGroupVoice(*v, groupFrames, pan, sum);
-    }
-
     PipeVoice* previous = nullptr;
     for (PipeVoice* v = head.load(std::memory_order_relaxed); v;) {
         PipeVoice* next = v->next;
@@ -137,6 +126,34 @@ void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t 
     }
 }
 
+// Mixes every voice of group `g` on this port into `sum`, then returns the
+// voices that ended to the pool.
+void MixGroup(OrgSound& sound, SoundPort& port, int g, int groupFrames, int32_t pan, int main,
+              int32_t now, int32_t* sum)
+{
+    // Also taken by PlayPipe (the MIDI input thread, or the GUI thread under
+    // the MIDI lock) and by ResetVoices (GUI thread); no holder allocates,
+    // touches a file or calls the toolkit while it holds it.
+    std::lock_guard<std::mutex> lock(sound.groupLocks[g]);
+    // Mixed a run at a time, so that the filters of several voices run side
+    // by side; a voice's fade is decided before it is mixed.
+    PipeVoice* run[32];
+    int held = 0;
+    for (PipeVoice* v = sound.groupVoices[g].load(std::memory_order_relaxed); v; v = v->next) {
+        if (!BelongsTo(*v, port, sound, main))
+            continue;
+        if (v->state > 1)
+            DecideFade(*v, sound, now);
+        run[held++] = v;
+        if (held == 32) {
+            MixGroupVoices(run, held, groupFrames, pan, sum);
+            held = 0;
+        }
+    }
+    MixGroupVoices(run, held, groupFrames, pan, sum);
+    RetireGroup(sound, port, g, main);
+}
+
 // A windchest group of one piece: what is known before its voices are mixed.
 struct GroupWork {
     int group;
@@ -147,8 +164,17 @@ struct GroupWork {
     int32_t* sum;
 };
 
-// The groups of one piece, mixed in any order and on any thread (each under
-// its own lock) and then added into the mix in group order.
+// A run of one group's voices that one thread mixes into a sum of its own.
+struct VoiceRun {
+    int work; // index into GroupBatch::work
+    int begin;
+    int end; // voices [begin, end) of GroupBatch::list
+    int32_t* sum;
+};
+
+// The groups of one piece, then added into the mix in group order. Mixed
+// here one group after the other, or cut into runs of voices that this
+// thread and the pool's workers take in any order.
 struct GroupBatch {
     OrgSound* sound;
     SoundPort* port;
@@ -157,6 +183,11 @@ struct GroupBatch {
     int n;
     int count = 0;
     GroupWork work[OrgSound::GroupCount];
+    PipeVoice** list = nullptr;
+    int runs = 0;
+    VoiceRun run[AudioProcessorPool::MaxBatch];
+    // Runs of each group not mixed yet.
+    std::atomic<int32_t> pending[OrgSound::GroupCount];
 };
 
 void MixGroupWork(void* context, int index)
@@ -168,10 +199,106 @@ void MixGroupWork(void* context, int index)
     FitGroupFrames(w.sum, w.frames, batch.n);
 }
 
+void MixVoiceRun(void* context, int index)
+{
+    GroupBatch& batch = *static_cast<GroupBatch*>(context);
+    const VoiceRun& r = batch.run[index];
+    const GroupWork& w = batch.work[r.work];
+    std::fill(r.sum, r.sum + 2 * (w.frames + 2), 0);
+    MixGroupVoices(batch.list + r.begin, r.end - r.begin, w.frames, w.pan, r.sum);
+    AudioProcessorPool::CountDown(batch.pending[r.work]);
+}
+
 // Waking a worker costs about as much processor time as mixing this many
 // voice-frames: a piece gets one helper per this much work, so that a light
 // organ is mixed alone and the pool costs no more than it saves.
 constexpr int64_t VoiceFramesPerHelper = 64 * 1024;
+// Pieces of voices per mixing thread: whole groups (13 for 8 threads) would
+// leave most threads idle while the last groups are mixed, and a thread the
+// system does not run holds up only a small piece.
+constexpr int RunsPerThread = 6;
+// The smallest piece: each run adds a sum to clear and to add up.
+constexpr int MinRunVoices = 4;
+
+// Mixes the piece's groups on this thread and up to `helpers` of `pool`'s
+// workers. A group stays locked here until its own runs are mixed, wherever
+// they are (a mutex is unlocked by the thread that locked it, and PlayPipe
+// must not change a voice being mixed); then its runs are added up in its
+// first run's sum, its ended voices retired and its lock released, while
+// the workers go on with the later groups.
+void SpreadGroups(GroupBatch& batch, AudioProcessorPool& pool, int helpers, PipeVoice** list)
+{
+    OrgSound& sound = *batch.sound;
+    SoundPort& port = *batch.port;
+    // Taken in group order, as by every renderer; PlayPipe and ResetVoices
+    // hold one at a time. No holder allocates, touches a file or calls the
+    // toolkit.
+    std::unique_lock<std::mutex> locks[OrgSound::GroupCount];
+    int first[OrgSound::GroupCount + 1];
+    int total = 0;
+    for (int i = 0; i < batch.count; ++i) {
+        const int g = batch.work[i].group;
+        locks[i] = std::unique_lock<std::mutex>(sound.groupLocks[g]);
+        first[i] = total;
+        for (PipeVoice* v = sound.groupVoices[g].load(std::memory_order_relaxed); v; v = v->next) {
+            if (!BelongsTo(*v, port, sound, batch.main))
+                continue;
+            if (v->state > 1)
+                DecideFade(*v, sound, batch.now);
+            if (total < OrgSound::VoiceCount)
+                list[total++] = v;
+        }
+    }
+    first[batch.count] = total;
+
+    // The voices of all groups in pieces of `size`, each piece cut where a
+    // group ends; a group without voices of this port still gets its (empty)
+    // run, whose sum is its zeroed group sum.
+    const int target = std::max(1, std::min(RunsPerThread * (helpers + 1),
+                                            AudioProcessorPool::MaxBatch - batch.count));
+    const int size = std::max(MinRunVoices, (total + target - 1) / target);
+    batch.list = list;
+    batch.runs = 0;
+    for (int i = 0; i < batch.count; ++i) {
+        int at = first[i];
+        do {
+            // Room for one run of each later group, whatever happens.
+            const bool last = batch.runs + batch.count - i >= AudioProcessorPool::MaxBatch;
+            const int end = last ? first[i + 1] : std::min(first[i + 1], (at / size + 1) * size);
+            batch.run[batch.runs] = {i, at, end, pool.BatchSums(port.index, batch.runs)};
+            ++batch.runs;
+            at = end;
+        } while (at < first[i + 1]);
+    }
+    for (int i = 0; i < batch.count; ++i)
+        batch.pending[i].store(0, std::memory_order_relaxed);
+    for (int r = 0; r < batch.runs; ++r)
+        batch.pending[batch.run[r].work].fetch_add(1, std::memory_order_relaxed);
+    pool.StartBatch(port.index, batch.runs, MixVoiceRun, &batch, helpers);
+    pool.HelpBatch(port.index);
+
+    // Each group is finished and unlocked as soon as its own runs are mixed,
+    // the first ones while workers still mix the last: the MIDI and GUI
+    // threads wait for a group no longer than it takes to mix it.
+    int r = 0;
+    for (int i = 0; i < batch.count; ++i) {
+        GroupWork& w = batch.work[i];
+        AudioProcessorPool::WaitForZero(batch.pending[i]);
+        w.sum = batch.run[r].sum;
+        const int values = 2 * (w.frames + 2);
+        for (++r; r < batch.runs && batch.run[r].work == i; ++r) {
+            const int32_t* more = batch.run[r].sum;
+            for (int k = 0; k < values; ++k)
+                w.sum[k] = static_cast<int32_t>(static_cast<uint32_t>(w.sum[k]) +
+                                                static_cast<uint32_t>(more[k]));
+        }
+        RetireGroup(sound, port, w.group, batch.main);
+        locks[i].unlock();
+        FitGroupFrames(w.sum, w.frames, batch.n);
+    }
+    // The batch lives in this frame: no worker may still be inside it.
+    pool.WaitBatch(port.index);
+}
 
 // Moving average over the last `length` frames of each channel, carried
 // across blocks by the port's rings.
@@ -291,13 +418,11 @@ void RenderPiece(float* output, int frames, SoundPort& port)
         sound->multiThread.load(std::memory_order_relaxed) ? sound->processorPool.get() : nullptr;
     const int64_t helpers = int64_t(sound->voicesInUse.load(std::memory_order_relaxed)) * n /
                             VoiceFramesPerHelper;
-    const bool spread = pool && batch.count > 1 && helpers > 0 && pool->ServesCaller();
-    if (spread) {
-        for (int i = 0; i < batch.count; ++i)
-            batch.work[i].sum = pool->BatchSums(port.index, i);
-        pool->RunBatch(port.index, batch.count, MixGroupWork, &batch,
-                       static_cast<int>(std::min<int64_t>(helpers, AudioProcessorPool::MaxBatch)));
-    }
+    const bool spread = pool && helpers > 0 && pool->ServesCaller();
+    if (spread)
+        SpreadGroups(batch, *pool,
+                     static_cast<int>(std::min<int64_t>(helpers, pool->StartedWorkers())),
+                     b.mixList);
     for (int i = 0; i < batch.count; ++i) {
         const GroupWork& w = batch.work[i];
         if (!spread)

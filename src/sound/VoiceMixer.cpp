@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <atomic>
 
@@ -360,21 +363,38 @@ MIX_INLINE void WeighFrames(const Frame* in, int n, const Level& level, int32_t*
     }
 }
 
-template <bool Narrow, bool Filtered>
+// What a level loop does with its frames: adds them, filters and adds them,
+// or writes them unfiltered to the frames a later pass filters (they fit 32
+// bits: a level chunk's frames stay below 2^30).
+enum class Out { Add, Filter, Later };
+
+template <Out Mode>
+MIX_INLINE void Put(int64_t left, int64_t right, int64_t& yl, int64_t& yr, int64_t c,
+                    int32_t* target, int32_t* later, int k)
+{
+    if (Mode == Out::Later) {
+        later[2 * k] = static_cast<int32_t>(left);
+        later[2 * k + 1] = static_cast<int32_t>(right);
+        return;
+    }
+    if (Mode == Out::Filter) {
+        left = FilterStep(left, yl, c);
+        right = FilterStep(right, yr, c);
+    }
+    Add(&target[2 * k], left);
+    Add(&target[2 * k + 1], right);
+}
+
+template <bool Narrow, Out Mode>
 MIX_INLINE void MixLevel(const Frame* in, int frames, const Level& level, Filter& filter,
-                         int32_t* target)
+                         int32_t* target, int32_t* later)
 {
     int64_t yl = filter.left, yr = filter.right;
     const int64_t c = filter.coefficient;
     for (int k = 0; k < frames; ++k) {
-        int64_t left = Weigh<Narrow>(in[k][0], level.left, level.g, level.shift);
-        int64_t right = Weigh<Narrow>(in[k][1], level.right, level.g, level.shift);
-        if (Filtered) {
-            left = FilterStep(left, yl, c);
-            right = FilterStep(right, yr, c);
-        }
-        Add(&target[2 * k], left);
-        Add(&target[2 * k + 1], right);
+        const int64_t left = Weigh<Narrow>(in[k][0], level.left, level.g, level.shift);
+        const int64_t right = Weigh<Narrow>(in[k][1], level.right, level.g, level.shift);
+        Put<Mode>(left, right, yl, yr, c, target, later, k);
     }
     filter.left = yl;
     filter.right = yr;
@@ -384,9 +404,9 @@ MIX_INLINE void MixLevel(const Frame* in, int frames, const Level& level, Filter
 // 0: the read position before the first frame (a phase below 0) reads it.
 // The read position of output frame k is phase + k (65536 + pitch) in 16.16:
 // the stepping of AdvanceRead for a phase from -65536 to 131071.
-template <bool Filtered>
+template <Out Mode>
 MIX_INLINE void MixPitchedLevel(const int32_t* weighted, int frames, int64_t phase, int32_t pitch,
-                                Filter& filter, int32_t* target)
+                                Filter& filter, int32_t* target, int32_t* later)
 {
     int64_t yl = filter.left, yr = filter.right;
     const int64_t c = filter.coefficient;
@@ -395,28 +415,24 @@ MIX_INLINE void MixPitchedLevel(const int32_t* weighted, int frames, int64_t pha
     for (int k = 0; k < frames; ++k, at += step) {
         const int32_t* a = weighted + 2 * ((at >> 16) + 1); // then b = a + 2
         const int64_t frac = (at & 0xFFFF) >> 8;
-        int64_t left = a[0] + (((int64_t(a[2]) - a[0]) * frac) >> 8);
-        int64_t right = a[1] + (((int64_t(a[3]) - a[1]) * frac) >> 8);
-        if (Filtered) {
-            left = FilterStep(left, yl, c);
-            right = FilterStep(right, yr, c);
-        }
-        Add(&target[2 * k], left);
-        Add(&target[2 * k + 1], right);
+        const int64_t left = a[0] + (((int64_t(a[2]) - a[0]) * frac) >> 8);
+        const int64_t right = a[1] + (((int64_t(a[3]) - a[1]) * frac) >> 8);
+        Put<Mode>(left, right, yl, yr, c, target, later, k);
     }
     filter.left = yl;
     filter.right = yr;
 }
 
-template <bool Filtered>
+template <Out Mode>
 MIX_INLINE void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t pitch,
-                              int64_t phase, const Level& level, Filter& filter, int32_t* target)
+                              int64_t phase, const Level& level, Filter& filter, int32_t* target,
+                              int32_t* later)
 {
     if (pitch == 0) {
         if (level.narrow)
-            MixLevel<true, Filtered>(buffer, frames, level, filter, target);
+            MixLevel<true, Mode>(buffer, frames, level, filter, target, later);
         else
-            MixLevel<false, Filtered>(buffer, frames, level, filter, target);
+            MixLevel<false, Mode>(buffer, frames, level, filter, target, later);
         return;
     }
     int32_t weighted[2 * (MaxVoiceDecodeFrames + 1)];
@@ -426,10 +442,21 @@ MIX_INLINE void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t
         WeighFrames<false>(buffer, last + 1, level, weighted + 2);
     weighted[0] = weighted[2];
     weighted[1] = weighted[3];
-    MixPitchedLevel<Filtered>(weighted, frames, phase, pitch, filter, target);
+    MixPitchedLevel<Mode>(weighted, frames, phase, pitch, filter, target, later);
 }
 
-MIX_INLINE void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
+// A value above 100 (a hand-edited definition) would make the filter's
+// coefficient reach 1 and its output grow without bound: 100 is the top.
+MIX_INLINE int64_t FilterCoefficient(const PipeVoice& voice)
+{
+    return int64_t(std::min<int32_t>(voice.filter, 100)) + 155;
+}
+
+// Mixes one chunk of `voice` into `target`. A filtered voice whose chunk is
+// level is not filtered here when `later` is given: its unfiltered frames go
+// there, the answer is true, and FilterLater filters and adds them.
+MIX_INLINE bool MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target,
+                         int32_t* later)
 {
     int16_t buffer[MaxVoiceDecodeFrames + 1][2];
 
@@ -480,10 +507,9 @@ MIX_INLINE void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int
     }
     Envelope env{voice.gain, voice.gainStep, voice.nextGainStep, voice.gainTarget,
                  voice.gainTarget < voice.gain};
-    // A value above 100 (a hand-edited definition) would make the filter's
-    // coefficient reach 1 and its output grow without bound: 100 is the top.
-    Filter filter{voice.filter > 1, int64_t(std::min<int32_t>(voice.filter, 100)) + 155,
-                  voice.filterLeft, voice.filterRight};
+    Filter filter{voice.filter > 1, FilterCoefficient(voice), voice.filterLeft,
+                  voice.filterRight};
+    bool deferred = false;
 
     // The envelope steps once per two frames, counted across blocks: after
     // the second frame of a pair without pitch, before it with pitch.
@@ -494,10 +520,20 @@ MIX_INLINE void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int
     if (level && (pitch == 0 || steadyPhase)) {
         const Level lv{static_cast<int32_t>(w.left), static_cast<int32_t>(w.right),
                        static_cast<int32_t>(env.g), w.shift, widest * env.g < (int64_t(1) << 31)};
-        if (filter.on)
-            MixLevelChunk<true>(buffer, frames, last, pitch, voice.phase, lv, filter, target);
+        // Frames and filter states below 2^29 keep every difference the
+        // filters later take within 32 bits.
+        constexpr int64_t laterBound = int64_t(1) << 29;
+        deferred = filter.on && later && ((widest * env.g) >> w.shift) < laterBound &&
+                   std::abs(filter.left) < laterBound && std::abs(filter.right) < laterBound;
+        if (deferred)
+            MixLevelChunk<Out::Later>(buffer, frames, last, pitch, voice.phase, lv, filter,
+                                      target, later);
+        else if (filter.on)
+            MixLevelChunk<Out::Filter>(buffer, frames, last, pitch, voice.phase, lv, filter,
+                                       target, later);
         else
-            MixLevelChunk<false>(buffer, frames, last, pitch, voice.phase, lv, filter, target);
+            MixLevelChunk<Out::Add>(buffer, frames, last, pitch, voice.phase, lv, filter, target,
+                                    later);
         if (pitch != 0) {
             const int64_t t =
                 ((voice.phase + int64_t(frames - 1) * (65536 + pitch)) & 0xFFFF) + pitch;
@@ -556,18 +592,181 @@ MIX_INLINE void MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int
     voice.nextGainStep = static_cast<int32_t>(env.next);
     voice.filterLeft = static_cast<int32_t>(filter.left);
     voice.filterRight = static_cast<int32_t>(filter.right);
+    return deferred;
 }
 
-void MixChunkBaseline(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
+// Filtered voices whose filters run side by side: each filter's output
+// depends on its previous one through a multiplication, so one voice's two
+// channels leave the processor waiting; this many voices keep it busy.
+constexpr int FilterLanes = 8;
+
+// Filters the unfiltered frames `later` of N voices, each with its own state,
+// and adds them into `target`: the sums of filtering each voice on its own.
+template <int N>
+MIX_INLINE void FilterLater(PipeVoice* const* voices, const int32_t (*later)[2 * ChunkFrames],
+                            int frames, int32_t* target)
 {
-    MixChunk(voice, frames, windchestPan, target);
+    int64_t y[N][2];
+    int64_t c[N];
+    for (int i = 0; i < N; ++i) {
+        y[i][0] = voices[i]->filterLeft;
+        y[i][1] = voices[i]->filterRight;
+        c[i] = FilterCoefficient(*voices[i]);
+    }
+    for (int k = 0; k < frames; ++k) {
+        uint32_t left = 0, right = 0;
+        for (int i = 0; i < N; ++i) {
+            left += static_cast<uint32_t>(FilterStep(later[i][2 * k], y[i][0], c[i]));
+            right += static_cast<uint32_t>(FilterStep(later[i][2 * k + 1], y[i][1], c[i]));
+        }
+        Add(&target[2 * k], left);
+        Add(&target[2 * k + 1], right);
+    }
+    for (int i = 0; i < N; ++i) {
+        voices[i]->filterLeft = static_cast<int32_t>(y[i][0]);
+        voices[i]->filterRight = static_cast<int32_t>(y[i][1]);
+    }
 }
 
 #if MIX_WIDE_VECTORS
-__attribute__((target("avx2,bmi2"))) void MixChunkWide(PipeVoice& voice, int frames,
-                                                        int32_t windchestPan, int32_t* target)
+// FilterLater for up to eight voices with 256-bit vectors: the left and right
+// filters of two voices in the four 64-bit lanes of each of `Pairs`
+// registers. Frames, states and their differences fit 32 bits (MixChunk
+// defers no others), so a lane's low half carries the value: the product
+// comes from the low halves, and a logical shift leaves the low half as the
+// arithmetic one would. Lanes of voices past `n` hold silence: zero frames
+// (the caller zeroes them), state 0, which stays 0.
+template <int Pairs>
+__attribute__((target("avx2"))) inline void FilterLaterWide(PipeVoice* const* voices, int n,
+                                                            const int32_t (*later)[2 * ChunkFrames],
+                                                            int frames, int32_t* target)
 {
-    MixChunk(voice, frames, windchestPan, target);
+    __m256i y[Pairs], c[Pairs];
+    for (int r = 0; r < Pairs; ++r) {
+        int64_t ys[4] = {0, 0, 0, 0}, cs[4] = {155, 155, 155, 155};
+        for (int j = 0; j < 2; ++j)
+            if (2 * r + j < n) {
+                const PipeVoice& v = *voices[2 * r + j];
+                ys[2 * j] = v.filterLeft;
+                ys[2 * j + 1] = v.filterRight;
+                cs[2 * j] = cs[2 * j + 1] = FilterCoefficient(v);
+            }
+        y[r] = _mm256_setr_epi64x(ys[0], ys[1], ys[2], ys[3]);
+        c[r] = _mm256_setr_epi64x(cs[0], cs[1], cs[2], cs[3]);
+    }
+    const __m256i low = _mm256_set1_epi64x(255);
+    for (int k = 0; k < frames; ++k) {
+        for (int r = 0; r < Pairs; ++r) {
+            const __m128i a =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(later[2 * r] + 2 * k));
+            const __m128i b =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(later[2 * r + 1] + 2 * k));
+            const __m256i x = _mm256_cvtepi32_epi64(_mm_unpacklo_epi64(a, b));
+            const __m256i d = _mm256_sub_epi32(y[r], x);
+            const __m256i product = _mm256_mul_epi32(d, c[r]);
+            // 255 added to a negative product makes the shift round toward zero.
+            const __m256i round = _mm256_and_si256(_mm256_srai_epi32(d, 31), low);
+            y[r] = _mm256_add_epi32(x, _mm256_srli_epi64(_mm256_add_epi64(product, round), 8));
+        }
+        __m256i sum = y[0];
+        for (int r = 1; r < Pairs; ++r)
+            sum = _mm256_add_epi32(sum, y[r]);
+        __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        half = _mm_shuffle_epi32(half, _MM_SHUFFLE(3, 1, 2, 0)); // left, right
+        __m128i* out = reinterpret_cast<__m128i*>(target + 2 * k);
+        _mm_storel_epi64(out, _mm_add_epi32(_mm_loadl_epi64(out), half));
+    }
+    for (int r = 0; r < Pairs; ++r) {
+        alignas(32) int32_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), y[r]);
+        for (int j = 0; j < 2; ++j)
+            if (2 * r + j < n) {
+                voices[2 * r + j]->filterLeft = lanes[4 * j];
+                voices[2 * r + j]->filterRight = lanes[4 * j + 2];
+            }
+    }
+}
+#endif
+
+// Filters the deferred voices, `held` of them (at most FilterLanes).
+template <bool Wide>
+MIX_INLINE void FilterHeld(PipeVoice* const* voices, int held,
+                           int32_t (*later)[2 * ChunkFrames], int frames, int32_t* target)
+{
+#if MIX_WIDE_VECTORS
+    if constexpr (Wide) {
+        if (held % 2)
+            std::memset(later[held], 0, sizeof(int32_t) * 2 * static_cast<size_t>(frames));
+        switch ((held + 1) / 2) {
+        case 4:
+            FilterLaterWide<4>(voices, held, later, frames, target);
+            break;
+        case 3:
+            FilterLaterWide<3>(voices, held, later, frames, target);
+            break;
+        case 2:
+            FilterLaterWide<2>(voices, held, later, frames, target);
+            break;
+        case 1:
+            FilterLaterWide<1>(voices, held, later, frames, target);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+#endif
+    // Without wide vectors four voices at a time fill the registers.
+    for (; held >= 4; held -= 4, voices += 4, later += 4)
+        FilterLater<4>(voices, later, frames, target);
+    switch (held) {
+    case 3:
+        FilterLater<3>(voices, later, frames, target);
+        break;
+    case 2:
+        FilterLater<2>(voices, later, frames, target);
+        break;
+    case 1:
+        FilterLater<1>(voices, later, frames, target);
+        break;
+    default:
+        break;
+    }
+}
+
+// One chunk of every voice, in order; the filters of level voices run
+// FilterLanes at a time once their frames are known.
+template <bool Wide>
+MIX_INLINE void MixChunks(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+                          int32_t* target)
+{
+    alignas(64) int32_t later[FilterLanes][2 * ChunkFrames];
+    PipeVoice* waiting[FilterLanes];
+    int held = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!MixChunk(*voices[i], frames, windchestPan, target, later[held]))
+            continue;
+        waiting[held++] = voices[i];
+        if (held == FilterLanes) {
+            FilterHeld<Wide>(waiting, held, later, frames, target);
+            held = 0;
+        }
+    }
+    FilterHeld<Wide>(waiting, held, later, frames, target);
+}
+
+void MixChunksBaseline(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+                       int32_t* target)
+{
+    MixChunks<false>(voices, count, frames, windchestPan, target);
+}
+
+#if MIX_WIDE_VECTORS
+__attribute__((target("avx2,bmi2"))) void MixChunksWide(PipeVoice* const* voices, int count,
+                                                         int frames, int32_t windchestPan,
+                                                         int32_t* target)
+{
+    MixChunks<true>(voices, count, frames, windchestPan, target);
 }
 
 bool ProcessorHasWideVectors()
@@ -592,18 +791,25 @@ bool UseVoiceMixerWideVectors(bool on)
 #endif
 }
 
-void MixVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
+void MixVoices(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+               int32_t* target)
 {
 #if MIX_WIDE_VECTORS
     const auto mix =
-        useWideVectors.load(std::memory_order_relaxed) ? MixChunkWide : MixChunkBaseline;
+        useWideVectors.load(std::memory_order_relaxed) ? MixChunksWide : MixChunksBaseline;
 #else
-    const auto mix = MixChunkBaseline;
+    const auto mix = MixChunksBaseline;
 #endif
-    while (frames > 0) {
+    while (frames > 0 && count > 0) {
         const int chunk = std::min(frames, ChunkFrames);
-        mix(voice, chunk, windchestPan, target);
+        mix(voices, count, chunk, windchestPan, target);
         target += 2 * chunk;
         frames -= chunk;
     }
+}
+
+void MixVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
+{
+    PipeVoice* const one = &voice;
+    MixVoices(&one, 1, frames, windchestPan, target);
 }

@@ -17,6 +17,12 @@ constexpr int MaxVoiceDecodeFrames = 2307;
 // sums wrap (two's complement) rather than overflow.
 void MixVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target);
 
+// Mixes `count` voices of one windchest group into `target` as MixVoice mixes
+// each of them in turn: the same sums and voice fields. Cheaper for filtered
+// voices, whose filters run several at a time.
+void MixVoices(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
+               int32_t* target);
+
 // Whether MixVoice uses the processor's 256-bit integer vectors (when it has
 // them; by default it does) or the code every x86-64 processor runs: both give
 // the same sums, sample for sample. Answers the previous choice. Set it only

@@ -1,6 +1,7 @@
 #include "sound/ProcessorPool.h"
 
 #include "RenderTestSupport.h"
+#include "support/Poll.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,62 @@ TEST(ProcessorPoolThreads, BatchesOfFourPortsRunEveryTaskOnce)
         });
     for (auto& t : ports)
         t.join();
+    EXPECT_EQ(failures, 0);
+}
+
+// A caller finishes a batch's tasks group by group, as the renderer finishes
+// windchest groups: each group's countdown returns only once every task of
+// the group ran, whether its last task ended before the caller waited, while
+// it spun, or after it went to sleep; the batch still runs each task once.
+TEST(ProcessorPoolThreads, GroupsOfABatchAreFinishedOneByOne)
+{
+    constexpr int Groups = 4;
+    AudioProcessorPool pool(3);
+    struct Work {
+        std::atomic<int> runs[AudioProcessorPool::MaxBatch];
+        std::atomic<int32_t> left[Groups];
+        int slowTask = -1;
+    };
+    Work work;
+    int failures = 0;
+    for (int round = 0; round < 200; ++round) {
+        const int count = Groups + round % (AudioProcessorPool::MaxBatch - Groups);
+        for (auto& r : work.runs)
+            r.store(0);
+        for (auto& l : work.left)
+            l.store(0);
+        for (int i = 0; i < count; ++i)
+            work.left[i % Groups].fetch_add(1);
+        // Every fifth round the last group's first task waits until the
+        // caller sleeps on that group's count (a sleeper marks it); the
+        // caller leaves the tasks to the workers then.
+        const bool sleepy = round % 5 == 0;
+        work.slowTask = sleepy ? Groups - 1 : -1;
+        pool.StartBatch(
+            0, count,
+            [](void* context, int index) {
+                Work& w = *static_cast<Work*>(context);
+                if (index == w.slowTask)
+                    PollUntil(
+                        [&] { return w.left[Groups - 1].load() > AudioProcessorPool::MaxBatch; },
+                        2000);
+                w.runs[index].fetch_add(1);
+                AudioProcessorPool::CountDown(w.left[index % Groups]);
+            },
+            &work, 3);
+        if (!sleepy)
+            pool.HelpBatch(0);
+        for (int g = 0; g < Groups; ++g) {
+            AudioProcessorPool::WaitForZero(work.left[g]);
+            for (int i = g; i < count; i += Groups)
+                if (work.runs[i].load() != 1)
+                    ++failures;
+        }
+        pool.WaitBatch(0);
+        for (int i = 0; i < AudioProcessorPool::MaxBatch; ++i)
+            if (work.runs[i].load() != (i < count ? 1 : 0))
+                ++failures;
+    }
     EXPECT_EQ(failures, 0);
 }
 

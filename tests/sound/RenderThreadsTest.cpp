@@ -139,7 +139,7 @@ struct FullOrgan {
     }
 };
 
-// The pool's workers mix whole windchest groups while the renderer mixes
+// The pool's workers mix runs of the groups' voices while the renderer mixes
 // others: the output is the inline output, sample for sample, and every
 // voice that ended is returned. (One organ at a time: the engine is global.)
 TEST(RenderThreads, GroupsSpreadOverTheWorkersSoundAsInline)

@@ -429,4 +429,58 @@ TEST(VoiceMixingEquivalence, LoopJumpsAndReleaseEndsAtBlockEdgesMixAsThePlainLoo
     }
 }
 
+// A windchest group's voices mixed together: filtered voices run their
+// filters several at a time, level or not, pitched or not, in runs that do
+// not fill every lane, beside unfiltered ones and voices that end within a
+// block. Each round's sums and every voice's fields are those of the plain
+// loop mixing one voice after the other, with both vector choices.
+TEST(VoiceMixingEquivalence, AGroupMixedTogetherMixesAsEachVoiceInTurn)
+{
+    const int32_t pitches[] = {0, 3897, -2000, 65536, -65535};
+    const int32_t filters[] = {40, 1, 100, 2, 77, 40, 1};
+    const Shape shapes[] = {Shape::Level, Shape::Level, Shape::Rising, Shape::Level,
+                            Shape::Loud,  Shape::Fade,  Shape::Level,  Shape::Falling};
+    std::vector<PipeSamplePtr> blocks;
+    for (int format = 0; format < 4; ++format) {
+        blocks.push_back(MakeBlock(format, true, 301, 250, 777));
+        blocks.push_back(MakeBlock(format, false, 64, 64, 1501));
+    }
+    // Group sizes: one voice, lanes not filled, and several runs of lanes.
+    for (int count : {1, 3, 6, 23}) {
+        for (bool wide : {true, false}) {
+            const VectorChoice choice(wide);
+            SCOPED_TRACE(testing::Message() << count << " voices, wide " << wide);
+            std::vector<PipeVoice> mine(size_t(count), PipeVoice{}), reference;
+            for (int i = 0; i < count; ++i) {
+                PipeVoice& v = mine[size_t(i)];
+                StartVoice(v, *blocks[size_t(i * 3 % 8)], 0, pitches[i % 5], filters[i % 7]);
+                v.pan = (i * 37) % 128;
+                v.phase = (i * 7919) % 65536;
+                Shaped(v, shapes[i % 8], i % 7);
+                v.filterLeft = 3000 * i - 20000;
+                v.filterRight = 17 - 1500 * i;
+            }
+            reference = mine;
+            std::vector<PipeVoice*> group;
+            for (PipeVoice& v : mine)
+                group.push_back(&v);
+            const int lengths[] = {1024, 517, 1280, 1, 2047, 64};
+            for (int round = 0; round < 6; ++round) {
+                const int frames = lengths[round];
+                std::vector<int32_t> want(size_t(2 * frames), 0), got(want);
+                for (size_t i = 0; i < want.size(); ++i)
+                    want[i] = got[i] = static_cast<int32_t>(i * 2654435761u);
+                for (PipeVoice& v : reference)
+                    ReferenceMixVoice(v, frames, 64 + round, want.data());
+                MixVoices(group.data(), count, frames, 64 + round, got.data());
+                ASSERT_EQ(got, want) << "round " << round;
+                for (int i = 0; i < count; ++i)
+                    ASSERT_EQ(0, std::memcmp(&mine[size_t(i)], &reference[size_t(i)],
+                                             sizeof(PipeVoice)))
+                        << "round " << round << ", voice " << i;
+            }
+        }
+    }
+}
+
 } // namespace
