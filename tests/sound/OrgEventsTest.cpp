@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <iterator>
 #include <set>
@@ -23,7 +25,7 @@ using namespace combination_doubles;
 
 namespace {
 
-const wxEventType* const allTypes[] = {
+const wxEventTypeTag<OrgEvent>* const allTypes[] = {
     &EVT_ORG_DRAWSTOP_CHANGED, &EVT_ORG_BUTTON_CHANGED,   &EVT_ORG_ENCLOSURE_CHANGED,
     &EVT_ORG_SPARE,            &EVT_ORG_MIDI_LEARN,       &EVT_ORG_MIDI_LOG,
     &EVT_ORG_AUDIO_LEVELS,     &EVT_ORG_OPEN_FILE,        &EVT_ORG_SETZER_SELECT,
@@ -35,9 +37,11 @@ const wxEventType* const allTypes[] = {
 TEST(OrgEvents, TypesAreDistinctFromEachOtherAndTheFrameworks)
 {
     std::set<wxEventType> seen;
-    for (const wxEventType* type : allTypes) {
+    for (const wxEventTypeTag<OrgEvent>* type : allTypes) {
         EXPECT_NE(*type, wxEVT_NULL);
-        EXPECT_NE(*type, wxEVT_COMMAND_BUTTON_CLICKED);
+        for (wxEventType framework : std::initializer_list<wxEventType>{
+                 wxEVT_THREAD, wxEVT_TIMER, wxEVT_IDLE, wxEVT_ASYNC_METHOD_CALL})
+            EXPECT_NE(*type, framework);
         seen.insert(*type);
     }
     EXPECT_EQ(seen.size(), std::size(allTypes));
@@ -63,7 +67,7 @@ TEST(OrgEvents, StaticTableEntriesMatchTheirIdsOnly)
     };
     for (const auto& c : cases) {
         RecordingReceiver receiver;
-        wxCommandEvent event(c.type, c.id);
+        OrgEvent event(c.type, c.id);
         EXPECT_EQ(receiver.ProcessEvent(event), c.handled) << c.id;
         EXPECT_EQ(receiver.calls.size(), c.handled ? 1u : 0u) << c.id;
     }
@@ -93,10 +97,10 @@ TEST(OrgEventReceivers, QueuedEventsRunLaterAtTheirReceiverWithTheirPayload)
     RegisterEventReceiver(OrgEventTarget::MainFrame, &frame);
     RegisterEventReceiver(OrgEventTarget::ConsolePanel, &panel);
 
-    wxCommandEvent open(EVT_ORG_OPEN_FILE);
+    OrgEvent open(EVT_ORG_OPEN_FILE);
     open.SetString("/organs/demo.disp");
     EXPECT_TRUE(PostOrgEvent(OrgEventTarget::MainFrame, open));
-    wxCommandEvent setzer(EVT_ORG_SETZER_SELECT);
+    OrgEvent setzer(EVT_ORG_SETZER_SELECT);
     setzer.SetInt(OrgCmd::SetzerPlus10);
     setzer.SetExtraLong(-3);
     EXPECT_TRUE(PostOrgEvent(OrgEventTarget::MainFrame, setzer));
@@ -120,7 +124,7 @@ TEST(OrgEventReceivers, QueuedEventsRunLaterAtTheirReceiverWithTheirPayload)
 TEST(OrgEventReceivers, ProcessedAtOnceRunsInsideTheCall)
 {
     RecordingReceiver monitor;
-    wxCommandEvent log(EVT_ORG_MIDI_LOG);
+    OrgEvent log(EVT_ORG_MIDI_LOG);
     log.SetInt(0x03407F90);
     EXPECT_TRUE(ProcessOrgEventNow(&monitor, log));
     ASSERT_EQ(monitor.calls.size(), 1u);
@@ -128,7 +132,7 @@ TEST(OrgEventReceivers, ProcessedAtOnceRunsInsideTheCall)
     EXPECT_FALSE(ProcessOrgEventNow(nullptr, log));
 
     RecordingReceiver dialog;
-    wxCommandEvent learn(EVT_ORG_MIDI_LEARN);
+    OrgEvent learn(EVT_ORG_MIDI_LEARN);
     learn.SetInt(0x9040);
     EXPECT_TRUE(QueueOrgEvent(&dialog, learn));
     EXPECT_TRUE(dialog.calls.empty());
@@ -159,7 +163,7 @@ TEST(OrgEventReceiverThreads, TextBuiltOnAnotherThreadArrivesIntactOnTheGuiThrea
     std::thread poster([&] {
         // Long enough to live on the heap, released right after the post.
         auto text = std::make_unique<wxString>(wxString::FromUTF8(expected.c_str()));
-        wxCommandEvent error(EVT_ORG_ERROR);
+        OrgEvent error(EVT_ORG_ERROR);
         error.SetString(*text);
         EXPECT_TRUE(PostOrgEvent(OrgEventTarget::MainFrame, error));
         text.reset();
