@@ -47,6 +47,32 @@ TEST(OrgEvents, TypesAreDistinctFromEachOtherAndTheFrameworks)
     EXPECT_EQ(seen.size(), std::size(allTypes));
 }
 
+// A program event behaves like a command event where that shows: it goes up
+// to the parent windows when its receiver does not handle it, and a wait that
+// keeps the user's input back (a save's wait) keeps it back too. Its copy,
+// which crosses threads, owns its text.
+TEST(OrgEvents, CopiesKeepThePayloadAndBehaveLikeCommandEvents)
+{
+    OrgEvent event(EVT_ORG_ENCLOSURE_REVERSE, OrgCmd::EnclosureMeter(2));
+    event.SetString(wxString(40, 'p'));
+    event.SetInt(-7);
+    event.SetExtraLong(1L << 40);
+    EXPECT_TRUE(event.ShouldPropagate());
+    EXPECT_EQ(event.GetEventCategory(), wxEVT_CATEGORY_USER_INPUT);
+
+    std::unique_ptr<wxEvent> copy(event.Clone());
+    auto* same = dynamic_cast<OrgEvent*>(copy.get());
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->GetEventType(), EVT_ORG_ENCLOSURE_REVERSE);
+    EXPECT_EQ(same->GetId(), OrgCmd::EnclosureMeter(2));
+    EXPECT_EQ(same->GetInt(), -7);
+    EXPECT_EQ(same->GetExtraLong(), 1L << 40);
+    EXPECT_EQ(same->GetString(), wxString(40, 'p'));
+    EXPECT_NE(same->GetString().wx_str(), event.GetString().wx_str()) << "the text is the copy's own";
+    EXPECT_TRUE(same->ShouldPropagate());
+    EXPECT_EQ(same->GetEventCategory(), wxEVT_CATEGORY_USER_INPUT);
+}
+
 TEST(OrgEvents, StaticTableEntriesMatchTheirIdsOnly)
 {
     const struct {
