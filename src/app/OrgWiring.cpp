@@ -8,6 +8,7 @@
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
 #include "console/ConsoleNeighbourSeam.h"
+#include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/FrameDialogs.h"
 #include "console/OrgToolbar.h"
@@ -68,6 +69,11 @@ bool EngineExists()
     return theSound != nullptr;
 }
 
+bool CouplersWindowOpen()
+{
+    return GetCouplerFrame() != nullptr;
+}
+
 bool EditorOpen()
 {
     return GetDispoEdSeam() != nullptr;
@@ -125,6 +131,8 @@ const HookCheck hookChecks[] = {
      [] { return bool(CombinationHooks().isSetzerSet); }},
     {"combination: analog inputs (setInputValue)", EngineExists,
      [] { return bool(CombinationHooks().setInputValue); }},
+    {"console: the couplers window's view (showCouplers)", CouplersWindowOpen,
+     [] { return bool(ControlHooks().showCouplers); }},
     {"model: the editor's drawstop check (checkDrawstopPosition)", EditorOpen,
      [] { return bool(ControlHooks().checkDrawstopPosition); }},
     {"combination: the editor's push button check (checkPushbuttonPosition)", EditorOpen,

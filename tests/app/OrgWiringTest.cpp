@@ -7,6 +7,7 @@
 
 #include "app/OrgAppHooks.h"
 #include "console/ConsoleNeighbourSeam.h"
+#include "console/CouplerFrame.h"
 #include "model/ConsolePanelLink.h"
 #include "console/ExFrame.h"
 #include "files/OrgFile.h"
@@ -114,6 +115,28 @@ TEST_F(OrgWiringGui, WithTheMainFrameBuiltNothingIsLeftEmpty)
     EXPECT_TRUE(Names(FindUnwiredHooks(), "ConsolePanelLink")) << Joined(FindUnwiredHooks());
     SetConsolePanelLink(panel);
     EXPECT_EQ(ReportUnwiredHooks(), 0);
+}
+
+// The couplers window shows couplers switched elsewhere while it is open: the
+// check names its hook only while the window is there.
+TEST_F(OrgWiringGui, TheCouplersWindowsHookIsCheckedWhileItIsOpen)
+{
+    WireProgram();
+    ShowCouplerFrame(frame);
+    ASSERT_NE(GetCouplerFrame(), nullptr);
+    EXPECT_TRUE(FindUnwiredHooks().empty()) << Joined(FindUnwiredHooks());
+    const auto show = ControlHooks().showCouplers;
+    ControlHooks().showCouplers = nullptr;
+    EXPECT_TRUE(Names(FindUnwiredHooks(), "showCouplers")) << Joined(FindUnwiredHooks());
+    ControlHooks().showCouplers = show;
+
+    // The menu command again closes it; the window goes later, and its hook
+    // with it.
+    ShowCouplerFrame(frame);
+    EXPECT_EQ(GetCouplerFrame(), nullptr);
+    EXPECT_TRUE(FindUnwiredHooks().empty()) << Joined(FindUnwiredHooks());
+    EXPECT_TRUE(PumpEventsUntil([] { return !ControlHooks().showCouplers; }));
+    EXPECT_TRUE(FindUnwiredHooks().empty()) << Joined(FindUnwiredHooks());
 }
 
 } // namespace
