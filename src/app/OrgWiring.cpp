@@ -15,14 +15,18 @@
 #include "console/PelmorPanel.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
+#include "foundation/MidiOutput.h"
 #include "intonation/Inton2Dlg.h"
 #include "model/ConsolePanelLink.h"
 #include "model/ControlDialogSeam.h"
 #include "model/MIDIListenSeam.h"
 #include "model/OrgControlHooks.h"
+#include "model/OrgDivisionalLink.h"
+#include "model/OrgEngineLink.h"
 #include "model/OrgFrameLink.h"
 #include "model/OrgRedrawSink.h"
 #include "model/TremSettingsSeam.h"
+#include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"
 
 #include <cstdio>
@@ -67,6 +71,11 @@ bool ToolbarExists()
 bool EngineExists()
 {
     return theSound != nullptr;
+}
+
+bool MidiManagerExists()
+{
+    return theMidi.load() != nullptr;
 }
 
 bool CouplersWindowOpen()
@@ -114,7 +123,14 @@ const HookCheck hookChecks[] = {
     {"app: the .PIPES cache (writePipesFile)", Always, [] { return bool(AppHooks().writePipesFile); }},
     {"app: the enclosure meters (createEnclosureMeter)", Always,
      [] { return bool(AppHooks().createEnclosureMeter); }},
+    // Installed with the engine's own code, which the engine's test programs
+    // run without this wiring.
+    {"sound: the engine link (OrgEngineLink)", Always, [] { return GetOrgEngineLink() != nullptr; }},
+    {"combination: the divisionals (OrgDivisionalLink)", Always,
+     [] { return GetOrgDivisionalLink() != nullptr; }},
     // Installed by their owner while it exists.
+    {"midi: the MIDI output (MidiOutputLink)", MidiManagerExists,
+     [] { return GetMidiOutputLink() != nullptr; }},
     {"app: the frame link (OrgFrameLink)", FrameExists, [] { return GetOrgFrameLink() != nullptr; }},
     {"console: the panel link (ConsolePanelLink)", PanelExists,
      [] { return GetConsolePanelLink() != nullptr; }},

@@ -13,6 +13,8 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgControlHooks.h"
+#include "model/OrgDivisionalLink.h"
+#include "model/OrgEngineLink.h"
 #include "sound/OrgSound.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSettings.h"
@@ -61,6 +63,19 @@ TEST(OrgWiring, TheCheckNamesWhatNothingInstalledAndTheWiringLeavesNothing)
     EXPECT_EQ(emptied.size(), 2u) << Joined(emptied);
     EXPECT_TRUE(Names(emptied, "midiPanic"));
     EXPECT_TRUE(Names(emptied, "updateSkinPanels"));
+    AppHooks().midiPanic = [] {};
+    ConsoleNeighbours().updateSkinPanels = [] {};
+
+    // The links the engine's code installs are checked too.
+    OrgEngineLink* engine = GetOrgEngineLink();
+    SetOrgEngineLink(nullptr);
+    EXPECT_TRUE(Names(FindUnwiredHooks(), "OrgEngineLink")) << Joined(FindUnwiredHooks());
+    SetOrgEngineLink(engine);
+    OrgDivisionalLink* divisionals = GetOrgDivisionalLink();
+    SetOrgDivisionalLink(nullptr);
+    EXPECT_TRUE(Names(FindUnwiredHooks(), "OrgDivisionalLink")) << Joined(FindUnwiredHooks());
+    SetOrgDivisionalLink(divisionals);
+    EXPECT_TRUE(FindUnwiredHooks().empty()) << Joined(FindUnwiredHooks());
 }
 
 TEST(OrgWiring, WiredHooksReachTheirOwners)
