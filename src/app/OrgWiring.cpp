@@ -17,6 +17,7 @@
 #include "files/OrgFile.h"
 #include "foundation/MidiOutput.h"
 #include "intonation/Inton2Dlg.h"
+#include "midi/OrgMidi.h"
 #include "model/ConsolePanelLink.h"
 #include "model/ControlDialogSeam.h"
 #include "model/MIDIListenSeam.h"
@@ -26,7 +27,6 @@
 #include "model/OrgFrameLink.h"
 #include "model/OrgRedrawSink.h"
 #include "model/TremSettingsSeam.h"
-#include "midi/OrgMidi.h"
 #include "sound/OrgSound.h"
 
 #include <cstdio>

@@ -208,7 +208,8 @@ void PelmorPanel::InstallRedrawSink()
 {
     // Notices from any thread arrive here as queued events that carry the
     // notice; the control is looked up only when the event is handled.
-    for (const auto* type : {&EVT_ORG_DRAWSTOP_CHANGED, &EVT_ORG_BUTTON_CHANGED, &EVT_ORG_ENCLOSURE_CHANGED})
+    for (const auto* type :
+         {&EVT_ORG_DRAWSTOP_CHANGED, &EVT_ORG_BUTTON_CHANGED, &EVT_ORG_ENCLOSURE_CHANGED})
         Bind(*type, &PelmorPanel::OnNoticeEvent, this);
     RegisterEventReceiver(OrgEventTarget::ConsolePanel, this);
     SetRedrawSink(&PanelRedrawSink());

@@ -72,7 +72,8 @@ wxDECLARE_EVENT(EVT_ORG_SET_TITLE, OrgEvent);
 // A static event table entry for one of the types above with id 0.
 #define ORG_EVENT(type, func) wx__DECLARE_EVT1(type, 0, OrgEventHandler(func))
 // The same for the ids `first` to `last`.
-#define ORG_EVENT_RANGE(first, last, type, func) wx__DECLARE_EVT2(type, first, last, OrgEventHandler(func))
+#define ORG_EVENT_RANGE(first, last, type, func)                                                   \
+    wx__DECLARE_EVT2(type, first, last, OrgEventHandler(func))
 
 // The three control-changed events carry the notice itself, never a bare
 // control pointer: the control may be deleted, or the organ unloaded, while the

@@ -68,7 +68,8 @@ TEST(OrgEvents, CopiesKeepThePayloadAndBehaveLikeCommandEvents)
     EXPECT_EQ(same->GetInt(), -7);
     EXPECT_EQ(same->GetExtraLong(), 1L << 40);
     EXPECT_EQ(same->GetString(), wxString(40, 'p'));
-    EXPECT_NE(same->GetString().wx_str(), event.GetString().wx_str()) << "the text is the copy's own";
+    EXPECT_NE(same->GetString().wx_str(), event.GetString().wx_str())
+        << "the text is the copy's own";
     EXPECT_TRUE(same->ShouldPropagate());
     EXPECT_EQ(same->GetEventCategory(), wxEVT_CATEGORY_USER_INPUT);
 }
