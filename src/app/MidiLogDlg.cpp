@@ -244,7 +244,7 @@ bool MidiLogDlg::ShowsType(int status, int data1) const
     }
 }
 
-void MidiLogDlg::OnMidiLog(wxCommandEvent& event)
+void MidiLogDlg::OnMidiLog(OrgEvent& event)
 {
     const int w = event.GetInt();
     const int channel = w & 0x0F;

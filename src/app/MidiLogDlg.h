@@ -6,6 +6,7 @@
 // or hidden.
 #include <wx/dialog.h>
 
+class OrgEvent;
 class wxCheckBox;
 class wxCheckListBox;
 class wxListView;
@@ -44,7 +45,7 @@ public:
     static wxString DataText(int w);
 
 private:
-    void OnMidiLog(wxCommandEvent& event);
+    void OnMidiLog(OrgEvent& event);
     void OnAllMessages(wxCommandEvent& event);
     void OnMessageType(wxCommandEvent& event);
     void OnAllChannels(wxCommandEvent& event);

@@ -313,7 +313,7 @@ void OrgApp::OpenFile(const wxString& path)
 {
     if (frame_ == nullptr || GetMainFrame() == nullptr)
         return;
-    auto* event = new wxCommandEvent(EVT_ORG_OPEN_FILE, 0);
+    auto* event = new OrgEvent(EVT_ORG_OPEN_FILE, 0);
     event->SetString(HandOffPath(path, wxGetCwd()));
     wxQueueEvent(frame_, event);
 }

@@ -3,6 +3,7 @@
 #include "app/AppFrameDialogs.h"
 #include "app/OrgProgressDlg.h"
 #include "app/ShortcutDlg.h"
+#include "app/WxBusyFeedback.h"
 #include "app/WxPrompt.h"
 #include "sound/OrgEvents.h"
 #include "app/AudioChecker.h"
@@ -74,6 +75,7 @@ void InstallGuiImplementations()
     SetDefaultTremSettingsSeam(&RealTremSettingsDialog());
     SetStatusLineDisplay(&ToolbarStatusDisplay());
     SetRealProgressFactory(MakeProgressDialog);
+    SetBusyFeedback(&WxBusyFeedback());
     InstallPanelWindows();
     InstallImageCodec();
     SetMainWindowFinder([]() -> wxWindow* {

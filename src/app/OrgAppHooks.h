@@ -63,6 +63,7 @@ OrgAppHooks& AppHooks();
 // shortcut editor, the application's menu windows, the MIDI event dialog, the
 // toolbar's status line, the loading progress dialog, the organ's panel
 // windows, the main window that parents the engine's dialogs, the picture
-// codec. They stay installed across ResetGlobalState(). The program calls it
-// first thing; so does the test main.
+// codec, the busy cursor and input block of the engine's waits. They stay
+// installed across ResetGlobalState(). The program calls it first thing; so
+// does the test main.
 void InstallGuiImplementations();

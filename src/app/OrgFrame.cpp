@@ -53,8 +53,8 @@ wxBEGIN_EVENT_TABLE(OrgFrame, wxFrame)
     ORG_EVENT(EVT_ORG_CRESCENDO_CHANGED, OrgFrame::OnCrescendoEvent)
     ORG_EVENT(EVT_ORG_MAIN_VOLUME, OrgFrame::OnVolumeEvent)
     ORG_EVENT(EVT_ORG_CRESCENDO_APPLY, OrgFrame::OnCrescendoSetEvent)
-    EVT_COMMAND_RANGE(OrgCmd::EnclosureMeterFirst, OrgCmd::EnclosureMeterLast,
-                      EVT_ORG_ENCLOSURE_REVERSE, OrgFrame::OnEnclosureMeter)
+    ORG_EVENT_RANGE(OrgCmd::EnclosureMeterFirst, OrgCmd::EnclosureMeterLast,
+                    EVT_ORG_ENCLOSURE_REVERSE, OrgFrame::OnEnclosureMeter)
     ORG_EVENT(EVT_ORG_FINETUNE, OrgFrame::OnFineTuneEvent)
 
     EVT_MENU_OPEN(OrgFrame::OnMenuOpen)
@@ -315,13 +315,13 @@ void OrgFrame::ShowPanel(int index)
 void OrgFrame::PostError(const wxString& text)
 {
     errorPending_.PostOnce([&] {
-        wxCommandEvent event(EVT_ORG_ERROR, 0);
+        OrgEvent event(EVT_ORG_ERROR, 0);
         event.SetString(text);
         return PostOrgEvent(OrgEventTarget::MainFrame, event);
     });
 }
 
-void OrgFrame::OnPostedError(wxCommandEvent& event)
+void OrgFrame::OnPostedError(OrgEvent& event)
 {
     ShowErrorBox(event.GetString());
     errorPending_.Clear();
@@ -332,7 +332,7 @@ void OrgFrame::OnMidiLog(wxCommandEvent&)
     ShowMidiLog(this);
 }
 
-void OrgFrame::OnMidiInput(wxCommandEvent&)
+void OrgFrame::OnMidiInput(OrgEvent&)
 {
     // Not into a half-built model: the drain runs when the load has returned.
     if (loading_) {
@@ -342,12 +342,12 @@ void OrgFrame::OnMidiInput(wxCommandEvent&)
     AppHooks().drainMidiInput();
 }
 
-void OrgFrame::OnMidiSetzerSet(wxCommandEvent&)
+void OrgFrame::OnMidiSetzerSet(OrgEvent&)
 {
     ChooseMenuItem(this, OrgCmd::SetzerSet);
 }
 
-void OrgFrame::OnOpenFileEvent(wxCommandEvent& event)
+void OrgFrame::OnOpenFileEvent(OrgEvent& event)
 {
     // While a modal dialog (or the progress dialog) is up, the request would
     // pull the organ from under it. GTK's modal dialogs do not disable their
@@ -360,12 +360,12 @@ void OrgFrame::OnOpenFileEvent(wxCommandEvent& event)
     LoadOrgan(event.GetString(), false);
 }
 
-void OrgFrame::OnSetTitleEvent(wxCommandEvent& event)
+void OrgFrame::OnSetTitleEvent(OrgEvent& event)
 {
     SetTitle(event.GetString());
 }
 
-void OrgFrame::OnFineTuneEvent(wxCommandEvent& event)
+void OrgFrame::OnFineTuneEvent(OrgEvent& event)
 {
     SetFineTune(event.GetInt());
 }

@@ -21,6 +21,7 @@ class OrgFile;
 class OrgMainMenu;
 class OrgTuneList;
 class PelmorPanel;
+class OrgEvent;
 class wxEventFilter;
 class wxMenu;
 class wxMenuBar;
@@ -192,18 +193,18 @@ private:
     void OnLanguage(wxCommandEvent& event);
 
     // Program events.
-    void OnPostedError(wxCommandEvent& event);
-    void OnMidiInput(wxCommandEvent& event);
-    void OnMidiSetzerSet(wxCommandEvent& event);
-    void OnOpenFileEvent(wxCommandEvent& event);
-    void OnSetTitleEvent(wxCommandEvent& event);
-    void OnFineTuneEvent(wxCommandEvent& event);
-    void OnLevelsEvent(wxCommandEvent& event);
-    void OnSetzerCommandEvent(wxCommandEvent& event);
-    void OnCrescendoEvent(wxCommandEvent& event);
-    void OnVolumeEvent(wxCommandEvent& event);
-    void OnCrescendoSetEvent(wxCommandEvent& event);
-    void OnEnclosureMeter(wxCommandEvent& event);
+    void OnPostedError(OrgEvent& event);
+    void OnMidiInput(OrgEvent& event);
+    void OnMidiSetzerSet(OrgEvent& event);
+    void OnOpenFileEvent(OrgEvent& event);
+    void OnSetTitleEvent(OrgEvent& event);
+    void OnFineTuneEvent(OrgEvent& event);
+    void OnLevelsEvent(OrgEvent& event);
+    void OnSetzerCommandEvent(OrgEvent& event);
+    void OnCrescendoEvent(OrgEvent& event);
+    void OnVolumeEvent(OrgEvent& event);
+    void OnCrescendoSetEvent(OrgEvent& event);
+    void OnEnclosureMeter(OrgEvent& event);
 
     PelmorPanel* panel_ = nullptr;
     // Weak: a dialog destroyed without releasing its controls leaves no

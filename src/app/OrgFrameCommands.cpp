@@ -45,7 +45,7 @@ constexpr int LanguageHungarian = 102;
 constexpr int LanguageEnglish = 58;
 constexpr int LanguageGerman = 89;
 
-void SendOutCommands(const wxCommandEvent& event)
+void SendOutCommands(const OrgEvent& event)
 {
     if (theSound != nullptr)
         theSound->analogBits.SendOutCommandsForEvent(event);
@@ -91,8 +91,9 @@ void OrgFrame::OnCrescOut(wxCommandEvent& event)
         return;
     theOrgan->CrescendoOut = !theOrgan->CrescendoOut;
     // Shown and sent out as any other change of the crescendo.
-    event.SetEventType(EVT_ORG_CRESCENDO_CHANGED);
-    OnCrescendoEvent(event);
+    OrgEvent changed(EVT_ORG_CRESCENDO_CHANGED, event.GetId());
+    changed.SetInt(event.GetInt());
+    OnCrescendoEvent(changed);
 }
 
 void OrgFrame::OnTuningSystem(wxCommandEvent& event)
@@ -207,7 +208,7 @@ void OrgFrame::OnDispositionMenu(wxCommandEvent& event)
     }
     // Without the program's application object (embedded in a test) the
     // request goes to this frame the same way.
-    auto* open = new wxCommandEvent(EVT_ORG_OPEN_FILE, 0);
+    auto* open = new OrgEvent(EVT_ORG_OPEN_FILE, 0);
     open->SetString(HandOffPath(file, wxGetCwd()));
     wxQueueEvent(this, open);
 }
@@ -226,7 +227,7 @@ void OrgFrame::OnLanguage(wxCommandEvent& event)
                             _("Language changed"), wxOK | wxCENTRE, nullptr);
 }
 
-void OrgFrame::OnLevelsEvent(wxCommandEvent& event)
+void OrgFrame::OnLevelsEvent(OrgEvent& event)
 {
     const int w = event.GetInt();
     const int left = w & 0xFF;
@@ -243,13 +244,13 @@ void OrgFrame::OnLevelsEvent(wxCommandEvent& event)
     }
 }
 
-void OrgFrame::OnSetzerCommandEvent(wxCommandEvent& event)
+void OrgFrame::OnSetzerCommandEvent(OrgEvent& event)
 {
     if (OrgSetzer* setzer = GetSetzer())
         setzer->DoCommand(event.GetInt(), static_cast<int>(event.GetExtraLong()));
 }
 
-void OrgFrame::OnCrescendoEvent(wxCommandEvent& event)
+void OrgFrame::OnCrescendoEvent(OrgEvent& event)
 {
     OrgFile* organ = theOrgan;
     if (organ == nullptr)
@@ -264,7 +265,7 @@ void OrgFrame::OnCrescendoEvent(wxCommandEvent& event)
     LcdShowCrescendo(organ->GetCrescendoStep());
 }
 
-void OrgFrame::OnVolumeEvent(wxCommandEvent& event)
+void OrgFrame::OnVolumeEvent(OrgEvent& event)
 {
     if (OrgMeter* volume = FrameMeters().volume)
         volume->SetVolume(event.GetInt());
@@ -273,13 +274,13 @@ void OrgFrame::OnVolumeEvent(wxCommandEvent& event)
         MarkModified();
 }
 
-void OrgFrame::OnCrescendoSetEvent(wxCommandEvent&)
+void OrgFrame::OnCrescendoSetEvent(OrgEvent&)
 {
     if (theOrgan != nullptr && theOrgan->CrescendoSet())
         MarkModified();
 }
 
-void OrgFrame::OnEnclosureMeter(wxCommandEvent& event)
+void OrgFrame::OnEnclosureMeter(OrgEvent& event)
 {
     const int i = event.GetId() - OrgCmd::EnclosureMeterFirst;
     OrgFile* organ = theOrgan;

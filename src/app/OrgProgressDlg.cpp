@@ -18,15 +18,19 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 OrgReplaceable<std::function<MemoryStatus()>> memoryReader_;
 
-OrgProgressDlg*& ActiveDialog()
+// Every dialog alive, oldest first. The active one is the newest: dialogs may
+// go in any order (a finished one is deleted later by the framework), and one
+// that is gone is never answered.
+std::vector<OrgProgressDlg*>& LiveDialogs()
 {
-    static OrgProgressDlg* active = nullptr;
-    return active;
+    static std::vector<OrgProgressDlg*> live;
+    return live;
 }
 
 constexpr uint32_t UnknownTime = 0xFFFFFFFFu;
@@ -150,8 +154,7 @@ OrgProgressDlg::OrgProgressDlg(const wxString& title, const wxString& message, i
     headerRow_.fill(-1);
     stopCount_.fill(0);
     headerState_.fill(wxCHK_CHECKED);
-    previousActive_ = ActiveDialog();
-    ActiveDialog() = this;
+    LiveDialogs().push_back(this);
     disabler_ = std::make_unique<wxWindowDisabler>(this);
     wxDialog::Show(true);
     Enable();
@@ -162,13 +165,14 @@ OrgProgressDlg::OrgProgressDlg(const wxString& title, const wxString& message, i
 OrgProgressDlg::~OrgProgressDlg()
 {
     disabler_.reset();
-    if (ActiveDialog() == this)
-        ActiveDialog() = previousActive_;
+    std::vector<OrgProgressDlg*>& live = LiveDialogs();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 OrgProgressDlg* OrgProgressDlg::Active()
 {
-    return ActiveDialog();
+    const std::vector<OrgProgressDlg*>& live = LiveDialogs();
+    return live.empty() ? nullptr : live.back();
 }
 
 void OrgProgressDlg::SetMemoryReader(std::function<MemoryStatus()> reader)

@@ -174,7 +174,6 @@ private:
     int estimateVotes_ = 0;
     int estimateDelay_ = EstimateDelay;
     std::unique_ptr<wxWindowDisabler> disabler_;
-    OrgProgressDlg* previousActive_ = nullptr;
 
     wxStaticText* message_ = nullptr;
     wxGauge* gauge_ = nullptr;

@@ -7,17 +7,22 @@
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
 #include "console/ConsoleNeighbourSeam.h"
+#include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/FrameDialogs.h"
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
+#include "foundation/MidiOutput.h"
 #include "intonation/Inton2Dlg.h"
+#include "midi/OrgMidi.h"
 #include "model/ConsolePanelLink.h"
 #include "model/ControlDialogSeam.h"
 #include "model/MIDIListenSeam.h"
 #include "model/OrgControlHooks.h"
+#include "model/OrgDivisionalLink.h"
+#include "model/OrgEngineLink.h"
 #include "model/OrgFrameLink.h"
 #include "model/OrgRedrawSink.h"
 #include "model/TremSettingsSeam.h"
@@ -67,6 +72,16 @@ bool EngineExists()
     return theSound != nullptr;
 }
 
+bool MidiManagerExists()
+{
+    return theMidi.load() != nullptr;
+}
+
+bool CouplersWindowOpen()
+{
+    return GetCouplerFrame() != nullptr;
+}
+
 bool EditorOpen()
 {
     return GetDispoEdSeam() != nullptr;
@@ -107,7 +122,14 @@ const HookCheck hookChecks[] = {
     {"app: the .PIPES cache (writePipesFile)", Always, [] { return bool(AppHooks().writePipesFile); }},
     {"app: the enclosure meters (createEnclosureMeter)", Always,
      [] { return bool(AppHooks().createEnclosureMeter); }},
+    // Installed with the engine's own code, which the engine's test programs
+    // run without this wiring.
+    {"sound: the engine link (OrgEngineLink)", Always, [] { return GetOrgEngineLink() != nullptr; }},
+    {"combination: the divisionals (OrgDivisionalLink)", Always,
+     [] { return GetOrgDivisionalLink() != nullptr; }},
     // Installed by their owner while it exists.
+    {"midi: the MIDI output (MidiOutputLink)", MidiManagerExists,
+     [] { return GetMidiOutputLink() != nullptr; }},
     {"app: the frame link (OrgFrameLink)", FrameExists, [] { return GetOrgFrameLink() != nullptr; }},
     {"console: the panel link (ConsolePanelLink)", PanelExists,
      [] { return GetConsolePanelLink() != nullptr; }},
@@ -124,6 +146,8 @@ const HookCheck hookChecks[] = {
      [] { return bool(CombinationHooks().isSetzerSet); }},
     {"combination: analog inputs (setInputValue)", EngineExists,
      [] { return bool(CombinationHooks().setInputValue); }},
+    {"console: the couplers window's view (showCouplers)", CouplersWindowOpen,
+     [] { return bool(ControlHooks().showCouplers); }},
     {"model: the editor's drawstop check (checkDrawstopPosition)", EditorOpen,
      [] { return bool(ControlHooks().checkDrawstopPosition); }},
     {"combination: the editor's push button check (checkPushbuttonPosition)", EditorOpen,

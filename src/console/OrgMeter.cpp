@@ -421,7 +421,7 @@ void OrgMeter::LeftDown(int x, int y)
         if (x >= W - 80 && x < W - 70) {
             inverted = !inverted;
             Repaint(true);
-            wxCommandEvent reverse(EVT_ORG_ENCLOSURE_REVERSE, GetId());
+            OrgEvent reverse(EVT_ORG_ENCLOSURE_REVERSE, GetId());
             reverse.SetInt(inverted ? 1 : 0);
             PostOrgEvent(OrgEventTarget::MainFrame, reverse);
         }

@@ -208,13 +208,14 @@ void PelmorPanel::InstallRedrawSink()
 {
     // Notices from any thread arrive here as queued events that carry the
     // notice; the control is looked up only when the event is handled.
-    for (wxEventType type : {EVT_ORG_DRAWSTOP_CHANGED, EVT_ORG_BUTTON_CHANGED, EVT_ORG_ENCLOSURE_CHANGED})
-        Bind(wxEventTypeTag<wxCommandEvent>(type), &PelmorPanel::OnNoticeEvent, this);
+    for (const auto* type :
+         {&EVT_ORG_DRAWSTOP_CHANGED, &EVT_ORG_BUTTON_CHANGED, &EVT_ORG_ENCLOSURE_CHANGED})
+        Bind(*type, &PelmorPanel::OnNoticeEvent, this);
     RegisterEventReceiver(OrgEventTarget::ConsolePanel, this);
     SetRedrawSink(&PanelRedrawSink());
 }
 
-void PelmorPanel::OnNoticeEvent(wxCommandEvent& event)
+void PelmorPanel::OnNoticeEvent(OrgEvent& event)
 {
     if (auto* notice = dynamic_cast<OrgNoticeEvent*>(&event))
         OnControlChanged(notice->Notice());

@@ -21,6 +21,7 @@
 #include <vector>
 
 class OrgDispControl;
+class OrgEvent;
 class SubFrame;
 class SubPanel;
 class wxBrush;
@@ -228,7 +229,7 @@ protected:
 
 private:
     // A control-changed event posted by the redraw sink.
-    void OnNoticeEvent(wxCommandEvent& event);
+    void OnNoticeEvent(OrgEvent& event);
 
     void OnRefreshTimer(wxTimerEvent& event);
     void OnPaint(wxPaintEvent& event);

@@ -5,6 +5,7 @@
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"
+#include "platform/BusyFeedback.h"
 
 #include <wx/app.h>
 #include <wx/event.h>
@@ -14,28 +15,12 @@
 
 #include <chrono>
 #include <exception>
-#include <memory>
 #include <thread>
 
 namespace {
 
 constexpr int64_t WaitLimitMs = 5000;
 constexpr int64_t ProgressStepMs = 50;
-
-// Keeps the user's input away from every window while the wait runs, so no
-// click or key closes the organ or starts another save under the wait. Only
-// a GUI application has windows; a console one (tests, tools) has none.
-class InputBlock {
-public:
-    InputBlock()
-    {
-        if (dynamic_cast<wxApp*>(wxAppConsole::GetInstance()))
-            disabler_ = std::make_unique<wxWindowDisabler>();
-    }
-
-private:
-    std::unique_ptr<wxWindowDisabler> disabler_;
-};
 
 // Lets the GUI go on (repaints, timers, posted events) without user input.
 void YieldWithoutUserInput()
@@ -74,7 +59,8 @@ bool OrgFile::WaitForSave()
     if (waitingForSave_)
         return false; // asked from an event handled inside the wait
     WaitMark mark(waitingForSave_);
-    InputBlock block;
+    // No click or key closes the organ or starts another save under the wait.
+    OrgInputBlock block;
 
     OrgClock& clock = GetClock();
     const int64_t start = clock.NowMs();

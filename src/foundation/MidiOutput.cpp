@@ -14,6 +14,11 @@ void SetMidiOutputLink(MidiOutputLink* link)
     installed.store(link);
 }
 
+MidiOutputLink* GetMidiOutputLink()
+{
+    return installed.load();
+}
+
 void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2)
 {
     if (MidiOutputLink* link = installed.load())

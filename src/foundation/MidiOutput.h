@@ -24,6 +24,8 @@ public:
 
 // Installs the link (null: none); the link must outlive every call.
 void SetMidiOutputLink(MidiOutputLink* link);
+// The installed link, or null.
+MidiOutputLink* GetMidiOutputLink();
 
 void SendShortFirst(uint8_t status, uint8_t data1, uint8_t data2);
 void SendFeedback(int16_t code, bool on);

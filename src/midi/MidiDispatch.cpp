@@ -46,7 +46,7 @@ void CopyToMonitor(int word, int byteCount)
         return;
     theSound->midiLogBusy.store(true, std::memory_order_release);
     if (wxEvtHandler* handler = theSound->midiLogTarget.load()) {
-        wxCommandEvent event(EVT_ORG_MIDI_LOG, 0);
+        OrgEvent event(EVT_ORG_MIDI_LOG, 0);
         event.SetInt(byteCount << 24 | word);
         ProcessOrgEventNow(handler, event);
     }
@@ -115,7 +115,7 @@ void ProcessMidiMessage(int word)
         return;
     const int code = s << 8 | number;
     if (theSound->midiLearn.load()) {
-        wxCommandEvent event(EVT_ORG_MIDI_LEARN, 0);
+        OrgEvent event(EVT_ORG_MIDI_LEARN, 0);
         event.SetInt(code);
         event.SetExtraLong(value);
         QueueOrgEvent(theSound->midiLearnTarget.load(), event);
@@ -125,7 +125,7 @@ void ProcessMidiMessage(int word)
         return;
     const auto disposition = theSound->dispositionMap.find(code);
     if (disposition != theSound->dispositionMap.end()) {
-        wxCommandEvent event(EVT_ORG_OPEN_FILE, 0);
+        OrgEvent event(EVT_ORG_OPEN_FILE, 0);
         event.SetString(disposition->second);
         PostOrgEvent(OrgEventTarget::MainFrame, event);
         return;

@@ -190,7 +190,7 @@ void ResetMidiControls()
 
 void PostSetzerCommand(int command, int value)
 {
-    wxCommandEvent event(EVT_ORG_SETZER_SELECT, 0);
+    OrgEvent event(EVT_ORG_SETZER_SELECT, 0);
     event.SetInt(command);
     event.SetExtraLong(value);
     PostOrgEvent(OrgEventTarget::MainFrame, event);

@@ -662,7 +662,7 @@ bool OrgMidi::SendSysEx(int port, const void* data, int length)
             sent = GetMidiPorts().SendLong(port, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
     }
     if (!sent) {
-        wxCommandEvent title(EVT_ORG_SET_TITLE, 0);
+        OrgEvent title(EVT_ORG_SET_TITLE, 0);
         title.SetString("LongMsg error");
         PostOrgEvent(OrgEventTarget::MainFrame, title);
     }

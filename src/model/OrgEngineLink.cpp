@@ -14,6 +14,11 @@ void SetOrgEngineLink(OrgEngineLink* link)
     installed.store(link);
 }
 
+OrgEngineLink* GetOrgEngineLink()
+{
+    return installed.load();
+}
+
 int32_t MidiGroupWord(int function)
 {
     OrgEngineLink* link = installed.load();

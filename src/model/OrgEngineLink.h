@@ -30,6 +30,8 @@ public:
 
 // Installs the link (null: none); the link must outlive every call.
 void SetOrgEngineLink(OrgEngineLink* link);
+// The installed link, or null.
+OrgEngineLink* GetOrgEngineLink();
 
 // The engine's routing words: functions 0..47; manual MIDI inputs 1..6.
 int32_t MidiGroupWord(int function);

@@ -1,5 +1,6 @@
 #include "platform/UrlOpener.h"
 
+#include "platform/BusyFeedback.h"
 #include "platform/OrgGlobals.h"
 #include "platform/OrgReplaceable.h"
 
@@ -11,7 +12,7 @@ OrgReplaceable<UrlOpenerFunction> opener_;
 
 void LaunchXdgOpen(const wxString& url)
 {
-    wxBusyCursor busy;
+    OrgBusyCursor busy;
     const wxScopedCharBuffer utf8 = url.utf8_str();
     const char* argv[] = {"xdg-open", utf8.data(), nullptr};
     wxExecute(argv, wxEXEC_ASYNC);

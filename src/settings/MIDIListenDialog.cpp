@@ -409,7 +409,7 @@ void MIDIListenDialog::OnExplore(wxCommandEvent&)
     exploreFirst = true;
 }
 
-void MIDIListenDialog::OnMidiLearn(wxCommandEvent& event)
+void MIDIListenDialog::OnMidiLearn(OrgEvent& event)
 {
     const int w = event.GetInt() & 0xFFFF;
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+class OrgEvent;
 class wxCheckBox;
 class wxChoice;
 class wxCommandEvent;
@@ -77,7 +78,7 @@ public:
 private:
     void OnEventChoice(wxCommandEvent& event);
     void OnListen(wxCommandEvent& event);
-    void OnMidiLearn(wxCommandEvent& event);
+    void OnMidiLearn(OrgEvent& event);
     void OnSwitchOffMode(wxCommandEvent& event);
     void OnSwitchOffListen(wxCommandEvent& event);
     void OnFeedbackCheck(wxCommandEvent& event);

@@ -316,7 +316,7 @@ void OrgAnalogBits::SendOutCommands(int input)
     sent_[input] = current_[input];
 }
 
-void OrgAnalogBits::SendOutCommandsForEvent(const wxCommandEvent& event)
+void OrgAnalogBits::SendOutCommandsForEvent(const OrgEvent& event)
 {
     const wxEventType type = event.GetEventType();
     int input = -1;

@@ -10,10 +10,11 @@
 // The engine owns the one instance (OrgSound::analogBits). GUI thread only.
 #include "model/OrgEngineLink.h"
 
-#include <wx/event.h>
 #include <wx/string.h>
 
 #include <cstdint>
+
+class OrgEvent;
 
 // The characters of an order text: "0".."9" levels 0..9, "A".."V" 10..31,
 // "x" no level.
@@ -63,7 +64,7 @@ public:
     // Sends the output commands between the last sent and the current level.
     void SendOutCommands(int input);
     // The same for the input a posted program event is about.
-    void SendOutCommandsForEvent(const wxCommandEvent& event);
+    void SendOutCommandsForEvent(const OrgEvent& event);
 
 private:
     void StoreOrderText(int input);

@@ -36,14 +36,6 @@ const OrgResetHook resetReceivers([] {
     }
 });
 
-// A heap copy whose text shares nothing with the caller's.
-wxCommandEvent* DeepCopy(const wxCommandEvent& event)
-{
-    auto* copy = static_cast<wxCommandEvent*>(event.Clone());
-    copy->SetString(event.GetString().Clone());
-    return copy;
-}
-
 } // namespace
 
 void RegisterEventReceiver(OrgEventTarget target, wxEvtHandler* handler)
@@ -68,7 +60,7 @@ bool HasEventReceiver(OrgEventTarget target)
     return Of(target).handler.load(std::memory_order_acquire) != nullptr;
 }
 
-bool PostOrgEvent(OrgEventTarget target, const wxCommandEvent& event)
+bool PostOrgEvent(OrgEventTarget target, const OrgEvent& event)
 {
     NoteRealTimeWxCall();
     Receiver& receiver = Of(target);
@@ -77,27 +69,27 @@ bool PostOrgEvent(OrgEventTarget target, const wxCommandEvent& event)
         return false;
     // wxQueueEvent takes the handler's own lock and wakes the GUI thread; it
     // calls nothing of the window, so it is safe from any thread.
-    wxQueueEvent(receiver.handler.load(std::memory_order_relaxed), DeepCopy(event));
+    wxQueueEvent(receiver.handler.load(std::memory_order_relaxed), event.Clone());
     return true;
 }
 
 bool PostOrgEvent(OrgEventTarget target, wxEventType type, int value)
 {
-    wxCommandEvent event(type, 0);
+    OrgEvent event(type, 0);
     event.SetInt(value);
     return PostOrgEvent(target, event);
 }
 
-bool QueueOrgEvent(wxEvtHandler* handler, const wxCommandEvent& event)
+bool QueueOrgEvent(wxEvtHandler* handler, const OrgEvent& event)
 {
     NoteRealTimeWxCall();
     if (handler == nullptr)
         return false;
-    wxQueueEvent(handler, DeepCopy(event));
+    wxQueueEvent(handler, event.Clone());
     return true;
 }
 
-bool ProcessOrgEventNow(wxEvtHandler* handler, wxCommandEvent& event)
+bool ProcessOrgEventNow(wxEvtHandler* handler, OrgEvent& event)
 {
     NoteRealTimeWxCall();
     return handler != nullptr && handler->ProcessEvent(event);

@@ -7,6 +7,7 @@
 // before they are destroyed. Events already queued to a handler go away with it
 // (wxWidgets deletes a handler's pending events in its destructor).
 #include "model/OrgRedrawSink.h"
+#include "sound/OrgEvents.h"
 
 #include <wx/event.h>
 
@@ -28,16 +29,16 @@ bool HasEventReceiver(OrgEventTarget target);
 // runs later on the GUI thread. The copy's text is a deep copy made here, so the
 // caller may release its text at once. Answers false, queueing nothing, when no
 // handler is registered. Touches no window.
-bool PostOrgEvent(OrgEventTarget target, const wxCommandEvent& event);
+bool PostOrgEvent(OrgEventTarget target, const OrgEvent& event);
 // The same for a bare event of `type` carrying `value` as its integer.
 bool PostOrgEvent(OrgEventTarget target, wxEventType type, int value = 0);
 
 // GUI thread. Queues a copy of `event` to `handler` (a listening dialog); false
 // for a null handler.
-bool QueueOrgEvent(wxEvtHandler* handler, const wxCommandEvent& event);
+bool QueueOrgEvent(wxEvtHandler* handler, const OrgEvent& event);
 // GUI thread. Runs `handler`'s handler for `event` inside this call (the MIDI
 // monitor's EVT_ORG_MIDI_LOG); false for a null handler or when none handled it.
-bool ProcessOrgEventNow(wxEvtHandler* handler, wxCommandEvent& event);
+bool ProcessOrgEventNow(wxEvtHandler* handler, OrgEvent& event);
 
 // GUI thread: the output levels word (load << 16 | right << 8 | left) for the
 // main frame's meters, as the audio threads handed it over; dropped without a

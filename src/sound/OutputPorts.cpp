@@ -5,20 +5,22 @@
 #include "sound/AlsaPort.h"
 #include "model/OrgModel.h"
 #include "foundation/OrgConfig.h"
+#include "foundation/OrgMainWindow.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgTrace.h"
 #include "foundation/OrgUtil.h"
 #include "model/OrgTremulant.h"
 #include "platform/AlsaPcm.h"
 #include "platform/AudioOutputApi.h"
+#include "platform/BusyFeedback.h"
 #include "sound/VstHost.h"
 
 #include <wx/intl.h>
-#include <wx/app.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -328,11 +330,11 @@ void OrgSound::CloseAllSounds()
 
 bool OrgSound::RestartSound()
 {
-    // The busy cursor needs a GUI; a run without windows goes without it.
-    std::unique_ptr<wxBusyCursor> busy;
-    auto* app = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
-    if (app && app->GetTopWindow())
-        busy = std::make_unique<wxBusyCursor>();
+    // The busy cursor needs a window to show over; a run without one goes
+    // without it.
+    std::optional<OrgBusyCursor> busy;
+    if (FindMainWindow() != nullptr)
+        busy.emplace();
     const bool sounding = organSounding;
     const int32_t oldVolume = volume;
     CloseAllSounds();

@@ -76,8 +76,8 @@ protected:
         engine = std::make_unique<OrgSound>();
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
         frame->Show();
-        learner.Bind(wxEventTypeTag<wxCommandEvent>(EVT_ORG_MIDI_LEARN),
-                     [this](wxCommandEvent& event) { learned.push_back(event.GetInt()); });
+        learner.Bind(EVT_ORG_MIDI_LEARN,
+                     [this](OrgEvent& event) { learned.push_back(event.GetInt()); });
     }
     void TearDown() override
     {

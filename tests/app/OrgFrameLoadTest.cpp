@@ -363,7 +363,7 @@ TEST_F(LoadGui, NothingLoadsOnceTheFrameIsClosed)
     frame->Close(true);
     steps.log.clear();
     EXPECT_FALSE(frame->LoadOrgan(Path("A.disp"), false));
-    wxCommandEvent open(EVT_ORG_OPEN_FILE);
+    OrgEvent open(EVT_ORG_OPEN_FILE);
     open.SetString(Path("A.disp"));
     frame->ProcessWindowEvent(open);
     EXPECT_EQ(theOrgan, nullptr);
@@ -441,7 +441,7 @@ TEST_F(LoadGui, OpenCommands)
     EXPECT_EQ(wxFileName(g_orgConfig->GetOrganPath()).GetFullPath(), wxFileName(Path("")).GetPath());
 
     // Open-file events: loaded unless a modal dialog disables the frame.
-    wxCommandEvent open(EVT_ORG_OPEN_FILE, 0);
+    OrgEvent open(EVT_ORG_OPEN_FILE, 0);
     open.SetString(Path("A.disp"));
     frame->Disable();
     frame->ProcessWindowEvent(open);
@@ -608,7 +608,7 @@ TEST_F(LoadGui, EventsInsideTheLoadLeaveTheHalfBuiltModelAlone)
     bool wasLoading = false;
     steps.duringLoad = [&] {
         wasLoading = frame->IsLoading();
-        wxCommandEvent wake(EVT_ORG_MIDI_INPUT, 0);
+        OrgEvent wake(EVT_ORG_MIDI_INPUT, 0);
         frame->ProcessWindowEvent(wake);
         EXPECT_EQ(drains, 0) << "no MIDI into the half-built model";
         // A termination request, even a forced one: done after the load.

@@ -93,7 +93,7 @@ protected:
     bool Send(wxEventType type, int id = 0, int value = 0, long extra = 0,
               const wxString& text = wxString())
     {
-        wxCommandEvent event(type, id);
+        OrgEvent event(type, id);
         event.SetInt(value);
         event.SetExtraLong(extra);
         event.SetString(text);
@@ -428,8 +428,7 @@ TEST_F(PlayGui, DispositionEntryOpensThroughTheOpenEvent)
 {
     PELMORA_REQUIRE_GUI();
     std::vector<wxString> opened;
-    frame->Bind(wxEventTypeTag<wxCommandEvent>(EVT_ORG_OPEN_FILE),
-                [&](wxCommandEvent& event) { opened.push_back(event.GetString()); });
+    frame->Bind(EVT_ORG_OPEN_FILE, [&](OrgEvent& event) { opened.push_back(event.GetString()); });
     Command(OrgCmd::Disposition(1)); // entry 1 empty: nothing
     g_orgConfig->SetDispositionFile(1, "/tmp/some/Chapel.disp");
     Command(OrgCmd::Disposition(1));

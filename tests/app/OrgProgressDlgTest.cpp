@@ -213,6 +213,23 @@ TEST_F(ProgressDlgGui, ControlsWidthAndDisabledWindows)
     other->Destroy();
 }
 
+// Dialogs go in any order (a finished one is deleted later by the framework):
+// the active one is always the newest still there, never one that is gone.
+TEST_F(ProgressDlgGui, TheActiveDialogIsTheNewestStillThere)
+{
+    PELMORA_REQUIRE_GUI();
+    auto first = Make(100);
+    auto second = Make(100);
+    EXPECT_EQ(OrgProgressDlg::Active(), second.get());
+    second.reset();
+    EXPECT_EQ(OrgProgressDlg::Active(), first.get()) << "the one before comes back";
+    second = Make(100);
+    first.reset();
+    EXPECT_EQ(OrgProgressDlg::Active(), second.get());
+    second.reset();
+    EXPECT_EQ(OrgProgressDlg::Active(), nullptr) << "not the first one, which went earlier";
+}
+
 TEST_F(ProgressDlgGui, MemoryFromTheSystemTexts)
 {
     PELMORA_REQUIRE_GUI();

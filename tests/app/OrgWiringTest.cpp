@@ -7,11 +7,14 @@
 
 #include "app/OrgAppHooks.h"
 #include "console/ConsoleNeighbourSeam.h"
+#include "console/CouplerFrame.h"
 #include "model/ConsolePanelLink.h"
 #include "console/ExFrame.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgControlHooks.h"
+#include "model/OrgDivisionalLink.h"
+#include "model/OrgEngineLink.h"
 #include "sound/OrgSound.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSettings.h"
@@ -60,6 +63,19 @@ TEST(OrgWiring, TheCheckNamesWhatNothingInstalledAndTheWiringLeavesNothing)
     EXPECT_EQ(emptied.size(), 2u) << Joined(emptied);
     EXPECT_TRUE(Names(emptied, "midiPanic"));
     EXPECT_TRUE(Names(emptied, "updateSkinPanels"));
+    AppHooks().midiPanic = [] {};
+    ConsoleNeighbours().updateSkinPanels = [] {};
+
+    // The links the engine's code installs are checked too.
+    OrgEngineLink* engine = GetOrgEngineLink();
+    SetOrgEngineLink(nullptr);
+    EXPECT_TRUE(Names(FindUnwiredHooks(), "OrgEngineLink")) << Joined(FindUnwiredHooks());
+    SetOrgEngineLink(engine);
+    OrgDivisionalLink* divisionals = GetOrgDivisionalLink();
+    SetOrgDivisionalLink(nullptr);
+    EXPECT_TRUE(Names(FindUnwiredHooks(), "OrgDivisionalLink")) << Joined(FindUnwiredHooks());
+    SetOrgDivisionalLink(divisionals);
+    EXPECT_TRUE(FindUnwiredHooks().empty()) << Joined(FindUnwiredHooks());
 }
 
 TEST(OrgWiring, WiredHooksReachTheirOwners)
@@ -114,6 +130,28 @@ TEST_F(OrgWiringGui, WithTheMainFrameBuiltNothingIsLeftEmpty)
     EXPECT_TRUE(Names(FindUnwiredHooks(), "ConsolePanelLink")) << Joined(FindUnwiredHooks());
     SetConsolePanelLink(panel);
     EXPECT_EQ(ReportUnwiredHooks(), 0);
+}
+
+// The couplers window shows couplers switched elsewhere while it is open: the
+// check names its hook only while the window is there.
+TEST_F(OrgWiringGui, TheCouplersWindowsHookIsCheckedWhileItIsOpen)
+{
+    WireProgram();
+    ShowCouplerFrame(frame);
+    ASSERT_NE(GetCouplerFrame(), nullptr);
+    EXPECT_TRUE(FindUnwiredHooks().empty()) << Joined(FindUnwiredHooks());
+    const auto show = ControlHooks().showCouplers;
+    ControlHooks().showCouplers = nullptr;
+    EXPECT_TRUE(Names(FindUnwiredHooks(), "showCouplers")) << Joined(FindUnwiredHooks());
+    ControlHooks().showCouplers = show;
+
+    // The menu command again closes it; the window goes later, and its hook
+    // with it.
+    ShowCouplerFrame(frame);
+    EXPECT_EQ(GetCouplerFrame(), nullptr);
+    EXPECT_TRUE(FindUnwiredHooks().empty()) << Joined(FindUnwiredHooks());
+    EXPECT_TRUE(PumpEventsUntil([] { return !ControlHooks().showCouplers; }));
+    EXPECT_TRUE(FindUnwiredHooks().empty()) << Joined(FindUnwiredHooks());
 }
 
 } // namespace

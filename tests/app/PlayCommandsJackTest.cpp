@@ -205,7 +205,7 @@ TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
     OrgSetzer* setzer = GetSetzer();
     ASSERT_NE(setzer, nullptr) << "the toolbar's Setzer";
     std::vector<std::pair<int, long>> selections;
-    frame->Bind(wxEventTypeTag<wxCommandEvent>(EVT_ORG_SETZER_SELECT), [&](wxCommandEvent& event) {
+    frame->Bind(EVT_ORG_SETZER_SELECT, [&](OrgEvent& event) {
         selections.emplace_back(event.GetInt(), event.GetExtraLong());
         event.Skip();
     });

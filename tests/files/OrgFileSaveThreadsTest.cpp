@@ -2,6 +2,7 @@
 
 #include "files/OrgDispWriter.h"
 #include "support/FakeClock.h"
+#include "support/RecordingBusyFeedback.h"
 
 #include <wx/app.h>
 #include <wx/filefn.h>
@@ -60,7 +61,9 @@ protected:
 
 TEST_F(SaveCoordinationThreads, NoSaveRunningAnswersAtOnce)
 {
+    RecordingBusyFeedback feedback;
     EXPECT_TRUE(organ->WaitForSave());
+    EXPECT_TRUE(feedback.calls.empty()) << "no wait, no input kept back";
     EXPECT_TRUE(toolbar.texts.empty());
     EXPECT_TRUE(toolbar.progress.empty());
 }
@@ -101,6 +104,24 @@ TEST_F(SaveCoordinationThreads, WriterOutlastingTheWaitDropsTheSave)
         EXPECT_FALSE(wxFileExists(wxString::FromUTF8(target)));
         EXPECT_FALSE(wxFileExists(wxString::FromUTF8(settingsTarget)));
         organ->Saving = false;
+    }
+}
+
+// The user's clicks and keys are kept from every window for the whole wait,
+// whichever way it ends, and given back after it.
+TEST_F(SaveCoordinationThreads, TheUserInputIsKeptBackForTheWholeWait)
+{
+    for (const int64_t duration : {200, 6000}) {
+        SCOPED_TRACE(duration);
+        RecordingBusyFeedback feedback;
+        int blockedInside = -1;
+        wxAppConsole::GetInstance()->CallAfter([&] { blockedInside = feedback.blocked; });
+        ScriptedWriterClock clock(organ->Saving, duration);
+        EXPECT_EQ(organ->WaitForSave(), duration < 5000);
+        EXPECT_EQ(blockedInside, 1) << "an event handled inside the wait";
+        EXPECT_EQ(feedback.calls, (std::vector<std::string>{"block", "/block"}));
+        organ->Saving = false;
+        TestPrompt().asked.clear();
     }
 }
 

@@ -250,7 +250,7 @@ public:
     MidiInputFrame() { RegisterEventReceiver(OrgEventTarget::MainFrame, this); }
     ~MidiInputFrame() override { UnregisterEventReceiver(OrgEventTarget::MainFrame, this); }
 
-    void OnMidiInput(wxCommandEvent&)
+    void OnMidiInput(OrgEvent&)
     {
         ++events;
         pending.ClearAndDrain(queue, [this](int word) {

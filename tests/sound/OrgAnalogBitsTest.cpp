@@ -248,7 +248,7 @@ TEST_F(AnalogBitsTest, BitsSelectLevelsThroughTheOrder)
     for (int b = 1; b < 5; ++b)
         Bits().HandleMidiEvent(0x90, 0x40 + b, 9);
     EXPECT_EQ(Bits().GetInputValue(8), 0);
-    EXPECT_EQ(FrameEvents().back(), std::make_pair(EVT_ORG_FINETUNE, -64));
+    EXPECT_EQ(FrameEvents().back(), std::make_pair(wxEventType(EVT_ORG_FINETUNE), -64));
 
     // A pattern without a level only changes the stored pattern.
     Bits().SetOrder(8, 0, 32);
@@ -511,7 +511,7 @@ TEST_F(AnalogOutputTest, EventsChooseTheirInput)
         Bits().SetOutCmd(i, 1, (i + 1) << 8 | 60);
     auto send = [&](wxEventType type, int input) {
         Bits().SetInputValue(input, 4, false);
-        wxCommandEvent event(type, 0);
+        OrgEvent event(type, 0);
         Bits().SendOutCommandsForEvent(event);
         const std::vector<Message> sent = out.Sent();
         out.Clear();

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <iterator>
 #include <set>
@@ -23,7 +25,7 @@ using namespace combination_doubles;
 
 namespace {
 
-const wxEventType* const allTypes[] = {
+const wxEventTypeTag<OrgEvent>* const allTypes[] = {
     &EVT_ORG_DRAWSTOP_CHANGED, &EVT_ORG_BUTTON_CHANGED,   &EVT_ORG_ENCLOSURE_CHANGED,
     &EVT_ORG_SPARE,            &EVT_ORG_MIDI_LEARN,       &EVT_ORG_MIDI_LOG,
     &EVT_ORG_AUDIO_LEVELS,     &EVT_ORG_OPEN_FILE,        &EVT_ORG_SETZER_SELECT,
@@ -35,12 +37,41 @@ const wxEventType* const allTypes[] = {
 TEST(OrgEvents, TypesAreDistinctFromEachOtherAndTheFrameworks)
 {
     std::set<wxEventType> seen;
-    for (const wxEventType* type : allTypes) {
+    for (const wxEventTypeTag<OrgEvent>* type : allTypes) {
         EXPECT_NE(*type, wxEVT_NULL);
-        EXPECT_NE(*type, wxEVT_COMMAND_BUTTON_CLICKED);
+        for (wxEventType framework : std::initializer_list<wxEventType>{
+                 wxEVT_THREAD, wxEVT_TIMER, wxEVT_IDLE, wxEVT_ASYNC_METHOD_CALL})
+            EXPECT_NE(*type, framework);
         seen.insert(*type);
     }
     EXPECT_EQ(seen.size(), std::size(allTypes));
+}
+
+// A program event behaves like a command event where that shows: it goes up
+// to the parent windows when its receiver does not handle it, and a wait that
+// keeps the user's input back (a save's wait) keeps it back too. Its copy,
+// which crosses threads, owns its text.
+TEST(OrgEvents, CopiesKeepThePayloadAndBehaveLikeCommandEvents)
+{
+    OrgEvent event(EVT_ORG_ENCLOSURE_REVERSE, OrgCmd::EnclosureMeter(2));
+    event.SetString(wxString(40, 'p'));
+    event.SetInt(-7);
+    event.SetExtraLong(1L << 40);
+    EXPECT_TRUE(event.ShouldPropagate());
+    EXPECT_EQ(event.GetEventCategory(), wxEVT_CATEGORY_USER_INPUT);
+
+    std::unique_ptr<wxEvent> copy(event.Clone());
+    auto* same = dynamic_cast<OrgEvent*>(copy.get());
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->GetEventType(), EVT_ORG_ENCLOSURE_REVERSE);
+    EXPECT_EQ(same->GetId(), OrgCmd::EnclosureMeter(2));
+    EXPECT_EQ(same->GetInt(), -7);
+    EXPECT_EQ(same->GetExtraLong(), 1L << 40);
+    EXPECT_EQ(same->GetString(), wxString(40, 'p'));
+    EXPECT_NE(same->GetString().wx_str(), event.GetString().wx_str())
+        << "the text is the copy's own";
+    EXPECT_TRUE(same->ShouldPropagate());
+    EXPECT_EQ(same->GetEventCategory(), wxEVT_CATEGORY_USER_INPUT);
 }
 
 TEST(OrgEvents, StaticTableEntriesMatchTheirIdsOnly)
@@ -63,7 +94,7 @@ TEST(OrgEvents, StaticTableEntriesMatchTheirIdsOnly)
     };
     for (const auto& c : cases) {
         RecordingReceiver receiver;
-        wxCommandEvent event(c.type, c.id);
+        OrgEvent event(c.type, c.id);
         EXPECT_EQ(receiver.ProcessEvent(event), c.handled) << c.id;
         EXPECT_EQ(receiver.calls.size(), c.handled ? 1u : 0u) << c.id;
     }
@@ -93,10 +124,10 @@ TEST(OrgEventReceivers, QueuedEventsRunLaterAtTheirReceiverWithTheirPayload)
     RegisterEventReceiver(OrgEventTarget::MainFrame, &frame);
     RegisterEventReceiver(OrgEventTarget::ConsolePanel, &panel);
 
-    wxCommandEvent open(EVT_ORG_OPEN_FILE);
+    OrgEvent open(EVT_ORG_OPEN_FILE);
     open.SetString("/organs/demo.disp");
     EXPECT_TRUE(PostOrgEvent(OrgEventTarget::MainFrame, open));
-    wxCommandEvent setzer(EVT_ORG_SETZER_SELECT);
+    OrgEvent setzer(EVT_ORG_SETZER_SELECT);
     setzer.SetInt(OrgCmd::SetzerPlus10);
     setzer.SetExtraLong(-3);
     EXPECT_TRUE(PostOrgEvent(OrgEventTarget::MainFrame, setzer));
@@ -120,7 +151,7 @@ TEST(OrgEventReceivers, QueuedEventsRunLaterAtTheirReceiverWithTheirPayload)
 TEST(OrgEventReceivers, ProcessedAtOnceRunsInsideTheCall)
 {
     RecordingReceiver monitor;
-    wxCommandEvent log(EVT_ORG_MIDI_LOG);
+    OrgEvent log(EVT_ORG_MIDI_LOG);
     log.SetInt(0x03407F90);
     EXPECT_TRUE(ProcessOrgEventNow(&monitor, log));
     ASSERT_EQ(monitor.calls.size(), 1u);
@@ -128,7 +159,7 @@ TEST(OrgEventReceivers, ProcessedAtOnceRunsInsideTheCall)
     EXPECT_FALSE(ProcessOrgEventNow(nullptr, log));
 
     RecordingReceiver dialog;
-    wxCommandEvent learn(EVT_ORG_MIDI_LEARN);
+    OrgEvent learn(EVT_ORG_MIDI_LEARN);
     learn.SetInt(0x9040);
     EXPECT_TRUE(QueueOrgEvent(&dialog, learn));
     EXPECT_TRUE(dialog.calls.empty());
@@ -159,7 +190,7 @@ TEST(OrgEventReceiverThreads, TextBuiltOnAnotherThreadArrivesIntactOnTheGuiThrea
     std::thread poster([&] {
         // Long enough to live on the heap, released right after the post.
         auto text = std::make_unique<wxString>(wxString::FromUTF8(expected.c_str()));
-        wxCommandEvent error(EVT_ORG_ERROR);
+        OrgEvent error(EVT_ORG_ERROR);
         error.SetString(*text);
         EXPECT_TRUE(PostOrgEvent(OrgEventTarget::MainFrame, error));
         text.reset();

@@ -17,8 +17,8 @@ wxBEGIN_EVENT_TABLE(RecordingReceiver, wxEvtHandler)
     ORG_EVENT(EVT_ORG_SETZER_SET, RecordingReceiver::OnEvent)
     ORG_EVENT(EVT_ORG_CRESCENDO_CHANGED, RecordingReceiver::OnEvent)
     ORG_EVENT(EVT_ORG_CRESCENDO_APPLY, RecordingReceiver::OnEvent)
-    EVT_COMMAND_RANGE(OrgCmd::EnclosureMeterFirst, OrgCmd::EnclosureMeterLast, EVT_ORG_ENCLOSURE_REVERSE,
-                      RecordingReceiver::OnEvent)
+    ORG_EVENT_RANGE(OrgCmd::EnclosureMeterFirst, OrgCmd::EnclosureMeterLast, EVT_ORG_ENCLOSURE_REVERSE,
+                    RecordingReceiver::OnEvent)
     ORG_EVENT(EVT_ORG_MAIN_VOLUME, RecordingReceiver::OnEvent)
     ORG_EVENT(EVT_ORG_ERROR, RecordingReceiver::OnEvent)
     ORG_EVENT(EVT_ORG_MIDI_INPUT, RecordingReceiver::OnEvent)

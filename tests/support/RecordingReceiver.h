@@ -22,7 +22,7 @@ public:
         std::thread::id thread;
     };
 
-    void OnEvent(wxCommandEvent& event)
+    void OnEvent(OrgEvent& event)
     {
         calls.push_back({event.GetEventType(), event.GetId(), event.GetInt(), event.GetExtraLong(),
                          event.GetString(), NoticeTarget(event), std::this_thread::get_id()});
