@@ -112,6 +112,9 @@ public:
     void Modify();
     void OnTreeActivated();
     void OnAutoSaveTimer();
+    // "&Envelope...": the envelope words of every pipe; accepted changes
+    // reach the file with the next auto-save.
+    void OnEnvelope();
 
     int backupProgress = 100;
     int volumeRow = -1;
