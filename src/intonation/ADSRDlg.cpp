@@ -114,6 +114,8 @@ ADSRDlg::ADSRDlg(wxWindow* parent, int division, int stop, int pipe)
     Bind(wxEVT_CHOICE, &ADSRDlg::OnScopeChoice, this, IdManualChoice, IdPipeChoice);
     Bind(wxEVT_SPINCTRLDOUBLE, &ADSRDlg::OnSpin, this, IdAttack, IdRelease);
     Bind(wxEVT_BUTTON, &ADSRDlg::OnOK, this, wxID_OK);
+    for (wxSpinCtrlDouble* spin : {attack_, decay_, release_})
+        spin->Bind(wxEVT_KILL_FOCUS, &ADSRDlg::OnSpinFocusLost, this);
 
     manual_ = division - firstDivision_;
     stop_ = stop;
@@ -373,8 +375,35 @@ void ADSRDlg::OnScopeChoice(wxCommandEvent&)
     ShowValues();
 }
 
+bool& ADSRDlg::Differs(int id)
+{
+    return id == IdAttack ? attackDiffers_ : id == IdDecay ? decayDiffers_ : releaseDiffers_;
+}
+
+wxSpinCtrlDouble* ADSRDlg::SpinOf(int id) const
+{
+    return id == IdAttack ? attack_ : id == IdDecay ? decay_ : release_;
+}
+
+void ADSRDlg::OnSpinFocusLost(wxFocusEvent& event)
+{
+    event.Skip();
+    const int id = event.GetId();
+    if (!Differs(id) || !SpinOf(id)->GetTextValue().empty())
+        return;
+    // The toolkit's own handling of the focus loss follows this one.
+    leavingEmpty_ = true;
+    CallAfter([this, id] {
+        leavingEmpty_ = false;
+        if (Differs(id))
+            SpinOf(id)->SetValue(wxString());
+    });
+}
+
 void ADSRDlg::OnSpin(wxSpinDoubleEvent& event)
 {
+    if (leavingEmpty_ && Differs(event.GetId()))
+        return;
     const int attack = static_cast<int>(attack_->GetValue()) / 2;
     const int decay = static_cast<int>(decay_->GetValue()) / 10;
     const int release = static_cast<int>(release_->GetValue()) / 10;

@@ -17,6 +17,7 @@
 class OrgStop;
 class wxChoice;
 class wxCommandEvent;
+class wxFocusEvent;
 class wxRadioButton;
 class wxSpinCtrlDouble;
 class wxSpinDoubleEvent;
@@ -62,6 +63,9 @@ private:
     void OnScopeChoice(wxCommandEvent& event);
     void OnSpin(wxSpinDoubleEvent& event);
     void OnOK(wxCommandEvent& event);
+    void OnSpinFocusLost(wxFocusEvent& event);
+    bool& Differs(int id);
+    wxSpinCtrlDouble* SpinOf(int id) const;
 
     wxSpinCtrlDouble* attack_ = nullptr;
     wxSpinCtrlDouble* decay_ = nullptr;
@@ -76,6 +80,10 @@ private:
     bool attackDiffers_ = false;
     bool decayDiffers_ = false;
     bool releaseDiffers_ = false;
+    // Set while a spin that shows an empty text loses the focus: the
+    // toolkit then reads the empty text as the minimum, which is no choice
+    // of the organist's and must not reach the pipes.
+    bool leavingEmpty_ = false;
     int firstDivision_ = 0;
     int lastDivision_ = -1;
     std::vector<uint32_t> kept_; // one word per pipe, in walk order

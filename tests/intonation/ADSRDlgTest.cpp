@@ -6,6 +6,7 @@
 #include "files/OrgFile.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
+#include "support/EventPump.h"
 #include "support/ModalSteps.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -158,6 +159,25 @@ TEST_F(ADSRDlgGui, ShownValuesAndDifferingFields)
         << "the decay spin, once changed, writes every pipe";
     dlg.ShowValues();
     EXPECT_EQ(Shown(dlg), (std::vector<wxString>{"200", "40", "70"}));
+}
+
+TEST_F(ADSRDlgGui, FocusPassingAnEmptySpinChangesNothing)
+{
+    Stop(1, 0).ADSR = {Word(60, 3, 0, 7), Word(60, 5, 0, 7), Word(60, 9, 0, 7)};
+    const std::vector<uint32_t> found = Words();
+    ADSRDlg dlg(nullptr, 1, 0, -1);
+    dlg.Show();
+    ASSERT_TRUE(PumpUntilShown(dlg));
+    auto* decay = Control<wxSpinCtrlDouble>(dlg, ADSRDlg::IdDecay);
+    ASSERT_EQ(decay->GetTextValue(), "");
+    decay->SetFocus();
+    PumpUntilSettled();
+    Control<wxSpinCtrlDouble>(dlg, ADSRDlg::IdRelease)->SetFocus();
+    PumpUntilSettled();
+    EXPECT_EQ(Words(), found) << "an empty spin the focus passed writes nothing";
+    EXPECT_TRUE(PumpEventsUntil([&] { return decay->GetTextValue().empty(); }))
+        << "and still shows that the pipes differ";
+    dlg.Hide();
 }
 
 TEST_F(ADSRDlgGui, ScopesThroughRadiosAndChoices)
