@@ -329,15 +329,19 @@ void ADSRDlg::ShowValues()
         return;
     }
     // An empty text says the pipes in scope differ.
-    const auto show = [](wxSpinCtrlDouble* spin, bool differs, double value, double otherwise) {
-        spin->SetValue(differs ? otherwise : value);
+    // An empty text says the pipes in scope differ. The value under it is
+    // the minimum, the number the toolkit reads from an empty text when the
+    // focus leaves the spin: so leaving it changes no value and writes no
+    // pipe.
+    const auto show = [](wxSpinCtrlDouble* spin, bool differs, double value) {
+        spin->SetValue(differs ? spin->GetMin() : value);
         if (differs)
             spin->SetValue(wxString());
     };
     const bool noOvershoot = !attackDiffers_ && !decayDiffers_ && attack == 0 && decay == 0;
-    show(attack_, attackDiffers_, noOvershoot ? 100 : attack * 2, 100);
-    show(decay_, decayDiffers_, decay * 10, 1000);
-    show(release_, releaseDiffers_, release * 10, 0);
+    show(attack_, attackDiffers_, noOvershoot ? 100 : attack * 2);
+    show(decay_, decayDiffers_, decay * 10);
+    show(release_, releaseDiffers_, release * 10);
 }
 
 void ADSRDlg::OnScopeRadio(wxCommandEvent& event)
@@ -389,12 +393,11 @@ void ADSRDlg::OnSpinFocusLost(wxFocusEvent& event)
 {
     event.Skip();
     const int id = event.GetId();
-    if (!Differs(id) || !SpinOf(id)->GetTextValue().empty())
+    if (!Differs(id))
         return;
-    // The toolkit's own handling of the focus loss follows this one.
-    leavingEmpty_ = true;
+    // The toolkit writes the number it read back into the text after this
+    // handler; the pipes still differ, so the text goes empty again.
     CallAfter([this, id] {
-        leavingEmpty_ = false;
         if (Differs(id))
             SpinOf(id)->SetValue(wxString());
     });
@@ -402,8 +405,6 @@ void ADSRDlg::OnSpinFocusLost(wxFocusEvent& event)
 
 void ADSRDlg::OnSpin(wxSpinDoubleEvent& event)
 {
-    if (leavingEmpty_ && Differs(event.GetId()))
-        return;
     const int attack = static_cast<int>(attack_->GetValue()) / 2;
     const int decay = static_cast<int>(decay_->GetValue()) / 10;
     const int release = static_cast<int>(release_->GetValue()) / 10;

@@ -80,10 +80,6 @@ private:
     bool attackDiffers_ = false;
     bool decayDiffers_ = false;
     bool releaseDiffers_ = false;
-    // Set while a spin that shows an empty text loses the focus: the
-    // toolkit then reads the empty text as the minimum, which is no choice
-    // of the organist's and must not reach the pipes.
-    bool leavingEmpty_ = false;
     int firstDivision_ = 0;
     int lastDivision_ = -1;
     std::vector<uint32_t> kept_; // one word per pipe, in walk order
