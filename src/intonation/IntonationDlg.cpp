@@ -751,6 +751,7 @@ wxPanel* IntonationDlg::CreateIntonationPage(wxNotebook* parent)
     BindSpin(pipeStopVolume_, &IntonationDlg::OnStopVolume);
     pipeGrid_->Bind(wxEVT_GRID_CELL_CHANGED, &IntonationDlg::OnGridCellChanged, this);
     pipeGrid_->Bind(wxEVT_GRID_EDITOR_HIDDEN, &IntonationDlg::OnGridEditorHidden, this);
+    Bind(wxEVT_CHAR_HOOK, &IntonationDlg::OnCharHook, this);
     return page;
 }
 
@@ -862,6 +863,9 @@ void IntonationDlg::OnGridCellChanged(wxGridEvent& event)
 
 void IntonationDlg::OnCellEditorSpin(wxSpinEvent& event)
 {
+    // A spin whose editor is closed edits no cell.
+    if (!pipeGrid_->IsCellEditControlShown())
+        return;
     const int row = pipeGrid_->GetGridCursorRow();
     const int column = pipeGrid_->GetGridCursorCol();
     if (row < 0 || row >= gridRows_ || column < 0 || column >= GridColumns)
@@ -887,6 +891,23 @@ void IntonationDlg::OnGridEditorHidden(wxGridEvent& event)
         const auto v = RowValues(row);
         ApplyPipeValues(row, v[0], v[1], v[2], v[3]);
     });
+}
+
+void IntonationDlg::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_ESCAPE || pipeGrid_ == nullptr ||
+        !pipeGrid_->IsCellEditControlShown()) {
+        event.Skip();
+        return;
+    }
+    // As the grid abandons an edit: the editor takes the cell's value back,
+    // then closes without a change.
+    if (wxGridCellEditor* editor = pipeGrid_->GetCellEditor(pipeGrid_->GetGridCursorRow(),
+                                                            pipeGrid_->GetGridCursorCol())) {
+        editor->Reset();
+        editor->DecRef();
+    }
+    pipeGrid_->DisableCellEditControl();
 }
 
 void IntonationDlg::ApplyPipeValues(int pipe, int panPercent, int volume, int pitch, int filter)

@@ -118,6 +118,8 @@ private:
     void OnStopVolume(wxCommandEvent& event);
     void OnGridCellChanged(wxGridEvent& event);
     void OnGridEditorHidden(wxGridEvent& event);
+    // Escape while a cell is edited abandons the edit, not the dialog.
+    void OnCharHook(wxKeyEvent& event);
     // Each step of an open cell editor's spin is heard at once.
     void OnCellEditorSpin(wxSpinEvent& event);
     // The four values of `row` as its cells show them; a text without a

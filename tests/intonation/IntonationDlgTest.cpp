@@ -24,6 +24,7 @@
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 #include <memory>
@@ -572,6 +573,63 @@ TEST_F(IntonationGridGui, CancelPutsBackGridEditsAndOkKeepsThem)
     EXPECT_EQ(oboe.PipePitch, (std::vector<int16_t>{300, 300}));
     EXPECT_EQ(oboe.StopVolume, 60);
     EXPECT_EQ(oboe.PipePanpot, (std::vector<int16_t>{3, 64}));
+}
+
+// The cell editor's spin driven by keys through the display.
+using IntonationGridInputGui = IntonationGridGui;
+
+TEST_F(IntonationGridInputGui, ArrowKeysInACellEditorAreHeardBeforeAccepting)
+{
+    OrgStop& principal = *organ.Manuals[1].stops[0];
+    IntonationDlg dlg(nullptr);
+    dlg.Show();
+    ASSERT_TRUE(PumpUntilShown(dlg));
+    dlg.Book()->SetSelection(5);
+    dlg.Raise();
+    wxGrid* grid = dlg.PipeGrid();
+    wxUIActionSimulator sim;
+    const auto edit = [&](int column) {
+        // The grid takes the focus back after an accepted edit, which would
+        // close an editor opened before it settled.
+        const wxPoint onGrid = grid->GetScreenPosition() + wxPoint(4, 4);
+        sim.MouseMove(onGrid);
+        if (!PumpUntilPointerAt(onGrid) || !PumpUntilSettled())
+            return false;
+        wxSpinCtrl* spin = OpenEditor(grid, 1, column);
+        if (spin == nullptr)
+            return false;
+        return PumpEventsUntil(
+                   [spin] {
+                       if (wxWindow::FindFocus() != spin)
+                           spin->SetFocus();
+                       return wxWindow::FindFocus() == spin;
+                   },
+                   5000) &&
+               PumpUntilSettled() && grid->IsCellEditControlShown();
+    };
+    ASSERT_TRUE(edit(0));
+    sim.Char(WXK_UP);
+    EXPECT_TRUE(PumpEventsUntil([&] { return principal.PipePanpot[1] == 65; }, 5000))
+        << "50 -> 51 % is heard at the step: " << principal.PipePanpot[1];
+    EXPECT_EQ(grid->GetCellValue(1, 0), "50");
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(PumpEventsUntil([&] { return grid->GetCellValue(1, 0) == "51"; }, 5000));
+    EXPECT_EQ(principal.PipePanpot[1], 65);
+
+    ASSERT_TRUE(edit(2));
+    sim.Char(WXK_UP);
+    EXPECT_TRUE(PumpEventsUntil([&] { return principal.PipePitch[1] == 1; }, 5000))
+        << principal.PipePitch[1] << " cursor " << grid->GetGridCursorRow() << ","
+        << grid->GetGridCursorCol() << " shown " << grid->IsCellEditControlShown() << " focus "
+        << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName()
+                                  : L"none");
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] { return !grid->IsCellEditControlShown() && principal.PipePitch[1] == 0; }, 5000))
+        << "abandoned: the pipe sounds as its cell shows";
+    EXPECT_TRUE(dlg.IsShown()) << "Escape in a cell leaves the notebook open";
+    EXPECT_EQ(grid->GetCellValue(1, 2), "0");
+    dlg.Hide();
 }
 
 } // namespace
