@@ -1,9 +1,9 @@
 #include "editor/DispoEd.h"
 
-#include "console/ExFrameList.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "console/ExFrame.h"
+#include "console/ExFrameList.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdRows.h"
 #include "editor/DispoEdTables.h"
@@ -12,6 +12,7 @@
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
 #include "combination/OrgCombinationHooks.h"
+#include "intonation/ADSRDlg.h"
 #include "model/OrgControlHooks.h"
 #include "model/ConsolePanelLink.h"
 #include "model/OrgCoupler.h"
@@ -297,6 +298,8 @@ DispoEd::DispoEd(wxWindow* parent)
         wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { OnAutoSaveTimer(); }, ID_AutoSaveTimer);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnEnvelope(); }, ID_Envelope);
 
     BuildTree();
     // The window keeps its first size: the sizer is not fitted to it.
@@ -1034,6 +1037,15 @@ void DispoEd::OnTreeActivated()
             return;
         }
     }
+}
+
+void DispoEd::OnEnvelope()
+{
+    if (theOrganModel == nullptr)
+        return;
+    ADSRDlg dialog(this, -1, -1, -1);
+    if (dialog.ShowModal() == wxID_OK)
+        RestartAutoSaveTimer();
 }
 
 void DispoEd::OnToolsButton()

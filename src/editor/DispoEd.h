@@ -145,6 +145,9 @@ public:
     void Modify();
     void OnTreeActivated();
     void OnAutoSaveTimer();
+    // "&Envelope...": the envelope words of every pipe; accepted changes
+    // reach the file with the next auto-save.
+    void OnEnvelope();
 
     // Shifts the numbered backups; joined when the editor goes.
     DE_Saver backups;

@@ -17,9 +17,11 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -149,6 +151,9 @@ IntonationDlg::IntonationDlg(wxWindow* parent)
     OnWindchestChoice(none);
     OnEnclosureChoice(none);
     OnTremulantChoice(none);
+    if (pipeManualChoice_->GetCount() > 0)
+        pipeManualChoice_->SetSelection(0);
+    OnPipeManualChoice(none);
 }
 
 IntonationDlg::~IntonationDlg()
@@ -675,12 +680,272 @@ void IntonationDlg::OnTremulantValue(wxCommandEvent&)
 // ---------------------------------------------------------------------------
 // "Intonation"
 
+namespace {
+
+struct GridColumn {
+    const char* label;
+    int minimum, maximum;
+};
+const GridColumn gridColumns[IntonationDlg::GridColumns] = {
+    {"Panpot%\n(mid=50%)", 0, 100},
+    {"Volume%\n(base=100%)", 20, 200},
+    {"Pitch\n(base=0)", -1200, 1200},
+    {"High-freq.filter\n(base=1)", 1, 100},
+};
+
+void AddSpinRow(wxPanel* page, const wxString& label, wxSpinCtrl* spin)
+{
+    wxBoxSizer* row = AddRow(page);
+    row->Add(new wxStaticText(page, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+    row->Add(new wxStaticText(page, wxID_ANY, "%"), 0, wxALIGN_CENTER_VERTICAL);
+}
+
+} // namespace
+
 wxPanel* IntonationDlg::CreateIntonationPage(wxNotebook* parent)
 {
-    // The per-pipe grid of a chosen manual and stop goes here; until then
-    // the page is empty and pipeManualChoice_ / pipeManualVolume_ stay null.
     intonationPage_ = NewPage(parent);
-    return intonationPage_;
+    wxPanel* page = intonationPage_;
+    wxSizer* sizer = page->GetSizer();
+    sizer->Add(new wxStaticText(page, wxID_ANY, _("Manual:")));
+    pipeManualChoice_ = NewChoice(page, IdPipeManualChoice);
+    for (int m = firstManual_; m <= lastManual_; ++m)
+        pipeManualChoice_->Append(Organ().Manuals[m].name);
+    AddToPage(page, pipeManualChoice_);
+    pipeManualVolume_ = NewSpin(page, IdPipeManualVolume, 50, 20, 200);
+    AddSpinRow(page, _("Volume: "), pipeManualVolume_);
+    sizer->Add(new wxStaticLine(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
+                                "staticLine"));
+    sizer->Add(new wxStaticText(page, wxID_ANY, _("Register:")));
+    pipeStopChoice_ = NewChoice(page, IdPipeStopChoice);
+    AddToPage(page, pipeStopChoice_);
+    pipeStopVolume_ = NewSpin(page, IdPipeStopVolume, 50, 20, 200);
+    AddSpinRow(page, _("Volume: "), pipeStopVolume_);
+    sizer->Add(new wxStaticLine(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
+                                "staticLine"));
+    sizer->Add(new wxStaticText(page, wxID_ANY, _("Pipes:")));
+
+    pipeGrid_ =
+        new wxGrid(page, IdPipeGrid, wxDefaultPosition, wxSize(-1, 200), wxWANTS_CHARS, "grid");
+    pipeGrid_->CreateGrid(1, GridColumns, wxGrid::wxGridSelectCells);
+    gridRows_ = 1;
+    for (int c = 0; c < GridColumns; ++c)
+        pipeGrid_->SetColLabelValue(c, Tr(gridColumns[c].label));
+    pipeGrid_->EnableDragGridSize(false);
+    pipeGrid_->EnableDragColSize(false);
+    pipeGrid_->EnableDragColMove(false);
+    pipeGrid_->AutoSizeColumns(true);
+    for (int c = 0; c < GridColumns; ++c) {
+        auto* attr = new wxGridCellAttr();
+        attr->SetAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
+        cellEditors_[c] = new MyCellEditor(gridColumns[c].minimum, gridColumns[c].maximum, this);
+        attr->SetEditor(cellEditors_[c]);
+        pipeGrid_->SetColAttr(c, attr);
+    }
+    AddToPage(page, pipeGrid_);
+
+    pipeManualChoice_->Bind(wxEVT_CHOICE, &IntonationDlg::OnPipeManualChoice, this);
+    pipeStopChoice_->Bind(wxEVT_CHOICE, &IntonationDlg::FillPipeGrid, this);
+    BindSpin(pipeManualVolume_, &IntonationDlg::OnPipeManualVolume);
+    BindSpin(pipeStopVolume_, &IntonationDlg::OnStopVolume);
+    pipeGrid_->Bind(wxEVT_GRID_CELL_CHANGED, &IntonationDlg::OnGridCellChanged, this);
+    pipeGrid_->Bind(wxEVT_GRID_EDITOR_HIDDEN, &IntonationDlg::OnGridEditorHidden, this);
+    Bind(wxEVT_CHAR_HOOK, &IntonationDlg::OnCharHook, this);
+    return page;
+}
+
+void IntonationDlg::OnPipeManualChoice(wxCommandEvent&)
+{
+    const int index = pipeManualChoice_->GetSelection();
+    pipeStopChoice_->Clear();
+    if (index == wxNOT_FOUND || firstManual_ + index > lastManual_) {
+        pipeManualVolume_->Disable();
+    } else {
+        const OrgManual& manual = Organ().Manuals[firstManual_ + index];
+        pipeManualVolume_->Enable();
+        SetSpin(pipeManualVolume_, manual.volume, updating_);
+        for (const auto& stop : manual.stops)
+            pipeStopChoice_->Append(stop ? stop->GetPlainName() : wxString());
+        if (!manual.stops.empty())
+            pipeStopChoice_->SetSelection(0);
+    }
+    wxCommandEvent none;
+    FillPipeGrid(none);
+}
+
+StopVoicing* IntonationDlg::PipeStop() const
+{
+    const int a = pipeManualChoice_->GetSelection();
+    const int s = pipeStopChoice_->GetSelection();
+    if (a == wxNOT_FOUND || s == wxNOT_FOUND)
+        return nullptr;
+    const int m = firstManual_ + a;
+    if (m > lastManual_ || static_cast<size_t>(s) >= voicings_[m].size())
+        return nullptr;
+    return voicings_[m][static_cast<size_t>(s)].get();
+}
+
+void IntonationDlg::FillPipeGrid(wxCommandEvent&)
+{
+    StopVoicing* stop = PipeStop();
+    pipeStopVolume_->Enable(stop != nullptr);
+    pipeGrid_->Enable(stop != nullptr);
+    if (stop == nullptr)
+        return;
+    SetSpin(pipeStopVolume_, stop->StopVolume(), updating_);
+    // An open editor belongs to a row of the stop shown before.
+    if (pipeGrid_->IsCellEditControlEnabled())
+        pipeGrid_->DisableCellEditControl();
+    liveRow_ = -1;
+
+    pipeGrid_->BeginBatch();
+    const int rows = stop->PipeCount();
+    if (rows > gridRows_)
+        pipeGrid_->AppendRows(rows - gridRows_);
+    else if (rows < gridRows_)
+        pipeGrid_->DeleteRows(0, gridRows_ - rows);
+    gridRows_ = rows;
+    for (int i = 0; i < rows; ++i) {
+        const int note = stop->NoteOfPipe(i);
+        pipeGrid_->SetRowLabelValue(i, wxString::Format("%03d. ", note) + NoteName(note));
+        const PipeVoicing v = stop->Pipe(i);
+        const int values[GridColumns] = {PanToPercent(v.pan), v.volume, v.pitch, v.filter};
+        for (int c = 0; c < GridColumns; ++c)
+            pipeGrid_->SetCellValue(i, c, wxString::Format("%d", values[c]));
+    }
+    pipeGrid_->EndBatch();
+}
+
+void IntonationDlg::OnPipeManualVolume(wxCommandEvent&)
+{
+    if (updating_)
+        return;
+    const int index = pipeManualChoice_->GetSelection();
+    if (index == wxNOT_FOUND)
+        return;
+    const int volume = pipeManualVolume_->GetValue();
+    SetManualVolume(index, volume);
+    if (manualChoice_->GetSelection() == index)
+        SetSpin(manualVolume_, volume, updating_);
+}
+
+void IntonationDlg::OnStopVolume(wxCommandEvent&)
+{
+    if (updating_)
+        return;
+    if (StopVoicing* stop = PipeStop())
+        stop->SetStopVolume(pipeStopVolume_->GetValue());
+}
+
+std::array<int, IntonationDlg::GridColumns> IntonationDlg::RowValues(int row) const
+{
+    std::array<int, GridColumns> values{};
+    for (int c = 0; c < GridColumns; ++c) {
+        long value = 0;
+        // A text without a number counts as 0, as the leading digits do.
+        const wxString text = pipeGrid_->GetCellValue(row, c).Strip(wxString::both);
+        if (!text.ToLong(&value))
+            value = std::strtol(text.utf8_str(), nullptr, 10);
+        values[static_cast<size_t>(c)] = static_cast<int>(value);
+    }
+    return values;
+}
+
+void IntonationDlg::OnGridCellChanged(wxGridEvent& event)
+{
+    const int row = event.GetRow();
+    if (row < 0 || row >= gridRows_)
+        return;
+    const auto v = RowValues(row);
+    ApplyPipeValues(row, v[0], v[1], v[2], v[3]);
+}
+
+void IntonationDlg::OnCellEditorSpin(wxSpinEvent& event)
+{
+    // A spin whose editor is closed edits no cell.
+    if (!pipeGrid_->IsCellEditControlShown())
+        return;
+    const int row = pipeGrid_->GetGridCursorRow();
+    const int column = pipeGrid_->GetGridCursorCol();
+    if (row < 0 || row >= gridRows_ || column < 0 || column >= GridColumns)
+        return;
+    auto v = RowValues(row);
+    v[static_cast<size_t>(column)] = event.GetPosition();
+    liveRow_ = row;
+    ApplyPipeValues(row, v[0], v[1], v[2], v[3]);
+}
+
+void IntonationDlg::OnGridEditorHidden(wxGridEvent& event)
+{
+    event.Skip();
+    if (liveRow_ < 0)
+        return;
+    // The cell takes an accepted value only after the editor is hidden;
+    // then what the row shows is what it should sound like.
+    const int row = liveRow_;
+    liveRow_ = -1;
+    CallAfter([this, row] {
+        if (row >= gridRows_)
+            return;
+        const auto v = RowValues(row);
+        ApplyPipeValues(row, v[0], v[1], v[2], v[3]);
+    });
+}
+
+void IntonationDlg::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_ESCAPE || pipeGrid_ == nullptr ||
+        !pipeGrid_->IsCellEditControlShown()) {
+        event.Skip();
+        return;
+    }
+    // As the grid abandons an edit: the editor takes the cell's value back,
+    // then closes without a change.
+    if (wxGridCellEditor* editor = pipeGrid_->GetCellEditor(pipeGrid_->GetGridCursorRow(),
+                                                            pipeGrid_->GetGridCursorCol())) {
+        editor->Reset();
+        editor->DecRef();
+    }
+    pipeGrid_->DisableCellEditControl();
+}
+
+void IntonationDlg::ApplyPipeValues(int pipe, int panPercent, int volume, int pitch, int filter)
+{
+    StopVoicing* stop = PipeStop();
+    if (stop == nullptr || pipe < 0)
+        return;
+    stop->SetPipe(pipe, PipeVoicing{volume, PercentToPan(panPercent), pitch, filter});
+}
+
+wxString IntonationDlg::NoteName(int note)
+{
+    static const char* const upper[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                          "F#", "G",  "G#", "A",  "A#", "H"};
+    static const char* const lower[12] = {"c",  "c#", "d",  "d#", "e",  "f",
+                                          "f#", "g",  "g#", "a",  "a#", "h"};
+    if (note < 0)
+        return wxString();
+    const int octave = note / 12;
+    const int pitchClass = note % 12;
+    wxString name = octave <= 3 ? upper[pitchClass] : lower[pitchClass];
+    if (octave < 3)
+        name += wxString::Format("%1d", 3 - octave);
+    else if (octave >= 5)
+        name += wxString::Format("%1d", octave - 4);
+    return name;
+}
+
+void MyCellEditor::Create(wxWindow* parent, wxWindowID id, wxEvtHandler* handler)
+{
+    wxGridCellNumberEditor::Create(parent, id, handler);
+    if (wxSpinCtrl* spin = Spin())
+        spin->Bind(wxEVT_SPINCTRL, &IntonationDlg::OnCellEditorSpin, owner_);
+}
+
+wxSpinCtrl* MyCellEditor::Spin() const
+{
+    return dynamic_cast<wxSpinCtrl*>(GetWindow());
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "sound/StopVoicing.h"
 
 #include <wx/dialog.h>
+#include <wx/grid.h>
 
 #include <array>
 #include <functional>
@@ -25,6 +26,8 @@ class wxNotebook;
 class wxPanel;
 class wxSpinCtrl;
 class wxStaticText;
+class wxSpinEvent;
+class MyCellEditor;
 
 class IntonationDlg : public wxDialog {
 public:
@@ -39,7 +42,13 @@ public:
         IdTremulantChoice = 107,
         IdPeriod = 108, // then start 109, stop 110, volume depth 111, pitch depth 112
         IdPitchDepth = 112,
+        IdPipeManualChoice = 113,
+        IdPipeManualVolume = 114,
+        IdPipeStopChoice = 115,
+        IdPipeStopVolume = 116,
+        IdPipeGrid = 117,
     };
+    static constexpr int GridColumns = 4; // pan %, volume %, pitch, filter
     static constexpr int TremulantValues = 5;
 
     // Requires a loaded organ.
@@ -52,7 +61,16 @@ public:
     // `volume` percent; the gains of its sounding pipes follow at once.
     void SetManualVolume(int index, int volume);
 
+    // The name of MIDI note `note` as organists write it: "C" for 36, "c"
+    // for 48, "c1" for 60, "C1" for 24; empty for a negative note.
+    static wxString NoteName(int note);
+
+    // Writes pipe `pipe` of the "Intonation" page's stop and its sounding
+    // voice; the pan in percent, the rest in model units.
+    void ApplyPipeValues(int pipe, int panPercent, int volume, int pitch, int filter);
+
     wxNotebook* Book() const { return book_; }
+    wxGrid* PipeGrid() const { return pipeGrid_; }
     // The "Intonation" page: the place of the per-pipe grid.
     wxPanel* IntonationPage() const { return intonationPage_; }
 
@@ -93,6 +111,22 @@ private:
     void OnEnclosureChoice(wxCommandEvent& event);
     void OnTremulantChoice(wxCommandEvent& event);
     void OnTremulantValue(wxCommandEvent& event);
+
+    void OnPipeManualChoice(wxCommandEvent& event);
+    void OnPipeManualVolume(wxCommandEvent& event);
+    void FillPipeGrid(wxCommandEvent& event);
+    void OnStopVolume(wxCommandEvent& event);
+    void OnGridCellChanged(wxGridEvent& event);
+    void OnGridEditorHidden(wxGridEvent& event);
+    // Escape while a cell is edited abandons the edit, not the dialog.
+    void OnCharHook(wxKeyEvent& event);
+    // Each step of an open cell editor's spin is heard at once.
+    void OnCellEditorSpin(wxSpinEvent& event);
+    // The four values of `row` as its cells show them; a text without a
+    // number counts as 0.
+    std::array<int, GridColumns> RowValues(int row) const;
+    // The voicing of the page's chosen stop, or null without a choice.
+    StopVoicing* PipeStop() const;
 
     // Binds a spin's value changes, by arrows or typing, to `handler`.
     void BindSpin(wxSpinCtrl* spin, void (IntonationDlg::*handler)(wxCommandEvent&));
@@ -139,6 +173,37 @@ private:
     // page has its grid.
     wxChoice* pipeManualChoice_ = nullptr;
     wxSpinCtrl* pipeManualVolume_ = nullptr;
+    wxChoice* pipeStopChoice_ = nullptr;
+    wxSpinCtrl* pipeStopVolume_ = nullptr;
+    wxGrid* pipeGrid_ = nullptr;
+    int gridRows_ = 1;
+    std::array<MyCellEditor*, GridColumns> cellEditors_{};
+    // The row whose open editor has written spin steps not yet accepted;
+    // -1 without. When the editor closes, the row is written again from its
+    // cells, so an abandoned edit does not leave its last step sounding.
+    int liveRow_ = -1;
+
+    friend class MyCellEditor;
+};
+
+// The number editor of one grid column: its spin's steps reach the owning
+// dialog while the cell is still being edited.
+class MyCellEditor : public wxGridCellNumberEditor {
+public:
+    MyCellEditor(int minimum, int maximum, IntonationDlg* owner)
+        : wxGridCellNumberEditor(minimum, maximum), owner_(owner), min_(minimum), max_(maximum)
+    {
+    }
+    ~MyCellEditor() override = default;
+    void Create(wxWindow* parent, wxWindowID id, wxEvtHandler* handler) override;
+    wxGridCellEditor* Clone() const override { return new MyCellEditor(min_, max_, owner_); }
+    // The editor's spin control, once the cell was first edited; else null.
+    wxSpinCtrl* Spin() const;
+
+private:
+    IntonationDlg* owner_;
+    int min_; // the range, kept for Clone
+    int max_;
 };
 
 // Runs the notebook over `parent` for the loaded organ; `onOk` runs when it

@@ -25,6 +25,7 @@
 #include <wx/checklst.h>
 #include <wx/dir.h>
 #include <wx/ffile.h>
+#include <wx/grid.h>
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -120,8 +121,15 @@ TEST_F(IntonationMenuGui, OpensTheNotebookAndOkKeepsTheValuesForTheUserFile)
             if (auto* text = dynamic_cast<wxStaticText*>(child))
                 figures.push_back(text->GetLabel());
         SendSpin(dialog, IntonationDlg::IdVolumeAdjust, 150);
+        // The grid's first pipe of the first stop shown, accepted as a cell.
+        wxGrid* grid = dialog->PipeGrid();
+        grid->SetCellValue(0, 2, "37");
+        wxGridEvent changed(grid->GetId(), wxEVT_GRID_CELL_CHANGED, grid, 0, 2);
+        grid->GetEventHandler()->ProcessEvent(changed);
         SendButton(dialog, wxID_OK);
     }});
+    const OrgStop& firstStop = *theOrgan->Manuals[theOrgan->FirstManual].stops.at(0);
+    EXPECT_EQ(firstStop.PipePitch.at(0), 37);
     EXPECT_EQ(parent, frame);
     EXPECT_EQ(pages, (std::vector<wxString>{"Disposition", "Manuals", "Windchests", "Enclosures",
                                             "Tremulants", "Intonation"}));
@@ -140,6 +148,7 @@ TEST_F(IntonationMenuGui, OpensTheNotebookAndOkKeepsTheValuesForTheUserFile)
     EXPECT_FALSE(theOrgan->SettingsModified);
     const wxString saved = UserFile();
     EXPECT_TRUE(saved.Contains("VolumeAdjust=150") || saved.Contains("VolAdj=150")) << saved;
+    EXPECT_TRUE(saved.Contains("PipePitch001=37") || saved.Contains("Pit1=37")) << saved;
 
     // Cancel: the value goes back and nothing is marked for saving.
     RunCommand({[&] {

@@ -5,10 +5,13 @@
 #include "EditorTestSupport.h"
 
 #include "editor/PreviewCallback.h"
+#include "intonation/ADSRDlg.h"
 #include "model/OrgLabel.h"
 #include "support/FakeClock.h"
+#include "support/ModalSteps.h"
 
 #include <wx/listctrl.h>
+#include <wx/radiobut.h>
 
 namespace {
 
@@ -461,6 +464,49 @@ TEST_F(EditorNoOrganGui, TheTreeIsEmptyAndNothingChangesTheButtons)
         EXPECT_FALSE(button->IsEnabled());
     editor->Destroy();
     EXPECT_TRUE(PumpEventsUntil([&] { return editor.get() == nullptr; }, 5000));
+}
+
+} // namespace
+
+namespace {
+
+// "&Envelope..." of the tools menu: the envelope dialog over every pipe of
+// the organ; OK keeps the words and starts the auto-save, Cancel puts them back.
+TEST_F(EditorGui, TheEnvelopeCommandEditsEveryPipeAndSavesAfterOk)
+{
+    OrgStop& octave = *organ->Manuals[1].stops[1];
+    octave.NumberOfLogicalPipes = 2;
+    octave.ADSR = {0x0000AB00u, 0x00000005u};
+    OrgStop& subbass = *organ->Manuals[0].stops[0];
+    subbass.NumberOfLogicalPipes = 1;
+    subbass.ADSR = {0x00000003u};
+    for (int button : {wxID_CANCEL, wxID_OK}) {
+        SCOPED_TRACE(button == wxID_OK ? "OK" : "Cancel");
+        editor->autoSaveTimer.Stop();
+        bool allEnvelopes = false;
+        QueueModalSteps(
+            {[&] {
+                 wxDialog* dlg = OpenModalDialog();
+                 ASSERT_NE(dynamic_cast<ADSRDlg*>(dlg), nullptr);
+                 allEnvelopes =
+                     static_cast<wxRadioButton*>(dlg->FindWindow(ADSRDlg::IdAll))->GetValue() &&
+                     !dlg->FindWindow(ADSRDlg::IdManualChoice)->IsEnabled();
+                 SendSpinDouble(dlg, ADSRDlg::IdRelease, 200);
+             },
+             [button] { SendButton(OpenModalDialog(), button); }});
+        wxCommandEvent menu(wxEVT_MENU, DispoEd::ID_Envelope);
+        editor->GetEventHandler()->ProcessEvent(menu);
+        EXPECT_TRUE(allEnvelopes);
+        if (button == wxID_OK) {
+            EXPECT_EQ(octave.ADSR, (std::vector<uint32_t>{0x0000AB14u, 0x00000014u}));
+            EXPECT_EQ(subbass.ADSR, (std::vector<uint32_t>{0x00000014u}));
+            EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
+        } else {
+            EXPECT_EQ(octave.ADSR, (std::vector<uint32_t>{0x0000AB00u, 0x00000005u}));
+            EXPECT_EQ(subbass.ADSR, (std::vector<uint32_t>{0x00000003u}));
+            EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
+        }
+    }
 }
 
 } // namespace

@@ -20,9 +20,11 @@
 
 #include <wx/checklst.h>
 #include <wx/choice.h>
+#include <wx/grid.h>
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 #include <memory>
@@ -167,7 +169,9 @@ TEST_F(IntonationDlgGui, PagesInOrderAndTheDispositionFigures)
     EXPECT_EQ(volume->GetValue(), 100);
     EXPECT_EQ(volume->GetMin(), 1);
     EXPECT_EQ(volume->GetMax(), 500);
-    EXPECT_TRUE(Texts(book->GetPage(5)).empty()) << "the intonation page's place";
+    EXPECT_EQ(Texts(book->GetPage(5)),
+              (std::vector<wxString>{"Manual:", "Volume: ", "%", "Register:", "Volume: ", "%",
+                                     "Pipes:"}));
 }
 
 TEST_F(IntonationDlgGui, ManualsPageFiguresCouplersAndVolume)
@@ -359,6 +363,273 @@ TEST_F(IntonationDlgGui, CancelRestoresExactlyAndOkKeeps)
     EXPECT_EQ(organ.Tremulants[0]->StartRate.Load(), 9);
     EXPECT_EQ(principal.PipePanpot, (std::vector<int16_t>{2, 63, 127})) << "untouched pipes stay";
     EXPECT_EQ(organ.TuneSystem, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The "Intonation" page: one grid row per pipe of the chosen stop.
+
+TEST(IntonationNoteName, OrganistsNames)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "C3"},  {12, "C2"},  {24, "C1"}, {36, "C"},  {47, "H"}, {48, "c"},
+        {60, "c1"}, {61, "c#1"}, {71, "h1"}, {84, "c3"}, {-1, ""},  {-12, ""},
+    };
+    for (const auto& [note, name] : cases)
+        EXPECT_EQ(IntonationDlg::NoteName(note), name) << note;
+}
+
+class IntonationGridGui : public IntonationDlgGui {
+protected:
+    // The cells of the grid, row by row.
+    static std::vector<std::vector<wxString>> Cells(wxGrid* grid)
+    {
+        std::vector<std::vector<wxString>> cells;
+        for (int r = 0; r < grid->GetNumberRows(); ++r) {
+            cells.emplace_back();
+            for (int c = 0; c < grid->GetNumberCols(); ++c)
+                cells.back().push_back(grid->GetCellValue(r, c));
+        }
+        return cells;
+    }
+    // Opens the editor of cell (row, column) as a click would and answers
+    // its spin control.
+    static wxSpinCtrl* OpenEditor(wxGrid* grid, int row, int column)
+    {
+        grid->SetGridCursor(row, column);
+        grid->EnableCellEditControl();
+        EXPECT_TRUE(grid->IsCellEditControlShown());
+        auto* editor = dynamic_cast<MyCellEditor*>(grid->GetCellEditor(row, column));
+        EXPECT_NE(editor, nullptr);
+        wxSpinCtrl* spin = editor ? editor->Spin() : nullptr;
+        if (editor)
+            editor->DecRef();
+        EXPECT_NE(spin, nullptr) << "a number editor with a range edits with a spin";
+        return spin;
+    }
+    // One step of the editor's spin to `value`, as its arrows raise it.
+    static void Step(wxSpinCtrl* spin, int value)
+    {
+        spin->SetValue(value);
+        wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+        event.SetPosition(value);
+        event.SetEventObject(spin);
+        spin->GetEventHandler()->ProcessEvent(event);
+    }
+    static void Key(wxWindow* window, int code)
+    {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(event);
+    }
+};
+
+TEST_F(IntonationGridGui, ColumnsRowsAndChoices)
+{
+    organ.Manuals[1].firstMidiNote = 36;
+    OrgStop& big = AddStop(1, "Mixtur", 1, 30);
+    big.PipePanpot[1] = 0;
+    big.PipeVolume[1] = 150;
+    big.PipePitch[1] = -30;
+    big.PipeHFF[1] = 7;
+    organ.LastManual = 3; // a manual without stops
+    organ.Manuals[3].name = "III";
+    IntonationDlg dlg(nullptr);
+    wxGrid* grid = dlg.PipeGrid();
+    auto* manuals = Control<wxChoice>(dlg, IntonationDlg::IdPipeManualChoice);
+    auto* stops = Control<wxChoice>(dlg, IntonationDlg::IdPipeStopChoice);
+    EXPECT_EQ(Entries(manuals), (std::vector<wxString>{"I", "II", "III"}))
+        << "no pedal: manual 1 first";
+    EXPECT_EQ(Entries(stops), (std::vector<wxString>{"Principal", "Mixtur"}));
+    ASSERT_EQ(grid->GetNumberCols(), 4);
+    const char* labels[] = {"Panpot%\n(mid=50%)", "Volume%\n(base=100%)", "Pitch\n(base=0)",
+                            "High-freq.filter\n(base=1)"};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(grid->GetColLabelValue(c), labels[c]);
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_EQ(Cells(grid)[0], (std::vector<wxString>{"50", "100", "0", "1"}));
+
+    SendChoice(&dlg, IntonationDlg::IdPipeStopChoice, 1);
+    ASSERT_EQ(grid->GetNumberRows(), 30) << "more pipes grow the grid";
+    EXPECT_EQ(grid->GetRowLabelValue(0), "036. C");
+    EXPECT_EQ(grid->GetRowLabelValue(24), "060. c1");
+    EXPECT_EQ(Cells(grid)[1], (std::vector<wxString>{"0", "150", "-30", "7"}));
+    EXPECT_EQ(Control<wxSpinCtrl>(dlg, IntonationDlg::IdPipeStopVolume)->GetValue(), 100);
+
+    organ.Manuals[2].stops[1]->StopVolume = 80;
+    SendChoice(&dlg, IntonationDlg::IdPipeManualChoice, 1);
+    EXPECT_EQ(Entries(stops), (std::vector<wxString>{"Gedackt", "Oboe"}));
+    EXPECT_EQ(stops->GetSelection(), 0);
+    SendChoice(&dlg, IntonationDlg::IdPipeStopChoice, 1);
+    ASSERT_EQ(grid->GetNumberRows(), 2) << "fewer pipes shrink it";
+    EXPECT_EQ(grid->GetRowLabelValue(0), "000. C3") << "every row relabelled";
+    EXPECT_EQ(Cells(grid), (std::vector<std::vector<wxString>>(2, {"50", "100", "0", "1"})));
+    EXPECT_EQ(Control<wxSpinCtrl>(dlg, IntonationDlg::IdPipeStopVolume)->GetValue(), 80);
+
+    // The editors' ranges, seen in their spins.
+    dlg.Show();
+    const std::pair<int, int> ranges[] = {{0, 100}, {20, 200}, {-1200, 1200}, {1, 100}};
+    for (int c = 0; c < 4; ++c) {
+        wxSpinCtrl* spin = OpenEditor(grid, 0, c);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->GetMin(), ranges[c].first) << c;
+        EXPECT_EQ(spin->GetMax(), ranges[c].second) << c;
+        grid->DisableCellEditControl();
+    }
+
+    // Without a stop the stop volume and the grid are off.
+    SendChoice(&dlg, IntonationDlg::IdPipeManualChoice, 2);
+    EXPECT_EQ(stops->GetSelection(), wxNOT_FOUND);
+    EXPECT_FALSE(grid->IsEnabled());
+    EXPECT_FALSE(Control<wxSpinCtrl>(dlg, IntonationDlg::IdPipeStopVolume)->IsEnabled());
+    dlg.Hide();
+}
+
+TEST_F(IntonationGridGui, EditorStepsAcceptAbandonAndVolumes)
+{
+    OrgStop& principal = *organ.Manuals[1].stops[0];
+    IntonationDlg dlg(nullptr);
+    dlg.Show();
+    wxGrid* grid = dlg.PipeGrid();
+
+    // Each spin step is written before the cell is accepted.
+    wxSpinCtrl* spin = OpenEditor(grid, 1, 0);
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->GetValue(), 50);
+    Step(spin, 51);
+    EXPECT_EQ(principal.PipePanpot[1], (51 * 127 + 50) / 100);
+    EXPECT_EQ(grid->GetCellValue(1, 0), "50") << "the cell changes on accepting only";
+    grid->SaveEditControlValue();
+    grid->DisableCellEditControl();
+    PumpUntilSettled();
+    EXPECT_EQ(grid->GetCellValue(1, 0), "51");
+    EXPECT_EQ(principal.PipePanpot[1], 65);
+
+    // Abandoned with Escape after steps: the row sounds as it shows.
+    spin = OpenEditor(grid, 1, 2);
+    ASSERT_NE(spin, nullptr);
+    Step(spin, 100);
+    EXPECT_EQ(principal.PipePitch[1], 100);
+    Key(spin, WXK_ESCAPE);
+    PumpEventsUntil([&] { return principal.PipePitch[1] == 0; });
+    EXPECT_FALSE(grid->IsCellEditControlShown());
+    EXPECT_EQ(grid->GetCellValue(1, 2), "0");
+    EXPECT_EQ(principal.PipePitch[1], 0);
+
+    // A cell without a number counts as 0; an accepted row writes all four.
+    grid->SetCellValue(2, 2, "abc");
+    grid->SetCellValue(2, 1, "70");
+    wxGridEvent changed(grid->GetId(), wxEVT_GRID_CELL_CHANGED, grid, 2, 1);
+    grid->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_EQ(principal.PipeVolume[2], 70);
+    EXPECT_EQ(principal.PipePitch[2], 0);
+    EXPECT_EQ(principal.PipePanpot[2], 64) << "50 % is stored as 64";
+
+    SendSpin(&dlg, IntonationDlg::IdPipeStopVolume, 130);
+    EXPECT_EQ(principal.StopVolume, 130);
+    SendSpin(&dlg, IntonationDlg::IdPipeManualVolume, 90);
+    EXPECT_EQ(organ.Manuals[1].volume, 90);
+    EXPECT_EQ(Control<wxSpinCtrl>(dlg, IntonationDlg::IdManualVolume)->GetValue(), 90)
+        << "the Manuals page shows the same manual";
+    SendSpin(&dlg, IntonationDlg::IdManualVolume, 110);
+    EXPECT_EQ(Control<wxSpinCtrl>(dlg, IntonationDlg::IdPipeManualVolume)->GetValue(), 110);
+    dlg.Hide();
+}
+
+TEST_F(IntonationGridGui, CancelPutsBackGridEditsAndOkKeepsThem)
+{
+    OrgStop& oboe = *organ.Manuals[2].stops[1];
+    oboe.PipePanpot = {2, 63};
+    oboe.PipePitch = {5, -5};
+    for (int button : {wxID_CANCEL, wxID_OK}) {
+        SCOPED_TRACE(button == wxID_OK ? "OK" : "Cancel");
+        {
+            IntonationDlg dlg(nullptr);
+            EXPECT_EQ(Run(
+                          dlg,
+                          [&dlg] {
+                              wxGrid* grid = dlg.PipeGrid();
+                              SendChoice(&dlg, IntonationDlg::IdPipeManualChoice, 1);
+                              SendChoice(&dlg, IntonationDlg::IdPipeStopChoice, 1);
+                              SendSpin(&dlg, IntonationDlg::IdPipeStopVolume, 60);
+                              for (int row : {0, 1}) {
+                                  grid->SetCellValue(row, 2, "300");
+                                  wxGridEvent changed(grid->GetId(), wxEVT_GRID_CELL_CHANGED, grid,
+                                                      row, 2);
+                                  grid->GetEventHandler()->ProcessEvent(changed);
+                              }
+                          },
+                          button),
+                      button);
+        }
+        if (button == wxID_CANCEL) {
+            EXPECT_EQ(oboe.PipePitch, (std::vector<int16_t>{5, -5}));
+            EXPECT_EQ(oboe.PipePanpot, (std::vector<int16_t>{2, 63}));
+            EXPECT_EQ(oboe.StopVolume, 100);
+        }
+    }
+    // Cancel put back the stored values exactly, pans included; OK kept the
+    // edits (the untouched pans go through their percentage once).
+    EXPECT_EQ(oboe.PipePitch, (std::vector<int16_t>{300, 300}));
+    EXPECT_EQ(oboe.StopVolume, 60);
+    EXPECT_EQ(oboe.PipePanpot, (std::vector<int16_t>{3, 64}));
+}
+
+// The cell editor's spin driven by keys through the display.
+using IntonationGridInputGui = IntonationGridGui;
+
+TEST_F(IntonationGridInputGui, ArrowKeysInACellEditorAreHeardBeforeAccepting)
+{
+    OrgStop& principal = *organ.Manuals[1].stops[0];
+    IntonationDlg dlg(nullptr);
+    dlg.Show();
+    ASSERT_TRUE(PumpUntilShown(dlg));
+    dlg.Book()->SetSelection(5);
+    dlg.Raise();
+    wxGrid* grid = dlg.PipeGrid();
+    wxUIActionSimulator sim;
+    const auto edit = [&](int column) {
+        // The grid takes the focus back after an accepted edit, which would
+        // close an editor opened before it settled.
+        const wxPoint onGrid = grid->GetScreenPosition() + wxPoint(4, 4);
+        sim.MouseMove(onGrid);
+        if (!PumpUntilPointerAt(onGrid) || !PumpUntilSettled())
+            return false;
+        wxSpinCtrl* spin = OpenEditor(grid, 1, column);
+        if (spin == nullptr)
+            return false;
+        return PumpEventsUntil(
+                   [spin] {
+                       if (wxWindow::FindFocus() != spin)
+                           spin->SetFocus();
+                       return wxWindow::FindFocus() == spin;
+                   },
+                   5000) &&
+               PumpUntilSettled() && grid->IsCellEditControlShown();
+    };
+    ASSERT_TRUE(edit(0));
+    sim.Char(WXK_UP);
+    EXPECT_TRUE(PumpEventsUntil([&] { return principal.PipePanpot[1] == 65; }, 5000))
+        << "50 -> 51 % is heard at the step: " << principal.PipePanpot[1];
+    EXPECT_EQ(grid->GetCellValue(1, 0), "50");
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(PumpEventsUntil([&] { return grid->GetCellValue(1, 0) == "51"; }, 5000));
+    EXPECT_EQ(principal.PipePanpot[1], 65);
+
+    ASSERT_TRUE(edit(2));
+    sim.Char(WXK_UP);
+    EXPECT_TRUE(PumpEventsUntil([&] { return principal.PipePitch[1] == 1; }, 5000))
+        << principal.PipePitch[1] << " cursor " << grid->GetGridCursorRow() << ","
+        << grid->GetGridCursorCol() << " shown " << grid->IsCellEditControlShown() << " focus "
+        << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName()
+                                  : L"none");
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] { return !grid->IsCellEditControlShown() && principal.PipePitch[1] == 0; }, 5000))
+        << "abandoned: the pipe sounds as its cell shows";
+    EXPECT_TRUE(dlg.IsShown()) << "Escape in a cell leaves the notebook open";
+    EXPECT_EQ(grid->GetCellValue(1, 2), "0");
+    dlg.Hide();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/AudioOutputApi.h"
 #include "sound/OrgSound.h"
 #include "support/DemoOrganCopy.h"
+#include "support/EventPump.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
 #include "support/ModalSteps.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/choice.h>
+#include <wx/grid.h>
+#include <wx/spinctrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +153,7 @@ protected:
     void Tuning();
     void Notebook();
     void Tremulant();
+    void Grid();
 
     JackDummyServer server;
     TempDir dir;
@@ -295,12 +299,94 @@ void IntonationHeardJack::Tremulant()
     Silence();
 }
 
+// The "Intonation" page's grid on the held Principal key A: a spin step of
+// an open cell editor is heard at once and its abandoning puts it back; an
+// accepted pitch or volume cell and the stop volume are heard on the held
+// pipe, and a stop pitch stays under a volume edit.
+void IntonationHeardJack::Grid()
+{
+    OrgFile& organ = *demo.organ;
+    OrgStop& principal = Principal();
+    int stopIndex = 0;
+    while (organ.Manuals[Great].stops[size_t(stopIndex)].get() != &principal)
+        ++stopIndex;
+    const int keptStopPitch = principal.StopPitch;
+    principal.StopPitch = 40;
+    const double base = Struck(NoteA);
+    const double before = Level(NoteA);
+    const auto centred = Listen();
+    const double balanceBefore = Rms(centred.first) / Rms(centred.second);
+    int row = -1;
+    {
+        IntonationDlg dlg(nullptr);
+        dlg.Show();
+        SendChoice(&dlg, IntonationDlg::IdPipeManualChoice, Great - organ.FirstManual);
+        SendChoice(&dlg, IntonationDlg::IdPipeStopChoice, stopIndex);
+        wxGrid* grid = dlg.PipeGrid();
+        for (int r = 0; r < grid->GetNumberRows(); ++r)
+            if (grid->GetRowLabelValue(r).StartsWith(wxString::Format("%03d.", NoteA)))
+                row = r;
+        ASSERT_GE(row, 0);
+
+        // The pan cell's editor stepped to the right: heard before accepting.
+        grid->SetGridCursor(row, 0);
+        grid->EnableCellEditControl();
+        auto* editor = dynamic_cast<MyCellEditor*>(grid->GetCellEditor(row, 0));
+        ASSERT_NE(editor, nullptr);
+        wxSpinCtrl* spin = editor->Spin();
+        editor->DecRef();
+        ASSERT_NE(spin, nullptr);
+        spin->SetValue(100);
+        wxSpinEvent step(wxEVT_SPINCTRL, spin->GetId());
+        step.SetPosition(100);
+        step.SetEventObject(spin);
+        spin->GetEventHandler()->ProcessEvent(step);
+        const auto right = Listen();
+        EXPECT_LT(Rms(right.first) / Rms(right.second), 0.5 * balanceBefore) << "the step is heard";
+        wxKeyEvent escape(wxEVT_KEY_DOWN);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(spin);
+        spin->GetEventHandler()->ProcessEvent(escape);
+        ASSERT_TRUE(PumpEventsUntil([&] { return principal.PipePanpot[size_t(row)] == 64; }));
+        const auto back = Listen();
+        EXPECT_NEAR(Rms(back.first) / Rms(back.second), balanceBefore, 0.1 * balanceBefore)
+            << "abandoned: sounds as the cell shows";
+
+        const auto accept = [&](int column, const char* text) {
+            grid->SetCellValue(row, column, text);
+            wxGridEvent changed(grid->GetId(), wxEVT_GRID_CELL_CHANGED, grid, row, column);
+            grid->GetEventHandler()->ProcessEvent(changed);
+        };
+        accept(1, "50");
+        const double half = Level(NoteA);
+        const double halfPitch = MeasuredHz(Listen().first, NoteHz(NoteA));
+        RecordProperty("grid_volume_50_db", std::to_string(Db(half / before)));
+        EXPECT_NEAR(Db(half / before), -6.02, 0.5) << "pipe volume 100 -> 50";
+        EXPECT_NEAR(Cents(halfPitch, base), 0.0, 2.0) << "the stop's pitch stays";
+        accept(1, "100");
+
+        SendSpin(&dlg, IntonationDlg::IdPipeStopVolume, 50);
+        EXPECT_NEAR(Db(Level(NoteA) / before), -6.02, 0.5) << "stop volume 100 -> 50";
+        SendSpin(&dlg, IntonationDlg::IdPipeStopVolume, 100);
+
+        accept(2, "100");
+        const double raised = MeasuredHz(Listen().first, NoteHz(NoteA + 1));
+        RecordProperty("grid_pitch_100_cents", std::to_string(Cents(raised, base)));
+        EXPECT_NEAR(Cents(raised, base), 100.0, 2.0);
+        dlg.Hide();
+    }
+    EXPECT_EQ(principal.PipePitch[size_t(row)], 0) << "put back when the dialog went";
+    principal.StopPitch = keptStopPitch;
+    Silence();
+}
+
 // One test, which loads the demo and opens the sound once.
 TEST_F(IntonationHeardJack, TuningAndNotebookChangesAreHeard)
 {
     Tuning();
     Notebook();
     Tremulant();
+    Grid();
 }
 
 } // namespace

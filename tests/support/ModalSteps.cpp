@@ -121,6 +121,15 @@ void SendSpin(wxWindow* top, int id, int value)
     }
 }
 
+void SendSpinDouble(wxWindow* top, int id, double value)
+{
+    if (auto* spin = Find<wxSpinCtrlDouble>(top, id)) {
+        spin->SetValue(value);
+        wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, id, spin->GetValue());
+        Send(spin, event);
+    }
+}
+
 void SendSlider(wxWindow* top, int id, int value)
 {
     if (auto* slider = Find<wxSlider>(top, id)) {

@@ -35,6 +35,8 @@ void SendRadio(wxWindow* top, int id);
 void SendSlider(wxWindow* top, int id, int value);
 // A spin control set to a value.
 void SendSpin(wxWindow* top, int id, int value);
+// A floating-point spin control set to a value.
+void SendSpinDouble(wxWindow* top, int id, double value);
 // A text control's text replaced.
 void SendText(wxWindow* top, int id, const wxString& text);
 // The close box of `dialog`.
