@@ -227,7 +227,7 @@ void AnalogBitsDlg::OnLearnToggle(wxCommandEvent& event)
     }
 }
 
-void AnalogBitsDlg::OnMidiLearn(wxCommandEvent& event)
+void AnalogBitsDlg::OnMidiLearn(OrgEvent& event)
 {
     if (learnRow >= 0) {
         learnToggle[static_cast<size_t>(learnRow)]->SetValue(false);

@@ -19,6 +19,7 @@
 class wxCheckBox;
 class wxChoice;
 class wxCommandEvent;
+class OrgEvent;
 class wxScrolledWindow;
 class wxSpinCtrl;
 class wxToggleButton;
@@ -74,7 +75,7 @@ public:
 
 private:
     void OnOK(wxCommandEvent& event);
-    void OnMidiLearn(wxCommandEvent& event);
+    void OnMidiLearn(OrgEvent& event);
     void OnLearnToggle(wxCommandEvent& event);
     void EndLearning();
 

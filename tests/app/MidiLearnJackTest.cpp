@@ -405,8 +405,7 @@ TEST_F(MidiLearnGuiJackThreads, TremulantLearnsItsPeriodControllerAndDrivesItsHy
     // dispatches them), the period is as it was.
     std::vector<int> seen;
     wxEvtHandler watcher;
-    watcher.Bind(wxEventTypeTag<wxCommandEvent>(EVT_ORG_MIDI_LEARN),
-                 [&seen](wxCommandEvent& event) { seen.push_back(event.GetInt() & 0xFFFF); });
+    watcher.Bind(EVT_ORG_MIDI_LEARN, [&seen](OrgEvent& event) { seen.push_back(event.GetInt() & 0xFFFF); });
     rig.engine->midiLearnTarget = &watcher;
     rig.engine->midiLearn = true;
     keys->Send({0xB3, 11, 127});
