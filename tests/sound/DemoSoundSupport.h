@@ -10,6 +10,7 @@
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
+#include "support/DemoOrganCopy.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
 
@@ -39,7 +40,7 @@ struct LoadedDemo {
         settings.Store().Write("UserPath", wxString::FromUTF8(dir.File("user")));
         settings.Open();
         g_orgConfig->SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         if (!demo.ok) {
             error = demo.error;
             return;
