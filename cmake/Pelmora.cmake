@@ -101,6 +101,16 @@ if(PELMORA_FUZZ)
   target_link_options(pelmora_options INTERFACE -fsanitize=address)
 endif()
 
+# The engine folders whose code the tests spend their time in (decoding and
+# preparing samples, rendering, loading an organ) compile optimised in the
+# sanitizer builds too: unoptimised, the demo organ's load alone took most of
+# each demo test. The sanitizers check optimised code just the same, and the
+# line tables still name file and line. The tests and the GUI stay at -O0.
+set(PELMORA_OPTIMISED_FOLDERS foundation model sound files audio CACHE STRING
+    "src/ folders compiled with -O2 in the sanitizer builds")
+set(PELMORA_OPTIMISE_SANITIZED ON CACHE BOOL
+    "Compile PELMORA_OPTIMISED_FOLDERS with -O2 in the sanitizer builds")
+
 # One OBJECT library per subsystem folder, folded into one static library per
 # layer: pelmora_engine (linking wxBase only) and pelmora_gui above it. The
 # program's entry (src/app/PelmoraMain.cpp) stays out of the libraries.
@@ -112,6 +122,10 @@ function(pelmora_layer_library name)
     if(_srcs)
       add_library(pelmora_${sub} OBJECT ${_srcs})
       target_link_libraries(pelmora_${sub} PUBLIC pelmora_options)
+      if(PELMORA_OPTIMISE_SANITIZED AND (PELMORA_SANITIZE OR PELMORA_TSAN)
+         AND sub IN_LIST PELMORA_OPTIMISED_FOLDERS)
+        target_compile_options(pelmora_${sub} PRIVATE -O2)
+      endif()
       list(APPEND _objects $<TARGET_OBJECTS:pelmora_${sub}>)
     endif()
   endforeach()

@@ -123,35 +123,28 @@ if ! "${display[@]}" ctest --test-dir "$build" --output-on-failure -j "$test_job
 fi
 end_stage
 
-# Second pass: a ThreadSanitizer build of only the test programs that hold
-# threaded suites (names ending in "Threads"), running only those suites.
-# Suites against a real JACK server do not run in this pass (see below), so a
-# program that holds only those is not built for it.
-tsan_dirs=$(grep -E '^TEST(_F|_P)?\([A-Za-z0-9_]*Threads,' tests/*/*.cpp | grep -v -E '^[^:]*:TEST(_F|_P)?\([A-Za-z0-9_]*JackThreads,' |
-  cut -d: -f1 | xargs -n1 dirname | xargs -n1 basename | sort -u)
-if [ -n "$tsan_dirs" ]; then
-  tsan=build/test-tsan
-  begin_stage "ThreadSanitizer build"
-  if command -v clang++ >/dev/null 2>&1; then
-    CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON
-  else
-    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON
-  fi
-  targets=$(for d in $tsan_dirs; do echo "test_$d"; done)
-  # shellcheck disable=SC2086
-  cmake --build "$tsan" -j "$jobs" --target $targets
-  end_stage
-  # The suites against a real JACK server stay in the first pass only: under
-  # this sanitizer's slowdown the server misses its deadlines and drops
-  # messages, which says nothing about our threads; their code paths run here
-  # over the fake MIDI layer. The D-Bus suites run in the first pass only:
-  # this sanitizer reports races inside GLib's own type system and GDBus
-  # thread, which is not our code.
-  begin_stage "ThreadSanitizer tests"
-  junit_files+=("$PWD/$tsan/ctest-junit.xml")
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
-    "${display[@]}" \
-    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.' -E 'JackThreads\.|KeepAwakeThreads\.' \
-    --output-junit "$PWD/$tsan/ctest-junit.xml"
-  end_stage
+# Second pass: a ThreadSanitizer build of one program made of only the test
+# files that hold threaded suites (names ending in "Threads"; tests/CMakeLists.txt
+# picks them), running only those suites.
+tsan=build/test-tsan
+begin_stage "ThreadSanitizer build"
+if command -v clang++ >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON
+else
+  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON
 fi
+cmake --build "$tsan" -j "$jobs" --target test_threads_tsan
+end_stage
+# The suites against a real JACK server stay in the first pass only: under
+# this sanitizer's slowdown the server misses its deadlines and drops
+# messages, which says nothing about our threads; their code paths run here
+# over the fake MIDI layer. The D-Bus suites run in the first pass only:
+# this sanitizer reports races inside GLib's own type system and GDBus
+# thread, which is not our code.
+begin_stage "ThreadSanitizer tests"
+junit_files+=("$PWD/$tsan/ctest-junit.xml")
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
+  "${display[@]}" \
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.' -E 'JackThreads\.|KeepAwakeThreads\.' \
+  --output-junit "$PWD/$tsan/ctest-junit.xml"
+end_stage

@@ -8,6 +8,7 @@
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgStop.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
 #include "support/JackKeyToSound.h"
@@ -43,7 +44,7 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
     settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
     OrgConfig& config = settings.Open();
     config.SetPipesFileNotExist(0);
-    const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
     ASSERT_TRUE(demo.ok) << demo.error;
 
     // The keyboard is there before the program looks for inputs.

@@ -3,6 +3,7 @@
 #include "app/OrgInstanceLink.h"
 #include "BuildPaths.h"
 #include "support/ChildProcess.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -222,7 +223,7 @@ TEST(OrgAppProgramGui, ProgramExitWithEveryOwnWindowOpenEndsTheProcess)
 {
     PELMORA_REQUIRE_GUI();
     ProgramHome program;
-    const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(program.dir.File("demo"));
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
     ASSERT_TRUE(demo.ok) << demo.error;
     // One of the demo's pipes for the Wave dump.
     const wxString wav = wxDir::FindFirst(wxString::FromUTF8(program.dir.File("demo")), "*.wav");

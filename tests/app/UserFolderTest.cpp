@@ -7,6 +7,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgUtil.h"
 #include "model/OrgStop.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/ScopedEnv.h"
 #include "support/ScriptedPrompt.h"
@@ -63,7 +64,7 @@ TEST(UserFolderGui, AFreshHomeReadsAndSavesTheDemosUserSettingsInTheXdgDataFolde
 
         // What tools/run.sh writes, with the pedal's stop of the first general
         // changed from Subbass 16' to Octave 8'.
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         bool written = false;
         std::string error;

@@ -22,6 +22,7 @@
 #include "platform/MidiPorts.h"
 #include "platform/RealTimeThread.h"
 #include "sound/OrgSound.h"
+#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
@@ -245,7 +246,7 @@ protected:
         settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
         OrgConfig& config = settings.Open();
         config.SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
 
         ASSERT_TRUE(rig.AddLamps(config));
@@ -540,7 +541,7 @@ TEST_F(RealTimeGuiJackThreads, EveryNoteReachesTheMonitorTheMeterAndTheKeyEchoOn
     const size_t sentBefore = watchedPorts->SentCount();
 
     const std::vector<Bytes> notes = NotesOnly();
-    Play(notes, 20);
+    Play(notes);
     ASSERT_TRUE(midi->WaitOutputIdle(5000));
     ASSERT_TRUE(InputTaken());
     engine->midiLogActive = false;

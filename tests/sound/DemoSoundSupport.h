@@ -10,6 +10,7 @@
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
+#include "support/DemoOrganCopy.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
 
@@ -34,9 +35,9 @@ struct LoadedDemo {
     std::unique_ptr<OrgFile> organ;
     std::string error;
 
-    // `write` puts the demo into a folder: the generator by default; a suite
-    // that has the build's generated copy at hand (DemoOrganCopy) saves the
-    // generator's time with it.
+    // `write` puts the demo into a folder: by default a copy of the one the
+    // build generated (DemoOrganCopy), which saves every test the generator's
+    // time.
     using DemoWriter = testdata::DemoOrganResult (*)(const std::string& folder);
     explicit LoadedDemo(DemoWriter write = nullptr)
     {
@@ -44,7 +45,7 @@ struct LoadedDemo {
         settings.Open();
         g_orgConfig->SetPipesFileNotExist(0);
         const testdata::DemoOrganResult demo =
-            write != nullptr ? write(dir.File("demo")) : testdata::WriteDemoOrgan(dir.File("demo"));
+            write != nullptr ? write(dir.File("demo")) : CopyDemoOrgan(dir.File("demo"));
         if (!demo.ok) {
             error = demo.error;
             return;

@@ -70,7 +70,7 @@ double RepeatLag(const std::vector<double>& x, size_t from, size_t span, double 
 TEST(DemoSound, EveryPipeLoopsSeamlesslyAtItsOwnPitch)
 {
     TempDir dir;
-    const testdata::DemoOrganResult demo = testdata::WriteDemoOrgan(dir.File("demo"));
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
     ASSERT_TRUE(demo.ok) << demo.error;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.File("demo")))
