@@ -82,7 +82,7 @@ double Cents(double hz, double reference)
     return 1200.0 * std::log2(hz / reference);
 }
 
-class IntonationHeardJack : public ::testing::Test {
+class IntonationHeardGuiJackThreads : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -162,7 +162,7 @@ protected:
     std::vector<std::string> ports;
 };
 
-void IntonationHeardJack::Tuning()
+void IntonationHeardGuiJackThreads::Tuning()
 {
     const double equalA = Struck(NoteA), equalC = Struck(NoteC);
     RecordProperty("equal_a_hz", std::to_string(equalA));
@@ -188,7 +188,7 @@ void IntonationHeardJack::Tuning()
     Silence();
 }
 
-void IntonationHeardJack::Notebook()
+void IntonationHeardGuiJackThreads::Notebook()
 {
     OrgFile& organ = *demo.organ;
     organ.VolumeAdjust = 100;
@@ -263,7 +263,7 @@ int ModulationPeriodMs(const std::vector<double>& x, double hz)
     return 0;
 }
 
-void IntonationHeardJack::Tremulant()
+void IntonationHeardGuiJackThreads::Tremulant()
 {
     constexpr int Swell = 2, SwellNote = 60;
     OrgFile& organ = *demo.organ;
@@ -303,7 +303,7 @@ void IntonationHeardJack::Tremulant()
 // an open cell editor is heard at once and its abandoning puts it back; an
 // accepted pitch or volume cell and the stop volume are heard on the held
 // pipe, and a stop pitch stays under a volume edit.
-void IntonationHeardJack::Grid()
+void IntonationHeardGuiJackThreads::Grid()
 {
     OrgFile& organ = *demo.organ;
     OrgStop& principal = Principal();
@@ -381,7 +381,7 @@ void IntonationHeardJack::Grid()
 }
 
 // One test, which loads the demo and opens the sound once.
-TEST_F(IntonationHeardJack, TuningAndNotebookChangesAreHeard)
+TEST_F(IntonationHeardGuiJackThreads, TuningAndNotebookChangesAreHeard)
 {
     Tuning();
     Notebook();
