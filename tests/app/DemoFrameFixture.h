@@ -78,6 +78,18 @@ protected:
         SetPrompt(nullptr);
     }
 
+    // The first load of the demo into a fresh user folder stores where the
+    // window went and asks for a save; whether that save is still pending
+    // when a test looks depends on how fast the machine is. A test that
+    // checks which saves its own steps ask for lets that one happen first.
+    void SaveWhatTheLoadAskedFor()
+    {
+        if (frame->IsSaveTimerRunning()) {
+            frame->StopSaveTimer();
+            frame->SaveOrganSettings();
+        }
+    }
+
     ScriptedPrompt prompt;
     wxString userDir;
     bool loaded = false;

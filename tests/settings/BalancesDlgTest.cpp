@@ -206,6 +206,7 @@ protected:
 TEST_F(BalancesGui, GroupPanpotsAndStylesAreLiveCancelRestoresOkKeepsAndSaves)
 {
     ASSERT_TRUE(loaded);
+    SaveWhatTheLoadAskedFor();
     ASSERT_GE(theOrgan->NumberOfWindchestGroups, 1);
     OrgWindchest& chest = *theOrgan->Windchests[1]; // group 1
     const int chestBefore = chest.Panpot;

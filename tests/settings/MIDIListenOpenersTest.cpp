@@ -42,6 +42,7 @@ protected:
 TEST_F(MIDIListenOpenersGui, EachControlOpensItsKindAndOkStoresWhatTheDialogShows)
 {
     ASSERT_TRUE(loaded);
+    SaveWhatTheLoadAskedFor();
     OrgConfig& config = *g_orgConfig;
 
     // A stop: Cancel changes nothing.
