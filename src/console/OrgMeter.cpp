@@ -338,7 +338,7 @@ void OrgMeter::Draw(wxDC& dc)
             showVolumeTicks = VolumeShownTicks;
         else if (showVolumeTicks < 1)
             return;
-        const wxString number = wxString::Format("%d", theOrgan->VolumeAdjust);
+        const wxString number = wxString::Format("%d", theOrgan->VolumeAdjust.Load());
         const int n = static_cast<int>(number.length());
         int x = x0 + w / 2 - (6 * n + 8) / 2;
         for (wxUniChar c : number) {

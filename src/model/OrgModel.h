@@ -8,6 +8,7 @@
 #include "foundation/OrgImage.h"
 #include "model/OrgCrescendo.h"
 #include "model/OrgManual.h"
+#include "model/OrgRelaxed.h"
 
 #include <wx/filename.h>
 #include <wx/string.h>
@@ -240,7 +241,7 @@ public:
     bool CrescendoOut = false;
     // Set by the MIDI thread's analog input, cleared on the GUI thread.
     std::atomic<bool> CrescendoApplyPending{false};
-    int32_t VolumeAdjust = 0;
+    OrgRelaxed<int32_t> VolumeAdjust = 0;
     int32_t CacheStatus = 1;
     int32_t TuneSystem = 0;
     uint64_t CollStopAdd[7] = {};

@@ -394,7 +394,9 @@ void RenderPiece(float* output, int frames, SoundPort& port)
     // Windchest groups: mixed here, or spread over the processor pool's
     // workers while this thread mixes too; added in group order either way.
     const int32_t volume = sound->volume.load(std::memory_order_relaxed);
-    const int32_t volumeAdjust = organ && organ->VolumeAdjust > 0 ? organ->VolumeAdjust : 100;
+    // The GUI may change it while this block renders: read it once.
+    const int32_t adjust = organ != nullptr ? organ->VolumeAdjust.Load() : 0;
+    const int32_t volumeAdjust = adjust > 0 ? adjust : 100;
     GroupBatch batch{sound, &port, main,
                      organ ? organ->RenderClock.load(std::memory_order_relaxed) : 0, n, 0, {}};
     for (int g = 0; g < OrgSound::GroupCount; ++g) {

@@ -8,6 +8,7 @@
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "sound/RenderBlock.h"
+#include "support/Poll.h"
 
 #include <gtest/gtest.h>
 
@@ -224,10 +225,11 @@ TEST(StopVoicingThreads, RewritesWhileTheRendererMixesAndVoicesComeAndGo)
         }
     }
     keys.join();
-    // Some blocks rendered while the writes went on; the bound only keeps a
+    // Some blocks rendered while the writes went on. On a busy machine the
+    // renderer may not have had the CPU yet: wait for it in real time (a
+    // count of yields can pass before it ever runs); the bound only keeps a
     // broken renderer from hanging the test.
-    for (int wait = 0; wait < 2000 && blocks.load() < 4; ++wait)
-        std::this_thread::yield();
+    PollUntil([&] { return blocks.load() >= 4; });
     voicing.Restore();
     stopRendering = true;
     renderer.join();
