@@ -4,7 +4,10 @@
 #include "editor/DispoEd.h"
 #include "editor/DispoEdRows.h"
 #include "editor/DispoRowData.h"
-#include "platform/OrgReplaceable.h"
+#include "platform/OrgGlobals.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <wx/intl.h>
 #include <wx/listctrl.h>
@@ -49,11 +52,38 @@ DispoEdTables StandardTables()
     return tables;
 }
 
-OrgReplaceable<DispoEdTables> tables_{StandardTables()};
+// Kept across the reset before each test: they are the program's wiring,
+// not a test's change.
+std::vector<DispoEdTablesInstaller>& Installers()
+{
+    static std::vector<DispoEdTablesInstaller> installers;
+    return installers;
+}
+
+DispoEdTables InstalledTables()
+{
+    DispoEdTables tables = StandardTables();
+    for (DispoEdTablesInstaller installer : Installers())
+        installer(tables);
+    return tables;
+}
+
+DispoEdTables tables_ = InstalledTables();
+const OrgResetHook resetTables_{[] { tables_ = InstalledTables(); }};
 
 } // namespace
 
 DispoEdTables& EditorTables()
 {
-    return tables_.Get();
+    return tables_;
+}
+
+void AddStandardTablesInstaller(DispoEdTablesInstaller installer)
+{
+    auto& installers = Installers();
+    if (installer == nullptr ||
+        std::find(installers.begin(), installers.end(), installer) != installers.end())
+        return;
+    installers.push_back(installer);
+    installer(tables_);
 }

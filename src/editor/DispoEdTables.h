@@ -40,3 +40,11 @@ struct DispoEdTables {
 
 // The tables in force; the standard ones unless a test replaced slots.
 DispoEdTables& EditorTables();
+
+// The value dialogs sit above the editor; each group of them brings its
+// prompts into the standard tables through an installer that the program
+// adds at start-up. An installer runs at once on the tables in force and
+// again whenever the standard tables are made anew (before each test), after
+// the editor's own operations. Adding one twice changes nothing.
+using DispoEdTablesInstaller = void (*)(DispoEdTables&);
+void AddStandardTablesInstaller(DispoEdTablesInstaller installer);
