@@ -106,7 +106,7 @@ bool ReloadPipeSample(OrgStop* stop, int pipe)
                                      stop->Percussive);
     bool built = block != nullptr;
     if (!built) {
-        ShowEditorMessage(loader.error);
+        ShowEditorMessage(_("Pipe load error: ") + loader.files.mainPath + "\n" + loader.error);
     } else if (slot < 0 || static_cast<size_t>(slot) >= organ->SampleTable.size()) {
         // The pipe has no place in the table to take the block.
         ReleasePipeSample(block);

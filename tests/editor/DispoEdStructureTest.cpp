@@ -19,6 +19,8 @@
 #include "model/OrgTremulant.h"
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
+#include "sound/PipeLoader.h"
+#include "files/OrgStatusLine.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
@@ -791,6 +793,135 @@ TEST_F(StructureEditGui, ACacheThatCannotBeDeletedStopsTheEdit)
     EXPECT_EQ(organ->Manuals[2].stops.size(), 1u);
     EXPECT_EQ(Steps(), std::vector<std::string>{"ask Message (sounding)"});
     EXPECT_GT(engine->openPorts.load(), 0);
+}
+
+// ---- Intonation into the disposition ----
+
+class StatusLog : public OrgStatusLineListener {
+public:
+    void SetStatusText(const wxString& text) override { texts.push_back(text); }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    std::vector<wxString> texts;
+    std::vector<int> progress;
+};
+
+// The Swell's Gedackt with `pipes` pipes, none of them with a sample.
+OrgStop& StopWithPipes(OrgManual& manual, int pipes)
+{
+    OrgStop& stop = *manual.stops[0];
+    const size_t n = static_cast<size_t>(pipes);
+    stop.NumberOfLogicalPipes = static_cast<int16_t>(pipes);
+    stop.LoadCent.assign(n, 0);
+    stop.PipeAmpli.assign(n, 100);
+    stop.Pipe.assign(n, "pipe.wav");
+    stop.ShortRelFile.assign(n, wxString());
+    stop.MidRelFile.assign(n, wxString());
+    stop.LongRelFile.assign(n, wxString());
+    stop.PipeShortRelLimit.assign(n, 0);
+    stop.PipeMidRelLimit.assign(n, 0);
+    stop.PipePanpot.assign(n, 64);
+    stop.PipeVolume.assign(n, 100);
+    stop.PipePitch.assign(n, 0);
+    stop.PipeHFF.assign(n, 1);
+    stop.ADSR.assign(n, 0);
+    stop.sampleIndex.assign(n, -1);
+    return stop;
+}
+
+TEST_F(StructureEditGui, IntonationIsFoldedIntoAmplitudeAndLoadTuningAsFarAsTheyReach)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        int amplitude, volume, loadCent, pitch;  // before
+        int amplitude2, volume2, loadCent2, pitch2; // after
+    };
+    const Case cases[] = {
+        {"nothing to fold", "p.wav", 100, 100, 0, 0, 100, 100, 0, 0},
+        {"volume", "p.wav", 200, 150, 0, 0, 300, 100, 0, 0},
+        {"volume beyond the amplitude's range", "p.wav", 500, 300, 0, 0, 1000, 150, 0, 0},
+        {"pitch", "p.wav", 100, 100, 100, 250, 100, 100, 350, 0},
+        {"pitch beyond the load tuning's range", "p.wav", 100, 100, 1100, 250, 100, 100, 1200, 150},
+        {"downwards", "p.wav", 100, 100, -1100, -250, 100, 100, -1200, -150},
+        {"a reference keeps its pitch", "REF:001:001:001", 200, 150, 0, 250, 300, 100, 0, 250},
+    };
+    OrgStop& stop = StopWithPipes(organ->Manuals[2], static_cast<int>(std::size(cases)));
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        stop.Pipe[k] = c.file;
+        stop.PipeAmpli[k] = static_cast<int16_t>(c.amplitude);
+        stop.PipeVolume[k] = static_cast<int16_t>(c.volume);
+        stop.LoadCent[k] = static_cast<int16_t>(c.loadCent);
+        stop.PipePitch[k] = static_cast<int16_t>(c.pitch);
+    }
+    StatusLog status;
+    SetStatusLineListener(&status);
+    const int64_t filesRead = PipeLoader::FilesRead();
+    audio.log.clear();
+    wxCommandEvent command(wxEVT_MENU, DispoEd::ID_IntonationIntoDispo);
+    editor->ProcessWindowEvent(command);
+    SetStatusLineListener(nullptr);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(stop.PipeAmpli[k], c.amplitude2);
+        EXPECT_EQ(stop.PipeVolume[k], c.volume2);
+        EXPECT_EQ(stop.LoadCent[k], c.loadCent2);
+        EXPECT_EQ(stop.PipePitch[k], c.pitch2);
+    }
+    EXPECT_EQ(PipeLoader::FilesRead(), filesRead) << "no pipe had a sample to rebuild";
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"close", "open"}));
+    EXPECT_GT(engine->openPorts.load(), 0);
+    EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
+    ASSERT_FALSE(status.texts.empty());
+    EXPECT_EQ(status.texts.front(), "Reloading...");
+    EXPECT_EQ(status.texts.back(), "");
+    for (int percent : status.progress) {
+        EXPECT_GE(percent, 0);
+        EXPECT_LE(percent, 100);
+    }
+}
+
+TEST_F(StructureEditGui, AFailedRebuildKeepsThatPipeAsItWasAndStopsTheFold)
+{
+    OrgStop& stop = StopWithPipes(organ->Manuals[2], 3);
+    for (size_t k = 0; k < 3; ++k) {
+        stop.PipePitch[k] = 100;
+        stop.PipeVolume[k] = 150;
+    }
+    // Pipe 1 has a sample, built from a file that is gone.
+    stop.Pipe[1] = "missing.wav";
+    stop.sampleIndex[1] = 0;
+    organ->SampleTable.assign(1, nullptr);
+    organ->SampleCount = 1;
+    StatusLog status;
+    SetStatusLineListener(&status);
+    audio.log.clear();
+    wxCommandEvent command(wxEVT_MENU, DispoEd::ID_IntonationIntoDispo);
+    editor->ProcessWindowEvent(command);
+    SetStatusLineListener(nullptr);
+
+    EXPECT_EQ(stop.LoadCent[0], 100) << "the pipe before it is folded";
+    EXPECT_EQ(stop.PipePitch[0], 0);
+    EXPECT_EQ(stop.PipeAmpli[0], 150);
+    EXPECT_EQ(stop.LoadCent[1], 0) << "no new tuning without its sample";
+    EXPECT_EQ(stop.PipePitch[1], 100);
+    EXPECT_EQ(stop.PipeVolume[1], 150);
+    EXPECT_EQ(stop.PipeAmpli[1], 100);
+    EXPECT_EQ(stop.PipePitch[2], 100) << "the pipes after it are left";
+    EXPECT_EQ(stop.PipeVolume[2], 150);
+    EXPECT_EQ(organ->SampleTable[0], nullptr);
+    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_EQ(TestPrompt().asked[0].caption, "Message");
+    EXPECT_TRUE(TestPrompt().asked[0].message.Contains("missing.wav"));
+    EXPECT_TRUE(TestPrompt().asked[0].message.Contains("File not found!"));
+    const std::vector<std::string> steps = Steps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), "open") << "the sound comes back";
+    EXPECT_GT(engine->openPorts.load(), 0);
+    ASSERT_FALSE(status.texts.empty());
+    EXPECT_EQ(status.texts.back(), "");
+    EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
 }
 
 } // namespace
