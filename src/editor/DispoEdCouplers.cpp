@@ -53,8 +53,7 @@ OrgCoupler* SpecialCoupler(OrgFile& organ, int index)
 int FreeCouplerNumber(const OrgFile& organ)
 {
     std::vector<int> used;
-    for (int m = std::max<int>(organ.FirstManual, 0); m <= std::min<int>(organ.LastManual, 6);
-         ++m)
+    for (int m = std::max<int>(organ.FirstManual, 0); m <= std::min<int>(organ.LastManual, 6); ++m)
         for (const auto& coupler : organ.Manuals[m].couplers)
             used.push_back(coupler->number);
     for (const auto* special : {organ.BassCoupler.get(), organ.DiscantCoupler.get()})
@@ -180,8 +179,7 @@ bool DeleteCoupler(DispoEd&, const DispoItemData& item)
         ShowEditorMessage(_("This coupler can not be deleted, because it is used by: ") + users);
         return false;
     }
-    if (!ConfirmEdit(coupler.GetPlainName() +
-                     _("\nAre you sure you want to delete this coupler?")))
+    if (!ConfirmEdit(coupler.GetPlainName() + _("\nAre you sure you want to delete this coupler?")))
         return false;
 
     const int frameNumber = SoftwareFrameNumber(coupler, m);
@@ -201,6 +199,8 @@ bool DeleteCoupler(DispoEd&, const DispoItemData& item)
                 --piston->objectNumber;
         EraseFromTable(manual.couplers, static_cast<size_t>(i));
         NotifyDeleted(SC_CouplerDeleted, i, m);
+        // The collectives' masks are bits by coupler position.
+        organ->UpdateCollectives();
     });
     return true;
 }

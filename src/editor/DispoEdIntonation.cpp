@@ -22,8 +22,7 @@ namespace {
 constexpr int MaxAmplitude = 1000;
 constexpr int MaxLoadCent = 1200;
 
-template <class T>
-T At(const std::vector<T>& values, size_t k, T fallback)
+template <class T> T At(const std::vector<T>& values, size_t k, T fallback)
 {
     return k < values.size() ? values[k] : fallback;
 }
@@ -102,8 +101,8 @@ bool ReloadPipeSample(OrgStop* stop, int pipe)
         loader.multiRelease = g_orgConfig->GetMultiRel();
     }
     loader.ResolveFiles(*stop, pipe);
-    PipeSample* block = loader.Build(0, stop->StopLoadCent + At(stop->LoadCent, k, int16_t{0}),
-                                     stop->Percussive);
+    PipeSample* block =
+        loader.Build(0, stop->StopLoadCent + At(stop->LoadCent, k, int16_t{0}), stop->Percussive);
     bool built = block != nullptr;
     if (!built) {
         ShowEditorMessage(_("Pipe load error: ") + loader.files.mainPath + "\n" + loader.error);

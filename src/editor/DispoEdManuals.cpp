@@ -37,8 +37,7 @@ void PublishManualRange(int16_t& bound, int value)
 }
 
 // Every object of the manual goes, its panel links with it.
-template <class T>
-void ClearTable(std::vector<T>& table)
+template <class T> void ClearTable(std::vector<T>& table)
 {
     for (auto& object : table)
         UnlinkFromPanels(object.get());
@@ -234,6 +233,8 @@ bool DeleteStop(DispoEd& editor, const DispoItemData& item)
         EraseFromTable(manual.stops, static_cast<size_t>(i));
         organ->StopTotal = static_cast<int16_t>(std::max(0, organ->StopTotal - 1));
         NotifyDeleted(SC_StopDeleted, i, m);
+        // The collectives' masks are bits by stop position.
+        organ->UpdateCollectives();
     });
     return true;
 }

@@ -29,8 +29,7 @@ int WindchestGroupCount(const OrgFile& organ)
     return std::max(0, static_cast<int>(organ.Windchests.size()) - 1);
 }
 
-template <class T>
-std::vector<wxString> NamesOf(const std::vector<std::unique_ptr<T>>& table)
+template <class T> std::vector<wxString> NamesOf(const std::vector<std::unique_ptr<T>>& table)
 {
     std::vector<wxString> names;
     for (const auto& object : table)
@@ -39,8 +38,7 @@ std::vector<wxString> NamesOf(const std::vector<std::unique_ptr<T>>& table)
 }
 
 // Tremulants and enclosures are numbered by their place.
-template <class T>
-void NumberByPlace(std::vector<std::unique_ptr<T>>& table)
+template <class T> void NumberByPlace(std::vector<std::unique_ptr<T>>& table)
 {
     for (size_t k = 0; k < table.size(); ++k)
         table[k]->number = static_cast<int32_t>(k + 1);
@@ -158,8 +156,7 @@ bool DeleteTremulant(DispoEd&, const DispoItemData& item)
     }
     const wxString users = CollectUsers(SC_TremulantDeleteQuery, i);
     OrgTremulant& tremulant = *organ->Tremulants[static_cast<size_t>(i)];
-    if (!ConfirmEdit(tremulant.GetPlainName() + "\n" + _("Delete this tremulant?") +
-                     UsedBy(users)))
+    if (!ConfirmEdit(tremulant.GetPlainName() + "\n" + _("Delete this tremulant?") + UsedBy(users)))
         return false;
     // The audio thread reads the tremulants while it modulates the groups.
     WithSoundClosed([&] {
@@ -167,6 +164,8 @@ bool DeleteTremulant(DispoEd&, const DispoItemData& item)
         organ->NumberOfTremulants = static_cast<int16_t>(n - 1);
         NotifyDeleted(SC_TremulantDeleted, i);
         NumberByPlace(organ->Tremulants);
+        // The collectives' masks are bits by tremulant position.
+        organ->UpdateCollectives();
     });
     return true;
 }
@@ -209,8 +208,7 @@ bool DeleteEnclosure(DispoEd&, const DispoItemData& item)
         return false;
     const wxString users = CollectUsers(SC_EnclosureDeleteQuery, i);
     OrgEnclosure& enclosure = *organ->Enclosures[static_cast<size_t>(i)];
-    if (!ConfirmEdit(enclosure.GetPlainName() + "\n" + _("Delete this enclosure?") +
-                     UsedBy(users)))
+    if (!ConfirmEdit(enclosure.GetPlainName() + "\n" + _("Delete this enclosure?") + UsedBy(users)))
         return false;
     // The audio thread reads the enclosures for the groups' gain.
     WithSoundClosed([&] {

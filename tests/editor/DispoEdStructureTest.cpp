@@ -7,31 +7,32 @@
 
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "model/OrgLabel.h"
 #include "editor/DispoEdRules.h"
 #include "files/OrgDefinitionParser.h"
+#include "files/OrgStatusLine.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgEnclosure.h"
+#include "model/OrgLabel.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
 #include "sound/PipeLoader.h"
-#include "files/OrgStatusLine.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
 
 #include <wx/msgdlg.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <fcntl.h>
 #include <linux/fs.h>
+#include <stdexcept>
+#include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -125,7 +126,8 @@ protected:
                 step = "close";
             else if (line.rfind("open ", 0) == 0)
                 step = "open";
-            if (!step.empty() && (steps.empty() || steps.back() != step || step.rfind("ask", 0) == 0))
+            if (!step.empty() &&
+                (steps.empty() || steps.back() != step || step.rfind("ask", 0) == 0))
                 steps.push_back(step);
         }
         audio.log.clear();
@@ -220,9 +222,23 @@ TEST_F(StructureEditGui, AddingAManualOffersThePedalAndTakesTheNextFreeInput)
         {"third manual", 1, 2, {1, 2}, wxNO, 3, 49, 4, nullptr},
         {"third manual, input 4 taken", 1, 2, {4, 2}, wxNO, 3, 49, 1, nullptr},
         {"cancel", 1, 2, {1, 2}, wxCANCEL, -1, 0, 0, nullptr},
-        {"all used", 0, 6, {1, 2, 3, 4, 5, 6, 6}, 0, -1, 0, 0,
+        {"all used",
+         0,
+         6,
+         {1, 2, 3, 4, 5, 6, 6},
+         0,
+         -1,
+         0,
+         0,
          "All manuals are used, can not add more."},
-        {"all used but the pedal", 1, 6, {1, 2, 3, 4, 5, 6}, wxNO, -1, 0, 0,
+        {"all used but the pedal",
+         1,
+         6,
+         {1, 2, 3, 4, 5, 6},
+         wxNO,
+         -1,
+         0,
+         0,
          "All manuals are used, can not add more."},
         {"all inputs taken", 0, 5, {1, 2, 3, 4, 5, 6}, 0, 6, 49, 6, nullptr},
     };
@@ -309,7 +325,8 @@ TEST_F(StructureEditGui, OnlyAnEmptyLastManualOrPedalThatNothingPointsAtIsDelete
     organ->Manuals[1].couplers[0]->destinationManual = 0;
     TestPrompt().Answer({wxNO});
     DeleteOn(Manual, 0, 2);
-    EXPECT_EQ(Texts(), std::vector<wxString>{"Swell\nAre you sure you want to delete this manual?"});
+    EXPECT_EQ(Texts(),
+              std::vector<wxString>{"Swell\nAre you sure you want to delete this manual?"});
     EXPECT_EQ(LastAsked()->caption, "Check it");
     EXPECT_EQ(LastAsked()->style & (wxYES_NO | wxNO_DEFAULT), wxYES_NO | wxNO_DEFAULT);
     EXPECT_EQ(organ->LastManual, 2);
@@ -416,8 +433,8 @@ TEST_F(StructureEditGui, DeletingAStopChecksPipesAndPistonsAndKeepsTheLaterStops
     EXPECT_EQ(Texts(), std::vector<wxString>{"Can not delete a stop if it has pipes."});
     octave.NumberOfLogicalPipes = 0;
     DeleteOn(Stop, 1, 1);
-    EXPECT_EQ(Texts(),
-              std::vector<wxString>{"Can not delete the stop, because it is referenced by:\nPiston"});
+    EXPECT_EQ(Texts(), std::vector<wxString>{
+                           "Can not delete the stop, because it is referenced by:\nPiston"});
     EXPECT_EQ(Steps(), std::vector<std::string>{"ask Message (sounding)"});
 
     piston.objectNumber = 2; // the Mixture
@@ -489,8 +506,9 @@ TEST_F(StructureEditGui, CouplersAreAddedWithinTheLimitsAndAnUnsetOneIsOfferedIn
     }
     organ.AddCoupler(2, "frame").number = 821;
     AddOn(Couplers, 2, 0);
-    EXPECT_EQ(Texts(), std::vector<wxString>{
-                           "Reached the limit of couplers per manual (max. 16), can not add more!"});
+    EXPECT_EQ(Texts(),
+              std::vector<wxString>{
+                  "Reached the limit of couplers per manual (max. 16), can not add more!"});
 
     // 90 in the organ: no coupler, and no bass coupler either.
     for (int m = 0; m <= 2; ++m)
@@ -519,7 +537,8 @@ TEST_F(StructureEditGui, ADeletedCouplerGoesBackToTheSoftwareFrameOrIsRemoved)
     unison.displayed = true;
     TestPrompt().Answer({wxYES});
     DeleteOn(Coupler, 2, 0);
-    EXPECT_EQ(Texts(), std::vector<wxString>{"II+I\nAre you sure you want to delete this coupler?"});
+    EXPECT_EQ(Texts(),
+              std::vector<wxString>{"II+I\nAre you sure you want to delete this coupler?"});
     EXPECT_EQ(Steps(), (std::vector<std::string>{Sounding, "close", "open"}));
     ASSERT_EQ(organ->Manuals[2].couplers.size(), 1u) << "kept in the table";
     EXPECT_EQ(unison.number, 821);
@@ -651,8 +670,8 @@ TEST_F(StructureEditGui, DeletingATremulantRenumbersTheLaterOnesAndTheListsThatN
     // Used only by a windchest group: the question names it.
     TestPrompt().Answer({wxYES});
     DeleteOn(Tremulant, 0, 1);
-    EXPECT_EQ(Texts(), std::vector<wxString>{
-                           "Trem 3\nDelete this tremulant? It is used by:\nChest A"});
+    EXPECT_EQ(Texts(),
+              std::vector<wxString>{"Trem 3\nDelete this tremulant? It is used by:\nChest A"});
     EXPECT_EQ(chest.NumberOfTremulants, 0);
 
     while (organ->Tremulants.size() < 10)
@@ -692,14 +711,15 @@ TEST_F(StructureEditGui, EnclosuresRebuildTheMetersAndKeepToSix)
 
     TestPrompt().Answer({wxNO});
     DeleteOn(Enclosure, 0, 0);
-    EXPECT_EQ(Texts(), std::vector<wxString>{"E.1\nDelete this enclosure? It is used by:\nChest B"});
+    EXPECT_EQ(Texts(),
+              std::vector<wxString>{"E.1\nDelete this enclosure? It is used by:\nChest B"});
     EXPECT_EQ(organ->Enclosures.size(), 1u);
 
     while (organ->Enclosures.size() < 6)
         organ.AddEnclosure("more");
     AddOn(Enclosures, 0, 0);
-    EXPECT_EQ(Texts(), std::vector<wxString>{
-                           "Reached the limit of enclosures (max. 6), can not add more!"});
+    EXPECT_EQ(Texts(),
+              std::vector<wxString>{"Reached the limit of enclosures (max. 6), can not add more!"});
 }
 
 // ---- The .pipes cache ----
@@ -833,7 +853,7 @@ TEST_F(StructureEditGui, IntonationIsFoldedIntoAmplitudeAndLoadTuningAsFarAsThey
     struct Case {
         const char* what;
         const char* file;
-        int amplitude, volume, loadCent, pitch;  // before
+        int amplitude, volume, loadCent, pitch;     // before
         int amplitude2, volume2, loadCent2, pitch2; // after
     };
     const Case cases[] = {
@@ -922,6 +942,79 @@ TEST_F(StructureEditGui, AFailedRebuildKeepsThatPipeAsItWasAndStopsTheFold)
     ASSERT_FALSE(status.texts.empty());
     EXPECT_EQ(status.texts.back(), "");
     EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
+}
+
+// ---- What every edit shares ----
+
+TEST_F(StructureEditGui, TheSoundComesBackWhenTheChangeThrows)
+{
+    EXPECT_THROW(WithSoundClosed([] { throw std::runtime_error("broken"); }), std::runtime_error);
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"close", "open"}));
+    EXPECT_GT(engine->openPorts.load(), 0);
+}
+
+TEST_F(StructureEditGui, ThePipesQuestionIsNotAskedAgainWhileItIsOpen)
+{
+    WritePipesFile();
+    bool inner = true;
+    TestPrompt().onAsk = [&inner](const AskedQuestion&) {
+        inner = ConfirmPipesFileDeletion(nullptr);
+    };
+    TestPrompt().AnswerChecked({{wxOK, false}});
+    EXPECT_TRUE(ConfirmPipesFileDeletion(nullptr));
+    EXPECT_FALSE(inner) << "the edit that came in while it was open waits";
+    EXPECT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir.File("A.pipes")));
+}
+
+TEST_F(StructureEditGui, DefaultNamesAndNumbersTakeTheSmallestFree)
+{
+    EXPECT_EQ(DefaultName("T.%d", {}), "T.1");
+    EXPECT_EQ(DefaultName("T.%d", {"T.1", "T.2", "t.3"}), "T.3") << "case counts";
+    EXPECT_EQ(DefaultName("E.%d", {"E.2", " E.1"}), "E.1") << "whole texts";
+    EXPECT_EQ(SmallestFreeNumber({1, 2, 4}, 1, 90), 3);
+    EXPECT_EQ(SmallestFreeNumber({1, 2}, 1, 2), -1);
+}
+
+TEST_F(StructureEditGui, NewCouplersWindchestsTremulantsAndEnclosuresAreSavedAndReadBack)
+{
+    AddOn(Couplers, 2, 0);
+    AddOn(Windchests, 0, 0);
+    AddOn(Tremulants, 0, 0);
+    AddOn(Enclosures, 0, 0);
+    auto parsed = SavedAndParsed();
+    ASSERT_EQ(parsed->Manuals[2].couplers.size() >= 1, true);
+    const OrgCoupler& coupler = *parsed->Manuals[2].couplers[0];
+    EXPECT_EQ(coupler.number, 1);
+    EXPECT_EQ(coupler.destinationManual, 2);
+    EXPECT_EQ(coupler.keyShift, 0);
+    ASSERT_EQ(parsed->Windchests.size(), 4u);
+    EXPECT_EQ(parsed->Windchests[3]->name, "Windchest #3");
+    EXPECT_EQ(parsed->Windchests[3]->Panpot.Load(), 64);
+    ASSERT_EQ(parsed->Tremulants.size(), 2u);
+    EXPECT_EQ(parsed->Tremulants[1]->name, "T.1");
+    ASSERT_EQ(parsed->Enclosures.size(), 2u);
+    EXPECT_EQ(parsed->Enclosures[1]->name, "E.1");
+}
+
+TEST_F(StructureEditGui, AnEngagedCollectiveKeepsDrawingItsStopAfterAnEarlierStopIsDeleted)
+{
+    // An engaged add collective draws the Main's Mixture (place 2).
+    auto collective = std::make_unique<OrgCollective>();
+    ASSERT_GT(collective->stopMasks.size(), 1u);
+    collective->stopMasks[1] = uint64_t{1} << 2;
+    collective->SetState(true);
+    organ->CollAdd.push_back(std::move(collective));
+    organ->UpdateCollectives();
+    ASSERT_EQ(organ->CollStopAdd[1], uint64_t{1} << 2);
+    OrgStop& mixture = *organ->Manuals[1].stops[2];
+    EXPECT_TRUE(mixture.IsOn());
+
+    TestPrompt().Answer({wxYES});
+    DeleteOn(Stop, 1, 1);
+    ASSERT_EQ(organ->Manuals[1].stops[1].get(), &mixture);
+    EXPECT_EQ(organ->CollStopAdd[1], uint64_t{1} << 1);
+    EXPECT_TRUE(mixture.IsOn());
 }
 
 } // namespace
