@@ -5,6 +5,7 @@
 #include "editor/DispoItemData.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgPrompt.h"
+#include "model/ManualRange.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
 #include "model/OrgWindchest.h"
@@ -26,14 +27,6 @@ constexpr int HighestManual = 6;
 bool IsDispositionCoupler(const OrgCoupler& coupler)
 {
     return coupler.number <= 99;
-}
-
-// The MIDI input thread walks the manuals from the first to the last number;
-// a range is widened only after the new record is complete, and the store
-// publishes that record to the thread.
-void PublishManualRange(int16_t& bound, int value)
-{
-    __atomic_store_n(&bound, static_cast<int16_t>(value), __ATOMIC_RELEASE);
 }
 
 // Every object of the manual goes, its panel links with it.
@@ -111,9 +104,9 @@ bool AddManual(DispoEd& editor, const DispoItemData&)
 
     ResetManual(organ->Manuals[number], number, input);
     if (number == 0)
-        PublishManualRange(organ->FirstManual, 0);
+        PublishManualBound(organ->FirstManual, 0);
     else
-        PublishManualRange(organ->LastManual, number);
+        PublishManualBound(organ->LastManual, number);
     editor.restoreParentIndex = 0;
     editor.restoreIndex = number;
     return true;
@@ -155,9 +148,9 @@ bool DeleteManual(DispoEd&, const DispoItemData& item)
     UnlinkFromPanels(&manual);
     // Only the range narrows; the record stays as it is.
     if (i == 0)
-        PublishManualRange(organ->FirstManual, 1);
+        PublishManualBound(organ->FirstManual, 1);
     else
-        PublishManualRange(organ->LastManual, organ->LastManual - 1);
+        PublishManualBound(organ->LastManual, organ->LastManual - 1);
     return true;
 }
 
