@@ -300,6 +300,8 @@ DispoEd::DispoEd(wxWindow* parent)
         wxEVT_TIMER, [this](wxTimerEvent&) { OnAutoSaveTimer(); }, ID_AutoSaveTimer);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnEnvelope(); }, ID_Envelope);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnIntonationIntoDispo(); }, ID_IntonationIntoDispo);
 
     BuildTree();
     // The window keeps its first size: the sizer is not fitted to it.

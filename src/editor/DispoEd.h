@@ -148,6 +148,10 @@ public:
     // "&Envelope...": the envelope words of every pipe; accepted changes
     // reach the file with the next auto-save.
     void OnEnvelope();
+    // "&Intonation into dispo" (DispoEdIntonation.cpp): every pipe's
+    // intonation volume and pitch folded into its amplitude and load tuning,
+    // the samples of retuned pipes rebuilt.
+    void OnIntonationIntoDispo();
 
     // Shifts the numbered backups; joined when the editor goes.
     DE_Saver backups;

@@ -3,6 +3,7 @@
 #include "console/ExFrame.h"
 #include "editor/DispoEd.h"
 #include "editor/DispoEdRows.h"
+#include "editor/DispoEdStructure.h"
 #include "editor/DispoRowData.h"
 #include "platform/OrgGlobals.h"
 
@@ -18,6 +19,7 @@ DispoEdTables StandardTables()
 {
     DispoEdTables tables;
     InstallRowFillers(tables);
+    InstallStructureEdits(tables);
     // A panel object changes places with its neighbour in the painting
     // order; a swap at the list's end changes nothing and still counts.
     tables.move[DispoItem::PanelControl] = [](DispoEd&, const DispoItemData& data, int target) {

@@ -9,6 +9,7 @@
 #include "platform/OrgReplaceable.h"
 #include "foundation/OrgUtil.h"
 #include "midi/MidiNotePath.h"
+#include "model/ManualRange.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgManual.h"
 #include "sound/OrgSound.h"
@@ -171,7 +172,8 @@ void ProcessMidiMessage(int word)
                 if (enclosure->midiInputNumber == i - 1)
                     enclosure->SetValue(position);
         } else if (i < FnCommandChannel) {
-            for (int m = organ->FirstManual; m <= organ->LastManual; ++m) {
+            for (int m = FirstManualAcquired(*organ), last = LastManualAcquired(*organ); m <= last;
+                 ++m) {
                 OrgManual& manual = organ->Manuals[m];
                 if (!manual.displayed || manual.midiInput != i - FnFirstManual + 1)
                     continue;

@@ -5,6 +5,7 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
+#include "model/ManualRange.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgDivisionalCoupler.h"
 #include "model/OrgLocker.h"
@@ -71,7 +72,8 @@ void ProcessMidiNoteInCallback(unsigned word)
         return;
 
     if (type == 0xB0 && (number == 0x78 || number == 0x7B)) {
-        for (int m = organ->FirstManual; m <= organ->LastManual; ++m) {
+        for (int m = FirstManualAcquired(*organ), last = LastManualAcquired(*organ); m <= last;
+             ++m) {
             OrgManual& manual = organ->Manuals[m];
             const int input = manual.midiInput;
             if (input < 1 || input > 6)
@@ -98,7 +100,8 @@ void ProcessMidiNoteInCallback(unsigned word)
         if (number < low || number > high)
             continue;
         const int note = number + KeyShift(code & 0xFF) + transpose;
-        for (int m = organ->FirstManual; m <= organ->LastManual; ++m) {
+        for (int m = FirstManualAcquired(*organ), last = LastManualAcquired(*organ); m <= last;
+             ++m) {
             OrgManual& manual = organ->Manuals[m];
             if (manual.displayed && manual.midiInput == i - FirstManualInput + 1)
                 manual.SetKeyState(note, velocity, false, nullptr);
@@ -123,7 +126,7 @@ void DispatchMidiToControls(int channel, int status, int number, int value)
             button.Operate(0);
     };
 
-    for (int m = organ->FirstManual; m <= organ->LastManual; ++m) {
+    for (int m = FirstManualAcquired(*organ), last = LastManualAcquired(*organ); m <= last; ++m) {
         OrgManual& manual = organ->Manuals[m];
         for (auto& stop : manual.stops)
             if (offerDrawstop(*stop, true))
@@ -171,7 +174,7 @@ void ResetMidiControls()
     OrgFile* organ = theOrgan;
     if (!organ)
         return;
-    for (int m = organ->FirstManual; m <= organ->LastManual; ++m) {
+    for (int m = FirstManualAcquired(*organ), last = LastManualAcquired(*organ); m <= last; ++m) {
         OrgManual& manual = organ->Manuals[m];
         for (auto& stop : manual.stops)
             stop->SetState(false);

@@ -14,6 +14,8 @@ int ScriptedPrompt::ShowMessage(const wxString& message, const wxString& caption
                                 wxWindow*)
 {
     asked.push_back({message, caption, style, wxString()});
+    if (onAsk)
+        onAsk(asked.back());
     if (script.empty())
         return DefaultAnswer(style);
     int answer = script.front();
@@ -25,6 +27,8 @@ OrgCheckedAnswer ScriptedPrompt::AskWithCheckBox(const wxString& question, const
                                                  const wxString& checkLabel, wxWindow*)
 {
     asked.push_back({question, caption, wxOK | wxCANCEL, checkLabel});
+    if (onAsk)
+        onAsk(asked.back());
     if (checkedScript.empty())
         return {wxCANCEL, false};
     OrgCheckedAnswer answer = checkedScript.front();

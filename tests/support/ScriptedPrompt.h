@@ -3,6 +3,7 @@
 #include "foundation/OrgPrompt.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,9 @@ public:
     void AnswerNumbers(std::initializer_list<long> answers);
 
     std::vector<AskedQuestion> asked;
+    // Called with each message box and check-box question as it is asked,
+    // before it is answered: lets a test note the program's state then.
+    std::function<void(const AskedQuestion&)> onAsk;
     std::deque<int> script;
     std::deque<OrgCheckedAnswer> checkedScript;
     std::vector<AskedChooser> choosers;
