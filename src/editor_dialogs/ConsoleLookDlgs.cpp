@@ -145,7 +145,7 @@ BtnStyleDlg::BtnStyleDlg(wxWindow* parent, int style, int maxStyle, int defaultS
     }
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, _("Button Style:")), 0,
-             wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+             wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     spin = new wxSpinCtrl(this, ID_Style, wxString(), wxDefaultPosition, wxDefaultSize,
                           wxSP_ARROW_KEYS, 1, std::max(maxStyle, 1),
                           defaultStyle > 0 ? defaultStyle : 1);

@@ -51,6 +51,14 @@ const Sample sampleTexts[4] = {
     {"Large text: ", "Zink", 10},
 };
 
+// Gives `spin` the width the layout asks for, or the toolkit's narrowest
+// spin with its buttons where that is wider (GTK's are wider than 80 pixels).
+wxSpinCtrl* Widen(wxSpinCtrl* spin, int width)
+{
+    spin->SetInitialSize(wxSize(std::max(width, spin->GetBestSize().x), -1));
+    return spin;
+}
+
 // The named sizes in radio button order.
 const int namedSizes[4] = {6, 7, 8, 10};
 
@@ -210,8 +218,9 @@ FontsizeDlg::FontsizeDlg(wxWindow* parent, int xSize, int size)
         column->Add(radios[i], 0, wxALL, 2);
         if (i == 4) {
             points = new wxSpinCtrl(this, ID_Points, wxString(), wxDefaultPosition,
-                                    wxSize(100, -1), wxSP_ARROW_KEYS, MinPixelHeight, MaxSize,
+                                    wxDefaultSize, wxSP_ARROW_KEYS, MinPixelHeight, MaxSize,
                                     size >= 0 ? size : 10);
+            Widen(points, 100);
             column->Add(points, 0, wxALL, 2);
         }
     }
@@ -219,17 +228,17 @@ FontsizeDlg::FontsizeDlg(wxWindow* parent, int xSize, int size)
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "X="), 0, wxALIGN_CENTER_VERTICAL);
-    pixelWidth = new wxSpinCtrl(this, ID_PixelWidth, wxString(), wxDefaultPosition, wxSize(80, -1),
+    pixelWidth = new wxSpinCtrl(this, ID_PixelWidth, wxString(), wxDefaultPosition, wxDefaultSize,
                                 wxSP_ARROW_KEYS, 0, MaxSize, xSize);
-    row->Add(pixelWidth, 0, wxRIGHT, 10);
+    row->Add(Widen(pixelWidth, 80), 0, wxRIGHT, 10);
     row->Add(new wxStaticText(this, wxID_ANY, "Y="), 0, wxALIGN_CENTER_VERTICAL);
     // A pixel height below the smallest a definition accepts could be saved
     // but not loaded again; the spin offers it only while it shows no
     // height (a point size).
     pixelHeight = new wxSpinCtrl(this, ID_PixelHeight, wxString(), wxDefaultPosition,
-                                 wxSize(80, -1), wxSP_ARROW_KEYS, size < 0 ? MinPixelHeight : 0,
+                                 wxDefaultSize, wxSP_ARROW_KEYS, size < 0 ? MinPixelHeight : 0,
                                  MaxSize, size < 0 ? -size : 0);
-    row->Add(pixelHeight, 0);
+    row->Add(Widen(pixelHeight, 80), 0);
     outer->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     outer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
     SetSizerAndFit(outer);

@@ -149,15 +149,15 @@ TEST_F(AppearancePromptsGui, ColourAndFacePromptsWriteBackOnOkAndLeaveAllOnCance
          [](wxDialog& d) { SendButton(&d, ColorDlg::ID_FirstColour + 7); }, true,
          [&] { return label.frameColour == OrgColour(0x80, 0, 0); }, "DARK RED"},
         {"face, cancelled", Stop, 0, indent + "name",
-         [](wxDialog& d) { SendText(&d, FontnameDlg::ID_Face, "Other"); }, false,
+         [](wxDialog& d) { dialog_test::SendComboText(&d, FontnameDlg::ID_Face, "Other"); }, false,
          [&] { return stop.fontName == "Some Face"; }, "Some Face"},
         {"face unchanged", Stop, 0, indent + "name", nullptr, true,
          [&] { return stop.fontName == "Some Face"; }, "Some Face"},
         {"face emptied", Stop, 0, indent + "name",
-         [](wxDialog& d) { SendText(&d, FontnameDlg::ID_Face, ""); }, true,
+         [](wxDialog& d) { dialog_test::SendComboText(&d, FontnameDlg::ID_Face, ""); }, true,
          [&] { return stop.fontName.empty(); }, "(default)"},
         {"organ's face emptied", Organ, 0, "Control font",
-         [](wxDialog& d) { SendText(&d, FontnameDlg::ID_Face, ""); }, true,
+         [](wxDialog& d) { dialog_test::SendComboText(&d, FontnameDlg::ID_Face, ""); }, true,
          [&] { return organ->DispControlLabelFont.empty(); }, ""},
     };
     for (const Case& c : cases) {
@@ -293,6 +293,8 @@ TEST_F(AppearancePromptsGui, StyleRowsOfferTheOrgansDefaultCountedFromOne)
                            auto& dialog = static_cast<BtnStyleDlg&>(d);
                            offered = dialog.useDefault != nullptr;
                            spin = dialog.spin->GetValue();
+                           if (offered)
+                               SendCheck(&d, BtnStyleDlg::ID_Default, false);
                            SendSpin(&d, BtnStyleDlg::ID_Style, 2);
                        },
                        Ok});

@@ -23,7 +23,7 @@ using dialog_test::Report;
 using dialog_test::SendRadioBoxChoice;
 
 // Runs `dialog` modally through `steps`, the last of which ends it.
-int Run(wxDialog& dialog, std::vector<std::function<void()>> steps)
+int RunModal(wxDialog& dialog, std::vector<std::function<void()>> steps)
 {
     QueueModalSteps(std::move(steps));
     return dialog.ShowModal();
@@ -96,7 +96,7 @@ TEST(ScrsizeDlgGui, OkKeepsTheCodesShown)
     PreviewRecorder recorder;
     {
         ScrsizeDlg dialog(nullptr, 2, 700);
-        EXPECT_EQ(Run(dialog, {[&] { SendRadioBoxChoice(&dialog, ScrsizeDlg::ID_Width, 4); },
+        EXPECT_EQ(RunModal(dialog, {[&] { SendRadioBoxChoice(&dialog, ScrsizeDlg::ID_Width, 4); },
                                [&] { SendSpin(&dialog, ScrsizeDlg::ID_WidthPixels, 1500); },
                                [&] { SendRadioBoxChoice(&dialog, ScrsizeDlg::ID_Height, 1); },
                                [&] { SendButton(&dialog, wxID_OK); }}),
@@ -123,7 +123,7 @@ TEST(OrgBkgndDlgGui, EveryChangeReportsAllFiveNumbersAndCancelReportsTheOpeningO
                 EXPECT_EQ(dialog.spins[i]->GetMin(), 1);
                 EXPECT_EQ(dialog.spins[i]->GetMax(), 64);
             }
-            EXPECT_EQ(Run(dialog, {[&] { SendSpin(&dialog, 1001, 7); },
+            EXPECT_EQ(RunModal(dialog, {[&] { SendSpin(&dialog, 1001, 7); },
                                    [&] { SendSpin(&dialog, 1005, 64); },
                                    [&] { SendButton(&dialog, confirm ? wxID_OK : wxID_CANCEL); }}),
                       confirm ? wxID_OK : wxID_CANCEL);
@@ -182,7 +182,7 @@ TEST(BtnStyleDlgGui, AControlCanFollowTheDefaultAndTheOrgansOwnStyleCountsFromZe
     PreviewRecorder recorder;
     {
         BtnStyleDlg dialog(nullptr, 0, 15, 0);
-        EXPECT_EQ(Run(dialog, {[&] { SendSpin(&dialog, BtnStyleDlg::ID_Style, 15); },
+        EXPECT_EQ(RunModal(dialog, {[&] { SendSpin(&dialog, BtnStyleDlg::ID_Style, 15); },
                                [&] { SendButton(&dialog, wxID_OK); }}),
                   wxID_OK);
         EXPECT_EQ(dialog.kept, 14);

@@ -6,6 +6,7 @@
 #include "platform/OrgReplaceable.h"
 
 #include <gtest/gtest.h>
+#include <wx/combobox.h>
 #include <wx/radiobox.h>
 
 #include <array>
@@ -35,6 +36,18 @@ inline void SendRadioBoxChoice(wxWindow* top, int id, int selection)
     event.SetInt(selection);
     event.SetEventObject(box);
     box->GetEventHandler()->ProcessEvent(event);
+}
+
+// The user types `text` into the editable combo box `id` of `top`.
+inline void SendComboText(wxWindow* top, int id, const wxString& text)
+{
+    auto* combo = dynamic_cast<wxComboBox*>(top->FindWindow(id));
+    ASSERT_NE(combo, nullptr) << "no combo box " << id;
+    combo->ChangeValue(text);
+    wxCommandEvent event(wxEVT_TEXT, id);
+    event.SetString(text);
+    event.SetEventObject(combo);
+    combo->GetEventHandler()->ProcessEvent(event);
 }
 
 } // namespace dialog_test

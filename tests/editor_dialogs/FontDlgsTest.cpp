@@ -112,7 +112,7 @@ TEST_F(FontnameDlgGui, TheListOffersThePreferredFacesAndANameIsFoundWithoutRegar
     }
     // The samples follow the face typed.
     dialog.SetFontName("Beta Serif");
-    SendText(&dialog, FontnameDlg::ID_Face, "gamma Mono");
+    dialog_test::SendComboText(&dialog, FontnameDlg::ID_Face, "gamma Mono");
     for (wxStaticText* sample : dialog.samples)
         EXPECT_EQ(sample->GetFont().GetFaceName(), "gamma Mono");
     EXPECT_EQ(dialog.samples[0]->GetLabel(), "Trompete magna");
@@ -140,7 +140,7 @@ TEST_F(FontnameDlgGui, TheSeparatorIsNeverAFaceAndTheHintShowsOnlyForAnObject)
     QueueModalSteps({[&] {
                          // Picked from the list: the text changes, then the choice is told.
                          dialog.face->SetSelection(separator);
-                         SendText(&dialog, FontnameDlg::ID_Face, "==========");
+                         dialog_test::SendComboText(&dialog, FontnameDlg::ID_Face, "==========");
                          wxCommandEvent picked(wxEVT_COMBOBOX, FontnameDlg::ID_Face);
                          picked.SetInt(separator);
                          picked.SetEventObject(dialog.face);
