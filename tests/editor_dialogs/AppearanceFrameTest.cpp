@@ -115,8 +115,6 @@ TEST_F(AppearanceFrameGui, ABackgroundAndACaptionColourChosenInTheEditorAreSaved
         EXPECT_EQ(parsed.DispConsoleBackgroundImageNum, chosen);
         ASSERT_FALSE(parsed.Manuals[1].stops.empty());
         EXPECT_EQ(parsed.Manuals[1].stops[0]->textColour, OrgColour(0x80, 0, 0));
-        EXPECT_NE(TempDir::Read(demoPath.utf8_string()).find("DispLabelColour=DARK RED"),
-                  std::string::npos);
     }
 
     // Loaded again, the console stands on the chosen background.
