@@ -1,6 +1,6 @@
 #include "editor_dialogs/ConsoleLookDlgs.h"
 
-#include "editor_dialogs/PreviewReport.h"
+#include "editor/PreviewCallback.h"
 #include "foundation/OrgIniVocab.h"
 
 #include <wx/button.h>

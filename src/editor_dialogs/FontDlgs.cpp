@@ -1,7 +1,7 @@
 #include "editor_dialogs/FontDlgs.h"
 
 #include "console/ExImageFiles.h"
-#include "editor_dialogs/PreviewReport.h"
+#include "editor/PreviewCallback.h"
 #include "foundation/OrgIniFile.h"
 #include "platform/OrgReplaceable.h"
 

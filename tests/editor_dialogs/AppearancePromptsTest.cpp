@@ -330,7 +330,7 @@ TEST_F(AppearancePromptsGui, TheScreenSizeOpensOnEachAxisOwnPresetsAndOkReformat
                                      auto& dialog = static_cast<ScrsizeDlg&>(d);
                                      selection = dialog.axes[0]->GetSelection();
                                      pixels = dialog.pixels[0]->GetValue();
-                                     dialog_test::SendRadioBoxChoice(&d, ScrsizeDlg::ID_Height, 0);
+                                     SendRadioBox(&d, ScrsizeDlg::ID_Height, 0);
                                  },
                                  Cancel});
         EXPECT_EQ(selection, c.xSelection);
@@ -343,7 +343,7 @@ TEST_F(AppearancePromptsGui, TheScreenSizeOpensOnEachAxisOwnPresetsAndOkReformat
     o.DispScreenSizeVert = 855;
     Select(Organ, 0, 0);
     Modify("Screen width", {[](wxDialog& d) {
-                                dialog_test::SendRadioBoxChoice(&d, ScrsizeDlg::ID_Height, 3);
+                                SendRadioBox(&d, ScrsizeDlg::ID_Height, 3);
                             },
                             Ok});
     EXPECT_EQ(o.DispScreenSizeVert, 1095);

@@ -20,7 +20,6 @@ namespace {
 
 using dialog_test::PreviewRecorder;
 using dialog_test::Report;
-using dialog_test::SendRadioBoxChoice;
 
 // Runs `dialog` modally through `steps`, the last of which ends it.
 int RunModal(wxDialog& dialog, std::vector<std::function<void()>> steps)
@@ -56,16 +55,16 @@ TEST(ScrsizeDlgGui, EachAxisOpensOnItsNamedSizeOrItsPixelsAndReportsEachChange)
     };
     const Case cases[] = {
         {"other after medium keeps the pixels", 1, 1200, {1, 1007, false}, {4, 1200, true},
-         [](wxDialog& d) { SendRadioBoxChoice(&d, ScrsizeDlg::ID_Width, 4); }, {1007, 1200, 0, 0, 0},
+         [](wxDialog& d) { SendRadioBox(&d, ScrsizeDlg::ID_Width, 4); }, {1007, 1200, 0, 0, 0},
          {4, 1007, true}, {4, 1200, true}},
         {"a named height sets its pixels", 1, 1200, {1, 1007, false}, {4, 1200, true},
-         [](wxDialog& d) { SendRadioBoxChoice(&d, ScrsizeDlg::ID_Height, 3); }, {1, 3, 0, 0, 0},
+         [](wxDialog& d) { SendRadioBox(&d, ScrsizeDlg::ID_Height, 3); }, {1, 3, 0, 0, 0},
          {1, 1007, false}, {3, 1095, false}},
         {"pixels typed", 1300, 0, {4, 1300, true}, {0, 500, false},
          [](wxDialog& d) { SendSpin(&d, ScrsizeDlg::ID_WidthPixels, 1400); }, {1400, 0, 0, 0, 0},
          {4, 1400, true}, {0, 500, false}},
         {"a height preset as a width", 855, 3, {4, 855, true}, {3, 1095, false},
-         [](wxDialog& d) { SendRadioBoxChoice(&d, ScrsizeDlg::ID_Width, 0); }, {0, 3, 0, 0, 0},
+         [](wxDialog& d) { SendRadioBox(&d, ScrsizeDlg::ID_Width, 0); }, {0, 3, 0, 0, 0},
          {0, 800, false}, {3, 1095, false}},
     };
     for (const Case& c : cases) {
@@ -96,9 +95,9 @@ TEST(ScrsizeDlgGui, OkKeepsTheCodesShown)
     PreviewRecorder recorder;
     {
         ScrsizeDlg dialog(nullptr, 2, 700);
-        EXPECT_EQ(RunModal(dialog, {[&] { SendRadioBoxChoice(&dialog, ScrsizeDlg::ID_Width, 4); },
+        EXPECT_EQ(RunModal(dialog, {[&] { SendRadioBox(&dialog, ScrsizeDlg::ID_Width, 4); },
                                [&] { SendSpin(&dialog, ScrsizeDlg::ID_WidthPixels, 1500); },
-                               [&] { SendRadioBoxChoice(&dialog, ScrsizeDlg::ID_Height, 1); },
+                               [&] { SendRadioBox(&dialog, ScrsizeDlg::ID_Height, 1); },
                                [&] { SendButton(&dialog, wxID_OK); }}),
                   wxID_OK);
     }

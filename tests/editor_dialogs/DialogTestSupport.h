@@ -1,13 +1,12 @@
 #pragma once
 // What the tests of the editor's value dialogs share: a receiver that notes
-// every report a dialog makes through the preview callback, and a radio box
-// choice sent as the toolkit sends it.
+// every report a dialog makes through the preview callback, and text typed
+// into a combo box as the toolkit sends it.
 #include "editor/PreviewCallback.h"
 #include "platform/OrgReplaceable.h"
 
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
-#include <wx/radiobox.h>
 
 #include <array>
 #include <vector>
@@ -25,18 +24,6 @@ private:
         SetPreviewCallback,
         [this](int a, int b, int c, int d, int e) { reports.push_back({a, b, c, d, e}); }};
 };
-
-// The user picks entry `selection` of radio box `id` of `top`.
-inline void SendRadioBoxChoice(wxWindow* top, int id, int selection)
-{
-    auto* box = dynamic_cast<wxRadioBox*>(top->FindWindow(id));
-    ASSERT_NE(box, nullptr) << "no radio box " << id;
-    box->SetSelection(selection);
-    wxCommandEvent event(wxEVT_RADIOBOX, id);
-    event.SetInt(selection);
-    event.SetEventObject(box);
-    box->GetEventHandler()->ProcessEvent(event);
-}
 
 // The user types `text` into the editable combo box `id` of `top`.
 inline void SendComboText(wxWindow* top, int id, const wxString& text)
