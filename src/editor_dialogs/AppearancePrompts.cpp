@@ -131,7 +131,7 @@ void InstallAppearancePrompts(DispoEdTables& tables)
     };
     for (const auto& [kind, prompt] : prompts)
         tables.modify[static_cast<size_t>(kind)] = [prompt = prompt](DispoEd& editor,
-                                                                    DispoRowData& row) {
+                                                                     DispoRowData& row) {
             const DispoItemData* item = editor.SelectedItemData();
             return item != nullptr && prompt(editor, row, *item);
         };

@@ -32,9 +32,9 @@ ScrsizeDlg::ScrsizeDlg(wxWindow* parent, int widthCode, int heightCode)
     const char* const labels[2] = {"X size", "Y size"};
     for (int axis = 0; axis < 2; ++axis) {
         const int code = axis == 0 ? widthCode : heightCode;
-        axes[axis] = new wxRadioBox(this, ID_Width + axis, wxGetTranslation(labels[axis]),
-                                    wxDefaultPosition, wxDefaultSize, choices, 1,
-                                    wxRA_SPECIFY_COLS);
+        axes[axis] =
+            new wxRadioBox(this, ID_Width + axis, wxGetTranslation(labels[axis]), wxDefaultPosition,
+                           wxDefaultSize, choices, 1, wxRA_SPECIFY_COLS);
         pixels[axis] = new wxSpinCtrl(this, ID_WidthPixels + axis, wxString(), wxDefaultPosition,
                                       wxDefaultSize, wxSP_ARROW_KEYS, 500, 2500,
                                       ScreenSizeFromPreset(code, axis == 1));
@@ -90,12 +90,13 @@ void ScrsizeDlg::OnOK(wxCommandEvent& event)
 
 OrgBkgndDlg::OrgBkgndDlg(wxWindow* parent, int console, int drawstop, int keyHorizontal,
                          int keyVertical, int drawstopInset)
-    : wxDialog(parent, wxID_ANY, _("Organ background settings")),
-      kept{console, drawstop, keyHorizontal, keyVertical, drawstopInset}
+    : wxDialog(parent, wxID_ANY, _("Organ background settings")), kept{console, drawstop,
+                                                                       keyHorizontal, keyVertical,
+                                                                       drawstopInset}
 {
-    const char* const captions[Count] = {"Console background:", "Drawstop background:",
-                                         "Key horizontal background:", "Key vertical background:",
-                                         "Drawstop inset background:"};
+    const char* const captions[Count] = {
+        "Console background:", "Drawstop background:", "Key horizontal background:",
+        "Key vertical background:", "Drawstop inset background:"};
     auto* outer = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(Count, 2, 5, 5);
     for (int i = 0; i < Count; ++i) {
@@ -110,8 +111,7 @@ OrgBkgndDlg::OrgBkgndDlg(wxWindow* parent, int console, int drawstop, int keyHor
     SetSizerAndFit(outer);
 
     Bind(
-        wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnSpin(); }, ID_FirstSpin,
-        ID_FirstSpin + Count - 1);
+        wxEVT_SPINCTRL, [this](wxSpinEvent&) { OnSpin(); }, ID_FirstSpin, ID_FirstSpin + Count - 1);
     Bind(wxEVT_BUTTON, &OrgBkgndDlg::OnOK, this, wxID_OK);
 }
 

@@ -33,9 +33,8 @@ OrgReplaceable<FontFaceSource> faceSource_{FontFaceSource(EnumeratedFaces)};
 
 void SortWithoutCase(wxArrayString& names)
 {
-    std::stable_sort(names.begin(), names.end(), [](const wxString& a, const wxString& b) {
-        return a.Lower() < b.Lower();
-    });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const wxString& a, const wxString& b) { return a.Lower() < b.Lower(); });
 }
 
 // The four sample texts and their point sizes: small, normal, medium, large.
@@ -209,17 +208,16 @@ FontsizeDlg::FontsizeDlg(wxWindow* parent, int xSize, int size)
 {
     auto* outer = new wxBoxSizer(wxVERTICAL);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    const char* const names[6] = {"SMALL", "NORMAL", "MEDIUM", "LARGE", "Other (point):",
-                                  "Pixelsize:"};
+    const char* const names[6] = {"SMALL", "NORMAL",         "MEDIUM",
+                                  "LARGE", "Other (point):", "Pixelsize:"};
     for (int i = 0; i < 6; ++i) {
         radios[i] = new wxRadioButton(this, ID_Small + i, wxGetTranslation(names[i]),
-                                      wxDefaultPosition, wxDefaultSize,
-                                      i == 0 ? wxRB_GROUP : 0);
+                                      wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
         column->Add(radios[i], 0, wxALL, 2);
         if (i == 4) {
-            points = new wxSpinCtrl(this, ID_Points, wxString(), wxDefaultPosition,
-                                    wxDefaultSize, wxSP_ARROW_KEYS, MinPixelHeight, MaxSize,
-                                    size >= 0 ? size : 10);
+            points =
+                new wxSpinCtrl(this, ID_Points, wxString(), wxDefaultPosition, wxDefaultSize,
+                               wxSP_ARROW_KEYS, MinPixelHeight, MaxSize, size >= 0 ? size : 10);
             Widen(points, 100);
             column->Add(points, 0, wxALL, 2);
         }
@@ -235,9 +233,9 @@ FontsizeDlg::FontsizeDlg(wxWindow* parent, int xSize, int size)
     // A pixel height below the smallest a definition accepts could be saved
     // but not loaded again; the spin offers it only while it shows no
     // height (a point size).
-    pixelHeight = new wxSpinCtrl(this, ID_PixelHeight, wxString(), wxDefaultPosition,
-                                 wxDefaultSize, wxSP_ARROW_KEYS, size < 0 ? MinPixelHeight : 0,
-                                 MaxSize, size < 0 ? -size : 0);
+    pixelHeight = new wxSpinCtrl(this, ID_PixelHeight, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxSP_ARROW_KEYS, size < 0 ? MinPixelHeight : 0, MaxSize,
+                                 size < 0 ? -size : 0);
     row->Add(Widen(pixelHeight, 80), 0);
     outer->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     outer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);

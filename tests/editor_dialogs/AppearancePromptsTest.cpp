@@ -193,11 +193,11 @@ TEST_F(AppearancePromptsGui, TheFaceHintShowsForAnObjectsFontOnly)
         Select(c.type, c.parentIndex, 0);
         bool hint = false;
         Modify(c.row, {[&hint](wxDialog& d) {
-                           for (const wxWindow* child : d.GetChildren())
-                               if (child->GetLabel().StartsWith("To use default font"))
-                                   hint = true;
-                           Cancel(d);
-                       }});
+                   for (const wxWindow* child : d.GetChildren())
+                       if (child->GetLabel().StartsWith("To use default font"))
+                           hint = true;
+                   Cancel(d);
+               }});
         EXPECT_EQ(hint, c.hint);
     }
 }
@@ -342,10 +342,7 @@ TEST_F(AppearancePromptsGui, TheScreenSizeOpensOnEachAxisOwnPresetsAndOkReformat
     o.DispScreenSizeHoriz = 1263;
     o.DispScreenSizeVert = 855;
     Select(Organ, 0, 0);
-    Modify("Screen width", {[](wxDialog& d) {
-                                SendRadioBox(&d, ScrsizeDlg::ID_Height, 3);
-                            },
-                            Ok});
+    Modify("Screen width", {[](wxDialog& d) { SendRadioBox(&d, ScrsizeDlg::ID_Height, 3); }, Ok});
     EXPECT_EQ(o.DispScreenSizeVert, 1095);
     EXPECT_EQ(Value("Screen height"), "LARGE");
     EXPECT_EQ(Value("Screen width"), "MEDIUM LARGE");

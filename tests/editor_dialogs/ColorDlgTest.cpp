@@ -30,10 +30,8 @@ TEST(ColorDlgGui, AColourShowsByItsNameInBlackOnLightAndWhiteOnDark)
     };
     const Case cases[] = {
         {{0x80, 0x80, 0x80}, "  DARK GREY  ", true}, // the sum is exactly 384
-        {{0x00, 0x80, 0x80}, "  DARK CYAN  ", false},
-        {{0x12, 0x34, 0x56}, "  #123456  ", false},
-        {{0x00, 0x00, 0x81}, "  #000081  ", false},
-        {{0xFF, 0xFF, 0xFF}, "  WHITE  ", true},
+        {{0x00, 0x80, 0x80}, "  DARK CYAN  ", false}, {{0x12, 0x34, 0x56}, "  #123456  ", false},
+        {{0x00, 0x00, 0x81}, "  #000081  ", false},   {{0xFF, 0xFF, 0xFF}, "  WHITE  ", true},
         {{0x7F, 0x80, 0x80}, "  #7F8080  ", false}, // 383
     };
     ColorDlg dialog(nullptr);
@@ -58,13 +56,13 @@ TEST(ColorDlgGui, TheSixteenButtonsCarryTheFileColoursInGridOrder)
         bool blackText;
     };
     const Button buttons[] = {
-        {"BLACK", 0x000000, false},       {"BLUE", 0x0000FF, false},
-        {"GREEN", 0x00FF00, false},       {"RED", 0xFF0000, false},
-        {"DARK GREY", 0x808080, true},    {"DARK BLUE", 0x000080, false},
-        {"DARK GREEN", 0x008000, false},  {"DARK RED", 0x800000, false},
-        {"WHITE", 0xFFFFFF, true},        {"CYAN", 0x00FFFF, true},
-        {"MAGENTA", 0xFF00FF, true},      {"YELLOW", 0xFFFF00, true},
-        {"LIGHT GREY", 0xC0C0C0, true},   {"DARK CYAN", 0x008080, false},
+        {"BLACK", 0x000000, false},        {"BLUE", 0x0000FF, false},
+        {"GREEN", 0x00FF00, false},        {"RED", 0xFF0000, false},
+        {"DARK GREY", 0x808080, true},     {"DARK BLUE", 0x000080, false},
+        {"DARK GREEN", 0x008000, false},   {"DARK RED", 0x800000, false},
+        {"WHITE", 0xFFFFFF, true},         {"CYAN", 0x00FFFF, true},
+        {"MAGENTA", 0xFF00FF, true},       {"YELLOW", 0xFFFF00, true},
+        {"LIGHT GREY", 0xC0C0C0, true},    {"DARK CYAN", 0x008080, false},
         {"DARK MAGENTA", 0x800080, false}, {"DARK YELLOW", 0x808000, false},
     };
     ColorDlg dialog(nullptr);
@@ -127,16 +125,15 @@ TEST_F(ColorDlgRunGui, ASecondPressWithin300MillisecondsConfirmsTheSecondColour)
         bool openAfterFirst = false;
         bool openAfterSecond = false;
         wxString shown;
-        const int result = Run(
-            dialog,
-            {Press(dialog, Red), [&] { openAfterFirst = dialog.IsModal(); }, Wait(c.gap),
-             Press(dialog, Blue),
-             [&] {
-                 openAfterSecond = dialog.IsModal();
-                 shown = dialog.current->GetLabel();
-                 if (openAfterSecond)
-                     SendButton(&dialog, wxID_CANCEL);
-             }});
+        const int result =
+            Run(dialog, {Press(dialog, Red), [&] { openAfterFirst = dialog.IsModal(); },
+                         Wait(c.gap), Press(dialog, Blue),
+                         [&] {
+                             openAfterSecond = dialog.IsModal();
+                             shown = dialog.current->GetLabel();
+                             if (openAfterSecond)
+                                 SendButton(&dialog, wxID_CANCEL);
+                         }});
         EXPECT_TRUE(openAfterFirst);
         EXPECT_EQ(openAfterSecond, !c.ends);
         EXPECT_EQ(result, c.ends ? wxID_OK : wxID_CANCEL);
@@ -176,13 +173,13 @@ TEST_F(ColorDlgRunGui, ACustomColourEndsTheDialogAndACancelledChooserKeepsItOpen
     prompt.AnswerColours({std::nullopt, OrgColour(0xAB, 0xCD, 0xEF)});
     bool openAfterCancel = false;
     wxString shownAfterCancel;
-    const int result = Run(dialog, {[&] { SendButton(&dialog, ColorDlg::ID_Custom); },
-                                    [&] {
-                                        openAfterCancel = dialog.IsModal();
-                                        shownAfterCancel = dialog.current->GetLabel();
-                                    },
-                                    Press(dialog, Red),
-                                    [&] { SendButton(&dialog, ColorDlg::ID_Custom); }});
+    const int result =
+        Run(dialog, {[&] { SendButton(&dialog, ColorDlg::ID_Custom); },
+                     [&] {
+                         openAfterCancel = dialog.IsModal();
+                         shownAfterCancel = dialog.current->GetLabel();
+                     },
+                     Press(dialog, Red), [&] { SendButton(&dialog, ColorDlg::ID_Custom); }});
     EXPECT_TRUE(openAfterCancel);
     EXPECT_EQ(shownAfterCancel, "  #123456  ");
     EXPECT_EQ(result, wxID_OK);

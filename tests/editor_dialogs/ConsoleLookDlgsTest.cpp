@@ -54,18 +54,42 @@ TEST(ScrsizeDlgGui, EachAxisOpensOnItsNamedSizeOrItsPixelsAndReportsEachChange)
         Axis xAfter, yAfter;
     };
     const Case cases[] = {
-        {"other after medium keeps the pixels", 1, 1200, {1, 1007, false}, {4, 1200, true},
-         [](wxDialog& d) { SendRadioBox(&d, ScrsizeDlg::ID_Width, 4); }, {1007, 1200, 0, 0, 0},
-         {4, 1007, true}, {4, 1200, true}},
-        {"a named height sets its pixels", 1, 1200, {1, 1007, false}, {4, 1200, true},
-         [](wxDialog& d) { SendRadioBox(&d, ScrsizeDlg::ID_Height, 3); }, {1, 3, 0, 0, 0},
-         {1, 1007, false}, {3, 1095, false}},
-        {"pixels typed", 1300, 0, {4, 1300, true}, {0, 500, false},
-         [](wxDialog& d) { SendSpin(&d, ScrsizeDlg::ID_WidthPixels, 1400); }, {1400, 0, 0, 0, 0},
-         {4, 1400, true}, {0, 500, false}},
-        {"a height preset as a width", 855, 3, {4, 855, true}, {3, 1095, false},
-         [](wxDialog& d) { SendRadioBox(&d, ScrsizeDlg::ID_Width, 0); }, {0, 3, 0, 0, 0},
-         {0, 800, false}, {3, 1095, false}},
+        {"other after medium keeps the pixels",
+         1,
+         1200,
+         {1, 1007, false},
+         {4, 1200, true},
+         [](wxDialog& d) { SendRadioBox(&d, ScrsizeDlg::ID_Width, 4); },
+         {1007, 1200, 0, 0, 0},
+         {4, 1007, true},
+         {4, 1200, true}},
+        {"a named height sets its pixels",
+         1,
+         1200,
+         {1, 1007, false},
+         {4, 1200, true},
+         [](wxDialog& d) { SendRadioBox(&d, ScrsizeDlg::ID_Height, 3); },
+         {1, 3, 0, 0, 0},
+         {1, 1007, false},
+         {3, 1095, false}},
+        {"pixels typed",
+         1300,
+         0,
+         {4, 1300, true},
+         {0, 500, false},
+         [](wxDialog& d) { SendSpin(&d, ScrsizeDlg::ID_WidthPixels, 1400); },
+         {1400, 0, 0, 0, 0},
+         {4, 1400, true},
+         {0, 500, false}},
+        {"a height preset as a width",
+         855,
+         3,
+         {4, 855, true},
+         {3, 1095, false},
+         [](wxDialog& d) { SendRadioBox(&d, ScrsizeDlg::ID_Width, 0); },
+         {0, 3, 0, 0, 0},
+         {0, 800, false},
+         {3, 1095, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,15 +120,15 @@ TEST(ScrsizeDlgGui, OkKeepsTheCodesShown)
     {
         ScrsizeDlg dialog(nullptr, 2, 700);
         EXPECT_EQ(RunModal(dialog, {[&] { SendRadioBox(&dialog, ScrsizeDlg::ID_Width, 4); },
-                               [&] { SendSpin(&dialog, ScrsizeDlg::ID_WidthPixels, 1500); },
-                               [&] { SendRadioBox(&dialog, ScrsizeDlg::ID_Height, 1); },
-                               [&] { SendButton(&dialog, wxID_OK); }}),
+                                    [&] { SendSpin(&dialog, ScrsizeDlg::ID_WidthPixels, 1500); },
+                                    [&] { SendRadioBox(&dialog, ScrsizeDlg::ID_Height, 1); },
+                                    [&] { SendButton(&dialog, wxID_OK); }}),
                   wxID_OK);
     }
-    EXPECT_EQ(recorder.reports, (std::vector<Report>{{1263, 700, 0, 0, 0},
-                                                     {1500, 700, 0, 0, 0},
-                                                     {1500, 1, 0, 0, 0},
-                                                     {1500, 1, 0, 0, 0}}));
+    EXPECT_EQ(
+        recorder.reports,
+        (std::vector<Report>{
+            {1263, 700, 0, 0, 0}, {1500, 700, 0, 0, 0}, {1500, 1, 0, 0, 0}, {1500, 1, 0, 0, 0}}));
 }
 
 TEST(OrgBkgndDlgGui, EveryChangeReportsAllFiveNumbersAndCancelReportsTheOpeningOnes)
@@ -122,14 +146,14 @@ TEST(OrgBkgndDlgGui, EveryChangeReportsAllFiveNumbersAndCancelReportsTheOpeningO
                 EXPECT_EQ(dialog.spins[i]->GetMin(), 1);
                 EXPECT_EQ(dialog.spins[i]->GetMax(), 64);
             }
-            EXPECT_EQ(RunModal(dialog, {[&] { SendSpin(&dialog, 1001, 7); },
-                                   [&] { SendSpin(&dialog, 1005, 64); },
-                                   [&] { SendButton(&dialog, confirm ? wxID_OK : wxID_CANCEL); }}),
-                      confirm ? wxID_OK : wxID_CANCEL);
+            EXPECT_EQ(
+                RunModal(dialog,
+                         {[&] { SendSpin(&dialog, 1001, 7); }, [&] { SendSpin(&dialog, 1005, 64); },
+                          [&] { SendButton(&dialog, confirm ? wxID_OK : wxID_CANCEL); }}),
+                confirm ? wxID_OK : wxID_CANCEL);
         }
         const Report last = confirm ? Report{7, 2, 3, 4, 64} : Report{1, 2, 3, 4, 5};
-        EXPECT_EQ(recorder.reports,
-                  (std::vector<Report>{{7, 2, 3, 4, 5}, {7, 2, 3, 4, 64}, last}));
+        EXPECT_EQ(recorder.reports, (std::vector<Report>{{7, 2, 3, 4, 5}, {7, 2, 3, 4, 64}, last}));
     }
 }
 
@@ -145,10 +169,20 @@ TEST(BtnStyleDlgGui, AControlCanFollowTheDefaultAndTheOrgansOwnStyleCountsFromZe
         std::vector<std::function<void(wxDialog&)>> steps;
         std::vector<int> reports;
     };
-    auto check = [](bool on) { return [on](wxDialog& d) { SendCheck(&d, BtnStyleDlg::ID_Default, on); }; };
+    auto check = [](bool on) {
+        return [on](wxDialog& d) { SendCheck(&d, BtnStyleDlg::ID_Default, on); };
+    };
     auto spin = [](int v) { return [v](wxDialog& d) { SendSpin(&d, BtnStyleDlg::ID_Style, v); }; };
     const Case cases[] = {
-        {"a control on the default", 0, 3, true, true, 3, false, {check(false), check(true)}, {3, 0}},
+        {"a control on the default",
+         0,
+         3,
+         true,
+         true,
+         3,
+         false,
+         {check(false), check(true)},
+         {3, 0}},
         {"a control on its own style", 7, 3, true, false, 7, true, {spin(9)}, {9}},
         {"the organ's default", 0, 0, false, false, 1, true, {spin(15)}, {14}},
         {"the organ's default stored 4", 4, 0, false, false, 5, true, {}, {}},
@@ -182,7 +216,7 @@ TEST(BtnStyleDlgGui, AControlCanFollowTheDefaultAndTheOrgansOwnStyleCountsFromZe
     {
         BtnStyleDlg dialog(nullptr, 0, 15, 0);
         EXPECT_EQ(RunModal(dialog, {[&] { SendSpin(&dialog, BtnStyleDlg::ID_Style, 15); },
-                               [&] { SendButton(&dialog, wxID_OK); }}),
+                                    [&] { SendButton(&dialog, wxID_OK); }}),
                   wxID_OK);
         EXPECT_EQ(dialog.kept, 14);
     }

@@ -20,9 +20,10 @@ public:
     std::vector<Report> reports;
 
 private:
-    OrgScopedSet<PreviewCallback> install_{
-        SetPreviewCallback,
-        [this](int a, int b, int c, int d, int e) { reports.push_back({a, b, c, d, e}); }};
+    OrgScopedSet<PreviewCallback> install_{SetPreviewCallback,
+                                           [this](int a, int b, int c, int d, int e) {
+                                               reports.push_back({a, b, c, d, e});
+                                           }};
 };
 
 // The user types `text` into the editable combo box `id` of `top`.

@@ -174,22 +174,59 @@ TEST_F(FontsizeDlgGui, ThePairOpensOnItsChoiceAndEachChangeIsShownAtOnce)
         Spin pointsAfter;
     };
     auto radio = [](int id) { return [id](wxDialog& d) { SendRadio(&d, id); }; };
-    auto spin = [](int id, int value) { return [id, value](wxDialog& d) { SendSpin(&d, id, value); }; };
+    auto spin = [](int id, int value) {
+        return [id, value](wxDialog& d) { SendSpin(&d, id, value); };
+    };
     const Case cases[] = {
         {0, 8, 2, {8, false}, {0, false}, {0, false}, nullptr, {}, {8, false}},
         {0, 6, 0, {6, false}, {0, false}, {0, false}, nullptr, {}, {6, false}},
-        {5, -12, 5, {10, false}, {5, true}, {12, true}, spin(FontsizeDlg::ID_PixelHeight, 12),
-         {{5, -12, 0, 0, 0}}, {10, false}},
-        {0, 9, 4, {9, true}, {0, false}, {0, false}, spin(FontsizeDlg::ID_Points, 11),
-         {{0, 11, 0, 0, 0}}, {11, true}},
+        {5,
+         -12,
+         5,
+         {10, false},
+         {5, true},
+         {12, true},
+         spin(FontsizeDlg::ID_PixelHeight, 12),
+         {{5, -12, 0, 0, 0}},
+         {10, false}},
+        {0,
+         9,
+         4,
+         {9, true},
+         {0, false},
+         {0, false},
+         spin(FontsizeDlg::ID_Points, 11),
+         {{0, 11, 0, 0, 0}},
+         {11, true}},
         // A point size turned into pixels starts at the smallest height a
         // definition takes.
-        {0, 8, 2, {8, false}, {0, false}, {0, false}, radio(FontsizeDlg::ID_Pixels),
-         {{0, -4, 0, 0, 0}}, {10, false}},
-        {0, 9, 4, {9, true}, {0, false}, {0, false}, radio(FontsizeDlg::ID_Large),
-         {{0, 10, 0, 0, 0}}, {10, false}},
-        {7, -20, 5, {10, false}, {7, true}, {20, true}, radio(FontsizeDlg::ID_Small),
-         {{0, 6, 0, 0, 0}}, {6, false}},
+        {0,
+         8,
+         2,
+         {8, false},
+         {0, false},
+         {0, false},
+         radio(FontsizeDlg::ID_Pixels),
+         {{0, -4, 0, 0, 0}},
+         {10, false}},
+        {0,
+         9,
+         4,
+         {9, true},
+         {0, false},
+         {0, false},
+         radio(FontsizeDlg::ID_Large),
+         {{0, 10, 0, 0, 0}},
+         {10, false}},
+        {7,
+         -20,
+         5,
+         {10, false},
+         {7, true},
+         {20, true},
+         radio(FontsizeDlg::ID_Small),
+         {{0, 6, 0, 0, 0}},
+         {6, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.xSize << ", " << c.size << ")");
