@@ -12,6 +12,8 @@
 #include "console/FrameDialogs.h"
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
+#include "editor/DispoEdTables.h"
+#include "editor_dialogs/AppearancePrompts.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/MidiOutput.h"
@@ -191,6 +193,8 @@ void WireProgram()
     };
 
     InstallPistonRelighting();
+    // The editor's prompts for the console's look.
+    AddStandardTablesInstaller(InstallAppearancePrompts);
     // A stop's "&Intonation..." voices it pipe by pipe.
     InstallStopIntonationDialog();
 }

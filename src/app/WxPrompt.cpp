@@ -3,6 +3,7 @@
 #include "app/CheckQuestionDlg.h"
 #include "foundation/OrgPrompt.h"
 
+#include <wx/colordlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
@@ -73,6 +74,20 @@ public:
             return false;
         text = dialog.GetValue();
         return true;
+    }
+
+    std::optional<OrgColour> ChooseColour(const OrgColour& start, const wxString& caption,
+                                          wxWindow* parent) override
+    {
+        wxColourData data;
+        data.SetChooseFull(true);
+        data.SetColour(wxColour(start.red, start.green, start.blue));
+        wxColourDialog dialog(parent, &data);
+        dialog.SetTitle(caption);
+        if (dialog.ShowModal() != wxID_OK)
+            return std::nullopt;
+        const wxColour chosen = dialog.GetColourData().GetColour();
+        return OrgColour(chosen.Red(), chosen.Green(), chosen.Blue());
     }
 };
 

@@ -75,3 +75,8 @@ bool OrgPrompt::AskText(const wxString&, const wxString&, wxString&, wxWindow*)
 {
     return false;
 }
+
+std::optional<OrgColour> OrgPrompt::ChooseColour(const OrgColour&, const wxString&, wxWindow*)
+{
+    return std::nullopt;
+}

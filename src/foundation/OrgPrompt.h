@@ -1,7 +1,11 @@
 #pragma once
 // Everything that asks the user something goes through OrgPrompt, so that tests
 // can answer from a script instead of showing a modal box.
+#include "foundation/OrgColour.h"
+
 #include <wx/string.h>
+
+#include <optional>
 
 class wxWindow;
 
@@ -60,6 +64,12 @@ public:
     // always cancel.
     virtual bool AskText(const wxString& message, const wxString& caption, wxString& text,
                          wxWindow* parent = nullptr);
+
+    // Asks for any colour in the platform's colour chooser titled `caption`,
+    // which starts on `start`. The answer is the chosen colour; none when the
+    // user cancelled. Prompts that do not offer a chooser always cancel.
+    virtual std::optional<OrgColour> ChooseColour(const OrgColour& start, const wxString& caption,
+                                                  wxWindow* parent = nullptr);
 };
 
 // The prompt in force. Without an installed one this is the real one.

@@ -111,3 +111,19 @@ void ScriptedPrompt::AnswerTexts(std::initializer_list<std::optional<wxString>> 
 {
     textAnswers.insert(textAnswers.end(), answers.begin(), answers.end());
 }
+
+std::optional<OrgColour> ScriptedPrompt::ChooseColour(const OrgColour& start,
+                                                      const wxString& caption, wxWindow*)
+{
+    colours.push_back({start, caption});
+    if (colourAnswers.empty())
+        return std::nullopt;
+    const std::optional<OrgColour> answer = colourAnswers.front();
+    colourAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedPrompt::AnswerColours(std::initializer_list<std::optional<OrgColour>> answers)
+{
+    colourAnswers.insert(colourAnswers.end(), answers.begin(), answers.end());
+}

@@ -31,6 +31,12 @@ struct AskedText {
     wxString text; // the text the entry started with
 };
 
+// One colour chooser shown.
+struct AskedColour {
+    OrgColour start;
+    wxString caption;
+};
+
 // One file chooser shown.
 struct AskedChooser {
     wxString title;
@@ -88,6 +94,14 @@ public:
                  wxWindow* parent = nullptr) override;
     void AnswerTexts(std::initializer_list<std::optional<wxString>> answers);
 
+    // Recorded in `colours`; answers the next of `colourAnswers` (nullopt
+    // cancels), else cancels.
+    std::optional<OrgColour> ChooseColour(const OrgColour& start, const wxString& caption,
+                                          wxWindow* parent = nullptr) override;
+    void AnswerColours(std::initializer_list<std::optional<OrgColour>> answers);
+
+    std::vector<AskedColour> colours;
+    std::deque<std::optional<OrgColour>> colourAnswers;
     std::vector<AskedNumber> numbers;
     std::vector<AskedText> texts;
     std::deque<std::optional<wxString>> textAnswers;
