@@ -12,6 +12,8 @@
 #include "console/FrameDialogs.h"
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
+#include "editor/DispoEdTables.h"
+#include "editor_dialogs/PlacementPrompts.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/MidiOutput.h"
@@ -193,6 +195,8 @@ void WireProgram()
     InstallPistonRelighting();
     // A stop's "&Intonation..." voices it pipe by pipe.
     InstallStopIntonationDialog();
+    // The editor's dialogs that place controls on the console and wire them.
+    AddStandardTablesInstaller(InstallPlacementPrompts);
 }
 
 std::vector<wxString> FindUnwiredHooks()
