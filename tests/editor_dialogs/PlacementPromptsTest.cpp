@@ -15,6 +15,7 @@
 #include "model/OrgTremulant.h"
 #include "settings/TremSettingsDlg.h"
 #include "support/ModalSteps.h"
+#include "support/ModalWait.h"
 #include "support/ScriptedPrompt.h"
 
 #include <wx/choice.h>
@@ -23,34 +24,10 @@
 #include <functional>
 #include <memory>
 
-#include <wx/timer.h>
-
 namespace {
 
 using namespace DispoItem;
 using namespace editor_test;
-
-// Runs `step` inside the next modal loop that is open: a dialog shown anew
-// (after a declined conflict) opens only once the loop of the one before has
-// ended, so this polls on a timer, whose events let that loop end, for at
-// most 2000 ticks.
-void OnModal(std::function<void(wxDialog&)> step)
-{
-    auto* timer = new wxTimer;
-    auto ticks = std::make_shared<int>(0);
-    timer->Bind(wxEVT_TIMER, [timer, step, ticks](wxTimerEvent&) {
-        wxDialog* dialog = OpenModalDialog();
-        if (dialog == nullptr && ++*ticks < 2000)
-            return;
-        timer->Stop();
-        wxTheApp->CallAfter([timer] { delete timer; });
-        if (dialog != nullptr)
-            step(*dialog);
-        else
-            ADD_FAILURE() << "no dialog opened";
-    });
-    timer->Start(5);
-}
 
 class PlacementPromptsGui : public EditorGui {
 protected:
@@ -66,8 +43,9 @@ protected:
     bool Modify(const wxString& row, std::function<void(wxDialog&)> steps)
     {
         editor->autoSaveTimer.Stop();
-        OnModal(std::move(steps));
+        const ModalWait wait(std::move(steps));
         ActivateRow(row);
+        EXPECT_TRUE(wait.Ran()) << "no dialog opened for " << row.utf8_str();
         return editor->autoSaveTimer.IsRunning();
     }
     wxString Value(const wxString& row) const
@@ -91,6 +69,7 @@ TEST_F(PlacementPromptsGui, MovingAStopOntoAnOccupiedCellAsksAndCancelPutsItBack
     std::vector<int> rebuildsPerChoice;
     int rebuilds = 0;
     bool reopenedOnChosenCell = false;
+    std::unique_ptr<ModalWait> reopened;
     prompt.Answer({wxNO});
     const bool confirmed = Modify("Row/Column", [&](wxDialog& dialog) {
         EXPECT_NE(dynamic_cast<BtnPosDlg*>(&dialog), nullptr);
@@ -103,7 +82,7 @@ TEST_F(PlacementPromptsGui, MovingAStopOntoAnOccupiedCellAsksAndCancelPutsItBack
         EXPECT_EQ(std::make_pair(int(principal.row), int(principal.column)), std::make_pair(2, 1));
         SendButton(&dialog, wxID_OK);
         // No: the same dialog again, on the chosen cell.
-        OnModal([&](wxDialog& again) {
+        reopened = std::make_unique<ModalWait>([&](wxDialog& again) {
             reopenedOnChosenCell =
                 &again == &dialog &&
                 static_cast<wxChoice*>(again.FindWindow(BtnPosDlg::ID_Row))->GetSelection() == 1 &&
@@ -117,6 +96,8 @@ TEST_F(PlacementPromptsGui, MovingAStopOntoAnOccupiedCellAsksAndCancelPutsItBack
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].message, "Warning! Same position as this:\nSwell->Gedackt\nContinue?");
     EXPECT_EQ(prompt.asked[0].caption, "Conflicting positions");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(reopened->Ran());
     EXPECT_TRUE(reopenedOnChosenCell);
     // Back where it was, and the console shows it there.
     EXPECT_EQ(std::make_pair(int(principal.row), int(principal.column)), std::make_pair(1, 2));
