@@ -12,14 +12,16 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(CrescendoDlg, wxDialog);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(CrescendoDlg, wxDialog)
     EVT_COMMAND_RANGE(CrescendoDlg::ID_FirstCheck, CrescendoDlg::ID_FirstCheck + MaxSteps - 1,
                       wxEVT_CHECKBOX, CrescendoDlg::OnStepCheck)
     EVT_COMMAND_RANGE(CrescendoDlg::ID_FirstStart, CrescendoDlg::ID_FirstStart + MaxSteps - 1,
                       wxEVT_TOGGLEBUTTON, CrescendoDlg::OnStartButton)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-CrescendoDlg::CrescendoDlg(wxWindow* parent, const wxString& title, int steps_)
+    CrescendoDlg::CrescendoDlg(wxWindow* parent, const wxString& title, int steps_)
     : wxDialog(parent, wxID_ANY, title), steps(std::clamp(steps_, 0, static_cast<int>(MaxSteps)))
 {
     auto* grid = new wxFlexGridSizer(2, std::max(steps, 1), 5, 5);

@@ -50,13 +50,15 @@ constexpr long RightSpinStyle = wxSP_ARROW_KEYS | wxALIGN_RIGHT;
 
 wxIMPLEMENT_DYNAMIC_CLASS(LblPosDlg, wxDialog);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(LblPosDlg, wxDialog)
     EVT_SPINCTRL(LblPosDlg::ID_X, LblPosDlg::OnSpin)
     EVT_SPINCTRL(LblPosDlg::ID_Y, LblPosDlg::OnSpin)
     EVT_BUTTON(wxID_OK, LblPosDlg::OnOK)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-LblPosDlg::LblPosDlg(wxWindow* parent, int x, int y, int maxX, int maxY)
+    LblPosDlg::LblPosDlg(wxWindow* parent, int x, int y, int maxX, int maxY)
     : wxDialog(parent, wxID_ANY, _("Label position")), keptX(x), keptY(y)
 {
     auto* grid = new wxFlexGridSizer(2, 5, 5);
@@ -89,14 +91,16 @@ void LblPosDlg::OnOK(wxCommandEvent& event)
 
 wxIMPLEMENT_DYNAMIC_CLASS(LblSizeDlg, wxDialog);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(LblSizeDlg, wxDialog)
     EVT_SPINCTRL(LblSizeDlg::ID_Width, LblSizeDlg::OnSpin)
     EVT_SPINCTRL(LblSizeDlg::ID_Height, LblSizeDlg::OnSpin)
     EVT_BUTTON(LblSizeDlg::ID_OriginalSize, LblSizeDlg::OnOriginalSize)
     EVT_BUTTON(wxID_OK, LblSizeDlg::OnOK)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-bool LblSizeDlg::StartsProportional(int width, int height, int naturalWidth, int naturalHeight)
+    bool LblSizeDlg::StartsProportional(int width, int height, int naturalWidth, int naturalHeight)
 {
     if (width == 0 || height == 0 || naturalWidth == 0 || naturalHeight == 0)
         return false;
@@ -186,13 +190,15 @@ void LblSizeDlg::OnOK(wxCommandEvent& event)
 
 wxIMPLEMENT_DYNAMIC_CLASS(LblOfsDlg, wxDialog);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(LblOfsDlg, wxDialog)
     EVT_SPINCTRL(LblOfsDlg::ID_X, LblOfsDlg::OnSpin)
     EVT_SPINCTRL(LblOfsDlg::ID_Y, LblOfsDlg::OnSpin)
     EVT_BUTTON(wxID_OK, LblOfsDlg::OnOK)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-LblOfsDlg::LblOfsDlg(wxWindow* parent, int index_)
+    LblOfsDlg::LblOfsDlg(wxWindow* parent, int index_)
     : wxDialog(parent, wxID_ANY, _("Caption offset settings")), index(index_)
 {
     OrgFile* organ = theOrgan;

@@ -30,13 +30,16 @@ wxStaticText* Caption(wxWindow* parent, const wxString& text)
 
 wxIMPLEMENT_DYNAMIC_CLASS(BtnPosDlg, wxDialog);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(BtnPosDlg, wxDialog)
     EVT_CHOICE(BtnPosDlg::ID_Row, BtnPosDlg::OnChoice)
     EVT_CHOICE(BtnPosDlg::ID_Column, BtnPosDlg::OnChoice)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-BtnPosDlg::BtnPosDlg(wxWindow* parent, const wxString& title, bool rowsFromOne_, int row,
-                     int column, int lastRow_, int lastExtraRow_, int columns_, int extraColumns_)
+    BtnPosDlg::BtnPosDlg(wxWindow* parent, const wxString& title, bool rowsFromOne_, int row,
+                         int column, int lastRow_, int lastExtraRow_, int columns_,
+                         int extraColumns_)
     : wxDialog(parent, wxID_ANY, title), lastRow(lastRow_), lastExtraRow(lastExtraRow_),
       columns(columns_), extraColumns(extraColumns_), rowsFromOne(rowsFromOne_)
 {
@@ -103,6 +106,7 @@ void BtnPosDlg::OnChoice(wxCommandEvent&)
 
 wxIMPLEMENT_DYNAMIC_CLASS(PistonSourceDlg, wxDialog);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(PistonSourceDlg, wxDialog)
     EVT_RADIOBUTTON(PistonSourceDlg::ID_Stop, PistonSourceDlg::OnRadio)
     EVT_RADIOBUTTON(PistonSourceDlg::ID_Coupler, PistonSourceDlg::OnRadio)
@@ -110,10 +114,11 @@ wxBEGIN_EVENT_TABLE(PistonSourceDlg, wxDialog)
     EVT_RADIOBUTTON(PistonSourceDlg::ID_Collective, PistonSourceDlg::OnRadio)
     EVT_CHOICE(wxID_ANY, PistonSourceDlg::OnChoice)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-PistonSourceDlg::PistonSourceDlg(wxWindow* parent, const wxArrayString& stops,
-                                 const wxArrayString& couplers, const wxArrayString& tremulants,
-                                 const wxArrayString& collectives, int type, int index)
+    PistonSourceDlg::PistonSourceDlg(wxWindow* parent, const wxArrayString& stops,
+                                     const wxArrayString& couplers, const wxArrayString& tremulants,
+                                     const wxArrayString& collectives, int type, int index)
     : wxDialog(parent, wxID_ANY, _("Piston source"))
 {
     const char* const names[KindCount] = {"Stop", "Coupler", "Tremulant", "Collective"};
@@ -122,8 +127,8 @@ PistonSourceDlg::PistonSourceDlg(wxWindow* parent, const wxArrayString& stops,
     for (int k = 0; k < KindCount; ++k) {
         radios[k] = new wxRadioButton(this, ID_Stop + 2 * k, wxGetTranslation(names[k]),
                                       wxDefaultPosition, wxDefaultSize, k == 0 ? wxRB_GROUP : 0);
-        choices[k] = new wxChoice(this, ID_StopChoice + 2 * k, wxDefaultPosition, wxDefaultSize,
-                                  *lists[k]);
+        choices[k] =
+            new wxChoice(this, ID_StopChoice + 2 * k, wxDefaultPosition, wxDefaultSize, *lists[k]);
         const int count = static_cast<int>(choices[k]->GetCount());
         const int entry = type == k ? index : 0;
         if (entry >= 0 && entry < count)
@@ -183,13 +188,15 @@ void PistonSourceDlg::OnChoice(wxCommandEvent&)
 
 wxIMPLEMENT_DYNAMIC_CLASS(CplKeysDlg, wxDialog);
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(CplKeysDlg, wxDialog)
     EVT_SPINCTRL(CplKeysDlg::ID_First, CplKeysDlg::OnSpin)
     EVT_SPINCTRL(CplKeysDlg::ID_Last, CplKeysDlg::OnSpin)
     EVT_BUTTON(wxID_OK, CplKeysDlg::OnOK)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-CplKeysDlg::CplKeysDlg(wxWindow* parent, const wxString& title, int firstKey, int lastKey)
+    CplKeysDlg::CplKeysDlg(wxWindow* parent, const wxString& title, int firstKey, int lastKey)
     : wxDialog(parent, wxID_ANY, title), keptFirst(firstKey), keptLast(lastKey)
 {
     auto* grid = new wxFlexGridSizer(2, 5, 5);

@@ -47,8 +47,16 @@ class PistonSourceDlg : public wxDialog {
 public:
     // Source kinds: 0 stop, 1 coupler, 2 tremulant, 3 collective. The radio
     // button of kind k has id 1001 + 2k, its choice 1002 + 2k.
-    enum { ID_Stop = 1001, ID_StopChoice, ID_Coupler, ID_CouplerChoice, ID_Tremulant,
-           ID_TremulantChoice, ID_Collective, ID_CollectiveChoice };
+    enum {
+        ID_Stop = 1001,
+        ID_StopChoice,
+        ID_Coupler,
+        ID_CouplerChoice,
+        ID_Tremulant,
+        ID_TremulantChoice,
+        ID_Collective,
+        ID_CollectiveChoice
+    };
     static constexpr int KindCount = 4;
 
     // `type` and `index` preselect the current source; an index outside its

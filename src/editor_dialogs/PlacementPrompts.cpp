@@ -79,8 +79,7 @@ bool PromptCrescendoSteps(DispoEd& editor, DispoRowData& row)
         return false;
     uint32_t& mask = **field;
     const uint32_t opening = mask;
-    CrescendoDlg dialog(&editor, drawstop->GetPlainName() + _(" crescendo setup"),
-                        CrescendoSteps);
+    CrescendoDlg dialog(&editor, drawstop->GetPlainName() + _(" crescendo setup"), CrescendoSteps);
     for (int i = 0; i < CrescendoSteps; ++i)
         dialog.SetStepCheck(i, (opening >> i & 1u) != 0);
     if (dialog.ShowModal() == wxID_OK)

@@ -15,8 +15,8 @@
 #include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
-#include "sound/OrgSound.h"
 #include "model/OrgTremulant.h"
+#include "sound/OrgSound.h"
 #include "support/ModalSteps.h"
 #include "support/ModalWait.h"
 
@@ -136,8 +136,7 @@ TEST_F(PlacementDemoGui, AMovedStopWithCrescendoStepsIsSavedAndReloadedThere)
     ASSERT_TRUE(PumpEventsUntil([] { return OpenEditor() == nullptr; }, 5000));
     ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
     OrgStop& reloaded = *theOrgan->Manuals[1].stops[0];
-    EXPECT_EQ(std::make_pair(int(reloaded.row), int(reloaded.column)),
-              std::make_pair(row, column));
+    EXPECT_EQ(std::make_pair(int(reloaded.row), int(reloaded.column)), std::make_pair(row, column));
     reloaded.SetState(false);
     theOrgan->StepCrescendo(4);
     EXPECT_FALSE(reloaded.IsOn());

@@ -1,11 +1,11 @@
 // The placement dialogs on their own: what they list and select when they
 // open, and what they report through the preview callback as the user
 // changes their controls, confirms or cancels.
+#include "editor_dialogs/PlacementDlgs.h"
 #include "console/ConsoleTestSupport.h"
 #include "editor/PreviewCallback.h"
 #include "editor_dialogs/CrescendoDlg.h"
 #include "editor_dialogs/LabelDlgs.h"
-#include "editor_dialogs/PlacementDlgs.h"
 #include "support/ModalSteps.h"
 #include "support/TestGui.h"
 
@@ -30,8 +30,9 @@ protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_GUI();
-        before_ = SetPreviewCallback(
-            [this](int a, int b, int c, int d, int e) { reports.push_back({a, b, c, d, e}); });
+        before_ = SetPreviewCallback([this](int a, int b, int c, int d, int e) {
+            reports.push_back({a, b, c, d, e});
+        });
     }
     void TearDown() override { SetPreviewCallback(before_); }
 
@@ -80,9 +81,9 @@ TEST_F(PlacementDlgsGui, GridCellListsBothRowRunsAndReportsTheChosenCell)
         const char* name;
         bool rowsFromOne;
         int row, column, lastRow, lastExtraRow, columns, extraColumns;
-        std::vector<int> rows; // the row entries' numbers
-        int rowEntry;          // selected at opening; -1 none
-        int choiceId, entry;   // the user's choice
+        std::vector<int> rows;        // the row entries' numbers
+        int rowEntry;                 // selected at opening; -1 none
+        int choiceId, entry;          // the user's choice
         int columnCount, columnEntry; // afterwards
         std::vector<Report> reported;
     };
@@ -90,16 +91,81 @@ TEST_F(PlacementDlgsGui, GridCellListsBothRowRunsAndReportsTheChosenCell)
     std::vector<int> buttonRows = Range(0, 16);
     buttonRows.insert(buttonRows.end(), {99, 100, 101});
     const Case cases[] = {
-        {"extra row refills the columns", true, 2, 5, 3, 101, 8, 10, drawstopRows, 1,
-         BtnPosDlg::ID_Row, 3, 10, 4, {{100, 5, 0, 0, 0}}},
-        {"back to a shorter row", true, 100, 10, 3, 101, 8, 10, drawstopRows, 3,
-         BtnPosDlg::ID_Row, 0, 8, 7, {{1, 8, 0, 0, 0}}},
-        {"push buttons from row 0 and 99", false, 99, 4, 16, 101, 10, 10, buttonRows, 17,
-         BtnPosDlg::ID_Row, 18, 10, 3, {{100, 4, 0, 0, 0}}},
-        {"row between the runs", true, 50, 5, 3, 101, 8, 10, drawstopRows, -1,
-         BtnPosDlg::ID_Column, 1, 10, 1, {}},
-        {"row beyond the last extra row", true, 105, 5, 3, 101, 8, 10, drawstopRows, -1,
-         BtnPosDlg::ID_Column, 1, 10, 1, {}},
+        {"extra row refills the columns",
+         true,
+         2,
+         5,
+         3,
+         101,
+         8,
+         10,
+         drawstopRows,
+         1,
+         BtnPosDlg::ID_Row,
+         3,
+         10,
+         4,
+         {{100, 5, 0, 0, 0}}},
+        {"back to a shorter row",
+         true,
+         100,
+         10,
+         3,
+         101,
+         8,
+         10,
+         drawstopRows,
+         3,
+         BtnPosDlg::ID_Row,
+         0,
+         8,
+         7,
+         {{1, 8, 0, 0, 0}}},
+        {"push buttons from row 0 and 99",
+         false,
+         99,
+         4,
+         16,
+         101,
+         10,
+         10,
+         buttonRows,
+         17,
+         BtnPosDlg::ID_Row,
+         18,
+         10,
+         3,
+         {{100, 4, 0, 0, 0}}},
+        {"row between the runs",
+         true,
+         50,
+         5,
+         3,
+         101,
+         8,
+         10,
+         drawstopRows,
+         -1,
+         BtnPosDlg::ID_Column,
+         1,
+         10,
+         1,
+         {}},
+        {"row beyond the last extra row",
+         true,
+         105,
+         5,
+         3,
+         101,
+         8,
+         10,
+         drawstopRows,
+         -1,
+         BtnPosDlg::ID_Column,
+         1,
+         10,
+         1,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,8 +178,7 @@ TEST_F(PlacementDlgsGui, GridCellListsBothRowRunsAndReportsTheChosenCell)
             EXPECT_EQ(Find<wxChoice>(dialog, BtnPosDlg::ID_Row)->GetSelection(), c.rowEntry);
             SendChoice(&dialog, c.choiceId, c.entry);
             EXPECT_EQ(Entries(dialog, BtnPosDlg::ID_Column), Numbers(Range(1, c.columnCount)));
-            EXPECT_EQ(Find<wxChoice>(dialog, BtnPosDlg::ID_Column)->GetSelection(),
-                      c.columnEntry);
+            EXPECT_EQ(Find<wxChoice>(dialog, BtnPosDlg::ID_Column)->GetSelection(), c.columnEntry);
             SendButton(&dialog, wxID_CANCEL);
         }
         // Nothing more when it goes: its caller restores a cancelled cell.
@@ -125,7 +190,8 @@ TEST_F(PlacementDlgsGui, GridCellListsBothRowRunsAndReportsTheChosenCell)
 
 TEST_F(PlacementDlgsGui, PistonSourceShowsTheSetKindAndAnEmptyKindCannotBeConfirmed)
 {
-    const wxArrayString stops(2, std::array<wxString, 2>{"Main-->Principal", "Main-->Octave"}.data());
+    const wxArrayString stops(2,
+                              std::array<wxString, 2>{"Main-->Principal", "Main-->Octave"}.data());
     const wxArrayString couplers(1, std::array<wxString, 1>{"Main-->II/I"}.data());
     const wxArrayString collectives(3, std::array<wxString, 3>{"A", "B", "C"}.data());
     {
@@ -207,16 +273,31 @@ TEST_F(PlacementDlgsGui, CrescendoBoxesAndStartButtonsFollowEachOther)
     const uint32_t all = 0xffffffffu;
     const Case cases[] = {
         {"opened on steps 11..32", 0xfffffc00u, {}, {}, 0, 0xfffffc00u},
-        {"box 11 off and on", 0xfffffc00u, {{false, 11, false}, {false, 11, true}},
-         {{10, 0, 0, 0, 0}, {10, 1, 0, 0, 0}}, 0xfffffc00u, 0xfffffc00u},
-        {"button 5 on every step", all, {{true, 5, true}},
-         {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {3, 0, 0, 0, 0}}, 0xfffffff0u,
+        {"box 11 off and on",
+         0xfffffc00u,
+         {{false, 11, false}, {false, 11, true}},
+         {{10, 0, 0, 0, 0}, {10, 1, 0, 0, 0}},
+         0xfffffc00u,
+         0xfffffc00u},
+        {"button 5 on every step",
+         all,
+         {{true, 5, true}},
+         {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {3, 0, 0, 0, 0}},
+         0xfffffff0u,
          0xfffffff0u},
-        {"boxes 3 and 5 only", (1u << 2) | (1u << 4), {{false, 3, false}, {false, 3, true}},
-         {{2, 0, 0, 0, 0}, {2, 1, 0, 0, 0}}, 0, (1u << 2) | (1u << 4)},
+        {"boxes 3 and 5 only",
+         (1u << 2) | (1u << 4),
+         {{false, 3, false}, {false, 3, true}},
+         {{2, 0, 0, 0, 0}, {2, 1, 0, 0, 0}},
+         0,
+         (1u << 2) | (1u << 4)},
         {"every box cleared", 1u << 31, {{false, 32, false}}, {{31, 0, 0, 0, 0}}, 0, 0},
-        {"button 32 after a gap", 1u, {{true, 32, true}},
-         {{0, 0, 0, 0, 0}, {31, 1, 0, 0, 0}}, 1u << 31, 1u << 31},
+        {"button 32 after a gap",
+         1u,
+         {{true, 32, true}},
+         {{0, 0, 0, 0, 0}, {31, 1, 0, 0, 0}},
+         1u << 31,
+         1u << 31},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,8 +344,8 @@ TEST_F(PlacementDlgsGui, LabelPositionRunsOverTheConsoleAndCancelReportsTheOpeni
         SendSpin(&dialog, LblPosDlg::ID_Y, 100);
         SendButton(&dialog, wxID_CANCEL);
     }
-    EXPECT_EQ(reports, (std::vector<Report>{{200, 30, 0, 0, 0}, {200, 100, 0, 0, 0},
-                                            {40, 30, 0, 0, 0}}));
+    EXPECT_EQ(reports,
+              (std::vector<Report>{{200, 30, 0, 0, 0}, {200, 100, 0, 0, 0}, {40, 30, 0, 0, 0}}));
     reports.clear();
     {
         LblPosDlg dialog(nullptr, 40, 30, 1263, 855);
@@ -286,19 +367,60 @@ TEST_F(PlacementDlgsGui, LabelSizeKeepsItsProportionsWithinTheConsole)
         bool proportionalAfter;
     };
     const Case cases[] = {
-        {"no fixed size: ticking changes nothing", 0, 0, 200, 100, false,
+        {"no fixed size: ticking changes nothing",
+         0,
+         0,
+         200,
+         100,
+         false,
          {{Tick, 1}, {Width, 50}, {Cancel, 0}},
-         {{50, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}, true},
-        {"in proportion", 100, 50, 200, 100, true, {{Width, 120}, {Ok, 0}},
-         {{120, 60, 0, 0, 0}, {120, 60, 0, 0, 0}}, true},
-        {"height changed in proportion", 100, 50, 200, 100, true, {{Height, 100}, {Ok, 0}},
-         {{200, 100, 0, 0, 0}, {200, 100, 0, 0, 0}}, true},
-        {"out of proportion", 100, 60, 200, 100, false, {{Width, 120}, {Cancel, 0}},
-         {{120, 60, 0, 0, 0}, {100, 60, 0, 0, 0}}, false},
-        {"too high for the console", 100, 400, 100, 400, true, {{Width, 300}, {Ok, 0}},
-         {{300, 400, 0, 0, 0}, {300, 400, 0, 0, 0}}, false},
-        {"original size, then cancel", 100, 60, 200, 100, false, {{Original, 0}, {Cancel, 0}},
-         {{200, 100, 0, 0, 0}, {100, 60, 0, 0, 0}}, true},
+         {{50, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+         true},
+        {"in proportion",
+         100,
+         50,
+         200,
+         100,
+         true,
+         {{Width, 120}, {Ok, 0}},
+         {{120, 60, 0, 0, 0}, {120, 60, 0, 0, 0}},
+         true},
+        {"height changed in proportion",
+         100,
+         50,
+         200,
+         100,
+         true,
+         {{Height, 100}, {Ok, 0}},
+         {{200, 100, 0, 0, 0}, {200, 100, 0, 0, 0}},
+         true},
+        {"out of proportion",
+         100,
+         60,
+         200,
+         100,
+         false,
+         {{Width, 120}, {Cancel, 0}},
+         {{120, 60, 0, 0, 0}, {100, 60, 0, 0, 0}},
+         false},
+        {"too high for the console",
+         100,
+         400,
+         100,
+         400,
+         true,
+         {{Width, 300}, {Ok, 0}},
+         {{300, 400, 0, 0, 0}, {300, 400, 0, 0, 0}},
+         false},
+        {"original size, then cancel",
+         100,
+         60,
+         200,
+         100,
+         false,
+         {{Original, 0}, {Cancel, 0}},
+         {{200, 100, 0, 0, 0}, {100, 60, 0, 0, 0}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,8 +478,8 @@ TEST_F(PlacementDlgsGui, CaptionOffsetReportsItsEntryWithEveryValue)
         SendSpin(&dialog, LblOfsDlg::ID_Y, -20);
         SendButton(&dialog, wxID_OK);
     }
-    EXPECT_EQ(reports, (std::vector<Report>{{5, 99, -3, 0, 0}, {5, 99, -20, 0, 0},
-                                            {5, 99, -20, 0, 0}}));
+    EXPECT_EQ(reports,
+              (std::vector<Report>{{5, 99, -3, 0, 0}, {5, 99, -20, 0, 0}, {5, 99, -20, 0, 0}}));
     reports.clear();
     {
         LblOfsDlg dialog(nullptr, 5);

@@ -74,7 +74,8 @@ TEST_F(PlacementPromptsGui, MovingAStopOntoAnOccupiedCellAsksAndCancelPutsItBack
     const bool confirmed = Modify("Row/Column", [&](wxDialog& dialog) {
         EXPECT_NE(dynamic_cast<BtnPosDlg*>(&dialog), nullptr);
         EXPECT_EQ(dialog.GetTitle(), "Principal");
-        for (const auto& [id, entry] : {std::pair{BtnPosDlg::ID_Row, 1}, {BtnPosDlg::ID_Column, 0}}) {
+        for (const auto& [id, entry] :
+             {std::pair{BtnPosDlg::ID_Row, 1}, {BtnPosDlg::ID_Column, 0}}) {
             const int before = panelLink.rebuilds;
             SendChoice(&dialog, id, entry);
             rebuildsPerChoice.push_back(panelLink.rebuilds - before);
@@ -94,7 +95,8 @@ TEST_F(PlacementPromptsGui, MovingAStopOntoAnOccupiedCellAsksAndCancelPutsItBack
     EXPECT_FALSE(confirmed);
     EXPECT_EQ(rebuildsPerChoice, (std::vector<int>{1, 1}));
     ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_EQ(prompt.asked[0].message, "Warning! Same position as this:\nSwell->Gedackt\nContinue?");
+    EXPECT_EQ(prompt.asked[0].message,
+              "Warning! Same position as this:\nSwell->Gedackt\nContinue?");
     EXPECT_EQ(prompt.asked[0].caption, "Conflicting positions");
     ASSERT_NE(reopened, nullptr);
     EXPECT_TRUE(reopened->Ran());
@@ -271,8 +273,7 @@ TEST_F(PlacementPromptsGui, PistonSourceIsPlacedInTheListsAndStoredBack)
     const Case cases[] = {
         {"second subtracting collective, unchanged", "COLLSUB", -1, 1, Keep, 0, 3, 4, true,
          "COLLSUB", -1, 1},
-        {"stop of the swell to the pedal", "STOP", 2, 3, ChooseStop, 4, 0, 15, true, "STOP", 0,
-         4},
+        {"stop of the swell to the pedal", "STOP", 2, 3, ChooseStop, 4, 0, 15, true, "STOP", 0, 4},
         {"stop of the swell to the main manual", "STOP", 2, 3, ChooseStop, 6, 0, 15, true, "STOP",
          1, 1},
         {"to the tremulant", "COUPLER", 1, 1, Tremulant, 0, 1, 1, true, "TREMULANT", -1, 0},
@@ -363,14 +364,38 @@ TEST_F(PlacementPromptsGui, LabelPositionAndSizeAreShownWhileOpenAndCancelPutsTh
     auto position = [&label] { return std::make_pair(int(label.column), int(label.row)); };
     auto size = [&label] { return std::make_pair(int(label.fixedWidth), int(label.fixedHeight)); };
     const Case cases[] = {
-        {"position, cancelled", "X/Y pos", LblPosDlg::ID_X, 300, false, {300, 30}, {40, 30},
+        {"position, cancelled",
+         "X/Y pos",
+         LblPosDlg::ID_X,
+         300,
+         false,
+         {300, 30},
+         {40, 30},
          position},
-        {"position, confirmed", "X/Y pos", LblPosDlg::ID_Y, 200, true, {40, 200}, {40, 200},
+        {"position, confirmed",
+         "X/Y pos",
+         LblPosDlg::ID_Y,
+         200,
+         true,
+         {40, 200},
+         {40, 200},
          position},
-        {"size, cancelled", "Fix width/height", LblSizeDlg::ID_Width, 80, false, {80, 50},
-         {100, 50}, size},
-        {"size, confirmed", "Fix width/height", LblSizeDlg::ID_Height, 20, true, {100, 20},
-         {100, 20}, size},
+        {"size, cancelled",
+         "Fix width/height",
+         LblSizeDlg::ID_Width,
+         80,
+         false,
+         {80, 50},
+         {100, 50},
+         size},
+        {"size, confirmed",
+         "Fix width/height",
+         LblSizeDlg::ID_Height,
+         20,
+         true,
+         {100, 20},
+         {100, 20},
+         size},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
