@@ -1,6 +1,6 @@
 #include "editor_dialogs/CrescendoDlg.h"
 
-#include "editor_dialogs/PreviewReport.h"
+#include "editor/PreviewCallback.h"
 
 #include <wx/checkbox.h>
 #include <wx/intl.h>

@@ -1,6 +1,6 @@
 #include "editor_dialogs/LabelDlgs.h"
 
-#include "editor_dialogs/PreviewReport.h"
+#include "editor/PreviewCallback.h"
 #include "files/OrgFile.h"
 
 #include <wx/button.h>

@@ -1,6 +1,6 @@
 #include "editor_dialogs/PlacementDlgs.h"
 
-#include "editor_dialogs/PreviewReport.h"
+#include "editor/PreviewCallback.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

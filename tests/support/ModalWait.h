@@ -1,9 +1,10 @@
 #pragma once
-// Runs a step inside the next modal dialog that opens, also one that opens
-// only after the loop of another has ended (a dialog shown again after a
-// question). It polls on a timer, whose events let an ending modal loop
-// return, for at most 10 seconds or until the waiter goes; Ran() tells
-// whether the step ran.
+// Runs a step inside the next modal dialog that opens, also the same dialog
+// shown again once its loop has ended (after a question that sends the user
+// back). It polls on a timer: a chain of CallAfter calls (QueueModalStepsFor)
+// keeps an ending modal loop busy with its own events so that the loop never
+// returns. The poll ends after 10 seconds or when the waiter goes, so nothing
+// reaches a later test; Ran() tells whether the step ran.
 #include <functional>
 #include <memory>
 
