@@ -121,7 +121,8 @@ wxEND_EVENT_TABLE()
                                      const wxArrayString& collectives, int type, int index)
     : wxDialog(parent, wxID_ANY, _("Piston source"))
 {
-    const char* const names[KindCount] = {"Stop", "Coupler", "Tremulant", "Collective"};
+    const char* const names[KindCount] = {wxTRANSLATE("Stop"), wxTRANSLATE("Coupler"),
+                                          wxTRANSLATE("Tremulant"), wxTRANSLATE("Collective")};
     const wxArrayString* lists[KindCount] = {&stops, &couplers, &tremulants, &collectives};
     auto* grid = new wxFlexGridSizer(2, 5, 5);
     for (int k = 0; k < KindCount; ++k) {
