@@ -14,6 +14,7 @@
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdTables.h"
 #include "editor_dialogs/AppearancePrompts.h"
+#include "editor_dialogs/PlacementPrompts.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/MidiOutput.h"
@@ -197,6 +198,8 @@ void WireProgram()
     AddStandardTablesInstaller(InstallAppearancePrompts);
     // A stop's "&Intonation..." voices it pipe by pipe.
     InstallStopIntonationDialog();
+    // The editor's dialogs that place controls on the console and wire them.
+    AddStandardTablesInstaller(InstallPlacementPrompts);
 }
 
 std::vector<wxString> FindUnwiredHooks()
