@@ -257,6 +257,10 @@ protected:
 
 TEST_F(EditorDispatchGui, UnregisteredOperationsDoNothing)
 {
+    // Empty slots, whatever the standard tables hold for stops.
+    EditorTables().add[Stop] = nullptr;
+    EditorTables().remove[Stop] = nullptr;
+    EditorTables().move[Stop] = nullptr;
     Select(Stop, 1, 1);
     for (int id : {DispoEd::ID_Add, DispoEd::ID_Delete, DispoEd::ID_Up, DispoEd::ID_Down})
         Press(id);
