@@ -80,7 +80,8 @@ public:
 };
 
 // Exchanges everything of two manuals but what belongs to the division's
-// place: its number, its division index, its MIDI input and its output port.
+// place: its number, its division index, its MIDI input and its output port,
+// and the keys held on that input, which its note-offs will release there.
 void ExchangeManuals(OrgManual& a, OrgManual& b)
 {
     const DisplayPart held(a);
@@ -93,7 +94,6 @@ void ExchangeManuals(OrgManual& a, OrgManual& b)
     std::swap(a.keysTop, b.keysTop);
     std::swap(a.rectTop, b.rectTop);
     std::swap(a.pistonsTop, b.pistonsTop);
-    std::swap(a.keyStates, b.keyStates);
     std::swap(a.logicalKeyCount, b.logicalKeyCount);
     std::swap(a.firstAccessibleKey, b.firstAccessibleKey);
     std::swap(a.firstMidiNote, b.firstMidiNote);

@@ -166,7 +166,13 @@ TEST_F(ConsoleEditsGui, DeletingAGeneralRenumbersTheRestBehindTheMainRegistratio
 {
     SetGenerals({"A", "B", "C4", "D"}, 2, true);
     OrgGeneral* third = organ->Generals[2].get();
+    OrgGeneral* fourth = organ->Generals[3].get();
+    // Panel objects show places of the list: the third and the last.
+    panel->panel->objects[0].control = third;
+    panel->panel->objects[1].control = fourth;
     Delete(General, 0, 1);
+    EXPECT_EQ(panel->panel->objects[0].control, fourth) << "the third place";
+    EXPECT_EQ(panel->panel->objects[1].control, nullptr) << "the vacated last place";
     EXPECT_EQ(GeneralIds(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(GeneralSets(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(SetzerSets(), (std::vector<int>{4, 5, 6}));
