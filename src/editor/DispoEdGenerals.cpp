@@ -49,7 +49,8 @@ void RenumberFixGenerals(OrgFile& organ)
 
 bool ValidManual(const OrgFile& organ, int manual)
 {
-    return manual >= std::max<int>(organ.FirstManual, 0) && manual <= std::min<int>(organ.LastManual, 6);
+    return manual >= std::max<int>(organ.FirstManual, 0) &&
+           manual <= std::min<int>(organ.LastManual, 6);
 }
 
 } // namespace
@@ -84,8 +85,7 @@ bool DeleteGeneral(const DispoItemData& item)
         static_cast<size_t>(item.index) >= organ->Generals.size())
         return false;
     OrgGeneral& general = *organ->Generals[static_cast<size_t>(item.index)];
-    if (!ConfirmEdit(general.GetPlainName() +
-                         _("\nAre you sure you want to delete this general?")))
+    if (!ConfirmEdit(general.GetPlainName() + _("\nAre you sure you want to delete this general?")))
         return false;
     EraseKeepingPlaces(organ->Generals, static_cast<size_t>(item.index));
     // The Setzer number the general held goes back to the Setzer generals,
@@ -126,8 +126,7 @@ bool DeleteFixGeneral(const DispoItemData& item)
         static_cast<size_t>(item.index) >= organ->FixGenerals.size())
         return false;
     OrgGeneral& general = *organ->FixGenerals[static_cast<size_t>(item.index)];
-    if (!ConfirmEdit(general.GetPlainName() +
-                         _("\nAre you sure you want to delete this general?")))
+    if (!ConfirmEdit(general.GetPlainName() + _("\nAre you sure you want to delete this general?")))
         return false;
     EraseKeepingPlaces(organ->FixGenerals, static_cast<size_t>(item.index));
     RenumberFixGenerals(*organ);
@@ -187,13 +186,14 @@ bool AddDivisional(DispoEd& editor, const DispoItemData& item)
     auto& divisionals = organ->Manuals[m].divisionals;
     if (divisionals.size() >= MaxDivisionals) {
         RefuseAtLimit(_("Reached the limit of divisionals (max. %d), can not add more!"),
-                  MaxDivisionals);
+                      MaxDivisionals);
         return false;
     }
     // Divisional numbers name their definition sections, so they are unique
     // across the organ; they are not positions.
     std::vector<int> used;
-    for (int d = std::max<int>(organ->FirstManual, 0); d <= std::min<int>(organ->LastManual, 6); ++d)
+    for (int d = std::max<int>(organ->FirstManual, 0); d <= std::min<int>(organ->LastManual, 6);
+         ++d)
         for (const auto& divisional : organ->Manuals[d].divisionals)
             if (divisional)
                 used.push_back(divisional->number);
@@ -220,7 +220,7 @@ bool DeleteDivisional(const DispoItemData& item)
     if (item.index < 0 || static_cast<size_t>(item.index) >= divisionals.size())
         return false;
     if (!ConfirmEdit(divisionals[static_cast<size_t>(item.index)]->GetPlainName() +
-                         _("\nAre you sure you want to delete this divisional?")))
+                     _("\nAre you sure you want to delete this divisional?")))
         return false;
     EraseKeepingPlaces(divisionals, static_cast<size_t>(item.index));
     // A divisional's set number is its place: coupled manuals recall the

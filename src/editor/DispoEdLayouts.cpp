@@ -35,8 +35,7 @@ void RefuseExisting(const OrgControl& control)
 // Takes a single drawstop out of the organ. The MIDI input thread reaches it
 // through the organ's pointer under the MIDI lock, so the pointer is emptied
 // under that lock; the object is destroyed after it, outside the lock.
-template <typename T>
-void RemoveSingleDrawstop(std::unique_ptr<T>& slot)
+template <typename T> void RemoveSingleDrawstop(std::unique_ptr<T>& slot)
 {
     slot->SetSounding(false);
     UnlinkFromPanels(slot.get());

@@ -21,8 +21,7 @@ class OrgControl;
 namespace dispo_lists {
 
 // The names of the objects of `list`, for DefaultName.
-template <typename List>
-std::vector<wxString> NamesOf(const List& list)
+template <typename List> std::vector<wxString> NamesOf(const List& list)
 {
     std::vector<wxString> names;
     for (const auto& object : list)
@@ -32,8 +31,7 @@ std::vector<wxString> NamesOf(const List& list)
 }
 
 // Removes element `index` with the panel links shifted as for every delete.
-template <typename List>
-void EraseKeepingPlaces(List& list, size_t index)
+template <typename List> void EraseKeepingPlaces(List& list, size_t index)
 {
     if (index >= list.size())
         return;
@@ -45,8 +43,7 @@ void EraseKeepingPlaces(List& list, size_t index)
 }
 
 // Exchanges elements a and b; panel links stay with the places.
-template <typename List>
-void ExchangeKeepingPlaces(List& list, size_t a, size_t b)
+template <typename List> void ExchangeKeepingPlaces(List& list, size_t a, size_t b)
 {
     if (a >= list.size() || b >= list.size() || a == b)
         return;

@@ -27,16 +27,14 @@ constexpr int MaxStopsPerManual = 64;
 // disposition's own couplers are numbered 1..90.
 constexpr int LastOrdinaryCoupler = 90;
 
-template <typename List>
-bool InList(const List& list, int index)
+template <typename List> bool InList(const List& list, int index)
 {
     return index >= 0 && static_cast<size_t>(index) < list.size();
 }
 
 // Exchanges two places of `list`; the id numbers (and with `setNumbers` the
 // set numbers) stay with the places, everything else moves with the object.
-template <typename List>
-bool ExchangeKeepingIds(List& list, int from, int to, bool setNumbers)
+template <typename List> bool ExchangeKeepingIds(List& list, int from, int to, bool setNumbers)
 {
     if (!InList(list, from) || !InList(list, to) || from == to)
         return false;

@@ -21,8 +21,7 @@ constexpr int MaxPistons = 32;
 constexpr int MaxCollectives = 64;
 constexpr int MaxLabels = 64;
 
-template <typename List>
-void RenumberFromOne(List& list)
+template <typename List> void RenumberFromOne(List& list)
 {
     for (size_t i = 0; i < list.size(); ++i)
         list[i]->number = static_cast<int32_t>(i + 1);
@@ -47,7 +46,8 @@ bool ChooseTarget(const OrgFile& organ, OrgPiston& piston)
     };
     if (!organ.Tremulants.empty())
         return aim(OrgPiston::KindTremulant, -1);
-    for (int m = std::max<int>(organ.FirstManual, 0); m <= std::min<int>(organ.LastManual, 6); ++m) {
+    for (int m = std::max<int>(organ.FirstManual, 0); m <= std::min<int>(organ.LastManual, 6);
+         ++m) {
         if (!organ.Manuals[m].stops.empty())
             return aim(OrgPiston::KindStop, m);
         if (!organ.Manuals[m].couplers.empty())
@@ -103,7 +103,7 @@ bool DeletePiston(const DispoItemData& item)
         static_cast<size_t>(item.index) >= organ->Pistons.size())
         return false;
     if (!ConfirmEdit(organ->Pistons[static_cast<size_t>(item.index)]->GetPlainName() +
-                         _("\nAre you sure you want to delete this piston?")))
+                     _("\nAre you sure you want to delete this piston?")))
         return false;
     EraseKeepingPlaces(organ->Pistons, static_cast<size_t>(item.index));
     RenumberFromOne(organ->Pistons);
@@ -154,7 +154,7 @@ bool DeleteCollective(const DispoItemData& item)
         return false;
     }
     if (!ConfirmEdit(list[static_cast<size_t>(item.index)]->GetPlainName() +
-                         _("\nAre you sure you want to delete this collective?")))
+                     _("\nAre you sure you want to delete this collective?")))
         return false;
     EraseKeepingPlaces(list, static_cast<size_t>(item.index));
     RenumberFromOne(list);
@@ -208,7 +208,7 @@ bool DeleteLabel(const DispoItemData& item)
         static_cast<size_t>(item.index) >= organ->Labels.size())
         return false;
     if (!ConfirmEdit(organ->Labels[static_cast<size_t>(item.index)]->GetPlainName() +
-                         _("\nAre you sure you want to delete this label?")))
+                     _("\nAre you sure you want to delete this label?")))
         return false;
     EraseKeepingPlaces(organ->Labels, static_cast<size_t>(item.index));
     RenumberFromOne(organ->Labels);
@@ -221,8 +221,8 @@ void InstallPistonOperations(DispoEdTables& tables)
     tables.add[DispoItem::Pistons] = AddSlot(AddPiston);
     tables.add[DispoItem::Piston] = AddSlot(AddPiston);
     tables.remove[DispoItem::Piston] = RemoveSlot(DeletePiston);
-    for (int type : {DispoItem::AddCollectives, DispoItem::AddCollective,
-                     DispoItem::SubCollectives, DispoItem::SubCollective})
+    for (int type : {DispoItem::AddCollectives, DispoItem::AddCollective, DispoItem::SubCollectives,
+                     DispoItem::SubCollective})
         tables.add[static_cast<size_t>(type)] = AddSlot(AddCollective);
     tables.remove[DispoItem::AddCollective] = RemoveSlot(DeleteCollective);
     tables.remove[DispoItem::SubCollective] = RemoveSlot(DeleteCollective);

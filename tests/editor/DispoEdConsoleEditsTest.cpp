@@ -144,7 +144,8 @@ TEST_F(ConsoleEditsGui, AGeneralTakesTheFirstFreeNameAndASetzerNumberAndGivesItB
     // Deleting it gives the number back as an empty, hidden Setzer general.
     organ->SetzerGenerals[0]->stopMasks[1] = 1;
     Delete(General, 0, 2);
-    EXPECT_EQ(Boxes(), (std::vector<wxString>{"G.2\nAre you sure you want to delete this general?"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<wxString>{"G.2\nAre you sure you want to delete this general?"}));
     EXPECT_EQ(organ->NumberOfGenerals, 2);
     ASSERT_EQ(organ->SetzerGeneralCount, 3);
     const OrgFrameGeneral& given = *organ->SetzerGenerals[2];
@@ -187,8 +188,8 @@ TEST_F(ConsoleEditsGui, GeneralLimitsAndAnEmptySetzerMemory)
     std::vector<const char*> names(99, "G");
     SetGenerals(names, 0);
     Add(General, 0, 5);
-    EXPECT_EQ(Boxes(),
-              (std::vector<wxString>{"Reached the limit of generals (max. 99), can not add more!"}));
+    EXPECT_EQ(Boxes(), (std::vector<wxString>{
+                           "Reached the limit of generals (max. 99), can not add more!"}));
     EXPECT_EQ(organ->Generals.size(), 99u);
     EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
 
@@ -247,13 +248,14 @@ TEST_F(ConsoleEditsGui, FixGeneralsAreNumberedByTheirPlace)
     ASSERT_EQ(organ->FixGenerals.size(), 3u);
     EXPECT_EQ(organ->NumberOfFixGenerals, 3);
     Delete(FixGeneral, 0, 0);
-    EXPECT_EQ(Boxes(), (std::vector<wxString>{"X.1\nAre you sure you want to delete this general?"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<wxString>{"X.1\nAre you sure you want to delete this general?"}));
     std::vector<std::tuple<wxString, int, int, bool>> seen;
     for (const auto& general : organ->FixGenerals)
         seen.emplace_back(general->name, general->number, general->combinationNumber,
                           general->isFix);
     EXPECT_EQ(seen, (std::vector<std::tuple<wxString, int, int, bool>>{{"X.2", 1, 0, true},
-                                                                     {"X.3", 2, 1, true}}));
+                                                                       {"X.3", 2, 1, true}}));
     Add(FixGenerals, 0, 0);
     EXPECT_EQ(organ->FixGenerals[2]->name, "X.1");
     EXPECT_EQ(organ->FixGenerals[2]->number, 3);
@@ -285,7 +287,8 @@ TEST_F(ConsoleEditsGui, DivisionalsTakeTheFreeNumberOfTheOrganAndTheirPlaceAsSet
     ASSERT_EQ(swell.size(), 3u);
     EXPECT_EQ(swell[2]->number, 5);
     Delete(Divisional, 2, 0);
-    EXPECT_EQ(Boxes(), (std::vector<wxString>{"X\nAre you sure you want to delete this divisional?"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<wxString>{"X\nAre you sure you want to delete this divisional?"}));
     ASSERT_EQ(swell.size(), 2u);
     EXPECT_EQ(swell[0]->combinationNumber, 0);
     EXPECT_EQ(swell[1]->combinationNumber, 1);
@@ -370,7 +373,8 @@ TEST_F(ConsoleEditsGui, PistonsStopAt32AndKeepTheirTargetsWhenOneGoes)
     organ->Pistons[2]->kindText = "STOP";
     organ->Pistons[2]->manualIndex = 2;
     Delete(Piston, 0, 0);
-    EXPECT_EQ(Boxes(), (std::vector<wxString>{"P.1\nAre you sure you want to delete this piston?"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<wxString>{"P.1\nAre you sure you want to delete this piston?"}));
     ASSERT_EQ(organ->Pistons.size(), 2u);
     EXPECT_EQ(organ->Pistons[0]->number, 1);
     EXPECT_EQ(organ->Pistons[0]->objectNumber, 7);
@@ -381,8 +385,8 @@ TEST_F(ConsoleEditsGui, PistonsStopAt32AndKeepTheirTargetsWhenOneGoes)
     while (organ->Pistons.size() < 32)
         Add(Pistons, 0, 0);
     Add(Pistons, 0, 0);
-    EXPECT_EQ(Boxes(), (std::vector<wxString>{
-                           "Reached the limit of pistons (max. 32), can not add more!"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<wxString>{"Reached the limit of pistons (max. 32), can not add more!"}));
     EXPECT_EQ(organ->Pistons.size(), 32u);
 }
 
@@ -483,8 +487,8 @@ TEST_F(ConsoleEditsGui, ANewLabelGoesToTheFirstFreePlaceOfTheDiagonal)
     while (organ->Labels.size() < 64)
         Add(Labels, 0, 0);
     Add(Labels, 0, 0);
-    EXPECT_EQ(Boxes(), (std::vector<wxString>{
-                           "Reached the limit of labels (max. 64), can not add more!"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<wxString>{"Reached the limit of labels (max. 64), can not add more!"}));
 }
 
 // ---- Layouts ----
@@ -629,7 +633,8 @@ TEST_F(ConsoleEditsGui, TheSingleDrawstopsComeAndGoWithTheirBoxes)
     EXPECT_EQ(organ->CrescendoInhibitor->name, "Crescendo inhibitor");
     EXPECT_EQ(organ->CrescendoInhibitor->manualIndex, -1);
     Add(CrescendoInhibitor, 0, 0);
-    EXPECT_EQ(Boxes(), (std::vector<wxString>{"Crescendo inhibitor\nThe drawstop already exists."}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<wxString>{"Crescendo inhibitor\nThe drawstop already exists."}));
     Select(CrescendoInhibitor, 0, 0);
     Press(editor->deleteButton);
     EXPECT_EQ(Boxes(), (std::vector<wxString>{removed}));

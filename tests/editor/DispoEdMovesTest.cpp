@@ -63,7 +63,9 @@ protected:
         organ->Pistons[0]->number = 1;
         organ->Manuals[1].divisionals.clear();
         // Every control has its place in both layouts, as a read disposition has.
-        const auto layouts = [this](OrgDispControl& control) { control.SetLayoutCount(organ->NLay); };
+        const auto layouts = [this](OrgDispControl& control) {
+            control.SetLayoutCount(organ->NLay);
+        };
         for (OrgManual& manual : organ->Manuals) {
             for (auto& stop : manual.stops)
                 layouts(*stop);
@@ -158,13 +160,23 @@ TEST_F(EditorMovesGui, MovesOfWhatTheEnginePlaysCloseTheSoundAroundTheChange)
         bool sound;        // the sound closes and opens again
     };
     const Case cases[] = {
-        {"tremulant", Tremulant, 0, 0, [](OrgFile& o) { return std::string(o.Tremulants[0]->name.utf8_str()); }, "Vibrato", true},
-        {"enclosure", Enclosure, 0, 0, [](OrgFile& o) { return std::string(o.Enclosures[0]->name.utf8_str()); }, "Choir box", true},
-        {"coupler", Coupler, 1, 0, [](OrgFile& o) { return std::string(o.Manuals[1].couplers[0]->name.utf8_str()); }, "III/I", true},
-        {"windchest", Windchest, 0, 0, [](OrgFile& o) { return std::string(o.Windchests[1]->name.utf8_str()); }, "Chest B", true},
-        {"stop", Stop, 1, 0, [](OrgFile& o) { return std::string(o.Manuals[1].stops[0]->name.utf8_str()); }, "Octave", true},
-        {"manual", Manual, 0, 1, [](OrgFile& o) { return std::string(o.Manuals[1].name.utf8_str()); }, "Swell", true},
-        {"general", General, 0, 0, [](OrgFile& o) { return std::string(o.Generals[0]->name.utf8_str()); }, "G1", false},
+        {"tremulant", Tremulant, 0, 0,
+         [](OrgFile& o) { return std::string(o.Tremulants[0]->name.utf8_str()); }, "Vibrato", true},
+        {"enclosure", Enclosure, 0, 0,
+         [](OrgFile& o) { return std::string(o.Enclosures[0]->name.utf8_str()); }, "Choir box",
+         true},
+        {"coupler", Coupler, 1, 0,
+         [](OrgFile& o) { return std::string(o.Manuals[1].couplers[0]->name.utf8_str()); }, "III/I",
+         true},
+        {"windchest", Windchest, 0, 0,
+         [](OrgFile& o) { return std::string(o.Windchests[1]->name.utf8_str()); }, "Chest B", true},
+        {"stop", Stop, 1, 0,
+         [](OrgFile& o) { return std::string(o.Manuals[1].stops[0]->name.utf8_str()); }, "Octave",
+         true},
+        {"manual", Manual, 0, 1,
+         [](OrgFile& o) { return std::string(o.Manuals[1].name.utf8_str()); }, "Swell", true},
+        {"general", General, 0, 0,
+         [](OrgFile& o) { return std::string(o.Generals[0]->name.utf8_str()); }, "G1", false},
     };
     organ.Add(organ->Generals, "G2").number = 2;
     for (const Case& c : cases) {
@@ -248,7 +260,8 @@ TEST_F(EditorMovesGui, TheRegistrationSidesEditsReadBackFromTheSavedFile)
     std::vector<std::pair<wxString, int>> generals;
     for (const auto& general : saved->Generals)
         generals.emplace_back(general->name, general->number);
-    EXPECT_EQ(generals, (std::vector<std::pair<wxString, int>>{{"G.1", 1}, {"G.3", 2}, {"G.2", 3}}));
+    EXPECT_EQ(generals,
+              (std::vector<std::pair<wxString, int>>{{"G.1", 1}, {"G.3", 2}, {"G.2", 3}}));
     ASSERT_EQ(saved->Generals.size(), 3u);
     EXPECT_EQ(saved->Generals[1]->stopMasks[1], 0b10u);
     ASSERT_EQ(saved->FixGenerals.size(), 1u);
