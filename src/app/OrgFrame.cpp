@@ -298,6 +298,11 @@ void OrgFrame::SetSetzerNumber(int number, bool displayOnly)
     ::SetSetzerNumber(number, displayOnly);
 }
 
+void OrgFrame::UpdateLayoutsMenu()
+{
+    mainMenu_->UpdateLayoutsMenu();
+}
+
 void OrgFrame::ShowPanel(int index)
 {
     wxWindow* shown = theOrgan != nullptr && AppHooks().showSkin ? AppHooks().showSkin(index) : nullptr;

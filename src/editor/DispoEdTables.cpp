@@ -2,6 +2,7 @@
 
 #include "console/ExFrame.h"
 #include "editor/DispoEd.h"
+#include "editor/DispoEdConsoleEdits.h"
 #include "editor/DispoEdRows.h"
 #include "editor/DispoEdStructure.h"
 #include "editor/DispoRowData.h"
@@ -20,6 +21,10 @@ DispoEdTables StandardTables()
     DispoEdTables tables;
     InstallRowFillers(tables);
     InstallStructureEdits(tables);
+    InstallGeneralOperations(tables);
+    InstallPistonOperations(tables);
+    InstallLayoutOperations(tables);
+    InstallMoveOperations(tables);
     // A panel object changes places with its neighbour in the painting
     // order; a swap at the list's end changes nothing and still counts.
     tables.move[DispoItem::PanelControl] = [](DispoEd&, const DispoItemData& data, int target) {

@@ -257,6 +257,7 @@ protected:
 
 TEST_F(EditorDispatchGui, UnregisteredOperationsDoNothing)
 {
+    // Empty slots, whatever the standard tables hold for stops.
     EditorTables().add[Stop] = nullptr;
     EditorTables().remove[Stop] = nullptr;
     EditorTables().move[Stop] = nullptr;

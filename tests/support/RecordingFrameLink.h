@@ -57,6 +57,11 @@ public:
         Record("ShowPanel(" + std::to_string(index) + ")");
         shownPanels.push_back(index);
     }
+    void UpdateLayoutsMenu() override
+    {
+        Record("UpdateLayoutsMenu");
+        ++layoutMenuUpdates;
+    }
     void PostError(const wxString& text) override
     {
         Record("PostError(" + std::string(text.utf8_str()) + ")");
@@ -72,6 +77,7 @@ public:
     std::vector<int> run;
     std::vector<std::pair<int, bool>> setzerNumbers; // (number, displayOnly)
     std::vector<int> shownPanels;
+    int layoutMenuUpdates = 0;
     std::vector<wxString> errors;
 
 private:

@@ -1,0 +1,282 @@
+// "&Up" and "D&own" on the lists the engine plays from, and the registration
+// side's edits as the disposition file keeps them: the real editor with the
+// item chosen in its tree, an engine whose output is open, and the auto-save
+// read back as the program reads a disposition.
+#include "EditorTestSupport.h"
+
+#include "combination/OrgPiston.h"
+#include "combination/OrgRegSet.h"
+#include "files/OrgDefinitionParser.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgIniFile.h"
+#include "foundation/OrgIniValues.h"
+#include "model/OrgCoupler.h"
+#include "model/OrgEnclosure.h"
+#include "model/OrgLabel.h"
+#include "model/OrgStop.h"
+#include "model/OrgTremulant.h"
+#include "model/SostenutoCpl.h"
+#include "sound/FakeAudioOutput.h"
+#include "sound/OrgSound.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
+#include "support/TestSettings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace DispoItem;
+using editor_test::EditorGui;
+
+class EditorMovesGui : public EditorGui {
+protected:
+    void SetUp() override
+    {
+        EditorGui::SetUp();
+        if (HasFatalFailure() || !TestHasGui())
+            return;
+        organ->DispositionPath = wxString::FromUTF8(dir.File("A.disp"));
+        for (int16_t* image :
+             {&organ->DispDrawstopBackgroundImageNum, &organ->DispConsoleBackgroundImageNum,
+              &organ->DispKeyHorizBackgroundImageNum, &organ->DispKeyVertBackgroundImageNum,
+              &organ->DispDrawstopInsetBackgroundImageNum})
+            *image = 1;
+        // Two of each list the engine reads, each object numbered.
+        organ.AddCoupler(1, "III/I").number = 4;
+        organ.Add(organ->Tremulants, "Vibrato");
+        organ.AddEnclosure("Choir box");
+        int number = 0;
+        for (OrgManual& manual : organ->Manuals)
+            for (auto& stop : manual.stops)
+                stop->number = ++number;
+        for (size_t i = 0; i < organ->Tremulants.size(); ++i)
+            organ->Tremulants[i]->number = static_cast<int>(i + 1);
+        organ->NumberOfTremulants = static_cast<int16_t>(organ->Tremulants.size());
+        organ->Generals[0]->number = 1;
+        organ->Pistons[0]->kindText = "COUPLER";
+        organ->Pistons[0]->manualIndex = 1;
+        organ->Pistons[0]->objectNumber = 1;
+        organ->Pistons[0]->number = 1;
+        organ->Manuals[1].divisionals.clear();
+        // Every control has its place in both layouts, as a read disposition has.
+        const auto layouts = [this](OrgDispControl& control) {
+            control.SetLayoutCount(organ->NLay);
+        };
+        for (OrgManual& manual : organ->Manuals) {
+            for (auto& stop : manual.stops)
+                layouts(*stop);
+            for (auto& coupler : manual.couplers)
+                layouts(*coupler);
+        }
+        for (auto& tremulant : organ->Tremulants)
+            layouts(*tremulant);
+        for (auto& piston : organ->Pistons)
+            layouts(*piston);
+        for (auto& general : organ->Generals)
+            layouts(*general);
+        for (auto& label : organ->Labels)
+            layouts(*label);
+        for (auto& enclosure : organ->Enclosures)
+            layouts(*enclosure);
+        layouts(*organ->BassCoupler);
+        layouts(*organ->DiscantCoupler);
+        audio.apis[RtAudio::UNIX_JACK] = {FakeDevice{"out", true}};
+        engine = std::make_unique<OrgSound>();
+        ASSERT_TRUE(engine->OpenAllSounds());
+        editor->BuildTree();
+        audio.log.clear();
+        TestPrompt().asked.clear();
+    }
+    void TearDown() override
+    {
+        EditorGui::TearDown();
+        SaveDispThread::Join();
+        wxTheApp->ProcessPendingEvents();
+        engine.reset();
+    }
+
+    // The engine's closing and opening since the last call, in order;
+    // repeated opens of one restart count once.
+    std::vector<std::string> Steps()
+    {
+        std::vector<std::string> steps;
+        for (const std::string& line : audio.log) {
+            std::string step;
+            if (line == "close")
+                step = "close";
+            else if (line.rfind("open ", 0) == 0)
+                step = "open";
+            if (!step.empty() && (steps.empty() || steps.back() != step))
+                steps.push_back(step);
+        }
+        audio.log.clear();
+        return steps;
+    }
+
+    void Press(int type, int parentIndex, int index, int button)
+    {
+        editor->BuildTree();
+        Select(type, parentIndex, index);
+        EditorGui::Press(button);
+    }
+
+    std::unique_ptr<OrgFile> SavedAndParsed()
+    {
+        editor_test::FireAutoSaveTimer(*editor);
+        OrgIniFile file;
+        EXPECT_TRUE(file.Load(organ->DispositionPath));
+        OrgIniValues values;
+        values.file = &file;
+        OrgFile* live = theOrgan;
+        auto parsed = std::make_unique<OrgFile>();
+        parsed->DispositionPath = organ->DispositionPath;
+        theOrgan = parsed.get();
+        const wxString error = ParseDefinition(*parsed, values, nullptr);
+        theOrgan = live;
+        EXPECT_TRUE(error.empty()) << error.utf8_str();
+        return parsed;
+    }
+
+    TestSettings settings;
+    OrgConfig& config = settings.Open();
+    TempDir dir;
+    FakeAudio audio;
+    std::unique_ptr<OrgSound> engine;
+};
+
+TEST_F(EditorMovesGui, MovesOfWhatTheEnginePlaysCloseTheSoundAroundTheChange)
+{
+    struct Case {
+        const char* name;
+        int type;
+        int parentIndex;
+        int index;
+        std::function<std::string(OrgFile&)> firstName;
+        std::string moved; // the first object's name afterwards
+        bool sound;        // the sound closes and opens again
+    };
+    const Case cases[] = {
+        {"tremulant", Tremulant, 0, 0,
+         [](OrgFile& o) { return std::string(o.Tremulants[0]->name.utf8_str()); }, "Vibrato", true},
+        {"enclosure", Enclosure, 0, 0,
+         [](OrgFile& o) { return std::string(o.Enclosures[0]->name.utf8_str()); }, "Choir box",
+         true},
+        {"coupler", Coupler, 1, 0,
+         [](OrgFile& o) { return std::string(o.Manuals[1].couplers[0]->name.utf8_str()); }, "III/I",
+         true},
+        {"windchest", Windchest, 0, 0,
+         [](OrgFile& o) { return std::string(o.Windchests[1]->name.utf8_str()); }, "Chest B", true},
+        {"stop", Stop, 1, 0,
+         [](OrgFile& o) { return std::string(o.Manuals[1].stops[0]->name.utf8_str()); }, "Octave",
+         true},
+        {"manual", Manual, 0, 1,
+         [](OrgFile& o) { return std::string(o.Manuals[1].name.utf8_str()); }, "Swell", true},
+        {"general", General, 0, 0,
+         [](OrgFile& o) { return std::string(o.Generals[0]->name.utf8_str()); }, "G1", false},
+    };
+    organ.Add(organ->Generals, "G2").number = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Steps();
+        Press(c.type, c.parentIndex, c.index, DispoEd::ID_Down);
+        if (c.type != General)
+            EXPECT_EQ(c.firstName(*organ), c.moved);
+        EXPECT_EQ(Steps(), c.sound ? (std::vector<std::string>{"close", "open"})
+                                   : std::vector<std::string>{});
+        EXPECT_GT(engine->openPorts.load(), 0);
+        EXPECT_TRUE(TestPrompt().asked.empty());
+    }
+    // The status bar's enclosure meters follow the enclosures' new order.
+    EXPECT_EQ(frameLink.meterBuilds, 1);
+    // The general moved without a sound change.
+    EXPECT_EQ(organ->Generals[0]->name, "G2");
+}
+
+TEST_F(EditorMovesGui, MovesTheSampleCacheDependsOnAskFirst)
+{
+    const std::string cache = dir.File("A.pipes");
+    std::ofstream(cache) << "cache";
+    struct Case {
+        const char* name;
+        int type;
+        int parentIndex;
+        int index;
+    };
+    const Case cases[] = {
+        {"windchest", Windchest, 0, 0},
+        {"stop", Stop, 1, 0},
+        {"manual", Manual, 0, 1},
+    };
+    OrgStop* principal = organ->Manuals[1].stops[0].get();
+    OrgWindchest* chest = organ->Windchests[1].get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPrompt().asked.clear();
+        Steps();
+        // Declined: nothing changes, and the sound plays on.
+        TestPrompt().AnswerChecked({{wxCANCEL, false}});
+        Press(c.type, c.parentIndex, c.index, DispoEd::ID_Down);
+        ASSERT_EQ(TestPrompt().asked.size(), 1u);
+        EXPECT_EQ(TestPrompt().asked[0].message,
+                  "Some modified data is stored in the .PIPES file, too. It must be deleted "
+                  "now.\nYou can regenerate it any time using the Pelmora/PIPES creation menu.");
+        EXPECT_TRUE(Steps().empty());
+        EXPECT_EQ(organ->Manuals[1].stops[0].get(), principal);
+        EXPECT_EQ(organ->Manuals[1].name, "Main");
+        EXPECT_EQ(organ->Windchests[1].get(), chest);
+        EXPECT_TRUE(fs::exists(cache));
+        EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
+    }
+    // Accepted: the cache goes, then the move is made with the sound closed.
+    TestPrompt().AnswerChecked({{wxOK, false}});
+    Press(Stop, 1, 0, DispoEd::ID_Down);
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_EQ(organ->Manuals[1].stops[1].get(), principal);
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"close", "open"}));
+}
+
+TEST_F(EditorMovesGui, TheRegistrationSidesEditsReadBackFromTheSavedFile)
+{
+    organ->Generals[0]->name = "G.1";
+    Press(Generals, 0, 0, DispoEd::ID_Add);
+    Press(Generals, 0, 0, DispoEd::ID_Add);
+    organ->Generals[2]->stopMasks[1] = 0b10; // Octave
+    Press(General, 0, 2, DispoEd::ID_Up);
+    Press(FixGenerals, 0, 0, DispoEd::ID_Add);
+    Press(Divisionals, 2, 0, DispoEd::ID_Add);
+    Press(Pistons, 0, 0, DispoEd::ID_Add);
+    Press(AddCollectives, 0, 0, DispoEd::ID_Add);
+    Press(Labels, 0, 0, DispoEd::ID_Add);
+    Press(Layouts, 0, 0, DispoEd::ID_Add);
+    Press(Sostenuto, 0, 0, DispoEd::ID_Add);
+    EXPECT_TRUE(Steps().empty());
+
+    std::unique_ptr<OrgFile> saved = SavedAndParsed();
+    ASSERT_TRUE(saved);
+    std::vector<std::pair<wxString, int>> generals;
+    for (const auto& general : saved->Generals)
+        generals.emplace_back(general->name, general->number);
+    EXPECT_EQ(generals,
+              (std::vector<std::pair<wxString, int>>{{"G.1", 1}, {"G.3", 2}, {"G.2", 3}}));
+    ASSERT_EQ(saved->Generals.size(), 3u);
+    EXPECT_EQ(saved->Generals[1]->stopMasks[1], 0b10u);
+    ASSERT_EQ(saved->FixGenerals.size(), 1u);
+    EXPECT_EQ(saved->FixGenerals[0]->name, "X.1");
+    ASSERT_EQ(saved->Manuals[2].divisionals.size(), 1u);
+    EXPECT_EQ(saved->Manuals[2].divisionals[0]->name, "G.1");
+    ASSERT_EQ(saved->Pistons.size(), 2u);
+    EXPECT_EQ(saved->Pistons[1]->kindText, "TREMULANT");
+    ASSERT_EQ(saved->CollAdd.size(), 1u);
+    EXPECT_EQ(saved->CollAdd[0]->name, "C.1");
+    ASSERT_EQ(saved->Labels.size(), 3u);
+    EXPECT_EQ(saved->Labels[2]->name, "L.1");
+    EXPECT_EQ(saved->NLay, 3);
+    ASSERT_TRUE(saved->Sostenuto);
+    EXPECT_EQ(saved->Sostenuto->name, "Sostenuto coupler");
+}
+
+} // namespace

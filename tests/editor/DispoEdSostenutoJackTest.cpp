@@ -1,0 +1,195 @@
+// Deleting the sostenuto coupler while it holds a key that real MIDI played:
+// the demo organ in the real frame, its sound and MIDI on a JACK server of the
+// test's own, the editor's button pressed with the item chosen in its tree,
+// and the program's output recorded afterwards.
+#include "EditorTestSupport.h"
+
+#include "app/OrgFrame.h"
+#include "foundation/MidiCriticalSection.h"
+#include "foundation/OrgConfig.h"
+#include "midi/OrgMidi.h"
+#include "model/OrgStop.h"
+#include "model/SostenutoCpl.h"
+#include "sound/OrgSound.h"
+#include "support/DemoOrganCopy.h"
+#include "support/HeardSound.h"
+#include "support/JackDummyServer.h"
+#include "support/JackListener.h"
+#include "support/JackMidiTools.h"
+#include "support/JackOrganRig.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
+#include "support/TestSettings.h"
+
+#include "DemoOrgan.h"
+
+#include <wx/weakref.h>
+
+namespace {
+
+using namespace DispoItem;
+
+class SostenutoEditGuiJackThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PELMORA_REQUIRE_GUI();
+        PELMORA_REQUIRE_JACK(server);
+        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
+        OrgConfig& config = settings.Open();
+        config.SetPipesFileNotExist(0);
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        // A keyboard the program opens at start, silent for ten minutes.
+        keyboard = std::make_unique<JackMidiSequencer>("keyboard", 1, 600000, 10, 600010);
+        ASSERT_TRUE(keyboard->Start());
+        ASSERT_TRUE(rig.UseJack(true));
+        midi = &rig.StartMidi(false);
+        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
+        ASSERT_TRUE(rig.StartEngine());
+        // Dry: once the last voice has ended, nothing rings on.
+        rig.engine->internalReverb = false;
+        frame = new OrgFrame(nullptr, wxID_ANY, "start");
+        frame->Show();
+        ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
+        ASSERT_NE(theOrgan, nullptr);
+        // The keys the test plays, into the program's input.
+        const std::vector<std::string> inputs = JackPortConnections(keyboard->Port());
+        ASSERT_EQ(inputs.size(), 1u);
+        player = std::make_unique<JackMidiKeys>("player");
+        ASSERT_TRUE(player->Ready());
+        ASSERT_TRUE(player->ConnectTo(inputs));
+        std::vector<std::string> outputs;
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] {
+                outputs = JackPlaybackFeeders("Pelmora");
+                return outputs.size() == 2u;
+            },
+            10000));
+        ASSERT_TRUE(ListenTo(recorder, outputs));
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+            for (auto& stop : theOrgan->Manuals[m].stops)
+                stop->SetState(false);
+        editor = new DispoEd(frame);
+        editor->Show();
+        TestPrompt().asked.clear();
+    }
+    void TearDown() override
+    {
+        player.reset();
+        if (editor.get() != nullptr)
+            editor->Destroy();
+        PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000);
+        if (GetMainFrame() != nullptr) {
+            frame->Destroy();
+            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
+        }
+        rig.Stop();
+        keyboard.reset();
+        theOrgan = nullptr;
+    }
+
+    void Press(int type, int button)
+    {
+        const wxTreeItemId item = editor->FindTreeItem(type, 0, 0);
+        ASSERT_TRUE(item.IsOk());
+        editor->tree->SelectItem(item);
+        wxCommandEvent event(wxEVT_BUTTON, button);
+        auto* control = editor->FindWindow(button);
+        event.SetEventObject(control);
+        control->ProcessWindowEvent(event);
+    }
+    StereoTake Record(size_t frames)
+    {
+        recorder.StartTake(frames);
+        if (!PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000)) {
+            ADD_FAILURE() << "the recorder took nothing";
+            return {};
+        }
+        return recorder.Take();
+    }
+    // Whether the MIDI input has taken `count` more messages since `before`
+    // and the organ has handled them.
+    bool MidiTaken(uint8_t before, int count)
+    {
+        return PumpEventsUntil(
+            [&] {
+                return static_cast<uint8_t>(midi->inputCounter.load() - before) == count &&
+                       midi->WaitingInputWords() == 0;
+            },
+            20000);
+    }
+
+    JackDummyServer server;
+    TestSettings settings;
+    TempDir dir;
+    std::unique_ptr<JackMidiSequencer> keyboard;
+    std::unique_ptr<JackMidiKeys> player;
+    JackOrganRig rig;
+    JackListener recorder{"editor-ears"};
+    OrgMidi* midi = nullptr;
+    OrgFrame* frame = nullptr;
+    wxWeakRef<DispoEd> editor;
+};
+
+TEST_F(SostenutoEditGuiJackThreads, DeletingTheSostenutoReleasesTheKeysItHolds)
+{
+    if (theOrgan->Sostenuto) {
+        Press(Sostenuto, DispoEd::ID_Delete);
+        TestPrompt().asked.clear();
+    }
+    Press(Sostenuto, DispoEd::ID_Add);
+    ASSERT_TRUE(theOrgan->Sostenuto);
+    EXPECT_EQ(TestPrompt().asked.size(), 1u);
+    OrgManual& pedal = theOrgan->Manuals[0];
+    ASSERT_FALSE(pedal.stops.empty());
+    theOrgan->Sostenuto->manualIndex = 0;
+    pedal.stops[0]->SetState(true);
+
+    // The key is held when the sostenuto comes on, then let go: the
+    // sostenuto keeps it sounding.
+    const int key = 40 - pedal.firstMidiNote;
+    uint8_t counted = midi->inputCounter.load();
+    player->Send({0x90, 40, 64});
+    ASSERT_TRUE(MidiTaken(counted, 1));
+    ASSERT_NE(pedal.keyStates[key], 0);
+    theOrgan->Sostenuto->SetState(true);
+    counted = midi->inputCounter.load();
+    player->Send({0x80, 40, 64});
+    ASSERT_TRUE(MidiTaken(counted, 1));
+    {
+        MidiLock lock;
+        EXPECT_NE(pedal.keyStates[key], 0) << "the sostenuto holds the key";
+        EXPECT_TRUE(theOrgan->Sostenuto->sustainedKeys[static_cast<size_t>(key)]);
+    }
+    const StereoTake held = Record(4410);
+    ASSERT_FALSE(held.Empty());
+    EXPECT_GT(RmsDb(held.left) + RmsDb(held.right), 2 * -60.0) << "the held key sounds";
+
+    TestPrompt().asked.clear();
+    Press(Sostenuto, DispoEd::ID_Delete);
+    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_EQ(TestPrompt().asked[0].message,
+              "The object has been successfully removed from the disposition.");
+    EXPECT_FALSE(theOrgan->Sostenuto);
+    {
+        MidiLock lock;
+        EXPECT_EQ(pedal.keyStates[key], 0) << "the key was let go";
+    }
+    // Once the release tails have died away, nothing sounds.
+    OrgSound* engine = rig.engine.get();
+    ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 20000))
+        << "a voice is left";
+    // What was on its way to the outputs when the last voice ended comes
+    // first; a few short takes later the outputs are silent.
+    bool silent = false;
+    for (int take = 0; take < 10 && !silent; ++take) {
+        const StereoTake after = Record(1024);
+        ASSERT_FALSE(after.Empty());
+        silent = PeakDb(after.left) == SilenceDb && PeakDb(after.right) == SilenceDb;
+    }
+    EXPECT_TRUE(silent) << "the outputs are silent";
+    EXPECT_EQ(engine->voicesInUse.load(), 0);
+}
+
+} // namespace
