@@ -51,6 +51,20 @@ public:
                               wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
     }
 
+    std::vector<wxString> ChooseOpenFiles(const wxString& title, const wxString& wildcard,
+                                          const wxString& folder, wxWindow* parent,
+                                          const wxString& proposed) override
+    {
+        wxFileDialog dialog(parent, title, folder, proposed, wildcard,
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, wxDefaultPosition,
+                            wxDefaultSize, "filedlg");
+        if (dialog.ShowModal() != wxID_OK)
+            return {};
+        wxArrayString paths;
+        dialog.GetPaths(paths);
+        return std::vector<wxString>(paths.begin(), paths.end());
+    }
+
     wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
                             const wxString& folder, wxWindow* parent) override
     {
@@ -69,6 +83,16 @@ public:
                  wxWindow* parent) override
     {
         wxTextEntryDialog dialog(parent, message, caption, text, wxOK | wxCANCEL | wxCENTRE);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        text = dialog.GetValue();
+        return true;
+    }
+
+    bool AskPassword(const wxString& message, const wxString& caption, wxString& text,
+                     wxWindow* parent) override
+    {
+        wxPasswordEntryDialog dialog(parent, message, caption, text, wxOK | wxCANCEL | wxCENTRE);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         text = dialog.GetValue();

@@ -1,7 +1,7 @@
 #include "editor/DispoEdTables.h"
 
-#include "console/ExFrame.h"
 #include "editor/DispoEd.h"
+#include "editor/DispoEdPanels.h"
 #include "editor/DispoEdRows.h"
 #include "editor/DispoRowData.h"
 #include "platform/OrgGlobals.h"
@@ -18,16 +18,7 @@ DispoEdTables StandardTables()
 {
     DispoEdTables tables;
     InstallRowFillers(tables);
-    // A panel object changes places with its neighbour in the painting
-    // order; a swap at the list's end changes nothing and still counts.
-    tables.move[DispoItem::PanelControl] = [](DispoEd&, const DispoItemData& data, int target) {
-        if (auto* frame = dynamic_cast<ExFrame*>(data.object);
-            frame != nullptr && frame->panel != nullptr) {
-            frame->panel->SwapObjects(data.index, target);
-            frame->panel->Refresh();
-        }
-        return true;
-    };
+    InstallPanelOperations(tables);
     tables.prepareDisposition = [](DispoEd& editor) { return editor.PrepareDispositionFiles(); };
     tables.autoSave = [](DispoEd& editor) { editor.SaveWithBackup(); };
 

@@ -75,3 +75,14 @@ bool OrgPrompt::AskText(const wxString&, const wxString&, wxString&, wxWindow*)
 {
     return false;
 }
+
+std::vector<wxString> OrgPrompt::ChooseOpenFiles(const wxString&, const wxString&, const wxString&,
+                                                 wxWindow*, const wxString&)
+{
+    return {};
+}
+
+bool OrgPrompt::AskPassword(const wxString&, const wxString&, wxString&, wxWindow*)
+{
+    return false;
+}

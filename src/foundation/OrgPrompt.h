@@ -3,6 +3,8 @@
 // can answer from a script instead of showing a modal box.
 #include <wx/string.h>
 
+#include <vector>
+
 class wxWindow;
 
 // The answer to a question that carries a check box.
@@ -40,6 +42,13 @@ public:
                                     const wxString& folder, wxWindow* parent = nullptr,
                                     const wxString& proposed = wxString());
 
+    // The same chooser letting the user pick several files; the answer lists
+    // them in the chooser's order, empty when the user cancelled.
+    virtual std::vector<wxString> ChooseOpenFiles(const wxString& title, const wxString& wildcard,
+                                                  const wxString& folder,
+                                                  wxWindow* parent = nullptr,
+                                                  const wxString& proposed = wxString());
+
     // Asks for a file to write, the same way; the chooser asks before an
     // existing file is overwritten. Empty when the user cancelled.
     virtual wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
@@ -60,6 +69,9 @@ public:
     // always cancel.
     virtual bool AskText(const wxString& message, const wxString& caption, wxString& text,
                          wxWindow* parent = nullptr);
+    // The same with an entry that hides what is typed.
+    virtual bool AskPassword(const wxString& message, const wxString& caption, wxString& text,
+                             wxWindow* parent = nullptr);
 };
 
 // The prompt in force. Without an installed one this is the real one.
