@@ -378,7 +378,7 @@ bool DispoEd::TogglePanelObjectShown(DispoRowData&, const DispoItemData& item)
         object->FreeBitmaps(-1);
     } else {
         object->shown = true;
-        object->LoadAllBitmaps();
+        // Loads the pictures and draws the caption into them.
         object->UpdateBitmaps();
         panel->RefreshLogicalRect(object->GetRect(), true);
     }
