@@ -63,12 +63,12 @@ wxString TemplateText()
 bool WriteTemplate(const wxString& path)
 {
     const wxString temporary = path + ".new";
-    const wxScopedCharBuffer bytes = TemplateText().utf8_str();
+    const std::string bytes = TemplateText().utf8_string();
     {
         wxFFile file;
         if (!file.Open(temporary, "wb"))
             return false;
-        const bool written = file.Write(bytes.data(), bytes.length()) == bytes.length();
+        const bool written = file.Write(bytes.data(), bytes.size()) == bytes.size();
         if (!file.Close() || !written) {
             RemoveFileIfExists(temporary);
             return false;
