@@ -128,6 +128,8 @@ TEST_F(DispoEdFrameGui, NewFromTheToolsMenuOpensTheTemplateInAFreshEditor)
     if (wxFileExists(userFile))
         wxFFile(userFile).ReadAll(&settingsText);
     EXPECT_FALSE(settingsText.Contains("Old settings"));
+    ASSERT_TRUE(frame->CloseOrgan());
+    EXPECT_TRUE(NoEditorLeft());
 }
 
 TEST_F(DispoEdFrameGui, OneEditorOpensOverTheOrganAndGoesWithIt)
