@@ -121,9 +121,9 @@ void FillPanelControlRows(DispoEd& ed, const DispoItemData& data)
     if (!editable)
         return;
     r.Add(_("Bitmap count"), 2, &object->count, 62);
-    const size_t n = std::min({object->fileNames.size(), object->positions.size(),
-                               object->captionOffsets.size(), object->rotations.size(),
-                               object->clickRects.size()});
+    const size_t n =
+        std::min({object->fileNames.size(), object->positions.size(), object->captionOffsets.size(),
+                  object->rotations.size(), object->clickRects.size()});
     for (size_t i = 0; i < n; ++i) {
         // The first and the last of several pictures say which state they show.
         wxString suffix;
@@ -183,8 +183,7 @@ void FillDrawstopImageRows(DispoEd& ed, OrgFile& organ, int slot)
 {
     if (slot < 0 || slot >= DrawstopSlotCount)
         return;
-    const char* const names[] = {"OFF picture-1", "ON picture-1", "OFF picture-2",
-                                 "ON picture-2"};
+    const char* const names[] = {"OFF picture-1", "ON picture-1", "OFF picture-2", "ON picture-2"};
     PanelRows r(ed);
     for (int k = 0; k < 4; ++k) {
         const int i = 4 * slot + k;
@@ -209,7 +208,8 @@ void RefreshPanelMenus()
 std::optional<long> AskCount(wxWindow* parent, const wxString& message, const wxString& caption,
                              long value, long min, long max)
 {
-    const long answer = GetPrompt().AskNumber(message, _("Count:"), caption, value, min, max, parent);
+    const long answer =
+        GetPrompt().AskNumber(message, _("Count:"), caption, value, min, max, parent);
     if (answer < min || answer > max)
         return std::nullopt;
     return answer;
@@ -224,8 +224,8 @@ AddPanelDialog SetAddPanelDialog(AddPanelDialog dialog)
 
 bool IsSkinPassword(const wxString& entry)
 {
-    const wxString expected =
-        g_orgConfig != nullptr ? g_orgConfig->GetSkinPassword() : wxString(OrgConfig::DefaultSkinPassword);
+    const wxString expected = g_orgConfig != nullptr ? g_orgConfig->GetSkinPassword()
+                                                     : wxString(OrgConfig::DefaultSkinPassword);
     return !entry.empty() && entry == expected;
 }
 
@@ -327,8 +327,8 @@ bool DispoEd::PromptBitmapCount(DispoRowData&, const DispoItemData& item)
     tExControl* object = theOrgan != nullptr && item.parentIndex < 0 ? ObjectOf(item) : nullptr;
     if (object == nullptr)
         return false;
-    const std::optional<long> count =
-        AskCount(this, _("Enter the number of bitmaps"), _("Controller bitmaps"), object->count, 1, 99);
+    const std::optional<long> count = AskCount(this, _("Enter the number of bitmaps"),
+                                               _("Controller bitmaps"), object->count, 1, 99);
     if (!count)
         return false;
     object->SetCount(static_cast<int>(*count));
@@ -427,10 +427,9 @@ bool DispoEd::PromptImageFile(DispoRowData& row, const DispoItemData& item)
 
     const wxString current = ResolveExImagePath(*field);
     const std::vector<wxString> chosen =
-        owner != nullptr
-            ? GetPrompt().ChooseOpenFiles(_("Select image"), ImageFileWildcard(true), wxString(),
-                                          this, current)
-            : std::vector<wxString>();
+        owner != nullptr ? GetPrompt().ChooseOpenFiles(_("Select image"), ImageFileWildcard(true),
+                                                       wxString(), this, current)
+                         : std::vector<wxString>();
     std::vector<wxString> paths = chosen;
     if (owner == nullptr) {
         const wxString path = GetPrompt().ChooseOpenFile(_("Select image"), ImageFileWildcard(true),
@@ -572,9 +571,9 @@ void DispoEd::OnTreeRightClick(const wxTreeItemId& item)
         if (!frame->SaveSkinFile())
             ShowErrorBox(_("Cannot write the skin file: ") + frame->GetSkinFilePath());
     } else {
-        if (GetPrompt().ShowMessage(_("This is a skin. Are you sure to include into dispo as a panel?"),
-                                    _("Skin import"),
-                                    wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION | wxCENTRE) != wxYES)
+        if (GetPrompt().ShowMessage(
+                _("This is a skin. Are you sure to include into dispo as a panel?"),
+                _("Skin import"), wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION | wxCENTRE) != wxYES)
             return;
         frame->skinName.clear();
         RestartAutoSaveTimer();

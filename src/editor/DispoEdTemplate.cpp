@@ -88,8 +88,9 @@ void DispoEd::OnNewDisposition()
     wxString folder;
     if (const OrgFile* organ = theOrgan)
         folder = DispositionFolder(*organ);
-    wxString path = GetPrompt().ChooseSaveFile(_("Give a name for the new disposition!"),
-                                               _("Disposition files (*.disp)|*.disp"), folder, this);
+    wxString path =
+        GetPrompt().ChooseSaveFile(_("Give a name for the new disposition!"),
+                                   _("Disposition files (*.disp)|*.disp"), folder, this);
     if (path.empty())
         return;
     if (wxFileName(path).GetExt().empty())

@@ -131,8 +131,8 @@ protected:
 
 std::vector<RowShape> ObjectRows(int pictures, const std::vector<std::string>& pictureTexts)
 {
-    std::vector<RowShape> rows = {{"Name", 4, 66},       {"Displayed?", 7, 67},
-                                  {"Control", 20, 61},   {"Caption", 6, 65},
+    std::vector<RowShape> rows = {{"Name", 4, 66},        {"Displayed?", 7, 67},
+                                  {"Control", 20, 61},    {"Caption", 6, 65},
                                   {"[+] Font...", 0, 11}, {"Bitmap count", 2, 62}};
     for (int i = 0; i < pictures; ++i) {
         rows.emplace_back(pictureTexts[static_cast<size_t>(i)], 4, 60);
@@ -184,7 +184,10 @@ TEST_F(PanelEditorGui, EachPanelItemShowsItsRows)
           {"  text pos.", 32, 79},
           {"ON picture-2", 4, 75},
           {"  text pos.", 32, 80}}},
-        {"locked skin object", PanelControl, -2, 0,
+        {"locked skin object",
+         PanelControl,
+         -2,
+         0,
          {{"Displayed?", 7, 67}, {"Control", 20, 61}, {"Caption", 6, 65}, {"[+] Font...", 0, 11}}},
     };
     for (const Case& c : cases) {
@@ -311,7 +314,8 @@ TEST_F(PanelEditorGui, ConsoleSlotPicturesAreScaledAndShown)
     root.Write("organ/bad.png", "x");
     TestPrompt().chosenFiles = {Path("organ/bad.png")};
     ActivateRow("OFF picture");
-    EXPECT_EQ(TestPrompt().asked.back().message, "Cannot load bitmap file: " + Path("organ/bad.png"));
+    EXPECT_EQ(TestPrompt().asked.back().message,
+              "Cannot load bitmap file: " + Path("organ/bad.png"));
     EXPECT_EQ(organ->ButtonImageFiles[4], big);
 
     // A label's file is kept relative to the disposition.
@@ -348,9 +352,9 @@ TEST_F(PanelEditorGui, CountsResizeAndRebuildTheRows)
     TestPrompt().AnswerNumbers({99, 1});
     ActivateRow("Bitmap count");
     const tExControl& object = Object(1);
-    for (size_t size : {object.bitmaps.size(), object.fileNames.size(), object.positions.size(),
-                        object.captionOffsets.size(), object.rotations.size(),
-                        object.clickRects.size()})
+    for (size_t size :
+         {object.bitmaps.size(), object.fileNames.size(), object.positions.size(),
+          object.captionOffsets.size(), object.rotations.size(), object.clickRects.size()})
         EXPECT_EQ(size, 99u);
     EXPECT_EQ(Rows().size(), 6u + 5 * 99);
     ActivateRow("Bitmap count");
@@ -456,7 +460,8 @@ TEST_F(PanelEditorGui, PanelsAreAddedAndDeleted)
     EXPECT_TRUE(editor->FindTreeItemByObject(solo, -1, -1).IsOk());
 
     // Cancelled or empty: nothing.
-    for (std::optional<wxString> answer : {std::optional<wxString>(), std::optional<wxString>("")}) {
+    for (std::optional<wxString> answer :
+         {std::optional<wxString>(), std::optional<wxString>("")}) {
         AddPanelDouble dialog(answer);
         Select(Panels, 0, 0);
         Press(editor->addButton);
@@ -493,7 +498,8 @@ TEST_F(PanelEditorGui, PanelsAreAddedAndDeleted)
     Select(item);
     TestPrompt().Answer({wxNO, wxYES});
     Press(editor->deleteButton);
-    EXPECT_EQ(TestPrompt().asked.back().message, "Solo\nAre you sure you want to delete this panel?");
+    EXPECT_EQ(TestPrompt().asked.back().message,
+              "Solo\nAre you sure you want to delete this panel?");
     EXPECT_EQ(TestPrompt().asked.back().caption, "Check it");
     EXPECT_EQ(panels.Count(), 4);
     Select(editor->FindTreeItemByObject(solo, -1, -1));
@@ -567,9 +573,9 @@ TEST_F(PanelEditorInputGui, ARightClickOnAPanelAsksForTheEntry)
         ++clicks;
         event.Skip();
     });
-    ASSERT_TRUE(ClickThroughDisplay(*editor->tree, rect.GetPosition() + wxPoint(3, rect.height / 2),
-                                    [&] { return !TestPrompt().texts.empty(); },
-                                    wxMOUSE_BTN_RIGHT));
+    ASSERT_TRUE(ClickThroughDisplay(
+        *editor->tree, rect.GetPosition() + wxPoint(3, rect.height / 2),
+        [&] { return !TestPrompt().texts.empty(); }, wxMOUSE_BTN_RIGHT));
     EXPECT_GE(clicks, 1);
     EXPECT_EQ(TestPrompt().texts.front().message, "Enter the password:");
     EXPECT_FALSE(editor->skinUnlocked);
