@@ -18,6 +18,9 @@
 #include "model/OrgStop.h"
 #include "files/MakeUserFilePath.h"
 #include "support/PopupMenuPick.h"
+#include "console/OrgMainMenu.h"
+#include "editor/DispoEdPanels.h"
+#include <wx/menu.h>
 
 #include <wx/app.h>
 #include <wx/ffile.h>
@@ -130,6 +133,38 @@ TEST_F(DispoEdFrameGui, NewFromTheToolsMenuOpensTheTemplateInAFreshEditor)
     EXPECT_FALSE(settingsText.Contains("Old settings"));
     ASSERT_TRUE(frame->CloseOrgan());
     EXPECT_TRUE(NoEditorLeft());
+}
+
+TEST_F(DispoEdFrameGui, AnAddedPanelIsListedInTheFramesPanelsMenu)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    Command(OrgCmd::DispositionEditor);
+    DispoEd* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    SetAddPanelDialog([](wxWindow*) { return std::optional<wxString>("Echo panel"); });
+    editor->tree->SelectItem(editor->FindTreeItem(Panels, 0, 0));
+    wxCommandEvent press(wxEVT_BUTTON, DispoEd::ID_Add);
+    press.SetEventObject(editor->addButton);
+    editor->addButton->ProcessWindowEvent(press);
+    SetAddPanelDialog(nullptr);
+    auto labels = [this] {
+        std::vector<wxString> texts;
+        for (const wxMenuItem* item : frame->GetMainMenu().GetPanelsMenu()->GetMenuItems())
+            texts.push_back(item->GetItemLabelText());
+        return texts;
+    };
+    EXPECT_EQ(labels(), std::vector<wxString>{"Echo panel"});
+
+    // Deleting it takes it out of the menu again.
+    ExFrame* added = PanelWindows(*theOrgan).Frames.back();
+    editor->tree->SelectItem(editor->FindTreeItemByObject(added, -1, -1));
+    prompt.Answer({wxYES});
+    wxCommandEvent remove(wxEVT_BUTTON, DispoEd::ID_Delete);
+    remove.SetEventObject(editor->deleteButton);
+    editor->deleteButton->ProcessWindowEvent(remove);
+    EXPECT_TRUE(labels().empty());
+    EXPECT_EQ(PanelWindows(*theOrgan).Count(), 0);
 }
 
 TEST_F(DispoEdFrameGui, OneEditorOpensOverTheOrganAndGoesWithIt)
