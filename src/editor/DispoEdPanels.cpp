@@ -578,6 +578,8 @@ void DispoEd::OnTreeRightClick(const wxTreeItemId& item)
         frame->skinName.clear();
         RestartAutoSaveTimer();
     }
+    // The panel moves between the frame's panels and skins menus.
+    RefreshPanelMenus();
     tree->SetItemText(item, GetItemText(*data));
 }
 

@@ -547,6 +547,7 @@ TEST_F(PanelEditorGui, SkinCommandsWaitForTheEntryAndRefuseUnsafeNames)
     const std::string skin = TempDir::Read(root.File("bin/hdimages/Organ1.def"));
     EXPECT_NE(skin.find("[Skin_Organ1]"), std::string::npos) << skin;
     EXPECT_EQ(editor->tree->GetItemText(plainItem), "*Plain");
+    EXPECT_EQ(frameLink.panelMenuUpdates, 1);
 
     // And back: the skin becomes a disposition panel after Yes.
     editor->autoSaveTimer.Stop();
