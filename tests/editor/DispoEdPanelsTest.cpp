@@ -563,23 +563,41 @@ TEST_F(PanelEditorGui, SkinCommandsWaitForTheEntryAndRefuseUnsafeNames)
 // A real right click on a panel item through the display server.
 class PanelEditorInputGui : public PanelEditorGui {};
 
-TEST_F(PanelEditorInputGui, ARightClickOnAPanelAsksForTheEntry)
+TEST_F(PanelEditorInputGui, RightClicksOnAPanelAskForTheEntryButNotRightAfterAWrongOne)
 {
+    ScopedFakeClock time;
     const wxTreeItemId item = editor->FindTreeItemByObject(plain, -1, -1);
     editor->tree->EnsureVisible(item);
     wxRect rect;
     ASSERT_TRUE(editor->tree->GetBoundingRect(item, rect, true));
+    const wxPoint point = rect.GetPosition() + wxPoint(3, rect.height / 2);
     int clicks = 0;
     editor->tree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, [&clicks](wxTreeEvent& event) {
         ++clicks;
         event.Skip();
     });
-    ASSERT_TRUE(ClickThroughDisplay(
-        *editor->tree, rect.GetPosition() + wxPoint(3, rect.height / 2),
-        [&] { return !TestPrompt().texts.empty(); }, wxMOUSE_BTN_RIGHT));
-    EXPECT_GE(clicks, 1);
-    EXPECT_EQ(TestPrompt().texts.front().message, "Enter the password:");
+    auto rightClick = [&] {
+        const int before = clicks;
+        return ClickThroughDisplay(
+            *editor->tree, point, [&] { return clicks > before; }, wxMOUSE_BTN_RIGHT);
+    };
+
+    TestPrompt().AnswerTexts({wxString("wrong")});
+    ASSERT_TRUE(rightClick());
+    ASSERT_EQ(TestPrompt().texts.size(), 1u);
+    EXPECT_EQ(TestPrompt().texts[0].message, "Enter the password:");
+    EXPECT_EQ(TestPrompt().asked.back().message, "Invalid password!");
     EXPECT_FALSE(editor->skinUnlocked);
+
+    time.clock.Advance(1999);
+    ASSERT_TRUE(rightClick());
+    EXPECT_EQ(TestPrompt().texts.size(), 1u) << "no prompt within 2 seconds";
+
+    time.clock.Advance(1);
+    TestPrompt().AnswerTexts({wxString(OrgConfig::DefaultSkinPassword)});
+    ASSERT_TRUE(rightClick());
+    EXPECT_EQ(TestPrompt().texts.size(), 2u);
+    EXPECT_TRUE(editor->skinUnlocked);
 }
 
 } // namespace
