@@ -286,6 +286,18 @@ void OrgFrame::PostMenuCommand(int id)
     wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, id));
 }
 
+void OrgFrame::PostMenuCommandWithString(int id, const wxString& text)
+{
+    auto* event = new wxCommandEvent(wxEVT_MENU, id);
+    event->SetString(text);
+    wxQueueEvent(this, event);
+}
+
+void OrgFrame::UpdatePanelMenus()
+{
+    GetMainMenu().UpdatePanelMenus();
+}
+
 void OrgFrame::RunMenuCommand(int id)
 {
     wxCommandEvent event(wxEVT_MENU, id);

@@ -78,6 +78,8 @@ public:
     void CreateEnclosureMeters() override;
     void UpdateEnclosureMeters() override;
     void PostMenuCommand(int id) override;
+    void PostMenuCommandWithString(int id, const wxString& text) override;
+    void UpdatePanelMenus() override;
     void RunMenuCommand(int id) override;
     void SetSetzerNumber(int number, bool displayOnly) override;
     void ShowPanel(int index) override;

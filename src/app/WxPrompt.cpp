@@ -52,6 +52,20 @@ public:
                               wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent);
     }
 
+    std::vector<wxString> ChooseOpenFiles(const wxString& title, const wxString& wildcard,
+                                          const wxString& folder, wxWindow* parent,
+                                          const wxString& proposed) override
+    {
+        wxFileDialog dialog(parent, title, folder, proposed, wildcard,
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, wxDefaultPosition,
+                            wxDefaultSize, "filedlg");
+        if (dialog.ShowModal() != wxID_OK)
+            return {};
+        wxArrayString paths;
+        dialog.GetPaths(paths);
+        return std::vector<wxString>(paths.begin(), paths.end());
+    }
+
     wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
                             const wxString& folder, wxWindow* parent) override
     {
@@ -88,6 +102,16 @@ public:
             return std::nullopt;
         const wxColour chosen = dialog.GetColourData().GetColour();
         return OrgColour(chosen.Red(), chosen.Green(), chosen.Blue());
+    }
+
+    bool AskPassword(const wxString& message, const wxString& caption, wxString& text,
+                     wxWindow* parent) override
+    {
+        wxPasswordEntryDialog dialog(parent, message, caption, text, wxOK | wxCANCEL | wxCENTRE);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        text = dialog.GetValue();
+        return true;
     }
 };
 

@@ -201,7 +201,8 @@ bool IsSafeSkinName(const wxString& name)
 {
     if (name.empty() || name == "." || name == "..")
         return false;
-    if (name.find_first_of("/\\:") != wxString::npos)
+    // A "]" would end the skin's group name "Skin_<name>" early.
+    if (name.find_first_of("/\\:]") != wxString::npos)
         return false;
     if (name.Contains(".."))
         return false;

@@ -42,6 +42,7 @@ void WriteExObjectSettings(OrgIniValues& writer, const wxString& group,
                            int firstManual, int lastManual);
 
 // A skin name names a file "<name>.def" inside the skin folder: no folder
-// separators, no drive, no "..", not empty of meaning. Anything else would let
+// separators, no drive, no "..", no "]" (the name is also part of its
+// group's name), not empty of meaning. Anything else would let
 // a disposition read or overwrite files elsewhere.
 bool IsSafeSkinName(const wxString& name);

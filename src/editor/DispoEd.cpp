@@ -279,6 +279,8 @@ DispoEd::DispoEd(wxWindow* parent)
     Bind(wxEVT_SIZE, &DispoEd::OnSizeEvent, this);
     tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent&) { OnTreeSelChanged(); });
     tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent&) { OnTreeActivated(); });
+    tree->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK,
+               [this](wxTreeEvent& event) { OnTreeRightClick(event.GetItem()); });
     list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelected(); });
     list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListSelected(); });
     list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { Modify(); });
@@ -302,6 +304,8 @@ DispoEd::DispoEd(wxWindow* parent)
         wxEVT_MENU, [this](wxCommandEvent&) { OnEnvelope(); }, ID_Envelope);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnIntonationIntoDispo(); }, ID_IntonationIntoDispo);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnNewDisposition(); }, ID_New);
 
     BuildTree();
     // The window keeps its first size: the sizer is not fitted to it.
@@ -1006,11 +1010,28 @@ void DispoEd::Modify()
     // The object the selected item stands for (the coupler whose keys or
     // destination change, for instance).
     preview.object = SelectedItemData()->object;
+    // The caption kinds redraw the panel object the row belongs to.
+    if (const DispoItemData* item = SelectedItemData(); item->type == PanelControl) {
+        auto* frame = dynamic_cast<ExFrame*>(item->object);
+        if (frame != nullptr && frame->panel != nullptr && item->index >= 0 &&
+            static_cast<size_t>(item->index) < frame->panel->objects.size())
+            preview.panelObject = &frame->panel->objects[static_cast<size_t>(item->index)];
+    }
     const bool changed = prompt(*this, *rowData);
     preview = PreviewContext();
     if (!changed)
         return;
     RestartAutoSaveTimer();
+    if (kind == 62 || kind == 63) {
+        // The object or keyboard has other rows now; the same row stays chosen.
+        list->Select(row, false);
+        OnTreeSelChanged();
+        if (row < list->GetItemCount()) {
+            list->Select(row);
+            list->Focus(row);
+        }
+        return;
+    }
     if (kind == 4 || kind == 66) {
         // The tree shows the new name as titles show it.
         const wxTreeItemId item = tree->GetSelection();

@@ -20,6 +20,7 @@
 class DispoItemData;
 struct DispoRowData;
 class ExPanel;
+class tExControl;
 class OrgDrawstop;
 class OrgPushbutton;
 class wxButton;
@@ -97,6 +98,29 @@ public:
     // displayed control and, unless `quiet`, the user did not confirm it.
     static bool CheckDrawstopPositionConflict(OrgDrawstop& drawstop, bool quiet);
     static bool CheckPushbuttonPositionConflict(OrgPushbutton& button, bool quiet);
+
+    // Bitmap panels, their objects and keyboards, and the console's image
+    // slots (DispoEdPanels.cpp). Each edit answers true when the organ
+    // changed; a missing organ, panel, object or picture changes nothing.
+    bool AddPanel();
+    bool DeletePanel(const DispoItemData& item);
+    bool PromptBitmapCount(DispoRowData& row, const DispoItemData& item);
+    bool PromptKeyCount(DispoRowData& row, const DispoItemData& item);
+    bool TogglePanelObjectShown(DispoRowData& row, const DispoItemData& item);
+    // A panel's background, or pictures of a panel object or key (several
+    // chosen files fill consecutive pictures).
+    bool PromptImageFile(DispoRowData& row, const DispoItemData& item);
+    // A picture of a console image slot, or a label's image file.
+    bool PromptObjectImageFile(DispoRowData& row, const DispoItemData& item);
+    // A right click on a panel item: the skin commands, once unlocked.
+    void OnTreeRightClick(const wxTreeItemId& item);
+    // Asks for the entry that unlocks the skin commands; after a wrong one
+    // nothing is asked for 2 seconds.
+    bool AskSkinPassword();
+
+    // "&New...": writes a minimal disposition chosen by the user and asks
+    // the main frame to load it with an editor on it (DispoEdTemplate.cpp).
+    void OnNewDisposition();
 
     // The tree.
     void BuildTree();
@@ -181,6 +205,8 @@ public:
         DispoField field;
         OrgControl* object = nullptr;
         int16_t* column = nullptr;
+        // The bitmap-panel object whose caption kinds 64 and 70 redraw.
+        tExControl* panelObject = nullptr;
     };
     PreviewContext preview;
 

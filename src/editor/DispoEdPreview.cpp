@@ -214,6 +214,33 @@ void DispoEd::ApplyPreviewValue(int a0, int a1, int a2, int a3, int a4)
             panel->Refresh(true);
         }
         return;
+    case 64:
+    case 70:
+        if (ExPanel* panel = CurrentPanel()) {
+            const auto* pair = std::get_if<DispoInt16Pair>(&field);
+            if (pair != nullptr && preview.kind == 64) {
+                if (pair->first != nullptr)
+                    *pair->first = static_cast<int16_t>(a0);
+                if (pair->second != nullptr)
+                    *pair->second = static_cast<int16_t>(a1);
+            }
+            const auto* quad = std::get_if<DispoInt16Quad>(&field);
+            if (quad != nullptr && preview.kind == 70) {
+                const int values[4] = {a0, a1, a2, a3};
+                for (int k = 0; k < 4; ++k)
+                    if (quad->v[k] != nullptr)
+                        *quad->v[k] = static_cast<int16_t>(values[k]);
+            }
+            // The current picture is loaded again and the caption drawn into
+            // it at its new place; a load error is left to the image rows.
+            if (tExControl* object = preview.panelObject) {
+                const int picture = object->CurrentBitmapIndex();
+                if (picture >= 0)
+                    object->LoadBitmaps(picture);
+            }
+            panel->Refresh(true);
+        }
+        return;
     case 71:
         if (ExPanel* panel = CurrentPanel()) {
             if (a0 >= 0 && static_cast<size_t>(a0) < panel->objects.size()) {

@@ -530,6 +530,14 @@ template <typename Fill> DispoEdTables::RowFiller WithOrgan(Fill fill)
 
 } // namespace
 
+long AddFontRows(DispoEd& editor, long row, OrgFont& font)
+{
+    Rows rows(editor);
+    rows.row = static_cast<int>(row);
+    rows.Font(font);
+    return rows.row;
+}
+
 void InstallRowFillers(DispoEdTables& t)
 {
     using D = const DispoItemData&;

@@ -7,12 +7,17 @@
 
 class DispoEd;
 class DispoItemData;
+class OrgFont;
 struct DispoEdTables;
 struct DispoRowData;
 
 // The "Values" text of `row` while `selected` is the selected tree item; none
 // for the formats that leave the column as it was (0, 23 and above 32).
 std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemData& selected);
+
+// The font header row of `font` at row `row`, and its eight rows below it
+// while they are opened; answers the row after the last one made.
+long AddFontRows(DispoEd& editor, long row, OrgFont& font);
 
 // Enters the fillers of the object tree's item types into `tables`.
 void InstallRowFillers(DispoEdTables& tables);

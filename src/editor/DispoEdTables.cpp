@@ -1,8 +1,8 @@
 #include "editor/DispoEdTables.h"
 
-#include "console/ExFrame.h"
 #include "editor/DispoEd.h"
 #include "editor/DispoEdConsoleEdits.h"
+#include "editor/DispoEdPanels.h"
 #include "editor/DispoEdRows.h"
 #include "editor/DispoEdStructure.h"
 #include "editor/DispoRowData.h"
@@ -25,16 +25,7 @@ DispoEdTables StandardTables()
     InstallPistonOperations(tables);
     InstallLayoutOperations(tables);
     InstallMoveOperations(tables);
-    // A panel object changes places with its neighbour in the painting
-    // order; a swap at the list's end changes nothing and still counts.
-    tables.move[DispoItem::PanelControl] = [](DispoEd&, const DispoItemData& data, int target) {
-        if (auto* frame = dynamic_cast<ExFrame*>(data.object);
-            frame != nullptr && frame->panel != nullptr) {
-            frame->panel->SwapObjects(data.index, target);
-            frame->panel->Refresh();
-        }
-        return true;
-    };
+    InstallPanelOperations(tables);
     tables.prepareDisposition = [](DispoEd& editor) { return editor.PrepareDispositionFiles(); };
     tables.autoSave = [](DispoEd& editor) { editor.SaveWithBackup(); };
 

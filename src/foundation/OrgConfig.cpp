@@ -711,6 +711,17 @@ void OrgConfig::SetDispositionCount(int32_t count)
 {
     WriteNumber("Dispositions/Count", count);
 }
+const char* const OrgConfig::DefaultSkinPassword = "skins";
+
+wxString OrgConfig::GetSkinPassword() const
+{
+    return ReadText("Editor/SkinPassword", DefaultSkinPassword);
+}
+void OrgConfig::SetSkinPassword(const wxString& password)
+{
+    WriteText("Editor/SkinPassword", password);
+}
+
 wxString OrgConfig::GetMidiOnOpen() const
 {
     return ReadText("MIDI/OnOpen", wxString());

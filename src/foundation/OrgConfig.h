@@ -228,6 +228,11 @@ public:
     void SetMidiOnOpen(const wxString& hex);
     wxString GetMidiOnClose() const;
     void SetMidiOnClose(const wxString& hex);
+    // The entry that unlocks the editor's skin commands. It keeps a builder
+    // from converting panels by accident; it is no protection of anything.
+    wxString GetSkinPassword() const;
+    void SetSkinPassword(const wxString& password);
+    static const char* const DefaultSkinPassword;
 
     // --- Cached indexed families ---
     // Monitor channel filter; n clamped to 0..15.

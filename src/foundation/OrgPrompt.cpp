@@ -80,3 +80,14 @@ std::optional<OrgColour> OrgPrompt::ChooseColour(const OrgColour&, const wxStrin
 {
     return std::nullopt;
 }
+
+std::vector<wxString> OrgPrompt::ChooseOpenFiles(const wxString&, const wxString&, const wxString&,
+                                                 wxWindow*, const wxString&)
+{
+    return {};
+}
+
+bool OrgPrompt::AskPassword(const wxString&, const wxString&, wxString&, wxWindow*)
+{
+    return false;
+}

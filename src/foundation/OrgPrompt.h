@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <optional>
+#include <vector>
 
 class wxWindow;
 
@@ -44,6 +45,13 @@ public:
                                     const wxString& folder, wxWindow* parent = nullptr,
                                     const wxString& proposed = wxString());
 
+    // The same chooser letting the user pick several files; the answer lists
+    // them in the chooser's order, empty when the user cancelled.
+    virtual std::vector<wxString> ChooseOpenFiles(const wxString& title, const wxString& wildcard,
+                                                  const wxString& folder,
+                                                  wxWindow* parent = nullptr,
+                                                  const wxString& proposed = wxString());
+
     // Asks for a file to write, the same way; the chooser asks before an
     // existing file is overwritten. Empty when the user cancelled.
     virtual wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
@@ -70,6 +78,10 @@ public:
     // user cancelled. Prompts that do not offer a chooser always cancel.
     virtual std::optional<OrgColour> ChooseColour(const OrgColour& start, const wxString& caption,
                                                   wxWindow* parent = nullptr);
+    // Asks for a line of text as AskText does, in an entry that hides what
+    // is typed.
+    virtual bool AskPassword(const wxString& message, const wxString& caption, wxString& text,
+                             wxWindow* parent = nullptr);
 };
 
 // The prompt in force. Without an installed one this is the real one.

@@ -20,6 +20,13 @@ public:
     // Queues a menu command to the frame (OrgCmd::SetzerSetOff after a registration store
     // ends Setzer SET mode); it runs after the caller has returned.
     virtual void PostMenuCommand(int id) { (void)id; }
+    // The same with the event's string set (command 6079 with a file opens
+    // that file and an editor on it).
+    virtual void PostMenuCommandWithString(int id, const wxString& text)
+    {
+        (void)id;
+        (void)text;
+    }
     // Runs a menu command of the frame now, before the caller goes on (the
     // organ load's OrgCmd::CreatePipes, which writes the .PIPES cache).
     virtual void RunMenuCommand(int id) { (void)id; }
@@ -36,6 +43,9 @@ public:
     // Lists the loaded organ's layouts anew in the main menu's layouts
     // submenu, after the editor added, deleted or moved one.
     virtual void UpdateLayoutsMenu() {}
+    // Rebuilds the frame's skins and panels submenus after a panel was
+    // added or removed.
+    virtual void UpdatePanelMenus() {}
     // Shows an error text to the user; callable from any thread, the text is
     // shown later on the GUI thread.
     virtual void PostError(const wxString& text) { (void)text; }

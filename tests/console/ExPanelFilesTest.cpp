@@ -159,6 +159,7 @@ TEST(ExSkinNames, OnlyPlainFileNamesAreSafe)
         {"Baroque", true},    {"My skin 2", true}, {"a.b", true},       {"", false},
         {"..", false},        {"../x", false},     {"a/b", false},      {"a\\b", false},
         {"C:skin", false},    {"/etc/x", false},   {"x..y", false},     {"tab\there", false},
+        {"a]b", false},       {"[x", true},
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(IsSafeSkinName(wxString::FromUTF8(name)), safe) << name;

@@ -16,8 +16,15 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"
+#include "files/MakeUserFilePath.h"
+#include "support/PopupMenuPick.h"
+#include "console/OrgMainMenu.h"
+#include "editor/DispoEdPanels.h"
+#include <wx/menu.h>
 
 #include <wx/app.h>
+#include <wx/ffile.h>
+#include <wx/weakref.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,6 +61,111 @@ protected:
                                5000);
     }
 };
+
+// The lines of the new-disposition template, each ending in CR LF.
+const char* const TemplateLines[] = {
+    "[Main]",     "ChurchName=Pelmora", "ChurchAdr=Szeged", "NMan=1",        "Ped=N",
+    "W=SMALL",    "H=SMALL",            "CtrlFont=Arial",   "KbdFont=Arial", "LblFont=Arial",
+    "KbdColor=BLACK", "DSCols=2",       "DSRows=1",         "Amp=100",       "",
+    "[Man1]",     "Name=I",             "Show=Y",           "LogKey=49",     "AccKey=49",
+    "Key0=1",     "Note0=36",           "MidiIn=2",         "",              "[Wnd1]",
+    "NEnc=0",     "NTrm=0",
+};
+
+TEST_F(DispoEdFrameGui, NewFromTheToolsMenuOpensTheTemplateInAFreshEditor)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    SaveWhatTheLoadAskedFor();
+    Command(OrgCmd::DispositionEditor);
+    wxWeakRef<DispoEd> old = OpenEditor();
+    ASSERT_NE(old.get(), nullptr);
+    // An edit of the loaded organ waits for its auto-save.
+    theOrgan->ChurchName = "Edited church";
+    old->RestartAutoSaveTimer();
+
+    // An existing disposition of that name and its user file are replaced.
+    std::filesystem::create_directories(dir.File("new"));
+    const wxString target = wxString::FromUTF8(dir.File("new/N.disp"));
+    const wxString userFile = MakeUserFilePath(target);
+    dir.Write("new/N.disp", "[Main]\r\nChurchName=Old\r\n");
+    wxFileName::Mkdir(wxFileName(userFile).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    ASSERT_TRUE(wxFFile(userFile, "w").Write("[Old settings]\n"));
+    prompt.ChooseFiles({target});
+    const size_t asked = prompt.asked.size();
+
+    PopupMenuPick pick("&New...");
+    wxCommandEvent press(wxEVT_BUTTON, DispoEd::ID_Tools);
+    press.SetEventObject(old->toolsButton);
+    old->toolsButton->ProcessWindowEvent(press);
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            return old.get() == nullptr && OpenEditor() != nullptr && theOrgan != nullptr &&
+                   theOrgan->DispositionPath == target;
+        },
+        10000))
+        << "menu opened: " << pick.Opened() << ", picked: " << pick.Picked();
+    ASSERT_EQ(prompt.choosers.size(), 1u);
+    EXPECT_EQ(prompt.choosers[0].title, "Give a name for the new disposition!");
+    EXPECT_EQ(prompt.choosers[0].wildcard, "Disposition files (*.disp)|*.disp");
+    EXPECT_EQ(prompt.choosers[0].folder, wxFileName(demoPath).GetPath());
+
+    std::string expected;
+    for (const char* line : TemplateLines)
+        expected += std::string(line) + "\r\n";
+    EXPECT_EQ(TempDir::Read(dir.File("new/N.disp")), expected);
+    EXPECT_FALSE(wxFileExists(target + ".new"));
+    // Loaded by the program's own parser, with an editor that asked nothing.
+    EXPECT_EQ(theOrgan->ChurchName, "Pelmora");
+    EXPECT_EQ(theOrgan->Manuals[1].name, "I");
+    EXPECT_EQ(theOrgan->FirstManual, 1);
+    EXPECT_EQ(theOrgan->LastManual, 1);
+    EXPECT_EQ(prompt.asked.size(), asked);
+    EXPECT_TRUE(OpenEditor()->FindTreeItem(Manual, 0, 1).IsOk());
+    EXPECT_EQ(EditorWindows(), 1);
+    // The old organ's edit reached its file; no old settings reach the new one.
+    wxString demo;
+    ASSERT_TRUE(wxFFile(demoPath).ReadAll(&demo));
+    EXPECT_TRUE(demo.Contains("Edited church"));
+    wxString settingsText;
+    if (wxFileExists(userFile))
+        wxFFile(userFile).ReadAll(&settingsText);
+    EXPECT_FALSE(settingsText.Contains("Old settings"));
+    ASSERT_TRUE(frame->CloseOrgan());
+    EXPECT_TRUE(NoEditorLeft());
+}
+
+TEST_F(DispoEdFrameGui, AnAddedPanelIsListedInTheFramesPanelsMenu)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    Command(OrgCmd::DispositionEditor);
+    DispoEd* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    SetAddPanelDialog([](wxWindow*) { return std::optional<wxString>("Echo panel"); });
+    editor->tree->SelectItem(editor->FindTreeItem(Panels, 0, 0));
+    wxCommandEvent press(wxEVT_BUTTON, DispoEd::ID_Add);
+    press.SetEventObject(editor->addButton);
+    editor->addButton->ProcessWindowEvent(press);
+    SetAddPanelDialog(nullptr);
+    auto labels = [this] {
+        std::vector<wxString> texts;
+        for (const wxMenuItem* item : frame->GetMainMenu().GetPanelsMenu()->GetMenuItems())
+            texts.push_back(item->GetItemLabelText());
+        return texts;
+    };
+    EXPECT_EQ(labels(), std::vector<wxString>{"Echo panel"});
+
+    // Deleting it takes it out of the menu again.
+    ExFrame* added = PanelWindows(*theOrgan).Frames.back();
+    editor->tree->SelectItem(editor->FindTreeItemByObject(added, -1, -1));
+    prompt.Answer({wxYES});
+    wxCommandEvent remove(wxEVT_BUTTON, DispoEd::ID_Delete);
+    remove.SetEventObject(editor->deleteButton);
+    editor->deleteButton->ProcessWindowEvent(remove);
+    EXPECT_TRUE(labels().empty());
+    EXPECT_EQ(PanelWindows(*theOrgan).Count(), 0);
+}
 
 TEST_F(DispoEdFrameGui, OneEditorOpensOverTheOrganAndGoesWithIt)
 {

@@ -42,6 +42,17 @@ public:
         Record("PostMenuCommand(" + std::to_string(id) + ")");
         posted.push_back(id);
     }
+    void PostMenuCommandWithString(int id, const wxString& text) override
+    {
+        Record("PostMenuCommandWithString(" + std::to_string(id) + "," +
+               std::string(text.utf8_str()) + ")");
+        postedWithString.emplace_back(id, text);
+    }
+    void UpdatePanelMenus() override
+    {
+        Record("UpdatePanelMenus");
+        ++panelMenuUpdates;
+    }
     void RunMenuCommand(int id) override
     {
         Record("RunMenuCommand(" + std::to_string(id) + ")");
@@ -75,6 +86,8 @@ public:
     std::vector<int> fineTunes;
     std::vector<int> posted;
     std::vector<int> run;
+    std::vector<std::pair<int, wxString>> postedWithString;
+    int panelMenuUpdates = 0;
     std::vector<std::pair<int, bool>> setzerNumbers; // (number, displayOnly)
     std::vector<int> shownPanels;
     int layoutMenuUpdates = 0;

@@ -53,6 +53,21 @@ wxString ScriptedPrompt::ChooseSaveFile(const wxString& title, const wxString& w
     return ChooseOpenFile(title, wildcard, folder, parent);
 }
 
+std::vector<wxString> ScriptedPrompt::ChooseOpenFiles(const wxString& title,
+                                                      const wxString& wildcard,
+                                                      const wxString& folder, wxWindow*,
+                                                      const wxString& proposed)
+{
+    if (chosenFileLists.empty()) {
+        const wxString path = ChooseOpenFile(title, wildcard, folder, nullptr, proposed);
+        return path.empty() ? std::vector<wxString>() : std::vector<wxString>{path};
+    }
+    choosers.push_back({title, wildcard, folder, proposed});
+    std::vector<wxString> paths = chosenFileLists.front();
+    chosenFileLists.pop_front();
+    return paths;
+}
+
 void ScriptedPrompt::ChooseFiles(std::initializer_list<wxString> paths)
 {
     chosenFiles.insert(chosenFiles.end(), paths.begin(), paths.end());
@@ -105,6 +120,12 @@ bool ScriptedPrompt::AskText(const wxString& message, const wxString& caption, w
         return false;
     text = *answer;
     return true;
+}
+
+bool ScriptedPrompt::AskPassword(const wxString& message, const wxString& caption, wxString& text,
+                                 wxWindow* parent)
+{
+    return AskText(message, caption, text, parent);
 }
 
 void ScriptedPrompt::AnswerTexts(std::initializer_list<std::optional<wxString>> answers)

@@ -58,6 +58,11 @@ public:
     wxString ChooseOpenFile(const wxString& title, const wxString& wildcard,
                             const wxString& folder, wxWindow* parent = nullptr,
                             const wxString& proposed = wxString()) override;
+    // Recorded in `choosers`; answers the next of `chosenFileLists`, else
+    // the next of `chosenFiles` alone, else cancels.
+    std::vector<wxString> ChooseOpenFiles(const wxString& title, const wxString& wildcard,
+                                          const wxString& folder, wxWindow* parent = nullptr,
+                                          const wxString& proposed = wxString()) override;
     // Recorded and answered the same way, from the same queue.
     wxString ChooseSaveFile(const wxString& title, const wxString& wildcard,
                             const wxString& folder, wxWindow* parent = nullptr) override;
@@ -88,11 +93,15 @@ public:
     std::deque<OrgCheckedAnswer> checkedScript;
     std::vector<AskedChooser> choosers;
     std::deque<wxString> chosenFiles;
+    std::deque<std::vector<wxString>> chosenFileLists;
     // Recorded in `texts`; answers the next of `textAnswers` (nullopt
     // cancels), else cancels.
     bool AskText(const wxString& message, const wxString& caption, wxString& text,
                  wxWindow* parent = nullptr) override;
     void AnswerTexts(std::initializer_list<std::optional<wxString>> answers);
+    // Recorded in `texts` and answered from `textAnswers` too.
+    bool AskPassword(const wxString& message, const wxString& caption, wxString& text,
+                     wxWindow* parent = nullptr) override;
 
     // Recorded in `colours`; answers the next of `colourAnswers` (nullopt
     // cancels), else cancels.

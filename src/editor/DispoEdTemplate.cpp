@@ -1,0 +1,115 @@
+// "&New...": a new organ starts from a minimal disposition (one manual, no
+// pedal, one windchest group, no stops) that the editor then opens.
+#include "editor/DispoEd.h"
+
+#include "editor/DispoEdRules.h"
+#include "files/MakeUserFilePath.h"
+#include "files/OrgFile.h"
+#include "files/OrgSkinImages.h"
+#include "foundation/OrgCommandIds.h"
+#include "foundation/OrgPrompt.h"
+#include "foundation/OrgUtil.h"
+#include "model/OrgFrameLink.h"
+#include "model/OrgManual.h"
+
+#include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+namespace {
+
+// The lines of the new disposition, in the short key names.
+wxString TemplateText()
+{
+    const wxString lines[] = {
+        "[Main]",
+        "ChurchName=Pelmora",
+        "ChurchAdr=Szeged",
+        "NMan=1",
+        "Ped=N",
+        "W=SMALL",
+        "H=SMALL",
+        "CtrlFont=Arial",
+        "KbdFont=Arial",
+        "LblFont=Arial",
+        "KbdColor=BLACK",
+        "DSCols=2",
+        "DSRows=1",
+        "Amp=100",
+        "",
+        "[Man1]",
+        "Name=" + ManualLabels[1],
+        "Show=Y",
+        "LogKey=49",
+        "AccKey=49",
+        "Key0=1",
+        "Note0=36",
+        "MidiIn=2",
+        "",
+        "[Wnd1]",
+        "NEnc=0",
+        "NTrm=0",
+    };
+    wxString text;
+    for (const wxString& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+// Writes the template to a file beside `path` and renames it over `path`,
+// so a failure leaves an existing file as it was.
+bool WriteTemplate(const wxString& path)
+{
+    const wxString temporary = path + ".new";
+    const std::string bytes = TemplateText().utf8_string();
+    {
+        wxFFile file;
+        if (!file.Open(temporary, "wb"))
+            return false;
+        const bool written = file.Write(bytes.data(), bytes.size()) == bytes.size();
+        if (!file.Close() || !written) {
+            RemoveFileIfExists(temporary);
+            return false;
+        }
+    }
+    if (!wxRenameFile(temporary, path, true)) {
+        RemoveFileIfExists(temporary);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void DispoEd::OnNewDisposition()
+{
+    wxString folder;
+    if (const OrgFile* organ = theOrgan)
+        folder = DispositionFolder(*organ);
+    wxString path =
+        GetPrompt().ChooseSaveFile(_("Give a name for the new disposition!"),
+                                   _("Disposition files (*.disp)|*.disp"), folder, this);
+    if (path.empty())
+        return;
+    if (wxFileName(path).GetExt().empty())
+        path += ".disp";
+    // A pending save of the organ now loaded is written first: it may be the
+    // very file that the template replaces.
+    FlushAutoSave();
+    if (theOrgan != nullptr && !theOrgan->WaitForSave())
+        return;
+    if (!WriteTemplate(path)) {
+        GetPrompt().ShowMessage(_("File creation error!"), MessageCaption(), wxOK | wxCENTRE);
+        return;
+    }
+    // No settings of an earlier organ of that name apply to the new one.
+    RemoveFileIfExists(MakeUserFilePath(path));
+    // The frame opens an editor on the new file only when none is open, and
+    // without an organ nothing else would close this one.
+    Hide();
+    if (OrgFrameLink* frame = GetOrgFrameLink())
+        frame->PostMenuCommandWithString(OrgCmd::DispositionEditor, path);
+    Destroy();
+}

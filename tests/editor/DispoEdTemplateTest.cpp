@@ -1,0 +1,78 @@
+// "&New..." without the main frame: what a cancelled chooser and a file that
+// cannot be created leave, and what is asked of the frame after a success.
+#include "EditorTestSupport.h"
+
+#include "files/MakeUserFilePath.h"
+#include "foundation/OrgCommandIds.h"
+#include "support/Poll.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
+
+#include <wx/ffile.h>
+#include <wx/filename.h>
+
+#include <filesystem>
+
+namespace {
+
+using editor_test::EditorGui;
+
+class NewDispositionGui : public EditorGui {
+protected:
+    void SetUp() override
+    {
+        EditorGui::SetUp();
+        std::filesystem::create_directories(dir.File("organ"));
+        organ->DispositionPath = Path("organ/Test.disp");
+        // A disposition with its user file that the builder names again.
+        dir.Write("organ/N.disp", "old disposition");
+        userFile = MakeUserFilePath(Path("organ/N.disp"));
+        wxFileName::Mkdir(wxFileName(userFile).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        wxFFile(userFile, "w").Write("old settings");
+    }
+    wxString Path(const std::string& relative) const
+    {
+        return wxString::FromUTF8(dir.File(relative));
+    }
+    static std::string Read(const wxString& path) { return TempDir::Read(path.ToStdString()); }
+
+    TempDir dir;
+    wxString userFile;
+};
+
+TEST_F(NewDispositionGui, ACancelledChooserOrAFailedWriteChangesNothing)
+{
+    editor->OnNewDisposition();
+    ASSERT_EQ(TestPrompt().choosers.size(), 1u);
+    EXPECT_EQ(TestPrompt().choosers[0].folder, Path("organ"));
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_TRUE(frameLink.postedWithString.empty());
+
+    // The file beside the target cannot be made: a folder has its name.
+    std::filesystem::create_directories(dir.File("organ/N.disp.new"));
+    TestPrompt().ChooseFiles({Path("organ/N.disp")});
+    editor->OnNewDisposition();
+    ASSERT_FALSE(TestPrompt().asked.empty());
+    EXPECT_EQ(TestPrompt().asked.back().message, "File creation error!");
+    EXPECT_EQ(TestPrompt().asked.back().caption, "Message");
+    EXPECT_EQ(Read(Path("organ/N.disp")), "old disposition");
+    EXPECT_EQ(Read(userFile), "old settings");
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_TRUE(frameLink.postedWithString.empty());
+}
+
+TEST_F(NewDispositionGui, ANameWithoutExtensionBecomesADispositionTheFrameOpens)
+{
+    TestPrompt().ChooseFiles({Path("organ/N")});
+    editor->OnNewDisposition();
+    const std::string text = Read(Path("organ/N.disp"));
+    EXPECT_EQ(text.rfind("[Main]\r\nChurchName=Pelmora\r\n", 0), 0u) << text;
+    EXPECT_FALSE(wxFileExists(userFile));
+    ASSERT_EQ(frameLink.postedWithString.size(), 1u);
+    EXPECT_EQ(frameLink.postedWithString[0].first, OrgCmd::DispositionEditor);
+    EXPECT_EQ(frameLink.postedWithString[0].second, Path("organ/N.disp"));
+    // The editor goes by itself: with no organ owning it nothing else would.
+    EXPECT_TRUE(PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000));
+}
+
+} // namespace
