@@ -11,6 +11,8 @@
 #include "foundation/OrgConfig.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
+#include "sound/OrgSound.h"
+#include "sound/PipeVoice.h"
 #include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/HeardSound.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,33 @@ protected:
     {
         MidiLock lock;
         theOrgan->Manuals[manual].SetKeyState(note, down ? 64 : 0, false, nullptr);
+    }
+    // Lets key `note` of `manual` go as the MIDI input does and answers how
+    // many release voices that started. They are counted on the engine's
+    // voices at once, before the renderer can play them to their end (the
+    // demo's releases last 60 ms).
+    int ReleaseVoicesOfKeyUp(int manual, int note)
+    {
+        MidiLock lock;
+        const int before = ReleaseVoices();
+        theOrgan->Manuals[manual].SetKeyState(note, 0, false, nullptr);
+        return ReleaseVoices() - before;
+    }
+    // The engine's sounding release voices: those no key owns that play a
+    // release part. Each group's list is read under its lock, as the
+    // renderer reads it.
+    int ReleaseVoices()
+    {
+        OrgSound& engine = *rig.engine;
+        int count = 0;
+        for (int g = 0; g < OrgSound::GroupCount; ++g) {
+            std::lock_guard<std::mutex> lock(engine.groupLocks[g]);
+            for (const PipeVoice* v = engine.groupVoices[g].load(std::memory_order_relaxed); v;
+                 v = v->next)
+                if (v->sample != nullptr && v->ownerSlot == nullptr && v->state >= 2)
+                    ++count;
+        }
+        return count;
     }
     // The next `frames` frames of both outputs; empty (and a failure) when
     // the recorder took nothing.
