@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,13 +43,27 @@ protected:
         settings.Open().SetPipesFileNotExist(0);
         const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
+        demoPath = wxString::FromUTF8(demo.dispPath);
+        BeforeFrame();
+        if (HasFatalFailure())
+            return;
         // The engine sounds through JACK before the frame starts, as the
         // program's start opens it.
         ASSERT_TRUE(rig.UseJack(true));
         ASSERT_TRUE(rig.StartEngine());
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
         frame->Show();
-        ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
+        ASSERT_NO_FATAL_FAILURE(LoadDemo());
+    }
+    // Runs with the settings open and the demo written, before the frame is
+    // built: where a suite puts what the frame finds at its start.
+    virtual void BeforeFrame() {}
+
+    // Loads the demo into the frame (again, after CloseOrgan), listens to
+    // the outputs its sound opens and draws every stop off.
+    void LoadDemo()
+    {
+        ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
         ASSERT_NE(theOrgan, nullptr);
         // The outputs are connected to the speakers once the ports opened.
         std::vector<std::string> outputs;
@@ -58,7 +73,10 @@ protected:
                 return outputs.size() == 2u;
             },
             10000));
-        ASSERT_TRUE(ListenTo(recorder, outputs));
+        // A sound reopened on the same ports keeps their connections.
+        const std::vector<std::string> heard = JackPortConnections(recorder.Port(0));
+        if (std::find(heard.begin(), heard.end(), outputs[0]) == heard.end())
+            ASSERT_TRUE(ListenTo(recorder, outputs));
         for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
             for (auto& stop : theOrgan->Manuals[m].stops)
                 stop->SetState(false);
@@ -135,6 +153,7 @@ protected:
     JackDummyServer server;
     TestSettings settings;
     TempDir dir;
+    wxString demoPath;
     JackOrganRig rig;
     JackListener recorder{"demo-ears"};
     OrgFrame* frame = nullptr;
