@@ -15,11 +15,13 @@
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
+#include "foundation/OrgIniVocab.h"
 #include "intonation/ADSRDlg.h"
 #include "model/OrgStop.h"
 #include "support/DisplayInput.h"
 #include "support/ModalSteps.h"
 #include "support/PopupMenuPick.h"
+#include "support/ValueDialogDouble.h"
 
 #include <wx/app.h>
 #include <wx/radiobut.h>
@@ -227,6 +229,50 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
         ASSERT_FALSE(parsed.Manuals[1].stops.empty());
         EXPECT_EQ(parsed.Manuals[1].stops[0]->displayed, !shown);
     }
+}
+
+// The screen size stepped in its value dialog sizes the running program's
+// window at each step, and Cancel gives the window its size of before.
+TEST_F(DispoEdFrameGui, AScreenSizeStepSizesTheMainWindowAtOnce)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    EditorTables().prepareDisposition = [](DispoEd&) { return true; };
+    Command(OrgCmd::DispositionEditor);
+    DispoEd* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    PelmorPanel* panel = GetMainPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->ViewMode, 0) << "the window holds the whole console";
+    editor->tree->SelectItem(editor->FindTreeItem(Organ, 0, 0));
+    // The window's client area: the console and the toolbar's strip above it.
+    const auto fits = [this](int width, int height) {
+        return PumpEventsUntil(
+            [&] {
+                const wxSize client = frame->GetClientSize();
+                return client.x == width && (client.y == height + 4 || client.y == height + 34);
+            },
+            5000);
+    };
+    const int width = theOrgan->DispScreenSizeHoriz, height = theOrgan->DispScreenSizeVert;
+    ASSERT_TRUE(fits(width, height));
+    const int preset = width == ScreenSizePreset(0, false) ? 1 : 0;
+    const int newWidth = ScreenSizePreset(preset, false),
+              newHeight = ScreenSizePreset(preset, true);
+    ASSERT_FALSE(newWidth == width && newHeight == height);
+
+    bool sized = false;
+    EditorTables().modify[14] = [&](DispoEd&, DispoRowData&) {
+        ValueDialogDouble dialog(
+            {ScreenSizePresetOf(width, false), ScreenSizePresetOf(height, true)});
+        dialog.Change({preset, preset});
+        sized = fits(newWidth, newHeight);
+        return false; // Cancel
+    };
+    editor_test::ActivateEditorRow(*editor, "Screen width");
+    EXPECT_TRUE(sized) << "the window follows the step";
+    EXPECT_EQ(theOrgan->DispScreenSizeHoriz, width) << "Cancel";
+    EXPECT_TRUE(fits(width, height)) << "Cancel: the window as before";
 }
 
 // "&Envelope..." chosen as the organist chooses it: a click on the editor's
