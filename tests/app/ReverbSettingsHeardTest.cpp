@@ -1,8 +1,9 @@
 // The reverb settings heard: the demo organ in the real frame plays on a
 // JACK server of the test's own while "&Reverb..." is open, and a recorder of
 // the test measures what a released note leaves behind: the room moved in the
-// dialog lengthens the tail at once, the reverb switched off leaves none, and
-// Cancel brings the tail of before back.
+// dialog lengthens the tail at once, the reverb switched off leaves none,
+// "Only reverb" starts no release voice on the engine, and Cancel brings the
+// tail of before back.
 #include "DemoJackFrame.h"
 
 #include "foundation/OrgCommandIds.h"
@@ -46,8 +47,10 @@ double LevelDb(const StereoTake& take, size_t fromMs, size_t toMs)
 
 // What a released note leaves: the first 150 ms after the release (the
 // release sample, if one plays) and the reverb's tail from 600 to 1400 ms.
+// With it, the release voices the engine started when the key went up.
 struct Tail {
     double releaseDb = SilenceDb, tailDb = SilenceDb;
+    int releaseVoices = -1;
 };
 
 class ReverbSettingsHeardGuiJackThreads : public DemoJackFrameTest {
@@ -66,9 +69,9 @@ protected:
     {
         Key(Great, GreatNote, true);
         Record(300 * Ms);
-        Key(Great, GreatNote, false);
-        const StereoTake take = Record(1400 * Ms);
         Tail tail;
+        tail.releaseVoices = ReleaseVoicesOfKeyUp(Great, GreatNote);
+        const StereoTake take = Record(1400 * Ms);
         if (take.Empty())
             return tail;
         tail.releaseDb = LevelDb(take, 30, 150);
@@ -83,7 +86,8 @@ TEST_F(ReverbSettingsHeardGuiJackThreads, TheRoomIsHeardAtOnceAndCancelPutsTheSo
     RecordProperty("before_tail_db", std::to_string(before.tailDb));
     ASSERT_GT(before.releaseDb, -60.0) << "the note is heard";
 
-    Tail largeRoom, dry;
+    EXPECT_EQ(before.releaseVoices, 1) << "\"From WAV\": the pipe's release plays";
+    Tail largeRoom, dry, onlyReverb;
     bool opened = false, hidden = false;
     QueueModalSteps({[&] {
         auto* dialog = dynamic_cast<ReverbSettingsDlg*>(OpenModalDialog());
@@ -96,6 +100,7 @@ TEST_F(ReverbSettingsHeardGuiJackThreads, TheRoomIsHeardAtOnceAndCancelPutsTheSo
         dry = Release();
         SendChoice(dialog, dialog->releaseModeChoice->GetId(), 1);
         hidden = theOrgan->HideRelease;
+        onlyReverb = Release();
         SendButton(dialog, wxID_CANCEL);
     }});
     RunCommand(OrgCmd::ReverbSettings);
@@ -106,6 +111,8 @@ TEST_F(ReverbSettingsHeardGuiJackThreads, TheRoomIsHeardAtOnceAndCancelPutsTheSo
     EXPECT_GT(largeRoom.tailDb, before.tailDb + 10.0) << "the larger room rings longer";
     EXPECT_EQ(dry.tailDb, SilenceDb) << "without the reverb nothing rings on";
     EXPECT_TRUE(hidden) << "\"Only reverb\" at once";
+    EXPECT_EQ(onlyReverb.releaseVoices, 0) << "\"Only reverb\": no release voice";
+    EXPECT_EQ(after.releaseVoices, 1) << "Cancel: the release plays again";
     EXPECT_FALSE(theOrgan->HideRelease) << "Cancel: the release mode of before";
     EXPECT_TRUE(rig.engine->internalReverb.load()) << "Cancel: the reverb on again";
     EXPECT_NEAR(after.tailDb, before.tailDb, 1.5) << "Cancel: the room of before";
