@@ -48,22 +48,23 @@ protected:
         frame->GetEventHandler()->QueueEvent(event);
         ASSERT_TRUE(PumpQueuedEvents(frame));
     }
-    // The pitch of Great key `note` struck alone on the Principal 8': 400 ms
-    // after the first 200 ms (the attack, the recorder's first cycle).
+    // The pitch of Great key `note` struck alone on the Principal 8': three
+    // pieces of 400 ms after the first 200 ms (the attack, the recorder's
+    // first cycle).
     double Struck(int note)
     {
         const double nominal = 440.0 * std::pow(2.0, (note - 69) / 12.0);
         theOrgan->Manuals[Great].stops[0]->SetState(true);
         Key(Great, note, true);
         const size_t skip = 8820;
-        StereoTake take = Record(skip + 17640);
+        StereoTake take = Record(skip + 3 * 17640);
         Key(Great, note, false);
         EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
         if (take.Empty())
             return 0.0;
         take.left.erase(take.left.begin(), take.left.begin() + long(skip));
         EXPECT_GT(RmsDb(take.left), -50.0) << "the key sounds";
-        return PitchHz(take.left, take.rate, nominal * 0.9, nominal * 1.1);
+        return SteadyPitchHz(take.left, take.rate, nominal * 0.9, nominal * 1.1);
     }
 };
 
