@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -135,6 +136,26 @@ protected:
     StereoTake Record(size_t frames)
     {
         recorder.StartTake(frames);
+        if (!PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000)) {
+            ADD_FAILURE() << "the recorder took nothing";
+            return {};
+        }
+        return recorder.Take();
+    }
+    // The next `frames` frames of both outputs, with `change` made once the
+    // recording runs. `changedAt` tells where in the recording the change is
+    // heard from: the end of the cycle the recorder was in, which a take
+    // started after the change could only guess within a whole cycle.
+    StereoTake RecordAcross(size_t frames, const std::function<void()>& change, size_t& changedAt)
+    {
+        recorder.StartTake(frames);
+        if (!PumpEventsUntil([&] { return recorder.Taken() > 0; }, 20000)) {
+            ADD_FAILURE() << "the recorder took nothing";
+            change();
+            return {};
+        }
+        change();
+        changedAt = recorder.Taken();
         if (!PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000)) {
             ADD_FAILURE() << "the recorder took nothing";
             return {};

@@ -35,18 +35,20 @@ void Spin(wxSpinCtrl* spin, int value)
     spin->ProcessWindowEvent(event);
 }
 
-// The level of both channels of `take` over [from, to) milliseconds.
-double LevelDb(const StereoTake& take, size_t fromMs, size_t toMs)
+// The level of both channels of `take` over [from, to) milliseconds after
+// frame `start`.
+double LevelDb(const StereoTake& take, size_t start, size_t fromMs, size_t toMs)
 {
     std::vector<double> both;
     for (const auto* channel : {&take.left, &take.right})
-        for (size_t i = fromMs * Ms; i < std::min(channel->size(), toMs * Ms); ++i)
+        for (size_t i = start + fromMs * Ms; i < std::min(channel->size(), start + toMs * Ms); ++i)
             both.push_back((*channel)[i]);
     return RmsDb(both);
 }
 
 // What a released note leaves: the first 150 ms after the release (the
-// release sample, if one plays) and the reverb's tail from 600 to 1400 ms.
+// release sample, if one plays) and the reverb's tail from 600 to 1400 ms,
+// counted from where the key's going is heard in the recording.
 // With it, the release voices the engine started when the key went up.
 struct Tail {
     double releaseDb = SilenceDb, tailDb = SilenceDb;
@@ -70,12 +72,14 @@ protected:
         Key(Great, GreatNote, true);
         Record(300 * Ms);
         Tail tail;
-        tail.releaseVoices = ReleaseVoicesOfKeyUp(Great, GreatNote);
-        const StereoTake take = Record(1400 * Ms);
+        size_t keyUp = 0;
+        const StereoTake take = RecordAcross(
+            1600 * Ms, [&] { tail.releaseVoices = ReleaseVoicesOfKeyUp(Great, GreatNote); }, keyUp);
         if (take.Empty())
             return tail;
-        tail.releaseDb = LevelDb(take, 30, 150);
-        tail.tailDb = LevelDb(take, 600, 1400);
+        EXPECT_LE(keyUp, 200 * Ms) << "the whole tail is recorded";
+        tail.releaseDb = LevelDb(take, keyUp, 30, 150);
+        tail.tailDb = LevelDb(take, keyUp, 600, 1400);
         return tail;
     }
 };
