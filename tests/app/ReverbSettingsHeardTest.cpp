@@ -52,6 +52,8 @@ double LevelDb(const StereoTake& take, size_t start, size_t fromMs, size_t toMs)
 // With it, the release voices the engine started when the key went up.
 struct Tail {
     double releaseDb = SilenceDb, tailDb = SilenceDb;
+    // How far the tail falls from its first 400 ms to its last.
+    double decayDb = 0.0;
     int releaseVoices = -1;
 };
 
@@ -80,6 +82,7 @@ protected:
         EXPECT_LE(keyUp, 200 * Ms) << "the whole tail is recorded";
         tail.releaseDb = LevelDb(take, keyUp, 30, 150);
         tail.tailDb = LevelDb(take, keyUp, 600, 1400);
+        tail.decayDb = LevelDb(take, keyUp, 600, 1000) - LevelDb(take, keyUp, 1000, 1400);
         return tail;
     }
 };
@@ -112,14 +115,22 @@ TEST_F(ReverbSettingsHeardGuiJackThreads, TheRoomIsHeardAtOnceAndCancelPutsTheSo
     const Tail after = Release();
     RecordProperty("room_100_tail_db", std::to_string(largeRoom.tailDb));
     RecordProperty("after_cancel_tail_db", std::to_string(after.tailDb));
+    RecordProperty("before_decay_db", std::to_string(before.decayDb));
+    RecordProperty("room_100_decay_db", std::to_string(largeRoom.decayDb));
+    RecordProperty("after_cancel_decay_db", std::to_string(after.decayDb));
     EXPECT_GT(largeRoom.tailDb, before.tailDb + 10.0) << "the larger room rings longer";
+    EXPECT_LT(largeRoom.decayDb, before.decayDb - 10.0) << "and its tail falls slower";
     EXPECT_EQ(dry.tailDb, SilenceDb) << "without the reverb nothing rings on";
     EXPECT_TRUE(hidden) << "\"Only reverb\" at once";
     EXPECT_EQ(onlyReverb.releaseVoices, 0) << "\"Only reverb\": no release voice";
     EXPECT_EQ(after.releaseVoices, 1) << "Cancel: the release plays again";
     EXPECT_FALSE(theOrgan->HideRelease) << "Cancel: the release mode of before";
     EXPECT_TRUE(rig.engine->internalReverb.load()) << "Cancel: the reverb on again";
-    EXPECT_NEAR(after.tailDb, before.tailDb, 1.5) << "Cancel: the room of before";
+    // The room sets how fast the tail falls; its level also follows how
+    // long the note was held and where in its loop it was let go, which the
+    // machine's load moves by a dB or two.
+    EXPECT_NEAR(after.decayDb, before.decayDb, 1.0) << "Cancel: the room of before";
+    EXPECT_NEAR(after.tailDb, before.tailDb, 3.0) << "Cancel: the room of before";
     EXPECT_NEAR(after.releaseDb, before.releaseDb, 1.0);
 }
 
