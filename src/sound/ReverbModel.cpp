@@ -1,5 +1,7 @@
 #include "sound/ReverbModel.h"
 
+#include "platform/OrgReplaceable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -34,7 +36,20 @@ inline void Advance(int32_t& position, int32_t length)
         position = 0;
 }
 
+OrgReplaceable<ReverbModel::SettingObserver> settingObserver;
+
 } // namespace
+
+ReverbModel::SettingObserver ReverbModel::SetSettingObserver(SettingObserver observer)
+{
+    return settingObserver.Set(std::move(observer));
+}
+
+void ReverbModel::Notify(Setting setting, float x) const
+{
+    if (const SettingObserver& observer = settingObserver.Get())
+        observer(*this, setting, x);
+}
 
 ReverbModel::ReverbModel()
 {
@@ -91,29 +106,34 @@ void ReverbModel::SetRoomSize(float x)
 {
     roomSize_.store(0.28f * Unit(x) + 0.7f, relaxed);
     Update();
+    Notify(Setting::RoomSize, x);
 }
 
 void ReverbModel::SetDamp(float x)
 {
     damp_.store(0.4f * Unit(x), relaxed);
     Update();
+    Notify(Setting::Damp, x);
 }
 
 void ReverbModel::SetWet(float x)
 {
     wet_.store(3.0f * Unit(x), relaxed);
     Update();
+    Notify(Setting::Wet, x);
 }
 
 void ReverbModel::SetDry(float x)
 {
     dry_.store(2.0f * Unit(x), relaxed);
+    Notify(Setting::Dry, x);
 }
 
 void ReverbModel::SetWidth(float x)
 {
     width_.store(Unit(x), relaxed);
     Update();
+    Notify(Setting::Width, x);
 }
 
 void ReverbModel::Update()

@@ -11,6 +11,7 @@
 // by the constructor; processing allocates nothing and divides by nothing.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class ReverbModel {
@@ -40,6 +41,16 @@ public:
     void SetWet(float x);      // wet = 3 x
     void SetDry(float x);      // dry = 2 x
     void SetWidth(float x);    // width = x
+
+    // The setters, for an observer of what the settings windows apply and
+    // in which order.
+    enum class Setting { RoomSize, Damp, Wet, Dry, Width };
+    // Called by each setter once its value is stored, with the model, the
+    // setter and its argument; none unless installed (tests install one).
+    // Setters run on the GUI thread only, never in the audio path, and so
+    // does the observer. Answers the observer installed before.
+    using SettingObserver = std::function<void(const ReverbModel&, Setting, float x)>;
+    static SettingObserver SetSettingObserver(SettingObserver observer);
 
     // The scaled parameters and the two wet mixing factors derived from them.
     float GetRoomSize() const { return roomSize_.load(std::memory_order_relaxed); }
@@ -74,6 +85,7 @@ private:
     void Frame(const Params& p, float inLeft, float inRight, float* outLeft, float* outRight);
     // After a setter: the wet mix factors and the combs' coefficients.
     void Update();
+    void Notify(Setting setting, float x) const;
 
     static constexpr float Gain = 0.015f;
 

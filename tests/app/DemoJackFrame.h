@@ -11,6 +11,8 @@
 #include "foundation/OrgConfig.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
+#include "sound/OrgSound.h"
+#include "sound/PipeVoice.h"
 #include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/HeardSound.h"
@@ -26,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,13 +44,27 @@ protected:
         settings.Open().SetPipesFileNotExist(0);
         const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
+        demoPath = wxString::FromUTF8(demo.dispPath);
+        BeforeFrame();
+        if (HasFatalFailure())
+            return;
         // The engine sounds through JACK before the frame starts, as the
         // program's start opens it.
         ASSERT_TRUE(rig.UseJack(true));
         ASSERT_TRUE(rig.StartEngine());
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
         frame->Show();
-        ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
+        ASSERT_NO_FATAL_FAILURE(LoadDemo());
+    }
+    // Runs with the settings open and the demo written, before the frame is
+    // built: where a suite puts what the frame finds at its start.
+    virtual void BeforeFrame() {}
+
+    // Loads the demo into the frame (again, after CloseOrgan), listens to
+    // the outputs its sound opens and draws every stop off.
+    void LoadDemo()
+    {
+        ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
         ASSERT_NE(theOrgan, nullptr);
         // The outputs are connected to the speakers once the ports opened.
         std::vector<std::string> outputs;
@@ -55,7 +74,10 @@ protected:
                 return outputs.size() == 2u;
             },
             10000));
-        ASSERT_TRUE(ListenTo(recorder, outputs));
+        // A sound reopened on the same ports keeps their connections.
+        const std::vector<std::string> heard = JackPortConnections(recorder.Port(0));
+        if (std::find(heard.begin(), heard.end(), outputs[0]) == heard.end())
+            ASSERT_TRUE(ListenTo(recorder, outputs));
         for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
             for (auto& stop : theOrgan->Manuals[m].stops)
                 stop->SetState(false);
@@ -82,11 +104,58 @@ protected:
         MidiLock lock;
         theOrgan->Manuals[manual].SetKeyState(note, down ? 64 : 0, false, nullptr);
     }
+    // Lets key `note` of `manual` go as the MIDI input does and answers how
+    // many release voices that started. They are counted on the engine's
+    // voices at once, before the renderer can play them to their end (the
+    // demo's releases last 60 ms).
+    int ReleaseVoicesOfKeyUp(int manual, int note)
+    {
+        MidiLock lock;
+        const int before = ReleaseVoices();
+        theOrgan->Manuals[manual].SetKeyState(note, 0, false, nullptr);
+        return ReleaseVoices() - before;
+    }
+    // The engine's sounding release voices: those no key owns that play a
+    // release part. Each group's list is read under its lock, as the
+    // renderer reads it.
+    int ReleaseVoices()
+    {
+        OrgSound& engine = *rig.engine;
+        int count = 0;
+        for (int g = 0; g < OrgSound::GroupCount; ++g) {
+            std::lock_guard<std::mutex> lock(engine.groupLocks[g]);
+            for (const PipeVoice* v = engine.groupVoices[g].load(std::memory_order_relaxed); v;
+                 v = v->next)
+                if (v->sample != nullptr && v->ownerSlot == nullptr && v->state >= 2)
+                    ++count;
+        }
+        return count;
+    }
     // The next `frames` frames of both outputs; empty (and a failure) when
     // the recorder took nothing.
     StereoTake Record(size_t frames)
     {
         recorder.StartTake(frames);
+        if (!PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000)) {
+            ADD_FAILURE() << "the recorder took nothing";
+            return {};
+        }
+        return recorder.Take();
+    }
+    // The next `frames` frames of both outputs, with `change` made once the
+    // recording runs. `changedAt` tells where in the recording the change is
+    // heard from: the end of the cycle the recorder was in, which a take
+    // started after the change could only guess within a whole cycle.
+    StereoTake RecordAcross(size_t frames, const std::function<void()>& change, size_t& changedAt)
+    {
+        recorder.StartTake(frames);
+        if (!PumpEventsUntil([&] { return recorder.Taken() > 0; }, 20000)) {
+            ADD_FAILURE() << "the recorder took nothing";
+            change();
+            return {};
+        }
+        change();
+        changedAt = recorder.Taken();
         if (!PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000)) {
             ADD_FAILURE() << "the recorder took nothing";
             return {};
@@ -105,6 +174,7 @@ protected:
     JackDummyServer server;
     TestSettings settings;
     TempDir dir;
+    wxString demoPath;
     JackOrganRig rig;
     JackListener recorder{"demo-ears"};
     OrgFrame* frame = nullptr;

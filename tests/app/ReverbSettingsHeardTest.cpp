@@ -1,8 +1,9 @@
 // The reverb settings heard: the demo organ in the real frame plays on a
 // JACK server of the test's own while "&Reverb..." is open, and a recorder of
 // the test measures what a released note leaves behind: the room moved in the
-// dialog lengthens the tail at once, the reverb switched off leaves none, and
-// Cancel brings the tail of before back.
+// dialog lengthens the tail at once, the reverb switched off leaves none,
+// "Only reverb" starts no release voice on the engine, and Cancel brings the
+// tail of before back.
 #include "DemoJackFrame.h"
 
 #include "foundation/OrgCommandIds.h"
@@ -34,20 +35,26 @@ void Spin(wxSpinCtrl* spin, int value)
     spin->ProcessWindowEvent(event);
 }
 
-// The level of both channels of `take` over [from, to) milliseconds.
-double LevelDb(const StereoTake& take, size_t fromMs, size_t toMs)
+// The level of both channels of `take` over [from, to) milliseconds after
+// frame `start`.
+double LevelDb(const StereoTake& take, size_t start, size_t fromMs, size_t toMs)
 {
     std::vector<double> both;
     for (const auto* channel : {&take.left, &take.right})
-        for (size_t i = fromMs * Ms; i < std::min(channel->size(), toMs * Ms); ++i)
+        for (size_t i = start + fromMs * Ms; i < std::min(channel->size(), start + toMs * Ms); ++i)
             both.push_back((*channel)[i]);
     return RmsDb(both);
 }
 
 // What a released note leaves: the first 150 ms after the release (the
-// release sample, if one plays) and the reverb's tail from 600 to 1400 ms.
+// release sample, if one plays) and the reverb's tail from 600 to 1400 ms,
+// counted from where the key's going is heard in the recording.
+// With it, the release voices the engine started when the key went up.
 struct Tail {
     double releaseDb = SilenceDb, tailDb = SilenceDb;
+    // How far the tail falls from its first 400 ms to its last.
+    double decayDb = 0.0;
+    int releaseVoices = -1;
 };
 
 class ReverbSettingsHeardGuiJackThreads : public DemoJackFrameTest {
@@ -66,13 +73,16 @@ protected:
     {
         Key(Great, GreatNote, true);
         Record(300 * Ms);
-        Key(Great, GreatNote, false);
-        const StereoTake take = Record(1400 * Ms);
         Tail tail;
+        size_t keyUp = 0;
+        const StereoTake take = RecordAcross(
+            1600 * Ms, [&] { tail.releaseVoices = ReleaseVoicesOfKeyUp(Great, GreatNote); }, keyUp);
         if (take.Empty())
             return tail;
-        tail.releaseDb = LevelDb(take, 30, 150);
-        tail.tailDb = LevelDb(take, 600, 1400);
+        EXPECT_LE(keyUp, 200 * Ms) << "the whole tail is recorded";
+        tail.releaseDb = LevelDb(take, keyUp, 30, 150);
+        tail.tailDb = LevelDb(take, keyUp, 600, 1400);
+        tail.decayDb = LevelDb(take, keyUp, 600, 1000) - LevelDb(take, keyUp, 1000, 1400);
         return tail;
     }
 };
@@ -83,7 +93,8 @@ TEST_F(ReverbSettingsHeardGuiJackThreads, TheRoomIsHeardAtOnceAndCancelPutsTheSo
     RecordProperty("before_tail_db", std::to_string(before.tailDb));
     ASSERT_GT(before.releaseDb, -60.0) << "the note is heard";
 
-    Tail largeRoom, dry;
+    EXPECT_EQ(before.releaseVoices, 1) << "\"From WAV\": the pipe's release plays";
+    Tail largeRoom, dry, onlyReverb;
     bool opened = false, hidden = false;
     QueueModalSteps({[&] {
         auto* dialog = dynamic_cast<ReverbSettingsDlg*>(OpenModalDialog());
@@ -96,6 +107,7 @@ TEST_F(ReverbSettingsHeardGuiJackThreads, TheRoomIsHeardAtOnceAndCancelPutsTheSo
         dry = Release();
         SendChoice(dialog, dialog->releaseModeChoice->GetId(), 1);
         hidden = theOrgan->HideRelease;
+        onlyReverb = Release();
         SendButton(dialog, wxID_CANCEL);
     }});
     RunCommand(OrgCmd::ReverbSettings);
@@ -103,12 +115,22 @@ TEST_F(ReverbSettingsHeardGuiJackThreads, TheRoomIsHeardAtOnceAndCancelPutsTheSo
     const Tail after = Release();
     RecordProperty("room_100_tail_db", std::to_string(largeRoom.tailDb));
     RecordProperty("after_cancel_tail_db", std::to_string(after.tailDb));
+    RecordProperty("before_decay_db", std::to_string(before.decayDb));
+    RecordProperty("room_100_decay_db", std::to_string(largeRoom.decayDb));
+    RecordProperty("after_cancel_decay_db", std::to_string(after.decayDb));
     EXPECT_GT(largeRoom.tailDb, before.tailDb + 10.0) << "the larger room rings longer";
+    EXPECT_LT(largeRoom.decayDb, before.decayDb - 10.0) << "and its tail falls slower";
     EXPECT_EQ(dry.tailDb, SilenceDb) << "without the reverb nothing rings on";
     EXPECT_TRUE(hidden) << "\"Only reverb\" at once";
+    EXPECT_EQ(onlyReverb.releaseVoices, 0) << "\"Only reverb\": no release voice";
+    EXPECT_EQ(after.releaseVoices, 1) << "Cancel: the release plays again";
     EXPECT_FALSE(theOrgan->HideRelease) << "Cancel: the release mode of before";
     EXPECT_TRUE(rig.engine->internalReverb.load()) << "Cancel: the reverb on again";
-    EXPECT_NEAR(after.tailDb, before.tailDb, 1.5) << "Cancel: the room of before";
+    // The room sets how fast the tail falls; its level also follows how
+    // long the note was held and where in its loop it was let go, which the
+    // machine's load moves by a dB or two.
+    EXPECT_NEAR(after.decayDb, before.decayDb, 1.0) << "Cancel: the room of before";
+    EXPECT_NEAR(after.tailDb, before.tailDb, 3.0) << "Cancel: the room of before";
     EXPECT_NEAR(after.releaseDb, before.releaseDb, 1.0);
 }
 

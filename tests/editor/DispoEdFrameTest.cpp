@@ -3,31 +3,39 @@
 // moving what the organist clicks on the console and on a bitmap panel.
 #include "EditorTestSupport.h"
 
-#include "console/ExFrameList.h"
 #include "app/DemoFrameFixture.h"
+#include "console/ExFrameList.h"
 #include "console/ExTestSupport.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"
 #include "console/OrgMousePosition.h"
 #include "console/PelmorPanel.h"
-#include "foundation/OrgCommandIds.h"
 #include "files/OrgDefinitionParser.h"
 #include "foundation/DispKeyTable.h"
+#include "foundation/OrgCommandIds.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
+#include "foundation/OrgIniVocab.h"
+#include "intonation/ADSRDlg.h"
 #include "model/OrgStop.h"
-#include "files/MakeUserFilePath.h"
-#include "support/PopupMenuPick.h"
 #include "console/OrgMainMenu.h"
 #include "editor/DispoEdPanels.h"
-#include <wx/menu.h>
+#include "files/MakeUserFilePath.h"
+#include "support/DisplayInput.h"
+#include "support/ModalSteps.h"
+#include "support/PopupMenuPick.h"
+#include "support/ValueDialogDouble.h"
 
 #include <wx/app.h>
 #include <wx/ffile.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
 #include <wx/weakref.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -45,6 +53,19 @@ int EditorWindows()
         if (dynamic_cast<DispoEd*>(window) != nullptr && !window->IsBeingDeleted())
             ++count;
     return count;
+}
+
+// Reads the disposition file at `path` into `organ`, as the program reads
+// a disposition at its start.
+void ParseDisposition(const std::string& path, OrgFile& organ)
+{
+    OrgIniFile file;
+    ASSERT_TRUE(file.Load(wxString::FromUTF8(path)));
+    OrgIniValues values;
+    values.file = &file;
+    organ.DispositionPath = wxString::FromUTF8(path);
+    const wxString error = ParseDefinition(organ, values, nullptr);
+    ASSERT_TRUE(error.empty()) << error.utf8_str();
 }
 
 class DispoEdFrameGui : public DemoFrameTest {
@@ -312,19 +333,145 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
     // The first edit's file (now the newest backup), read as the program
     // reads a disposition at its start.
     {
-        const wxString path = wxString::FromUTF8(folder + "/First.disp");
-        fs::copy_file(backup + ".000.disp", path.utf8_string());
-        OrgIniFile file;
-        ASSERT_TRUE(file.Load(path));
-        OrgIniValues values;
-        values.file = &file;
+        const std::string path = folder + "/First.disp";
+        fs::copy_file(backup + ".000.disp", path);
         OrgFile parsed;
-        parsed.DispositionPath = path;
-        const wxString error = ParseDefinition(parsed, values, nullptr);
-        ASSERT_TRUE(error.empty()) << error.utf8_str();
+        ASSERT_NO_FATAL_FAILURE(ParseDisposition(path, parsed));
         ASSERT_FALSE(parsed.Manuals[1].stops.empty());
         EXPECT_EQ(parsed.Manuals[1].stops[0]->displayed, !shown);
     }
+}
+
+// The screen size stepped in its value dialog sizes the running program's
+// window at each step, and Cancel gives the window its size of before.
+TEST_F(DispoEdFrameGui, AScreenSizeStepSizesTheMainWindowAtOnce)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    EditorTables().prepareDisposition = [](DispoEd&) { return true; };
+    Command(OrgCmd::DispositionEditor);
+    DispoEd* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    PelmorPanel* panel = GetMainPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->ViewMode, 0) << "the window holds the whole console";
+    editor->tree->SelectItem(editor->FindTreeItem(Organ, 0, 0));
+    // The window's client area: the console and the toolbar's strip above it.
+    const auto fits = [this](int width, int height) {
+        return PumpEventsUntil(
+            [&] {
+                const wxSize client = frame->GetClientSize();
+                return client.x == width && (client.y == height + 4 || client.y == height + 34);
+            },
+            5000);
+    };
+    const int width = theOrgan->DispScreenSizeHoriz, height = theOrgan->DispScreenSizeVert;
+    ASSERT_TRUE(fits(width, height));
+    const int preset = width == ScreenSizePreset(0, false) ? 1 : 0;
+    const int newWidth = ScreenSizePreset(preset, false),
+              newHeight = ScreenSizePreset(preset, true);
+    ASSERT_FALSE(newWidth == width && newHeight == height);
+
+    bool sized = false;
+    EditorTables().modify[14] = [&](DispoEd&, DispoRowData&) {
+        ValueDialogDouble dialog(
+            {ScreenSizePresetOf(width, false), ScreenSizePresetOf(height, true)});
+        dialog.Change({preset, preset});
+        sized = fits(newWidth, newHeight);
+        return false; // Cancel
+    };
+    editor_test::ActivateEditorRow(*editor, "Screen width");
+    EXPECT_TRUE(sized) << "the window follows the step";
+    EXPECT_EQ(theOrgan->DispScreenSizeHoriz, width) << "Cancel";
+    EXPECT_TRUE(fits(width, height)) << "Cancel: the window as before";
+}
+
+// "&Envelope..." chosen as the organist chooses it: a click on the editor's
+// "..." button and the entry of the menu it opens. The words set in the
+// dialog are saved with the stops and read back by the program's own parser.
+class DispoEdToolsInputGui : public DispoEdFrameGui {};
+
+TEST_F(DispoEdToolsInputGui, TheEnvelopeEntryOfTheToolsMenuIsSavedWithTheStops)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    namespace fs = std::filesystem;
+    // The demo's settings are folded in at the opening question.
+    prompt.AnswerChecked({{wxOK, false}});
+    Command(OrgCmd::DispositionEditor);
+    DispoEd* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    SaveDispThread::Join();
+    wxTheApp->ProcessPendingEvents();
+    prompt.checkedScript.clear();
+    editor->autoSaveTimer.Stop();
+    // Bits 8..15 belong to no setting: they are kept.
+    OrgStop& principal = *theOrgan->Manuals[1].stops[0];
+    ASSERT_GE(principal.ADSR.size(), 2u);
+    principal.ADSR[1] = 0x0000AB00u;
+
+    bool allEnvelopes = false, done = false;
+    PopupMenuPick pick("&Envelope...", [&] {
+        QueueModalSteps(
+            {[&] {
+                 auto* dialog = dynamic_cast<ADSRDlg*>(OpenModalDialog());
+                 ASSERT_NE(dialog, nullptr);
+                 allEnvelopes =
+                     static_cast<wxRadioButton*>(dialog->FindWindow(ADSRDlg::IdAll))->GetValue();
+                 SendSpinDouble(dialog, ADSRDlg::IdRelease, 200);
+             },
+             [&] {
+                 done = true;
+                 SendButton(OpenModalDialog(), wxID_OK);
+             }});
+    });
+    wxButton& tools = *editor->toolsButton;
+    ASSERT_TRUE(ClickThroughDisplay(
+        tools, wxPoint(tools.GetClientSize().x / 2, tools.GetClientSize().y / 2),
+        [&] { return done; }))
+        << "menu opened: " << pick.Opened();
+    EXPECT_TRUE(pick.Picked());
+    EXPECT_EQ(pick.Labels(),
+              (std::vector<wxString>{"&New...", "&Intonation into dispo", "&Envelope..."}));
+    EXPECT_TRUE(allEnvelopes) << "the dialog opens on every pipe";
+    EXPECT_EQ(principal.ADSR[0], 0x00000014u);
+    EXPECT_EQ(principal.ADSR[1], 0x0000AB14u);
+    ASSERT_TRUE(editor->autoSaveTimer.IsRunning()) << "OK starts the auto-save";
+    editor_test::FireAutoSaveTimer(*editor);
+
+    // Every pipe's word in eight upper-case hexadecimal digits.
+    const std::string path = theOrgan->DispositionPath.utf8_string();
+    const std::string text = TempDir::Read(path);
+    EXPECT_NE(text.find("=0000AB14"), std::string::npos);
+    const std::regex word("^ADSR[0-9]+=(.*)$");
+    int words = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::smatch m;
+        if (!std::regex_match(line, m, word))
+            continue;
+        ++words;
+        EXPECT_TRUE(std::regex_match(m[1].str(), std::regex("[0-9A-F]{8}"))) << line;
+    }
+    EXPECT_GT(words, 0);
+
+    // The program's parser reads the same word back for every pipe.
+    OrgFile parsed;
+    ASSERT_NO_FATAL_FAILURE(ParseDisposition(path, parsed));
+    int pipes = 0;
+    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+        const auto& stops = theOrgan->Manuals[m].stops;
+        ASSERT_EQ(parsed.Manuals[m].stops.size(), stops.size()) << m;
+        for (size_t s = 0; s < stops.size(); ++s) {
+            SCOPED_TRACE(stops[s]->name.utf8_str());
+            EXPECT_EQ(parsed.Manuals[m].stops[s]->ADSR, stops[s]->ADSR);
+            pipes += static_cast<int>(stops[s]->ADSR.size());
+        }
+    }
+    EXPECT_GT(pipes, 0);
+    EXPECT_EQ(parsed.Manuals[1].stops[0]->ADSR[1], 0x0000AB14u);
 }
 
 // The demo organ with a plain bitmap panel whose two objects work the

@@ -196,6 +196,56 @@ TEST_F(ReverbSettingsGui, ChangesAreHeardAtOnceKeptByOkAndUndoneByCancel)
     }
 }
 
+// The order in which the five values reach the reverb of each open port: a
+// spin's change and the dialog's going (Cancel puts the old values back the
+// same way); closed ports hear nothing.
+TEST_F(ReverbSettingsGui, EachOpenPortGetsTheFiveValuesInOrder)
+{
+    using Setting = ReverbModel::Setting;
+    struct Call {
+        int port;
+        Setting setting;
+        float x;
+        bool operator==(const Call& o) const
+        {
+            return port == o.port && setting == o.setting && std::fabs(x - o.x) < 1e-6f;
+        }
+    };
+    std::vector<Call> calls;
+    ReverbModel::SetSettingObserver([&](const ReverbModel& model, Setting setting, float x) {
+        int port = -1;
+        for (int p = 0; p < OrgSound::PortCount; ++p)
+            if (&sound->ports[p].reverb == &model)
+                port = p;
+        calls.push_back({port, setting, x});
+    });
+    sound->ports[2].flags = SoundPort::Active; // ports 1 and 3 closed
+    g_orgConfig->SetEchoDry(20);
+    g_orgConfig->SetEchoWet(30);
+    g_orgConfig->SetEchoWidth(40);
+    g_orgConfig->SetEchoRoom(50);
+    g_orgConfig->SetEchoDamp(60);
+    const auto applied = [](float dry, float wet, float width, float room, float damp) {
+        std::vector<Call> expected;
+        for (int port : {0, 2})
+            for (const Call& c :
+                 {Call{port, Setting::Dry, dry}, Call{port, Setting::Wet, wet},
+                  Call{port, Setting::Width, width}, Call{port, Setting::RoomSize, room},
+                  Call{port, Setting::Damp, damp}})
+                expected.push_back(c);
+        return expected;
+    };
+    {
+        auto dialog = Open();
+        calls.clear();
+        Spin(dialog->valueSpin[3], 100);
+        EXPECT_EQ(calls, applied(0.2f, 0.3f, 0.4f, 1.0f, 0.6f)) << "the room's spin";
+        calls.clear();
+    }
+    EXPECT_EQ(calls, applied(0.2f, 0.3f, 0.4f, 0.5f, 0.6f)) << "Cancel";
+    ReverbModel::SetSettingObserver(nullptr);
+}
+
 TEST_F(ReverbSettingsGui, OkMarksTheOrganModifiedEvenWithoutAChange)
 {
     {

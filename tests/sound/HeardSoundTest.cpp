@@ -41,6 +41,22 @@ TEST(HeardSound, PitchOfTonesOfEveryKindIsFoundWithinATenthOfACent)
     }
 }
 
+// One piece of three off the steady tone (here 30 cents sharp, as when the
+// recorder lost frames or caught a change) leaves the median's pitch alone;
+// silence has none.
+TEST(HeardSound, APieceOffTheSteadyToneDoesNotMoveItsPitch)
+{
+    const double hz = 220.0;
+    const std::vector<double> harmonics{1.0, 0.5, 0.25};
+    std::vector<double> x = Tone(hz * std::pow(2.0, 30.0 / 1200.0), harmonics);
+    const std::vector<double> steady = Tone(hz, harmonics, 0.8);
+    x.insert(x.end(), steady.begin(), steady.end());
+    EXPECT_GT(std::fabs(CentsBetween(PitchHz(x, Rate, 150.0, 300.0), hz)), 2.0)
+        << "measured as a whole, the piece pulls the pitch";
+    EXPECT_NEAR(CentsBetween(SteadyPitchHz(x, Rate, 150.0, 300.0), hz), 0.0, 0.1);
+    EXPECT_EQ(SteadyPitchHz(std::vector<double>(x.size(), 0.0), Rate, 150.0, 300.0), 0.0);
+}
+
 TEST(HeardSound, NothingRepeatingHasNoPitch)
 {
     EXPECT_EQ(PitchHz(std::vector<double>(17640, 0.0), Rate, 40.0, 400.0), 0.0);

@@ -79,6 +79,27 @@ double PitchHz(const std::vector<double>& x, double rate, double lowHz, double h
     return 0.0;
 }
 
+double SteadyPitchHz(const std::vector<double>& x, double rate, double lowHz, double highHz,
+                     int pieces)
+{
+    if (pieces < 1)
+        return 0.0;
+    const size_t length = x.size() / size_t(pieces);
+    std::vector<double> found;
+    for (int p = 0; p < pieces; ++p) {
+        const auto begin = x.begin() + long(size_t(p) * length);
+        const double hz =
+            PitchHz(std::vector<double>(begin, begin + long(length)), rate, lowHz, highHz);
+        if (hz > 0.0)
+            found.push_back(hz);
+    }
+    if (found.empty())
+        return 0.0;
+    std::sort(found.begin(), found.end());
+    // An even count: the lower middle one, a pitch that was measured.
+    return found[(found.size() - 1) / 2];
+}
+
 double CentsBetween(double hz, double referenceHz)
 {
     return 1200.0 * std::log2(hz / referenceHz);

@@ -24,5 +24,12 @@ double PeakDb(const std::vector<double>& x);
 // parabola through its neighbours. Precise to well under a cent on a steady
 // tone of a few hundred periods. 0 when no period repeats (silence, noise).
 double PitchHz(const std::vector<double>& x, double rate, double lowHz, double highHz);
+// The pitch of a steady tone measured as PitchHz does in each of `pieces`
+// equal pieces of `x`, and the median of those that have one taken: one
+// piece off the steady tone (frames the recorder lost on a busy machine, a
+// change caught) does not count.
+// 0 when no piece has a pitch.
+double SteadyPitchHz(const std::vector<double>& x, double rate, double lowHz, double highHz,
+                     int pieces = 3);
 // How far `hz` lies above `referenceHz`, in cents.
 double CentsBetween(double hz, double referenceHz);

@@ -77,7 +77,8 @@ void JackListener::StartTake(size_t frames)
 
 bool JackListener::TakeDone() const
 {
-    std::lock_guard<std::mutex> lock(takeLock_);
+    // The recording's length changes only in StartTake, on the test's own
+    // thread, which is this one.
     return !take_[0].empty() && taken_.load(std::memory_order_acquire) == take_[0].size();
 }
 

@@ -29,6 +29,10 @@ public:
     // bounded poll (pumping events where a frame runs) and then reads Take.
     void StartTake(size_t frames);
     bool TakeDone() const;
+    // The frames of the recording taken so far, whole cycles at a time: a
+    // test that changes the sound while it records knows where in the
+    // recording its change falls (from that cycle's end on).
+    size_t Taken() const { return taken_.load(std::memory_order_acquire); }
     // What was recorded; empty until the recording is complete.
     StereoTake Take() const;
 
@@ -40,7 +44,9 @@ private:
     std::string name_;
     std::atomic<float> loudest_{0.0f};
     // The recording: the process callback writes it only while it holds the
-    // lock, which it merely tries, so that it never waits for the test.
+    // lock, which it merely tries, so that it never waits for the test; a
+    // cycle that finds the lock held is lost to the recording, so the test's
+    // polls (TakeDone) do without it.
     mutable std::mutex takeLock_;
     std::vector<float> take_[2];
     std::atomic<size_t> taken_{0};

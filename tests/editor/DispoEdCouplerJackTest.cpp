@@ -1,0 +1,107 @@
+// A coupler's destination changed in the editor while a key is held, on the
+// demo organ in the real frame with its sound on a JACK server of the test's
+// own: the engine's voices show which pipes the held key plays while the
+// value dialog reports its steps and after it has gone.
+#include "EditorTestSupport.h"
+
+#include "app/DemoJackFrame.h"
+#include "files/DispoEdSeam.h"
+#include "foundation/OrgCommandIds.h"
+#include "model/OrgCoupler.h"
+#include "support/ValueDialogDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr int Pedal = 0, Great = 1, Swell = 2, Note = 60;
+
+class EditorCouplerGuiJackThreads : public DemoJackFrameTest {
+protected:
+    void SetUp() override
+    {
+        DemoJackFrameTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        // The editor over the organ as loaded: no question, no file written.
+        EditorTables().prepareDisposition = [](DispoEd&) { return true; };
+        EditorTables().autoSave = [](DispoEd&) {};
+        RunCommand(OrgCmd::DispositionEditor);
+        editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+        ASSERT_NE(editor, nullptr);
+    }
+
+    // Whether the engine plays pipe `note` of `manual`'s first stop for a
+    // held key: the stop's voice slot holds a sounding voice that it owns.
+    // Read under the voice's group lock, as the renderer reads it.
+    bool Plays(int manual, int note)
+    {
+        const OrgManual& m = theOrgan->Manuals[manual];
+        OrgStop& stop = *m.stops[0];
+        const size_t pipe = static_cast<size_t>(note - m.firstMidiNote);
+        if (pipe >= stop.voiceSlot.size())
+            return false;
+        const int group = std::clamp<int>(stop.WindchestGroup, 0, OrgSound::GroupCount - 1);
+        std::lock_guard<std::mutex> lock(rig.engine->groupLocks[group]);
+        const PipeVoice* voice = stop.voiceSlot[pipe];
+        return voice != nullptr && voice->sample != nullptr &&
+               voice->ownerSlot == &stop.voiceSlot[pipe];
+    }
+
+    DispoEd* editor = nullptr;
+};
+
+TEST_F(EditorCouplerGuiJackThreads, TheHeldKeyFollowsADrawnCouplersNewDestination)
+{
+    // The Great's "II+I" couples the Swell; the Swell's and the pedal's
+    // first stops are drawn, the Great's are not.
+    OrgCoupler& coupler = *theOrgan->Manuals[Great].couplers[0];
+    ASSERT_EQ(coupler.destinationManual, Swell);
+    theOrgan->Manuals[Swell].stops[0]->SetState(true);
+    theOrgan->Manuals[Pedal].stops[0]->SetState(true);
+    editor->tree->SelectItem(editor->FindTreeItem(DispoItem::Coupler, Great, 0));
+
+    struct Case {
+        const char* name;
+        bool drawn;
+        int from, to;        // destination manuals
+        bool playsWhileOpen; // the new destination's pipe, at the dialog's step
+    };
+    const Case cases[] = {
+        {"drawn: the key moves to the pedal", true, Swell, Pedal, true},
+        {"drawn: and back to the swell", true, Pedal, Swell, true},
+        {"not drawn: nothing sounds", false, Swell, Pedal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        coupler.SetState(c.drawn);
+        Key(Great, Note, true);
+        ASSERT_EQ(Plays(c.from, Note), c.drawn) << "before";
+        ASSERT_FALSE(Plays(c.to, Note)) << "before";
+        bool oldWhileOpen = true, newWhileOpen = false;
+        EditorTables().modify[42] = [&](DispoEd&, DispoRowData&) {
+            // The manual choice counts from the pedal.
+            ValueDialogDouble dialog({c.from});
+            dialog.Change({c.to});
+            oldWhileOpen = Plays(c.from, Note);
+            newWhileOpen = Plays(c.to, Note);
+            dialog.Confirm();
+            return true;
+        };
+        editor_test::ActivateEditorRow(*editor, "Destination manual");
+        EXPECT_EQ(coupler.destinationManual, c.to);
+        EXPECT_FALSE(oldWhileOpen) << "the old destination lets the key go at the step";
+        EXPECT_EQ(newWhileOpen, c.playsWhileOpen);
+        EXPECT_FALSE(Plays(c.from, Note)) << "after OK";
+        EXPECT_EQ(Plays(c.to, Note), c.drawn) << "after OK";
+        Key(Great, Note, false);
+        EXPECT_FALSE(Plays(c.to, Note)) << "the key let go";
+    }
+    // Nothing is left sounding.
+    EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
+}
+
+} // namespace
