@@ -7,12 +7,14 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -51,6 +53,47 @@ void Send(wxWindow* control, wxCommandEvent& event)
 void QueueModalSteps(std::vector<std::function<void()>> steps)
 {
     RunFrom(std::make_shared<std::vector<std::function<void()>>>(std::move(steps)), 0);
+}
+
+namespace {
+
+// Waits, one event-loop pass at a time, for the innermost modal dialog to be
+// of `dialogClass`, then runs the steps on it.
+void RunWhenModal(const wxClassInfo* dialogClass,
+                  std::shared_ptr<std::vector<std::function<void(wxDialog*)>>> steps,
+                  std::chrono::steady_clock::time_point end)
+{
+    wxTheApp->CallAfter([dialogClass, steps, end] {
+        wxDialog* dialog = OpenModalDialog();
+        if (dialog == nullptr || !dialog->IsKindOf(dialogClass)) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "no modal dialog of class "
+                              << wxString(dialogClass->GetClassName()).utf8_str().data();
+                return;
+            }
+            RunWhenModal(dialogClass, steps, end);
+            return;
+        }
+        std::vector<std::function<void()>> bound;
+        for (auto& step : *steps)
+            bound.push_back([step, dialog] { step(dialog); });
+        // The first step runs now; the others after it, one pass apart.
+        bound.front()();
+        bound.erase(bound.begin());
+        QueueModalSteps(std::move(bound));
+    });
+}
+
+} // namespace
+
+void QueueModalStepsFor(const wxClassInfo* dialogClass,
+                        std::vector<std::function<void(wxDialog*)>> steps)
+{
+    if (steps.empty())
+        return;
+    RunWhenModal(dialogClass,
+                 std::make_shared<std::vector<std::function<void(wxDialog*)>>>(std::move(steps)),
+                 std::chrono::steady_clock::now() + std::chrono::seconds(20));
 }
 
 wxDialog* OpenModalDialog()
@@ -108,6 +151,17 @@ void SendRadio(wxWindow* top, int id)
         wxCommandEvent event(wxEVT_RADIOBUTTON, id);
         event.SetInt(1);
         Send(radio, event);
+    }
+}
+
+void SendRadioBox(wxWindow* top, int id, int selection)
+{
+    if (auto* box = Find<wxRadioBox>(top, id)) {
+        box->SetSelection(selection);
+        wxCommandEvent event(wxEVT_RADIOBOX, id);
+        event.SetInt(selection);
+        event.SetString(box->GetString(static_cast<unsigned>(selection)));
+        Send(box, event);
     }
 }
 

@@ -2,7 +2,9 @@
 // Drives a modal dialog from a test: the steps run one after another inside
 // the next modal loop, each queued with CallAfter once the previous one has
 // run, so that the dialog handles the events of one step before the next.
-// The last step ends the loop (a click on OK, EndModal).
+// The last step ends the loop (a click on OK, EndModal). A step that runs an
+// event loop of its own (PumpEventsUntil) must not end the dialog inside it:
+// the toolkit then quits that inner loop and the modal one runs on.
 //
 // The Send functions give a control of `top`, found by its id, a new value
 // and send it the event the toolkit sends when the user changes it, so the
@@ -13,10 +15,20 @@
 #include <functional>
 #include <vector>
 
+class wxClassInfo;
 class wxDialog;
 class wxWindow;
 
 void QueueModalSteps(std::vector<std::function<void()>> steps);
+
+// The same, but the steps start only once a dialog of `dialogClass` (or of a
+// class derived from it) runs the innermost modal loop, for a dialog that a
+// prompt opens after others or after work of its own. Each step gets that
+// dialog. It looks again after every pass of the event loop, up to a guard
+// limit of real time that only keeps a broken test from hanging; past it the
+// test fails and no step runs.
+void QueueModalStepsFor(const wxClassInfo* dialogClass,
+                        std::vector<std::function<void(wxDialog*)>> steps);
 
 // The dialog that runs a modal loop now, the innermost one; null without.
 wxDialog* OpenModalDialog();
@@ -31,6 +43,8 @@ void SendChoice(wxWindow* top, int id, int selection);
 void SendCheck(wxWindow* top, int id, bool checked);
 // A radio button selected.
 void SendRadio(wxWindow* top, int id);
+// A radio box's line selected (0-based).
+void SendRadioBox(wxWindow* top, int id, int selection);
 // A slider moved to a value.
 void SendSlider(wxWindow* top, int id, int value);
 // A spin control set to a value.
@@ -39,5 +53,5 @@ void SendSpin(wxWindow* top, int id, int value);
 void SendSpinDouble(wxWindow* top, int id, double value);
 // A text control's text replaced.
 void SendText(wxWindow* top, int id, const wxString& text);
-// The close box of `dialog`.
+// The close box of `dialog`: a modal dialog ends as with Cancel.
 void SendClose(wxWindow* dialog);
