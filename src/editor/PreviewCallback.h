@@ -10,3 +10,6 @@ using PreviewCallback = std::function<void(int, int, int, int, int)>;
 const PreviewCallback& GetPreviewCallback();
 // Installs `callback` and answers the one installed before.
 PreviewCallback SetPreviewCallback(PreviewCallback callback);
+// What a value dialog calls: hands the values to the installed callback;
+// nothing while none is installed.
+void ReportPreview(int a, int b = 0, int c = 0, int d = 0, int e = 0);
