@@ -321,6 +321,12 @@ void OrgFrame::PostError(const wxString& text)
     });
 }
 
+void OrgFrame::UpdateLayoutsMenu()
+{
+    if (mainMenu_)
+        mainMenu_->UpdateLayoutsMenu();
+}
+
 void OrgFrame::OnPostedError(OrgEvent& event)
 {
     ShowErrorBox(event.GetString());

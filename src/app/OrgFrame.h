@@ -84,6 +84,7 @@ public:
     // Any thread. One text at a time: while one is queued or its box is open,
     // further texts are dropped.
     void PostError(const wxString& text) override;
+    void UpdateLayoutsMenu() override;
 
     // Sets the engine's fine tune, shows it and stores the setting.
     void SetFineTune(int cents) override;

@@ -33,6 +33,8 @@ public:
     // Shows skin panel `index` of the organ's panel list as the main view;
     // -1 (or no such panel) shows the main frame.
     virtual void ShowPanel(int index) { (void)index; }
+    // Rebuilds the main window's "&Layouts" submenu after a layout was renamed.
+    virtual void UpdateLayoutsMenu() {}
     // Shows an error text to the user; callable from any thread, the text is
     // shown later on the GUI thread.
     virtual void PostError(const wxString& text) { (void)text; }

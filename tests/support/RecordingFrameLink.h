@@ -57,6 +57,11 @@ public:
         Record("ShowPanel(" + std::to_string(index) + ")");
         shownPanels.push_back(index);
     }
+    void UpdateLayoutsMenu() override
+    {
+        Record("UpdateLayoutsMenu");
+        ++layoutMenuUpdates;
+    }
     void PostError(const wxString& text) override
     {
         Record("PostError(" + std::string(text.utf8_str()) + ")");
@@ -67,6 +72,7 @@ public:
     std::vector<std::pair<bool, bool>> modifications; // (modified, saveNow)
     int meterBuilds = 0;
     int meterUpdates = 0;
+    int layoutMenuUpdates = 0;
     std::vector<int> fineTunes;
     std::vector<int> posted;
     std::vector<int> run;
