@@ -310,11 +310,6 @@ void OrgFrame::SetSetzerNumber(int number, bool displayOnly)
     ::SetSetzerNumber(number, displayOnly);
 }
 
-void OrgFrame::UpdateLayoutsMenu()
-{
-    mainMenu_->UpdateLayoutsMenu();
-}
-
 void OrgFrame::ShowPanel(int index)
 {
     wxWindow* shown = theOrgan != nullptr && AppHooks().showSkin ? AppHooks().showSkin(index) : nullptr;
@@ -336,6 +331,12 @@ void OrgFrame::PostError(const wxString& text)
         event.SetString(text);
         return PostOrgEvent(OrgEventTarget::MainFrame, event);
     });
+}
+
+void OrgFrame::UpdateLayoutsMenu()
+{
+    if (mainMenu_)
+        mainMenu_->UpdateLayoutsMenu();
 }
 
 void OrgFrame::OnPostedError(OrgEvent& event)

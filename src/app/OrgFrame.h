@@ -83,10 +83,10 @@ public:
     void RunMenuCommand(int id) override;
     void SetSetzerNumber(int number, bool displayOnly) override;
     void ShowPanel(int index) override;
-    void UpdateLayoutsMenu() override;
     // Any thread. One text at a time: while one is queued or its box is open,
     // further texts are dropped.
     void PostError(const wxString& text) override;
+    void UpdateLayoutsMenu() override;
 
     // Sets the engine's fine tune, shows it and stores the setting.
     void SetFineTune(int cents) override;

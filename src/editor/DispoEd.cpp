@@ -163,11 +163,13 @@ ButtonRule RuleFor(const DispoItemData& data, bool skinUnlocked)
     case FixGeneral:
     case Label:
     case Piston:
-    case Panel:
     case ConsoleLayout:
+        return {true, true, true};
+    // Panels and collectives keep their places: there is nothing to move.
+    case Panel:
     case AddCollective:
     case SubCollective:
-        return {true, true, true};
+        return {true, true, false};
     case Coupler:
         // The bass and discant couplers of the specials folder have no place
         // in a list to move to.
@@ -202,6 +204,19 @@ bool ChangesOtherRows(int kind)
     default:
         return kind >= 72 && kind <= 75;
     }
+}
+
+// Edit kinds that change how a panel object's caption is drawn into its
+// pictures: the object draws them anew.
+bool RedrawsBitmaps(int kind)
+{
+    return (kind >= 7 && kind <= 10) || kind == 65;
+}
+
+// Kinds 0 and 76 name rows that cannot be edited.
+bool IsEditable(int kind)
+{
+    return kind > 0 && kind < DispoEdTables::EditKindCount && kind != 76;
 }
 
 // The handler every value dialog reports to: it reaches the open editor, so a
@@ -806,7 +821,7 @@ void DispoEd::OnListSelected()
     if (row < 0)
         return;
     const DispoRowData* data = RowData(row);
-    if (data != nullptr && data->editKind != 0)
+    if (data != nullptr && IsEditable(data->editKind))
         modifyButton->Enable();
 }
 
@@ -976,15 +991,15 @@ void DispoEd::Modify()
 {
     const long row = SelectedRow();
     DispoRowData* rowData = RowData(row);
-    if (rowData == nullptr || SelectedItemData() == nullptr)
+    const DispoItemData* selected = SelectedItemData();
+    if (rowData == nullptr || selected == nullptr)
         return;
     const int kind = rowData->editKind;
-    if (kind == 0 || kind == 76)
+    if (!IsEditable(kind))
         return;
     if (kind == 11) {
         // The font header opens or closes its rows; the same row stays chosen.
         fontRowsExpanded = !fontRowsExpanded;
-        const wxString text = list->GetItemText(row, 0);
         list->Select(row, false);
         OnTreeSelChanged();
         if (row < list->GetItemCount()) {
@@ -994,63 +1009,86 @@ void DispoEd::Modify()
         }
         return;
     }
-    if (kind == 3 || kind >= DispoEdTables::EditKindCount) {
-        RestartAutoSaveTimer();
-        UpdateRowValue(row);
-        return;
-    }
-    const auto& prompt = EditorTables().modify[static_cast<size_t>(kind)];
-    if (!prompt)
-        return;
+    // A copy: a prompt may rebuild the tree under the record.
+    const DispoItemData item(selected->type, selected->index, selected->parentIndex,
+                             selected->object);
     // The value dialog's reports go where the row points, and nowhere once
-    // the prompt has returned.
+    // the prompt has returned. The object is the one the selected item stands
+    // for (the coupler whose keys or destination change, for instance).
     preview = PreviewContext();
     preview.kind = kind;
     preview.field = rowData->field;
-    // The object the selected item stands for (the coupler whose keys or
-    // destination change, for instance).
-    preview.object = SelectedItemData()->object;
+    preview.object = item.object;
     // The caption kinds redraw the panel object the row belongs to.
-    if (const DispoItemData* item = SelectedItemData(); item->type == PanelControl) {
-        auto* frame = dynamic_cast<ExFrame*>(item->object);
-        if (frame != nullptr && frame->panel != nullptr && item->index >= 0 &&
-            static_cast<size_t>(item->index) < frame->panel->objects.size())
-            preview.panelObject = &frame->panel->objects[static_cast<size_t>(item->index)];
+    if (item.type == PanelControl) {
+        auto* frame = dynamic_cast<ExFrame*>(item.object);
+        if (frame != nullptr && frame->panel != nullptr && item.index >= 0 &&
+            static_cast<size_t>(item.index) < frame->panel->objects.size())
+            preview.panelObject = &frame->panel->objects[static_cast<size_t>(item.index)];
     }
-    const bool changed = prompt(*this, *rowData);
+    bool changed = false;
+    if (kind == 3) {
+        changed = true;
+    } else if (const auto& prompt = EditorTables().modify[static_cast<size_t>(kind)]) {
+        changed = prompt(*this, *rowData);
+    }
     preview = PreviewContext();
-    if (!changed)
-        return;
+    if (changed)
+        AfterConfirmedEdit(kind, row, item);
+}
+
+void DispoEd::AfterConfirmedEdit(int kind, long row, const DispoItemData& item)
+{
     RestartAutoSaveTimer();
     if (kind == 62 || kind == 63) {
-        // The object or keyboard has other rows now; the same row stays chosen.
-        list->Select(row, false);
-        OnTreeSelChanged();
-        if (row < list->GetItemCount()) {
-            list->Select(row);
-            list->Focus(row);
-        }
-        return;
+        // A new count of pictures or keys means other rows: they are filled
+        // anew and the count row stays chosen.
+        const wxString text = list->GetItemText(row, 0);
+        ClearRows();
+        if (const auto& fill = EditorTables().fill[static_cast<size_t>(item.type)])
+            fill(*this, item);
+        if (list->GetItemCount() > 0)
+            SelectRowByText(text);
+        OnListSelected();
+    } else if (ChangesOtherRows(kind)) {
+        RefreshAllValues();
+    } else {
+        UpdateRowValue(row);
     }
+
+    if (item.type == PanelKeyboard || item.type == PanelControl) {
+        ExFrame* frame = PanelOf(item);
+        ExPanel* panel = frame != nullptr ? frame->panel : nullptr;
+        if (panel != nullptr) {
+            if (RedrawsBitmaps(kind) && item.type == PanelControl && item.index >= 0 &&
+                static_cast<size_t>(item.index) < panel->objects.size())
+                panel->objects[static_cast<size_t>(item.index)].UpdateBitmaps();
+            panel->Refresh();
+            // A skin is shared by every organ that uses it: its file changes
+            // only when the builder unlocked it in this editor.
+            if (skinUnlocked && !frame->skinName.empty())
+                frame->SaveSkinFile();
+        }
+    }
+
     if (kind == 4 || kind == 66) {
-        // The tree shows the new name as titles show it.
-        const wxTreeItemId item = tree->GetSelection();
-        if (const DispoItemData* data = SelectedItemData())
-            tree->SetItemText(item, GetItemText(*data));
+        // The tree shows the new name as one line, as titles show it.
+        const wxTreeItemId selected = tree->GetSelection();
+        if (item.object != nullptr && selected.IsOk())
+            tree->SetItemText(selected, GetItemText(item));
     } else if (kind == 2) {
         RefreshLayoutNames();
+        if (OrgFrameLink* frame = GetOrgFrameLink())
+            frame->UpdateLayoutsMenu();
     }
-    if (ChangesOtherRows(kind))
-        RefreshAllValues();
-    else
-        UpdateRowValue(row);
 }
 
 void DispoEd::OnTreeActivated()
 {
     if (SelectedItemData() == nullptr)
         return;
-    for (long i = 0; i < list->GetItemCount(); ++i) {
+    // An object has at most one name row; folders and the organ have none.
+    for (long i = list->GetItemCount() - 1; i >= 0; --i) {
         const DispoRowData* data = RowData(i);
         if (data != nullptr &&
             (data->editKind == 2 || data->editKind == 4 || data->editKind == 66)) {
@@ -1060,6 +1098,36 @@ void DispoEd::OnTreeActivated()
             return;
         }
     }
+}
+
+bool DispoEd::AddPanelControl(const DispoItemData& item)
+{
+    ExFrame* frame = PanelOf(item);
+    if (theOrgan == nullptr || frame == nullptr || frame->panel == nullptr)
+        return false;
+    std::vector<tExControl>& objects = frame->panel->objects;
+    objects.emplace_back();
+    tExControl& added = objects.back();
+    added.name = wxString::Format(_("C%d"), static_cast<int>(objects.size()));
+    added.SetCount(2);
+    // On the controls folder the place names no object item, so nothing is
+    // selected afterwards.
+    restoreParentIndex = item.parentIndex;
+    restoreIndex = static_cast<int>(objects.size()) - 1;
+    frame->panel->Refresh();
+    return true;
+}
+
+bool DispoEd::DeletePanelControl(const DispoItemData& item)
+{
+    ExFrame* frame = PanelOf(item);
+    if (theOrgan == nullptr || frame == nullptr || frame->panel == nullptr)
+        return false;
+    std::vector<tExControl>& objects = frame->panel->objects;
+    if (item.index >= 0 && static_cast<size_t>(item.index) < objects.size())
+        objects.erase(objects.begin() + item.index);
+    frame->panel->Refresh();
+    return true;
 }
 
 void DispoEd::OnEnvelope()

@@ -168,6 +168,12 @@ public:
     void OnMoveUpDown(bool up);
     void Modify();
     void OnTreeActivated();
+    // The bitmap panel objects of the item's panel (a panel object or the
+    // panel's controls folder): a new one "C<n>" with two pictures at the
+    // end, or the item's object removed without a question. False without an
+    // organ or a panel.
+    bool AddPanelControl(const DispoItemData& item);
+    bool DeletePanelControl(const DispoItemData& item);
     void OnAutoSaveTimer();
     // "&Envelope...": the envelope words of every pipe; accepted changes
     // reach the file with the next auto-save.
@@ -222,6 +228,10 @@ public:
     bool ToggleBoolField(DispoRowData& row);
 
 private:
+    // What a confirmed edit of kind `kind` on row `row` of `item` shows: the
+    // timer restarted, the row or all rows anew, a panel's pictures and
+    // window, a renamed tree item.
+    void AfterConfirmedEdit(int kind, long row, const DispoItemData& item);
     void SetButtons(const DispoItemData& data);
     void SelectRowByText(const wxString& text);
     // Selects `item` (when valid) and shows it.

@@ -6,6 +6,7 @@
 #include "editor/DispoEdRows.h"
 #include "editor/DispoEdStructure.h"
 #include "editor/DispoRowData.h"
+#include "model/OrgControl.h"
 #include "platform/OrgGlobals.h"
 
 #include <algorithm>
@@ -26,6 +27,13 @@ DispoEdTables StandardTables()
     InstallLayoutOperations(tables);
     InstallMoveOperations(tables);
     InstallPanelOperations(tables);
+    for (int type : {DispoItem::PanelControls, DispoItem::PanelControl})
+        tables.add[static_cast<size_t>(type)] = [](DispoEd& editor, const DispoItemData& data) {
+            return editor.AddPanelControl(data);
+        };
+    tables.remove[DispoItem::PanelControl] = [](DispoEd& editor, const DispoItemData& data) {
+        return editor.DeletePanelControl(data);
+    };
     tables.prepareDisposition = [](DispoEd& editor) { return editor.PrepareDispositionFiles(); };
     tables.autoSave = [](DispoEd& editor) { editor.SaveWithBackup(); };
 
@@ -43,6 +51,11 @@ DispoEdTables StandardTables()
     };
     tables.modify[66] = [](DispoEd& editor, DispoRowData& row) {
         return editor.PromptString(_("Internal name of the control"), row);
+    };
+    // The MIDI command of a drawstop or push button: its own dialog.
+    tables.modify[31] = [](DispoEd& editor, DispoRowData&) {
+        const DispoItemData* item = editor.SelectedItemData();
+        return item != nullptr && item->object != nullptr && item->object->EditMidiSettings();
     };
     tables.modify[69] = [](DispoEd& editor, DispoRowData& row) {
         return editor.PromptUnlockMidiCommands(row);

@@ -129,7 +129,8 @@ TEST_F(EditorGui, ButtonsFollowTheSelectedItemsType)
         {ButtonImages, 0, 0, false, false, false},
         {DrawstopImage, 0, 3, false, false, false},
         {ConsoleLayout, 0, 0, true, true, true},
-        {Panel, -1, -1, true, true, true},
+        // A panel has no place in a list to move to.
+        {Panel, -1, -1, true, true, false},
         {PanelKeyboard, 1, -1, false, false, false},
         // The skin panel is locked: its objects can be viewed only.
         {PanelControls, 0, 0, false, false, false},

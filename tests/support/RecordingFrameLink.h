@@ -83,6 +83,7 @@ public:
     std::vector<std::pair<bool, bool>> modifications; // (modified, saveNow)
     int meterBuilds = 0;
     int meterUpdates = 0;
+    int layoutMenuUpdates = 0;
     std::vector<int> fineTunes;
     std::vector<int> posted;
     std::vector<int> run;
