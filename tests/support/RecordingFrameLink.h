@@ -91,7 +91,6 @@ public:
     int panelMenuUpdates = 0;
     std::vector<std::pair<int, bool>> setzerNumbers; // (number, displayOnly)
     std::vector<int> shownPanels;
-    int layoutMenuUpdates = 0;
     std::vector<wxString> errors;
 
 private:
