@@ -957,7 +957,12 @@ void DispoEd::OnDelete()
     // The object now in the deleted one's place, the one before it, else the
     // folder it was listed in.
     const int folder = FolderTypeOf(data);
-    wxTreeItemId item = FindTreeItem(data.type, data.parentIndex, data.index);
+    // Selecting a layout item shows that layout, so after a layout is deleted
+    // the item of the layout now current is the one to select: the layout in
+    // the deleted one's place is not necessarily the one shown.
+    const int place =
+        data.type == ConsoleLayout && theOrgan != nullptr ? theOrgan->CurrLay : data.index;
+    wxTreeItemId item = FindTreeItem(data.type, data.parentIndex, place);
     if (!item.IsOk())
         item = FindTreeItem(data.type, data.parentIndex, data.index - 1);
     if (!item.IsOk())
