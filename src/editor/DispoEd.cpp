@@ -937,7 +937,18 @@ void DispoEd::OnAdd()
     if (!add || !add(*this, data))
         return;
     AfterStructureChange(true);
-    SelectTreeItem(FindTreeItem(ObjectTypeOf(data.type), restoreParentIndex, restoreIndex));
+    const int type = ObjectTypeOf(data.type);
+    wxTreeItemId item = FindTreeItem(type, restoreParentIndex, restoreIndex);
+    // A panel's item is known by its window, not by a number.
+    const std::vector<ExFrame*>& frames = PanelWindows(*theOrgan).Frames;
+    if (!item.IsOk() && type == Panel && restoreIndex >= 0 &&
+        static_cast<size_t>(restoreIndex) < frames.size()) {
+        const ExFrame* frame = frames[static_cast<size_t>(restoreIndex)];
+        item = SearchBelow(*tree, tree->GetRootItem(), [&](const DispoItemData& record) {
+            return record.type == Panel && record.object == frame;
+        });
+    }
+    SelectTreeItem(item);
 }
 
 void DispoEd::OnDelete()
