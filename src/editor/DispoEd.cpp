@@ -937,7 +937,18 @@ void DispoEd::OnAdd()
     if (!add || !add(*this, data))
         return;
     AfterStructureChange(true);
-    SelectTreeItem(FindTreeItem(ObjectTypeOf(data.type), restoreParentIndex, restoreIndex));
+    const int type = ObjectTypeOf(data.type);
+    wxTreeItemId item = FindTreeItem(type, restoreParentIndex, restoreIndex);
+    // A panel's item is known by its window, not by a number.
+    const std::vector<ExFrame*>& frames = PanelWindows(*theOrgan).Frames;
+    if (!item.IsOk() && type == Panel && restoreIndex >= 0 &&
+        static_cast<size_t>(restoreIndex) < frames.size()) {
+        const ExFrame* frame = frames[static_cast<size_t>(restoreIndex)];
+        item = SearchBelow(*tree, tree->GetRootItem(), [&](const DispoItemData& record) {
+            return record.type == Panel && record.object == frame;
+        });
+    }
+    SelectTreeItem(item);
 }
 
 void DispoEd::OnDelete()
@@ -957,7 +968,12 @@ void DispoEd::OnDelete()
     // The object now in the deleted one's place, the one before it, else the
     // folder it was listed in.
     const int folder = FolderTypeOf(data);
-    wxTreeItemId item = FindTreeItem(data.type, data.parentIndex, data.index);
+    // Selecting a layout item shows that layout, so after a layout is deleted
+    // the item of the layout now current is the one to select: the layout in
+    // the deleted one's place is not necessarily the one shown.
+    const int place =
+        data.type == ConsoleLayout && theOrgan != nullptr ? theOrgan->CurrLay : data.index;
+    wxTreeItemId item = FindTreeItem(data.type, data.parentIndex, place);
     if (!item.IsOk())
         item = FindTreeItem(data.type, data.parentIndex, data.index - 1);
     if (!item.IsOk())

@@ -532,19 +532,25 @@ TEST_F(ConsoleEditsGui, ANewLayoutCopiesWhereEveryControlStands)
 
 TEST_F(ConsoleEditsGui, DeletingALayoutKeepsACurrentOne)
 {
+    // The deleted layout's item is selected in the tree, which shows that
+    // layout; the organist may then pick another layout from the frame's
+    // menu before clicking "&Delete".
     struct Case {
         const char* name;
-        int current;
         int deleted;
+        int current;
         std::vector<wxString> left;
-        int currentAfter;
+        wxString shownAfter;
     };
     const Case cases[] = {
-        {"the current last one", 3, 3, {"A", "B", "C"}, 2},
-        {"the current middle one", 1, 1, {"A", "C", "D"}, 1},
-        {"one before the current", 2, 0, {"B", "C", "D"}, 1},
-        {"one after the current", 1, 3, {"A", "B", "C"}, 1},
+        {"the current last one", 3, 3, {"A", "B", "C"}, "C"},
+        {"the current middle one", 1, 1, {"A", "C", "D"}, "C"},
+        {"the current first one", 0, 0, {"B", "C", "D"}, "B"},
+        {"one before the current", 0, 2, {"B", "C", "D"}, "C"},
+        {"one after the current", 3, 1, {"A", "B", "C"}, "B"},
+        {"the last one after the current first", 3, 0, {"A", "B", "C"}, "A"},
     };
+    int menuUpdates = frameLink.layoutMenuUpdates;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         organ->LayoutNames = {"A", "B", "C", "D"};
@@ -552,24 +558,27 @@ TEST_F(ConsoleEditsGui, DeletingALayoutKeepsACurrentOne)
         for (OrgManual& manual : organ->Manuals)
             for (auto& stop : manual.stops)
                 stop->SetLayoutCount(4);
-        organ->CurrLay = static_cast<int16_t>(c.current);
+        organ->CurrLay = 0;
         Rebuild();
-        // The operation itself: the tree's selection afterwards shows the
-        // layout in the deleted one's place, as selecting any layout does.
-        ASSERT_TRUE(DeleteLayout(DispoItemData(ConsoleLayout, c.deleted, 0, nullptr)));
+        Select(ConsoleLayout, 0, c.deleted);
+        ASSERT_EQ(organ->CurrLay, c.deleted);
+        organ->SelectLayout(c.current);
+        ASSERT_EQ(organ->CurrLay, c.current);
+        Press(editor->deleteButton);
+        EXPECT_TRUE(Boxes().empty());
         EXPECT_EQ(organ->LayoutNames, c.left);
         EXPECT_EQ(organ->NLay, 3);
-        EXPECT_EQ(organ->CurrLay, c.currentAfter);
         EXPECT_EQ(organ->Manuals[1].stops[0]->layoutRows.size(), 3u);
-        EXPECT_TRUE(Boxes().empty());
+        ASSERT_GE(organ->CurrLay, 0);
+        ASSERT_LT(organ->CurrLay, organ->NLay);
+        EXPECT_EQ(organ->LayoutNames[static_cast<size_t>(organ->CurrLay)], c.shownAfter);
+        // The tree marks the layout shown, and selecting its item again
+        // changes nothing.
+        ASSERT_NE(Selected(), nullptr);
+        EXPECT_EQ(Selected()->type, ConsoleLayout);
+        EXPECT_EQ(Selected()->index, organ->CurrLay);
+        EXPECT_EQ(frameLink.layoutMenuUpdates, ++menuUpdates);
     }
-    // Through the button: the layout now in the deleted one's place is shown.
-    Rebuild();
-    Delete(ConsoleLayout, 0, 1, false);
-    EXPECT_EQ(organ->LayoutNames, (std::vector<wxString>{"A", "C"}));
-    EXPECT_EQ(organ->CurrLay, 1);
-    EXPECT_EQ(Selected()->index, 1);
-    EXPECT_EQ(frameLink.layoutMenuUpdates, 5);
 
     organ->LayoutNames = {"A"};
     organ->SetLayoutCount(1);

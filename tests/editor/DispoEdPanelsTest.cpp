@@ -458,6 +458,11 @@ TEST_F(PanelEditorGui, PanelsAreAddedAndDeleted)
     EXPECT_TRUE(solo->IsShown());
     EXPECT_EQ(frameLink.panelMenuUpdates, 1);
     EXPECT_TRUE(editor->FindTreeItemByObject(solo, -1, -1).IsOk());
+    // The new panel's item is the one selected, with its rows listed.
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Selected()->type, Panel);
+    EXPECT_EQ(Selected()->object, solo);
+    EXPECT_GT(editor->list->GetItemCount(), 0);
 
     // Cancelled or empty: nothing.
     for (std::optional<wxString> answer :
@@ -488,6 +493,9 @@ TEST_F(PanelEditorGui, PanelsAreAddedAndDeleted)
     ASSERT_EQ(panels.Count(), 4);
     ExFrame* gallery = panels.Frames[3];
     EXPECT_EQ(gallery->skinName, "Gallery");
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Selected()->type, Panel);
+    EXPECT_EQ(Selected()->object, gallery);
     ASSERT_EQ(gallery->panel->objects.size(), 1u);
     EXPECT_EQ(gallery->panel->objects[0].name, "Knob");
     ASSERT_FALSE(TestPrompt().asked.empty());
