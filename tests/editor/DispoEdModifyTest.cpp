@@ -9,6 +9,7 @@
 #include "editor/DispoEdTables.h"
 #include "model/OrgStop.h"
 #include "support/ScriptedMidiListen.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
 #include <wx/ffile.h>
@@ -244,42 +245,66 @@ TEST_F(EditorModifyGui, ActivatingATreeItemOpensItsNamePrompt)
     EXPECT_EQ(opened, (std::vector<int>{4, 66}));
 }
 
+// The standard rows and count prompts: a new count shows that many picture
+// groups at once, and the count row stays chosen.
 TEST_F(EditorModifyGui, ANewCountRefillsTheRowsAndKeepsTheCountRowChosen)
 {
-    FillPanelItems();
+    // The fixture's panel comes from a skin file; its counts are offered
+    // only once the skin was unlocked.
+    editor->skinUnlocked = true;
     panel->panel->objects[0].SetCount(2);
     panel->panel->keyboards[1].SetCount(2);
     struct Case {
-        int type, parentIndex, index, kind;
+        int type, parentIndex, index;
         const char* countRow;
-        const char* newRow;
+        const char* groupRow; // the first row of each picture group begins so
+        const char* caption;  // of the count prompt
+        long oldCount;
     };
     const Case cases[] = {
-        {PanelControl, -1, 0, 62, "Bitmap count", "Picture 3"},
-        {PanelKeyboard, 1, -1, 63, "Key count", "OFF picture 3"},
+        {PanelControl, -1, 0, "Bitmap count", "Picture ", "Controller bitmaps", 2},
+        {PanelKeyboard, 1, -1, "Key count", "OFF picture ", "Manual keys", 2},
+    };
+    const auto rowOf = [this](const wxString& text) {
+        for (long row = 0; row < editor->list->GetItemCount(); ++row)
+            if (RowText(row, 0) == text)
+                return row;
+        return -1L;
+    };
+    const auto groups = [this](const wxString& prefix) {
+        int n = 0;
+        for (long row = 0; row < editor->list->GetItemCount(); ++row)
+            n += RowText(row, 0).StartsWith(prefix) ? 1 : 0;
+        return n;
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
-        EditorTables().modify[static_cast<size_t>(c.kind)] = [](DispoEd& ed, DispoRowData&) {
-            ExPanel& p = *ed.CurrentPanel();
-            const DispoItemData& item = *ed.SelectedItemData();
-            if (item.type == PanelControl)
-                p.objects[static_cast<size_t>(item.index)].SetCount(3);
-            else
-                p.keyboards[static_cast<size_t>(item.parentIndex)].SetCount(3);
-            return true;
-        };
+        SCOPED_TRACE(c.countRow);
         Select(c.type, c.parentIndex, c.index);
-        const long countRow = c.type == PanelControl ? 1 : 0;
+        const long countRow = rowOf(c.countRow);
+        ASSERT_GE(countRow, 0);
+        EXPECT_EQ(groups(c.groupRow), 2);
         editor->list->Select(countRow);
-        const long before = editor->list->GetItemCount();
+        editor->autoSaveTimer.Stop();
+        TestPrompt().numbers.clear();
+        TestPrompt().AnswerNumbers({3});
         PressModify();
-        EXPECT_EQ(editor->list->GetItemCount(), before + 1);
-        EXPECT_EQ(RowText(editor->list->GetItemCount() - 1, 0), c.newRow);
+        ASSERT_EQ(TestPrompt().numbers.size(), 1u);
+        EXPECT_EQ(TestPrompt().numbers[0].caption, c.caption);
+        EXPECT_EQ(TestPrompt().numbers[0].value, c.oldCount);
+        EXPECT_EQ(groups(c.groupRow), 3);
         EXPECT_EQ(editor->SelectedRow(), countRow);
         EXPECT_EQ(RowText(countRow, 0), c.countRow);
         EXPECT_EQ(RowText(countRow), "3");
         EXPECT_TRUE(editor->modifyButton->IsEnabled());
+        EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
+
+        // Cancelled: the rows and the count stay.
+        editor->autoSaveTimer.Stop();
+        TestPrompt().AnswerNumbers({-1});
+        PressModify();
+        EXPECT_EQ(groups(c.groupRow), 3);
+        EXPECT_EQ(RowText(countRow), "3");
+        EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
     }
 }
 
