@@ -120,9 +120,13 @@ OrgFile::~OrgFile()
 {
     // A background writer reads the model and lowers Saving when it ends.
     SaveDispThread::Join();
+    // The editor and the status bar's meters belong to the organ in force;
+    // a second organ (a disposition read for comparison) leaves them alone.
+    const bool inForce = theOrgan == nullptr || theOrgan == this;
     // The editor holds pointers into the model.
-    if (DispoEdSeam* editor = GetDispoEdSeam())
-        editor->DestroyEditor();
+    if (inForce)
+        if (DispoEdSeam* editor = GetDispoEdSeam())
+            editor->DestroyEditor();
     Panels->DestroyAll();
 
     for (PipeSample*& block : SampleTable) {
@@ -151,8 +155,9 @@ OrgFile::~OrgFile()
     ReleaseArray(CollSub);
 
     NumberOfEnclosures = 0;
-    if (OrgFrameLink* frame = GetOrgFrameLink())
-        frame->CreateEnclosureMeters();
+    if (inForce)
+        if (OrgFrameLink* frame = GetOrgFrameLink())
+            frame->CreateEnclosureMeters();
 
     if (theOrgan == this)
         theOrgan = nullptr;

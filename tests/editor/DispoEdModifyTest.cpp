@@ -1,7 +1,8 @@
 // "&Modify" and its follow-ups per edit kind, the activation of tree items and
 // the add, delete and move of bitmap-panel objects, on the fixture organ with
-// a real editor window. The prompts are recording doubles here: each answers
-// whether the user confirmed.
+// a real editor window. The panel items show their standard rows and the
+// counts use their standard prompts; the other prompts are recording doubles
+// here: each answers whether the user confirmed.
 #include "EditorTestSupport.h"
 
 #include "console/ExImageFiles.h"
@@ -9,6 +10,7 @@
 #include "editor/DispoEdTables.h"
 #include "model/OrgStop.h"
 #include "support/ScriptedMidiListen.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
 #include <wx/ffile.h>
@@ -32,29 +34,6 @@ protected:
             ed.currentObject = data.object;
             ed.SetRow(0, "Edited", 1, &edited, kind);
             ed.SetRow(1, "Other", 1, &other, 5);
-        };
-    }
-    // Rows of a panel object: "Name" (kind 66), "Bitmap count" (62) and a
-    // "Picture" row per picture; of a panel keyboard "Key count" (63) and a
-    // row per key.
-    void FillPanelItems()
-    {
-        EditorTables().fill[PanelControl] = [](DispoEd& ed, const DispoItemData& data) {
-            auto* frame = dynamic_cast<ExFrame*>(data.object);
-            ed.currentObject = frame;
-            tExControl& object = frame->panel->objects[static_cast<size_t>(data.index)];
-            ed.SetRow(0, "Name", 6, &object.name, 66);
-            ed.SetRow(1, "Bitmap count", 1, &object.count, 62);
-            for (int j = 0; j < object.count; ++j)
-                ed.SetRow(2 + j, wxString::Format("Picture %d", j + 1), 0, {}, 60);
-        };
-        EditorTables().fill[PanelKeyboard] = [](DispoEd& ed, const DispoItemData& data) {
-            auto* frame = dynamic_cast<ExFrame*>(data.object);
-            ed.currentObject = frame;
-            tExManual& keyboard = frame->panel->keyboards[static_cast<size_t>(data.parentIndex)];
-            ed.SetRow(0, "Key count", 1, &keyboard.count, 63);
-            for (int j = 0; j < keyboard.count; ++j)
-                ed.SetRow(1 + j, wxString::Format("OFF picture %d", j + 1), 0, {}, 60);
         };
     }
     void PressModify() { Press(editor->modifyButton); }
@@ -175,7 +154,9 @@ TEST_F(EditorModifyGui, TheMidiCommandRowOpensTheObjectsMidiDialog)
 
 TEST_F(EditorModifyGui, NameRowsRenameTheirTreeItem)
 {
-    FillPanelItems();
+    // The standard panel rows; the skin panel's objects show their "Name" row
+    // once the skin was unlocked.
+    editor->skinUnlocked = true;
     // Kind 4: the one-line name of the control.
     EditorTables().fill[Stop] = [](DispoEd& ed, const DispoItemData& data) {
         ed.currentObject = data.object;
@@ -222,7 +203,7 @@ TEST_F(EditorModifyGui, NameRowsRenameTheirTreeItem)
 
 TEST_F(EditorModifyGui, ActivatingATreeItemOpensItsNamePrompt)
 {
-    FillPanelItems();
+    editor->skinUnlocked = true;
     std::vector<int> opened;
     for (int kind : {2, 4, 66})
         EditorTables().modify[static_cast<size_t>(kind)] = [&opened, kind](DispoEd&,
@@ -242,44 +223,72 @@ TEST_F(EditorModifyGui, ActivatingATreeItemOpensItsNamePrompt)
     activate(Stops, 1, 0);
     activate(Organ, 0, 0);
     EXPECT_EQ(opened, (std::vector<int>{4, 66}));
+    // An object of a locked skin panel has no name row to open.
+    editor->skinUnlocked = false;
+    activate(PanelControl, -1, 1);
+    EXPECT_EQ(opened, (std::vector<int>{4, 66}));
 }
 
+// The standard rows and count prompts: a new count shows that many picture
+// groups at once, and the count row stays chosen.
 TEST_F(EditorModifyGui, ANewCountRefillsTheRowsAndKeepsTheCountRowChosen)
 {
-    FillPanelItems();
+    // The fixture's panel comes from a skin file; its counts are offered
+    // only once the skin was unlocked.
+    editor->skinUnlocked = true;
     panel->panel->objects[0].SetCount(2);
     panel->panel->keyboards[1].SetCount(2);
     struct Case {
-        int type, parentIndex, index, kind;
+        int type, parentIndex, index;
         const char* countRow;
-        const char* newRow;
+        const char* groupRow; // the first row of each picture group begins so
+        const char* caption;  // of the count prompt
+        long oldCount;
     };
     const Case cases[] = {
-        {PanelControl, -1, 0, 62, "Bitmap count", "Picture 3"},
-        {PanelKeyboard, 1, -1, 63, "Key count", "OFF picture 3"},
+        {PanelControl, -1, 0, "Bitmap count", "Picture ", "Controller bitmaps", 2},
+        {PanelKeyboard, 1, -1, "Key count", "OFF picture ", "Manual keys", 2},
+    };
+    const auto rowOf = [this](const wxString& text) {
+        for (long row = 0; row < editor->list->GetItemCount(); ++row)
+            if (RowText(row, 0) == text)
+                return row;
+        return -1L;
+    };
+    const auto groups = [this](const wxString& prefix) {
+        int n = 0;
+        for (long row = 0; row < editor->list->GetItemCount(); ++row)
+            n += RowText(row, 0).StartsWith(prefix) ? 1 : 0;
+        return n;
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
-        EditorTables().modify[static_cast<size_t>(c.kind)] = [](DispoEd& ed, DispoRowData&) {
-            ExPanel& p = *ed.CurrentPanel();
-            const DispoItemData& item = *ed.SelectedItemData();
-            if (item.type == PanelControl)
-                p.objects[static_cast<size_t>(item.index)].SetCount(3);
-            else
-                p.keyboards[static_cast<size_t>(item.parentIndex)].SetCount(3);
-            return true;
-        };
+        SCOPED_TRACE(c.countRow);
         Select(c.type, c.parentIndex, c.index);
-        const long countRow = c.type == PanelControl ? 1 : 0;
+        const long countRow = rowOf(c.countRow);
+        ASSERT_GE(countRow, 0);
+        EXPECT_EQ(groups(c.groupRow), 2);
         editor->list->Select(countRow);
-        const long before = editor->list->GetItemCount();
+        editor->autoSaveTimer.Stop();
+        TestPrompt().numbers.clear();
+        TestPrompt().AnswerNumbers({3});
         PressModify();
-        EXPECT_EQ(editor->list->GetItemCount(), before + 1);
-        EXPECT_EQ(RowText(editor->list->GetItemCount() - 1, 0), c.newRow);
+        ASSERT_EQ(TestPrompt().numbers.size(), 1u);
+        EXPECT_EQ(TestPrompt().numbers[0].caption, c.caption);
+        EXPECT_EQ(TestPrompt().numbers[0].value, c.oldCount);
+        EXPECT_EQ(groups(c.groupRow), 3);
         EXPECT_EQ(editor->SelectedRow(), countRow);
         EXPECT_EQ(RowText(countRow, 0), c.countRow);
         EXPECT_EQ(RowText(countRow), "3");
         EXPECT_TRUE(editor->modifyButton->IsEnabled());
+        EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
+
+        // Cancelled: the rows and the count stay.
+        editor->autoSaveTimer.Stop();
+        TestPrompt().AnswerNumbers({-1});
+        PressModify();
+        EXPECT_EQ(groups(c.groupRow), 3);
+        EXPECT_EQ(RowText(countRow), "3");
+        EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
     }
 }
 
@@ -301,12 +310,11 @@ protected:
         plainFrame->name = "Plain panel";
         plainFrame->panel->objects.resize(3);
         PanelWindows(*organ).Add(plainFrame);
-        FillPanelItems();
-        EditorTables().fill[PanelControl] = [](DispoEd& ed, const DispoItemData& data) {
-            ed.currentObject = data.object;
-            ed.SetRow(0, "color", 0, {}, 7);
-            ed.SetRow(1, "  pos.", 0, {}, 59);
-        };
+        // The standard panel rows, with the font's rows open. The colour and
+        // position prompts are doubles that confirm at once: their dialogs
+        // sit above the editor, and what is looked at here is what the
+        // editor redraws and writes after a confirmed edit.
+        editor->fontRowsExpanded = true;
         for (int kind : {7, 59})
             EditorTables().modify[static_cast<size_t>(kind)] = [](DispoEd&, DispoRowData&) {
                 return true;
@@ -328,9 +336,14 @@ protected:
     }
     // Modify on the first row of kind `kind` of object 0 of the panel with
     // sub-index `parentIndex`; answers whether its window painted.
-    bool ModifyPaints(int parentIndex, long row)
+    bool ModifyPaints(int parentIndex, int kind)
     {
         Select(PanelControl, parentIndex, 0);
+        long row = 0;
+        while (row < editor->list->GetItemCount() &&
+               (editor->RowData(row) == nullptr || editor->RowData(row)->editKind != kind))
+            ++row;
+        EXPECT_LT(row, editor->list->GetItemCount()) << "no row of kind " << kind;
         editor->list->Select(row);
         ExFrame* frame = parentIndex == -1 ? panel : plainFrame;
         PaintCounter paints(*frame->panel);
@@ -355,9 +368,9 @@ protected:
 
 TEST_F(EditorPanelModifyGui, ACaptionColourRedrawsThePicturesAndAPositionOnlyTheWindow)
 {
-    EXPECT_TRUE(ModifyPaints(-2, 1)) << "a position refreshes the window";
+    EXPECT_TRUE(ModifyPaints(-2, 59)) << "a position refreshes the window";
     EXPECT_EQ(Picture(*plainFrame), wxSize(3, 3)) << "but leaves the pictures";
-    EXPECT_TRUE(ModifyPaints(-2, 0));
+    EXPECT_TRUE(ModifyPaints(-2, 7));
     EXPECT_EQ(Picture(*plainFrame), wxSize(12, 8)) << "the colour reloaded the picture";
 }
 
@@ -376,15 +389,16 @@ TEST_F(EditorPanelModifyGui, ASkinFileIsWrittenOnlyAfterTheSkinWasUnlocked)
         wxFFile(skinFile).ReadAll(&text);
         return text;
     };
-    EXPECT_TRUE(ModifyPaints(-1, 1));
+    // Locked, the skin panel's objects offer their caption's rows only.
+    EXPECT_TRUE(ModifyPaints(-1, 7));
     EXPECT_EQ(content(), "kept\n");
     EXPECT_EQ(std::filesystem::last_write_time(skinFile.utf8_str().data()), stamp);
     // The plain panel has no skin file to write.
-    EXPECT_TRUE(ModifyPaints(-2, 1));
+    EXPECT_TRUE(ModifyPaints(-2, 59));
     EXPECT_EQ(content(), "kept\n");
 
     editor->skinUnlocked = true;
-    EXPECT_TRUE(ModifyPaints(-1, 1));
+    EXPECT_TRUE(ModifyPaints(-1, 59));
     EXPECT_NE(content(), "kept\n");
     EXPECT_NE(content().Find("Knob A"), wxNOT_FOUND) << content();
 }

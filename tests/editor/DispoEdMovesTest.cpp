@@ -239,6 +239,87 @@ TEST_F(EditorMovesGui, MovesTheSampleCacheDependsOnAskFirst)
     EXPECT_EQ(Steps(), (std::vector<std::string>{"close", "open"}));
 }
 
+// A label moves with everything it shows (caption, colours, frame, picture,
+// its place in each layout); the control number stays with the list place.
+// Up on the first and Down on the last change nothing, start no save and
+// leave the tree's selection where it was.
+TEST_F(EditorMovesGui, LabelsMoveWithAllTheyShowAndStopAtTheListsEnds)
+{
+    organ.Add(organ->Labels, "Label three");
+    for (size_t i = 0; i < organ->Labels.size(); ++i) {
+        OrgLabel& label = *organ->Labels[i];
+        label.number = static_cast<int>(i + 1);
+        label.SetLayoutCount(organ->NLay);
+        label.layoutRows = {static_cast<int16_t>(10 * (i + 1)), static_cast<int16_t>(i + 100)};
+        label.layoutColumns = {static_cast<int16_t>(i + 1), static_cast<int16_t>(i + 200)};
+        label.frameWidth = static_cast<int16_t>(i + 1);
+        label.fillBackground = i == 0;
+        label.backgroundColour = OrgColour{static_cast<uint8_t>(i + 1), 0, 0};
+    }
+    OrgLabel* first = organ->Labels[0].get();
+    const auto names = [this] {
+        std::vector<std::string> out;
+        for (const auto& label : organ->Labels)
+            out.emplace_back(label->name.utf8_str());
+        return out;
+    };
+    const auto numbers = [this] {
+        std::vector<int> out;
+        for (const auto& label : organ->Labels)
+            out.push_back(label->number);
+        return out;
+    };
+
+    struct Case {
+        const char* name;
+        int index;
+        int button;
+        std::vector<std::string> after;
+        int selectedAfter;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"up on the first", 0, DispoEd::ID_Up, {"Label one", "Label two", "Label three"}, 0, false},
+        {"down on the last", 2, DispoEd::ID_Down, {"Label one", "Label two", "Label three"}, 2,
+         false},
+        {"down on the first", 0, DispoEd::ID_Down, {"Label two", "Label one", "Label three"}, 1,
+         true},
+        {"down on the middle", 1, DispoEd::ID_Down, {"Label two", "Label three", "Label one"}, 2,
+         true},
+        {"up on the last", 2, DispoEd::ID_Up, {"Label two", "Label one", "Label three"}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->autoSaveTimer.Stop();
+        Press(Label, 0, c.index, c.button);
+        EXPECT_EQ(names(), c.after);
+        EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(editor->autoSaveTimer.IsRunning(), c.moved);
+        ASSERT_NE(Selected(), nullptr);
+        EXPECT_EQ(Selected()->type, Label);
+        EXPECT_EQ(Selected()->index, c.selectedAfter);
+        EXPECT_EQ(editor->tree->GetItemText(editor->tree->GetSelection()),
+                  wxString::FromUTF8(c.after[static_cast<size_t>(c.selectedAfter)]));
+        EXPECT_TRUE(Steps().empty());
+    }
+    // The first label, now at place 1, took all it shows along.
+    ASSERT_EQ(organ->Labels[1].get(), first);
+    EXPECT_EQ(first->layoutRows, (std::vector<int16_t>{10, 100}));
+    EXPECT_EQ(first->layoutColumns, (std::vector<int16_t>{1, 200}));
+    EXPECT_EQ(first->frameWidth, 1);
+    EXPECT_TRUE(first->fillBackground);
+
+    // The saved disposition keeps the new order.
+    std::unique_ptr<OrgFile> saved = SavedAndParsed();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->Labels.size(), 3u);
+    EXPECT_EQ(saved->Labels[1]->name, "Label one");
+    EXPECT_TRUE(saved->Labels[1]->fillBackground);
+    EXPECT_EQ(saved->Labels[1]->frameWidth, 1);
+    EXPECT_EQ(saved->Labels[0]->name, "Label two");
+    EXPECT_FALSE(saved->Labels[0]->fillBackground);
+}
+
 TEST_F(EditorMovesGui, TheRegistrationSidesEditsReadBackFromTheSavedFile)
 {
     organ->Generals[0]->name = "G.1";

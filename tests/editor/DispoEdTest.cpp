@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/PreviewCallback.h"
+#include "files/DispoEdSeam.h"
 #include "intonation/ADSRDlg.h"
 #include "model/OrgLabel.h"
 #include "support/FakeClock.h"
@@ -102,6 +103,26 @@ TEST_F(EditorGui, TreeListsEveryObjectInItsFolder)
     ASSERT_EQ(rows.size(), expected.size());
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i], expected[i]) << "item " << i;
+}
+
+// A second organ, such as a disposition read for comparison, comes and goes
+// while the editor is open: the editor stays, on the organ in force, with
+// its tree as it was; the status bar's meters are not rebuilt.
+TEST_F(EditorGui, ASecondOrganGoingLeavesTheOpenEditorAlone)
+{
+    Select(Stop, 1, 1);
+    const std::vector<TreeRow> before = Tree();
+    ASSERT_FALSE(before.empty());
+    const int meterBuilds = frameLink.meterBuilds;
+    {
+        auto other = std::make_unique<OrgFile>();
+        other->Manuals[0].name = "Other";
+    }
+    ASSERT_FALSE(editor->IsBeingDeleted());
+    EXPECT_EQ(GetDispoEdSeam(), editor.get());
+    EXPECT_EQ(frameLink.meterBuilds, meterBuilds);
+    editor->BuildTree();
+    EXPECT_EQ(Tree(), before);
 }
 
 TEST_F(EditorGui, ButtonsFollowTheSelectedItemsType)

@@ -13,6 +13,7 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <memory>
@@ -55,45 +56,57 @@ void QueueModalSteps(std::vector<std::function<void()>> steps)
     RunFrom(std::make_shared<std::vector<std::function<void()>>>(std::move(steps)), 0);
 }
 
-namespace {
-
-// Waits, one event-loop pass at a time, for the innermost modal dialog to be
-// of `dialogClass`, then runs the steps on it.
-void RunWhenModal(const wxClassInfo* dialogClass,
-                  std::shared_ptr<std::vector<std::function<void(wxDialog*)>>> steps,
-                  std::chrono::steady_clock::time_point end)
+std::unique_ptr<wxTimer> PollForModal(const wxClassInfo* dialogClass, int guardMs,
+                                      std::function<void(wxDialog&)> found,
+                                      std::function<void()> gaveUp)
 {
-    wxTheApp->CallAfter([dialogClass, steps, end] {
+    auto timer = std::make_unique<wxTimer>();
+    wxTimer* polling = timer.get();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
+    polling->Bind(wxEVT_TIMER, [polling, dialogClass, found = std::move(found),
+                                gaveUp = std::move(gaveUp), end](wxTimerEvent&) {
         wxDialog* dialog = OpenModalDialog();
-        if (dialog == nullptr || !dialog->IsKindOf(dialogClass)) {
-            if (std::chrono::steady_clock::now() > end) {
-                ADD_FAILURE() << "no modal dialog of class "
-                              << wxString(dialogClass->GetClassName()).utf8_str().data();
-                return;
-            }
-            RunWhenModal(dialogClass, steps, end);
+        const bool match =
+            dialog != nullptr && (dialogClass == nullptr || dialog->IsKindOf(dialogClass));
+        if (!match && std::chrono::steady_clock::now() < end)
             return;
-        }
-        std::vector<std::function<void()>> bound;
-        for (auto& step : *steps)
-            bound.push_back([step, dialog] { step(dialog); });
-        // The first step runs now; the others after it, one pass apart.
-        bound.front()();
-        bound.erase(bound.begin());
-        QueueModalSteps(std::move(bound));
+        polling->Stop();
+        if (match)
+            found(*dialog);
+        else if (gaveUp)
+            gaveUp();
     });
+    constexpr int tickMs = 5;
+    polling->Start(tickMs);
+    return timer;
 }
-
-} // namespace
 
 void QueueModalStepsFor(const wxClassInfo* dialogClass,
                         std::vector<std::function<void(wxDialog*)>> steps)
 {
     if (steps.empty())
         return;
-    RunWhenModal(dialogClass,
-                 std::make_shared<std::vector<std::function<void(wxDialog*)>>>(std::move(steps)),
-                 std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    // The poll owns itself and goes once it has found the dialog or given up;
+    // it is dropped after its own tick has returned.
+    auto owner = std::make_shared<std::unique_ptr<wxTimer>>();
+    const auto drop = [owner] { wxTheApp->CallAfter([owner] { owner->reset(); }); };
+    *owner = PollForModal(
+        dialogClass, 20000,
+        [steps = std::move(steps), drop](wxDialog& dialog) {
+            drop();
+            std::vector<std::function<void()>> bound;
+            for (auto& step : steps)
+                bound.push_back([step, d = &dialog] { step(d); });
+            // The first step runs now; the others after it, one pass apart.
+            bound.front()();
+            bound.erase(bound.begin());
+            QueueModalSteps(std::move(bound));
+        },
+        [dialogClass, drop] {
+            drop();
+            ADD_FAILURE() << "no modal dialog of class "
+                          << wxString(dialogClass->GetClassName()).utf8_str().data();
+        });
 }
 
 wxDialog* OpenModalDialog()

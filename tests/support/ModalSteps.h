@@ -13,20 +13,33 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class wxClassInfo;
 class wxDialog;
+class wxTimer;
 class wxWindow;
 
 void QueueModalSteps(std::vector<std::function<void()>> steps);
 
-// The same, but the steps start only once a dialog of `dialogClass` (or of a
-// class derived from it) runs the innermost modal loop, for a dialog that a
-// prompt opens after others or after work of its own. Each step gets that
-// dialog. It looks again after every pass of the event loop, up to a guard
-// limit of real time that only keeps a broken test from hanging; past it the
-// test fails and no step runs.
+// Looks every few milliseconds, on a timer, for a dialog of `dialogClass` (or
+// of a class derived from it; null: any dialog) running the innermost modal
+// loop, and calls `found` with it once; past `guardMs` of real time, a limit
+// that only keeps a broken test from hanging, it calls `gaveUp` instead. It
+// stops when the returned timer goes. A timer and not a chain of CallAfter
+// calls: such a chain keeps an ending modal loop busy with its own events so
+// that the loop never returns, and a dialog shown again after its loop ended
+// would never be found.
+std::unique_ptr<wxTimer> PollForModal(const wxClassInfo* dialogClass, int guardMs,
+                                      std::function<void(wxDialog&)> found,
+                                      std::function<void()> gaveUp);
+
+// The same as QueueModalSteps, but the steps start only once a dialog of
+// `dialogClass` runs the innermost modal loop (found by PollForModal), for a
+// dialog that a prompt opens after others or after work of its own. Each
+// step gets that dialog. Past the guard limit the test fails and no step
+// runs.
 void QueueModalStepsFor(const wxClassInfo* dialogClass,
                         std::vector<std::function<void(wxDialog*)>> steps);
 

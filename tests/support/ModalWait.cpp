@@ -5,26 +5,15 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
-ModalWait::ModalWait(std::function<void(wxDialog&)> step)
-    : ran_(std::make_shared<bool>(false)), timer_(std::make_unique<wxTimer>())
+ModalWait::ModalWait(std::function<void(wxDialog&)> step) : ran_(std::make_shared<bool>(false))
 {
-    constexpr int tickMs = 5;
-    constexpr int maxTicks = 2000;
-    wxTimer* timer = timer_.get();
-    timer->Bind(wxEVT_TIMER, [timer, step, ran = ran_, ticks = 0](wxTimerEvent&) mutable {
-        wxDialog* dialog = OpenModalDialog();
-        if (dialog == nullptr && ++ticks < maxTicks)
-            return;
-        timer->Stop();
-        if (dialog != nullptr) {
-            *ran = true;
-            step(*dialog);
-        }
-    });
-    timer->Start(tickMs);
+    constexpr int guardMs = 10000;
+    timer_ = PollForModal(nullptr, guardMs,
+                          [step = std::move(step), ran = ran_](wxDialog& dialog) {
+                              *ran = true;
+                              step(dialog);
+                          },
+                          {});
 }
 
-ModalWait::~ModalWait()
-{
-    timer_->Stop();
-}
+ModalWait::~ModalWait() = default;

@@ -1,10 +1,9 @@
 #pragma once
 // Runs a step inside the next modal dialog that opens, also the same dialog
 // shown again once its loop has ended (after a question that sends the user
-// back). It polls on a timer: a chain of CallAfter calls (QueueModalStepsFor)
-// keeps an ending modal loop busy with its own events so that the loop never
-// returns. The poll ends after 10 seconds or when the waiter goes, so nothing
-// reaches a later test; Ran() tells whether the step ran.
+// back): the poll of QueueModalStepsFor for any dialog, held by the waiter.
+// The poll ends after 10 seconds or when the waiter goes, so nothing reaches
+// a later test; Ran() tells whether the step ran.
 #include <functional>
 #include <memory>
 
