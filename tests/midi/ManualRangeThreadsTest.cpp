@@ -77,10 +77,9 @@ TEST_F(ManualRangeThreads, AManualAddedWhileAKeyboardPlaysIsPlayedWholeAndReleas
     WriteNewManual(4, 4);
     PublishManualBound(organ->LastManual, 4);
 
-    const bool reached = PollUntil([&] {
-        midi.DrainInput(); // the GUI thread takes the input ring meanwhile
-        return newManualPlayed.load();
-    });
+    // No drain meanwhile: it would take the MIDI lock after the store and
+    // hide from the race checker a key path that read the range plainly.
+    const bool reached = PollUntil([&] { return newManualPlayed.load(); });
     running = false;
     keyboard.join();
     midi.DrainInput();
