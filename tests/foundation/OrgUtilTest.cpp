@@ -130,6 +130,35 @@ TEST(OrgUtil, FileHelpersTolerateAMissingSource)
     EXPECT_FALSE(wxFileExists(target));
 }
 
+TEST(OrgUtil, OrganRelativePathIsReadBackByResolveOrganPath)
+{
+    TempDir dir;
+    const wxString root = wxString::FromUTF8(dir.Path());
+    const wxString organ = root + "/organ";
+    dir.Write("organ/a.wav", "x");
+    dir.Write("organ/sub/deep/x.wav", "x");
+    dir.Write("other/y.wav", "x");
+    const struct {
+        wxString path;
+        const char* stored;
+    } cases[] = {
+        {organ + "/a.wav", "a.wav"},
+        {organ + "/sub/deep/x.wav", "sub/deep/x.wav"},
+        {organ + "/sub/../a.wav", "a.wav"},
+        {organ + "/./sub/deep/x.wav", "sub/deep/x.wav"},
+        {root + "/other/y.wav", "../other/y.wav"},
+        {"sub/deep/x.wav", "sub/deep/x.wav"},
+        {"../other/y.wav", "../other/y.wav"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        const wxString stored = OrganRelativePath(test.path, organ);
+        EXPECT_EQ(stored, test.stored);
+        wxString found;
+        EXPECT_TRUE(ResolveOrganPath(stored, organ, found)) << found;
+    }
+}
+
 TEST(OrgUtil, ResolveOrganPathFindsNamesWrittenOnAnotherSystem)
 {
     TempDir dir;

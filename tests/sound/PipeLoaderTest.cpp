@@ -1,6 +1,7 @@
 #include "sound/PipeLoader.h"
 
 #include "WavWriter.h"
+#include "foundation/OrgConfig.h"
 #include "model/OrgStopCommon.h"
 #include "sound/PipeSampleCodec.h"
 #include "sound/PipeVoice.h"
@@ -8,6 +9,7 @@
 #include "support/StopRecordSupport.h"
 #include "support/TempDir.h"
 #include "support/TestPipeSamples.h"
+#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
@@ -127,6 +129,26 @@ struct Bench {
 };
 
 } // namespace
+
+TEST(PipeLoaderSettings, EveryPipeOfTheOrganIsPreparedWithTheStoredOptions)
+{
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        TestSettings settings;
+        settings.Store().Write("MultiRel", on ? 1L : 0L);
+        settings.Open();
+        g_orgConfig->SetStereoEnabled(on);
+        g_orgConfig->SetLosslessCompression(!on);
+        g_orgConfig->SetLoopType(on ? 2 : 1);
+        PipeLoader loader;
+        loader.UseProgramSettings("/organs/a.disp");
+        EXPECT_EQ(loader.basePath, "/organs/a.disp");
+        EXPECT_EQ(loader.stereo, on);
+        EXPECT_EQ(loader.compress, !on);
+        EXPECT_EQ(loader.loopMode, on ? 2 : 1);
+        EXPECT_EQ(loader.multiRelease, on);
+    }
+}
 
 TEST(PipeLoaderBuild, ShapesTheBlockFromLoopsReleasesAndFiles)
 {
