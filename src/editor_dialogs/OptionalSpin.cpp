@@ -14,8 +14,7 @@ using SpinGetValue = double (*)(void* spin);
 
 } // namespace
 
-OptionalSpin::OptionalSpin(wxWindow* parent, wxWindowID id, int min, int max, int value,
-                           long style)
+OptionalSpin::OptionalSpin(wxWindow* parent, wxWindowID id, int min, int max, int value, long style)
     : wxSpinCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style, min, max,
                  value)
 {
@@ -47,8 +46,7 @@ int OptionalSpin::HeldNumber() const
 #ifdef __WXGTK__
     // The number behind the text, which reading the value would replace by
     // what the (empty) text says.
-    if (auto get =
-            reinterpret_cast<SpinGetValue>(dlsym(RTLD_DEFAULT, "gtk_spin_button_get_value")))
+    if (auto get = reinterpret_cast<SpinGetValue>(dlsym(RTLD_DEFAULT, "gtk_spin_button_get_value")))
         return static_cast<int>(get(GetHandle()));
 #endif
     return blank_ ? kept_ : GetValue();

@@ -74,8 +74,7 @@ wxEND_EVENT_TABLE()
 
 DE_Pipmod::DE_Pipmod(wxWindow* parent, OrgStopCommon& stop, const std::vector<int>& pipes,
                      const wxString& folder)
-    : wxDialog(parent, wxID_ANY, _("Settings of an individual pipe")), stop_(&stop),
-      folder_(folder)
+    : wxDialog(parent, wxID_ANY, _("Settings of an individual pipe")), stop_(&stop), folder_(folder)
 {
     building_ = true;
     const int count = stop.PipesInTables();
@@ -120,8 +119,8 @@ DE_Pipmod::DE_Pipmod(wxWindow* parent, OrgStopCommon& stop, const std::vector<in
         PlaceInMarkerPanel(panel, files_[field]);
         markers_[field] = panel;
         grid->Add(panel, 1, wxEXPAND);
-        grid->Add(new wxButton(this, ID_BrowseMain + field, "...", wxDefaultPosition,
-                               wxDefaultSize, wxBU_EXACTFIT),
+        grid->Add(new wxButton(this, ID_BrowseMain + field, "...", wxDefaultPosition, wxDefaultSize,
+                               wxBU_EXACTFIT),
                   0, wxALIGN_CENTER_VERTICAL);
     };
     const auto spinRow = [&](Field field, int id, const wxString& caption, bool msec) {
@@ -258,9 +257,9 @@ void DE_Pipmod::OnBrowse(wxCommandEvent& event)
         ResolveOrganPath(stop_->Pipe[pipes_.front()], folder_, found);
         start = wxFileName(found).GetPath();
     }
-    const wxString chosen =
-        GetPrompt().ChooseOpenFile(_("Select a file"), _("Pipe files (*.WAV)|*.wav|All files (*.*)|*.*"),
-                                   start, this, proposed);
+    const wxString chosen = GetPrompt().ChooseOpenFile(
+        _("Select a file"), _("Pipe files (*.WAV)|*.wav|All files (*.*)|*.*"), start, this,
+        proposed);
     files_[field]->SetFocus();
     if (!chosen.empty())
         files_[field]->SetValue(chosen);
@@ -296,8 +295,7 @@ bool DE_Pipmod::ChecksPass()
             return Refuse(_("Use short release file only if local or global limit is set!"),
                           noLimit, spins_[1]);
     }
-    if (apply_[ShortLimit] && spins_[1]->GetNumber() == 0 && stop_->ShortRelLimit <= 0 &&
-        shortFile)
+    if (apply_[ShortLimit] && spins_[1]->GetNumber() == 0 && stop_->ShortRelLimit <= 0 && shortFile)
         return Refuse(_("Use short release file only if local or global limit is set!"), noLimit,
                       spins_[1]);
     return true;

@@ -95,9 +95,9 @@ protected:
             << "focus not on " << id;
     }
 
-    static constexpr int Ids[] = {DE_Pipmod::ID_Main,     DE_Pipmod::ID_Long,
-                                  DE_Pipmod::ID_Mid,      DE_Pipmod::ID_Short,
-                                  DE_Pipmod::ID_MidLimit, DE_Pipmod::ID_ShortLimit,
+    static constexpr int Ids[] = {DE_Pipmod::ID_Main,      DE_Pipmod::ID_Long,
+                                  DE_Pipmod::ID_Mid,       DE_Pipmod::ID_Short,
+                                  DE_Pipmod::ID_MidLimit,  DE_Pipmod::ID_ShortLimit,
                                   DE_Pipmod::ID_Amplitude, DE_Pipmod::ID_Cent};
 
     TempDir organDir;
@@ -176,7 +176,7 @@ TEST_F(PipeSettingsDlgGui, ValuesThePipesDifferInShowBlankAndStayUnlessChanged)
 {
     struct Case {
         const char* name;
-        Step change;                // what the user does to the blank controls
+        Step change;                 // what the user does to the blank controls
         std::vector<int> ampliAfter; // pipes 0 and 2
         std::vector<wxString> longAfter;
     };
@@ -225,23 +225,22 @@ TEST_F(PipeSettingsDlgGui, ValuesThePipesDifferInShowBlankAndStayUnlessChanged)
         OrgStopCommon stop = MakeStop();
         stop.PipeAmpli = {80, 100, 120};
         stop.LongRelFile = {"m.wav", "", "s.wav"};
-        const int result =
-            Run(stop, {0, 2},
-                {[&](DE_Pipmod& d) {
-                     EXPECT_TRUE(Dark(d, DE_Pipmod::ID_Amplitude));
-                     EXPECT_TRUE(Dark(d, DE_Pipmod::ID_Long));
-                     EXPECT_TRUE(Spin(d, DE_Pipmod::ID_Amplitude)->IsBlank());
-                     EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetTextValue(), "");
-                     EXPECT_EQ(Box(d, DE_Pipmod::ID_Long)->GetValue(), "");
-                     // Reading the blank spin's value leaves it blank.
-                     EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetValue(), 80);
-                     EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetTextValue(), "");
-                     // Values the pipes share show as usual.
-                     EXPECT_TRUE(Normal(d, DE_Pipmod::ID_Cent));
-                     EXPECT_EQ(Box(d, DE_Pipmod::ID_Main)->GetValue(), "a.wav");
-                     SendSpin(&d, DE_Pipmod::ID_Cent, 12);
-                 },
-                 c.change, [](DE_Pipmod& d) { SendButton(&d, wxID_OK); }});
+        const int result = Run(stop, {0, 2},
+                               {[&](DE_Pipmod& d) {
+                                    EXPECT_TRUE(Dark(d, DE_Pipmod::ID_Amplitude));
+                                    EXPECT_TRUE(Dark(d, DE_Pipmod::ID_Long));
+                                    EXPECT_TRUE(Spin(d, DE_Pipmod::ID_Amplitude)->IsBlank());
+                                    EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetTextValue(), "");
+                                    EXPECT_EQ(Box(d, DE_Pipmod::ID_Long)->GetValue(), "");
+                                    // Reading the blank spin's value leaves it blank.
+                                    EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetValue(), 80);
+                                    EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetTextValue(), "");
+                                    // Values the pipes share show as usual.
+                                    EXPECT_TRUE(Normal(d, DE_Pipmod::ID_Cent));
+                                    EXPECT_EQ(Box(d, DE_Pipmod::ID_Main)->GetValue(), "a.wav");
+                                    SendSpin(&d, DE_Pipmod::ID_Cent, 12);
+                                },
+                                c.change, [](DE_Pipmod& d) { SendButton(&d, wxID_OK); }});
         EXPECT_EQ(result, wxID_OK);
         EXPECT_EQ(stop.PipeAmpli[0], c.ampliAfter[0]);
         EXPECT_EQ(stop.PipeAmpli[2], c.ampliAfter[1]);
@@ -279,28 +278,71 @@ TEST_F(PipeSettingsDlgGui, OkRefusesFilesThatCannotSoundAndKeepsTheDialogOpen)
         int focus;
     };
     const Case cases[] = {
-        {"middle file without a limit", 0, 0, {{DE_Pipmod::ID_Mid, "m.wav"}}, {},
-         "Use middle release file only if local or global limit is set!", "No limit set",
+        {"middle file without a limit",
+         0,
+         0,
+         {{DE_Pipmod::ID_Mid, "m.wav"}},
+         {},
+         "Use middle release file only if local or global limit is set!",
+         "No limit set",
          DE_Pipmod::ID_MidLimit},
-        {"middle file with the stop's limit", 100, 0, {{DE_Pipmod::ID_Mid, "m.wav"}}, {}, nullptr,
-         nullptr, 0},
-        {"short file without a middle limit", 0, 0, {{DE_Pipmod::ID_Short, "s.wav"}}, {},
-         "Use short release file only if local or global limit is set!", "No limit set",
-         DE_Pipmod::ID_ShortLimit},
-        {"short file without a short limit", 0, 0, {{DE_Pipmod::ID_Short, "s.wav"}},
-         {{DE_Pipmod::ID_MidLimit, 200}},
-         "Use short release file only if local or global limit is set!", "No limit set",
-         DE_Pipmod::ID_ShortLimit},
-        {"short file with both limits", 0, 50, {{DE_Pipmod::ID_Short, "s.wav"}},
-         {{DE_Pipmod::ID_MidLimit, 200}}, nullptr, nullptr, 0},
-        {"missing main file", 0, 0, {{DE_Pipmod::ID_Main, "none.wav"}}, {},
-         "Main file not exists?!", "File error", DE_Pipmod::ID_Main},
-        {"main file is a folder", 0, 0, {{DE_Pipmod::ID_Main, "folder.wav"}}, {},
-         "Main file not exists?!", "File error", DE_Pipmod::ID_Main},
-        {"missing short file", 0, 0, {{DE_Pipmod::ID_Short, "sub/none.wav"}}, {},
-         "Short release file not exists?!", "File error", DE_Pipmod::ID_Short},
-        {"long release switched off", 0, 0, {{DE_Pipmod::ID_Long, "."}}, {}, nullptr, nullptr,
+        {"middle file with the stop's limit",
+         100,
+         0,
+         {{DE_Pipmod::ID_Mid, "m.wav"}},
+         {},
+         nullptr,
+         nullptr,
          0},
+        {"short file without a middle limit",
+         0,
+         0,
+         {{DE_Pipmod::ID_Short, "s.wav"}},
+         {},
+         "Use short release file only if local or global limit is set!",
+         "No limit set",
+         DE_Pipmod::ID_ShortLimit},
+        {"short file without a short limit",
+         0,
+         0,
+         {{DE_Pipmod::ID_Short, "s.wav"}},
+         {{DE_Pipmod::ID_MidLimit, 200}},
+         "Use short release file only if local or global limit is set!",
+         "No limit set",
+         DE_Pipmod::ID_ShortLimit},
+        {"short file with both limits",
+         0,
+         50,
+         {{DE_Pipmod::ID_Short, "s.wav"}},
+         {{DE_Pipmod::ID_MidLimit, 200}},
+         nullptr,
+         nullptr,
+         0},
+        {"missing main file",
+         0,
+         0,
+         {{DE_Pipmod::ID_Main, "none.wav"}},
+         {},
+         "Main file not exists?!",
+         "File error",
+         DE_Pipmod::ID_Main},
+        {"main file is a folder",
+         0,
+         0,
+         {{DE_Pipmod::ID_Main, "folder.wav"}},
+         {},
+         "Main file not exists?!",
+         "File error",
+         DE_Pipmod::ID_Main},
+        {"missing short file",
+         0,
+         0,
+         {{DE_Pipmod::ID_Short, "sub/none.wav"}},
+         {},
+         "Short release file not exists?!",
+         "File error",
+         DE_Pipmod::ID_Short},
+        {"long release switched off", 0, 0, {{DE_Pipmod::ID_Long, "."}}, {}, nullptr, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
