@@ -82,7 +82,7 @@ protected:
     }
     static bool Dark(DE_Pipmod& d, int id)
     {
-        return d.MarkerOf(id)->GetBackgroundColour() == DE_Pipmod::DifferingColour();
+        return d.MarkerOf(id)->GetBackgroundColour() == wxColour(64, 64, 64);
     }
     static bool Normal(DE_Pipmod& d, int id)
     {
