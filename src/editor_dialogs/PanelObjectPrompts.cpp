@@ -85,8 +85,7 @@ std::optional<Picture> FindPositionPicture(const DispoEd& editor, const DispoIte
     for (size_t k = keys.size(); k-- > 0;) {
         const int bitmap = FindEntry(keys[k].positions, first);
         if (bitmap >= 0)
-            return Picture{frame, &keys[k], nullptr, item.parentIndex, static_cast<int>(k),
-                           bitmap};
+            return Picture{frame, &keys[k], nullptr, item.parentIndex, static_cast<int>(k), bitmap};
     }
     return std::nullopt;
 }
@@ -158,8 +157,7 @@ namespace {
 // The caption prompts: the object's captions are redrawn at each report;
 // the last one comes when no picture is selected any more, so that every
 // picture of the object gets its caption anew.
-template <typename Make>
-bool RunCaptionDialog(DispoEd& editor, const Picture& picture, Make make)
+template <typename Make> bool RunCaptionDialog(DispoEd& editor, const Picture& picture, Make make)
 {
     editor.preview.panelObject = picture.object;
     auto dialog = make();
@@ -180,8 +178,7 @@ bool PromptCaptionOffset(DispoEd& editor, DispoRowData&, const DispoItemData& it
     if (!picture)
         return false;
     return RunCaptionDialog(editor, *picture, [&] {
-        return std::make_unique<ExOfsDlg>(&editor, picture->frame, picture->index,
-                                          picture->bitmap);
+        return std::make_unique<ExOfsDlg>(&editor, picture->frame, picture->index, picture->bitmap);
     });
 }
 

@@ -113,7 +113,10 @@ protected:
 
     ExPanel& Panel() { return *frame->panel; }
     tExControl& Object(int k) { return Panel().objects[static_cast<size_t>(k)]; }
-    void SelectObject(int k) { editor->tree->SelectItem(editor->FindTreeItem(PanelControl, -1, k)); }
+    void SelectObject(int k)
+    {
+        editor->tree->SelectItem(editor->FindTreeItem(PanelControl, -1, k));
+    }
     void SelectKeyboard(int slot)
     {
         editor->tree->SelectItem(editor->FindTreeItem(PanelKeyboard, slot, -1));
@@ -294,23 +297,48 @@ TEST_F(PanelBitmapDlgsGui, TheClickRectangleStaysInsideThePictureAndCancelKeepsT
         const char* name;
         std::vector<Step> steps;
         bool ok;
-        std::vector<int> shown;   // X, Y, width, height after the steps
-        Report lastStep;          // the last report while open
-        Report onClosing;         // the report when it goes
-        std::vector<int> stored;  // the object's rectangle afterwards
+        std::vector<int> shown;  // X, Y, width, height after the steps
+        Report lastStep;         // the last report while open
+        Report onClosing;        // the report when it goes
+        std::vector<int> stored; // the object's rectangle afterwards
     };
     const Case cases[] = {
         {"opened and cancelled", {}, false, {10, 0, 54, 40}, {}, {0, 10, 0, 0, 0}, {10, 0, 0, 0}},
-        {"x offset shrinks the width", {{ExClkRectDlg::ID_X, 20}}, false, {20, 0, 44, 40},
-         {0, 20, 0, 44, 40}, {0, 10, 0, 0, 0}, {10, 0, 0, 0}},
-        {"width moves the x offset", {{ExClkRectDlg::ID_Width, 60}}, true, {4, 0, 60, 40},
-         {0, 4, 0, 60, 40}, {0, 4, 0, 0, 0}, {4, 0, 0, 0}},
-        {"y offset shrinks the height", {{ExClkRectDlg::ID_Y, 30}}, true, {10, 30, 54, 10},
-         {0, 10, 30, 54, 10}, {0, 10, 30, 0, 0}, {10, 30, 0, 0}},
-        {"inside the picture", {{ExClkRectDlg::ID_Width, 30}, {ExClkRectDlg::ID_Height, 20}},
-         true, {10, 0, 30, 20}, {0, 10, 0, 30, 20}, {0, 10, 0, 30, 20}, {10, 0, 30, 20}},
-        {"height moves the y offset", {{ExClkRectDlg::ID_Y, 30}, {ExClkRectDlg::ID_Height, 25}},
-         true, {10, 15, 54, 25}, {0, 10, 15, 54, 25}, {0, 10, 15, 0, 0}, {10, 15, 0, 0}},
+        {"x offset shrinks the width",
+         {{ExClkRectDlg::ID_X, 20}},
+         false,
+         {20, 0, 44, 40},
+         {0, 20, 0, 44, 40},
+         {0, 10, 0, 0, 0},
+         {10, 0, 0, 0}},
+        {"width moves the x offset",
+         {{ExClkRectDlg::ID_Width, 60}},
+         true,
+         {4, 0, 60, 40},
+         {0, 4, 0, 60, 40},
+         {0, 4, 0, 0, 0},
+         {4, 0, 0, 0}},
+        {"y offset shrinks the height",
+         {{ExClkRectDlg::ID_Y, 30}},
+         true,
+         {10, 30, 54, 10},
+         {0, 10, 30, 54, 10},
+         {0, 10, 30, 0, 0},
+         {10, 30, 0, 0}},
+        {"inside the picture",
+         {{ExClkRectDlg::ID_Width, 30}, {ExClkRectDlg::ID_Height, 20}},
+         true,
+         {10, 0, 30, 20},
+         {0, 10, 0, 30, 20},
+         {0, 10, 0, 30, 20},
+         {10, 0, 30, 20}},
+        {"height moves the y offset",
+         {{ExClkRectDlg::ID_Y, 30}, {ExClkRectDlg::ID_Height, 25}},
+         true,
+         {10, 15, 54, 25},
+         {0, 10, 15, 54, 25},
+         {0, 10, 15, 0, 0},
+         {10, 15, 0, 0}},
     };
     tExControl& one = Object(0);
     const wxRect picture(20, 10, 64, 40);
@@ -372,7 +400,8 @@ TEST_F(PanelBitmapDlgsGui, CaptionOffsetStepsRedrawTheCaptionAndClosingRedrawsEv
     SelectObject(1);
     auto whiteAt = [&](int j, int x, int y) {
         const wxImage image = three.bitmaps[static_cast<size_t>(j)].ConvertToImage();
-        return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255;
+        return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 &&
+               image.GetBlue(x, y) == 255;
     };
     ASSERT_TRUE(whiteAt(0, 14, 14)) << "the caption sits in the middle";
     std::vector<int> ranges;
@@ -431,8 +460,7 @@ TEST_F(PanelBitmapDlgsGui, RotationOpensAPerspectiveOfZeroAtTenAndOnlyOkStoresIt
                              SendButton(&dialog, ok ? wxID_OK : wxID_CANCEL);
                          }),
                   ok);
-        EXPECT_EQ(ranges,
-                  (std::vector<int>{-3600, 3600, -3600, 3600, -3600, 3600, 10, 1000}));
+        EXPECT_EQ(ranges, (std::vector<int>{-3600, 3600, -3600, 3600, -3600, 3600, 10, 1000}));
         EXPECT_EQ(perspective, 10);
         EXPECT_EQ(three.rotations[2].p, ok ? 10 : 0);
     }
@@ -453,8 +481,8 @@ TEST_F(PanelBitmapDlgsGui, APromptWithoutItsPictureOpensNothingAndChangesNothing
     using Prompt = bool (*)(DispoEd&, DispoRowData&, const DispoItemData&);
     tExControl& three = Object(1);
     int16_t elsewhere[4] = {};
-    const DispoField stranger = DispoInt16Quad{{&elsewhere[0], &elsewhere[1], &elsewhere[2],
-                                                &elsewhere[3]}};
+    const DispoField stranger =
+        DispoInt16Quad{{&elsewhere[0], &elsewhere[1], &elsewhere[2], &elsewhere[3]}};
     const DispoField position = DispoInt16Pair{&three.positions[1].x, &three.positions[1].y};
     ExRotation& turn = three.rotations[1];
     ExClickRect& click = three.clickRects[1];
@@ -507,7 +535,8 @@ TEST_F(PanelBitmapDlgsGui, APromptWithoutItsPictureOpensNothingAndChangesNothing
         editor->preview.field = slot == 1 ? stranger : position;
         DispoRowData row;
         const ModalWait wait([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
-        EXPECT_FALSE(PromptBitmapPosition(*editor, row, DispoItemData(PanelKeyboard, -1, slot, frame)));
+        EXPECT_FALSE(
+            PromptBitmapPosition(*editor, row, DispoItemData(PanelKeyboard, -1, slot, frame)));
         EXPECT_FALSE(wait.Ran());
     }
     editor->preview = DispoEd::PreviewContext();

@@ -37,11 +37,19 @@ protected:
         ASSERT_TRUE(disp.Load(demoPath));
         disp.SetValue("Main", "NPanels", "1");
         const char* const keys[][2] = {
-            {"Name", "Demo panel"},  {"BgFile", "panel/bg.png"}, {"NObj", "1"},
-            {"Obj1File1", "panel/off.png"}, {"Obj1File2", "panel/on.png"},
-            {"Obj1X1", "100"},       {"Obj1Y1", "80"},           {"Obj1X2", "100"},
-            {"Obj1Y2", "80"},        {"X", "40"},                {"Y", "30"},
-            {"W", "300"},            {"Show", "Y"},
+            {"Name", "Demo panel"},
+            {"BgFile", "panel/bg.png"},
+            {"NObj", "1"},
+            {"Obj1File1", "panel/off.png"},
+            {"Obj1File2", "panel/on.png"},
+            {"Obj1X1", "100"},
+            {"Obj1Y1", "80"},
+            {"Obj1X2", "100"},
+            {"Obj1Y2", "80"},
+            {"X", "40"},
+            {"Y", "30"},
+            {"W", "300"},
+            {"Show", "Y"},
         };
         for (const auto& kv : keys)
             disp.SetValue("Panel1", kv[0], kv[1]);
