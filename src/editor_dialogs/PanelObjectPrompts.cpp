@@ -161,12 +161,13 @@ template <typename Make> bool RunCaptionDialog(DispoEd& editor, const Picture& p
 {
     editor.preview.panelObject = picture.object;
     auto dialog = make();
+    bool confirmed = false;
     {
         const PictureMark mark(editor, picture, false);
-        if (dialog->ShowModal() != wxID_OK)
-            return false;
+        confirmed = dialog->ShowModal() == wxID_OK;
     }
-    return true;
+    // The dialog goes only now, after the mark.
+    return confirmed;
 }
 
 } // namespace
