@@ -15,6 +15,7 @@
 #include "editor/DispoEdTables.h"
 #include "editor_dialogs/AppearancePrompts.h"
 #include "editor_dialogs/PlacementPrompts.h"
+#include "editor_dialogs/PanelObjectPrompts.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/MidiOutput.h"
@@ -200,6 +201,8 @@ void WireProgram()
     InstallStopIntonationDialog();
     // The editor's dialogs that place controls on the console and wire them.
     AddStandardTablesInstaller(InstallPlacementPrompts);
+    // The editor's dialogs for the pictures of a bitmap panel's objects.
+    AddStandardTablesInstaller(InstallPanelObjectPrompts);
 }
 
 std::vector<wxString> FindUnwiredHooks()

@@ -66,6 +66,7 @@ public:
     void RestartAutoSaveTimer() override;
     void FlushAutoSave() override;
     void FocusEditor() override;
+    bool IsClickRectEditing() const override { return clickRectEditing; }
 
     // Asks the saving side whether the editor may open; false: it goes again.
     bool PrepareDisposition();
@@ -200,6 +201,9 @@ public:
     int restoreParentIndex = 0;
     int restoreIndex = 0;
     bool skinUnlocked = false;
+    // Up while the click-rectangle dialog of a panel object is open: the
+    // panels frame the click rectangle of the selected picture instead.
+    bool clickRectEditing = false;
     bool fontRowsExpanded = false;
 
     // What the value dialog now open edits: the row's edit kind and member,

@@ -231,12 +231,20 @@ void DispoEd::ApplyPreviewValue(int a0, int a1, int a2, int a3, int a4)
                     if (quad->v[k] != nullptr)
                         *quad->v[k] = static_cast<int16_t>(values[k]);
             }
-            // The current picture is loaded again and the caption drawn into
-            // it at its new place; a load error is left to the image rows.
+            // The edited picture is loaded again and the caption drawn into
+            // it at its new place; once no picture is selected (the dialog's
+            // last report) every picture gets the caption anew, each on its
+            // own so that a missing file keeps none of the others from it. A
+            // load error is left to the image rows.
             if (tExControl* object = preview.panelObject) {
-                const int picture = object->CurrentBitmapIndex();
-                if (picture >= 0)
-                    object->LoadBitmaps(picture);
+                if (object->fixedIndex >= 0) {
+                    const int picture = object->CurrentBitmapIndex();
+                    if (picture >= 0)
+                        object->LoadBitmaps(picture);
+                } else {
+                    for (int j = 0; j < static_cast<int>(object->bitmaps.size()); ++j)
+                        object->LoadBitmaps(j);
+                }
             }
             panel->Refresh(true);
         }
