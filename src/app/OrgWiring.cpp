@@ -13,7 +13,9 @@
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdTables.h"
+#include "editor_dialogs/AddPanelDlg.h"
 #include "editor_dialogs/AppearancePrompts.h"
+#include "editor_dialogs/PanelControlPrompt.h"
 #include "editor_dialogs/PlacementPrompts.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
@@ -200,6 +202,10 @@ void WireProgram()
     InstallStopIntonationDialog();
     // The editor's dialogs that place controls on the console and wire them.
     AddStandardTablesInstaller(InstallPlacementPrompts);
+    // A panel object's "Control" links it to an organ control.
+    AddStandardTablesInstaller(InstallPanelControlPrompt);
+    // "&Add" on the panels asks for a name or a skin.
+    InstallAddPanelDialog();
 }
 
 std::vector<wxString> FindUnwiredHooks()
