@@ -45,9 +45,12 @@ bool PromptPanelControl(DispoEd& editor, DispoRowData& row, const DispoItemData&
         if (object.caption.empty() && choice.control != nullptr &&
             !choice.control->name.empty()) {
             object.caption = choice.control->name;
-            // A picture that fails to load stays empty; the others still
-            // get the caption.
-            object.LoadBitmaps(-1);
+            // Drawn as it stands into each picture that loads, one by one,
+            // so that a missing file leaves the others with the name; then
+            // laid out for the object's width, which needs every picture.
+            object.displayCaption = object.caption;
+            for (int j = 0; j < static_cast<int>(object.bitmaps.size()); ++j)
+                object.LoadBitmaps(j);
             object.UpdateBitmaps();
             panel->RefreshLogicalRect(object.GetRect(), true);
         }
