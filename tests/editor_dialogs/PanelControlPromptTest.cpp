@@ -3,9 +3,15 @@
 // follow the choice; rows that name no object of a panel open nothing.
 #include "editor_dialogs/PanelControlPrompt.h"
 
+#include "app/DemoFrameFixture.h"
+#include "app/OrgWiring.h"
 #include "console/ExTestSupport.h"
+#include "console/PelmorPanel.h"
 #include "editor/EditorTestSupport.h"
 #include "editor_dialogs/ExCtrlDlg.h"
+#include "files/DispoEdSeam.h"
+#include "foundation/OrgCommandIds.h"
+#include "foundation/OrgIniFile.h"
 #include "model/OrgStop.h"
 #include "support/ModalSteps.h"
 #include "support/ModalWait.h"
@@ -234,6 +240,132 @@ TEST_F(PanelControlPromptGui, RowsThatNameNoObjectOfAPanelOpenNothing)
         EXPECT_FALSE(wait.Ran());
         EXPECT_EQ(object.control, organ->Manuals[1].stops[1].get());
     }
+}
+
+} // namespace
+
+// ---- In the running program ----
+
+namespace {
+
+using namespace DispoItem;
+using ex_test::PanelFiles;
+
+// The demo organ with a plain panel of one unlinked knob (a grey off and a
+// red on picture at (100, 100)), loaded by the real frame with the program's
+// own wiring.
+class PanelControlFrameGui : public DemoFrameTest {
+protected:
+    void BeforeFrame() override
+    {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        const wxString folder = wxString::FromUTF8(dir.File("demo/panel/"));
+        PanelFiles::WritePicture(folder + "bg.png", 800, 600, *wxBLUE);
+        PanelFiles::WritePicture(folder + "off.png", 40, 40, *wxLIGHT_GREY);
+        PanelFiles::WritePicture(folder + "on.png", 40, 40, *wxRED);
+        OrgIniFile disp;
+        ASSERT_TRUE(disp.Load(demoPath));
+        disp.SetValue("Main", "NPanels", "1");
+        const char* const keys[][2] = {
+            {"Name", "Knobs"},         {"BgFile", "panel/bg.png"},     {"NObj", "1"},
+            {"Obj1File1", "panel/off.png"}, {"Obj1File2", "panel/on.png"},
+            {"Obj1X1", "100"},         {"Obj1Y1", "100"},              {"Obj1X2", "100"},
+            {"Obj1Y2", "100"},         {"Show", "Y"},
+        };
+        for (const auto& kv : keys)
+            disp.SetValue("Panel1", kv[0], kv[1]);
+        ASSERT_TRUE(disp.Save(demoPath));
+    }
+
+    ExFrame& Panel()
+    {
+        EXPECT_EQ(PanelWindows(*theOrgan).Count(), 1);
+        return *PanelWindows(*theOrgan).Frames[0];
+    }
+    // The panel window as its next paint shows it, at logical point (x, y).
+    wxString Shown(int x, int y)
+    {
+        ExPanel* p = Panel().panel;
+        const wxSize size = p->GetSize();
+        wxBitmap target(size);
+        {
+            wxMemoryDC dc(target);
+            p->PaintTo(dc, wxRegion(wxRect(size)));
+        }
+        const wxImage image = target.ConvertToImage();
+        const wxRect at = p->LogicalToWindow(wxRect(x, y, 1, 1));
+        return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y),
+                        image.GetBlue(at.x, at.y))
+            .GetAsString(wxC2S_HTML_SYNTAX);
+    }
+    // A click of the left button on `control` on the console.
+    void ClickOnConsole(const OrgDispControl& control)
+    {
+        PelmorPanel* console = GetMainPanel();
+        ASSERT_NE(console, nullptr);
+        const OrgRect16 r = control.GetRect();
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent event(type);
+            event.m_x = r.x + r.width / 2 + console->ConsoleOrigin.x;
+            event.m_y = r.y + r.height / 2 + console->ConsoleOrigin.y;
+            event.m_leftDown = type == wxEVT_LEFT_DOWN;
+            event.SetEventObject(console);
+            console->ProcessWindowEvent(event);
+        }
+    }
+};
+
+TEST_F(PanelControlFrameGui, AKnobLinkedInTheEditorIsSavedAndLightsWithItsStopAfterALoad)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    WireProgram();
+    prompt.AnswerChecked({{wxOK, false}});
+    wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
+    frame->ProcessWindowEvent(open);
+    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    ASSERT_NE(editor, nullptr);
+    const int greatPosition = theOrgan->FirstManual == 0 ? 1 : 0;
+    OrgStop* stop = theOrgan->Manuals[1].stops[0].get();
+    const wxString stopName = stop->name;
+    const wxString reference = theOrgan->GetControlRef(stop);
+    ASSERT_FALSE(stop->IsOn());
+
+    // The knob's "Control": the Great's first stop.
+    editor->tree->SelectItem(editor->FindTreeItem(PanelControl, -1, 0));
+    QueueModalSteps({[] { SendRadioBox(OpenModalDialog(), ExCtrlDlg::ID_Type, ExCtrlDlg::Stop); },
+                     [=] { SendChoice(OpenModalDialog(), ExCtrlDlg::ID_Manual, greatPosition); },
+                     [] { SendChoice(OpenModalDialog(), ExCtrlDlg::ID_Control, 0); },
+                     [] { SendButton(OpenModalDialog(), wxID_OK); }});
+    editor_test::ActivateEditorRow(*editor, "Control");
+    tExControl& knob = Panel().panel->objects[0];
+    EXPECT_EQ(knob.control, stop);
+    EXPECT_EQ(knob.caption, stopName);
+
+    // The save five seconds on holds the link and the caption.
+    editor_test::FireAutoSaveTimer(*editor);
+    {
+        OrgIniFile saved;
+        ASSERT_TRUE(saved.Load(demoPath));
+        EXPECT_EQ(saved.GetValue("Panel1", "Ctrl1"), reference);
+        EXPECT_EQ(saved.GetValue("Panel1", "Capt1"), stopName);
+    }
+    editor->Destroy();
+    PumpEventsUntil([] { return GetDispoEdSeam() == nullptr; }, 5000);
+
+    // Loaded again: the knob lights when the stop is drawn on the console.
+    ASSERT_TRUE(frame->CloseOrgan());
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    stop = theOrgan->Manuals[1].stops[0].get();
+    ASSERT_EQ(Panel().panel->objects[0].control, stop);
+    EXPECT_EQ(Shown(102, 102), wxLIGHT_GREY->GetAsString(wxC2S_HTML_SYNTAX));
+    ClickOnConsole(*stop);
+    EXPECT_TRUE(stop->IsOn());
+    // The console hears of the change through its redraw notice.
+    tExControl& loadedKnob = Panel().panel->objects[0];
+    EXPECT_TRUE(PumpEventsUntil([&] { return loadedKnob.state == 1; }, 5000));
+    EXPECT_EQ(Shown(102, 102), wxRED->GetAsString(wxC2S_HTML_SYNTAX));
 }
 
 } // namespace
