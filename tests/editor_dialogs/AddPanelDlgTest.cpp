@@ -4,6 +4,7 @@
 #include "editor_dialogs/AddPanelDlg.h"
 
 #include "app/DemoFrameFixture.h"
+#include "app/OrgWiring.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "console/ExImageFiles.h"
@@ -12,6 +13,7 @@
 #include "editor/DispoItemData.h"
 #include "editor/EditorTestSupport.h"
 #include "foundation/OrgCommandIds.h"
+#include "support/CaptionCheck.h"
 #include "support/ModalSteps.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -66,6 +68,8 @@ protected:
             auto* choice = static_cast<wxChoice*>(OpenModalDialog()->FindWindow(AddPanelDlg::ID_Skin));
             for (unsigned i = 0; i < choice->GetCount(); ++i)
                 answer.skins.push_back(choice->GetString(i));
+            for (const std::string& fault : CaptionFaults(*OpenModalDialog()))
+                ADD_FAILURE() << fault;
         });
         for (auto& step : steps)
             queued.push_back([step] { step(*OpenModalDialog()); });
@@ -198,7 +202,8 @@ TEST_F(AddPanelFrameGui, AddOnThePanelsMakesANamedPanelOrOneFromASkinFile)
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
     WriteSkinA();
-    InstallAddPanelDialog();
+    // The program's own wiring installs the dialog.
+    WireProgram();
     prompt.AnswerChecked({{wxOK, false}});
     wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
     frame->ProcessWindowEvent(open);

@@ -10,6 +10,7 @@
 #include "model/OrgEnclosure.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
+#include "support/CaptionCheck.h"
 #include "support/ModalSteps.h"
 #include "support/TestGui.h"
 
@@ -173,6 +174,8 @@ TEST_F(ExCtrlDlgGui, OpensOnTheLinkedControlWithItsTypeManualAndList)
         for (unsigned i = 0; i < manual->GetCount(); ++i)
             opened.entries.push_back(manual->GetString(i));
         EXPECT_EQ(OpenModalDialog()->GetTitle(), "Controller selection");
+        for (const std::string& fault : CaptionFaults(*OpenModalDialog()))
+            ADD_FAILURE() << fault;
         SendButton(OpenModalDialog(), wxID_CANCEL);
     }});
     ExCtrlDlg(nullptr, nullptr).ChooseControl();
