@@ -135,9 +135,9 @@ wxEND_EVENT_TABLE()
     : wxDialog(parent, wxID_ANY, _("Controller selection")), organ(theOrgan)
 {
     const char* const labels[TypeCount] = {
-        wxTRANSLATE("Stop"),        wxTRANSLATE("Coupler"), wxTRANSLATE("Tremulant"),
-        wxTRANSLATE("Enclosure"),   wxTRANSLATE("General"), wxTRANSLATE("Fix general"),
-        wxTRANSLATE("Piston"),      wxTRANSLATE("Crescendo"), wxTRANSLATE("Collective")};
+        wxTRANSLATE("Stop"),      wxTRANSLATE("Coupler"),   wxTRANSLATE("Tremulant"),
+        wxTRANSLATE("Enclosure"), wxTRANSLATE("General"),   wxTRANSLATE("Fix general"),
+        wxTRANSLATE("Piston"),    wxTRANSLATE("Crescendo"), wxTRANSLATE("Collective")};
     wxArrayString types;
     for (const char* label : labels)
         types.Add(wxGetTranslation(label));

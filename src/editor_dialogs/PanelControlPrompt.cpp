@@ -42,8 +42,7 @@ bool PromptPanelControl(DispoEd& editor, DispoRowData& row, const DispoItemData&
         object.control = choice.control;
         // The caption is the control's name as the console writes it, line
         // breaks included, not the one-line name of the lists.
-        if (object.caption.empty() && choice.control != nullptr &&
-            !choice.control->name.empty()) {
+        if (object.caption.empty() && choice.control != nullptr && !choice.control->name.empty()) {
             object.caption = choice.control->name;
             // Drawn as it stands into each picture that loads, one by one,
             // so that a missing file leaves the others with the name; then
