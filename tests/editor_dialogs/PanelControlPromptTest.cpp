@@ -93,6 +93,13 @@ protected:
         return editor->autoSaveTimer.IsRunning();
     }
 
+    // The value the editor's list shows for the selected item's "Control".
+    wxString ControlRow() const
+    {
+        const long row = editor->list->FindItem(-1, "Control");
+        return row >= 0 ? editor->list->GetItemText(row, 1) : wxString("(no row)");
+    }
+
     // The panel window as its next paint shows it, at logical point (x, y).
     wxString Shown(int x, int y)
     {
@@ -150,6 +157,7 @@ TEST_F(PanelControlPromptGui, AnObjectWithoutCaptionTakesTheControlsFullNameAndS
     EXPECT_EQ(object.control, celeste);
     const wxString full = wxString::FromUTF8("Voix\nc\xc3\xa9leste");
     EXPECT_EQ(object.caption, full);
+    EXPECT_EQ(ControlRow(), wxString::FromUTF8("Voix c\xc3\xa9leste"));
     // The line break stays in what is drawn, into both pictures.
     ASSERT_GE(captions.size(), 2u);
     for (const wxString& text : captions)
@@ -199,6 +207,8 @@ TEST_F(PanelControlPromptGui, ACaptionStaysClearRemovesTheLinkAndCancelChangesNo
         EXPECT_EQ(Link(c.object, c.steps), c.confirmed);
         EXPECT_EQ(Object(c.object).control, c.control);
         EXPECT_EQ(Object(c.object).caption, c.caption);
+        EXPECT_EQ(ControlRow(), c.control != nullptr ? c.control->GetPlainName()
+                                                     : wxString("Select control!"));
     }
     // No caption was drawn anew for a new name.
     for (const wxString& text : captions)
