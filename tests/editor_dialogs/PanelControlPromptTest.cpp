@@ -352,6 +352,15 @@ TEST_F(PanelControlFrameGui, AKnobLinkedInTheEditorIsSavedAndLightsWithItsStopAf
     tExControl& knob = Panel().panel->objects[0];
     EXPECT_EQ(knob.control, stop);
     EXPECT_EQ(knob.caption, stopName);
+    // At once the knob follows its stop drawn and put back on the console.
+    const wxString grey = wxLIGHT_GREY->GetAsString(wxC2S_HTML_SYNTAX);
+    const wxString red = wxRED->GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_EQ(Shown(102, 102), grey);
+    for (const int drawn : {1, 0}) {
+        ClickOnConsole(*stop);
+        EXPECT_TRUE(PumpEventsUntil([&] { return knob.state == drawn; }, 5000)) << drawn;
+        EXPECT_EQ(Shown(102, 102), drawn == 1 ? red : grey);
+    }
 
     // The save five seconds on holds the link and the caption.
     editor_test::FireAutoSaveTimer(*editor);
@@ -369,13 +378,13 @@ TEST_F(PanelControlFrameGui, AKnobLinkedInTheEditorIsSavedAndLightsWithItsStopAf
     ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
     stop = theOrgan->Manuals[1].stops[0].get();
     ASSERT_EQ(Panel().panel->objects[0].control, stop);
-    EXPECT_EQ(Shown(102, 102), wxLIGHT_GREY->GetAsString(wxC2S_HTML_SYNTAX));
+    EXPECT_EQ(Shown(102, 102), grey);
     ClickOnConsole(*stop);
     EXPECT_TRUE(stop->IsOn());
     // The console hears of the change through its redraw notice.
     tExControl& loadedKnob = Panel().panel->objects[0];
     EXPECT_TRUE(PumpEventsUntil([&] { return loadedKnob.state == 1; }, 5000));
-    EXPECT_EQ(Shown(102, 102), wxRED->GetAsString(wxC2S_HTML_SYNTAX));
+    EXPECT_EQ(Shown(102, 102), red);
 }
 
 } // namespace
