@@ -13,7 +13,9 @@
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdTables.h"
+#include "editor_dialogs/AddPanelDlg.h"
 #include "editor_dialogs/AppearancePrompts.h"
+#include "editor_dialogs/PanelControlPrompt.h"
 #include "editor_dialogs/PlacementPrompts.h"
 #include "editor_dialogs/PanelObjectPrompts.h"
 #include "files/DispoEdSeam.h"
@@ -203,6 +205,10 @@ void WireProgram()
     AddStandardTablesInstaller(InstallPlacementPrompts);
     // The editor's dialogs for the pictures of a bitmap panel's objects.
     AddStandardTablesInstaller(InstallPanelObjectPrompts);
+    // A panel object's "Control" links it to an organ control.
+    AddStandardTablesInstaller(InstallPanelControlPrompt);
+    // "&Add" on the panels asks for a name or a skin.
+    InstallAddPanelDialog();
 }
 
 std::vector<wxString> FindUnwiredHooks()

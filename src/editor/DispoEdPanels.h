@@ -14,7 +14,8 @@ struct DispoEdTables;
 // Shows the dialog that names a new panel, modally over `parent`. After OK it
 // answers the name: a plain panel's name, or a line feed followed by the name
 // of a skin in the skin folder. None for anything but OK. The dialog lives
-// above the editor and installs itself; without one no panel can be added.
+// above the editor; the program installs it at start-up, and without one no
+// panel can be added.
 using AddPanelDialog = std::function<std::optional<wxString>(wxWindow* parent)>;
 AddPanelDialog SetAddPanelDialog(AddPanelDialog dialog);
 
