@@ -119,6 +119,9 @@ protected:
         Press(Sostenuto, DispoEd::ID_Add);
         EXPECT_TRUE(theOrgan->Sostenuto);
         EXPECT_EQ(TestPrompt().asked.size(), 1u);
+        // The add's auto-save would write the disposition while the keys are
+        // played on a busy machine; nothing here needs it.
+        editor->autoSaveTimer.Stop();
         OrgManual& pedal = theOrgan->Manuals[0];
         EXPECT_FALSE(pedal.stops.empty());
         if (!theOrgan->Sostenuto || pedal.stops.empty())
