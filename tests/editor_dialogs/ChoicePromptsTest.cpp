@@ -292,7 +292,7 @@ TEST_F(ChoicePromptsGui, SetsAreWrittenAfterOkWithinTheirLimits)
 {
     for (const char* name : {"T2", "T3", "T4", "T5", "T6", "T7"})
         organ.Add(organ->Tremulants, name);
-    for (const char* name : {"E2", "E3", "E4", "E5", "E6"})
+    for (const char* name : {"E2", "E3", "E4", "E5", "E6", "E7"})
         organ.AddEnclosure(name);
     OrgWindchest& chest = *organ->Windchests[1];
     chest.NumberOfTremulants = 2;
@@ -300,6 +300,7 @@ TEST_F(ChoicePromptsGui, SetsAreWrittenAfterOkWithinTheirLimits)
     chest.Tremulants[1] = 4;
     OrgManual& main = organ->Manuals[1];
     const std::vector<wxString> tremulants = {"Tremolo", "T2", "T3", "T4", "T5", "T6", "T7"};
+    const std::vector<wxString> enclosures = {"Swell box", "E2", "E3", "E4", "E5", "E6", "E7"};
     struct Case {
         const char* name;
         int type, index;
@@ -316,8 +317,12 @@ TEST_F(ChoicePromptsGui, SetsAreWrittenAfterOkWithinTheirLimits)
          "Tremulants of windchest Chest A", tremulants, {1, 4}, {0, 1, 2, 3, 4, 5, 6}, {1, 4},
          "Sorry, but you can not use more than 6 tremulants for a windchest!"},
         {"six enclosures, ticked out of order", Windchest, 0, "Enclosures",
-         "Enclosures of windchest Chest A", {"Swell box", "E2", "E3", "E4", "E5", "E6"}, {},
-         {5, 0, 3, 1, 4, 2}, {0, 1, 2, 3, 4, 5}, ""},
+         "Enclosures of windchest Chest A", enclosures, {}, {5, 0, 3, 1, 4, 2},
+         {0, 1, 2, 3, 4, 5}, ""},
+        {"seven enclosures for a windchest", Windchest, 0, "Enclosures",
+         "Enclosures of windchest Chest A", enclosures, {0, 1, 2, 3, 4, 5},
+         {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5},
+         "Sorry, but you can not use more than 6 enclosures for a windchest!"},
         {"the first tremulant for a windchest", Windchest, 1, "Tremulants",
          "Tremulants of windchest Chest B", tremulants, {}, {0}, {0}, ""},
         {"the first tremulant for a manual", Manual, 1, "Tremulants", "Tremulants of Main",
