@@ -29,6 +29,8 @@
 
 #include <wx/weakref.h>
 
+#include <functional>
+
 namespace {
 
 using namespace DispoItem;
@@ -131,17 +133,25 @@ protected:
         // The key is held when the sostenuto comes on, then let go: the
         // sostenuto keeps it sounding.
         const int key = 40 - pedal.firstMidiNote;
-        uint8_t counted = midi->inputCounter.load();
+        SostenutoCpl& sostenuto = *theOrgan->Sostenuto;
+        // The input counts a message before the organ has taken it: each
+        // step waits for what the message does, read under the MIDI lock.
+        auto until = [](const std::function<bool()>& done) {
+            return PumpEventsUntil(
+                [&] {
+                    MidiLock lock;
+                    return done();
+                },
+                20000);
+        };
         player->Send({0x90, 40, 64});
-        EXPECT_TRUE(MidiTaken(counted, 1));
-        EXPECT_NE(pedal.keyStates[key], 0);
-        theOrgan->Sostenuto->SetState(true);
-        counted = midi->inputCounter.load();
+        EXPECT_TRUE(until([&] { return pedal.keyStates[key] != 0; })) << "the key went down";
+        sostenuto.SetState(true);
         player->Send({0x80, 40, 64});
-        EXPECT_TRUE(MidiTaken(counted, 1));
+        EXPECT_TRUE(until([&] { return bool(sostenuto.sustainedKeys[static_cast<size_t>(key)]); }))
+            << "the sostenuto took the key up";
         MidiLock lock;
         EXPECT_NE(pedal.keyStates[key], 0) << "the sostenuto holds the key";
-        EXPECT_TRUE(theOrgan->Sostenuto->sustainedKeys[static_cast<size_t>(key)]);
         return key;
     }
     StereoTake Record(size_t frames)
@@ -152,17 +162,6 @@ protected:
             return {};
         }
         return recorder.Take();
-    }
-    // Whether the MIDI input has taken `count` more messages since `before`
-    // and the organ has handled them.
-    bool MidiTaken(uint8_t before, int count)
-    {
-        return PumpEventsUntil(
-            [&] {
-                return static_cast<uint8_t>(midi->inputCounter.load() - before) == count &&
-                       midi->WaitingInputWords() == 0;
-            },
-            20000);
     }
 
     JackDummyServer server;
