@@ -67,9 +67,8 @@ template <typename T> wxArrayString NamesOf(const std::vector<std::unique_ptr<T>
 // line or puts the opening one back. `confirm`, asked after OK while the
 // dialog still stands, may refuse the change: the opening line is then what
 // the dialog puts back.
-bool ChooseOne(DispoEd& editor, const wxArrayString& choices, int selection,
-               const wxString& title, const wxString& text, const wxString& boxLabel,
-               bool (*confirm)(DispoEd&) = nullptr)
+bool ChooseOne(DispoEd& editor, const wxArrayString& choices, int selection, const wxString& title,
+               const wxString& text, const wxString& boxLabel, bool (*confirm)(DispoEd&) = nullptr)
 {
     EnumDlg dialog(&editor, choices, selection, title, text, boxLabel);
     if (dialog.ShowModal() != wxID_OK)
@@ -128,8 +127,7 @@ bool PromptWindchestSet(DispoEd& editor, const DispoItemData& item, bool tremula
     int16_t* members = tremulants ? windchest->Tremulants : windchest->Enclosures;
     const wxArrayString items =
         tremulants ? NamesOf(organ->Tremulants) : NamesOf(organ->Enclosures);
-    const std::vector<int> current(members,
-                                   members + std::clamp<int>(count, 0, WindchestSetLimit));
+    const std::vector<int> current(members, members + std::clamp<int>(count, 0, WindchestSetLimit));
     const wxString title =
         (tremulants ? _("Tremulants of windchest ") : _("Enclosures of windchest ")) +
         windchest->name;
@@ -234,8 +232,7 @@ bool PromptManualTremulants(DispoEd& editor, DispoRowData&, const DispoItemData&
     for (int k = 0; k < std::clamp<int>(manual->tremulantCount, 0, OrgManual::MaxTremulants); ++k)
         current.push_back(manual->tremulants[k] - 1);
     const std::optional<std::vector<int>> chosen = ChooseSet(
-        editor, NamesOf(organ->Tremulants), current,
-        _("Tremulants of ") + manual->GetPlainName(),
+        editor, NamesOf(organ->Tremulants), current, _("Tremulants of ") + manual->GetPlainName(),
         _("Select the tremulants that associated with this manual.\nBe consistent with the "
           "windchest settings!"));
     if (!chosen)
@@ -309,8 +306,7 @@ bool PromptLinks(DispoEd& editor, DispoRowData&, const DispoItemData& item)
     // Links to drawstops that were not offered go.
     drawstop->links.clear();
     for (size_t index = 0; index < lineOf.size(); ++index)
-        if (lineOf[index] >= 0 &&
-            std::binary_search(chosen->begin(), chosen->end(), lineOf[index]))
+        if (lineOf[index] >= 0 && std::binary_search(chosen->begin(), chosen->end(), lineOf[index]))
             drawstop->links.push_back(static_cast<int16_t>(index));
     return true;
 }

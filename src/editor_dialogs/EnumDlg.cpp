@@ -22,8 +22,8 @@ EnumDlg::EnumDlg(wxWindow* parent, const wxArrayString& choices, int selection_,
     wxArrayString lines = choices;
     if (!onALine)
         lines.Add(wxString());
-    radioBox = new wxRadioBox(this, ID_RadioBox, boxLabel, wxDefaultPosition, wxDefaultSize,
-                              lines, 1, wxRA_SPECIFY_COLS);
+    radioBox = new wxRadioBox(this, ID_RadioBox, boxLabel, wxDefaultPosition, wxDefaultSize, lines,
+                              1, wxRA_SPECIFY_COLS);
     if (!onALine)
         radioBox->Show(lineCount_, false);
     outer->Add(radioBox, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);

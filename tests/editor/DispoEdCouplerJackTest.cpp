@@ -89,13 +89,14 @@ TEST_F(EditorCouplerGuiJackThreads, TheHeldKeyFollowsADrawnCouplersNewDestinatio
         ASSERT_FALSE(Plays(c.to, Note)) << "before";
         bool oldWhileOpen = true, newWhileOpen = false;
         // The demo has a pedal: line n is manual n.
-        QueueModalStepsFor(wxCLASSINFO(EnumDlg),
-                           {[&](wxDialog* d) {
-                                SendRadioBox(d, EnumDlg::ID_RadioBox, c.to);
-                                oldWhileOpen = Plays(c.from, Note);
-                                newWhileOpen = Plays(c.to, Note);
-                            },
-                            [&](wxDialog* d) { SendButton(d, c.confirm ? wxID_OK : wxID_CANCEL); }});
+        QueueModalStepsFor(
+            wxCLASSINFO(EnumDlg),
+            {[&](wxDialog* d) {
+                 SendRadioBox(d, EnumDlg::ID_RadioBox, c.to);
+                 oldWhileOpen = Plays(c.from, Note);
+                 newWhileOpen = Plays(c.to, Note);
+             },
+             [&](wxDialog* d) { SendButton(d, c.confirm ? wxID_OK : wxID_CANCEL); }});
         editor_test::ActivateEditorRow(*editor, "Destination manual");
         const int kept = c.confirm ? c.to : c.from, left = c.confirm ? c.from : c.to;
         EXPECT_EQ(coupler.destinationManual, kept);

@@ -53,12 +53,12 @@ TEST_F(ChoicePromptsFrameGui, ATremulantTickedForAWindchestIsSavedAndShown)
         editor->FindTreeItem(DispoItem::Windchest, 0, static_cast<int>(chest) - 1);
     ASSERT_TRUE(item.IsOk());
     editor->tree->SelectItem(item);
-    QueueModalStepsFor(wxCLASSINFO(ChkLstDlg),
-                       {[](wxDialog* d) {
-                            auto* set = static_cast<ChkLstDlg*>(d);
-                            SendCheck(set->checks[0], ChkLstDlg::ID_Check, true);
-                        },
-                        [](wxDialog* d) { SendButton(d, wxID_OK); }});
+    QueueModalStepsFor(wxCLASSINFO(ChkLstDlg), {[](wxDialog* d) {
+                                                    auto* set = static_cast<ChkLstDlg*>(d);
+                                                    SendCheck(set->checks[0], ChkLstDlg::ID_Check,
+                                                              true);
+                                                },
+                                                [](wxDialog* d) { SendButton(d, wxID_OK); }});
     editor_test::ActivateEditorRow(*editor, "Tremulants");
     const long row = editor->list->GetFirstSelected();
     ASSERT_GE(row, 0);

@@ -162,9 +162,9 @@ protected:
     TempDir dir;
 };
 
-const std::vector<wxString> inputLines = {
-    "1. Manual 0 (Ped)",    "2. Manual 1 (Main)", "3. Manual 2 (Enclos.)",
-    "4. Manual 3 (Positiv)", "5. Manual 4 (Solo)", "6. Manual 5 (Echo)"};
+const std::vector<wxString> inputLines = {"1. Manual 0 (Ped)",     "2. Manual 1 (Main)",
+                                          "3. Manual 2 (Enclos.)", "4. Manual 3 (Positiv)",
+                                          "5. Manual 4 (Solo)",    "6. Manual 5 (Echo)"};
 const std::vector<wxString> manualLines = {"Main", "Swell", "Solo"};
 
 TEST_F(ChoicePromptsGui, AChoiceOpensOnTheStoredLineAndThePickIsWrittenAtOnce)
@@ -174,7 +174,7 @@ TEST_F(ChoicePromptsGui, AChoiceOpensOnTheStoredLineAndThePickIsWrittenAtOnce)
         const char* name;
         int type, parentIndex, index;
         wxString row;
-        std::function<int16_t&()> field;
+        int16_t* field;
         int16_t stored;
         Shown opened;
         int pick; // -1: no pick
@@ -182,40 +182,36 @@ TEST_F(ChoicePromptsGui, AChoiceOpensOnTheStoredLineAndThePickIsWrittenAtOnce)
         int16_t after;
         wxString value;
     };
+    // clang-format off
     const Case cases[] = {
-        {"manual input", Manual, 0, 2, "Input number", [&]() -> int16_t& {
-             return organ->Manuals[2].midiInput;
-         }, 3,
+        {"manual input", Manual, 0, 2, "Input number", &organ->Manuals[2].midiInput, 3,
          {"MIDI Input Number selection", "Manuals", inputLines, 2}, 0, true, 1,
          "1. Manual 0 (Ped)"},
-        {"enclosure input", Enclosure, 0, 0, "Input number", [&]() -> int16_t& {
-             return organ->Enclosures[0]->midiInputNumber;
-         }, 2,
+        {"enclosure input", Enclosure, 0, 0, "Input number",
+         &organ->Enclosures[0]->midiInputNumber, 2,
          {"MIDI Input Number selection", "Manuals", inputLines, 1}, 4, true, 5,
          "5. Manual 4 (Solo)"},
-        {"input outside the list, OK", Manual, 0, 1, "Input number", [&]() -> int16_t& {
-             return organ->Manuals[1].midiInput;
-         }, 9,
+        {"input outside the list, OK", Manual, 0, 1, "Input number",
+         &organ->Manuals[1].midiInput, 9,
          {"MIDI Input Number selection", "Manuals", inputLines, -1}, -1, true, 9, "9. "},
         {"input outside the list, pick and Cancel", Manual, 0, 1, "Input number",
-         [&]() -> int16_t& { return organ->Manuals[1].midiInput; }, 0,
+         &organ->Manuals[1].midiInput, 0,
          {"MIDI Input Number selection", "Manuals", inputLines, -1}, 5, false, 0, "0. "},
         {"destination without a pedal", Coupler, 1, 0, "Destination manual",
-         [&]() -> int16_t& { return coupler.destinationManual; }, 3,
+         &coupler.destinationManual, 3,
          {"Destination manual selection", "Manuals", manualLines, 2}, 0, true, 1, "1. Main"},
         {"destination, cancelled", Coupler, 1, 0, "Destination manual",
-         [&]() -> int16_t& { return coupler.destinationManual; }, 2,
+         &coupler.destinationManual, 2,
          {"Destination manual selection", "Manuals", manualLines, 1}, 2, false, 2, "2. Swell"},
-        {"sostenuto manual", Sostenuto, 0, 0, "Manual",
-         [&]() -> int16_t& { return organ->Sostenuto->manualIndex; }, 2,
+        {"sostenuto manual", Sostenuto, 0, 0, "Manual", &organ->Sostenuto->manualIndex, 2,
          {"Sostenuto manual selection", "Manual:", manualLines, 1}, 2, true, 3, "3. Solo"},
-        {"windchest", Stop, 1, 0, "Windchest",
-         [&]() -> int16_t& { return Principal().WindchestGroup; }, 2,
+        {"windchest", Stop, 1, 0, "Windchest", &Principal().WindchestGroup, 2,
          {"Windchest", "Windchest", {"Chest A", "Chest B"}, 1}, 0, true, 1, "Chest A"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.field() = c.stored;
+        *c.field = c.stored;
         Reselect(c.type, c.parentIndex, c.index);
         Shown opened;
         int16_t whileOpen = -1;
@@ -224,7 +220,7 @@ TEST_F(ChoicePromptsGui, AChoiceOpensOnTheStoredLineAndThePickIsWrittenAtOnce)
         if (c.pick >= 0)
             steps.push_back([&](wxDialog& d) {
                 SendRadioBox(&d, EnumDlg::ID_RadioBox, c.pick);
-                whileOpen = c.field();
+                whileOpen = *c.field;
             });
         steps.push_back([&](wxDialog& d) { SendButton(&d, c.confirm ? wxID_OK : wxID_CANCEL); });
         Modify(c.row, steps);
@@ -236,7 +232,7 @@ TEST_F(ChoicePromptsGui, AChoiceOpensOnTheStoredLineAndThePickIsWrittenAtOnce)
         // pedal, the manuals.
         if (c.pick >= 0)
             EXPECT_EQ(whileOpen, c.pick + 1) << "the pick is in the organ while the dialog is open";
-        EXPECT_EQ(c.field(), c.after);
+        EXPECT_EQ(*c.field, c.after);
         EXPECT_EQ(Saving(), c.confirm);
         EXPECT_EQ(Value(c.row), c.value);
     }
@@ -258,12 +254,14 @@ TEST_F(ChoicePromptsGui, TheWindchestAsksAboutThePipesCacheAfterOkOnly)
         bool saving;
         bool cacheAfter;
     };
+    // clang-format off
     const Case cases[] = {
         {"no cache, OK", false, true, 0, false, 1, true, false},
         {"cache, OK, declined", true, true, wxCANCEL, true, 2, false, true},
         {"cache, OK, agreed", true, true, wxOK, true, 1, true, false},
         {"cache, Cancel", true, false, 0, false, 2, false, true},
     };
+    // clang-format on
     const std::string cache = dir.File("A.pipes");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,6 +310,7 @@ TEST_F(ChoicePromptsGui, SetsAreWrittenAfterOkWithinTheirLimits)
         std::vector<int16_t> stored;
         wxString refusal;
     };
+    // clang-format off
     const Case cases[] = {
         {"seven tremulants for a windchest", Windchest, 0, "Tremulants",
          "Tremulants of windchest Chest A", tremulants, {1, 4}, {0, 1, 2, 3, 4, 5, 6}, {1, 4},
@@ -328,6 +327,7 @@ TEST_F(ChoicePromptsGui, SetsAreWrittenAfterOkWithinTheirLimits)
         {"the first tremulant for a manual", Manual, 1, "Tremulants", "Tremulants of Main",
          tremulants, {}, {0}, {1}, ""},
     };
+    // clang-format on
     auto storedOf = [&](const Case& c) {
         if (c.type == Manual)
             return std::vector<int16_t>(main.tremulants, main.tremulants + main.tremulantCount);
@@ -341,9 +341,9 @@ TEST_F(ChoicePromptsGui, SetsAreWrittenAfterOkWithinTheirLimits)
         TestPrompt().asked.clear();
         Select(c.type, 0, c.index);
         ShownSet opened;
-        Modify(c.row, {[&](wxDialog& d) { opened = LookSet(d); },
-                       [&](wxDialog& d) { Tick(d, c.tick); },
-                       [](wxDialog& d) { SendButton(&d, wxID_OK); }});
+        Modify(c.row,
+               {[&](wxDialog& d) { opened = LookSet(d); }, [&](wxDialog& d) { Tick(d, c.tick); },
+                [](wxDialog& d) { SendButton(&d, wxID_OK); }});
         EXPECT_EQ(opened.title, c.title);
         EXPECT_EQ(opened.items, c.items);
         EXPECT_EQ(opened.ticked, c.ticked);
@@ -361,8 +361,8 @@ TEST_F(ChoicePromptsGui, SetsAreWrittenAfterOkWithinTheirLimits)
 
     // Cancel changes nothing.
     Select(Manual, 0, 1);
-    Modify("Tremulants", {[](wxDialog& d) { Tick(d, {}); },
-                          [](wxDialog& d) { SendButton(&d, wxID_CANCEL); }});
+    Modify("Tremulants",
+           {[](wxDialog& d) { Tick(d, {}); }, [](wxDialog& d) { SendButton(&d, wxID_CANCEL); }});
     EXPECT_EQ(main.tremulantCount, 1);
     EXPECT_FALSE(Saving());
 
@@ -396,30 +396,32 @@ TEST_F(ChoicePromptsGui, LinksOfferTheDrawstopsOfTheirOwnKindAndKeepOnlyThoseTic
         ShownSet opened;
         std::vector<int> tick;
         std::vector<int16_t> links;
-        std::function<std::vector<int16_t>&()> field;
+        std::vector<int16_t>* field;
     };
+    // clang-format off
     const Case cases[] = {
         {"a stop", Stop, 1, 1,
          {"Octave links", {"Principal", "Octave", "Mixture"}, {0, 2}, {1}}, {}, {},
-         [&]() -> std::vector<int16_t>& { return octave.links; }},
+         &octave.links},
         {"a coupler", Coupler, 1, 0, {"II/I links", {"II/I", "III/I"}, {}, {0}}, {1}, {2},
-         [&]() -> std::vector<int16_t>& { return coupler.links; }},
+         &coupler.links},
         {"a tremulant", Tremulant, 0, 0,
          {"Tremolo links", {"Tremolo", "Tremolo 2"}, {}, {0}}, {1}, {1},
-         [&]() -> std::vector<int16_t>& { return tremolo.links; }},
+         &tremolo.links},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Select(c.type, c.parentIndex, c.index);
         ShownSet opened;
-        Modify("Links", {[&](wxDialog& d) { opened = LookSet(d); },
-                         [&](wxDialog& d) { Tick(d, c.tick); },
-                         [](wxDialog& d) { SendButton(&d, wxID_OK); }});
+        Modify("Links",
+               {[&](wxDialog& d) { opened = LookSet(d); }, [&](wxDialog& d) { Tick(d, c.tick); },
+                [](wxDialog& d) { SendButton(&d, wxID_OK); }});
         EXPECT_EQ(opened.title, c.opened.title);
         EXPECT_EQ(opened.items, c.opened.items);
         EXPECT_EQ(opened.ticked, c.opened.ticked);
         EXPECT_EQ(opened.disabled, c.opened.disabled);
-        EXPECT_EQ(c.field(), c.links);
+        EXPECT_EQ(*c.field, c.links);
         EXPECT_TRUE(Saving());
         EXPECT_EQ(Value("Links"), wxString::Format("%d", int(c.links.size())));
     }
