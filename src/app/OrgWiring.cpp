@@ -15,6 +15,7 @@
 #include "editor/DispoEdTables.h"
 #include "editor_dialogs/AddPanelDlg.h"
 #include "editor_dialogs/AppearancePrompts.h"
+#include "editor_dialogs/ChoicePrompts.h"
 #include "editor_dialogs/PanelControlPrompt.h"
 #include "editor_dialogs/PanelObjectPrompts.h"
 #include "editor_dialogs/PlacementPrompts.h"
@@ -199,6 +200,8 @@ void WireProgram()
     InstallPistonRelighting();
     // The editor's prompts for the console's look.
     AddStandardTablesInstaller(InstallAppearancePrompts);
+    // The editor's prompts that choose from the organ's own lists.
+    AddStandardTablesInstaller(InstallChoicePrompts);
     // A stop's "&Intonation..." voices it pipe by pipe.
     InstallStopIntonationDialog();
     // The editor's dialogs that place controls on the console and wire them.

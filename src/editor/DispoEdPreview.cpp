@@ -8,6 +8,7 @@
 #include "console/ExPanelObjects.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
+#include "foundation/MidiCriticalSection.h"
 #include "foundation/OrgIniVocab.h"
 #include "model/ConsolePanelLink.h"
 #include "model/OrgCoupler.h"
@@ -24,8 +25,10 @@ int FirstManualOf(const OrgFile& organ)
 
 // Runs `change` with `coupler` silent, then gives it back the sounding state
 // it had, so held keys are released from and coupled to the right pipes.
+// The MIDI thread's key path reads what changes: the whole step is one for it.
 template <typename Change> void WithCouplerSilenced(OrgDrawstop* coupler, const Change& change)
 {
+    MidiLock lock;
     if (coupler == nullptr) {
         change();
         return;
@@ -129,9 +132,12 @@ void DispoEd::ApplyPreviewValue(int a0, int a1, int a2, int a3, int a4)
         WriteFieldNumber(field, a0);
         return;
     case 23:
-    case 38:
+    case 38: {
+        // A key path reads the manual's input and the stop's windchest.
+        MidiLock lock;
         WriteFieldNumber(field, static_cast<int64_t>(a0) + 1);
         return;
+    }
     case 33:
     case 34:
         WriteFieldNumber(field, a0);
@@ -164,6 +170,8 @@ void DispoEd::ApplyPreviewValue(int a0, int a1, int a2, int a3, int a4)
         return;
     case 45:
         if (organ != nullptr && organ->Sostenuto) {
+            // The key path asks the sostenuto of its manual under this lock.
+            MidiLock lock;
             // Left silent: it captures keys anew when it is operated again.
             organ->Sostenuto->SetSounding(false);
             WriteFieldNumber(field, static_cast<int64_t>(a0) + FirstManualOf(*organ));

@@ -15,14 +15,22 @@ EnumDlg::EnumDlg(wxWindow* parent, const wxArrayString& choices, int selection_,
 {
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALL, 5);
-    radioBox = new wxRadioBox(this, ID_RadioBox, boxLabel, wxDefaultPosition, wxDefaultSize,
-                              choices, 1, wxRA_SPECIFY_COLS);
+    lineCount_ = static_cast<unsigned>(choices.size());
+    const bool onALine = selection_ >= 0 && static_cast<unsigned>(selection_) < lineCount_;
+    // A radio box always has one button on; without a line to open on, that
+    // is a hidden one, so no offered line looks chosen.
+    wxArrayString lines = choices;
+    if (!onALine)
+        lines.Add(wxString());
+    radioBox = new wxRadioBox(this, ID_RadioBox, boxLabel, wxDefaultPosition, wxDefaultSize, lines,
+                              1, wxRA_SPECIFY_COLS);
+    if (!onALine)
+        radioBox->Show(lineCount_, false);
     outer->Add(radioBox, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     outer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
     SetSizerAndFit(outer);
-    // A kept selection that names no line is still reported back as it came.
-    if (selection_ >= 0 && static_cast<unsigned>(selection_) < radioBox->GetCount())
-        radioBox->SetSelection(selection_);
+    // The kept selection is reported back as it came, line or not.
+    radioBox->SetSelection(onALine ? selection_ : static_cast<int>(lineCount_));
 
     radioBox->Bind(wxEVT_RADIOBOX, &EnumDlg::OnRadioBox, this);
     Bind(wxEVT_BUTTON, &EnumDlg::OnOK, this, wxID_OK);
@@ -35,12 +43,18 @@ EnumDlg::~EnumDlg()
 
 void EnumDlg::OnRadioBox(wxCommandEvent&)
 {
-    ReportPreview(radioBox->GetSelection());
+    const int line = radioBox->GetSelection();
+    if (line < 0 || static_cast<unsigned>(line) >= lineCount_)
+        return;
+    chosen_ = true;
+    ReportPreview(line);
 }
 
 void EnumDlg::OnOK(wxCommandEvent& event)
 {
-    if (radioBox->GetCount() > 0)
-        selection = radioBox->GetSelection();
+    const int line = radioBox->GetSelection();
+    const bool opened = selection >= 0 && static_cast<unsigned>(selection) < lineCount_;
+    if ((opened || chosen_) && line >= 0 && static_cast<unsigned>(line) < lineCount_)
+        selection = line;
     event.Skip();
 }

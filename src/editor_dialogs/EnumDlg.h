@@ -3,6 +3,10 @@
 // one column. A change reports the 0-based index of the chosen line (never
 // its text) through the preview callback; when the dialog goes it reports
 // the kept index: the one confirmed with OK, else the opening one.
+//
+// An opening index that names no line (a stored value the list does not
+// offer) opens with no line chosen: the radio box then ends in one hidden
+// line that holds the selection, and OK without a choice keeps the index.
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
 
@@ -20,7 +24,13 @@ public:
     int selection = 0;
     wxRadioBox* radioBox = nullptr;
 
+    // The offered lines, without the hidden one.
+    unsigned LineCount() const { return lineCount_; }
+
 private:
+    unsigned lineCount_ = 0;
+    bool chosen_ = false; // the user picked a line since the dialog opened
+
     void OnRadioBox(wxCommandEvent& event);
     void OnOK(wxCommandEvent& event);
 

@@ -1,14 +1,16 @@
 // A coupler's destination changed in the editor while a key is held, on the
 // demo organ in the real frame with its sound on a JACK server of the test's
 // own: the engine's voices show which pipes the held key plays while the
-// value dialog reports its steps and after it has gone.
+// editor's choice dialog is open and after it has gone.
 #include "EditorTestSupport.h"
 
 #include "app/DemoJackFrame.h"
+#include "editor_dialogs/ChoicePrompts.h"
+#include "editor_dialogs/EnumDlg.h"
 #include "files/DispoEdSeam.h"
 #include "foundation/OrgCommandIds.h"
 #include "model/OrgCoupler.h"
-#include "support/ValueDialogDouble.h"
+#include "support/ModalSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@ protected:
         // The editor over the organ as loaded: no question, no file written.
         EditorTables().prepareDisposition = [](DispoEd&) { return true; };
         EditorTables().autoSave = [](DispoEd&) {};
+        AddStandardTablesInstaller(InstallChoicePrompts);
         RunCommand(OrgCmd::DispositionEditor);
         editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
         ASSERT_NE(editor, nullptr);
@@ -68,37 +71,41 @@ TEST_F(EditorCouplerGuiJackThreads, TheHeldKeyFollowsADrawnCouplersNewDestinatio
         const char* name;
         bool drawn;
         int from, to;        // destination manuals
+        bool confirm;        // OK, else Cancel
         bool playsWhileOpen; // the new destination's pipe, at the dialog's step
     };
     const Case cases[] = {
-        {"drawn: the key moves to the pedal", true, Swell, Pedal, true},
-        {"drawn: and back to the swell", true, Pedal, Swell, true},
-        {"not drawn: nothing sounds", false, Swell, Pedal, false},
+        {"drawn: the key moves to the pedal", true, Swell, Pedal, true, true},
+        {"drawn: and back to the swell", true, Pedal, Swell, true, true},
+        {"drawn: Cancel moves it back", true, Swell, Pedal, false, true},
+        {"not drawn: nothing sounds", false, Swell, Pedal, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         coupler.SetState(c.drawn);
         Key(Great, Note, true);
+        ASSERT_EQ(coupler.destinationManual, c.from);
         ASSERT_EQ(Plays(c.from, Note), c.drawn) << "before";
         ASSERT_FALSE(Plays(c.to, Note)) << "before";
         bool oldWhileOpen = true, newWhileOpen = false;
-        EditorTables().modify[42] = [&](DispoEd&, DispoRowData&) {
-            // The manual choice counts from the pedal.
-            ValueDialogDouble dialog({c.from});
-            dialog.Change({c.to});
-            oldWhileOpen = Plays(c.from, Note);
-            newWhileOpen = Plays(c.to, Note);
-            dialog.Confirm();
-            return true;
-        };
+        // The demo has a pedal: line n is manual n.
+        QueueModalStepsFor(
+            wxCLASSINFO(EnumDlg),
+            {[&](wxDialog* d) {
+                 SendRadioBox(d, EnumDlg::ID_RadioBox, c.to);
+                 oldWhileOpen = Plays(c.from, Note);
+                 newWhileOpen = Plays(c.to, Note);
+             },
+             [&](wxDialog* d) { SendButton(d, c.confirm ? wxID_OK : wxID_CANCEL); }});
         editor_test::ActivateEditorRow(*editor, "Destination manual");
-        EXPECT_EQ(coupler.destinationManual, c.to);
+        const int kept = c.confirm ? c.to : c.from, left = c.confirm ? c.from : c.to;
+        EXPECT_EQ(coupler.destinationManual, kept);
         EXPECT_FALSE(oldWhileOpen) << "the old destination lets the key go at the step";
         EXPECT_EQ(newWhileOpen, c.playsWhileOpen);
-        EXPECT_FALSE(Plays(c.from, Note)) << "after OK";
-        EXPECT_EQ(Plays(c.to, Note), c.drawn) << "after OK";
+        EXPECT_FALSE(Plays(left, Note)) << "after the dialog";
+        EXPECT_EQ(Plays(kept, Note), c.drawn) << "after the dialog";
         Key(Great, Note, false);
-        EXPECT_FALSE(Plays(c.to, Note)) << "the key let go";
+        EXPECT_FALSE(Plays(kept, Note)) << "the key let go";
     }
     // Nothing is left sounding.
     EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
