@@ -15,6 +15,7 @@
 #include "editor/DispoEdTables.h"
 #include "editor_dialogs/AppearancePrompts.h"
 #include "editor_dialogs/PlacementPrompts.h"
+#include "editor_dialogs/PipeManagerDlg.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/MidiOutput.h"
@@ -200,6 +201,8 @@ void WireProgram()
     InstallStopIntonationDialog();
     // The editor's dialogs that place controls on the console and wire them.
     AddStandardTablesInstaller(InstallPlacementPrompts);
+    // A stop's "Pipes..." opens the pipe manager.
+    AddStandardTablesInstaller(InstallPipeManager);
 }
 
 std::vector<wxString> FindUnwiredHooks()
