@@ -187,6 +187,65 @@ TEST_F(PipeManagerGui, RowsShowTheFilesAndLimitsThatApply)
     }
 }
 
+TEST_F(PipeManagerGui, UpAndDownMoveTheSelectedRowsAfterTheCacheQuestion)
+{
+    struct Case {
+        const char* what;
+        std::vector<wxString> pipes;
+        std::vector<long> selected;
+        int button;
+        int answer; // to the cache question
+        std::vector<wxString> after;
+        std::vector<long> selectedAfter;
+        bool changed;
+    };
+    const std::vector<wxString> three = {"p1.wav", "p2.wav", "p3.wav"};
+    const Case cases[] = {
+        {"rows 2 and 3 up", three, {1, 2}, DE_Piped::ID_Up, wxOK,
+         {"p2.wav", "p3.wav", "p1.wav"}, {0, 1}, true},
+        {"the first row up", three, {0}, DE_Piped::ID_Up, wxOK, three, {0}, true},
+        {"the last row down", three, {2}, DE_Piped::ID_Down, wxOK, three, {2}, true},
+        {"an empty stop", {}, {}, DE_Piped::ID_Down, wxOK, {}, {}, true},
+        {"declined", three, {1}, DE_Piped::ID_Up, wxCANCEL, three, {1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPipes(c.pipes);
+        WriteCache();
+        prompt.asked.clear();
+        prompt.AnswerChecked({{c.answer, false}});
+        DE_Piped dialog(nullptr, 1, 0);
+        for (long row : c.selected)
+            dialog.list->Select(row);
+        SendButton(&dialog, c.button);
+        EXPECT_EQ(stop->Pipe, c.after);
+        std::vector<long> selected;
+        for (long row = dialog.list->GetFirstSelected(); row != -1;
+             row = dialog.list->GetNextSelected(row))
+            selected.push_back(row);
+        EXPECT_EQ(selected, c.selectedAfter);
+        for (int row = 0; row < dialog.list->GetItemCount(); ++row)
+            EXPECT_EQ(dialog.list->GetItemText(row, 1), c.after[static_cast<size_t>(row)]);
+        EXPECT_EQ(dialog.changed, c.changed);
+        EXPECT_EQ(prompt.asked.size(), c.after != c.pipes || !c.changed ? 1u : 0u);
+        prompt.checkedScript.clear();
+    }
+}
+
+TEST_F(PipeManagerGui, PipeFilesAreChosenWhereTheLastChoiceWas)
+{
+    const wxString folder = wxFileName(wxString::FromUTF8(dir.File("Organ.disp"))).GetPath();
+    const wxString cwd = wxGetCwd();
+    prompt.chosenFileLists.push_back({wxString::FromUTF8(dir.File("rel/p1.wav"))});
+    EXPECT_EQ(ChoosePipeFiles(nullptr).size(), 1u);
+    EXPECT_TRUE(ChoosePipeFiles(nullptr).empty()) << "cancelled";
+    ASSERT_EQ(prompt.choosers.size(), 2u);
+    EXPECT_EQ(prompt.choosers[0].title, "Choose new pipe files");
+    EXPECT_EQ(prompt.choosers[0].wildcard, "Pipe files (*.WAV)|*.wav|All files (*.*)|*.*");
+    EXPECT_EQ(prompt.choosers[1].folder, folder + "/rel");
+    EXPECT_EQ(wxGetCwd(), cwd);
+}
+
 TEST_F(PipeManagerGui, LimitSpinsReachTheLoadedSamplesWithoutAQuestion)
 {
     SetPipes({"p1.wav", "REF:001:001:001", "p2.wav"});
