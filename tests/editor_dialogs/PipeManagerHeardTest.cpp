@@ -94,6 +94,9 @@ TEST_F(PipeManagerHeardGuiJackThreads, APipeMovedDownLeavesItsKeyToTheNextPipesS
     editor = new DispoEd(frame);
     editor->Show();
     editor->tree->SelectItem(editor->FindTreeItem(DispoItem::Stop, 0, 0));
+    // The key is held through the move: its voice must not keep the pipe
+    // that moved away.
+    Key(0, FirstNote, true);
     TestPrompt().AnswerChecked({{wxOK, false}});
     QueueModalSteps({[&] {
         auto* dialog = dynamic_cast<DE_Piped*>(OpenModalDialog());
@@ -105,9 +108,6 @@ TEST_F(PipeManagerHeardGuiJackThreads, APipeMovedDownLeavesItsKeyToTheNextPipesS
     editor_test::ActivateEditorRow(*editor, "Pipes...");
     EXPECT_FALSE(cache.FileExists()) << "the cache no longer matches";
     EXPECT_EQ(subbass->Pipe[P], second);
-
-    // The running organ: the first key's voice plays the second pipe's block.
-    Key(0, FirstNote, true);
     {
         MidiLock lock;
         ASSERT_NE(subbass->voiceSlot[P], nullptr);
