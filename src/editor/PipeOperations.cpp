@@ -182,14 +182,15 @@ void FreePipeSample(OrgStop& stop, int pipe)
     if (s > last)
         return;
     organ->SampleCount = last;
-    PipeSample*& freed = organ->SampleTable[static_cast<size_t>(s)];
-    if (freed != nullptr) {
-        organ->SampleBytes -= static_cast<int64_t>(PipeSampleAllocationSize(freed->dataLength));
-        ReleasePipeSample(freed);
+    auto& table = organ->SampleTable;
+    PipeSample* gone = table[static_cast<size_t>(s)];
+    // Freeing the last slot itself leaves it empty.
+    table[static_cast<size_t>(s)] = table[static_cast<size_t>(last)];
+    table[static_cast<size_t>(last)] = nullptr;
+    if (gone != nullptr) {
+        organ->SampleBytes -= static_cast<int64_t>(PipeSampleAllocationSize(gone->dataLength));
+        ReleasePipeSample(gone);
     }
-    freed = organ->SampleTable[static_cast<size_t>(last)];
-    if (last != s)
-        organ->SampleTable[static_cast<size_t>(last)] = nullptr;
     const int first = std::max<int>(organ->FirstManual, 0);
     const int lastManual = std::min<int>(organ->LastManual, 6);
     for (int m = first; m <= lastManual; ++m)

@@ -227,6 +227,15 @@ TEST_F(PipeSampleSlots, FreeingASlotMovesTheLastBlockIntoIt)
                                    PipeSampleAllocationSize(64)));
 }
 
+TEST_F(PipeSampleSlots, FreeingTheLastSlotEmptiesIt)
+{
+    Stop(1, 0).Pipe[3] = "p4.wav";
+    FreePipeSample(Stop(1, 0), 3);
+    EXPECT_EQ(organ->SampleCount, 3);
+    EXPECT_EQ(organ->SampleTable[3], nullptr);
+    EXPECT_NE(organ->SampleTable[2], nullptr);
+}
+
 TEST_F(PipeSampleSlots, APipeWithoutSlotOrAStopNotLoadedFreesNothing)
 {
     Stop(1, 0).sampleIndex[1] = -1;
