@@ -19,6 +19,7 @@
 #include "editor_dialogs/PanelControlPrompt.h"
 #include "editor_dialogs/PanelObjectPrompts.h"
 #include "editor_dialogs/PlacementPrompts.h"
+#include "editor_dialogs/PipeManagerDlg.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
 #include "foundation/MidiOutput.h"
@@ -212,6 +213,8 @@ void WireProgram()
     AddStandardTablesInstaller(InstallPanelControlPrompt);
     // "&Add" on the panels asks for a name or a skin.
     InstallAddPanelDialog();
+    // A stop's "Pipes..." opens the pipe manager.
+    AddStandardTablesInstaller(InstallPipeManager);
 }
 
 std::vector<wxString> FindUnwiredHooks()

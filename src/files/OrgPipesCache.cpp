@@ -255,15 +255,34 @@ void OrgFile::WritePipesFile()
                 ShowErrorBox(notLoaded);
                 return;
             }
-    // A pipe passed over after a failed build has no block: its record would
-    // be missing and every later one would belong to the wrong pipe.
-    const size_t count = static_cast<size_t>(std::max<int32_t>(SampleCount, 0));
-    if (SampleTable.size() < count ||
-        std::any_of(SampleTable.begin(), SampleTable.begin() + static_cast<std::ptrdiff_t>(count),
-                    [](const PipeSample* block) { return block == nullptr; })) {
+    // The reader hands the records out one per real pipe in manual, stop and
+    // pipe order, so they are written in that order and not in table order,
+    // which reordered or freed pipes leave different. A pipe passed over
+    // after a failed build has no block: its record would be missing and
+    // every later one would belong to the wrong pipe.
+    std::vector<const PipeSample*> records;
+    bool complete = SampleTable.size() >= static_cast<size_t>(std::max<int32_t>(SampleCount, 0));
+    for (int m = first; m <= last && complete; ++m)
+        for (const auto& stop : Manuals[m].stops) {
+            if (!stop)
+                continue;
+            for (size_t p = 0; p < stop->Pipe.size() && complete; ++p) {
+                if (IsReference(stop->Pipe[p]))
+                    continue;
+                const int32_t slot = p < stop->sampleIndex.size() ? stop->sampleIndex[p] : -1;
+                const PipeSample* block =
+                    slot >= 0 && static_cast<size_t>(slot) < SampleTable.size()
+                        ? SampleTable[static_cast<size_t>(slot)]
+                        : nullptr;
+                complete = block != nullptr;
+                records.push_back(block);
+            }
+        }
+    if (!complete) {
         ShowErrorBox(notLoaded);
         return;
     }
+    const size_t count = records.size();
     if (LoopsDropped &&
         GetPrompt().ShowMessage(_("Some pipe loops was not loaded - these will be unavailable "
                                   "from the .PIPES file.\nContinue?"),
@@ -287,7 +306,7 @@ void OrgFile::WritePipesFile()
         for (size_t i = 0; i < count; ++i) {
             if (dialog && !dialog->UpdateProgress(static_cast<int>(i), wxString()))
                 return; // the writer removes its unfinished file
-            if (!writer.WriteRecord(SampleTable[i])) {
+            if (!writer.WriteRecord(records[i])) {
                 ShowErrorBox(_("Error writing .PIPES file: ") + writer.error);
                 return;
             }

@@ -141,7 +141,8 @@ private:
     std::vector<uint8_t> descriptor_;
 };
 
-// Writes a cache: Open, WriteRecord per block in sample-table order, Close.
+// Writes a cache: Open, WriteRecord per block in the order the reader hands
+// the records out (one per real pipe, manual, stop and pipe order), Close.
 // The records go to a new file beside the cache, which Close renames over it,
 // so the old cache stays whole until the new one is complete. A writer
 // destroyed before Close removes its own file and nothing else. A name held by

@@ -7,6 +7,7 @@
 #include "foundation/OrgUtil.h"
 #include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
+#include "model/PipeRef.h"
 #include "model/ControlDialogSeam.h"
 #include "model/OrgEngineLink.h"
 
@@ -18,21 +19,6 @@
 #include <string>
 
 namespace {
-
-// Reads the manual index, stop number and pipe number of a pipe reference;
-// false unless the text is "REF:" followed by all three numbers.
-bool ReadPipeRef(const wxString& text, int& manual, int& stop, int& pipe)
-{
-    if (!text.StartsWith("REF:"))
-        return false;
-    const std::string numbers = text.Mid(4).ToStdString();
-    return std::sscanf(numbers.c_str(), "%d:%d:%d", &manual, &stop, &pipe) == 3;
-}
-
-wxString FormatPipeRef(int manual, int stop, int pipe)
-{
-    return wxString::Format(wxGetTranslation("REF:%03d:%03d:%03d"), manual, stop, pipe);
-}
 
 void SwapValue(int16_t& value, int a, int b)
 {
@@ -284,7 +270,8 @@ void OrgStop::RewritePipeRefs(uint32_t code, const StructureRef& first, const St
         int stop = 0;
         int pipe = 0;
         // A reference whose numbers cannot all be read is left as it is.
-        if (!ReadPipeRef(Pipe[i], manual, stop, pipe))
+        if (!ParsePipeRef(Pipe[i], manual, stop, pipe, false) || manual < 0 || stop < 0 ||
+            pipe < 0)
             continue;
         int newManual = manual;
         int newStop = stop;

@@ -24,31 +24,6 @@ int32_t CentsToPitchDelta(int cents)
     return static_cast<int32_t>(std::lround((std::pow(2.0, c / 1200.0) - 1.0) * 65536.0));
 }
 
-wxString FormatPipeRef(int manual, int stop, int pipe)
-{
-    return wxString::Format(wxGetTranslation("REF:%03d:%03d:%03d"), manual, stop, pipe);
-}
-
-bool ParsePipeRef(const wxString& text, int& manual, int& stop, int& pipe, bool check)
-{
-    if (!text.StartsWith("REF:"))
-        return false;
-    manual = stop = pipe = -1;
-    const std::string rest = text.Mid(4).ToStdString();
-    std::sscanf(rest.c_str(), "%d:%d:%d", &manual, &stop, &pipe);
-    if (!check)
-        return true;
-    const OrgModel* organ = theOrganModel;
-    if (!organ || manual < organ->FirstManual || manual > organ->LastManual || manual < 0 ||
-        manual > 6)
-        return false;
-    const OrgManual& m = organ->Manuals[manual];
-    if (stop < 1 || stop > static_cast<int>(m.stops.size()))
-        return false;
-    const OrgStop* s = m.stops[static_cast<size_t>(stop - 1)].get();
-    return s && pipe >= 1 && pipe <= s->NumberOfLogicalPipes;
-}
-
 // Starting a pipe: the voices PlayPipe takes from the pool and links into
 // their windchest group.
 namespace {

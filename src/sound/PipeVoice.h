@@ -3,6 +3,8 @@
 // the key was let go. Voices live in the engine's pool; a sounding voice sits
 // in exactly one windchest group's list, and every field below is read and
 // written only under that group's lock (or before it is linked).
+#include "model/PipeRef.h"
+
 #include <cstdint>
 
 struct PipeSample;
@@ -43,11 +45,3 @@ struct PipeVoice {
 // The 16.16 pitch step (frequency ratio minus one) of `cents`, clamped to
 // -1200..+1200: 0 -> 0, +1200 -> 65536, -1200 -> -32768.
 int32_t CentsToPitchDelta(int cents);
-
-// "REF:%03d:%03d:%03d" (through the translation catalogue).
-class wxString;
-wxString FormatPipeRef(int manual, int stop, int pipe);
-// Reads a pipe reference. False unless `text` begins with "REF:". Numbers that
-// cannot be read come back as -1. With `check`, true only when an organ is
-// loaded and manual, stop (from 1) and pipe (from 1) exist in it.
-bool ParsePipeRef(const wxString& text, int& manual, int& stop, int& pipe, bool check);

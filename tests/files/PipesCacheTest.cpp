@@ -282,6 +282,25 @@ TEST_F(PipesCache, RefusesAnOrganWithoutAllItsSamples)
     }
 }
 
+TEST_F(PipesCache, RecordsFollowThePipesWhenTheTableOrderDiffers)
+{
+    // Pipes reordered in the editor keep their blocks but no longer sit in
+    // table order; the cache must still give every pipe its own block back.
+    std::unique_ptr<OrgFile> built = Built();
+    OrgStop& principal = *Stops(*built)[0];
+    const size_t a = static_cast<size_t>(principal.sampleIndex[0]);
+    const size_t b = static_cast<size_t>(principal.sampleIndex[2]);
+    std::swap(built->SampleTable[a], built->SampleTable[b]);
+    std::swap(principal.sampleIndex[0], principal.sampleIndex[2]);
+    Write(*built);
+    ASSERT_EQ(Asked().size(), 1u);
+
+    std::unique_ptr<OrgFile> loaded = Fresh();
+    ProgressScript loading;
+    ASSERT_TRUE(LoadCache(*loaded, loading)) << loaded->LoadError;
+    ExpectSameSamples(*built, *loaded);
+}
+
 TEST_F(PipesCache, AsksBeforeWritingACacheWithDroppedLoops)
 {
     std::unique_ptr<OrgFile> built = Built();
@@ -306,6 +325,10 @@ TEST_F(PipesCache, AsksBeforeWritingACacheWithDroppedLoops)
 TEST_F(PipesCache, AnOrganWithoutSamplesWritesTheHeaderOnly)
 {
     ASSERT_EQ(ParsePath(dispPath), "");
+    // Only references: no pipe of its own owns a record.
+    for (OrgStop* stop : Stops(*organ))
+        for (wxString& pipe : stop->Pipe)
+            pipe = "REF:001:001:001";
     organ->SampleCount = 0;
     organ->SampleTable.clear();
     Write(*organ);

@@ -1,0 +1,96 @@
+#pragma once
+// The pipe manager: a modal window listing every pipe of one stop of the
+// playing organ with its main file or reference, its release files and the
+// release limits that apply to it. The builder reorders pipes (references
+// across the organ follow), sets the stop's release limits (heard at the next
+// key release), its amplitude and its load-time pitch (the samples are
+// prepared anew when the window goes), and exports the stop. The organ stays
+// playable meanwhile. The work itself is in editor/PipeOperations.h.
+#include <wx/dialog.h>
+
+#include <vector>
+
+class DispoEd;
+class OrgStop;
+class wxButton;
+class wxListView;
+class wxSpinCtrl;
+class wxSpinEvent;
+class wxStaticText;
+class wxWindow;
+struct DispoEdTables;
+struct DispoRowData;
+
+class DE_Piped : public wxDialog {
+public:
+    enum {
+        ID_List = 1001,
+        ID_Add = 1002,
+        ID_AddRef = 1003,
+        ID_Modify = 1004,
+        ID_Delete = 1005,
+        ID_Up = 1006,
+        ID_Down = 1007,
+        ID_LongDir = 1008,
+        ID_LongDirButton = 1009,
+        ID_MidLimit = 1010,
+        ID_MidDir = 1011,
+        ID_MidDirButton = 1012,
+        ID_ShortLimit = 1013,
+        ID_ShortDir = 1014,
+        ID_ShortDirButton = 1015,
+        ID_Amplitude = 1016,
+        ID_PitchCent = 1017,
+        ID_Envelopes = 1018,
+        ID_Import = 1019,
+        ID_Export = 1020,
+        ID_Close = 1021,
+    };
+    static constexpr int ListHeight = 300;
+
+    // The pipes of stop `stop` (from 0) of manual `manual` (0 = pedal) of the
+    // loaded organ, which must have it.
+    DE_Piped(wxWindow* parent, int manual, int stop);
+    // Prepares the stop's samples anew when its load-time pitch changed.
+    ~DE_Piped() override;
+
+    // Inserts or refreshes list row `row` from the stop's data.
+    void UpdateRow(int row);
+
+    // Set by every change of the stop; the editor then rebuilds its tree and
+    // arms its auto-save.
+    bool changed = false;
+    int manual = 0;
+    int stop = 0;
+    OrgStop* stopRecord = nullptr;
+    int initialLoadCent = 0;
+    wxListView* list = nullptr;
+    wxSpinCtrl* midLimit = nullptr;
+    wxSpinCtrl* shortLimit = nullptr;
+    wxSpinCtrl* amplitude = nullptr;
+    wxSpinCtrl* pitchCent = nullptr;
+
+private:
+    void OnMovePipes(wxCommandEvent& event);
+    void OnReleaseLimitSpin(wxSpinEvent& event);
+    void OnLoadParamSpin(wxSpinEvent& event);
+    void OnExport(wxCommandEvent& event);
+    void OnClose(wxCommandEvent& event);
+    // The operations of the other buttons come with their own work; until
+    // then the buttons are shown and do nothing.
+
+    wxDECLARE_CLASS(DE_Piped);
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The file chooser for new pipe files: full paths, empty when cancelled. It
+// starts in the folder chosen last (at first the disposition's folder).
+std::vector<wxString> ChoosePipeFiles(wxWindow* parent);
+
+// The stop's "Pipes..." row: the pipe manager for the selected stop; true
+// when it changed the stop, after the editor's tree was rebuilt and the stop
+// selected again.
+bool OpenPipeManager(DispoEd& editor, DispoRowData& row);
+
+// Puts OpenPipeManager into the editor's table of edit kinds.
+void InstallPipeManager(DispoEdTables& tables);

@@ -1,0 +1,152 @@
+// A pipe moved in the pipe manager, heard: the demo organ in the real frame
+// on a JACK server of the test's own, the editor's "Pipes..." on its first
+// pedal stop, a pipe one place down. Its key then plays the next pipe's
+// sample, in the running organ, from the saved
+// disposition and from a cache written afterwards.
+#include "app/DemoJackFrame.h"
+
+#include "editor/DispoEd.h"
+#include "editor/EditorTestSupport.h"
+#include "editor_dialogs/PipeManagerDlg.h"
+#include "files/OrgDefinitionParser.h"
+#include "foundation/OrgCommandIds.h"
+#include "foundation/OrgIniFile.h"
+#include "foundation/OrgIniValues.h"
+#include "support/ModalSteps.h"
+#include "support/ScriptedPrompt.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/weakref.h>
+
+namespace {
+
+class PipeManagerHeardGuiJackThreads : public DemoJackFrameTest {
+protected:
+    void SetUp() override
+    {
+        DemoJackFrameTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        rig.engine->internalReverb = false;
+        AddStandardTablesInstaller(InstallPipeManager);
+    }
+    void TearDown() override
+    {
+        CloseEditor();
+        DemoJackFrameTest::TearDown();
+    }
+    void CloseEditor()
+    {
+        if (editor.get() != nullptr)
+            editor->Destroy();
+        PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000);
+    }
+
+    // The pitch of `note` of the pedal struck alone, after its first 200 ms.
+    double StrikeHz(int note)
+    {
+        Key(0, note, true);
+        const size_t skip = 8820;
+        StereoTake take = Record(skip + 17640);
+        Key(0, note, false);
+        // The demo's releases last 60 ms: gone before the next strike.
+        Record(4410);
+        if (take.Empty())
+            return 0.0;
+        take.left.erase(take.left.begin(), take.left.begin() + long(skip));
+        EXPECT_GT(RmsDb(take.left), -50.0) << "note " << note << " is heard";
+        return PitchHz(take.left, take.rate, 40.0, 400.0);
+    }
+
+    wxWeakRef<DispoEd> editor;
+};
+
+TEST_F(PipeManagerHeardGuiJackThreads, APipeMovedDownLeavesItsKeyToTheNextPipesSample)
+{
+    // Key 48 of the pedal plays pipe 13, high enough for the pitch to be told.
+    constexpr int FirstNote = 48;
+    constexpr int P = 12;
+    OrgStop* subbass = theOrgan->Manuals[0].stops[0].get();
+    ASSERT_GE(subbass->NumberOfLogicalPipes, P + 2);
+    subbass->SetState(true);
+    const double firstHz = StrikeHz(FirstNote);
+    const double secondHz = StrikeHz(FirstNote + 1);
+    ASSERT_GT(std::abs(firstHz - secondHz), 0.02 * secondHz) << "two pipes told apart";
+
+    // The organ with its cache.
+    RunCommand(OrgCmd::CreatePipes);
+    wxFileName cache(demoPath);
+    cache.SetExt("pipes");
+    ASSERT_TRUE(cache.FileExists());
+    const wxString wavDir = wxFileName(demoPath).GetPath();
+    const wxString first = subbass->Pipe[P];
+    const wxString second = subbass->Pipe[P + 1];
+    const auto bytesOf = [&](const wxString& name) {
+        return TempDir::Read((wavDir + "/" + name).utf8_string());
+    };
+    const std::string firstBytes = bytesOf(first);
+    const std::string secondBytes = bytesOf(second);
+    PipeSample* secondBlock =
+        theOrgan->SampleTable[static_cast<size_t>(subbass->sampleIndex[P + 1])];
+
+    editor = new DispoEd(frame);
+    editor->Show();
+    editor->tree->SelectItem(editor->FindTreeItem(DispoItem::Stop, 0, 0));
+    // The key is held through the move: its voice must not keep the pipe
+    // that moved away.
+    Key(0, FirstNote, true);
+    TestPrompt().AnswerChecked({{wxOK, false}});
+    QueueModalSteps({[&] {
+        auto* dialog = dynamic_cast<DE_Piped*>(OpenModalDialog());
+        ASSERT_NE(dialog, nullptr);
+        dialog->list->Select(P);
+        SendButton(dialog, DE_Piped::ID_Down);
+        SendButton(dialog, DE_Piped::ID_Close);
+    }});
+    editor_test::ActivateEditorRow(*editor, "Pipes...");
+    EXPECT_FALSE(cache.FileExists()) << "the cache no longer matches";
+    EXPECT_EQ(subbass->Pipe[P], second);
+    {
+        MidiLock lock;
+        ASSERT_NE(subbass->voiceSlot[P], nullptr);
+        EXPECT_EQ(subbass->voiceSlot[P]->sample, secondBlock);
+    }
+    Key(0, FirstNote, false);
+    Record(4410);
+    EXPECT_NEAR(StrikeHz(FirstNote), secondHz, 0.01 * secondHz);
+
+    // The saved disposition has the two files exchanged; the files are as
+    // they were.
+    editor_test::FireAutoSaveTimer(*editor);
+    {
+        OrgIniFile file;
+        ASSERT_TRUE(file.Load(demoPath));
+        OrgIniValues values;
+        values.file = &file;
+        OrgFile parsed;
+        parsed.DispositionPath = demoPath;
+        ASSERT_EQ(ParseDefinition(parsed, values, nullptr), "");
+        EXPECT_EQ(parsed.Manuals[0].stops[0]->Pipe[P], second);
+        EXPECT_EQ(parsed.Manuals[0].stops[0]->Pipe[P + 1], first);
+    }
+    EXPECT_EQ(bytesOf(first), firstBytes);
+    EXPECT_EQ(bytesOf(second), secondBytes);
+    CloseEditor();
+
+    // Loaded from the WAV files, then cached and loaded from the cache.
+    for (const char* load : {"from the WAV files", "from the cache"}) {
+        SCOPED_TRACE(load);
+        ASSERT_TRUE(frame->CloseOrgan());
+        ASSERT_NO_FATAL_FAILURE(LoadDemo());
+        subbass = theOrgan->Manuals[0].stops[0].get();
+        subbass->SetState(true);
+        EXPECT_NEAR(StrikeHz(FirstNote), secondHz, 0.01 * secondHz);
+        if (!cache.FileExists())
+            RunCommand(OrgCmd::CreatePipes);
+        ASSERT_TRUE(cache.FileExists());
+    }
+}
+
+} // namespace
