@@ -169,9 +169,12 @@ void BM_RenderCapacity(benchmark::State& state)
 
 } // namespace
 
+// By the wall clock: the workers' share of the mixing is not the renderer's
+// own processor time.
 BENCHMARK(BM_RenderBlock)
     ->ArgNames({"voices", "workers"})
     ->ArgsProduct({{256, 2048}, {0, 1, 2, 4}})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderCpu)
     ->ArgNames({"voices", "workers"})

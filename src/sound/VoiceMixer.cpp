@@ -423,7 +423,48 @@ MIX_INLINE void MixPitchedLevel(const int32_t* weighted, int frames, int64_t pha
     filter.right = yr;
 }
 
+#if MIX_WIDE_VECTORS
+// MixPitchedLevel's adding and deferring loops, four output frames at a time
+// with 256-bit vectors; answers the frames done, the rest are the caller's.
+// Read positions offset by one frame are never negative and stay far below
+// 2^31, so 32-bit lanes hold them and a logical shift gives the frame. Level
+// frames lie within -2^30 .. 2^30 - 1, so the difference of two fits 32
+// bits; its product with the fraction needs 64, and the low half of the
+// logically shifted product is the arithmetic shift's (the result fits 32).
 template <Out Mode>
+__attribute__((target("avx2"))) inline int MixPitchedLevelWide(const int32_t* weighted, int frames,
+                                                               int64_t phase, int32_t pitch,
+                                                               int32_t* target, int32_t* later)
+{
+    const int32_t step = 65536 + pitch;
+    const int32_t start = static_cast<int32_t>(phase + 65536);
+    __m128i at = _mm_setr_epi32(start, start + step, start + 2 * step, start + 3 * step);
+    const __m128i advance = _mm_set1_epi32(4 * step);
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    const auto* pairs = reinterpret_cast<const long long*>(weighted);
+    int k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const __m128i index = _mm_srli_epi32(at, 16);
+        const __m256i frac = _mm256_cvtepu32_epi64(_mm_srli_epi32(_mm_and_si128(at, low16), 8));
+        const __m256i a = _mm256_i32gather_epi64(pairs, index, 8);
+        const __m256i b = _mm256_i32gather_epi64(pairs + 1, index, 8);
+        const __m256i d = _mm256_sub_epi32(b, a);
+        const __m256i left = _mm256_srli_epi64(_mm256_mul_epi32(d, frac), 8);
+        const __m256i right =
+            _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(d, 32), frac), 24);
+        const __m256i value = _mm256_add_epi32(a, _mm256_blend_epi32(left, right, 0xAA));
+        auto* out = reinterpret_cast<__m256i*>((Mode == Out::Later ? later : target) + 2 * k);
+        if (Mode == Out::Later)
+            _mm256_storeu_si256(out, value);
+        else
+            _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), value));
+        at = _mm_add_epi32(at, advance);
+    }
+    return k;
+}
+#endif
+
+template <bool Wide, Out Mode>
 MIX_INLINE void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t pitch,
                               int64_t phase, const Level& level, Filter& filter, int32_t* target,
                               int32_t* later)
@@ -442,6 +483,15 @@ MIX_INLINE void MixLevelChunk(const Frame* buffer, int frames, int last, int32_t
         WeighFrames<false>(buffer, last + 1, level, weighted + 2);
     weighted[0] = weighted[2];
     weighted[1] = weighted[3];
+#if MIX_WIDE_VECTORS
+    if constexpr (Wide && Mode != Out::Filter) {
+        const int done = MixPitchedLevelWide<Mode>(weighted, frames, phase, pitch, target, later);
+        const int64_t at = phase + int64_t(done) * (65536 + pitch);
+        MixPitchedLevel<Mode>(weighted, frames - done, at, pitch, filter, target + 2 * done,
+                              later ? later + 2 * done : later);
+        return;
+    }
+#endif
     MixPitchedLevel<Mode>(weighted, frames, phase, pitch, filter, target, later);
 }
 
@@ -455,6 +505,7 @@ MIX_INLINE int64_t FilterCoefficient(const PipeVoice& voice)
 // Mixes one chunk of `voice` into `target`. A filtered voice whose chunk is
 // level is not filtered here when `later` is given: its unfiltered frames go
 // there, the answer is true, and FilterLater filters and adds them.
+template <bool Wide>
 MIX_INLINE bool MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target,
                          int32_t* later)
 {
@@ -526,14 +577,14 @@ MIX_INLINE bool MixChunk(PipeVoice& voice, int frames, int32_t windchestPan, int
         deferred = filter.on && later && ((widest * env.g) >> w.shift) < laterBound &&
                    std::abs(filter.left) < laterBound && std::abs(filter.right) < laterBound;
         if (deferred)
-            MixLevelChunk<Out::Later>(buffer, frames, last, pitch, voice.phase, lv, filter,
-                                      target, later);
+            MixLevelChunk<Wide, Out::Later>(buffer, frames, last, pitch, voice.phase, lv, filter,
+                                            target, later);
         else if (filter.on)
-            MixLevelChunk<Out::Filter>(buffer, frames, last, pitch, voice.phase, lv, filter,
-                                       target, later);
+            MixLevelChunk<Wide, Out::Filter>(buffer, frames, last, pitch, voice.phase, lv, filter,
+                                             target, later);
         else
-            MixLevelChunk<Out::Add>(buffer, frames, last, pitch, voice.phase, lv, filter, target,
-                                    later);
+            MixLevelChunk<Wide, Out::Add>(buffer, frames, last, pitch, voice.phase, lv, filter,
+                                          target, later);
         if (pitch != 0) {
             const int64_t t =
                 ((voice.phase + int64_t(frames - 1) * (65536 + pitch)) & 0xFFFF) + pitch;
@@ -744,7 +795,7 @@ MIX_INLINE void MixChunks(PipeVoice* const* voices, int count, int frames, int32
     PipeVoice* waiting[FilterLanes];
     int held = 0;
     for (int i = 0; i < count; ++i) {
-        if (!MixChunk(*voices[i], frames, windchestPan, target, later[held]))
+        if (!MixChunk<Wide>(*voices[i], frames, windchestPan, target, later[held]))
             continue;
         waiting[held++] = voices[i];
         if (held == FilterLanes) {

@@ -367,4 +367,63 @@ TEST(ProcessorPoolThreads, GroupsOfABatchAreFinishedOneByOne)
     EXPECT_EQ(failures, 0);
 }
 
+// A worker that does not get the processor holds up no task it has not
+// started: with workers that never reach their loop the caller runs the whole
+// batch itself, and while the only worker is stuck in its first task the
+// caller runs all the others, so the batch waits for that one task alone.
+TEST(ProcessorPoolThreads, AWorkerWithoutTheProcessorHoldsUpNoOtherTask)
+{
+    struct Work {
+        std::atomic<int> runs[AudioProcessorPool::MaxBatch];
+        std::atomic<int> done{0};
+        std::atomic<bool> held{false};
+        std::atomic<bool> othersRanMeanwhile{false};
+        std::thread::id caller = std::this_thread::get_id();
+        int count = 40;
+    };
+    const AudioProcessorPool::Task task = [](void* context, int index) {
+        Work& w = *static_cast<Work*>(context);
+        if (std::this_thread::get_id() != w.caller && !w.held.exchange(true))
+            w.othersRanMeanwhile = PollUntil([&] { return w.done.load() == w.count - 1; }, 5000);
+        w.runs[index].fetch_add(1);
+        w.done.fetch_add(1);
+    };
+    const auto ranOnce = [](Work& w) {
+        for (int i = 0; i < AudioProcessorPool::MaxBatch; ++i)
+            if (w.runs[i].load() != (i < w.count ? 1 : 0))
+                return false;
+        return true;
+    };
+
+    std::atomic<bool> go{false};
+    {
+        AudioProcessorPool asleep(3, [&go](std::thread& thread, std::function<void()> entry) {
+            thread = std::thread([&go, entry] {
+                PollUntil([&] { return go.load(); });
+                entry();
+            });
+            return true;
+        });
+        Work w;
+        for (auto& r : w.runs)
+            r.store(0);
+        asleep.RunBatch(0, w.count, task, &w);
+        EXPECT_TRUE(ranOnce(w));
+        EXPECT_EQ(asleep.TasksHelped(), 0u);
+        go = true;
+    }
+
+    AudioProcessorPool one(1);
+    Work w;
+    for (auto& r : w.runs)
+        r.store(0);
+    one.StartBatch(0, w.count, task, &w, 1);
+    ASSERT_TRUE(PollUntil([&] { return w.held.load(); }, 5000));
+    one.HelpBatch(0);
+    one.WaitBatch(0);
+    EXPECT_TRUE(w.othersRanMeanwhile.load());
+    EXPECT_TRUE(ranOnce(w));
+    EXPECT_EQ(one.TasksHelped(), 1u);
+}
+
 } // namespace

@@ -483,4 +483,64 @@ TEST(VoiceMixingEquivalence, AGroupMixedTogetherMixesAsEachVoiceInTurn)
     }
 }
 
+// Level voices at the loudest envelope the level loops take, and one step
+// louder (the plain path), over raw frames that swing between full scale
+// up and down from one frame to the next: the differences the pitched
+// interpolation takes are as wide as they get. Pitched up and down, with the
+// filter off, on, and on at a level low enough to be filtered later; both
+// vector choices.
+TEST(VoiceMixingEquivalence, FullScaleSwingsAtTheLoudestLevelMixAsThePlainLoop)
+{
+    constexpr int Frames = 600;
+    for (int format : {1, 3}) {
+        const int channels = format == 3 ? 2 : 1;
+        std::vector<int16_t> swing(size_t(Frames * channels));
+        for (size_t i = 0; i < swing.size(); ++i)
+            swing[i] = (i / size_t(channels) + i % size_t(channels)) % 2 ? 32767 : -32768;
+        PipeBlockBuilder builder(channels, false);
+        builder.SetPeak(32767);
+        builder.SetSustained(true);
+        const int32_t a = 40 * channels, l = (Frames - 40) * channels;
+        builder.WriteAttack({swing.data(), a, a});
+        PipeLoopPoints points;
+        points.count = 1;
+        points.ends[0] = Frames - 40;
+        builder.WriteLoopData({swing.data() + a, l, l}, points);
+        builder.WriteRelease(0, {swing.data(), a, a});
+        const PipeSamplePtr block(builder.Finish());
+        for (bool wide : {true, false}) {
+            const VectorChoice choice(wide);
+            for (int32_t pitch : {3897, -32768, 65536, -65535, 1})
+                for (int32_t p : {0, 254}) // left weight 255, or right weight 254
+                    for (int32_t filter : {1, 40})
+                        for (int loudness = 0; loudness < 4; ++loudness) {
+                            // The level loops take a level whose widest frame
+                            // stays below 2^30; one filtered later, below 2^29.
+                            const int64_t widest = 256 * std::max(255 - p, p) + 1;
+                            const int64_t bound = (int64_t(1) << (loudness < 2 ? 30 : 29)) - 1;
+                            PipeVoice mine;
+                            StartVoice(mine, *block, 0, pitch, filter);
+                            mine.volumeShift = 0;
+                            mine.pan = p / 2;
+                            mine.gain = mine.gainTarget =
+                                static_cast<int32_t>(bound / widest + loudness % 2);
+                            PipeVoice reference = mine;
+                            SCOPED_TRACE(testing::Message()
+                                         << "wide " << wide << ", format " << format
+                                         << ", pitch " << pitch << ", pan " << p << ", filter "
+                                         << filter << ", gain " << mine.gain);
+                            for (int frames : {1027, 5, 1024, 333}) {
+                                std::vector<int32_t> want(size_t(2 * frames), 0), got(want);
+                                for (size_t i = 0; i < want.size(); ++i)
+                                    want[i] = got[i] = static_cast<int32_t>(i * 2246822519u);
+                                ReferenceMixVoice(reference, frames, p - p / 2, want.data());
+                                MixVoice(mine, frames, p - p / 2, got.data());
+                                ASSERT_EQ(got, want);
+                                ASSERT_EQ(0, std::memcmp(&mine, &reference, sizeof(PipeVoice)));
+                            }
+                        }
+        }
+    }
+}
+
 } // namespace
