@@ -84,13 +84,14 @@ bool DE_Saver::Start(const wxString& folder, const wxString& name)
 void DE_Saver::Run(const std::string& folder, const std::string& name)
 {
     try {
-        Shift(folder, name,
-              [this](int percent) {
-                  if (beforeStep)
-                      beforeStep(percent);
-                  progress_.store(percent, std::memory_order_release);
-              },
-              &stuck_);
+        Shift(
+            folder, name,
+            [this](int percent) {
+                if (beforeStep)
+                    beforeStep(percent);
+                progress_.store(percent, std::memory_order_release);
+            },
+            &stuck_);
     } catch (...) {
         // Whatever went wrong, the shift is over.
     }

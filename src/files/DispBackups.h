@@ -52,8 +52,7 @@ public:
     // False when it ended early; `stuck` (when given) then names the file
     // that could not be moved or deleted.
     static bool Shift(const std::string& folder, const std::string& name,
-                      const std::function<void(int)>& progress,
-                      std::string* stuck = nullptr);
+                      const std::function<void(int)>& progress, std::string* stuck = nullptr);
 
     // Once the last shift has ended: the backup it could not move (empty
     // when it ended well, or when this was asked before), so that a stuck

@@ -5,8 +5,8 @@
 #include "EditorTestSupport.h"
 
 #include "files/DispBackups.h"
-#include "files/OrgStatusLine.h"
 #include "files/OrgDispWriter.h"
+#include "files/OrgStatusLine.h"
 #include "foundation/DispKeyTable.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
@@ -384,7 +384,8 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
     struct Case {
         const char* name;
         const char* disposition;
-        bool onDisk; // the disposition is there before the first save
+        // Whether the disposition is there before the first save.
+        bool onDisk;
         std::map<std::string, std::string> before; // the backup folder
         int saves;
         // "<start>" is the disposition before the first save, "<save1>" as
@@ -411,13 +412,7 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
           {"A.002.disp", "b1"},
           {"A.004.disp", "b3"}},
          0},
-        {"several dots",
-         "Chapel.v2.disp",
-         true,
-         {},
-         1,
-         {{"Chapel.v2.000.disp", "<start>"}},
-         0},
+        {"several dots", "Chapel.v2.disp", true, {}, 1, {{"Chapel.v2.000.disp", "<start>"}}, 0},
         {"a stale copy is replaced",
          "A.disp",
          true,

@@ -90,15 +90,14 @@ TEST(DispBackupsThreads, AStuckShiftKeepsEveryBackupAndIsToldOnce)
     saver.Join();
     EXPECT_EQ(ends.load(), 1);
     EXPECT_EQ(saver.Progress(), DE_Saver::Idle);
-    EXPECT_EQ(Contents(dir.Path()),
-              (std::map<std::string, std::string>{{"A.000.disp", "b0"},
-                                                  {"A.001.disp", "b1"},
-                                                  {"A.002.disp", "b2"},
-                                                  {"A.003.disp", "b3"},
-                                                  {"A.004.disp", "b4"},
-                                                  {"A.005.disp", "<dir>"},
-                                                  {"A.007.disp", "b6"},
-                                                  {"A.000.xxx", "new"}}));
+    EXPECT_EQ(Contents(dir.Path()), (std::map<std::string, std::string>{{"A.000.disp", "b0"},
+                                                                        {"A.001.disp", "b1"},
+                                                                        {"A.002.disp", "b2"},
+                                                                        {"A.003.disp", "b3"},
+                                                                        {"A.004.disp", "b4"},
+                                                                        {"A.005.disp", "<dir>"},
+                                                                        {"A.007.disp", "b6"},
+                                                                        {"A.000.xxx", "new"}}));
     EXPECT_EQ(saver.TakeStuckBackup(), wxString::FromUTF8(dir.File("A.004.disp")));
     EXPECT_EQ(saver.TakeStuckBackup(), "") << "told once";
 
