@@ -109,6 +109,20 @@ private:
     bool& flag_;
 };
 
+// A shift that ended at a backup it could not move left every backup where
+// it was; the user is told once, by whichever comes first: the end of the
+// shift or the next auto-save.
+void ReportStuckBackup(DE_Saver& backups)
+{
+    const wxString stuck = backups.TakeStuckBackup();
+    if (stuck.empty())
+        return;
+    ShowErrorBox(wxString::Format(_("The backup %s could not be moved, so the older backups "
+                                    "were not renumbered and are kept as they are. The newest "
+                                    "copy waits beside them as a .000.xxx file."),
+                                  stuck));
+}
+
 } // namespace
 
 bool DispoEd::PrepareDispositionFiles()
@@ -192,19 +206,22 @@ bool DispoEd::SaveConverted()
 
 void DispoEd::WaitForBackups()
 {
-    if (!backups.IsRunning()) {
-        backups.Join();
-        return;
-    }
+    // Shown even when nothing runs, so that every auto-save says where it is.
     ShowToolbarStatus(_("Waiting for backup..."));
-    while (backups.IsRunning()) {
-        ShowToolbarProgress(backups.Progress());
-        YieldWithoutUserInput();
-        // A short nap instead of a spin: the shift needs the processor more.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (backups.IsRunning()) {
+        for (;;) {
+            const int progress = backups.Progress();
+            ShowToolbarProgress(progress);
+            if (progress >= DE_Saver::Idle)
+                break;
+            YieldWithoutUserInput();
+            // A short nap instead of a spin: the shift needs the processor more.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     backups.Join();
     ShowToolbarStatus(wxString());
+    ReportStuckBackup(backups);
 }
 
 void DispoEd::SaveWithBackup()
@@ -233,21 +250,30 @@ void DispoEd::SaveWithBackup()
     const wxString disposition = organ->DispositionPath;
     const wxString folder = BackupFolder(disposition);
     const wxString name = wxFileName(disposition).GetName();
-    if (wxFileExists(disposition)) {
-        const wxString pending = PendingBackupFileName(folder, name);
-        if (!MakeBackupFolder(folder) || !RemoveFileIfExists(pending) ||
-            !CopyWhole(disposition, pending)) {
-            // Never write over the disposition without its backup.
-            ShowErrorBox(wxString::Format(_("Could not keep a backup of %s in %s, so the "
-                                            "disposition was not saved. The editor will try "
-                                            "again in 5 seconds."),
-                                          disposition, folder));
-            RestartAutoSaveTimer();
-            return;
-        }
-        if (!backups.Start(folder, name))
-            DE_Saver::Shift(folder.utf8_string(), name.utf8_string(), nullptr);
+    const wxString pending = PendingBackupFileName(folder, name);
+    // Without a disposition on disk there is nothing to copy, but a copy
+    // left over from an earlier save must not pass for this one.
+    const bool present = wxFileExists(disposition);
+    if ((!MakeBackupFolder(folder) && present) || !RemoveFileIfExists(pending) ||
+        (present && !CopyWhole(disposition, pending))) {
+        // Never write over the disposition without its backup.
+        ShowErrorBox(wxString::Format(_("Could not keep a backup of %s in %s, so the "
+                                        "disposition was not saved. The editor will try "
+                                        "again in 5 seconds."),
+                                      disposition, folder));
+        RestartAutoSaveTimer();
+        return;
     }
+    // The shift's end is reported on the GUI thread, to whichever editor is
+    // open then.
+    backups.onEnd = [] {
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->CallAfter([] {
+                if (auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam()))
+                    ReportStuckBackup(editor->backups);
+            });
+    };
+    backups.Start(folder, name);
     // A save it had to drop was reported by the organ; a write that fails
     // later is reported by the writer, and the editor is told (constructor).
     if (!organ->SaveDisposition(wxString()))

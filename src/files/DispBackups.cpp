@@ -20,18 +20,23 @@ std::string PendingPath(const std::string& folder, const std::string& name)
     return folder + name + ".000.xxx";
 }
 
-bool Exists(const std::string& path)
+// Only files are backups: a folder or device that happens to carry a
+// backup's name is not one, and is never moved or deleted here.
+bool IsBackupFile(const std::string& path)
 {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// True when `source` is absent or was moved to `target`.
-bool MoveIfPresent(const std::string& source, const std::string& target)
+// True when `source` is no file or was moved to `target`, replacing it;
+// otherwise `stuck` (when given) names the source.
+bool MoveIfPresent(const std::string& source, const std::string& target, std::string* stuck)
 {
-    if (!Exists(source))
+    if (!IsBackupFile(source) || std::rename(source.c_str(), target.c_str()) == 0)
         return true;
-    return std::rename(source.c_str(), target.c_str()) == 0;
+    if (stuck != nullptr)
+        *stuck = source;
+    return false;
 }
 
 } // namespace
@@ -65,38 +70,61 @@ bool DE_Saver::Start(const wxString& folder, const wxString& name)
     // Plain byte strings: the thread gets its own copies, nothing shared.
     std::string folderBytes = folder.utf8_string();
     std::string nameBytes = name.utf8_string();
+    stuck_.clear();
     progress_.store(0, std::memory_order_release);
     try {
-        thread_ = std::thread([this, folderBytes, nameBytes] {
-            try {
-                Shift(folderBytes, nameBytes, [this](int percent) {
-                    if (beforeStep)
-                        beforeStep(percent);
-                    progress_.store(percent, std::memory_order_release);
-                });
-            } catch (...) {
-                // Whatever went wrong, the shift is over.
-            }
-            progress_.store(Idle, std::memory_order_release);
-        });
+        thread_ = std::thread([this, folderBytes, nameBytes] { Run(folderBytes, nameBytes); });
     } catch (const std::exception&) {
-        progress_.store(Idle, std::memory_order_release);
-        return false;
+        // No thread to be had: the shift runs here, the caller waits.
+        Run(folderBytes, nameBytes);
     }
     return true;
 }
 
+void DE_Saver::Run(const std::string& folder, const std::string& name)
+{
+    try {
+        Shift(
+            folder, name,
+            [this](int percent) {
+                if (beforeStep)
+                    beforeStep(percent);
+                progress_.store(percent, std::memory_order_release);
+            },
+            &stuck_);
+    } catch (...) {
+        // Whatever went wrong, the shift is over.
+    }
+    // Release: the name of a stuck backup is complete once the idle
+    // progress is seen.
+    progress_.store(Idle, std::memory_order_release);
+    if (onEnd)
+        onEnd();
+}
+
+wxString DE_Saver::TakeStuckBackup()
+{
+    if (IsRunning())
+        return wxString();
+    wxString stuck = wxString::FromUTF8(stuck_);
+    stuck_.clear();
+    return stuck;
+}
+
 bool DE_Saver::Shift(const std::string& folder, const std::string& name,
-                     const std::function<void(int)>& progress)
+                     const std::function<void(int)>& progress, std::string* stuck)
 {
     const std::string oldest = BackupPath(folder, name, BackupCount - 1);
-    if (Exists(oldest) && ::unlink(oldest.c_str()) != 0)
+    if (IsBackupFile(oldest) && ::unlink(oldest.c_str()) != 0) {
+        if (stuck != nullptr)
+            *stuck = oldest;
         return false;
+    }
     for (int n = BackupCount - 1; n >= 1; --n) {
         if (progress)
             progress(99 - n / 10);
-        if (!MoveIfPresent(BackupPath(folder, name, n - 1), BackupPath(folder, name, n)))
+        if (!MoveIfPresent(BackupPath(folder, name, n - 1), BackupPath(folder, name, n), stuck))
             return false;
     }
-    return MoveIfPresent(PendingPath(folder, name), BackupPath(folder, name, 0));
+    return MoveIfPresent(PendingPath(folder, name), BackupPath(folder, name, 0), stuck);
 }

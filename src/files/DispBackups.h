@@ -37,7 +37,7 @@ public:
     bool IsRunning() const { return Progress() < Idle; }
 
     // Starts shifting the backups of `name` in `folder`. False when a shift
-    // still runs or no thread could be had; the progress then stays 100.
+    // still runs. When no thread can be had the shift runs on the caller.
     bool Start(const wxString& folder, const wxString& name);
     // Waits for the running shift, if any.
     void Join();
@@ -47,15 +47,30 @@ public:
     // name.000.xxx to name.000.disp. `progress` gets 99 - n / 10 before the
     // rename into number n. A rename that fails ends the shift there, so a
     // backup that could not move is never overwritten by its neighbour.
-    // False when it ended early.
+    // Only files take part: anything else under a backup's name counts as
+    // no backup, and a file that would have to replace it stays where it is.
+    // False when it ended early; `stuck` (when given) then names the file
+    // that could not be moved or deleted.
     static bool Shift(const std::string& folder, const std::string& name,
-                      const std::function<void(int)>& progress);
+                      const std::function<void(int)>& progress, std::string* stuck = nullptr);
+
+    // Once the last shift has ended: the backup it could not move (empty
+    // when it ended well, or when this was asked before), so that a stuck
+    // shift is reported once.
+    wxString TakeStuckBackup();
 
     // Called on the shifting thread before each step with its progress; lets
     // a test hold the shift at a known point. Set it while no shift runs.
     std::function<void(int)> beforeStep;
+    // Called on the shifting thread once the progress is back at 100. Set it
+    // while no shift runs.
+    std::function<void()> onEnd;
 
 private:
+    void Run(const std::string& folder, const std::string& name);
+
     std::atomic<int> progress_{Idle};
+    // Written by the shift, read once the progress is seen back at 100.
+    std::string stuck_;
     std::thread thread_;
 };

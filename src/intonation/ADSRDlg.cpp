@@ -425,16 +425,20 @@ void ADSRDlg::OnSpin(wxSpinDoubleEvent& event)
     // Full level without decay is no overshoot, stored as none.
     if (!attackDiffers_ && !decayDiffers_ && attack == 50 && decay == 0)
         storedAttack = 0;
+    // The key path reads a word at key release under the same lock: each
+    // word is merged aside and stored once, so no half-changed word is heard.
     MidiLock lock;
     ForEachPipeInScope([&](OrgStop& stop, int first, int end) {
         for (int p = first; p < end; ++p) {
             uint32_t& word = stop.ADSR[static_cast<size_t>(p)];
+            uint32_t merged = word;
             if (!attackDiffers_)
-                word = WithField(word, AttackShift, storedAttack);
+                merged = WithField(merged, AttackShift, storedAttack);
             if (!decayDiffers_)
-                word = WithField(word, DecayShift, decay);
+                merged = WithField(merged, DecayShift, decay);
             if (!releaseDiffers_)
-                word = WithField(word, 0, release);
+                merged = WithField(merged, 0, release);
+            word = merged;
         }
     });
 }

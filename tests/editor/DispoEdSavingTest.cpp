@@ -6,6 +6,7 @@
 
 #include "files/DispBackups.h"
 #include "files/OrgDispWriter.h"
+#include "files/OrgStatusLine.h"
 #include "foundation/DispKeyTable.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
@@ -20,6 +21,7 @@
 #include <wx/app.h>
 #include <wx/listctrl.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
@@ -40,15 +42,56 @@ bool Exists(const std::string& path)
     return fs::exists(path);
 }
 
-// The files of a folder by name with their contents.
+// The files of a folder by name with their contents; folders show as "<dir>".
 std::map<std::string, std::string> Contents(const std::string& folder)
 {
     std::map<std::string, std::string> files;
     if (fs::is_directory(folder))
         for (const auto& entry : fs::directory_iterator(folder))
-            files[entry.path().filename().string()] = TempDir::Read(entry.path().string());
+            files[entry.path().filename().string()] =
+                entry.is_directory() ? "<dir>" : TempDir::Read(entry.path().string());
     return files;
 }
+
+// What the toolbar is told, from any thread.
+class StatusLog : public OrgStatusLineListener {
+public:
+    StatusLog() { SetStatusLineListener(this); }
+    ~StatusLog() override { SetStatusLineListener(nullptr); }
+    StatusLog(const StatusLog&) = delete;
+    StatusLog& operator=(const StatusLog&) = delete;
+
+    void SetStatusText(const wxString& text) override
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        texts.push_back(text);
+        waitingForBackup = text == "Waiting for backup...";
+    }
+    void SetProgress(int percent) override
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (waitingForBackup)
+            backupProgress.push_back(percent);
+        changed.notify_all();
+    }
+    // The texts that followed "Waiting for backup...", one per wait.
+    std::vector<wxString> AfterBackupWaits()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        std::vector<wxString> next;
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i] == "Waiting for backup...")
+                next.push_back(i + 1 < texts.size() ? texts[i + 1] : "(none)");
+        return next;
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<wxString> texts;
+    // The progress shown under "Waiting for backup...".
+    std::vector<int> backupProgress;
+    bool waitingForBackup = false;
+};
 
 std::string Number(int n)
 {
@@ -333,6 +376,180 @@ TEST_F(EditorFilesGui, WithAThousandBackupsOneSaveKeepsAThousand)
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), 0);
     EXPECT_EQ(progress.back(), 99);
+}
+
+TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
+{
+    const std::string start = "[Main]\n; start\n";
+    struct Case {
+        const char* name;
+        const char* disposition;
+        // Whether the disposition is there before the first save.
+        bool onDisk;
+        std::map<std::string, std::string> before; // the backup folder
+        int saves;
+        // "<start>" is the disposition before the first save, "<save1>" as
+        // the first save left it, and so on.
+        std::map<std::string, std::string> after;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"empty backup folder", "A.disp", true, {}, 1, {{"A.000.disp", "<start>"}}, 0},
+        {"three saves in a row",
+         "A.disp",
+         true,
+         {},
+         3,
+         {{"A.000.disp", "<save2>"}, {"A.001.disp", "<save1>"}, {"A.002.disp", "<start>"}},
+         0},
+        {"a gap moves up",
+         "A.disp",
+         true,
+         {{"A.000.disp", "b0"}, {"A.001.disp", "b1"}, {"A.003.disp", "b3"}},
+         1,
+         {{"A.000.disp", "<start>"},
+          {"A.001.disp", "b0"},
+          {"A.002.disp", "b1"},
+          {"A.004.disp", "b3"}},
+         0},
+        {"several dots", "Chapel.v2.disp", true, {}, 1, {{"Chapel.v2.000.disp", "<start>"}}, 0},
+        {"a stale copy is replaced",
+         "A.disp",
+         true,
+         {{"A.000.xxx", "stale"}, {"A.000.disp", "b0"}},
+         1,
+         {{"A.000.disp", "<start>"}, {"A.001.disp", "b0"}},
+         0},
+        {"disposition missing",
+         "A.disp",
+         false,
+         {{"A.000.xxx", "stale"}, {"A.000.disp", "b0"}},
+         1,
+         {{"A.001.disp", "b0"}},
+         0},
+        {"a folder under a backup's name",
+         "A.disp",
+         true,
+         {{"A.000.disp", "b0"},
+          {"A.001.disp", "b1"},
+          {"A.002.disp", "b2"},
+          {"A.003.disp", "b3"},
+          {"A.004.disp", "b4"},
+          {"A.005.disp", "<dir>"}},
+         1,
+         {{"A.000.disp", "b0"},
+          {"A.001.disp", "b1"},
+          {"A.002.disp", "b2"},
+          {"A.003.disp", "b3"},
+          {"A.004.disp", "b4"},
+          {"A.005.disp", "<dir>"},
+          {"A.000.xxx", "<start>"}},
+         1},
+    };
+    Select(Stop, 1, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        fs::create_directory(folder.File("backup"));
+        for (const auto& file : c.before) {
+            if (file.second == "<dir>")
+                fs::create_directory(folder.File("backup/" + file.first));
+            else
+                folder.Write("backup/" + file.first, file.second);
+        }
+        if (c.onDisk)
+            folder.Write(c.disposition, start);
+        organ->DispositionPath = wxString::FromUTF8(folder.File(c.disposition));
+        TestPrompt().asked.clear();
+        frameLink.errors.clear();
+        std::map<std::string, std::string> states{{"<start>", start}};
+        StatusLog status;
+        for (int k = 1; k <= c.saves; ++k) {
+            ActivateRow("Displayed?");
+            FireTimer();
+            states["<save" + std::to_string(k) + ">"] = TempDir::Read(folder.File(c.disposition));
+        }
+        EXPECT_EQ(TempDir::Read(folder.File(c.disposition)), ModelAsFile());
+        std::map<std::string, std::string> expected;
+        for (const auto& file : c.after)
+            expected[file.first] = states.count(file.second) ? states[file.second] : file.second;
+        EXPECT_EQ(Contents(folder.File("backup")), expected);
+        EXPECT_EQ(Errors(), c.errors);
+        if (c.errors > 0) {
+            ASSERT_FALSE(TestPrompt().asked.empty());
+            EXPECT_TRUE(TestPrompt().asked.back().message.Contains(
+                wxString::FromUTF8(folder.File("backup/A.004.disp"))))
+                << TestPrompt().asked.back().message;
+        }
+        // Every save says it waits for the backups and clears it at once.
+        EXPECT_EQ(status.AfterBackupWaits(), std::vector<wxString>(c.saves, wxString()));
+    }
+}
+
+TEST_F(EditorFilesGui, AWaitingSaveShowsEveryStepOfTheShiftAndThenTheFullBar)
+{
+    dir.Write("A.disp", "first");
+    // The first shift goes on to a new percentage only once the waiting save
+    // has shown the one before, and ends only once it has shown 99; the
+    // second save's own shift runs free.
+    StatusLog log;
+    int stored = 0; // these three: the shift's own, read after it ended
+    int steps = 0;
+    bool gaveUp = false;
+    editor->backups.beforeStep = [&](int percent) {
+        const int renames = DE_Saver::BackupCount - 1;
+        if (++steps > renames)
+            return;
+        if (!gaveUp && (percent != stored || steps == renames)) {
+            std::unique_lock<std::mutex> seen(log.lock);
+            // Bounded, so that a fault fails the test instead of hanging it.
+            gaveUp |= !log.changed.wait_for(seen, std::chrono::seconds(20), [&] {
+                return !log.backupProgress.empty() && log.backupProgress.back() == stored;
+            });
+        }
+        stored = percent;
+    };
+    editor->RestartAutoSaveTimer();
+    editor->autoSaveTimer.Stop();
+    editor->OnAutoSaveTimer();
+    // The first save's own reports are all made before the second begins.
+    SaveDispThread::Join();
+    wxTheApp->ProcessPendingEvents();
+    const std::string firstSave = TempDir::Read(dir.File("A.disp"));
+    // The second save waits for the first one's shift.
+    editor->OnAutoSaveTimer();
+    WaitForWrites();
+    EXPECT_FALSE(gaveUp);
+    std::vector<int> shown;
+    {
+        const std::lock_guard<std::mutex> hold(log.lock);
+        for (int p : log.backupProgress)
+            if (shown.empty() || shown.back() != p)
+                shown.push_back(p);
+    }
+    std::vector<int> expected;
+    for (int p = 0; p <= 100; ++p)
+        expected.push_back(p);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(log.AfterBackupWaits(), (std::vector<wxString>{wxString(), wxString()}));
+    EXPECT_EQ(TempDir::Read(Backup(1)), "first");
+    EXPECT_EQ(TempDir::Read(Backup(0)), firstSave);
+}
+
+TEST_F(EditorFilesGui, TheCopyIsTakenOnceTheRunningSaveHasEnded)
+{
+    dir.Write("A.disp", "older");
+    // A save still runs; it ends while the auto-save waits for it.
+    organ->Saving = true;
+    wxTheApp->CallAfter([this] {
+        dir.Write("A.disp", "as the running save left it");
+        organ->Saving = false;
+    });
+    editor->RestartAutoSaveTimer();
+    FireTimer();
+    EXPECT_EQ(TempDir::Read(Backup(0)), "as the running save left it");
+    EXPECT_EQ(TempDir::Read(dir.File("A.disp")), ModelAsFile());
+    EXPECT_EQ(Errors(), 0u);
 }
 
 TEST_F(EditorFilesGui, ASecondSaveWaitsForTheShiftWithoutFreezingTheEvents)

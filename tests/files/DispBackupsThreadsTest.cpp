@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -19,11 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Folders show as "<dir>".
 std::map<std::string, std::string> Contents(const std::string& folder)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = TempDir::Read(entry.path().string());
+        files[entry.path().filename().string()] =
+            entry.is_directory() ? "<dir>" : TempDir::Read(entry.path().string());
     return files;
 }
 
@@ -63,10 +66,50 @@ TEST(DispBackups, AShiftThatCannotDropTheOldestMovesNothing)
     dir.Write("A.000.xxx", "new");
     // The oldest is a folder with a file in it: it cannot be deleted.
     fs::create_directories(dir.File("A.999.disp/inside"));
-    EXPECT_FALSE(DE_Saver::Shift(folder, "A", nullptr));
+    std::string stuck;
+    EXPECT_FALSE(DE_Saver::Shift(folder, "A", nullptr, &stuck));
+    EXPECT_EQ(stuck, folder + "A.998.disp");
     EXPECT_EQ(TempDir::Read(dir.File("A.000.disp")), "zero");
     EXPECT_EQ(TempDir::Read(dir.File("A.998.disp")), "older");
     EXPECT_EQ(TempDir::Read(dir.File("A.000.xxx")), "new");
+}
+
+TEST(DispBackupsThreads, AStuckShiftKeepsEveryBackupAndIsToldOnce)
+{
+    TempDir dir;
+    for (int n : {0, 1, 2, 3, 4, 6})
+        dir.Write("A." + Number(n) + ".disp", "b" + std::to_string(n));
+    dir.Write("A.000.xxx", "new");
+    // A folder under a backup's name is no backup: it is not moved, and the
+    // file below it cannot replace it.
+    fs::create_directories(dir.File("A.005.disp"));
+    DE_Saver saver;
+    std::atomic<int> ends{0};
+    saver.onEnd = [&ends] { ++ends; };
+    ASSERT_TRUE(saver.Start(wxString::FromUTF8(dir.Path() + "/"), "A"));
+    saver.Join();
+    EXPECT_EQ(ends.load(), 1);
+    EXPECT_EQ(saver.Progress(), DE_Saver::Idle);
+    EXPECT_EQ(Contents(dir.Path()), (std::map<std::string, std::string>{{"A.000.disp", "b0"},
+                                                                        {"A.001.disp", "b1"},
+                                                                        {"A.002.disp", "b2"},
+                                                                        {"A.003.disp", "b3"},
+                                                                        {"A.004.disp", "b4"},
+                                                                        {"A.005.disp", "<dir>"},
+                                                                        {"A.007.disp", "b6"},
+                                                                        {"A.000.xxx", "new"}}));
+    EXPECT_EQ(saver.TakeStuckBackup(), wxString::FromUTF8(dir.File("A.004.disp")));
+    EXPECT_EQ(saver.TakeStuckBackup(), "") << "told once";
+
+    // Once the folder is gone the next shift ends well and tells nothing.
+    fs::remove(dir.File("A.005.disp"));
+    ASSERT_TRUE(saver.Start(wxString::FromUTF8(dir.Path() + "/"), "A"));
+    saver.Join();
+    EXPECT_EQ(ends.load(), 2);
+    EXPECT_EQ(saver.TakeStuckBackup(), "");
+    EXPECT_EQ(TempDir::Read(dir.File("A.000.disp")), "new");
+    EXPECT_EQ(TempDir::Read(dir.File("A.005.disp")), "b4");
+    EXPECT_EQ(TempDir::Read(dir.File("A.008.disp")), "b6");
 }
 
 TEST(DispBackupsThreads, OneShiftRunsAtATimeAndTheProgressEndsIdle)

@@ -4,10 +4,12 @@
 #include "intonation/ADSRDlg.h"
 
 #include "files/OrgFile.h"
+#include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "support/EventPump.h"
 #include "support/ModalSteps.h"
+#include "support/Poll.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
 
@@ -17,8 +19,10 @@
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -161,6 +165,59 @@ TEST_F(ADSRDlgGui, ShownValuesAndDifferingFields)
     EXPECT_EQ(Shown(dlg), (std::vector<wxString>{"200", "40", "70"}));
 }
 
+TEST_F(ADSRDlgGui, BlankSpinsWriteNothingOfTheirOwn)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> before; // the Principal's pipes
+        int spin;
+        double value;
+        std::vector<uint32_t> after;
+    };
+    const Case cases[] = {
+        // With the decay blank, 100 % is no "no overshoot": the pipes'
+        // decays are not known to be 0.
+        {"attack 100 % with the decay blank",
+         {Word(60, 0, 1, 7), Word(60, 5, 2, 7), Word(60, 9, 3, 7)},
+         ADSRDlg::IdAttack,
+         100,
+         {Word(50, 0, 1, 7), Word(50, 5, 2, 7), Word(50, 9, 3, 7)}},
+        {"release alone with attack and decay blank",
+         {Word(0, 0, 1, 7), Word(60, 5, 2, 8), Word(100, 9, 3, 9)},
+         ADSRDlg::IdRelease,
+         150,
+         {Word(0, 0, 1, 15), Word(60, 5, 2, 15), Word(100, 9, 3, 15)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stop(1, 0).ADSR = c.before;
+        const std::vector<uint32_t> flute = Stop(1, 1).ADSR;
+        ADSRDlg dlg(nullptr, 1, 0, -1); // one stop
+        SendSpinDouble(&dlg, c.spin, c.value);
+        EXPECT_EQ(Stop(1, 0).ADSR, c.after);
+        EXPECT_EQ(Stop(1, 1).ADSR, flute) << "outside the scope";
+    }
+}
+
+TEST_F(ADSRDlgGui, AStopWithoutPipesIsSkipped)
+{
+    // Between two stops with pipes, one whose pipe count says none although
+    // its list still holds a word.
+    OrgStop& empty = AddStop(1, "Empty", 0);
+    empty.ADSR = {Word(1, 2, 3, 4)};
+    std::swap(organ.Manuals[1].stops[1], organ.Manuals[1].stops[2]);
+    ADSRDlg dlg(nullptr, -1, -1, -1);
+    SendSpinDouble(&dlg, ADSRDlg::IdRelease, 100);
+    for (int m = 1; m <= 2; ++m)
+        for (const auto& stop : organ.Manuals[m].stops) {
+            SCOPED_TRACE(stop->name);
+            if (stop.get() == &empty)
+                EXPECT_EQ(stop->ADSR, std::vector<uint32_t>{Word(1, 2, 3, 4)});
+            else
+                EXPECT_EQ(stop->ADSR, std::vector<uint32_t>(stop->ADSR.size(), Word(0, 0, 0, 10)));
+        }
+}
+
 TEST_F(ADSRDlgGui, FocusPassingAnEmptySpinChangesNothing)
 {
     Stop(1, 0).ADSR = {Word(60, 3, 0, 7), Word(60, 5, 0, 7), Word(60, 9, 0, 7)};
@@ -256,6 +313,31 @@ TEST_F(ADSRDlgGui, CancelPutsBackEveryWordAndOkKeeps)
     }
 }
 
+TEST_F(ADSRDlgGui, ACancelledDialogAfterAnOkPutsBackWhatOkKept)
+{
+    Stop(1, 0).ADSR = {Word(1, 2, 3, 4), Word(5, 6, 7, 8), Word(9, 10, 11, 12)};
+    std::vector<uint32_t> kept;
+    const struct {
+        int button;
+        double release;
+        double attack;
+    } runs[] = {{wxID_OK, 100, 300}, {wxID_CANCEL, 500, 40}};
+    for (const auto& run : runs) {
+        ADSRDlg dlg(nullptr, -1, -1, -1);
+        QueueModalSteps({[&] {
+            SendSpinDouble(&dlg, ADSRDlg::IdRelease, run.release);
+            SendSpinDouble(&dlg, ADSRDlg::IdAttack, run.attack);
+            EXPECT_EQ(Stop(2, 0).ADSR[0] & 0xFF, static_cast<uint32_t>(run.release) / 10);
+            SendButton(OpenModalDialog(), run.button);
+        }});
+        EXPECT_EQ(dlg.ShowModal(), run.button);
+        if (run.button == wxID_OK)
+            kept = Words();
+    }
+    EXPECT_EQ(Words(), kept);
+    EXPECT_EQ(Stop(1, 0).ADSR[0], Word(150, 2, 3, 10));
+}
+
 TEST_F(ADSRDlgGui, PictureHasItsSizeAndTransparency)
 {
     const wxImage image = ADSRDlg::EnvelopePicture().ConvertToImage();
@@ -274,6 +356,47 @@ TEST_F(ADSRDlgGui, PictureHasItsSizeAndTransparency)
         }
     EXPECT_GT(clear, drawn) << "mostly transparent";
     EXPECT_GT(blue, 200) << "the envelope's line";
+}
+
+class ADSRDlgGuiThreads : public ADSRDlgGui {};
+
+// The key path reads envelope words at key release under the MIDI lock while
+// the dialog writes them: it never meets a word with only some of its fields
+// changed.
+TEST_F(ADSRDlgGuiThreads, ReadersUnderTheMidiLockSeeWholeWords)
+{
+    const uint32_t words[2] = {Word(10, 20, 0, 30), Word(100, 200, 0, 250)};
+    OrgStop& stop = Stop(1, 0);
+    stop.ADSR.assign(3, words[0]);
+    ADSRDlg dlg(nullptr, 1, 0, -1);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> torn{0};
+    std::thread keys([&] {
+        while (!done.load()) {
+            {
+                MidiLock lock;
+                for (uint32_t word : stop.ADSR)
+                    if (word != words[0] && word != words[1])
+                        ++torn;
+            }
+            ++reads;
+        }
+    });
+    ASSERT_TRUE(PollUntil([&] { return reads.load() > 0; }));
+    // Each write changes all three fields of every word.
+    for (int i = 1; i <= 40; ++i) {
+        const uint32_t target = words[i % 2];
+        Control<wxSpinCtrlDouble>(dlg, ADSRDlg::IdDecay)->SetValue((target >> 16 & 0xFF) * 10);
+        Control<wxSpinCtrlDouble>(dlg, ADSRDlg::IdRelease)->SetValue((target & 0xFF) * 10);
+        SendSpinDouble(&dlg, ADSRDlg::IdAttack, (target >> 24) * 2);
+        ASSERT_EQ(stop.ADSR, std::vector<uint32_t>(3, target)) << i;
+    }
+    const int before = reads.load();
+    EXPECT_TRUE(PollUntil([&] { return reads.load() > before; }));
+    done = true;
+    keys.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 } // namespace
