@@ -76,6 +76,14 @@ protected:
         wxPostEvent(frame, event);
         PumpQueuedEvents(frame);
     }
+    // Opens the editor from the menu. A save still running from the load
+    // holds the command back like user input, so it is waited for.
+    DispoEd* OpenEditorFromMenu()
+    {
+        Command(OrgCmd::DispositionEditor);
+        PumpEventsUntil([] { return OpenEditor() != nullptr; });
+        return OpenEditor();
+    }
     bool NoEditorLeft()
     {
         return PumpEventsUntil([] { return EditorWindows() == 0 && OpenEditor() == nullptr; },
@@ -98,8 +106,7 @@ TEST_F(DispoEdFrameGui, NewFromTheToolsMenuOpensTheTemplateInAFreshEditor)
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
     SaveWhatTheLoadAskedFor();
-    Command(OrgCmd::DispositionEditor);
-    wxWeakRef<DispoEd> old = OpenEditor();
+    wxWeakRef<DispoEd> old = OpenEditorFromMenu();
     ASSERT_NE(old.get(), nullptr);
     // An edit of the loaded organ waits for its auto-save.
     theOrgan->ChurchName = "Edited church";
@@ -160,8 +167,7 @@ TEST_F(DispoEdFrameGui, AnAddedPanelIsListedInTheFramesPanelsMenu)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    Command(OrgCmd::DispositionEditor);
-    DispoEd* editor = OpenEditor();
+    DispoEd* editor = OpenEditorFromMenu();
     ASSERT_NE(editor, nullptr);
     SetAddPanelDialog([](wxWindow*) { return std::optional<wxString>("Echo panel"); });
     editor->tree->SelectItem(editor->FindTreeItem(Panels, 0, 0));
@@ -192,8 +198,7 @@ TEST_F(DispoEdFrameGui, OneEditorOpensOverTheOrganAndGoesWithIt)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    Command(OrgCmd::DispositionEditor);
-    DispoEd* editor = OpenEditor();
+    DispoEd* editor = OpenEditorFromMenu();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->IsShown());
     EXPECT_FALSE(editor->IsModal());
@@ -257,8 +262,7 @@ TEST_F(DispoEdFrameGui, OneEditorOpensOverTheOrganAndGoesWithIt)
     EXPECT_TRUE(NoEditorLeft());
 
     // Without an organ the editor opens on an empty tree.
-    Command(OrgCmd::DispositionEditor);
-    ASSERT_NE(OpenEditor(), nullptr);
+    ASSERT_NE(OpenEditorFromMenu(), nullptr);
     EXPECT_FALSE(OpenEditor()->tree->GetRootItem().IsOk());
     OpenEditor()->Close();
     EXPECT_TRUE(NoEditorLeft());
@@ -293,8 +297,7 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
     const std::string original = TempDir::Read(disposition);
 
     prompt.AnswerChecked({{wxOK, false}});
-    Command(OrgCmd::DispositionEditor);
-    DispoEd* editor = OpenEditor();
+    DispoEd* editor = OpenEditorFromMenu();
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].message,
@@ -349,8 +352,7 @@ TEST_F(DispoEdFrameGui, AScreenSizeStepSizesTheMainWindowAtOnce)
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
     EditorTables().prepareDisposition = [](DispoEd&) { return true; };
-    Command(OrgCmd::DispositionEditor);
-    DispoEd* editor = OpenEditor();
+    DispoEd* editor = OpenEditorFromMenu();
     ASSERT_NE(editor, nullptr);
     PelmorPanel* panel = GetMainPanel();
     ASSERT_NE(panel, nullptr);
@@ -398,8 +400,7 @@ TEST_F(DispoEdToolsInputGui, TheEnvelopeEntryOfTheToolsMenuIsSavedWithTheStops)
     namespace fs = std::filesystem;
     // The demo's settings are folded in at the opening question.
     prompt.AnswerChecked({{wxOK, false}});
-    Command(OrgCmd::DispositionEditor);
-    DispoEd* editor = OpenEditor();
+    DispoEd* editor = OpenEditorFromMenu();
     ASSERT_NE(editor, nullptr);
     SaveDispThread::Join();
     wxTheApp->ProcessPendingEvents();
