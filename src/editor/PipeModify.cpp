@@ -98,6 +98,44 @@ int32_t TargetSlot(const wxString& reference)
                                        : -1;
 }
 
+// Exchanges the stop definitions of `a` and `b` member by member: vectors
+// and texts trade their buffers, so nothing is copied or allocated and the
+// exchange may run under the key path's lock. A field added to the
+// definition must be added here.
+void SwapDefinitions(OrgStopCommon& a, OrgStopCommon& b)
+{
+    using std::swap;
+    swap(a.Percussive, b.Percussive);
+    swap(a.SinglePipe, b.SinglePipe);
+    swap(a.AmplitudeLevel, b.AmplitudeLevel);
+    swap(a.NumberOfLogicalPipes, b.NumberOfLogicalPipes);
+    swap(a.FirstAccessiblePipeLogicalPipeNumber, b.FirstAccessiblePipeLogicalPipeNumber);
+    swap(a.FirstAccessiblePipeLogicalKeyNumber, b.FirstAccessiblePipeLogicalKeyNumber);
+    swap(a.NumberOfAccessiblePipes, b.NumberOfAccessiblePipes);
+    swap(a.WindchestGroup, b.WindchestGroup);
+    swap(a.StopVolume, b.StopVolume);
+    swap(a.StopPitch, b.StopPitch);
+    swap(a.StopLoadCent, b.StopLoadCent);
+    a.LoadCent.swap(b.LoadCent);
+    a.PipeAmpli.swap(b.PipeAmpli);
+    a.Pipe.swap(b.Pipe);
+    a.ShortRelFile.swap(b.ShortRelFile);
+    a.MidRelFile.swap(b.MidRelFile);
+    a.LongRelFile.swap(b.LongRelFile);
+    a.PipeShortRelLimit.swap(b.PipeShortRelLimit);
+    a.PipeMidRelLimit.swap(b.PipeMidRelLimit);
+    a.PipePanpot.swap(b.PipePanpot);
+    a.PipeVolume.swap(b.PipeVolume);
+    a.PipePitch.swap(b.PipePitch);
+    a.PipeHFF.swap(b.PipeHFF);
+    a.ShortRelDir.swap(b.ShortRelDir);
+    a.MidRelDir.swap(b.MidRelDir);
+    a.LongRelDir.swap(b.LongRelDir);
+    swap(a.ShortRelLimit, b.ShortRelLimit);
+    swap(a.MidRelLimit, b.MidRelLimit);
+    a.ADSR.swap(b.ADSR);
+}
+
 } // namespace
 
 KeptPipeSettings KeepPipeSettings(const OrgStopCommon& stop, const std::vector<int>& pipes)
@@ -282,11 +320,9 @@ void ImportStopDefinition(int manual, int stopIndex, OrgStop& imported)
                     Put(stop->sampleIndex, static_cast<size_t>(pipe), int32_t{-1});
             }
             {
-                // The key path reads the definition and the run-time lists;
-                // swaps move no text and allocate nothing.
+                // The key path reads the definition and the run-time lists.
                 MidiLock lock;
-                std::swap(static_cast<OrgStopCommon&>(*stop),
-                          static_cast<OrgStopCommon&>(imported));
+                SwapDefinitions(*stop, imported);
                 stop->sampleIndex.swap(imported.sampleIndex);
                 stop->voiceSlot.swap(imported.voiceSlot);
                 stop->soundingMark.swap(imported.soundingMark);

@@ -491,16 +491,22 @@ TEST_F(PipeManagerModifyGui, ImportReplacesTheStopAndKeepsReferencesFromElsewher
         const char* what;
         const char* file;
         bool imported;
+        bool loaded; // the stop's samples
     };
-    const Case cases[] = {{"not an export", "bad.spx", false}, {"an export", "source.spx", true}};
+    const Case cases[] = {{"not an export", "bad.spx", false, true},
+                          {"an export", "source.spx", true, true},
+                          {"an export into an unloaded stop", "source.spx", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ClearTable();
         SetPipes(*stop, {"p1.wav", "p2.wav", "p1.wav", "p3.wav", "p2.wav"});
-        GiveSlots(*stop);
+        SetLoaded(c.loaded);
         OrgStop& other = organ.AddStop(1, "Other");
         SetPipes(other, {"REF:001:001:002", "REF:001:001:005", "REF:001:001:002"});
-        other.sampleIndex = {1, 4, 1};
+        if (c.loaded) {
+            GiveSlots(*stop);
+            other.sampleIndex = {1, 4, 1};
+        }
         prompt.asked.clear();
         status.texts.clear();
         status.progress.clear();
@@ -529,13 +535,19 @@ TEST_F(PipeManagerModifyGui, ImportReplacesTheStopAndKeepsReferencesFromElsewher
                  {stop->LongRelFile.size(), stop->PipeVolume.size(), stop->ADSR.size(),
                   stop->sampleIndex.size(), stop->voiceSlot.size(), stop->soundingMark.size()})
                 EXPECT_EQ(n, 2u);
-            EXPECT_GE(stop->sampleIndex[0], 0);
             EXPECT_EQ(stop->sampleIndex[1], stop->sampleIndex[0]);
-            // Every slot in use holds a block, and the table holds no other.
-            EXPECT_EQ(organ->SampleCount, 3);
-            for (int32_t s : {other.sampleIndex[0], other.sampleIndex[1], stop->sampleIndex[0]}) {
-                ASSERT_LT(s, organ->SampleCount);
-                EXPECT_NE(organ->SampleTable[static_cast<size_t>(s)], nullptr);
+            if (c.loaded) {
+                // Every slot in use holds a block, and the table holds no other.
+                EXPECT_EQ(organ->SampleCount, 3);
+                for (int32_t s :
+                     {other.sampleIndex[0], other.sampleIndex[1], stop->sampleIndex[0]}) {
+                    ASSERT_GE(s, 0);
+                    ASSERT_LT(s, organ->SampleCount);
+                    EXPECT_NE(organ->SampleTable[static_cast<size_t>(s)], nullptr);
+                }
+            } else {
+                EXPECT_EQ(stop->sampleIndex[0], -1);
+                EXPECT_EQ(organ->SampleCount, 0);
             }
             EXPECT_EQ(dialog.list->GetItemCount(), 2);
             EXPECT_EQ(dialog.list->GetItemText(1, 1), "REF:001:001:001");
