@@ -3,9 +3,13 @@
 #include "editor/DispoEd.h"
 #include "editor/DispoEdRules.h"
 #include "editor/DispoEdTables.h"
+#include "editor/PipeModify.h"
 #include "editor/PipeOperations.h"
+#include "editor_dialogs/PipeSettingsDlg.h"
+#include "editor_dialogs/RefChooserDlg.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgPrompt.h"
+#include "intonation/ADSRDlg.h"
 #include "model/OrgStop.h"
 #include "sound/PipeFiles.h"
 
@@ -13,10 +17,12 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
+#include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 wxIMPLEMENT_CLASS(DE_Piped, wxDialog);
 
@@ -265,6 +271,152 @@ void DE_Piped::OnClose(wxCommandEvent&)
     Close();
 }
 
+std::vector<int> DE_Piped::SelectionOrFirst()
+{
+    if (list->GetItemCount() > 0 && list->GetSelectedItemCount() == 0)
+        list->Select(0);
+    std::vector<int> rows;
+    for (long row = list->GetFirstSelected(); row != -1; row = list->GetNextSelected(row))
+        rows.push_back(static_cast<int>(row));
+    return rows;
+}
+
+void DE_Piped::OnModifyPipes(wxCommandEvent&)
+{
+    const std::vector<int> rows = SelectionOrFirst();
+    if (rows.empty())
+        return;
+    OrgStop& s = *stopRecord;
+    std::vector<wxString> references;
+    for (int row : rows)
+        if (static_cast<size_t>(row) < s.Pipe.size() &&
+            s.Pipe[static_cast<size_t>(row)].StartsWith("REF:"))
+            references.push_back(s.Pipe[static_cast<size_t>(row)]);
+    if (!references.empty() && references.size() != rows.size()) {
+        ShowEditorMessage(_("Can not modify pipes and references at the same time!"));
+        return;
+    }
+    if (!references.empty()) {
+        std::vector<wxString> chosen;
+        {
+            DE_Refed chooser(this, references);
+            chosen = GetChosenReferences(chooser);
+        }
+        if (chosen.size() != rows.size() || !ConfirmPipesFileDeletion(this))
+            return;
+        changed = true;
+        RepointReferences(manual, stop, rows, chosen, [this](int row) { UpdateRow(row); });
+        return;
+    }
+    const KeptPipeSettings kept = KeepPipeSettings(s, rows);
+    int answer = wxID_CANCEL;
+    {
+        DE_Pipmod settings(this, s, rows, wxFileName(DispositionPath()).GetPath());
+        answer = settings.ShowModal();
+    }
+    if (answer != wxID_OK)
+        return;
+    // The settings dialog has written its values already; a declined
+    // question about the sample cache takes them back.
+    if (!ConfirmPipesFileDeletion(this)) {
+        RestorePipeSettings(s, kept);
+        return;
+    }
+    changed = true;
+    RebuildPipes(s, rows, [this](int row) { UpdateRow(row); });
+    // Rows of pipes not prepared anew still show their new files.
+    for (int row : rows)
+        UpdateRow(row);
+}
+
+void DE_Piped::OnReleaseDirectory(wxCommandEvent& event)
+{
+    OrgStop& s = *stopRecord;
+    ReleaseKind kind = ReleaseKind::Long;
+    wxString title;
+    int textId = 0;
+    switch (event.GetId()) {
+    case ID_LongDirButton:
+        kind = ReleaseKind::Long;
+        title = _("Long release files directory");
+        textId = ID_LongDir;
+        break;
+    case ID_MidDirButton:
+        kind = ReleaseKind::Mid;
+        title = _("Middle release files directory");
+        textId = ID_MidDir;
+        break;
+    case ID_ShortDirButton:
+        kind = ReleaseKind::Short;
+        title = _("Short release files directory");
+        textId = ID_ShortDir;
+        break;
+    default:
+        return;
+    }
+    const wxString& current = kind == ReleaseKind::Long  ? s.LongRelDir
+                              : kind == ReleaseKind::Mid ? s.MidRelDir
+                                                         : s.ShortRelDir;
+    wxString folder;
+    {
+        wxDialog ask(this, wxID_ANY, title);
+        auto* box = new wxBoxSizer(wxVERTICAL);
+        box->Add(new wxStaticText(
+                     &ask, wxID_ANY,
+                     _("Release files should be in a directory bellow main pipes files.\nGive only "
+                       "the name of the subdirectory - it will be appended to the pipe file "
+                       "path.\nAlso individual release files can be used (modify a pipe to "
+                       "set!)\nLeave empty the box if no separate release files used.")),
+                 0, wxALL, 5);
+        auto* text = new wxTextCtrl(&ask, wxID_ANY, current);
+        box->Add(text, 0, wxEXPAND | wxALL, 5);
+        box->Add(ask.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
+        ask.SetSizerAndFit(box);
+        if (ask.ShowModal() != wxID_OK)
+            return;
+        folder = text->GetValue();
+    }
+    if (!SetReleaseFolder(s, kind, folder))
+        return;
+    changed = true;
+    if (auto* shown = wxDynamicCast(FindWindow(textId), wxStaticText))
+        shown->SetLabel(folder);
+    if ((s.state & OrgDrawstop::StateLoaded) != 0) {
+        wxProgressDialog progress(
+            _("Reloading pipes"), _("Stoping sound engine..."), s.NumberOfLogicalPipes + 2, this,
+            wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
+        RebuildForReleaseFolder(
+            s, kind, [&progress](int value, const wxString& text) { progress.Update(value, text); },
+            [this](int row) { UpdateRow(row); });
+    }
+    // The release cells follow the folder whether or not samples were prepared.
+    for (int row = 0; row < s.NumberOfLogicalPipes; ++row)
+        UpdateRow(row);
+}
+
+void DE_Piped::OnEnvelopes(wxCommandEvent&)
+{
+    ADSRDlg envelopes(this, manual, stop, -1);
+    if (envelopes.ShowModal() == wxID_OK)
+        changed = true;
+}
+
+void DE_Piped::OnImport(wxCommandEvent&)
+{
+    const wxString path = GetPrompt().ChooseOpenFile(
+        _("File to import into this stop"), _("Stop export files (*.spx)|*.spx"), wxString());
+    if (path.empty())
+        return;
+    OrgStop imported;
+    if (!imported.ImportFromFile(path))
+        return;
+    ImportStopDefinition(manual, stop, imported);
+    changed = true;
+    list->DeleteAllItems();
+    for (int row = 0; row < stopRecord->NumberOfLogicalPipes; ++row)
+        UpdateRow(row);
+}
+
 std::vector<wxString> ChoosePipeFiles(wxWindow* parent)
 {
     // The folder chosen last, for the next choice; the working folder stays.
@@ -318,5 +470,12 @@ wxBEGIN_EVENT_TABLE(DE_Piped, wxDialog)
     EVT_SPINCTRL(DE_Piped::ID_PitchCent, DE_Piped::OnLoadParamSpin)
     EVT_BUTTON(DE_Piped::ID_Export, DE_Piped::OnExport)
     EVT_BUTTON(DE_Piped::ID_Close, DE_Piped::OnClose)
+    EVT_BUTTON(DE_Piped::ID_Modify, DE_Piped::OnModifyPipes)
+    EVT_COMMAND(DE_Piped::ID_List, wxEVT_LIST_ITEM_ACTIVATED, DE_Piped::OnModifyPipes)
+    EVT_BUTTON(DE_Piped::ID_LongDirButton, DE_Piped::OnReleaseDirectory)
+    EVT_BUTTON(DE_Piped::ID_MidDirButton, DE_Piped::OnReleaseDirectory)
+    EVT_BUTTON(DE_Piped::ID_ShortDirButton, DE_Piped::OnReleaseDirectory)
+    EVT_BUTTON(DE_Piped::ID_Envelopes, DE_Piped::OnEnvelopes)
+    EVT_BUTTON(DE_Piped::ID_Import, DE_Piped::OnImport)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on

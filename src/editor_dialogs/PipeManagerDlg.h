@@ -76,6 +76,17 @@ private:
     void OnLoadParamSpin(wxSpinEvent& event);
     void OnExport(wxCommandEvent& event);
     void OnClose(wxCommandEvent& event);
+    // "&Modify" and a row's activation: the selected references are pointed
+    // at other pipes, or the selected pipes get new settings and are
+    // prepared anew. Nothing selected: the first row.
+    void OnModifyPipes(wxCommandEvent& event);
+    // A "..." button: the stop's release folder of that row.
+    void OnReleaseDirectory(wxCommandEvent& event);
+    void OnEnvelopes(wxCommandEvent& event);
+    // "&Import": the stop takes a stop export file's definition.
+    void OnImport(wxCommandEvent& event);
+    // Selects row 0 when no row is selected; the selected rows in order.
+    std::vector<int> SelectionOrFirst();
     // The operations of the other buttons come with their own work; until
     // then the buttons are shown and do nothing.
 

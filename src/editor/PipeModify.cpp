@@ -1,0 +1,364 @@
+#include "editor/PipeModify.h"
+
+#include "editor/DispoEdRules.h"
+#include "editor/PipeOperations.h"
+#include "files/OrgFile.h"
+#include "files/OrgStatusLine.h"
+#include "foundation/MidiCriticalSection.h"
+#include "model/OrgStop.h"
+#include "model/PipeRef.h"
+#include "sound/PipeLoader.h"
+#include "sound/PipeSample.h"
+
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+template <class T> T At(const std::vector<T>& values, size_t k, T fallback)
+{
+    return k < values.size() ? values[k] : fallback;
+}
+
+template <class T> void Put(std::vector<T>& values, size_t k, const T& value)
+{
+    if (k < values.size())
+        values[k] = value;
+}
+
+bool SamplesLoaded(const OrgStop& stop)
+{
+    return (stop.state & OrgDrawstop::StateLoaded) != 0;
+}
+
+bool IsReference(const OrgStopCommon& stop, size_t pipe)
+{
+    return pipe < stop.Pipe.size() && stop.Pipe[pipe].StartsWith("REF:");
+}
+
+wxString OrganPath()
+{
+    OrgFile* organ = theOrgan;
+    return organ != nullptr ? organ->DispositionPath : wxString();
+}
+
+// The block of the organ's table at `slot`; null out of range.
+PipeSample** TableEntry(int32_t slot)
+{
+    OrgModel* organ = theOrganModel;
+    if (organ == nullptr || slot < 0 || static_cast<size_t>(slot) >= organ->SampleTable.size())
+        return nullptr;
+    return &organ->SampleTable[static_cast<size_t>(slot)];
+}
+
+void FreeBlock(PipeSample*& entry)
+{
+    if (entry == nullptr)
+        return;
+    theOrganModel->SampleBytes -= static_cast<int64_t>(PipeSampleAllocationSize(entry->dataLength));
+    ReleasePipeSample(entry);
+    entry = nullptr;
+}
+
+// Builds pipe `pipe` of `stop` with `loader` as the organ's load would; null
+// with the loader's error on failure.
+PipeSample* BuildPipe(PipeLoader& loader, const OrgStop& stop, int pipe)
+{
+    loader.ResolveFiles(stop, pipe);
+    const size_t k = static_cast<size_t>(pipe);
+    return loader.Build(0, stop.StopLoadCent + At(stop.LoadCent, k, int16_t{0}), stop.Percussive);
+}
+
+// Puts `block` in place of the block in pipe `pipe`'s slot, freeing that.
+// The sound must be closed.
+void ReplaceBlock(const OrgStop& stop, int pipe, PipeSample* block)
+{
+    PipeSample** entry = TableEntry(At(stop.sampleIndex, static_cast<size_t>(pipe), int32_t{-1}));
+    if (entry == nullptr) {
+        ReleasePipeSample(block);
+        return;
+    }
+    FreeBlock(*entry);
+    *entry = block;
+    theOrganModel->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+}
+
+// The sample slot of the pipe that `reference` names; -1 when none.
+int32_t TargetSlot(const wxString& reference)
+{
+    int m = 0;
+    int s = 0;
+    int p = 0;
+    if (!ParsePipeRef(reference, m, s, p, false))
+        return -1;
+    const OrgStop* target = PipeManagerStop(m, s - 1);
+    return target != nullptr && p >= 1 ? At(target->sampleIndex, static_cast<size_t>(p - 1), -1)
+                                       : -1;
+}
+
+// Exchanges the stop definitions of `a` and `b` member by member: vectors
+// and texts trade their buffers, so nothing is copied or allocated and the
+// exchange may run under the key path's lock. A field added to the
+// definition must be added here.
+void SwapDefinitions(OrgStopCommon& a, OrgStopCommon& b)
+{
+    using std::swap;
+    swap(a.Percussive, b.Percussive);
+    swap(a.SinglePipe, b.SinglePipe);
+    swap(a.AmplitudeLevel, b.AmplitudeLevel);
+    swap(a.NumberOfLogicalPipes, b.NumberOfLogicalPipes);
+    swap(a.FirstAccessiblePipeLogicalPipeNumber, b.FirstAccessiblePipeLogicalPipeNumber);
+    swap(a.FirstAccessiblePipeLogicalKeyNumber, b.FirstAccessiblePipeLogicalKeyNumber);
+    swap(a.NumberOfAccessiblePipes, b.NumberOfAccessiblePipes);
+    swap(a.WindchestGroup, b.WindchestGroup);
+    swap(a.StopVolume, b.StopVolume);
+    swap(a.StopPitch, b.StopPitch);
+    swap(a.StopLoadCent, b.StopLoadCent);
+    a.LoadCent.swap(b.LoadCent);
+    a.PipeAmpli.swap(b.PipeAmpli);
+    a.Pipe.swap(b.Pipe);
+    a.ShortRelFile.swap(b.ShortRelFile);
+    a.MidRelFile.swap(b.MidRelFile);
+    a.LongRelFile.swap(b.LongRelFile);
+    a.PipeShortRelLimit.swap(b.PipeShortRelLimit);
+    a.PipeMidRelLimit.swap(b.PipeMidRelLimit);
+    a.PipePanpot.swap(b.PipePanpot);
+    a.PipeVolume.swap(b.PipeVolume);
+    a.PipePitch.swap(b.PipePitch);
+    a.PipeHFF.swap(b.PipeHFF);
+    a.ShortRelDir.swap(b.ShortRelDir);
+    a.MidRelDir.swap(b.MidRelDir);
+    a.LongRelDir.swap(b.LongRelDir);
+    swap(a.ShortRelLimit, b.ShortRelLimit);
+    swap(a.MidRelLimit, b.MidRelLimit);
+    a.ADSR.swap(b.ADSR);
+}
+
+} // namespace
+
+KeptPipeSettings KeepPipeSettings(const OrgStopCommon& stop, const std::vector<int>& pipes)
+{
+    KeptPipeSettings kept;
+    for (int pipe : pipes) {
+        if (pipe < 0)
+            continue;
+        const size_t k = static_cast<size_t>(pipe);
+        kept.pipes.push_back(k);
+        kept.main.push_back(At(stop.Pipe, k, wxString()));
+        kept.longFile.push_back(At(stop.LongRelFile, k, wxString()));
+        kept.midFile.push_back(At(stop.MidRelFile, k, wxString()));
+        kept.shortFile.push_back(At(stop.ShortRelFile, k, wxString()));
+        kept.midLimit.push_back(At(stop.PipeMidRelLimit, k, int16_t{0}));
+        kept.shortLimit.push_back(At(stop.PipeShortRelLimit, k, int16_t{0}));
+        kept.amplitude.push_back(At(stop.PipeAmpli, k, int16_t{100}));
+        kept.cents.push_back(At(stop.LoadCent, k, int16_t{0}));
+    }
+    return kept;
+}
+
+void RestorePipeSettings(OrgStopCommon& stop, const KeptPipeSettings& kept)
+{
+    for (size_t i = 0; i < kept.pipes.size(); ++i) {
+        const size_t k = kept.pipes[i];
+        Put(stop.Pipe, k, kept.main[i]);
+        Put(stop.LongRelFile, k, kept.longFile[i]);
+        Put(stop.MidRelFile, k, kept.midFile[i]);
+        Put(stop.ShortRelFile, k, kept.shortFile[i]);
+    }
+    // The key path reads the limits when a key is released.
+    MidiLock lock;
+    for (size_t i = 0; i < kept.pipes.size(); ++i) {
+        const size_t k = kept.pipes[i];
+        Put(stop.PipeMidRelLimit, k, kept.midLimit[i]);
+        Put(stop.PipeShortRelLimit, k, kept.shortLimit[i]);
+        Put(stop.PipeAmpli, k, kept.amplitude[i]);
+        Put(stop.LoadCent, k, kept.cents[i]);
+    }
+}
+
+int RepointReferences(int manual, int stopIndex, const std::vector<int>& rows,
+                      const std::vector<wxString>& references,
+                      const std::function<void(int)>& repointed)
+{
+    OrgStop* stop = PipeManagerStop(manual, stopIndex);
+    if (stop == nullptr)
+        return 0;
+    int done = 0;
+    for (size_t k = 0; k < rows.size() && k < references.size(); ++k) {
+        const int row = rows[k];
+        int m = 0;
+        int s = 0;
+        int p = 0;
+        if (!ParsePipeRef(references[k], m, s, p, true)) {
+            ShowEditorMessage(_("Invalid reference!"));
+            break;
+        }
+        if (m == manual && s == stopIndex + 1 && p == row + 1) {
+            ShowEditorMessage(_("A pipe can not reference itself!"));
+            break;
+        }
+        if (row < 0 || static_cast<size_t>(row) >= stop->Pipe.size())
+            break;
+        const size_t r = static_cast<size_t>(row);
+        // One store: a voice started from either slot finds its block whole.
+        Put(stop->sampleIndex, r, TargetSlot(references[k]));
+        stop->Pipe[r] = references[k];
+        ++done;
+        if (repointed)
+            repointed(row);
+    }
+    return done;
+}
+
+bool RebuildPipes(OrgStop& stop, const std::vector<int>& rows,
+                  const std::function<void(int)>& rebuilt)
+{
+    if (!SamplesLoaded(stop) || rows.empty())
+        return true;
+    ShowToolbarStatus(_("Reloading pipes..."));
+    bool built = true;
+    const int n = static_cast<int>(rows.size());
+    try {
+        WithSoundClosed([&] {
+            PipeLoader loader;
+            loader.UseProgramSettings(OrganPath());
+            for (int k = 0; k < n && built; ++k) {
+                ShowToolbarProgress(100 * k / n);
+                const int row = rows[static_cast<size_t>(k)];
+                if (At(stop.sampleIndex, static_cast<size_t>(row), int32_t{-1}) < 0)
+                    continue;
+                PipeSample* block = BuildPipe(loader, stop, row);
+                if (block == nullptr) {
+                    ShowEditorMessage(loader.error);
+                    built = false;
+                    break;
+                }
+                if (rebuilt)
+                    rebuilt(row);
+                ReplaceBlock(stop, row, block);
+            }
+        });
+    } catch (...) {
+        ClearStatusText();
+        throw;
+    }
+    ClearStatusText();
+    return built;
+}
+
+bool SetReleaseFolder(OrgStop& stop, ReleaseKind kind, const wxString& folder)
+{
+    wxString& stored = kind == ReleaseKind::Long  ? stop.LongRelDir
+                       : kind == ReleaseKind::Mid ? stop.MidRelDir
+                                                  : stop.ShortRelDir;
+    if (stored == folder)
+        return false;
+    stored = folder;
+    return true;
+}
+
+bool RebuildForReleaseFolder(OrgStop& stop, ReleaseKind kind,
+                             const std::function<void(int value, const wxString& text)>& step,
+                             const std::function<void(int)>& rebuilt)
+{
+    if (!SamplesLoaded(stop))
+        return true;
+    bool built = true;
+    const int pipes = stop.NumberOfLogicalPipes;
+    WithSoundClosed([&] {
+        PipeLoader loader;
+        loader.UseProgramSettings(OrganPath());
+        for (int i = 0; i < pipes && built; ++i) {
+            const size_t k = static_cast<size_t>(i);
+            if (IsReference(stop, k))
+                continue;
+            step(i + 1, _("Loading ") + At(stop.Pipe, k, wxString()));
+            loader.ResolveFiles(stop, i);
+            const bool own = kind == ReleaseKind::Long  ? loader.files.ownLongFile
+                             : kind == ReleaseKind::Mid ? loader.files.ownMidFile
+                                                        : loader.files.ownShortFile;
+            if (own || At(stop.sampleIndex, k, int32_t{-1}) < 0)
+                continue;
+            PipeSample* block = BuildPipe(loader, stop, i);
+            if (block == nullptr) {
+                ShowEditorMessage(At(stop.Pipe, k, wxString()) + "\n" + loader.error);
+                built = false;
+                break;
+            }
+            ReplaceBlock(stop, i, block);
+            if (rebuilt)
+                rebuilt(i);
+        }
+        if (built)
+            step(pipes + 1, _("Restarting sound engine..."));
+    });
+    return built;
+}
+
+void ImportStopDefinition(int manual, int stopIndex, OrgStop& imported)
+{
+    OrgStop* stop = PipeManagerStop(manual, stopIndex);
+    OrgModel* organ = theOrganModel;
+    if (stop == nullptr || organ == nullptr)
+        return;
+    const bool loaded = SamplesLoaded(*stop);
+    try {
+        WithSoundClosed([&] {
+            const int f = stop->NumberOfLogicalPipes;
+            for (int k = 1; k <= f; ++k) {
+                const int pipe = f - k;
+                ShowToolbarStatus(_("Deleting..."));
+                ShowToolbarProgress(100 * k / (2 * f));
+                const bool converted = FixReferencesOnDelete(manual, stopIndex, pipe);
+                if (!converted && !IsReference(*stop, static_cast<size_t>(pipe)))
+                    FreePipeSample(*stop, pipe);
+                // The pipe's slot went back to the table (or to the pipe that
+                // took its files over); it no longer holds a block of its own.
+                if (!converted)
+                    Put(stop->sampleIndex, static_cast<size_t>(pipe), int32_t{-1});
+            }
+            {
+                // The key path reads the definition and the run-time lists.
+                MidiLock lock;
+                SwapDefinitions(*stop, imported);
+                stop->sampleIndex.swap(imported.sampleIndex);
+                stop->voiceSlot.swap(imported.voiceSlot);
+                stop->soundingMark.swap(imported.soundingMark);
+            }
+            const size_t n = static_cast<size_t>(std::max<int16_t>(stop->NumberOfLogicalPipes, 0));
+            if (loaded) {
+                PipeLoader loader;
+                loader.UseProgramSettings(OrganPath());
+                for (size_t k = 0; k < n; ++k) {
+                    if (IsReference(*stop, k))
+                        continue;
+                    PipeSample* block = BuildPipe(loader, *stop, static_cast<int>(k));
+                    if (block == nullptr) {
+                        // The pipe stays silent; the others are still prepared.
+                        ShowEditorMessage(At(stop->Pipe, k, wxString()) + "\n" + loader.error);
+                        continue;
+                    }
+                    const auto slot = static_cast<int32_t>(
+                        std::min<size_t>(static_cast<size_t>(std::max(organ->SampleCount, 0)),
+                                         organ->SampleTable.size()));
+                    if (static_cast<size_t>(slot) == organ->SampleTable.size())
+                        organ->SampleTable.push_back(nullptr);
+                    organ->SampleTable[static_cast<size_t>(slot)] = block;
+                    organ->SampleCount = slot + 1;
+                    organ->SampleBytes +=
+                        static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+                    stop->sampleIndex[k] = slot;
+                }
+            }
+            for (size_t k = 0; k < n; ++k)
+                if (IsReference(*stop, k))
+                    stop->sampleIndex[k] = TargetSlot(stop->Pipe[k]);
+        });
+    } catch (...) {
+        ClearStatusText();
+        throw;
+    }
+    ClearStatusText();
+}
