@@ -14,6 +14,7 @@
 #include "console/PelmorPanel.h"
 #include "editor/DispoEdTables.h"
 #include "editor_dialogs/AppearancePrompts.h"
+#include "editor_dialogs/NumericPrompts.h"
 #include "editor_dialogs/PlacementPrompts.h"
 #include "files/DispoEdSeam.h"
 #include "files/OrgFile.h"
@@ -196,6 +197,8 @@ void WireProgram()
     InstallPistonRelighting();
     // The editor's prompts for the console's look.
     AddStandardTablesInstaller(InstallAppearancePrompts);
+    // The editor's prompts for counts, volumes, keys and other single numbers.
+    AddStandardTablesInstaller(InstallNumericPrompts);
     // A stop's "&Intonation..." voices it pipe by pipe.
     InstallStopIntonationDialog();
     // The editor's dialogs that place controls on the console and wire them.
