@@ -16,6 +16,7 @@
 #include "editor_dialogs/AddPanelDlg.h"
 #include "editor_dialogs/AppearancePrompts.h"
 #include "editor_dialogs/ChoicePrompts.h"
+#include "editor_dialogs/NumericPrompts.h"
 #include "editor_dialogs/PanelControlPrompt.h"
 #include "editor_dialogs/PanelObjectPrompts.h"
 #include "editor_dialogs/PipeManagerDlg.h"
@@ -203,6 +204,8 @@ void WireProgram()
     AddStandardTablesInstaller(InstallAppearancePrompts);
     // The editor's prompts that choose from the organ's own lists.
     AddStandardTablesInstaller(InstallChoicePrompts);
+    // The editor's prompts for counts, volumes, keys and other single numbers.
+    AddStandardTablesInstaller(InstallNumericPrompts);
     // A stop's "&Intonation..." voices it pipe by pipe.
     InstallStopIntonationDialog();
     // The editor's dialogs that place controls on the console and wire them.

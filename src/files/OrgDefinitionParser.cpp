@@ -107,7 +107,7 @@ void ApplySpecialCouplers(OrgFile& organ, int bassSource, int discantSource, int
     if (OrgCoupler* bass = organ.BassCoupler.get()) {
         const bool generated = bass->number == GeneratedBassNumber;
         RetuneCoupler(*bass, bassSource, bass->destinationManual,
-                      generated ? BassCouplerKeyShift(organ) : bass->keyShift);
+                      generated ? BassCouplerKeyShift(organ) : int(bass->keyShift));
     }
     if (OrgCoupler* discant = organ.DiscantCoupler.get()) {
         if (discant->number == GeneratedDiscantNumber)

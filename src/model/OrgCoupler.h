@@ -4,6 +4,7 @@
 // organ's bass and discant couplers are couplers too; a unison-off coupler
 // couples nothing but silences its manual's own stops while it is on.
 #include "model/OrgDrawstop.h"
+#include "model/OrgRelaxed.h"
 
 #include <cstdint>
 
@@ -60,7 +61,7 @@ public:
 
     uint8_t couplerFlags = 0;
     int16_t destinationManual = 0; // 0..6
-    int16_t keyShift = 0;          // semitones added to the source note
+    OrgRelaxed<int16_t> keyShift = 0; // semitones added to the source note; read by the key path
     int16_t firstKey = 0;          // lowest coupled source note
     int16_t lastKey = 127;         // highest coupled source note
     int16_t currentKey = -1;       // bass and discant couplers: the key coupled now; -1 none

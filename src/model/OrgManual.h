@@ -4,6 +4,7 @@
 // that belong to it.
 #include "model/OrgControl.h"
 #include "model/OrgDivisionalLink.h"
+#include "model/OrgRelaxed.h"
 
 #include <cstdint>
 #include <memory>
@@ -77,7 +78,7 @@ public:
     int16_t tremulantCount = 0;
     int16_t tremulants[MaxTremulants] = {}; // 1-based organ tremulant numbers
     int32_t outPort = 0;
-    int16_t volume = 100;
+    OrgRelaxed<int16_t> volume = 100; // read by the key path while the editor previews it
     int16_t midiLowNote = 0;
     int16_t midiHighNote = 127;
     // The division's controls in definition order; each list's size is its count.

@@ -176,7 +176,8 @@ public:
     // 32 bits: a full organ (7 manuals x 64 stops x 192 pipes) has more pipes
     // than 16 bits hold.
     int32_t SampleCount = 0;
-    int16_t AmplitudeLevel = 100;
+    // Read as pipes start while the editor previews it.
+    OrgRelaxed<int16_t> AmplitudeLevel = 100;
     int16_t SetzerCount = 0;
     int16_t SetzerOffset = 0;
     int16_t NLay = 1;

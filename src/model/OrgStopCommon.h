@@ -4,6 +4,8 @@
 // filters, sample and release files, and one envelope word per pipe. The stop
 // drawstop OrgStop carries it as its second base; the stop export file reads and
 // writes it too, so these are the only reader and writer of its keys.
+#include "model/OrgRelaxed.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -65,13 +67,14 @@ public:
     int16_t FirstAccessiblePipeLogicalPipeNumber = 1; // logical pipe number
     int16_t FirstAccessiblePipeLogicalKeyNumber = 1;  // logical key 1..128
     int16_t NumberOfAccessiblePipes = 0;
-    int16_t WindchestGroup = 1;     // 1-based
-    int32_t StopVolume = 100;       // percent, 20..200
-    int32_t StopPitch = 0;          // cents, -1200..1200
-    int32_t StopLoadCent = 0;       // cents, -1200..1200
-    std::vector<int16_t> LoadCent;  // cents
-    std::vector<int16_t> PipeAmpli; // 0..1000
-    std::vector<wxString> Pipe;     // sample file, or "REF:" reference
+    int16_t WindchestGroup = 1; // 1-based
+    // Read by the key path as pipes start while the editor previews them.
+    OrgRelaxed<int32_t> StopVolume = 100; // percent, 20..200
+    OrgRelaxed<int32_t> StopPitch = 0;    // cents, -1200..1200
+    int32_t StopLoadCent = 0;             // cents, -1200..1200
+    std::vector<int16_t> LoadCent;        // cents
+    std::vector<int16_t> PipeAmpli;       // 0..1000
+    std::vector<wxString> Pipe;           // sample file, or "REF:" reference
     std::vector<wxString> ShortRelFile;
     std::vector<wxString> MidRelFile;
     std::vector<wxString> LongRelFile;

@@ -58,7 +58,7 @@ void PipeSample::PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manu
 
     // Amplitude: the three levels in percent; halvings keep the product near
     // 10000 and move into the voice's shift, which stops at 0.
-    int64_t m = int64_t(organ ? organ->AmplitudeLevel : 100) * stop.AmplitudeLevel *
+    int64_t m = int64_t(organ ? int(organ->AmplitudeLevel) : 100) * stop.AmplitudeLevel *
                 Entry<int16_t>(stop.PipeAmpli, pipe, 100) / 100;
     int shift = 7;
     while (m > 10000 && shift > 0) {

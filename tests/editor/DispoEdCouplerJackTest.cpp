@@ -1,21 +1,25 @@
-// A coupler's destination changed in the editor while a key is held, on the
-// demo organ in the real frame with its sound on a JACK server of the test's
-// own: the engine's voices show which pipes the held key plays while the
-// editor's choice dialog is open and after it has gone.
+// A coupler's destination and key shift changed in the editor while a key is
+// held, on the demo organ in the real frame with its sound on a JACK server
+// of the test's own: the engine's voices show which pipes the held key plays
+// while the editor's dialog is open and after it has gone.
 #include "EditorTestSupport.h"
 
 #include "app/DemoJackFrame.h"
 #include "editor_dialogs/ChoicePrompts.h"
 #include "editor_dialogs/EnumDlg.h"
+#include "editor_dialogs/NumDlg.h"
+#include "editor_dialogs/NumericPrompts.h"
 #include "files/DispoEdSeam.h"
 #include "foundation/OrgCommandIds.h"
 #include "model/OrgCoupler.h"
 #include "support/ModalSteps.h"
+#include "support/ModalWait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -108,6 +112,49 @@ TEST_F(EditorCouplerGuiJackThreads, TheHeldKeyFollowsADrawnCouplersNewDestinatio
         EXPECT_FALSE(Plays(kept, Note)) << "the key let go";
     }
     // Nothing is left sounding.
+    EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
+}
+
+TEST_F(EditorCouplerGuiJackThreads, TheHeldKeyFollowsEachKeyShiftStepAndCancelMovesItBack)
+{
+    // The real key-shift prompt, for this test's tables only.
+    InstallNumericPrompts(EditorTables());
+    OrgCoupler& coupler = *theOrgan->Manuals[Great].couplers[0];
+    ASSERT_EQ(coupler.destinationManual, Swell);
+    ASSERT_EQ(int(coupler.keyShift), 0);
+    theOrgan->Manuals[Swell].stops[0]->SetState(true);
+    editor->tree->SelectItem(editor->FindTreeItem(DispoItem::Coupler, Great, 0));
+
+    const std::vector<int> shifts = {12, -12, 5};
+    for (const bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "not drawn");
+        coupler.SetState(drawn);
+        Key(Great, Note, true);
+        ASSERT_EQ(Plays(Swell, Note), drawn) << "before";
+        // Per step: the pipe of the new shift sounds, that of the last does not.
+        std::vector<std::pair<bool, bool>> heard;
+        const ModalWait wait([&](wxDialog& dialog) {
+            int last = 0;
+            for (int shift : shifts) {
+                SendSpin(&dialog, NumDlg::ID_Spin, shift);
+                heard.emplace_back(Plays(Swell, Note + shift), Plays(Swell, Note + last));
+                last = shift;
+            }
+            SendButton(&dialog, wxID_CANCEL);
+        });
+        editor_test::ActivateEditorRow(*editor, "Key shift");
+        ASSERT_TRUE(wait.Ran());
+        ASSERT_EQ(heard.size(), shifts.size());
+        for (size_t i = 0; i < shifts.size(); ++i) {
+            EXPECT_EQ(heard[i].first, drawn) << "shift " << shifts[i];
+            EXPECT_FALSE(heard[i].second) << "the previous pipe let go at shift " << shifts[i];
+        }
+        EXPECT_EQ(int(coupler.keyShift), 0);
+        EXPECT_EQ(Plays(Swell, Note), drawn) << "back after Cancel";
+        EXPECT_FALSE(Plays(Swell, Note + shifts.back())) << "after Cancel";
+        Key(Great, Note, false);
+        EXPECT_FALSE(Plays(Swell, Note)) << "the key let go";
+    }
     EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
 }
 
