@@ -7,7 +7,6 @@
 #include "editor/DispoEdStructure.h"
 #include "files/OrgFile.h"
 #include "files/OrgStatusLine.h"
-#include "foundation/OrgConfig.h"
 #include "model/OrgStop.h"
 #include "sound/OrgSound.h"
 #include "sound/PipeLoader.h"
@@ -92,14 +91,7 @@ bool ReloadPipeSample(OrgStop* stop, int pipe)
         sound->CloseAllSounds();
 
     PipeLoader loader;
-    loader.basePath = organ->DispositionPath;
-    loader.stereo = sound != nullptr ? sound->stereoEnabled.load()
-                                     : (g_orgConfig == nullptr || g_orgConfig->GetStereoEnabled());
-    if (g_orgConfig != nullptr) {
-        loader.compress = g_orgConfig->GetLosslessCompression();
-        loader.loopMode = g_orgConfig->GetLoopType();
-        loader.multiRelease = g_orgConfig->GetMultiRel();
-    }
+    loader.UseProgramSettings(organ->DispositionPath);
     loader.ResolveFiles(*stop, pipe);
     PipeSample* block =
         loader.Build(0, stop->StopLoadCent + At(stop->LoadCent, k, int16_t{0}), stop->Percussive);

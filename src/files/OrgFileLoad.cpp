@@ -240,15 +240,7 @@ public:
         : organ_(organ), values_(values), dialog_(dialog),
           pipes_(static_cast<int64_t>(organ.SampleTable.size()))
     {
-        loader_.basePath = organ.DispositionPath;
-        loader_.stereo = theSound != nullptr
-                             ? theSound->stereoEnabled.load()
-                             : (g_orgConfig == nullptr || g_orgConfig->GetStereoEnabled());
-        if (g_orgConfig != nullptr) {
-            loader_.compress = g_orgConfig->GetLosslessCompression();
-            loader_.loopMode = g_orgConfig->GetLoopType();
-            loader_.multiRelease = g_orgConfig->GetMultiRel();
-        }
+        loader_.UseProgramSettings(organ.DispositionPath);
     }
 
     bool Run()

@@ -267,6 +267,17 @@ int HexDigit(wxUniChar c)
     return -1;
 }
 
+wxString OrganRelativePath(const wxString& path, const wxString& folder)
+{
+    wxString written = path;
+    written.Replace("\\", "/");
+    wxFileName name(written, wxPATH_UNIX);
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE, folder, wxPATH_UNIX);
+    if (!folder.empty())
+        name.MakeRelativeTo(folder, wxPATH_UNIX);
+    return name.GetFullPath(wxPATH_UNIX);
+}
+
 wxString UserDataFolder()
 {
     wxString base;

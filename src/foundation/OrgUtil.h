@@ -56,6 +56,12 @@ wxString FormatByteSize(uint64_t bytes);
 // `folder`) when nothing matches; the result tells whether it exists.
 bool ResolveOrganPath(const wxString& name, const wxString& folder, wxString& path);
 
+// The name under which a disposition stores the file `path`: relative to
+// `folder` (the disposition's folder), with ".." for a file outside it and
+// "/" between the names, "." and ".." parts of `path` resolved first. A
+// relative `path` is taken against `folder`. ResolveOrganPath reads it back.
+wxString OrganRelativePath(const wxString& path, const wxString& folder);
+
 // The folder of the user's own files of the program (user settings of the
 // organs, the trace): "Pelmora" in $XDG_DATA_HOME, or in ~/.local/share when
 // that is unset, empty or not absolute. Nothing is created.

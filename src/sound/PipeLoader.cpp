@@ -1,7 +1,9 @@
 #include "sound/PipeLoader.h"
 
+#include "foundation/OrgConfig.h"
 #include "foundation/OrgTrace.h"
 #include "foundation/OrgUtil.h"
+#include "sound/OrgSound.h"
 #include "sound/PipeSampleCodec.h"
 
 #include <wx/file.h>
@@ -71,6 +73,18 @@ bool PipeLoader::PlannedBlockFits()
         return false;
     }
     return true;
+}
+
+void PipeLoader::UseProgramSettings(const wxString& organPath)
+{
+    basePath = organPath;
+    stereo = theSound != nullptr ? theSound->stereoEnabled.load()
+                                 : (g_orgConfig == nullptr || g_orgConfig->GetStereoEnabled());
+    if (g_orgConfig != nullptr) {
+        compress = g_orgConfig->GetLosslessCompression();
+        loopMode = g_orgConfig->GetLoopType();
+        multiRelease = g_orgConfig->GetMultiRel();
+    }
 }
 
 int64_t PipeLoader::FilesRead()

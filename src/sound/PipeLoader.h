@@ -60,6 +60,14 @@ public:
     // write in an order of its own, instead of being written at once.
     std::vector<wxString>* traceLines = nullptr;
 
+    // Takes the options every pipe of the loaded organ is prepared with: the
+    // engine's stereo switch (the stored setting before an engine exists),
+    // lossless compression, the loop mode and the extra releases, with
+    // `organPath` (the organ's file) as basePath. Whatever prepares a pipe of
+    // the organ starts here, so that a pipe added or reloaded later gets the
+    // same block as one prepared by the organ's load.
+    void UseProgramSettings(const wxString& organPath);
+
     // Sample files read by every loader of the process so far (main and
     // release files alike); lets a caller see how often a file was read.
     static int64_t FilesRead();
