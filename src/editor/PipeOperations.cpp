@@ -186,9 +186,9 @@ void FreePipeSample(OrgStop& stop, int pipe)
         organ->SampleBytes -= static_cast<int64_t>(PipeSampleAllocationSize(freed->dataLength));
         ReleasePipeSample(freed);
     }
-    freed = organ->SampleTable[static_cast<size_t>(last)];
-    if (last != s)
-        organ->SampleTable[static_cast<size_t>(last)] = nullptr;
+    // The last block fills the gap; a freed last slot is left empty.
+    freed = last != s ? organ->SampleTable[static_cast<size_t>(last)] : nullptr;
+    organ->SampleTable[static_cast<size_t>(last)] = nullptr;
     const int first = std::max<int>(organ->FirstManual, 0);
     const int lastManual = std::min<int>(organ->LastManual, 6);
     for (int m = first; m <= lastManual; ++m)

@@ -76,8 +76,15 @@ private:
     void OnLoadParamSpin(wxSpinEvent& event);
     void OnExport(wxCommandEvent& event);
     void OnClose(wxCommandEvent& event);
-    // The operations of the other buttons come with their own work; until
-    // then the buttons are shown and do nothing.
+    // "&Add" (WAV files) and "+&Ref" (references), both appended at the end.
+    void OnAddPipes(wxCommandEvent& event);
+    void OnDeletePipes(wxCommandEvent& event);
+    // The selected rows, from the first to the last.
+    std::vector<int> SelectedRows() const;
+    // Fills the new pipe's row, selected and in view with the focus.
+    void ShowNewRow(int row);
+    // The operations of the remaining buttons come with their own work;
+    // until then those buttons are shown and do nothing.
 
     wxDECLARE_CLASS(DE_Piped);
     wxDECLARE_EVENT_TABLE();
