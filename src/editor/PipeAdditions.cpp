@@ -132,16 +132,14 @@ bool AcceptPipeCount(const OrgStop& stop, size_t count)
     if (static_cast<size_t>(std::max<int>(stop.NumberOfLogicalPipes, 0)) + count <=
         static_cast<size_t>(MaxLogicalPipes))
         return true;
-    RefuseAtLimit(_("The total number of logical pipes can not be more than %d!"),
-                  MaxLogicalPipes);
+    RefuseAtLimit(_("The total number of logical pipes can not be more than %d!"), MaxLogicalPipes);
     return false;
 }
 
 void AppendNewPipes(OrgStop& stop, size_t count)
 {
-    ReshapePipeLists(stop, [count](auto& list, auto value) {
-        list.resize(list.size() + count, value);
-    });
+    ReshapePipeLists(stop,
+                     [count](auto& list, auto value) { list.resize(list.size() + count, value); });
 }
 
 void KeepPipes(OrgStop& stop, size_t count)
@@ -205,7 +203,8 @@ int AddPipeFiles(int manual, int stopIndex, std::vector<wxString> paths,
                     organ->SampleCount = s0 + i + 1;
                     stop->sampleIndex[at] = s0 + i;
                 }
-                organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+                organ->SampleBytes +=
+                    static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
                 AccessNewPipe(*stop, k);
                 ++done;
                 if (added)
@@ -299,7 +298,8 @@ void DeletePipes(int manual, int stopIndex, const std::vector<int>& rows,
             if (deleting)
                 deleting(r);
             if (progress)
-                progress(j, _("Deleting ") + (at < stop->Pipe.size() ? stop->Pipe[at] : wxString()));
+                progress(j,
+                         _("Deleting ") + (at < stop->Pipe.size() ? stop->Pipe[at] : wxString()));
             const bool reference = at < stop->Pipe.size() && stop->Pipe[at].StartsWith("REF:");
             const bool converted = FixReferencesOnDelete(manual, stopIndex, r);
             if (!converted && !reference)

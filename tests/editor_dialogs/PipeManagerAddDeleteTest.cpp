@@ -113,8 +113,8 @@ protected:
     {
         std::vector<std::string> steps;
         for (const std::string& line : audio.log) {
-            std::string step = line.rfind("ask ", 0) == 0 ? line
-                               : line == "close"          ? "close"
+            std::string step = line.rfind("ask ", 0) == 0    ? line
+                               : line == "close"             ? "close"
                                : line.rfind("open ", 0) == 0 ? "open"
                                                              : "";
             if (!step.empty() && (steps.empty() || steps.back() != step || step[0] == 'a'))
@@ -129,12 +129,12 @@ protected:
     static void ExpectLists(const OrgStop& s, size_t count)
     {
         EXPECT_EQ(s.NumberOfLogicalPipes, static_cast<int16_t>(count));
-        for (size_t size : {s.PipeVolume.size(), s.PipePanpot.size(), s.PipePitch.size(),
-                            s.PipeHFF.size(), s.sampleIndex.size(), s.soundingMark.size(),
-                            s.voiceSlot.size(), s.LoadCent.size(), s.PipeAmpli.size(),
-                            s.ADSR.size(), s.PipeMidRelLimit.size(), s.PipeShortRelLimit.size(),
-                            s.Pipe.size(), s.LongRelFile.size(), s.MidRelFile.size(),
-                            s.ShortRelFile.size()})
+        for (size_t size :
+             {s.PipeVolume.size(), s.PipePanpot.size(), s.PipePitch.size(), s.PipeHFF.size(),
+              s.sampleIndex.size(), s.soundingMark.size(), s.voiceSlot.size(), s.LoadCent.size(),
+              s.PipeAmpli.size(), s.ADSR.size(), s.PipeMidRelLimit.size(),
+              s.PipeShortRelLimit.size(), s.Pipe.size(), s.LongRelFile.size(), s.MidRelFile.size(),
+              s.ShortRelFile.size()})
             EXPECT_EQ(size, count);
     }
     static std::vector<wxString> Column(const DE_Piped& dialog, int column)
@@ -180,8 +180,9 @@ TEST_F(PipeAddDeleteGui, AddedFilesBecomePipesInNameOrderWithTheirOwnBlocks)
 
     ASSERT_EQ(TestPrompt().asked.size(), 1u) << TestPrompt().asked.back().message.utf8_str();
     EXPECT_TRUE(dialog.changed);
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"ask " + std::string(TestPrompt().asked[0].caption.utf8_str()),
-                                                 "close", "open"}));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{
+                           "ask " + std::string(TestPrompt().asked[0].caption.utf8_str()), "close",
+                           "open"}));
     EXPECT_FALSE(Closed());
     EXPECT_FALSE(wxFileExists(Path("organ/Organ.pipes")));
     ExpectLists(*stop, 5);
@@ -231,8 +232,8 @@ TEST_F(PipeAddDeleteGui, AddedFilesAreStoredRelativeToTheDisposition)
         const char* file;
         const char* stored;
     };
-    const Case cases[] = {{"organ/A.wav", "A.wav"}, {"organ/sub/x.wav", "sub/x.wav"},
-                          {"out.wav", "../out.wav"}};
+    const Case cases[] = {
+        {"organ/A.wav", "A.wav"}, {"organ/sub/x.wav", "sub/x.wav"}, {"out.wav", "../out.wav"}};
     SetPipes(*stop, {});
     stop->NumberOfAccessiblePipes = 0;
     DE_Piped dialog(nullptr, 1, 0);
@@ -271,8 +272,8 @@ TEST_F(PipeAddDeleteGui, NoMoreThan192PipesAreTakenAfterTheCacheQuestion)
         ExpectLists(*stop, c.added ? 192 : 190);
         EXPECT_EQ(organ->SampleCount, c.added ? 2 : 0);
         EXPECT_EQ(dialog.changed, c.added);
-        const std::vector<std::string> refused = {"ask " + std::string(TestPrompt().asked[0].caption.utf8_str()),
-                                                  "ask Message"};
+        const std::vector<std::string> refused = {
+            "ask " + std::string(TestPrompt().asked[0].caption.utf8_str()), "ask Message"};
         if (c.added) {
             EXPECT_EQ(TestPrompt().asked.size(), 1u);
         } else {
@@ -354,14 +355,14 @@ TEST_F(PipeAddDeleteGui, ReferencesSoundTheSlotsOfTheReferencedPipes)
     DE_Piped dialog(nullptr, 1, 0);
     const int manualRow = 1 - std::max<int>(organ->FirstManual, 0);
     QueueModalStepsFor(wxCLASSINFO(DE_Refed), {[manualRow](wxDialog* shown) {
-        auto* chooser = static_cast<DE_Refed*>(shown);
-        SendChoice(chooser, DE_Refed::ID_Manual, manualRow);
-        SendChoice(chooser, DE_Refed::ID_Stop, 1);
-        chooser->pipes->DeselectAll();
-        chooser->pipes->SetSelection(0);
-        chooser->pipes->SetSelection(2);
-        SendButton(chooser, wxID_OK);
-    }});
+                           auto* chooser = static_cast<DE_Refed*>(shown);
+                           SendChoice(chooser, DE_Refed::ID_Manual, manualRow);
+                           SendChoice(chooser, DE_Refed::ID_Stop, 1);
+                           chooser->pipes->DeselectAll();
+                           chooser->pipes->SetSelection(0);
+                           chooser->pipes->SetSelection(2);
+                           SendButton(chooser, wxID_OK);
+                       }});
     Steps();
     SendButton(&dialog, DE_Piped::ID_AddRef);
     EXPECT_EQ(Steps(), (std::vector<std::string>{"close", "open"}));
@@ -468,10 +469,10 @@ TEST_F(PipeAddDeleteGui, DeletingReportsEachStepWithTheSoundClosed)
         [&](int step, const wxString& message) { steps.emplace_back(step, message); },
         [&](int) { closed.push_back(Closed()); });
     EXPECT_EQ(steps, (std::vector<std::pair<int, wxString>>{{0, "Stoping sound engine..."},
-                                                           {1, "Deleting a.wav"},
-                                                           {2, "Deleting p2.wav"},
-                                                           {3, "Deleting p1.wav"},
-                                                           {4, "Restarting sound engine..."}}));
+                                                            {1, "Deleting a.wav"},
+                                                            {2, "Deleting p2.wav"},
+                                                            {3, "Deleting p1.wav"},
+                                                            {4, "Restarting sound engine..."}}));
     EXPECT_EQ(closed, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(stop->Pipe, std::vector<wxString>{"p3.wav"});
     EXPECT_FALSE(Closed());
@@ -490,10 +491,22 @@ TEST_F(PipeAddDeleteGui, DeletingKeepsReferencesAndTheirBlocks)
         bool converts; // a reference to the deleted pipe takes it over
     };
     const Case cases[] = {
-        {"a referenced pipe", {"p1.wav", "p2.wav"}, {"REF:001:001:001", "REF:001:001:002"}, true,
-         0, {"p1.wav", "REF:001:001:001"}, 2, true},
-        {"a reference", {"p1.wav", "REF:001:001:001", "p2.wav"}, {"REF:001:001:003"}, true, 1,
-         {"REF:001:001:002"}, 2, false},
+        {"a referenced pipe",
+         {"p1.wav", "p2.wav"},
+         {"REF:001:001:001", "REF:001:001:002"},
+         true,
+         0,
+         {"p1.wav", "REF:001:001:001"},
+         2,
+         true},
+        {"a reference",
+         {"p1.wav", "REF:001:001:001", "p2.wav"},
+         {"REF:001:001:003"},
+         true,
+         1,
+         {"REF:001:001:002"},
+         2,
+         false},
         {"a stop left out of the load", {"p1.wav", "p2.wav"}, {}, false, 0, {}, 2, false},
     };
     for (const Case& c : cases) {
@@ -506,8 +519,8 @@ TEST_F(PipeAddDeleteGui, DeletingKeepsReferencesAndTheirBlocks)
         SetPipes(*other, c.otherPipes);
         if (!c.loaded)
             stop->state = stop->state & ~OrgDrawstop::StateLoaded;
-        const PipeSample* deletedBlock =
-            organ->SampleTable[static_cast<size_t>(stop->sampleIndex[static_cast<size_t>(c.deleted)])];
+        const PipeSample* deletedBlock = organ->SampleTable[static_cast<size_t>(
+            stop->sampleIndex[static_cast<size_t>(c.deleted)])];
         DeletePipes(1, 0, {c.deleted}, nullptr, nullptr);
         EXPECT_EQ(other->Pipe, c.otherAfter);
         EXPECT_EQ(organ->SampleCount, c.blocksAfter);

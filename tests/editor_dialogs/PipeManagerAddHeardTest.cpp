@@ -35,7 +35,7 @@ testdata::WavWriter SineWav(int period)
     for (int i = 0; i < frames; ++i)
         wav.normalized.push_back(0.5 * std::sin(2.0 * M_PI * i / period));
     wav.loops.push_back(testdata::WavLoop{static_cast<uint32_t>(period * 4),
-                                static_cast<uint32_t>(period * 20 - 1), 0, 0, 0});
+                                          static_cast<uint32_t>(period * 20 - 1), 0, 0, 0});
     wav.cues.push_back(static_cast<uint32_t>(period * 20));
     return wav;
 }
@@ -144,8 +144,8 @@ TEST_F(PipeManagerAddHeardGuiJackThreads, DeletedKeysFallSilentAndAddedFilesSoun
         MidiLock lock;
         const PipeVoice* voice = subbass->voiceSlot[static_cast<size_t>(n - 1)];
         ASSERT_NE(voice, nullptr);
-        EXPECT_EQ(voice->sample,
-                  theOrgan->SampleTable[static_cast<size_t>(subbass->sampleIndex[static_cast<size_t>(n - 1)])]);
+        EXPECT_EQ(voice->sample, theOrgan->SampleTable[static_cast<size_t>(
+                                     subbass->sampleIndex[static_cast<size_t>(n - 1)])]);
     }
     Key(0, top, false);
     Record(4410);
