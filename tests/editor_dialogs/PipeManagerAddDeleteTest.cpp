@@ -354,15 +354,16 @@ TEST_F(PipeAddDeleteGui, ReferencesSoundTheSlotsOfTheReferencedPipes)
     const int32_t count = organ->SampleCount;
     DE_Piped dialog(nullptr, 1, 0);
     const int manualRow = 1 - std::max<int>(organ->FirstManual, 0);
-    QueueModalStepsFor(wxCLASSINFO(DE_Refed), {[manualRow](wxDialog* shown) {
-                           auto* chooser = static_cast<DE_Refed*>(shown);
-                           SendChoice(chooser, DE_Refed::ID_Manual, manualRow);
-                           SendChoice(chooser, DE_Refed::ID_Stop, 1);
-                           chooser->pipes->DeselectAll();
-                           chooser->pipes->SetSelection(0);
-                           chooser->pipes->SetSelection(2);
-                           SendButton(chooser, wxID_OK);
-                       }});
+    QueueModalSteps({[manualRow] {
+        auto* chooser = dynamic_cast<DE_Refed*>(OpenModalDialog());
+        ASSERT_NE(chooser, nullptr);
+        SendChoice(chooser, DE_Refed::ID_Manual, manualRow);
+        SendChoice(chooser, DE_Refed::ID_Stop, 1);
+        chooser->pipes->DeselectAll();
+        chooser->pipes->SetSelection(0);
+        chooser->pipes->SetSelection(2);
+        SendButton(chooser, wxID_OK);
+    }});
     Steps();
     SendButton(&dialog, DE_Piped::ID_AddRef);
     EXPECT_EQ(Steps(), (std::vector<std::string>{"close", "open"}));
