@@ -1,11 +1,13 @@
 #pragma once
 // The pipe manager: a modal window listing every pipe of one stop of the
 // playing organ with its main file or reference, its release files and the
-// release limits that apply to it. The builder reorders pipes (references
-// across the organ follow), sets the stop's release limits (heard at the next
+// release limits that apply to it. The builder adds pipes from WAV files or
+// as references, deletes pipes, reorders them (references across the organ
+// follow), sets the stop's release limits (heard at the next
 // key release), its amplitude and its load-time pitch (the samples are
 // prepared anew when the window goes), and exports the stop. The organ stays
-// playable meanwhile. The work itself is in editor/PipeOperations.h.
+// playable meanwhile. The work itself is in editor/PipeOperations.h and
+// editor/PipeAdditions.h.
 #include <wx/dialog.h>
 
 #include <vector>
