@@ -90,8 +90,9 @@ OrgStop* PipeManagerStop(int manual, int stopIndex)
     if (organ == nullptr || manual < 0 || manual > 6 || stopIndex < 0)
         return nullptr;
     auto& stops = organ->Manuals[manual].stops;
-    return static_cast<size_t>(stopIndex) < stops.size() ? stops[static_cast<size_t>(stopIndex)].get()
-                                                         : nullptr;
+    return static_cast<size_t>(stopIndex) < stops.size()
+               ? stops[static_cast<size_t>(stopIndex)].get()
+               : nullptr;
 }
 
 void ExchangePipes(OrgStop& stop, int p, int q)
@@ -121,13 +122,12 @@ void ExchangePipes(OrgStop& stop, int p, int q)
 void FixReferencesOnMove(int manual, int stopIndex, int pipe, int step)
 {
     const int t = pipe + 1;
-    ForEachReferenceTo(manual, stopIndex,
-                       [&](int, int, size_t p, OrgStop& holder, int r) {
-                           if (r == t)
-                               holder.Pipe[p] = FormatPipeRef(manual, stopIndex + 1, t + step);
-                           else if (r == t + step)
-                               holder.Pipe[p] = FormatPipeRef(manual, stopIndex + 1, t);
-                       });
+    ForEachReferenceTo(manual, stopIndex, [&](int, int, size_t p, OrgStop& holder, int r) {
+        if (r == t)
+            holder.Pipe[p] = FormatPipeRef(manual, stopIndex + 1, t + step);
+        else if (r == t + step)
+            holder.Pipe[p] = FormatPipeRef(manual, stopIndex + 1, t);
+    });
 }
 
 bool FixReferencesOnDelete(int manual, int stopIndex, int pipe)
@@ -177,18 +177,20 @@ void FreePipeSample(OrgStop& stop, int pipe)
     const int32_t s = SlotOf(stop, pipe);
     if (organ == nullptr || !SamplesLoaded(stop) || s < 0)
         return;
-    const int32_t last = std::min<int32_t>(organ->SampleCount, static_cast<int32_t>(organ->SampleTable.size())) - 1;
+    const int32_t last =
+        std::min<int32_t>(organ->SampleCount, static_cast<int32_t>(organ->SampleTable.size())) - 1;
     if (s > last)
         return;
     organ->SampleCount = last;
-    PipeSample*& freed = organ->SampleTable[static_cast<size_t>(s)];
-    if (freed != nullptr) {
-        organ->SampleBytes -= static_cast<int64_t>(PipeSampleAllocationSize(freed->dataLength));
-        ReleasePipeSample(freed);
+    auto& table = organ->SampleTable;
+    PipeSample* gone = table[static_cast<size_t>(s)];
+    // Freeing the last slot itself leaves it empty.
+    table[static_cast<size_t>(s)] = table[static_cast<size_t>(last)];
+    table[static_cast<size_t>(last)] = nullptr;
+    if (gone != nullptr) {
+        organ->SampleBytes -= static_cast<int64_t>(PipeSampleAllocationSize(gone->dataLength));
+        ReleasePipeSample(gone);
     }
-    // The last block fills the gap; a freed last slot is left empty.
-    freed = last != s ? organ->SampleTable[static_cast<size_t>(last)] : nullptr;
-    organ->SampleTable[static_cast<size_t>(last)] = nullptr;
     const int first = std::max<int>(organ->FirstManual, 0);
     const int lastManual = std::min<int>(organ->LastManual, 6);
     for (int m = first; m <= lastManual; ++m)

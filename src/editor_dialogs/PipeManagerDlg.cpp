@@ -23,22 +23,6 @@
 
 wxIMPLEMENT_CLASS(DE_Piped, wxDialog);
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(DE_Piped, wxDialog)
-    EVT_BUTTON(DE_Piped::ID_Add, DE_Piped::OnAddPipes)
-    EVT_BUTTON(DE_Piped::ID_AddRef, DE_Piped::OnAddPipes)
-    EVT_BUTTON(DE_Piped::ID_Delete, DE_Piped::OnDeletePipes)
-    EVT_BUTTON(DE_Piped::ID_Up, DE_Piped::OnMovePipes)
-    EVT_BUTTON(DE_Piped::ID_Down, DE_Piped::OnMovePipes)
-    EVT_SPINCTRL(DE_Piped::ID_MidLimit, DE_Piped::OnReleaseLimitSpin)
-    EVT_SPINCTRL(DE_Piped::ID_ShortLimit, DE_Piped::OnReleaseLimitSpin)
-    EVT_SPINCTRL(DE_Piped::ID_Amplitude, DE_Piped::OnLoadParamSpin)
-    EVT_SPINCTRL(DE_Piped::ID_PitchCent, DE_Piped::OnLoadParamSpin)
-    EVT_BUTTON(DE_Piped::ID_Export, DE_Piped::OnExport)
-    EVT_BUTTON(DE_Piped::ID_Close, DE_Piped::OnClose)
-wxEND_EVENT_TABLE()
-// clang-format on
-
 namespace {
 
 wxString DispositionPath()
@@ -76,8 +60,8 @@ wxString ReleaseCell(bool own, const wxString& path, const wxString& folder, boo
 
 wxSpinCtrl* MakeSpin(wxWindow* parent, int id, int min, int max, int value)
 {
-    return new wxSpinCtrl(parent, id, wxString(), wxDefaultPosition, wxDefaultSize,
-                          wxSP_ARROW_KEYS, min, max, value);
+    return new wxSpinCtrl(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                          min, max, value);
 }
 
 wxButton* NarrowButton(wxWindow* parent, int id)
@@ -123,7 +107,8 @@ DE_Piped::DE_Piped(wxWindow* parent, int manual_, int stop_)
     auto limitRow = [&](int id, int value) -> wxSpinCtrl* {
         folders->AddSpacer(0);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        row->Add(new wxStaticText(this, wxID_ANY, _("limit:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+        row->Add(new wxStaticText(this, wxID_ANY, _("limit:")), 0,
+                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
         wxSpinCtrl* spin = MakeSpin(this, id, 0, 10000, value);
         row->Add(spin, 0, wxRIGHT, 5);
         row->Add(new wxStaticText(this, wxID_ANY, _("msec")), 0, wxALIGN_CENTER_VERTICAL);
@@ -170,8 +155,13 @@ DE_Piped::DE_Piped(wxWindow* parent, int manual_, int stop_)
     top->Add(bottom, 0, wxEXPAND);
 
     const std::pair<wxString, int> columns[] = {
-        {"#", 30},         {_("pipe"), 150}, {_("long rel."), 150}, {_("msec"), 50},
-        {_("mid rel."), 150}, {_("msec"), 50}, {_("short rel."), 150},
+        {"#", 30},
+        {_("pipe"), 150},
+        {_("long rel."), 150},
+        {_("msec"), 50},
+        {_("mid rel."), 150},
+        {_("msec"), 50},
+        {_("short rel."), 150},
     };
     for (const auto& [heading, width] : columns)
         list->AppendColumn(heading, wxLIST_FORMAT_LEFT, width);
@@ -197,23 +187,26 @@ void DE_Piped::UpdateRow(int row)
         list->InsertItem(row, wxString::Format(_("%d."), row + 1));
     PipeFiles files;
     files.Resolve(s, row, DispositionPath());
-    list->SetItem(row, 1, files.isReference ? files.mainPath : RelativeToDisposition(files.mainPath));
+    list->SetItem(row, 1,
+                  files.isReference ? files.mainPath : RelativeToDisposition(files.mainPath));
     for (int column = 2; column <= 6; ++column)
         list->SetItem(row, column, wxString());
     if (files.isReference || files.resolved <= 1)
         return;
-    list->SetItem(row, 2,
-                  ReleaseCell(files.ownLongFile, files.longPath, s.LongRelDir, true, files.tailRelease));
+    list->SetItem(
+        row, 2,
+        ReleaseCell(files.ownLongFile, files.longPath, s.LongRelDir, true, files.tailRelease));
     if (files.midLimit != 0)
         list->SetItem(row, 3, wxString::Format("%5d", files.midLimit));
     if (files.resolved > 2) {
-        list->SetItem(row, 4, ReleaseCell(files.ownMidFile, files.midPath, s.MidRelDir, false, false));
+        list->SetItem(row, 4,
+                      ReleaseCell(files.ownMidFile, files.midPath, s.MidRelDir, false, false));
         if (files.shortLimit != 0)
             list->SetItem(row, 5, wxString::Format("%5d", files.shortLimit));
     }
     if (files.resolved > 3)
-        list->SetItem(row, 6,
-                      ReleaseCell(files.ownShortFile, files.shortPath, s.ShortRelDir, false, false));
+        list->SetItem(
+            row, 6, ReleaseCell(files.ownShortFile, files.shortPath, s.ShortRelDir, false, false));
 }
 
 void DE_Piped::OnMovePipes(wxCommandEvent& event)
@@ -222,16 +215,19 @@ void DE_Piped::OnMovePipes(wxCommandEvent& event)
     std::vector<bool> selected(static_cast<size_t>(n));
     for (int row = 0; row < n; ++row)
         selected[static_cast<size_t>(row)] = list->IsSelected(row);
+    bool moved = false;
     const bool completed = MovePipes(
         manual, stop, selected, event.GetId() == ID_Up ? -1 : 1,
         [this] { return ConfirmPipesFileDeletion(this); },
-        [this](int p, int q) {
+        [this, &moved](int p, int q) {
+            moved = true;
             UpdateRow(p);
             UpdateRow(q);
         });
     for (int row = 0; row < n; ++row)
         list->Select(row, selected[static_cast<size_t>(row)]);
-    if (completed)
+    // A pass stopped by a declined question still changed what it moved.
+    if (completed || moved)
         changed = true;
 }
 
@@ -350,9 +346,9 @@ std::vector<wxString> ChoosePipeFiles(wxWindow* parent)
     static wxString lastFolder;
     const wxString folder =
         lastFolder.empty() ? wxFileName(DispositionPath()).GetPath() : lastFolder;
-    std::vector<wxString> files =
-        GetPrompt().ChooseOpenFiles(_("Choose new pipe files"),
-                                    _("Pipe files (*.WAV)|*.wav|All files (*.*)|*.*"), folder, parent);
+    std::vector<wxString> files = GetPrompt().ChooseOpenFiles(
+        _("Choose new pipe files"), _("Pipe files (*.WAV)|*.wav|All files (*.*)|*.*"), folder,
+        parent);
     if (!files.empty())
         lastFolder = wxFileName(files.front()).GetPath();
     return files;
@@ -386,3 +382,19 @@ void InstallPipeManager(DispoEdTables& tables)
         return OpenPipeManager(editor, row);
     };
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(DE_Piped, wxDialog)
+    EVT_BUTTON(DE_Piped::ID_Add, DE_Piped::OnAddPipes)
+    EVT_BUTTON(DE_Piped::ID_AddRef, DE_Piped::OnAddPipes)
+    EVT_BUTTON(DE_Piped::ID_Delete, DE_Piped::OnDeletePipes)
+    EVT_BUTTON(DE_Piped::ID_Up, DE_Piped::OnMovePipes)
+    EVT_BUTTON(DE_Piped::ID_Down, DE_Piped::OnMovePipes)
+    EVT_SPINCTRL(DE_Piped::ID_MidLimit, DE_Piped::OnReleaseLimitSpin)
+    EVT_SPINCTRL(DE_Piped::ID_ShortLimit, DE_Piped::OnReleaseLimitSpin)
+    EVT_SPINCTRL(DE_Piped::ID_Amplitude, DE_Piped::OnLoadParamSpin)
+    EVT_SPINCTRL(DE_Piped::ID_PitchCent, DE_Piped::OnLoadParamSpin)
+    EVT_BUTTON(DE_Piped::ID_Export, DE_Piped::OnExport)
+    EVT_BUTTON(DE_Piped::ID_Close, DE_Piped::OnClose)
+wxEND_EVENT_TABLE()
+// clang-format on

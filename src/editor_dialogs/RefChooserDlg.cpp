@@ -14,14 +14,6 @@
 
 wxIMPLEMENT_CLASS(DE_Refed, wxDialog);
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(DE_Refed, wxDialog)
-    EVT_CHOICE(DE_Refed::ID_Manual, DE_Refed::OnManualChoice)
-    EVT_CHOICE(DE_Refed::ID_Stop, DE_Refed::OnStopChoice)
-    EVT_BUTTON(wxID_OK, DE_Refed::OnOK)
-wxEND_EVENT_TABLE()
-// clang-format on
-
 namespace {
 
 int FirstManual()
@@ -122,8 +114,9 @@ void DE_Refed::FillPipes()
         do
             row += ' ';
         while (pipes->GetTextExtent(row).GetWidth() < width);
-        const wxString file =
-            static_cast<size_t>(p) < stop->Pipe.size() ? stop->Pipe[static_cast<size_t>(p)] : wxString();
+        const wxString file = static_cast<size_t>(p) < stop->Pipe.size()
+                                  ? stop->Pipe[static_cast<size_t>(p)]
+                                  : wxString();
         row += IsReference(file) ? "(" + file + ")" : file;
         pipes->Append(row);
     }
@@ -198,3 +191,11 @@ std::vector<wxString> GetChosenReferences(DE_Refed& dialog)
         return {};
     return dialog.ChosenReferences();
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(DE_Refed, wxDialog)
+    EVT_CHOICE(DE_Refed::ID_Manual, DE_Refed::OnManualChoice)
+    EVT_CHOICE(DE_Refed::ID_Stop, DE_Refed::OnStopChoice)
+    EVT_BUTTON(wxID_OK, DE_Refed::OnOK)
+wxEND_EVENT_TABLE()
+// clang-format on

@@ -67,7 +67,7 @@ TEST_F(PipeReferences, ExchangingPipesThreeAndFourExchangesTheReferencesToThemEv
     FixReferencesOnMove(1, 0, 2, +1);
     EXPECT_EQ(Texts(1, 0)[5], "REF:001:001:003");
     EXPECT_EQ(Texts(1, 1), (std::vector<wxString>{"REF:001:001:004", "REF:001:001:002",
-                                                   "REF:001:001:005", "REF:001:001:004"}));
+                                                  "REF:001:001:005", "REF:001:001:004"}));
     EXPECT_EQ(Texts(2, 0)[0], "REF:001:001:004");
 
     // The same pair seen from pipe 4 going up.
@@ -154,12 +154,20 @@ TEST_F(PipeReferences, UpAndDownMoveTheSelectedPipesAndTheirMarks)
     const std::vector<wxString> start = {"p1.wav", "p2.wav", "p3.wav",
                                          "p4.wav", "p5.wav", "REF:001:001:004"};
     const Case cases[] = {
-        {"rows 2 and 3 up", {0, 1, 1, 0, 0, 0}, -1, true,
+        {"rows 2 and 3 up",
+         {0, 1, 1, 0, 0, 0},
+         -1,
+         true,
          {"p2.wav", "p3.wav", "p1.wav", "p4.wav", "p5.wav", "REF:001:001:004"},
-         {1, 1, 0, 0, 0, 0}, true},
-        {"row 4 down", {0, 0, 0, 1, 0, 0}, +1, true,
+         {1, 1, 0, 0, 0, 0},
+         true},
+        {"row 4 down",
+         {0, 0, 0, 1, 0, 0},
+         +1,
+         true,
          {"p1.wav", "p2.wav", "p3.wav", "p5.wav", "p4.wav", "REF:001:001:005"},
-         {0, 0, 0, 0, 1, 0}, true},
+         {0, 0, 0, 0, 1, 0},
+         true},
         {"the first row up", {1, 0, 0, 0, 0, 0}, -1, true, start, {1, 0, 0, 0, 0, 0}, true},
         {"the last row down", {0, 0, 0, 0, 0, 1}, +1, true, start, {0, 0, 0, 0, 0, 1}, true},
         {"declined", {0, 1, 0, 0, 0, 0}, -1, false, start, {0, 1, 0, 0, 0, 0}, false},
@@ -169,8 +177,9 @@ TEST_F(PipeReferences, UpAndDownMoveTheSelectedPipesAndTheirMarks)
         Stop(1, 0).Pipe = start;
         std::vector<bool> selected = c.selected;
         std::vector<std::pair<int, int>> exchanges;
-        EXPECT_EQ(MovePipes(1, 0, selected, c.step, [&] { return c.agree; },
-                            [&](int p, int q) { exchanges.emplace_back(p, q); }),
+        EXPECT_EQ(MovePipes(
+                      1, 0, selected, c.step, [&] { return c.agree; },
+                      [&](int p, int q) { exchanges.emplace_back(p, q); }),
                   c.completed);
         EXPECT_EQ(Stop(1, 0).Pipe, c.pipes);
         EXPECT_EQ(selected, c.after);
@@ -181,7 +190,8 @@ TEST_F(PipeReferences, UpAndDownMoveTheSelectedPipesAndTheirMarks)
     (void)empty;
     std::vector<bool> none;
     int asked = 0;
-    EXPECT_TRUE(MovePipes(2, 1, none, -1, [&] { return ++asked > 0; }, nullptr));
+    EXPECT_TRUE(MovePipes(
+        2, 1, none, -1, [&] { return ++asked > 0; }, nullptr));
     EXPECT_EQ(asked, 0);
 }
 
@@ -215,6 +225,15 @@ TEST_F(PipeSampleSlots, FreeingASlotMovesTheLastBlockIntoIt)
     EXPECT_EQ(organ->SampleBytes,
               static_cast<int64_t>(PipeSampleAllocationSize(16) + PipeSampleAllocationSize(48) +
                                    PipeSampleAllocationSize(64)));
+}
+
+TEST_F(PipeSampleSlots, FreeingTheLastSlotEmptiesIt)
+{
+    Stop(1, 0).Pipe[3] = "p4.wav";
+    FreePipeSample(Stop(1, 0), 3);
+    EXPECT_EQ(organ->SampleCount, 3);
+    EXPECT_EQ(organ->SampleTable[3], nullptr);
+    EXPECT_NE(organ->SampleTable[2], nullptr);
 }
 
 TEST_F(PipeSampleSlots, APipeWithoutSlotOrAStopNotLoadedFreesNothing)

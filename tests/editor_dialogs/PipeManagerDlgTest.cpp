@@ -111,7 +111,7 @@ TEST_F(PipeManagerGui, BuildsTheWindowForTheStop)
     EXPECT_FALSE(dialog.changed);
     EXPECT_EQ(dialog.list->GetSize().GetHeight(), DE_Piped::ListHeight);
     EXPECT_FALSE(dialog.list->HasFlag(wxLC_SINGLE_SEL));
-    const std::array<const char*, 7> headings = {"#",    "pipe", "long rel.", "msec",
+    const std::array<const char*, 7> headings = {"#",        "pipe", "long rel.", "msec",
                                                  "mid rel.", "msec", "short rel."};
     const std::array<int, 7> widths = {30, 150, 150, 50, 150, 50, 150};
     ASSERT_EQ(dialog.list->GetColumnCount(), 7);
@@ -155,21 +155,56 @@ TEST_F(PipeManagerGui, RowsShowTheFilesAndLimitsThatApply)
         Row row;
     };
     const Case cases[] = {
-        {"a reference", "REF:001:002:005", "", "rel", 100, 0,
+        {"a reference",
+         "REF:001:002:005",
+         "",
+         "rel",
+         100,
+         0,
          {"1.", "REF:001:002:005", "", "", "", "", ""}},
         {"no long folder", "p1.wav", "", "", 100, 0, {"1.", "p1.wav", "", "", "", "", ""}},
-        {"an own long file that is missing", "p1.wav", "own/gone.wav", "", 0, 0,
+        {"an own long file that is missing",
+         "p1.wav",
+         "own/gone.wav",
+         "",
+         0,
+         0,
          {"1.", "p1.wav", "own/gone.wav", "", "", "", ""}},
-        {"a long folder with the file", "p1.wav", "", "rel", 0, 0,
+        {"a long folder with the file",
+         "p1.wav",
+         "",
+         "rel",
+         0,
+         0,
          {"1.", "p1.wav", "./rel/.", "", "", "", ""}},
-        {"a long folder without it", "p2.wav", "", "rel", 0, 0,
+        {"a long folder without it",
+         "p2.wav",
+         "",
+         "rel",
+         0,
+         0,
          {"1.", "p2.wav", "!NOT FOUND!", "", "", "", ""}},
         {"no long releases", "p1.wav", "", ".", 0, 0, {"1.", "p1.wav", ".", "", "", "", ""}},
-        {"an own long file \".\"", "p1.wav", ".", "rel", 0, 0,
+        {"an own long file \".\"",
+         "p1.wav",
+         ".",
+         "rel",
+         0,
+         0,
          {"1.", "p1.wav", ".", "", "", "", ""}},
-        {"the stop's mid limit", "p1.wav", "", "rel", 120, 0,
+        {"the stop's mid limit",
+         "p1.wav",
+         "",
+         "rel",
+         120,
+         0,
          {"1.", "p1.wav", "./rel/.", "  120", "./mid/.", "", ""}},
-        {"the pipe's own mid limit", "p2.wav", "", "rel", 120, 45,
+        {"the pipe's own mid limit",
+         "p2.wav",
+         "",
+         "rel",
+         120,
+         45,
          {"1.", "p2.wav", "!NOT FOUND!", "   45", "!NOT FOUND!", "", ""}},
     };
     for (const Case& c : cases) {
@@ -201,8 +236,14 @@ TEST_F(PipeManagerGui, UpAndDownMoveTheSelectedRowsAfterTheCacheQuestion)
     };
     const std::vector<wxString> three = {"p1.wav", "p2.wav", "p3.wav"};
     const Case cases[] = {
-        {"rows 2 and 3 up", three, {1, 2}, DE_Piped::ID_Up, wxOK,
-         {"p2.wav", "p3.wav", "p1.wav"}, {0, 1}, true},
+        {"rows 2 and 3 up",
+         three,
+         {1, 2},
+         DE_Piped::ID_Up,
+         wxOK,
+         {"p2.wav", "p3.wav", "p1.wav"},
+         {0, 1},
+         true},
         {"the first row up", three, {0}, DE_Piped::ID_Up, wxOK, three, {0}, true},
         {"the last row down", three, {2}, DE_Piped::ID_Down, wxOK, three, {2}, true},
         {"an empty stop", {}, {}, DE_Piped::ID_Down, wxOK, {}, {}, true},
@@ -296,7 +337,7 @@ TEST_F(PipeManagerGui, APitchChangeKeptToTheCloseReloadsEveryRealPipe)
     struct Case {
         const char* what;
         std::vector<int> pitches;
-        const char* removed; // a WAV file taken away before the close
+        const char* removed;       // a WAV file taken away before the close
         std::vector<bool> rebuilt; // per slot
         std::vector<wxString> texts;
         std::vector<int> progress; // the last reports

@@ -96,11 +96,10 @@ TEST_F(RefChooserGui, StartsAtTheStopOfTheFirstReferenceWithItsPipesSelected)
 TEST_F(RefChooserGui, AnswersOneReferencePerSelectedPipeInRowOrder)
 {
     DE_Refed dialog(nullptr, {});
-    const std::vector<wxString> chosen =
-        Run(dialog, {[&] {
-                Choose(dialog, {3, 0, 2});
-                SendButton(&dialog, wxID_OK);
-            }});
+    const std::vector<wxString> chosen = Run(dialog, {[&] {
+                                                 Choose(dialog, {3, 0, 2});
+                                                 SendButton(&dialog, wxID_OK);
+                                             }});
     EXPECT_EQ(chosen,
               (std::vector<wxString>{"REF:000:001:001", "REF:000:001:003", "REF:000:001:004"}));
     EXPECT_TRUE(prompt.asked.empty());
@@ -110,17 +109,17 @@ TEST_F(RefChooserGui, RefusesAReferenceAndAWrongCountAndStaysOpen)
 {
     DE_Refed adding(nullptr, {});
     std::vector<wxString> messages;
-    const std::vector<wxString> chosen = Run(
-        adding, {[&] {
-                     SendChoice(&adding, DE_Refed::ID_Manual, 1);
-                     SendChoice(&adding, DE_Refed::ID_Stop, 1);
-                     Choose(adding, {2, 3});
-                     SendButton(&adding, wxID_OK);
-                 },
-                 [&] {
-                     Choose(adding, {2});
-                     SendButton(&adding, wxID_OK);
-                 }});
+    const std::vector<wxString> chosen =
+        Run(adding, {[&] {
+                         SendChoice(&adding, DE_Refed::ID_Manual, 1);
+                         SendChoice(&adding, DE_Refed::ID_Stop, 1);
+                         Choose(adding, {2, 3});
+                         SendButton(&adding, wxID_OK);
+                     },
+                     [&] {
+                         Choose(adding, {2});
+                         SendButton(&adding, wxID_OK);
+                     }});
     EXPECT_EQ(chosen, std::vector<wxString>{"REF:001:002:003"});
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].message, "Can not select a reference!");
