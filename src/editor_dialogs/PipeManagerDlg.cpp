@@ -3,6 +3,7 @@
 #include "editor/DispoEd.h"
 #include "editor/DispoEdRules.h"
 #include "editor/DispoEdTables.h"
+#include "editor/PipeAdditions.h"
 #include "editor/PipeModify.h"
 #include "editor/PipeOperations.h"
 #include "editor_dialogs/PipeSettingsDlg.h"
@@ -266,6 +267,78 @@ void DE_Piped::OnExport(wxCommandEvent&)
         ShowEditorMessage(path + "\n" + _("File write error!"));
 }
 
+std::vector<int> DE_Piped::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        if (list->IsSelected(row))
+            rows.push_back(row);
+    return rows;
+}
+
+void DE_Piped::ShowNewRow(int row)
+{
+    UpdateRow(row);
+    list->Focus(row);
+    list->EnsureVisible(row);
+    list->Select(row);
+}
+
+void DE_Piped::OnAddPipes(wxCommandEvent& event)
+{
+    const bool files = event.GetId() == ID_Add;
+    std::vector<wxString> chosen;
+    if (files) {
+        chosen = ChoosePipeFiles(this);
+    } else {
+        DE_Refed chooser(this, {});
+        chosen = GetChosenReferences(chooser);
+    }
+    if (chosen.empty() || chosen.front().empty())
+        return;
+    if (!ConfirmPipesFileDeletion(this) || !AcceptPipeCount(*stopRecord, chosen.size()))
+        return;
+    changed = true;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        list->Select(row, false);
+    const auto added = [this](int row) { ShowNewRow(row); };
+    if (files)
+        AddPipeFiles(manual, stop, chosen, added);
+    else
+        AddPipeReferences(manual, stop, chosen, added);
+}
+
+void DE_Piped::OnDeletePipes(wxCommandEvent&)
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) {
+        ShowEditorMessage(_("No pipes selected!"));
+        return;
+    }
+    const wxString question =
+        wxString::Format(_("%d pipe(s) selected. Are you sure you want to delete?"),
+                         static_cast<int>(rows.size()));
+    if (GetPrompt().ShowMessage(question, _("Pipe deletion"), wxYES_NO | wxNO_DEFAULT | wxCENTRE,
+                                this) != wxYES ||
+        !ConfirmPipesFileDeletion(this))
+        return;
+    const int n = static_cast<int>(rows.size());
+    // Destroyed on every way out; its value stops one short of the maximum.
+    wxProgressDialog progress(_("Deleting pipes"), _("Stoping sound engine..."), n + 2, this,
+                              wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
+                                  wxPD_REMAINING_TIME);
+    changed = true;
+    DeletePipes(
+        manual, stop, rows,
+        [&progress](int step, const wxString& message) {
+            if (step > 0)
+                progress.Update(step, message);
+        },
+        [this](int row) { list->DeleteItem(row); });
+    for (int row = rows.front(); row < list->GetItemCount(); ++row)
+        list->SetItemText(row, wxString::Format(_("%d."), row + 1));
+}
+
 void DE_Piped::OnClose(wxCommandEvent&)
 {
     Close();
@@ -275,10 +348,7 @@ std::vector<int> DE_Piped::SelectionOrFirst()
 {
     if (list->GetItemCount() > 0 && list->GetSelectedItemCount() == 0)
         list->Select(0);
-    std::vector<int> rows;
-    for (long row = list->GetFirstSelected(); row != -1; row = list->GetNextSelected(row))
-        rows.push_back(static_cast<int>(row));
-    return rows;
+    return SelectedRows();
 }
 
 void DE_Piped::OnModifyPipes(wxCommandEvent&)
@@ -462,6 +532,9 @@ void InstallPipeManager(DispoEdTables& tables)
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(DE_Piped, wxDialog)
+    EVT_BUTTON(DE_Piped::ID_Add, DE_Piped::OnAddPipes)
+    EVT_BUTTON(DE_Piped::ID_AddRef, DE_Piped::OnAddPipes)
+    EVT_BUTTON(DE_Piped::ID_Delete, DE_Piped::OnDeletePipes)
     EVT_BUTTON(DE_Piped::ID_Up, DE_Piped::OnMovePipes)
     EVT_BUTTON(DE_Piped::ID_Down, DE_Piped::OnMovePipes)
     EVT_SPINCTRL(DE_Piped::ID_MidLimit, DE_Piped::OnReleaseLimitSpin)

@@ -1,11 +1,13 @@
 #pragma once
 // The pipe manager: a modal window listing every pipe of one stop of the
 // playing organ with its main file or reference, its release files and the
-// release limits that apply to it. The builder reorders pipes (references
-// across the organ follow), sets the stop's release limits (heard at the next
+// release limits that apply to it. The builder adds pipes from WAV files or
+// as references, deletes pipes, reorders them (references across the organ
+// follow), sets the stop's release limits (heard at the next
 // key release), its amplitude and its load-time pitch (the samples are
 // prepared anew when the window goes), and exports the stop. The organ stays
-// playable meanwhile. The work itself is in editor/PipeOperations.h.
+// playable meanwhile. The work itself is in editor/PipeOperations.h and
+// editor/PipeAdditions.h.
 #include <wx/dialog.h>
 
 #include <vector>
@@ -87,8 +89,13 @@ private:
     void OnImport(wxCommandEvent& event);
     // Selects row 0 when no row is selected; the selected rows in order.
     std::vector<int> SelectionOrFirst();
-    // The operations of the other buttons come with their own work; until
-    // then the buttons are shown and do nothing.
+    // "&Add" (WAV files) and "+&Ref" (references), both appended at the end.
+    void OnAddPipes(wxCommandEvent& event);
+    void OnDeletePipes(wxCommandEvent& event);
+    // The selected rows, from the first to the last.
+    std::vector<int> SelectedRows() const;
+    // Fills the new pipe's row, selected and in view with the focus.
+    void ShowNewRow(int row);
 
     wxDECLARE_CLASS(DE_Piped);
     wxDECLARE_EVENT_TABLE();
