@@ -26,6 +26,78 @@ if(PELMORA_LLD AND PELMORA_LLD_PROGRAM AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Batched ("unity") compiles of the test programs and the GUI folders: a few
+# source files per compiler run, so that the large headers (wxWidgets, gtest,
+# the model) are parsed once per batch instead of once per file. It cuts the
+# cold build on a small machine by about a third. Off by default, so that an
+# incremental build after a small edit recompiles one file, not its batch;
+# tools/test.sh turns it on.
+option(PELMORA_UNITY "Compile the test programs and the GUI folders in batches" OFF)
+set(PELMORA_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per batch in a unity build")
+# Files that cannot share a batch with others, as paths below the project root:
+# each defines a name at file scope (an anonymous-namespace helper, a static
+# function) that another file of the same target defines too. Renaming the
+# clashing helper is often the better mend; where it is not, add the file here
+# (a new file that clashes in a merge is fixed by one more line).
+set(PELMORA_UNITY_ALONE
+    src/console/OrgMeter.cpp
+    src/console/SetzerFrame.cpp
+    src/editor/DispoEdMoves.cpp
+    src/editor/DispoEdPanels.cpp
+    src/editor/DispoEdPistons.cpp
+    src/editor/DispoEdPrompts.cpp
+    src/editor/DispoEdRows.cpp
+    src/intonation/IntonationDlg.cpp
+    src/settings/MIDIListenDialog.cpp
+    src/settings/MidiSettingsDlg.cpp
+    src/settings/TremSettingsDlg.cpp
+    tests/app/SettingsDialogsTest.cpp
+    tests/app/TuningHeardJackTest.cpp
+    tests/app/WavDumpTest.cpp
+    tests/audio/AudioRendererTest.cpp
+    tests/console/ExPanelObjectsTest.cpp
+    tests/console/MetersJackTest.cpp
+    tests/console/SubFrameTest.cpp
+    tests/editor/DispoEdRowsTest.cpp
+    tests/files/OrgFileTest.cpp
+    tests/files/PipesFileTest.cpp
+    tests/foundation/OrgIniValuesTest.cpp
+    tests/foundation/OrgIniValuesVocabTest.cpp
+    tests/gen/PipeToneTest.cpp
+    tests/midi/MidiNotePathTest.cpp
+    tests/model/OrgDivisionalCouplerTest.cpp
+    tests/model/OrgLockerTest.cpp
+    tests/model/OrgManualMidiSettingsTest.cpp
+    tests/model/OrgManualTest.cpp
+    tests/model/SostenutoCplTest.cpp
+    tests/settings/MIDIListenDialogTest.cpp
+    tests/settings/ReverbSettingsDlgTest.cpp
+    tests/sound/PipeLoaderTest.cpp
+    tests/sound/PipeVoiceTest.cpp
+    tests/sound/ProcessorPoolTest.cpp
+    tests/sound/RenderBlockTest.cpp
+    tests/sound/VoiceMixerTest.cpp
+    tests/sound/WavReaderTest.cpp
+    )
+
+# pelmora_unity(target): compile the target's sources in batches when
+# PELMORA_UNITY is on, each file of PELMORA_UNITY_ALONE on its own.
+function(pelmora_unity target)
+  if(NOT PELMORA_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${PELMORA_UNITY_BATCH_SIZE})
+  get_target_property(_srcs ${target} SOURCES)
+  foreach(_src IN LISTS _srcs)
+    get_filename_component(_abs ${_src} ABSOLUTE)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+    if(_rel IN_LIST PELMORA_UNITY_ALONE)
+      set_source_files_properties(${_src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # wxWidgets twice: wxBase alone (strings, files, threads, events, sockets,
 # XML) for the engine, then the whole of it for the windows above.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS xml net base)
@@ -70,6 +142,13 @@ if(PELMORA_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_compile_options(pelmora_options INTERFACE ${_san})
   target_link_options(pelmora_options INTERFACE ${_san})
+  # Programs linked as position-dependent executables: the linker has far fewer
+  # dynamic relocations to write, and each of the many test processes starts
+  # sooner. The objects stay as they are (they link either way).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_link_options(pelmora_options INTERFACE
+        $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+  endif()
 endif()
 
 # The sanitizer builds serve the tests: line tables are all that their reports
@@ -125,6 +204,9 @@ function(pelmora_layer_library name)
       if(PELMORA_OPTIMISE_SANITIZED AND (PELMORA_SANITIZE OR PELMORA_TSAN)
          AND sub IN_LIST PELMORA_OPTIMISED_FOLDERS)
         target_compile_options(pelmora_${sub} PRIVATE -O2)
+      endif()
+      if(sub IN_LIST PELMORA_GUI_SUBSYSTEMS)
+        pelmora_unity(pelmora_${sub})
       endif()
       list(APPEND _objects $<TARGET_OBJECTS:pelmora_${sub}>)
     endif()

@@ -54,9 +54,11 @@ display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 if command -v clang++ >/dev/null 2>&1; then
   build=build/test-clang
   begin_stage "build"
-  # One clang build serves the tests and the fuzz targets.
+  # One clang build serves the tests and the fuzz targets. It compiles in
+  # batches (PELMORA_UNITY): nobody edits in this folder, so the coarser
+  # rebuild costs nothing and the cold build is far shorter.
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DPELMORA_SANITIZE=ON -DPELMORA_FUZZ=ON -DPELMORA_BENCH=ON
+    -DPELMORA_SANITIZE=ON -DPELMORA_FUZZ=ON -DPELMORA_BENCH=ON -DPELMORA_UNITY=ON
   cmake --build "$build" -j "$jobs"
   end_stage
   begin_stage "fuzz"
@@ -100,7 +102,8 @@ else
   echo "clang++ not found: building with the default compiler, fuzz targets skipped"
   build=build/test
   begin_stage "build"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=ON
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=ON \
+    -DPELMORA_UNITY=ON
   cmake --build "$build" -j "$jobs"
   end_stage
 fi
@@ -129,9 +132,10 @@ end_stage
 tsan=build/test-tsan
 begin_stage "ThreadSanitizer build"
 if command -v clang++ >/dev/null 2>&1; then
-  CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON
+  CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON \
+    -DPELMORA_UNITY=ON
 else
-  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON
+  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMORA_TSAN=ON -DPELMORA_UNITY=ON
 fi
 cmake --build "$tsan" -j "$jobs" --target test_threads_tsan
 end_stage

@@ -281,16 +281,20 @@ TEST(WavRecordingThreads, TwoDeviceThreadsSeeingOneStopRequestFinishOnce)
     TempDir dir;
     e.Open({0, 1});
     const std::string path = e.Record(dir);
-    std::atomic<bool> go{false};
+    // Both device threads run on, as their streams would, until one of them
+    // has ended the recording: the request comes while both are taking blocks,
+    // however slowly a busy machine runs them. The bound only keeps a broken
+    // program from hanging the test.
+    std::atomic<int> running{0};
     auto device = [&](int port) {
-        while (!go) {
-        }
-        for (int i = 0; i < 200; ++i)
+        e.Call(port, 32);
+        ++running;
+        for (int i = 0; i < 1000000 && e.sound->wavTaking.load(); ++i)
             e.Call(port, 32);
     };
     std::thread a(device, 0), b(device, 1);
-    go = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (running < 2)
+        std::this_thread::yield();
     e.sound->wavStopRequest = true;
     a.join();
     b.join();
