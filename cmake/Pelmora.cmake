@@ -81,21 +81,56 @@ set(PELMORA_UNITY_ALONE
     )
 
 # pelmora_unity(target): compile the target's sources in batches when
-# PELMORA_UNITY is on, each file of PELMORA_UNITY_ALONE on its own.
+# PELMORA_UNITY is on, each file of PELMORA_UNITY_ALONE on its own. The batch
+# files are our own rather than CMake's UNITY_BUILD, whose batches include their
+# members by absolute path: ours include them by a path relative to the batch,
+# so that the compiler cache serves a clone of the project in another folder
+# (CI's fresh clone) as it does for the single files.
 function(pelmora_unity target)
   if(NOT PELMORA_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${PELMORA_UNITY_BATCH_SIZE})
   get_target_property(_srcs ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  get_target_property(_bin ${target} BINARY_DIR)
+  set(_batch_dir ${_bin}/unity/${target})
+  set(_kept)
+  set(_batched)
   foreach(_src IN LISTS _srcs)
-    get_filename_component(_abs ${_src} ABSOLUTE)
+    if(_src MATCHES "\\$<" OR NOT _src MATCHES "\\.(cpp|cc|cxx)$")
+      list(APPEND _kept ${_src})
+      continue()
+    endif()
+    get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${_dir})
     file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
-    if(_rel IN_LIST PELMORA_UNITY_ALONE)
-      set_source_files_properties(${_src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    string(FIND "${_abs}" "${PROJECT_BINARY_DIR}/" _generated)
+    if(_rel IN_LIST PELMORA_UNITY_ALONE OR _rel MATCHES "^\\.\\." OR _generated EQUAL 0)
+      list(APPEND _kept ${_src})
+    else()
+      list(APPEND _batched ${_abs})
     endif()
   endforeach()
+  set(_sources ${_kept})
+  set(_index 0)
+  set(_count 0)
+  set(_content "")
+  list(LENGTH _batched _left)
+  foreach(_abs IN LISTS _batched)
+    file(RELATIVE_PATH _inc ${_batch_dir} ${_abs})
+    string(APPEND _content "#include \"${_inc}\"\n")
+    math(EXPR _count "${_count} + 1")
+    math(EXPR _left "${_left} - 1")
+    if(_count EQUAL PELMORA_UNITY_BATCH_SIZE OR _left EQUAL 0)
+      set(_file ${_batch_dir}/batch_${_index}.cpp)
+      # Written only when its text changes, so a new configure rebuilds nothing.
+      file(CONFIGURE OUTPUT ${_file} CONTENT "${_content}" @ONLY)
+      list(APPEND _sources ${_file})
+      math(EXPR _index "${_index} + 1")
+      set(_count 0)
+      set(_content "")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${_sources})
 endfunction()
 
 # wxWidgets twice: wxBase alone (strings, files, threads, events, sockets,
