@@ -94,8 +94,7 @@ protected:
         prompt.onAsk = [this, add, onQuestion](const AskedQuestion&) {
             if (onQuestion)
                 onQuestion();
-            add(std::string("ask, ") +
-                (engine->openPorts.load() > 0 ? "sounding" : "closed"));
+            add(std::string("ask, ") + (engine->openPorts.load() > 0 ? "sounding" : "closed"));
         };
     }
     // The samples the organ sounds: the table and the stop's slots.
@@ -453,7 +452,10 @@ TEST_F(PipeManagerModifyGui, AFailingRebuildStillRestartsTheSound)
             throw std::runtime_error("out of memory");
     };
     const Case cases[] = {
-        {"new pipe settings", [&] { RebuildPipes(*stop, {0, 1}, fail); }},
+        {"new pipe settings",
+         [&] {
+             RebuildPipes(*stop, {0, 1}, fail);
+         }},
         {"a release folder",
          [&] {
              RebuildForReleaseFolder(
@@ -607,7 +609,7 @@ TEST_F(PipeManagerModifyGui, ImportReplacesTheStopAndKeepsReferencesFromElsewher
         const char* what;
         const char* file;
         bool imported;
-        bool loaded; // the stop's samples
+        bool loaded;                    // the stop's samples
         std::vector<std::string> order; // of the sound and the questions
     };
     const std::vector<std::string> replaced = {"close, as before", "open, changed"};

@@ -15,7 +15,7 @@ struct FakeDevice {
     bool probed = true;
     unsigned channels = 2;
     std::vector<unsigned> rates{44100, 48000};
-    bool failOpen = false;  // openStream throws
+    bool failOpen = false;    // openStream throws
     unsigned grantFrames = 0; // 0: grants what is asked
 };
 
@@ -76,10 +76,8 @@ private:
                             void* userData) override
         {
             const FakeDevice& device = Devices().at(request.device);
-            owner_.Log("open " + device.name + " " +
-                                 std::to_string(request.bufferFrames) + "x" +
-                                 std::to_string(request.numberOfBuffers) + " " +
-                                 request.streamName);
+            owner_.Log("open " + device.name + " " + std::to_string(request.bufferFrames) + "x" +
+                       std::to_string(request.numberOfBuffers) + " " + request.streamName);
             if (device.failOpen)
                 throw RtAudioError("device busy", RtAudioError::DRIVER_ERROR);
             owner_.streams.push_back({callback, userData, request});
@@ -97,7 +95,7 @@ private:
         {
             const auto found = owner_.graph.find(device_);
             return open_ && found != owner_.graph.end() ? found->second
-                                                         : std::vector<std::vector<std::string>>{};
+                                                        : std::vector<std::vector<std::string>>{};
         }
         void SetConnections(const std::vector<std::vector<std::string>>& connections) override
         {
