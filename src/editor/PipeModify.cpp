@@ -235,9 +235,10 @@ bool RebuildPipes(OrgStop& stop, const std::vector<int>& rows,
                     built = false;
                     break;
                 }
+                // In place before the row is told: a block built is never lost.
+                ReplaceBlock(stop, row, block);
                 if (rebuilt)
                     rebuilt(row);
-                ReplaceBlock(stop, row, block);
             }
         });
     } catch (...) {

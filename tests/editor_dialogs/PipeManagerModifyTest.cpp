@@ -1,7 +1,9 @@
 // The pipe manager's "&Modify", release-folder, "Envelopes..." and "&Import"
 // buttons over a hand-built organ whose disposition lies in a temporary
 // folder with real WAV files: what each changes in the stop, which samples
-// are prepared anew, and what the builder is told.
+// are prepared anew, and what the builder is told. An engine with an open
+// output stands behind the organ: samples change only while it is closed,
+// and whatever closed it opens it again.
 #include "editor_dialogs/PipeManagerDlg.h"
 
 #include "../tools/gen/WavWriter.h"
@@ -12,6 +14,8 @@
 #include "files/OrgStatusLine.h"
 #include "intonation/ADSRDlg.h"
 #include "model/OrgStop.h"
+#include "sound/FakeAudioOutput.h"
+#include "sound/OrgSound.h"
 #include "sound/PipeSample.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
@@ -25,6 +29,8 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -51,11 +57,57 @@ protected:
         for (const char* file : {"p1.wav", "p2.wav", "p3.wav", "mid/p1.wav", "mid/p2.wav"})
             ASSERT_TRUE(testdata::MakeSoundWav().Save(dir.File(file)));
         stop = &organ.AddStop(1, "Principal 8'");
+        audio.apis[RtAudio::UNIX_JACK] = {FakeDevice{"out", true}};
+        engine = std::make_unique<OrgSound>();
+        ASSERT_TRUE(engine->OpenAllSounds());
+        ASSERT_GT(engine->openPorts.load(), 0);
     }
     void TearDown() override
     {
+        audio.onLog = nullptr;
+        engine.reset();
         SetStatusLineListener(nullptr);
         SetPrompt(previous);
+    }
+
+    // From now on, the engine's closing and opening and the questions asked,
+    // in order, each step telling whether the stop's samples were still as
+    // they are now ("as before") or already as they are at the end; a
+    // restart opening several streams counts once.
+    void WatchSoundOrder(const std::function<void()>& onQuestion = nullptr)
+    {
+        steps.clear();
+        before = Samples();
+        atLastStep = {};
+        const auto add = [this](const std::string& step) {
+            if (steps.empty() || steps.back() != step || step.rfind("ask", 0) == 0)
+                steps.push_back(step);
+            atLastStep = Samples();
+        };
+        audio.onLog = [this, add](const std::string& line) {
+            const std::string state = Samples() == before ? " as before" : " changed";
+            if (line == "close")
+                add("close," + state);
+            else if (line.rfind("open ", 0) == 0)
+                add("open," + state);
+        };
+        prompt.onAsk = [this, add, onQuestion](const AskedQuestion&) {
+            if (onQuestion)
+                onQuestion();
+            add(std::string("ask, ") + (engine->openPorts.load() > 0 ? "sounding" : "closed"));
+        };
+    }
+    // The samples the organ sounds: the table and the stop's slots.
+    std::pair<std::vector<PipeSample*>, std::vector<int32_t>> Samples()
+    {
+        return {organ->SampleTable, stop->sampleIndex};
+    }
+    // Nothing changed after the last step: the sound came back on the
+    // samples the change left, or nothing changed at all.
+    void ExpectNoChangeAfterTheLastStep()
+    {
+        EXPECT_TRUE(Samples() == (steps.empty() ? before : atLastStep));
+        EXPECT_GT(engine->openPorts.load(), 0) << "the sound plays";
     }
 
     // Gives `s` the pipes with every per-pipe list at its default.
@@ -133,6 +185,10 @@ protected:
     ScriptedPrompt prompt;
     OrgPrompt* previous = nullptr;
     StatusLog status;
+    FakeAudio audio;
+    std::unique_ptr<OrgSound> engine;
+    std::vector<std::string> steps;
+    std::pair<std::vector<PipeSample*>, std::vector<int32_t>> before, atLastStep;
 };
 
 TEST_F(PipeManagerModifyGui, ModifyTakesTheFirstRowAloneAndRefusesAMixedSelection)
@@ -204,6 +260,7 @@ TEST_F(PipeManagerModifyGui, ChosenPipesGoToTheSelectedReferencesInOrder)
         GiveSlots(*stop);
         WriteCache();
         prompt.AnswerChecked({{c.answer, false}});
+        WatchSoundOrder();
         DE_Piped dialog(nullptr, 1, 0);
         dialog.list->Select(3);
         dialog.list->Select(2);
@@ -220,6 +277,9 @@ TEST_F(PipeManagerModifyGui, ChosenPipesGoToTheSelectedReferencesInOrder)
         EXPECT_EQ(stop->sampleIndex, c.slotsAfter);
         EXPECT_EQ(dialog.list->GetItemText(3, 1), c.pipesAfter[3]);
         EXPECT_EQ(dialog.changed, c.changed);
+        // The references change places while the organ plays on.
+        EXPECT_EQ(steps, std::vector<std::string>{"ask, sounding"});
+        EXPECT_GT(engine->openPorts.load(), 0);
         prompt.checkedScript.clear();
     }
 }
@@ -282,6 +342,7 @@ TEST_F(PipeManagerModifyGui, NewPipeSettingsRebuildOnlyTheSelectedPipes)
         std::vector<wxString> texts;
         std::vector<int> progress;
         std::vector<wxString> messages;
+        std::vector<std::string> order; // of the sound and the questions
     };
     const Case cases[] = {
         {"kept",
@@ -293,7 +354,8 @@ TEST_F(PipeManagerModifyGui, NewPipeSettingsRebuildOnlyTheSelectedPipes)
          true,
          {"Reloading pipes...", ""},
          {0, 50},
-         {}},
+         {},
+         {"ask, sounding", "close, as before", "open, changed"}},
         {"declined",
          wxCANCEL,
          true,
@@ -303,7 +365,8 @@ TEST_F(PipeManagerModifyGui, NewPipeSettingsRebuildOnlyTheSelectedPipes)
          false,
          {},
          {},
-         {}},
+         {},
+         {"ask, sounding"}},
         {"left out of the load",
          wxOK,
          false,
@@ -313,7 +376,8 @@ TEST_F(PipeManagerModifyGui, NewPipeSettingsRebuildOnlyTheSelectedPipes)
          true,
          {},
          {},
-         {}},
+         {},
+         {"ask, sounding"}},
         {"the second fails",
          wxOK,
          true,
@@ -323,7 +387,8 @@ TEST_F(PipeManagerModifyGui, NewPipeSettingsRebuildOnlyTheSelectedPipes)
          true,
          {"Reloading pipes...", ""},
          {0, 50},
-         {"*"}},
+         {"*"},
+         {"ask, sounding", "close, as before", "ask, closed", "open, changed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,11 +402,11 @@ TEST_F(PipeManagerModifyGui, NewPipeSettingsRebuildOnlyTheSelectedPipes)
         prompt.AnswerChecked({{c.answer, false}});
         // The file goes after the settings dialog has checked it.
         bool first = true;
-        prompt.onAsk = [&](const AskedQuestion&) {
+        WatchSoundOrder([&] {
             if (c.removed != nullptr && first)
                 wxRemoveFile(wxString::FromUTF8(dir.File(c.removed)));
             first = false;
-        };
+        });
         status.texts.clear();
         status.progress.clear();
         DE_Piped dialog(nullptr, 1, 0);
@@ -366,10 +431,50 @@ TEST_F(PipeManagerModifyGui, NewPipeSettingsRebuildOnlyTheSelectedPipes)
             EXPECT_EQ(prompt.asked[1].caption, "Message");
             EXPECT_FALSE(prompt.asked[1].message.empty());
         }
+        EXPECT_EQ(steps, c.order);
+        ExpectNoChangeAfterTheLastStep();
         if (c.removed != nullptr)
             ASSERT_TRUE(testdata::MakeSoundWav().Save(dir.File(c.removed)));
         prompt.checkedScript.clear();
         prompt.onAsk = nullptr;
+    }
+}
+
+TEST_F(PipeManagerModifyGui, AFailingRebuildStillRestartsTheSound)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> rebuild; // throws part-way
+    };
+    // The first pipe is prepared anew, then the second's turn throws.
+    const auto fail = [](int row) {
+        if (row > 0)
+            throw std::runtime_error("out of memory");
+    };
+    const Case cases[] = {
+        {"new pipe settings",
+         [&] {
+             RebuildPipes(*stop, {0, 1}, fail);
+         }},
+        {"a release folder",
+         [&] {
+             RebuildForReleaseFolder(
+                 *stop, ReleaseKind::Mid, [](int, const wxString&) {}, fail);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTable();
+        SetPipes(*stop, {"p1.wav", "p2.wav"});
+        stop->LongRelDir = ".";
+        stop->MidRelDir = "mid";
+        stop->MidRelLimit = 100;
+        GiveSlots(*stop);
+        SetLoaded(true);
+        WatchSoundOrder();
+        EXPECT_THROW(c.rebuild(), std::runtime_error);
+        EXPECT_EQ(steps, (std::vector<std::string>{"close, as before", "open, changed"}));
+        EXPECT_GT(engine->openPorts.load(), 0) << "the sound plays";
     }
 }
 
@@ -418,14 +523,24 @@ TEST_F(PipeManagerModifyGui, AReleaseFolderChangeRebuildsThePipesThatUseIt)
         std::vector<bool> rebuilt; // slots of pipes 1, 2, 3
         bool changed;
         std::vector<wxString> messages;
+        std::vector<std::string> order; // of the sound and the questions
     };
+    const std::vector<std::string> rebuilt = {"close, as before", "open, changed"};
     const Case cases[] = {
-        {"cancelled", nullptr, true, nullptr, "rel", {false, false, false}, false, {}},
-        {"the same text", "rel", true, nullptr, "rel", {false, false, false}, false, {}},
-        {"case only, unloaded", "Rel", false, nullptr, "Rel", {false, false, false}, true, {}},
+        {"cancelled", nullptr, true, nullptr, "rel", {false, false, false}, false, {}, {}},
+        {"the same text", "rel", true, nullptr, "rel", {false, false, false}, false, {}, {}},
+        {"case only, unloaded", "Rel", false, nullptr, "Rel", {false, false, false}, true, {}, {}},
         // Pipe 3 has a middle release file of its own.
-        {"a new folder", "mid", true, nullptr, "mid", {true, true, false}, true, {}},
-        {"a pipe fails", "mid", true, "p2.wav", "mid", {true, false, false}, true, {"p2.wav\n"}},
+        {"a new folder", "mid", true, nullptr, "mid", {true, true, false}, true, {}, rebuilt},
+        {"a pipe fails",
+         "mid",
+         true,
+         "p2.wav",
+         "mid",
+         {true, false, false},
+         true,
+         {"p2.wav\n"},
+         {"close, as before", "ask, closed", "open, changed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -442,6 +557,7 @@ TEST_F(PipeManagerModifyGui, AReleaseFolderChangeRebuildsThePipesThatUseIt)
             ASSERT_TRUE(wxRemoveFile(wxString::FromUTF8(dir.File(c.removed))));
         WriteCache();
         prompt.asked.clear();
+        WatchSoundOrder();
         DE_Piped dialog(nullptr, 1, 0);
         wxString title;
         wxString shown;
@@ -470,6 +586,8 @@ TEST_F(PipeManagerModifyGui, AReleaseFolderChangeRebuildsThePipesThatUseIt)
         ASSERT_EQ(prompt.asked.size(), c.messages.size());
         for (size_t k = 0; k < c.messages.size(); ++k)
             EXPECT_TRUE(prompt.asked[k].message.StartsWith(c.messages[k]));
+        EXPECT_EQ(steps, c.order);
+        ExpectNoChangeAfterTheLastStep();
         if (c.removed != nullptr)
             ASSERT_TRUE(testdata::MakeSoundWav().Save(dir.File(c.removed)));
     }
@@ -491,11 +609,13 @@ TEST_F(PipeManagerModifyGui, ImportReplacesTheStopAndKeepsReferencesFromElsewher
         const char* what;
         const char* file;
         bool imported;
-        bool loaded; // the stop's samples
+        bool loaded;                    // the stop's samples
+        std::vector<std::string> order; // of the sound and the questions
     };
-    const Case cases[] = {{"not an export", "bad.spx", false, true},
-                          {"an export", "source.spx", true, true},
-                          {"an export into an unloaded stop", "source.spx", true, false}};
+    const std::vector<std::string> replaced = {"close, as before", "open, changed"};
+    const Case cases[] = {{"not an export", "bad.spx", false, true, {"ask, sounding"}},
+                          {"an export", "source.spx", true, true, replaced},
+                          {"an export into an unloaded stop", "source.spx", true, false, replaced}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ClearTable();
@@ -511,8 +631,11 @@ TEST_F(PipeManagerModifyGui, ImportReplacesTheStopAndKeepsReferencesFromElsewher
         status.texts.clear();
         status.progress.clear();
         prompt.ChooseFiles({wxString::FromUTF8(dir.File(c.file))});
+        WatchSoundOrder();
         DE_Piped dialog(nullptr, 1, 0);
         SendButton(&dialog, DE_Piped::ID_Import);
+        EXPECT_EQ(steps, c.order);
+        ExpectNoChangeAfterTheLastStep();
         ASSERT_EQ(prompt.choosers.size(), 1u);
         EXPECT_EQ(prompt.choosers[0].title, "File to import into this stop");
         EXPECT_EQ(prompt.choosers[0].wildcard, "Stop export files (*.spx)|*.spx");

@@ -4,6 +4,7 @@
 // factory while it lives.
 #include "platform/AudioOutputApi.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ struct FakeDevice {
     bool probed = true;
     unsigned channels = 2;
     std::vector<unsigned> rates{44100, 48000};
-    bool failOpen = false;  // openStream throws
+    bool failOpen = false;    // openStream throws
     unsigned grantFrames = 0; // 0: grants what is asked
 };
 
@@ -29,7 +30,7 @@ public:
     FakeAudio()
     {
         SetAudioApiFactory([this](RtAudio::Api api) -> std::unique_ptr<AudioOutputApi> {
-            log.push_back("create " + std::to_string(api));
+            Log("create " + std::to_string(api));
             if (api == failCreate)
                 throw RtAudioError("no such audio system", RtAudioError::SYSTEM_ERROR);
             return std::make_unique<Api>(*this, api);
@@ -40,6 +41,8 @@ public:
     std::map<RtAudio::Api, std::vector<FakeDevice>> apis;
     RtAudio::Api failCreate = RtAudio::UNSPECIFIED;
     std::vector<std::string> log;
+    // Told of every line as it is logged, while the engine's call runs.
+    std::function<void(const std::string&)> onLog;
     std::vector<Stream> streams; // every stream opened, in order
     // A server with connections (JACK): what the running stream on each
     // device feeds, per channel. Starting a stream connects it to
@@ -47,6 +50,13 @@ public:
     std::map<std::string, std::vector<std::vector<std::string>>> graph;
 
 private:
+    void Log(const std::string& line)
+    {
+        log.push_back(line);
+        if (onLog)
+            onLog(line);
+    }
+
     class Api final : public AudioOutputApi {
     public:
         Api(FakeAudio& owner, RtAudio::Api api) : owner_(owner), api_(api) {}
@@ -66,10 +76,8 @@ private:
                             void* userData) override
         {
             const FakeDevice& device = Devices().at(request.device);
-            owner_.log.push_back("open " + device.name + " " +
-                                 std::to_string(request.bufferFrames) + "x" +
-                                 std::to_string(request.numberOfBuffers) + " " +
-                                 request.streamName);
+            owner_.Log("open " + device.name + " " + std::to_string(request.bufferFrames) + "x" +
+                       std::to_string(request.numberOfBuffers) + " " + request.streamName);
             if (device.failOpen)
                 throw RtAudioError("device busy", RtAudioError::DRIVER_ERROR);
             owner_.streams.push_back({callback, userData, request});
@@ -79,7 +87,7 @@ private:
         }
         void StartStream() override
         {
-            owner_.log.push_back("start");
+            owner_.Log("start");
             if (api_ == RtAudio::UNIX_JACK)
                 owner_.graph[device_] = {{device_ + ":1"}, {device_ + ":2"}};
         }
@@ -87,7 +95,7 @@ private:
         {
             const auto found = owner_.graph.find(device_);
             return open_ && found != owner_.graph.end() ? found->second
-                                                         : std::vector<std::vector<std::string>>{};
+                                                        : std::vector<std::vector<std::string>>{};
         }
         void SetConnections(const std::vector<std::vector<std::string>>& connections) override
         {
@@ -97,12 +105,12 @@ private:
         void AbortStream() override
         {
             if (open_)
-                owner_.log.push_back("abort");
+                owner_.Log("abort");
         }
         void CloseStream() override
         {
             if (open_)
-                owner_.log.push_back("close");
+                owner_.Log("close");
             if (open_)
                 owner_.graph.erase(device_);
             open_ = false;
