@@ -47,18 +47,28 @@ set(PELMORA_UNITY_ALONE
     src/editor/DispoEdPistons.cpp
     src/editor/DispoEdPrompts.cpp
     src/editor/DispoEdRows.cpp
+    src/editor/PipeOperations.cpp
     src/intonation/IntonationDlg.cpp
     src/settings/MIDIListenDialog.cpp
     src/settings/MidiSettingsDlg.cpp
     src/settings/TremSettingsDlg.cpp
+    tests/app/OrgAppTest.cpp
     tests/app/SettingsDialogsTest.cpp
     tests/app/TuningHeardJackTest.cpp
     tests/app/WavDumpTest.cpp
+    tests/app/WiredConsoleTest.cpp
     tests/audio/AudioRendererTest.cpp
     tests/console/ExPanelObjectsTest.cpp
     tests/console/MetersJackTest.cpp
     tests/console/SubFrameTest.cpp
     tests/editor/DispoEdRowsTest.cpp
+    tests/editor/DispoEdStructureTest.cpp
+    tests/editor_dialogs/ChoicePromptsTest.cpp
+    tests/editor_dialogs/ExCtrlDlgTest.cpp
+    tests/editor_dialogs/NumericPromptsTest.cpp
+    tests/editor_dialogs/PanelBitmapFrameTest.cpp
+    tests/editor_dialogs/PipeManagerDlgTest.cpp
+    tests/editor_dialogs/PipeManagerModifyTest.cpp
     tests/files/OrgFileTest.cpp
     tests/files/PipesFileTest.cpp
     tests/foundation/OrgIniValuesTest.cpp
@@ -72,6 +82,7 @@ set(PELMORA_UNITY_ALONE
     tests/model/SostenutoCplTest.cpp
     tests/settings/MIDIListenDialogTest.cpp
     tests/settings/ReverbSettingsDlgTest.cpp
+    tests/settings/VstEffEditorTest.cpp
     tests/sound/PipeLoaderTest.cpp
     tests/sound/PipeVoiceTest.cpp
     tests/sound/ProcessorPoolTest.cpp
