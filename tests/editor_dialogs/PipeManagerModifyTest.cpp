@@ -17,12 +17,14 @@
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
 #include "sound/PipeSample.h"
+#include "support/EventPump.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -64,6 +66,10 @@ protected:
     }
     void TearDown() override
     {
+        // A modal-dialog poll that has done its steps goes on a queued call;
+        // it runs here, not with the next test, which in a process of its
+        // own never comes.
+        PumpQueuedEvents(wxTheApp);
         audio.onLog = nullptr;
         engine.reset();
         SetStatusLineListener(nullptr);
