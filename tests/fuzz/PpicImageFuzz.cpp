@@ -10,10 +10,23 @@
 #include <wx/log.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
 using fuzz::Check;
+
+// The decoder registers wxWidgets' PNG handler on first use, in the toolkit's
+// global list of handlers that an application empties at its end. This target
+// has no application object, so it empties the list itself, before the leak
+// check that runs at exit.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    std::atexit([] { wxImage::CleanUpHandlers(); });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
