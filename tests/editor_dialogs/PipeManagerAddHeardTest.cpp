@@ -4,6 +4,7 @@
 // two new WAV files in a sub-folder of the organ take their places, and the
 // keys sound them in the running organ, from the saved disposition and from
 // a cache written afterwards.
+#include "PipeManagerJackFixture.h"
 #include "app/DemoJackFrame.h"
 
 #include "../tools/gen/WavWriter.h"
@@ -40,41 +41,14 @@ testdata::WavWriter SineWav(int period)
     return wav;
 }
 
-class PipeManagerAddHeardGuiJackThreads : public DemoJackFrameTest {
+class PipeManagerAddHeardGuiJackThreads : public PipeManagerJackTest {
 protected:
-    void SetUp() override
-    {
-        DemoJackFrameTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        rig.engine->internalReverb = false;
-        AddStandardTablesInstaller(InstallPipeManager);
-    }
-    void TearDown() override
-    {
-        CloseEditor();
-        DemoJackFrameTest::TearDown();
-    }
-    void CloseEditor()
-    {
-        if (editor.get() != nullptr)
-            editor->Destroy();
-        PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000);
-    }
-
-    // Level and pitch of `note` of the pedal struck alone, after its first
-    // 200 ms.
+    // Level and pitch of `note` of the pedal struck alone.
     std::pair<double, double> Strike(int note)
     {
-        Key(0, note, true);
-        const size_t skip = 8820;
-        StereoTake take = Record(skip + 17640);
-        Key(0, note, false);
-        // The demo's releases last 60 ms: gone before the next strike.
-        Record(4410);
+        const StereoTake take = StrikePedal(note);
         if (take.Empty())
             return {-200.0, 0.0};
-        take.left.erase(take.left.begin(), take.left.begin() + long(skip));
         return {RmsDb(take.left), PitchHz(take.left, take.rate, 100.0, 600.0)};
     }
     void ExpectNewPipesHeard(int top)
@@ -101,7 +75,6 @@ protected:
 
     static constexpr double LowHz = 44100.0 / 150;  // n1.wav
     static constexpr double HighHz = 44100.0 / 120; // n2.wav
-    wxWeakRef<DispoEd> editor;
 };
 
 TEST_F(PipeManagerAddHeardGuiJackThreads, DeletedKeysFallSilentAndAddedFilesSoundThere)

@@ -3,6 +3,7 @@
 // pedal stop, a pipe one place down. Its key then plays the next pipe's
 // sample, in the running organ, from the saved
 // disposition and from a cache written afterwards.
+#include "PipeManagerJackFixture.h"
 #include "app/DemoJackFrame.h"
 
 #include "editor/DispoEd.h"
@@ -22,46 +23,7 @@
 
 namespace {
 
-class PipeManagerHeardGuiJackThreads : public DemoJackFrameTest {
-protected:
-    void SetUp() override
-    {
-        DemoJackFrameTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        rig.engine->internalReverb = false;
-        AddStandardTablesInstaller(InstallPipeManager);
-    }
-    void TearDown() override
-    {
-        CloseEditor();
-        DemoJackFrameTest::TearDown();
-    }
-    void CloseEditor()
-    {
-        if (editor.get() != nullptr)
-            editor->Destroy();
-        PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000);
-    }
-
-    // The pitch of `note` of the pedal struck alone, after its first 200 ms.
-    double StrikeHz(int note)
-    {
-        Key(0, note, true);
-        const size_t skip = 8820;
-        StereoTake take = Record(skip + 17640);
-        Key(0, note, false);
-        // The demo's releases last 60 ms: gone before the next strike.
-        Record(4410);
-        if (take.Empty())
-            return 0.0;
-        take.left.erase(take.left.begin(), take.left.begin() + long(skip));
-        EXPECT_GT(RmsDb(take.left), -50.0) << "note " << note << " is heard";
-        return PitchHz(take.left, take.rate, 40.0, 400.0);
-    }
-
-    wxWeakRef<DispoEd> editor;
-};
+class PipeManagerHeardGuiJackThreads : public PipeManagerJackTest {};
 
 TEST_F(PipeManagerHeardGuiJackThreads, APipeMovedDownLeavesItsKeyToTheNextPipesSample)
 {

@@ -5,6 +5,7 @@
 // sounds higher. And a stop's envelopes changed there as a new user would:
 // saved by the auto-save with the file before kept as a backup, and heard
 // from the organ loaded again.
+#include "PipeManagerJackFixture.h"
 #include "app/DemoJackFrame.h"
 
 #include "editor/DispoEd.h"
@@ -29,39 +30,8 @@
 
 namespace {
 
-class PipeManagerModifyHeardGuiJackThreads : public DemoJackFrameTest {
+class PipeManagerModifyHeardGuiJackThreads : public PipeManagerJackTest {
 protected:
-    void SetUp() override
-    {
-        DemoJackFrameTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        rig.engine->internalReverb = false;
-        AddStandardTablesInstaller(InstallPipeManager);
-    }
-    void TearDown() override
-    {
-        if (editor.get() != nullptr)
-            editor->Destroy();
-        PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000);
-        DemoJackFrameTest::TearDown();
-    }
-
-    // The pitch of `note` of the pedal struck alone, after its first 200 ms.
-    double StrikeHz(int note)
-    {
-        Key(0, note, true);
-        const size_t skip = 8820;
-        StereoTake take = Record(skip + 17640);
-        Key(0, note, false);
-        Record(4410);
-        if (take.Empty())
-            return 0.0;
-        take.left.erase(take.left.begin(), take.left.begin() + long(skip));
-        EXPECT_GT(RmsDb(take.left), -50.0) << "note " << note << " is heard";
-        return PitchHz(take.left, take.rate, 40.0, 400.0);
-    }
-
     // The editor on the frame with stop `stop` of manual `manual` chosen in
     // its tree.
     void OpenEditorOn(int manual, int stop)
@@ -70,8 +40,6 @@ protected:
         editor->Show();
         editor->tree->SelectItem(editor->FindTreeItem(DispoItem::Stop, manual, stop));
     }
-
-    wxWeakRef<DispoEd> editor;
 };
 
 std::string FileText(const wxString& path)
