@@ -20,14 +20,17 @@ end_stage() {
   stage_lines+=("$(printf '  %-24s %3d:%02d %s' "$stage_name" $((took / 60)) $((took % 60)) "$mark")")
   stage_name=
 }
-junit_files=()
-# The 15 slowest tests of the runs so far, from ctest's JUnit reports.
+xml_dirs=()
+# The 15 slowest tests of the runs so far, from the test programs' own reports
+# (ctest runs a suite per process, so its own times are per suite).
 slowest_tests() {
   local files=()
-  for f in "${junit_files[@]}"; do [ -f "$f" ] && files+=("$f"); done
+  for d in "${xml_dirs[@]}"; do
+    [ -d "$d" ] && for f in "$d"/*.xml; do [ -f "$f" ] && files+=("$f"); done
+  done
   [ ${#files[@]} -gt 0 ] || return 0
   echo "The 15 slowest tests (seconds):"
-  sed -n 's/.*<testcase name="\([^"]*\)".* time="\([0-9.]*\)".*/\2 \1/p' "${files[@]}" |
+  sed -n 's/.*<testcase name="\([^"]*\)".* time="\([0-9.]*\)".* classname="\([^"]*\)".*/\2 \3.\1/p' "${files[@]}" |
     sort -rn | head -n 15 | awk '{ printf "  %8.1f  %s\n", $1, $2 }'
 }
 summary() {
@@ -111,13 +114,13 @@ fi
 begin_stage "tests"
 # One tiny pass of the benchmarks under the sanitizers; tools/bench.sh measures.
 "$build/bench/pelmora_bench" --benchmark_min_time=0.001 --benchmark_filter='voices:16' >/dev/null
-junit_files+=("$PWD/$build/ctest-junit.xml")
+xml_dirs+=("$PWD/$build/test-xml")
+rm -rf "$build/test-xml"
 # Some suites against a JACK server still fail now and then on a busy machine
 # for reasons not yet found (the README's Contributing section lists them).
 # Until they are, a test that fails is run once more, alone, and every such
 # test is named at the end, so that none of them goes unseen.
-if ! "${display[@]}" ctest --test-dir "$build" --output-on-failure -j "$test_jobs" \
-  --output-junit "$PWD/$build/ctest-junit.xml"; then
+if ! "${display[@]}" ctest --test-dir "$build" --output-on-failure -j "$test_jobs"; then
   rerun=$(cat "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
   echo "=== Failed once, run again alone:"
   printf '%s\n' "$rerun"
@@ -146,9 +149,9 @@ end_stage
 # this sanitizer reports races inside GLib's own type system and GDBus
 # thread, which is not our code.
 begin_stage "ThreadSanitizer tests"
-junit_files+=("$PWD/$tsan/ctest-junit.xml")
+xml_dirs+=("$PWD/$tsan/test-xml")
+rm -rf "$tsan/test-xml"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
   "${display[@]}" \
-  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.' -E 'JackThreads\.|KeepAwakeThreads\.' \
-  --output-junit "$PWD/$tsan/ctest-junit.xml"
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.' -E 'JackThreads\.|KeepAwakeThreads\.'
 end_stage
