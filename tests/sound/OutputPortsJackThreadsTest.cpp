@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -67,6 +68,13 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
         return false;
     };
     EXPECT_TRUE(PollUntil(levels)) << "a level report with the voice's peaks";
+    // Half a second recorded before the stop: the ports and the first report
+    // may come sooner than that.
+    EXPECT_TRUE(PollUntil([&path] {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        return !error && size >= 44 + 8u * 1024 * 11;
+    })) << "the recording grows";
     sound.wavStopRequest = true;
     EXPECT_TRUE(PollUntil([&sound] { return sound.wavFile.load() == nullptr; }))
         << "the next block finished the file";
