@@ -26,13 +26,15 @@ if(PELMORA_LLD AND PELMORA_LLD_PROGRAM AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"
   add_link_options(-fuse-ld=lld)
 endif()
 
-# Batched ("unity") compiles of the test programs and the GUI folders: a few
+# Batched ("unity") compiles of the test programs and every src/ folder: a few
 # source files per compiler run, so that the large headers (wxWidgets, gtest,
-# the model) are parsed once per batch instead of once per file. It cuts the
-# cold build on a small machine by about a third. Off by default, so that an
+# the model, the standard library) are parsed once per batch instead of once
+# per file. It cuts the cold build on a small machine by about a third, and
+# the engine folders, optimised in the sanitizer builds, by more: their
+# optimiser sees the small helpers of a folder together. Off by default, so that an
 # incremental build after a small edit recompiles one file, not its batch;
 # tools/test.sh turns it on.
-option(PELMORA_UNITY "Compile the test programs and the GUI folders in batches" OFF)
+option(PELMORA_UNITY "Compile the test programs and the program's folders in batches" OFF)
 set(PELMORA_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per batch in a unity build")
 # Files that cannot share a batch with others, as paths below the project root:
 # each defines a name at file scope (an anonymous-namespace helper, a static
@@ -40,6 +42,8 @@ set(PELMORA_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per batch in a unity 
 # clashing helper is often the better mend; where it is not, add the file here
 # (a new file that clashes in a merge is fixed by one more line).
 set(PELMORA_UNITY_ALONE
+    src/combination/OrgRegSet.cpp
+    src/combination/OrgRegSetSections.cpp
     src/console/OrgMeter.cpp
     src/console/SetzerFrame.cpp
     src/editor/DispoEdMoves.cpp
@@ -48,10 +52,16 @@ set(PELMORA_UNITY_ALONE
     src/editor/DispoEdPrompts.cpp
     src/editor/DispoEdRows.cpp
     src/editor/PipeOperations.cpp
+    src/files/OrgFileSave.cpp
+    src/files/OrgPanelList.cpp
     src/intonation/IntonationDlg.cpp
+    src/midi/OrgMidi.cpp
+    src/model/OrgDrawstop.cpp
+    src/model/OrgEngineLink.cpp
     src/settings/MIDIListenDialog.cpp
     src/settings/MidiSettingsDlg.cpp
     src/settings/TremSettingsDlg.cpp
+    src/sound/OrgSound.cpp
     tests/app/OrgAppTest.cpp
     tests/app/SettingsDialogsTest.cpp
     tests/app/TuningHeardJackTest.cpp
@@ -251,9 +261,7 @@ function(pelmora_layer_library name)
          AND sub IN_LIST PELMORA_OPTIMISED_FOLDERS)
         target_compile_options(pelmora_${sub} PRIVATE -O2)
       endif()
-      if(sub IN_LIST PELMORA_GUI_SUBSYSTEMS)
-        pelmora_unity(pelmora_${sub})
-      endif()
+      pelmora_unity(pelmora_${sub})
       list(APPEND _objects $<TARGET_OBJECTS:pelmora_${sub}>)
     endif()
   endforeach()
