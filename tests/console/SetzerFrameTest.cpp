@@ -289,7 +289,10 @@ void RunIdleCycles(int cycles)
     }
 }
 
-TEST_F(SetzerFrameGui, PaintsWithoutToolkitWarningsAndRestsWhenIdle)
+// On a display of its own (tests/support/run_test.sh): it counts paints.
+using SetzerFrameOwnDisplayGui = SetzerFrameGui;
+
+TEST_F(SetzerFrameOwnDisplayGui, PaintsWithoutToolkitWarningsAndRestsWhenIdle)
 {
     PELMORA_REQUIRE_GUI();
     GLibLogCapture log;

@@ -20,7 +20,9 @@
 # keyboard. On the display the other tests share, their clicks and keys could
 # land in another test's window, so each of them gets an X server of its own.
 # Suites named "...Dpi<N>Gui" (Dpi96Gui, Dpi144Gui) get one of their own too,
-# at N dots per inch (Xvfb's own default is 100).
+# at N dots per inch (Xvfb's own default is 100). So do suites named
+# "...OwnDisplayGui", which count what their windows paint: another test's
+# window opening or closing over theirs would make them paint again.
 set -u
 limit=${PELMORA_TEST_SECONDS:-280}
 out=$(mktemp)
@@ -34,7 +36,7 @@ trap cleanup EXIT
 
 dpi=$(printf '%s\n' "$*" | sed -n 's/.* --gtest_filter=[^ ]*Dpi\([0-9][0-9]*\)Gui\..*/\1/p')
 case " $* " in
-  *" --gtest_filter="*InputGui.*|*" --gtest_filter="*Dpi[0-9]*Gui.*)
+  *" --gtest_filter="*InputGui.*|*" --gtest_filter="*Dpi[0-9]*Gui.*|*" --gtest_filter="*OwnDisplayGui.*)
     ready=$(mktemp -u)
     mkfifo "$ready"
     # The server picks a free display number itself and writes it to fd 3.
