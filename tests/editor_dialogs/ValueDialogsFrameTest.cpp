@@ -107,6 +107,9 @@ TEST_F(ValueDialogsFrameGui, ANumberIsHeardAtEachStepAndCancelPutsItBack)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
+    // Cancel must save nothing: the save the first load asked for happens
+    // before the file is read for comparison, not during the dialog.
+    SaveWhatTheLoadAskedFor();
     // The volume prompt comes with its own group later; this one opens the
     // real dialog the same way.
     EditorTables().modify[16] = [](DispoEd& ed, DispoRowData& row) {
