@@ -78,8 +78,18 @@ protected:
     }
     // Opens the editor from the menu. A save still running from the load
     // holds the command back like user input, so it is waited for.
+    //
+    // The first load into a fresh user folder asks for a save of where the
+    // window went, five seconds on; whether that user file is there when the
+    // editor opens, and so whether the editor asks to fold it into the
+    // disposition, depended on how fast the machine was. It is saved first,
+    // and the question answered with OK unless the test answers it itself.
     DispoEd* OpenEditorFromMenu()
     {
+        SaveWhatTheLoadAskedFor();
+        if (theOrgan != nullptr && wxFileExists(theOrgan->SettingsPath) &&
+            prompt.checkedScript.empty())
+            prompt.AnswerChecked({{wxOK, false}});
         Command(OrgCmd::DispositionEditor);
         PumpEventsUntil([] { return OpenEditor() != nullptr; });
         return OpenEditor();
@@ -284,6 +294,9 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
+    // The user file is read below as the backup must keep it: the save the
+    // load asked for comes first.
+    SaveWhatTheLoadAskedFor();
     namespace fs = std::filesystem;
     const std::string userFile = theOrgan->SettingsPath.utf8_string();
     const std::string disposition = theOrgan->DispositionPath.utf8_string();
