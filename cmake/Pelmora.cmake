@@ -229,9 +229,10 @@ if(PELMORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "PELMORA_FUZZ needs clang++ (CXX=clang++)")
   endif()
-  # Coverage instrumentation for libFuzzer. The same objects serve the tests and
-  # the program: the sanitizer runtime supplies the coverage hooks there, so one
-  # build gives both.
+  # Coverage instrumentation for libFuzzer, in every object. The tests and the
+  # program still link in such a build (the sanitizer runtime supplies the
+  # coverage hooks), but run about three times slower: tools/test.sh builds
+  # the fuzz targets in a folder of their own.
   target_compile_options(pelmora_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   target_link_options(pelmora_options INTERFACE -fsanitize=address)
 endif()

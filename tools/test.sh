@@ -57,12 +57,21 @@ display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 if command -v clang++ >/dev/null 2>&1; then
   build=build/test-clang
   begin_stage "build"
-  # One clang build serves the tests and the fuzz targets. It compiles in
-  # batches (PELMORA_UNITY): nobody edits in this folder, so the coarser
-  # rebuild costs nothing and the cold build is far shorter.
+  # The tests' build compiles in batches (PELMORA_UNITY): nobody edits in this
+  # folder, so the coarser rebuild costs nothing and the cold build is far
+  # shorter.
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DPELMORA_SANITIZE=ON -DPELMORA_FUZZ=ON -DPELMORA_BENCH=ON -DPELMORA_UNITY=ON
+    -DPELMORA_SANITIZE=ON -DPELMORA_BENCH=ON -DPELMORA_UNITY=ON
   cmake --build "$build" -j "$jobs"
+  end_stage
+  # The fuzz targets have a build of their own: the fuzzer's coverage
+  # instrumentation in every object made the tests three times slower than
+  # the second compile of the program's folders costs.
+  fuzz_build=build/fuzz-clang
+  begin_stage "fuzz build"
+  CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DPELMORA_SANITIZE=ON -DPELMORA_FUZZ=ON -DPELMORA_TESTS=OFF -DPELMORA_UNITY=ON
+  cmake --build "$fuzz_build" -j "$jobs" --target pelmora_fuzzers
   end_stage
   begin_stage "fuzz"
   seconds=${PELMORA_FUZZ_SECONDS:-10}
@@ -86,7 +95,7 @@ if command -v clang++ >/dev/null 2>&1; then
   # there are cores.
   running=0
   fuzz_failed=0
-  for exe in "$build"/tests/fuzz/fuzz_*; do
+  for exe in "$fuzz_build"/tests/fuzz/fuzz_*; do
     [ -x "$exe" ] || continue
     if [ "$running" -ge "$jobs" ]; then
       wait -n || fuzz_failed=1
