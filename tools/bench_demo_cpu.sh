@@ -35,19 +35,22 @@ for tool in jackd jack_wait; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (package jackd2)" >&2; exit 1; }
 done
 work=$(mktemp -d)
-server=pelmora-bench-$$
+# One name for every run: JACK frees the entry of a server that died without
+# stopping (its table holds eight) only when one of the same name starts.
+server=pelmora-bench
 jackd_pid=
 program_pid=
 keys_pid=
-finish() {
+# Each run has its own subshell: it ends its server, sender and program.
+cleanup() {
+    stop_server
     for pid in $keys_pid $program_pid; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    if [ -n "$jackd_pid" ]; then
-        kill "$jackd_pid" 2>/dev/null || true
-        wait "$jackd_pid" 2>/dev/null || true
-    fi
+}
+finish() {
+    cleanup
     [ -n "${PELMORA_DEMO_KEEP:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
 }
 trap finish EXIT
@@ -58,16 +61,45 @@ if [ ! -f "$demo/Demo.disp" ]; then
 fi
 
 export JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=$server
-jackd --no-realtime -n "$server" -d dummy -r 44100 -p 1024 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-jack_wait -s "$server" -w -t 30 >/dev/null
+exec 9>"/tmp/$server.lock"
+flock -n 9 || { echo "another run uses the JACK server $server" >&2; exit 1; }
+# The server does not start while JACK's table of servers is full (other
+# programs' test servers): tried again for up to two minutes. One server per
+# run, stopped before the program ends, and with SIGPIPE ignored: a server
+# that writes to the socket of a client that ended without closing ends by
+# SIGPIPE and keeps its entry in the table.
+start_server() {
+    local attempt
+    for attempt in $(seq 40); do
+        (trap '' PIPE && exec jackd --no-realtime -n "$server" -d dummy -r 44100 -p 1024 \
+            >>"$work/jackd.log" 2>&1) &
+        jackd_pid=$!
+        if jack_wait -s "$server" -w -t 10 >/dev/null 2>&1 && kill -0 "$jackd_pid" 2>/dev/null; then
+            return 0
+        fi
+        stop_server
+        sleep 3
+    done
+    echo "the JACK server $server did not start:" >&2
+    tail -5 "$work/jackd.log" >&2
+    return 1
+}
+stop_server() {
+    if [ -n "$jackd_pid" ]; then
+        kill "$jackd_pid" 2>/dev/null || true
+        wait "$jackd_pid" 2>/dev/null || true
+    fi
+    jackd_pid=
+}
 
 # One run: the pool on (1) or off (0). Prints "X % CPU (E without the window), N xruns (L late)".
 run() {
     local pool=$1 home=$work/home-$1
+    trap cleanup EXIT
     rm -rf "$home"
     mkdir -p "$home/.config" "$home/data" "$home/run" "$home/user"
     chmod 700 "$home/run"
+    start_server || return 1
     # The cache is not written (no question), the pool set as asked.
     printf 'MultiThread=%s\nPipesFileNotExist=0\nUserPath=%s\n' "$pool" "$home/user" \
         >"$home/.config/Pelmora.conf"
@@ -92,6 +124,7 @@ run() {
     local status=0
     wait "$keys_pid" || status=$?
     keys_pid=
+    stop_server
     kill "$program_pid" 2>/dev/null || true
     wait "$program_pid" 2>/dev/null || true
     program_pid=
