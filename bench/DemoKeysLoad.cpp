@@ -9,8 +9,10 @@
 // program's threads from /proc and counts the server's xruns, and in the
 // server's log (when given) those in which a client of the program had not
 // finished. Prints
-//   cpu_percent=X main_percent=G xruns=N late=L seconds=S peak=P
-// (G: the main thread's share of X: the window, its meters and timers)
+//   cpu_percent=X main_percent=G stat_percent=T xruns=N late=L seconds=S peak=P
+// (X: the time its threads ran, from /proc/<pid>/task/*/schedstat; G: the
+// main thread's share of it, the window, its meters and timers; T: the
+// process's user and system ticks from /proc/<pid>/stat)
 // and, one line each, the program's busiest threads in that time. Exit 1 when
 // nothing was heard or the program ended.
 #include <jack/jack.h>
@@ -106,11 +108,12 @@ bool Alive(pid_t pid)
     return kill(pid, 0) == 0;
 }
 
-// Processor ticks (user + system) per thread of `pid`, by thread id, with
-// its name.
+// Processor time per thread of `pid`, by thread id, with its name: the
+// nanoseconds it ran (schedstat), exact where the ticks of /proc/<pid>/stat
+// charge a thread that wakes for a few microseconds a block by sampling.
 struct ThreadTicks {
     std::string name;
-    long long ticks = 0;
+    long long ns = 0;
 };
 std::map<int, ThreadTicks> Threads(pid_t pid)
 {
@@ -142,7 +145,13 @@ std::map<int, ThreadTicks> Threads(pid_t pid)
             if (i == 15)
                 stime = std::atoll(field.c_str());
         }
-        threads[tid] = {line.substr(open + 1, close - open - 1), utime + stime};
+        (void)utime;
+        (void)stime;
+        std::ifstream sched(base + "/" + entry->d_name + "/schedstat");
+        long long ns = 0;
+        if (!(sched >> ns))
+            continue;
+        threads[tid] = {line.substr(open + 1, close - open - 1), ns};
     }
     closedir(dir);
     return threads;
@@ -294,21 +303,24 @@ int main(int argc, char** argv)
     }
     const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
     std::vector<std::pair<long long, std::string>> busiest;
-    long long mainTicks = 0;
+    long long mainNs = 0, allNs = 0;
     for (const auto& [tid, after] : threadsAfter) {
         const auto before = threadsBefore.find(tid);
-        const long long used = after.ticks - (before != threadsBefore.end() ? before->second.ticks : 0);
+        const long long used = after.ns - (before != threadsBefore.end() ? before->second.ns : 0);
+        allNs += used;
         if (tid == pid)
-            mainTicks = used;
+            mainNs = used;
         if (used > 0)
             busiest.push_back({used, (tid == pid ? "main " : after.name + " ") + std::to_string(tid)});
     }
-    std::printf("cpu_percent=%.1f main_percent=%.1f xruns=%d late=%d seconds=%.1f peak=%.3f\n",
-                100.0 * double(ticksAfter - ticksBefore) / hz / elapsed,
-                100.0 * double(mainTicks) / hz / elapsed, counted, late, elapsed, loudest);
+    std::printf("cpu_percent=%.2f main_percent=%.2f stat_percent=%.1f xruns=%d late=%d "
+                "seconds=%.1f peak=%.3f\n",
+                100.0 * double(allNs) / 1e9 / elapsed, 100.0 * double(mainNs) / 1e9 / elapsed,
+                100.0 * double(ticksAfter - ticksBefore) / hz / elapsed, counted, late, elapsed,
+                loudest);
     std::sort(busiest.rbegin(), busiest.rend());
     for (size_t i = 0; i < std::min<size_t>(busiest.size(), 8); ++i)
-        std::printf("  thread %s: %.1f %%\n", busiest[i].second.c_str(),
-                    100.0 * double(busiest[i].first) / hz / elapsed);
+        std::printf("  thread %s: %.2f %%\n", busiest[i].second.c_str(),
+                    100.0 * double(busiest[i].first) / 1e9 / elapsed);
     return 0;
 }

@@ -134,7 +134,7 @@ run() {
     fi
     awk '/^cpu_percent=/ {
         for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
-        printf "%s %% CPU (%.1f without the window), %s xruns (%s late)\n",
+        printf "%.1f %% CPU (%.1f without the window), %s xruns (%s late)\n",
             v["cpu_percent"], v["cpu_percent"] - v["main_percent"], v["xruns"], v["late"]
     }' "$home/keys.out"
     if [ -n "${PELMORA_DEMO_THREADS:-}" ]; then
