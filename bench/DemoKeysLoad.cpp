@@ -111,13 +111,13 @@ bool Alive(pid_t pid)
 // Processor time per thread of `pid`, by thread id, with its name: the
 // nanoseconds it ran (schedstat), exact where the ticks of /proc/<pid>/stat
 // charge a thread that wakes for a few microseconds a block by sampling.
-struct ThreadTicks {
+struct ThreadTime {
     std::string name;
     long long ns = 0;
 };
-std::map<int, ThreadTicks> Threads(pid_t pid)
+std::map<int, ThreadTime> Threads(pid_t pid)
 {
-    std::map<int, ThreadTicks> threads;
+    std::map<int, ThreadTime> threads;
     const std::string base = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(base.c_str());
     if (!dir)
@@ -126,32 +126,14 @@ std::map<int, ThreadTicks> Threads(pid_t pid)
         const int tid = std::atoi(entry->d_name);
         if (tid <= 0)
             continue;
-        std::ifstream in(base + "/" + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(in, line))
-            continue;
-        // The name is in parentheses and may hold spaces: fields count from
-        // the last ')'. utime and stime are fields 14 and 15.
-        const size_t open = line.find('(');
-        const size_t close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string field;
-        long long utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && rest >> field; ++i) {
-            if (i == 14)
-                utime = std::atoll(field.c_str());
-            if (i == 15)
-                stime = std::atoll(field.c_str());
-        }
-        (void)utime;
-        (void)stime;
+        std::ifstream in(base + "/" + entry->d_name + "/comm");
+        std::string name;
+        std::getline(in, name);
         std::ifstream sched(base + "/" + entry->d_name + "/schedstat");
         long long ns = 0;
         if (!(sched >> ns))
             continue;
-        threads[tid] = {line.substr(open + 1, close - open - 1), ns};
+        threads[tid] = {name, ns};
     }
     closedir(dir);
     return threads;
