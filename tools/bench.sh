@@ -9,12 +9,19 @@
 # organ load from the WAV files (one preparing thread, and one per core) beside
 # a plain read of the same files, in MB/s
 # (the generated organ's size: PELMORA_BENCH_RANKS, PELMORA_BENCH_PIPES,
-# PELMORA_BENCH_SECONDS; it is kept in build/bench/bench-organ between runs).
+# PELMORA_BENCH_SECONDS; it is kept in build/bench/bench-organ between runs);
+# last, the running program's processor time and xruns with the pool on and
+# off (tools/bench_demo_cpu.sh: the demo organ's full organ on a JACK dummy
+# server), unless a --benchmark_filter is given or PELMORA_BENCH_DEMO=0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON -DPELMORA_TESTS=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target pelmora_bench
+demo=${PELMORA_BENCH_DEMO:-1}
+for arg in "$@"; do
+    case "$arg" in --benchmark_filter*) demo=0 ;; esac
+done
 json=$(mktemp)
 PELMORA_BENCH_ORGAN="${PELMORA_BENCH_ORGAN:-$build/bench-organ}" \
 "$build/bench/pelmora_bench" --benchmark_out="$json" --benchmark_out_format=json "$@"
@@ -95,3 +102,7 @@ if load:
         print(f"{label(name):44} {value:15.1f} {ratio:12.2f}")
 PY
 rm -f "$json"
+if [ "$demo" != 0 ]; then
+    echo "running program, demo organ's full organ on JACK (processor time of all its threads, % of one core):"
+    bash tools/bench_demo_cpu.sh
+fi

@@ -143,6 +143,23 @@ public:
     // Batch tasks the workers have run (tests).
     uint64_t TasksHelped() const { return helped_.load(std::memory_order_relaxed); }
 
+    // The voice-frames of a block's mixing that pay for waking one worker: a
+    // renderer wakes one helper per this much work, so that a light organ is
+    // mixed alone. A worker woken for less arrives when most of the block is
+    // mixed already: on the running demo organ's full organ (about 80 voices
+    // in 1024 frames) the woken workers ran for more processor time than they
+    // saved the renderer, and the program took more with the pool than without.
+    static constexpr int64_t DefaultVoiceFramesPerHelper = 256 * 1024;
+    int64_t VoiceFramesPerHelper() const
+    {
+        return voiceFramesPerHelper_.load(std::memory_order_relaxed);
+    }
+    // Tests spread lighter blocks; at least 1.
+    void SetVoiceFramesPerHelper(int64_t voiceFrames)
+    {
+        voiceFramesPerHelper_.store(voiceFrames > 0 ? voiceFrames : 1, std::memory_order_relaxed);
+    }
+
 private:
     struct Worker {
         std::mutex mutex;
@@ -192,4 +209,5 @@ private:
     std::atomic<uint64_t> workersScheduling_{~uint64_t(0)};
     std::atomic<bool> workersServe_{false};
     std::atomic<bool> adjusting_{false};
+    std::atomic<int64_t> voiceFramesPerHelper_{DefaultVoiceFramesPerHelper};
 };

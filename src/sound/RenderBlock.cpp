@@ -209,10 +209,6 @@ void MixVoiceRun(void* context, int index)
     AudioProcessorPool::CountDown(batch.pending[r.work]);
 }
 
-// Waking a worker costs about as much processor time as mixing this many
-// voice-frames: a piece gets one helper per this much work, so that a light
-// organ is mixed alone and the pool costs no more than it saves.
-constexpr int64_t VoiceFramesPerHelper = 64 * 1024;
 // Pieces of voices per mixing thread: whole groups (13 for 8 threads) would
 // leave most threads idle while the last groups are mixed, and a thread the
 // system does not run holds up only a small piece.
@@ -418,8 +414,9 @@ void RenderPiece(float* output, int frames, SoundPort& port)
     }
     AudioProcessorPool* pool =
         sound->multiThread.load(std::memory_order_relaxed) ? sound->processorPool.get() : nullptr;
-    const int64_t helpers = int64_t(sound->voicesInUse.load(std::memory_order_relaxed)) * n /
-                            VoiceFramesPerHelper;
+    const int64_t helpers = pool ? int64_t(sound->voicesInUse.load(std::memory_order_relaxed)) *
+                                       n / pool->VoiceFramesPerHelper()
+                                 : 0;
     const bool spread = pool && helpers > 0 && pool->ServesCaller();
     if (spread)
         SpreadGroups(batch, *pool,

@@ -107,6 +107,9 @@ struct FullOrgan {
         o.sound->multiThread = pooled;
         if (pool)
             o.sound->processorPool = std::move(pool);
+        // Helpers from 64 voices of a 1024-frame block on: the lighter
+        // blocks of this organ are spread too.
+        o.sound->processorPool->SetVoiceFramesPerHelper(64 * 1024);
         OrgWindchest& chest = *o.organ.Windchests[5];
         chest.NumberOfTremulants = 1;
         o.organ.Tremulants.push_back(std::make_unique<OrgTremulant>());
@@ -174,6 +177,37 @@ TEST(RenderThreads, OneCrowdedGroupWithThePoolOnSoundsAsInline)
         EXPECT_EQ(pooled.Render(8), expected);
         EXPECT_EQ(pooled.o.sound->voicesInUse.load(), 64);
     }
+}
+
+// A block with about as many voices as the demo organ's full organ (64 held
+// keys' voices in 1024 frames) is mixed by the renderer alone with the pool on: a worker woken
+// for so little arrives when the block is nearly mixed and costs more than it
+// saves. It sounds as inline.
+TEST(RenderThreads, ALightBlockWakesNoWorker)
+{
+    const auto render = [](bool pooled, AudioProcessorPool** used) {
+        render_test::Organ o(OrgSound::GroupCount);
+        o.sound->multiThread = pooled;
+        o.sound->processorPool = std::make_unique<AudioProcessorPool>(7);
+        *used = o.sound->processorPool.get();
+        std::vector<PipeSamplePtr> blocks;
+        for (int format = 0; format < 4; ++format)
+            blocks.push_back(render_test::MakeBlock(format, true, 90 + format));
+        for (int i = 0; i < 64; ++i)
+            o.Play(*blocks[size_t(i % 4)], i % 4 + 1, 0, i % 2 ? 3897 : 0, 50);
+        std::vector<float> all, out(2 * 1024);
+        for (int b = 0; b < 6; ++b) {
+            RenderBlock(out.data(), 1024, o.sound->ports[0]);
+            all.insert(all.end(), out.begin(), out.end());
+        }
+        EXPECT_EQ(o.sound->voicesInUse.load(), 64);
+        return std::make_pair(all, (*used)->TasksHelped());
+    };
+    AudioProcessorPool* pool = nullptr;
+    const auto alone = render(false, &pool);
+    const auto pooled = render(true, &pool);
+    EXPECT_EQ(pooled.first, alone.first);
+    EXPECT_EQ(pooled.second, 0u) << "tasks taken by woken workers";
 }
 
 // A real-time renderer whose workers may not be raised to its priority does
