@@ -10,18 +10,11 @@
 
 namespace {
 
+using wav_bytes::Le16;
+using wav_bytes::Le32;
+using wav_bytes::TruncateToInt32;
+
 constexpr double OutputRate = 44100.0;
-
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 void SetLe16(uint8_t* p, uint16_t value)
 {
@@ -38,16 +31,6 @@ void SetLe32(uint8_t* p, uint32_t value)
 bool IsId(const uint8_t* p, const char* id)
 {
     return std::memcmp(p, id, 4) == 0;
-}
-
-// Truncates toward zero into int32, saturating at both ends.
-int32_t TruncateToInt32(double value)
-{
-    if (!(value > -2147483648.0))
-        return std::numeric_limits<int32_t>::min();
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
 }
 
 } // namespace
@@ -304,26 +287,6 @@ uint8_t* WavReader::ConvertRate()
     return fmt;
 }
 
-int32_t WavReader::RawValue(uint32_t i) const
-{
-    switch (BitsPerSample()) {
-    case 16: {
-        const uint8_t* p = data + 2 * static_cast<size_t>(i);
-        return static_cast<int32_t>(static_cast<uint32_t>(Le16(p)) << 16);
-    }
-    case 24: {
-        const uint8_t* p = data + 3 * static_cast<size_t>(i);
-        return static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 8) |
-                                    (static_cast<uint32_t>(p[1]) << 16) |
-                                    (static_cast<uint32_t>(p[2]) << 24));
-    }
-    case 32:
-        return static_cast<int32_t>(Le32(data + 4 * static_cast<size_t>(i)));
-    default:
-        return 0;
-    }
-}
-
 void WavReader::StoreValue(uint32_t i, int32_t value)
 {
     const uint32_t word = static_cast<uint32_t>(value);
@@ -346,79 +309,14 @@ void WavReader::StoreValue(uint32_t i, int32_t value)
     }
 }
 
-int32_t WavReader::SampleAt(int64_t i) const
-{
-    if (count == 0 || !data)
-        return 0;
-    int64_t index = i + windowStart;
-    index = std::clamp<int64_t>(index, 0, static_cast<int64_t>(count) - 1);
-    index = std::min<int64_t>(index, static_cast<int64_t>(windowEnd) - 1);
-    // A window set past the data must still read inside it.
-    index = std::clamp<int64_t>(index, 0, static_cast<int64_t>(count) - 1);
-    return RawValue(static_cast<uint32_t>(index));
-}
-
-int32_t WavReader::Interpolate(int64_t g, int channels, double f) const
-{
-    const double a = SampleAt(g - channels);
-    const double b = SampleAt(g);
-    return TruncateToInt32((b - a) * f + a);
-}
-
-int32_t WavReader::FrameSample(int64_t frame, int channel) const
-{
-    const int channels = Channels();
-    if (channels == 0)
-        return 0;
-    const double p = static_cast<double>(frame) * step;
-    const double k = std::floor(p);
-    if (!(k < static_cast<double>(count)))
-        return 0;
-    int64_t g = channels * static_cast<int64_t>(k);
-    if (channels == 2 && channel != 0)
-        g += 1;
-    if (g >= static_cast<int64_t>(count))
-        return 0;
-    return Interpolate(g, channels, p - k);
-}
-
-int32_t WavReader::MonoSample(int64_t n) const
-{
-    const int channels = Channels();
-    if (channels == 0)
-        return 0;
-    const double p = static_cast<double>(n) * step;
-    const double k = std::floor(p);
-    if (!(k < static_cast<double>(count)))
-        return 0;
-    const double f = p - k;
-    const int64_t g = channels * static_cast<int64_t>(k);
-    const int64_t total = count;
-    const int32_t r1 = g >= total ? 0 : Interpolate(g, channels, f);
-    if (channels == 1)
-        return r1;
-    const int32_t r2 = g + 1 >= total ? 0 : Interpolate(g + 1, channels, f);
-    return static_cast<int32_t>((static_cast<double>(r1) + r2) * 0.5);
-}
-
 uint16_t WavReader::FormatTag() const
 {
     return fmt ? Le16(fmt + 8) : 0;
 }
 
-uint16_t WavReader::Channels() const
-{
-    return fmt ? Le16(fmt + 10) : 0;
-}
-
 uint32_t WavReader::SampleRate() const
 {
     return fmt ? Le32(fmt + 12) : 0;
-}
-
-uint16_t WavReader::BitsPerSample() const
-{
-    return fmt ? Le16(fmt + 22) : 0;
 }
 
 uint32_t WavReader::LoopCount() const
