@@ -35,6 +35,7 @@ slowest_tests() {
 }
 summary() {
   local status=$?
+  rm -f "${resources:-}"
   [ -n "$stage_name" ] && end_stage "(failed)"
   echo "=== Times (minutes:seconds) on $(nproc) cores"
   printf '%s\n' "${stage_lines[@]}"
@@ -50,8 +51,13 @@ end_stage
 
 jobs=$(nproc)
 # Suites against JACK and the GUI mostly wait for a server, a child process or
-# the display, so ctest runs a few more of them than there are cores.
+# the display, so ctest runs a few more of them than there are cores. Suites
+# against JACK wait most (for sound recorded in real time): at most one per
+# core runs at once, so that the other slots keep the processors busy.
 test_jobs=$((jobs + (jobs + 1) / 2))
+[ "$test_jobs" -ge $((jobs + 2)) ] || test_jobs=$((jobs + 2))
+resources=$(mktemp)
+printf '{"version":{"major":1,"minor":0},"local":[{"jack":[{"id":"0","slots":%d}]}]}\n' "$jobs" >"$resources"
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 if command -v clang++ >/dev/null 2>&1; then
@@ -129,7 +135,8 @@ rm -rf "$build/test-xml"
 # for reasons not yet found (the README's Contributing section lists them).
 # Until they are, a test that fails is run once more, alone, and every such
 # test is named at the end, so that none of them goes unseen.
-if ! "${display[@]}" ctest --test-dir "$build" --output-on-failure -j "$test_jobs"; then
+if ! "${display[@]}" ctest --test-dir "$build" --output-on-failure -j "$test_jobs" \
+  --resource-spec-file "$resources"; then
   rerun=$(cat "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
   echo "=== Failed once, run again alone:"
   printf '%s\n' "$rerun"
