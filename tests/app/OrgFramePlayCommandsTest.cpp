@@ -753,6 +753,12 @@ TEST_F(DemoPlayGui, ReloadPipesCacheAndExit)
     TestPrompt().asked.clear();
     const OrgFile* first = theOrgan;
     PumpUntilSettled();
+    // The reload was disabled without an organ; the frame's next update pass
+    // (at most a fifth of a second after the load) enables it again.
+    wxMenuItem* reload = frame->GetMenuBar()->FindItem(OrgCmd::Reload);
+    ASSERT_NE(reload, nullptr);
+    ASSERT_TRUE(PumpEventsUntil([&] { return reload->IsEnabled(); }, 5000))
+        << "the loaded organ enables the reload";
     delivered.clear();
     frame->ProcessCommand(OrgCmd::Reload);
     EXPECT_EQ(Count(OrgCmd::RecentFirst), 1);
