@@ -192,15 +192,14 @@ void MixGroupWork(void* context, int index)
 }
 
 // Pieces of voices per mixing thread: whole groups (13 for 8 threads) would
-// leave most threads idle while the last groups are mixed, and a thread the
-// system does not run holds up only a small piece.
+// leave most threads idle while the last groups are mixed, and a piece that a
+// worker the system does not run leaves late is mixed again here: the
+// smaller, the less is lost.
 constexpr int RunsPerThread = 6;
-// The smallest piece: each run adds a sum to clear and to add up.
+// The smallest piece: each run adds a sum to clear and to add up. The
+// largest is what a worker has room to copy: 16,384 voices in pieces of that
+// size, cut at the 13 groups' ends, are 45 runs, within a batch.
 constexpr int MinRunVoices = 4;
-// The largest: a worker mixes copies of a run's voices, and has room for so
-// many. 16,384 voices in pieces of this size and cut at the 13 groups' ends
-// are 45 runs, within a batch.
-constexpr int MaxRunVoices = AudioProcessorPool::MaxRunVoices;
 
 // Mixes the piece's groups on this thread and up to `helpers` of `pool`'s
 // workers. A group stays locked here until its own runs are mixed, wherever
@@ -238,8 +237,8 @@ void SpreadGroups(GroupBatch& batch, AudioProcessorPool& pool, int helpers, Pipe
     // run, whose sum is its zeroed group sum.
     const int target = std::max(1, std::min(RunsPerThread * (helpers + 1),
                                             AudioProcessorPool::MaxBatch - batch.count));
-    const int size =
-        std::clamp((total + target - 1) / target, MinRunVoices, std::max(MinRunVoices, MaxRunVoices));
+    const int size = std::clamp((total + target - 1) / target, MinRunVoices,
+                                AudioProcessorPool::MaxRunVoices);
     batch.runs = 0;
     for (int i = 0; i < batch.count; ++i) {
         const GroupWork& w = batch.work[i];

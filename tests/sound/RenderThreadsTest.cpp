@@ -250,7 +250,9 @@ bool SameStates(const std::vector<PipeVoice>& a, const std::vector<PipeVoice>& b
 // (it wins), or else in the next block (it lost long ago).
 struct HeldWorker {
     bool letItWin = false; // released when the renderer is about to take over
-    std::atomic<bool> holding{false};
+    std::atomic<int> blocks{0}; // batches the renderer started
+    std::atomic<bool> claimed{false}; // by the one worker to be held
+    std::atomic<bool> holding{false}; // it is held and its run is known
     std::atomic<bool> release{false};
     std::atomic<int> run{-1};
     enum Outcome { None, Published, Lost };
@@ -263,7 +265,7 @@ struct HeldWorker {
         static thread_local bool heldHere = false;
         switch (point) {
         case Point::RendererHelps:
-            if (!h.holding.load()) {
+            if (h.blocks.fetch_add(1) == 0) {
                 PollUntil([&] { return h.holding.load(); }, 60000);
             } else if (!h.letItWin && !h.release.load()) {
                 // Taken over in the block before, the held worker comes
@@ -274,8 +276,9 @@ struct HeldWorker {
             }
             break;
         case Point::WorkerCopied:
-            if (slot == 0 && !h.holding.load() && !h.holding.exchange(true)) {
+            if (slot == 0 && !h.claimed.exchange(true)) {
                 h.run = run;
+                h.holding = true;
                 heldHere = true;
                 PollUntil([&] { return h.release.load(); }, 60000);
             }
