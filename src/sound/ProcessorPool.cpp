@@ -129,6 +129,8 @@ constexpr int TicketNumberShift = 16;
 //   Mixing   the worker mixes its copies into its own sum and touches nothing
 //            shared. Whoever moves the run on to Claimed first owns it: the
 //            worker when it is done, the renderer when the worker is late.
+//            (The renderer claims before it mixes and takes no copies: it
+//            could not read the voices while a worker that won writes them.)
 //   Claimed  the renderer mixes the voices in place, or the worker that won
 //            writes its copies and its sum back. The renderer waits for the
 //            worker; a worker that lost has dropped its work.
@@ -143,7 +145,8 @@ constexpr int TicketNumberShift = 16;
 // a worker that comes back after the renderer took its run over finds the
 // run Claimed or Done, or a later batch's run in that place, and leaves with
 // nothing shared touched; neither the later batch's voices nor the sum buffer
-// it reuses can be written by it.
+// it reuses can be written by it. (The number has 28 bits: it comes round
+// again after months of blocks.)
 constexpr uint32_t RunOpen = 0;
 constexpr uint32_t RunCopying = 1;
 constexpr uint32_t RunMixing = 2;
