@@ -138,8 +138,11 @@ void BM_RenderCpu(benchmark::State& state)
 void BM_RenderCapacity(benchmark::State& state)
 {
     const int workers = static_cast<int>(state.range(0));
-    const auto best = [workers](int voices) {
+    // Runs of late workers that the renderer mixed itself, per block.
+    double takenOver = 0, blocks = 0;
+    const auto best = [workers, &takenOver, &blocks](int voices) {
         Scene scene(voices, workers);
+        const uint64_t before = scene.sound->processorPool->RunsTakenOver();
         double fastest = 1e300;
         for (int i = 0; i < 5; ++i) {
             const auto start = std::chrono::steady_clock::now();
@@ -148,6 +151,8 @@ void BM_RenderCapacity(benchmark::State& state)
                 std::chrono::steady_clock::now() - start;
             fastest = std::min(fastest, took.count());
         }
+        takenOver += double(scene.sound->processorPool->RunsTakenOver() - before);
+        blocks += 5;
         return fastest;
     };
     double largest = 0;
@@ -165,6 +170,7 @@ void BM_RenderCapacity(benchmark::State& state)
         largest = low;
     }
     state.counters["fits"] = largest;
+    state.counters["takenOver"] = blocks > 0 ? takenOver / blocks : 0;
 }
 
 } // namespace

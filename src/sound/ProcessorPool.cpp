@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 
 namespace {
@@ -28,6 +30,36 @@ void FutexWake(std::atomic<int32_t>& word, int count)
 {
     syscall(SYS_futex, reinterpret_cast<int32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
             nullptr, 0);
+}
+
+// Sleeps while `word` holds `seen`, at most `timeoutNs` when that is above 0.
+void FutexWait(std::atomic<uint32_t>& word, uint32_t seen, int64_t timeoutNs)
+{
+    timespec timeout{static_cast<time_t>(timeoutNs / 1000000000),
+                     static_cast<long>(timeoutNs % 1000000000)};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
+            timeoutNs > 0 ? &timeout : nullptr, nullptr, 0);
+}
+
+void FutexWake(std::atomic<uint32_t>& word, int count)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
+            nullptr, 0);
+}
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The processor time the calling thread has used.
+int64_t ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 inline void CpuRelax()
@@ -77,6 +109,94 @@ bool LaunchThread(std::thread& thread, std::function<void()> entry)
 inline bool ValidSlot(int32_t slot)
 {
     return slot >= 0 && slot < AudioProcessorPool::SlotCount;
+}
+
+// The ticket's fields.
+constexpr uint64_t TicketNext = 0xFF;
+constexpr int TicketCountShift = 8;
+constexpr uint64_t TicketCount = 0x7F;
+constexpr uint64_t TicketRuns = uint64_t(1) << 15;
+constexpr int TicketNumberShift = 16;
+
+// A voice run's states, in bits 0..2 of its word; bit 3 is set while the
+// renderer sleeps on the word, the batch number fills the bits above.
+//
+//   Open     nobody has started it. A worker that took its ticket moves it
+//            to Copying; the renderer, once it has no ticket left to take,
+//            may claim it and mix it in place.
+//   Copying  a worker reads the run (on the renderer's stack) and copies its
+//            voices into storage of its own. The renderer waits.
+//   Mixing   the worker mixes its copies into its own sum and touches nothing
+//            shared. Whoever moves the run on to Claimed first owns it: the
+//            worker when it is done, the renderer when the worker is late.
+//            (The renderer claims before it mixes and takes no copies: it
+//            could not read the voices while a worker that won writes them.)
+//   Claimed  the renderer mixes the voices in place, or the worker that won
+//            writes its copies and its sum back. The renderer waits for the
+//            worker; a worker that lost has dropped its work.
+//   Done     the run's voices and sum are final.
+//
+// So no worker ever touches a group the renderer has released: the renderer
+// releases a group only once it saw each of its runs Done. A worker reads
+// shared memory only in Copying, which it entered from Open by a
+// compare-and-swap and which the renderer waits out, and writes it only in
+// Claimed after its compare-and-swap from Mixing succeeded, until Done, which
+// the renderer waits for. Every compare-and-swap includes the batch number:
+// a worker that comes back after the renderer took its run over finds the
+// run Claimed or Done, or a later batch's run in that place, and leaves with
+// nothing shared touched; neither the later batch's voices nor the sum buffer
+// it reuses can be written by it. (The number has 28 bits: it comes round
+// again after months of blocks.)
+constexpr uint32_t RunOpen = 0;
+constexpr uint32_t RunCopying = 1;
+constexpr uint32_t RunMixing = 2;
+constexpr uint32_t RunClaimed = 3;
+constexpr uint32_t RunDone = 4;
+constexpr uint32_t RunStateMask = 7;
+constexpr uint32_t RunSleeper = 8;
+constexpr uint32_t RunNumberMask = ~uint32_t(15);
+
+inline uint32_t RunNumber(uint64_t batchNumber)
+{
+    return static_cast<uint32_t>(batchNumber << 4);
+}
+
+inline uint32_t RunWord(uint32_t number, uint32_t state)
+{
+    return number | state;
+}
+
+// Moves a run on; wakes the renderer when it sleeps on the run.
+void SetRunState(std::atomic<uint32_t>& word, uint32_t value)
+{
+    if (word.exchange(value, std::memory_order_acq_rel) & RunSleeper)
+        FutexWake(word, 1);
+}
+
+// Returns once the run's word no longer holds `seen`, or after about
+// `timeoutNs` (above 0); a short spin, then sleep.
+void WaitForRun(std::atomic<uint32_t>& word, uint32_t seen, int64_t timeoutNs)
+{
+    for (int spin = 0; spin < 256; ++spin) {
+        if (word.load(std::memory_order_acquire) != seen)
+            return;
+        CpuRelax();
+    }
+    const uint32_t asleep = seen | RunSleeper;
+    if (seen != asleep && !word.compare_exchange_strong(seen, asleep, std::memory_order_acq_rel,
+                                                        std::memory_order_acquire))
+        return;
+    FutexWait(word, asleep, timeoutNs);
+}
+
+// A worker's run counts as late this long after the renderer ran out of
+// runs, at the least.
+constexpr int64_t MinRunPatienceNs = 20000;
+
+void MixRunInPlace(const VoiceRun& run)
+{
+    std::fill(run.sum, run.sum + 2 * (run.frames + 2), 0);
+    MixGroupVoices(run.voices, run.count, run.frames, run.pan, run.sum);
 }
 
 } // namespace
@@ -193,7 +313,7 @@ void AudioProcessorPool::Entry(Worker& worker)
         if (worked)
             idleWorkers_->Release();
         for (Batch& batch : batches_)
-            while (TakeTask(batch, true))
+            while (TakeTask(batch, &worker))
                 worked = true;
         if (!worked)
             FutexWait(wakeups_, seen);
@@ -206,20 +326,32 @@ void AudioProcessorPool::WakeWorkers(int count)
     FutexWake(wakeups_, count);
 }
 
-bool AudioProcessorPool::TakeTask(Batch& batch, bool worker)
+bool AudioProcessorPool::TakeTask(Batch& batch, Worker* worker)
 {
     uint64_t ticket = batch.ticket.load(std::memory_order_acquire);
     for (;;) {
-        const uint64_t next = ticket & 0xFF;
-        const uint64_t count = (ticket >> 8) & 0xFF;
+        const uint64_t next = ticket & TicketNext;
+        const uint64_t count = (ticket >> TicketCountShift) & TicketCount;
         if (next >= count)
             return false;
         if (batch.ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
                                                std::memory_order_acquire))
             break;
     }
+    const int index = static_cast<int>(ticket & TicketNext);
+    if (ticket & TicketRuns) {
+        // A voice run: its batch may end without this thread (see the
+        // states), so nothing of it is read before the run's word says so.
+        const int32_t slot = static_cast<int32_t>(&batch - batches_);
+        const uint32_t number = RunNumber(ticket >> TicketNumberShift);
+        if (worker)
+            MixRunOnWorker(*worker, slot, number, index);
+        else
+            MixRunHere(slot, number, index);
+        return true;
+    }
     // The batch cannot end before this task does: its task and context hold.
-    batch.task(batch.context, static_cast<int>(ticket & 0xFF));
+    batch.task(batch.context, index);
     if (worker)
         helped_.fetch_add(1, std::memory_order_relaxed);
     if (batch.remaining.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
@@ -253,16 +385,149 @@ void AudioProcessorPool::StartBatch(int32_t slot, int count, Task task, void* co
     batch.remaining.store(count, std::memory_order_relaxed);
     batch.ownerSleeps.store(0, std::memory_order_relaxed);
     ++batch.number;
-    batch.ticket.store((batch.number << 16) | (uint64_t(count) << 8), std::memory_order_release);
+    batch.ticket.store((batch.number << TicketNumberShift) | (uint64_t(count) << TicketCountShift),
+                       std::memory_order_release);
     helpers = std::min({helpers, count - 1, started_});
     if (helpers > 0)
         WakeWorkers(helpers);
 }
 
+void AudioProcessorPool::StartRuns(int32_t slot, const VoiceRun* runs, int count, int helpers)
+{
+    count = std::clamp(count, 0, MaxBatch);
+    slot = std::clamp<int32_t>(slot, 0, SlotCount - 1);
+    Batch& batch = batches_[slot];
+    batch.runs = runs;
+    ++batch.number;
+    const uint32_t number = RunNumber(batch.number);
+    for (int i = 0; i < count; ++i)
+        runStates_[slot][i].word.store(RunWord(number, RunOpen), std::memory_order_relaxed);
+    batch.ticket.store((batch.number << TicketNumberShift) | TicketRuns |
+                           (uint64_t(count) << TicketCountShift),
+                       std::memory_order_release);
+    helpers = std::min({helpers, count - 1, started_});
+    if (helpers > 0)
+        WakeWorkers(helpers);
+}
+
+void AudioProcessorPool::HelpRuns(int32_t slot)
+{
+    slot = std::clamp<int32_t>(slot, 0, SlotCount - 1);
+    Batch& batch = batches_[slot];
+    CallRunHook(RunPoint::RendererHelps, slot, -1);
+    const int64_t start = ThreadCpuNs();
+    int own = 0;
+    while (TakeTask(batch, nullptr))
+        ++own;
+    // A worker that has the processor mixes a run in about the processor
+    // time one of this thread's took; one that is still not done twice that
+    // long after the last run was taken has most likely lost the processor.
+    // (By processor time: a renderer that lost the processor itself for a
+    // while would otherwise wait all the longer.)
+    if (own > 0)
+        batch.runNs = (ThreadCpuNs() - start) / own;
+    batch.lateNs = NowNs() + std::max(2 * batch.runNs, MinRunPatienceNs);
+}
+
+void AudioProcessorPool::MixRunHere(int32_t slot, uint32_t number, int index)
+{
+    // Nobody else holds this run's ticket: it is Open.
+    std::atomic<uint32_t>& word = runStates_[slot][index].word;
+    word.store(RunWord(number, RunClaimed), std::memory_order_relaxed);
+    MixRunInPlace(batches_[slot].runs[index]);
+    word.store(RunWord(number, RunDone), std::memory_order_relaxed);
+}
+
+void AudioProcessorPool::FinishRun(int32_t slot, int index)
+{
+    if (!ValidSlot(slot) || index < 0 || index >= MaxBatch)
+        return;
+    Batch& batch = batches_[slot];
+    std::atomic<uint32_t>& word = runStates_[slot][index].word;
+    const uint32_t number = RunNumber(batch.number);
+    for (;;) {
+        uint32_t seen = word.load(std::memory_order_acquire);
+        // An index beyond the batch's runs holds an older number.
+        if ((seen & RunNumberMask) != number)
+            return;
+        const uint32_t state = seen & RunStateMask;
+        if (state == RunDone)
+            return;
+        if (state == RunOpen || state == RunMixing) {
+            if (state == RunMixing) {
+                const int64_t left = batch.lateNs - NowNs();
+                if (left > 0) {
+                    WaitForRun(word, seen, left);
+                    continue;
+                }
+                CallRunHook(RunPoint::TakingOver, slot, index);
+            }
+            // Taken from a worker that has not started it, or is late.
+            if (word.compare_exchange_strong(seen, RunWord(number, RunClaimed),
+                                             std::memory_order_acq_rel,
+                                             std::memory_order_acquire)) {
+                MixRunInPlace(batch.runs[index]);
+                word.store(RunWord(number, RunDone), std::memory_order_relaxed);
+                takenOver_.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+            continue;
+        }
+        // A worker copies the run's voices or writes its results back.
+        WaitForRun(word, seen, 0);
+    }
+}
+
+void AudioProcessorPool::MixRunOnWorker(Worker& worker, int32_t slot, uint32_t number, int index)
+{
+    std::atomic<uint32_t>& word = runStates_[slot][index].word;
+    uint32_t seen = RunWord(number, RunOpen);
+    if (!word.compare_exchange_strong(seen, RunWord(number, RunCopying),
+                                      std::memory_order_acq_rel, std::memory_order_relaxed))
+        return; // taken over, or the batch is over
+    const VoiceRun run = batches_[slot].runs[index];
+    if (run.count < 0 || run.count > MaxRunVoices || run.frames < 0 ||
+        run.frames > MaxGroupFrames) {
+        SetRunState(word, RunWord(number, RunOpen)); // the renderer mixes it
+        return;
+    }
+    for (int k = 0; k < run.count; ++k) {
+        worker.runOrigins[k] = run.voices[k];
+        worker.runCopies[static_cast<size_t>(k)] = *run.voices[k];
+        worker.runMixed[k] = &worker.runCopies[static_cast<size_t>(k)];
+    }
+    SetRunState(word, RunWord(number, RunMixing));
+    CallRunHook(RunPoint::WorkerCopied, slot, index);
+
+    const int values = 2 * (run.frames + 2);
+    std::fill(worker.runSum.begin(), worker.runSum.begin() + values, 0);
+    MixGroupVoices(worker.runMixed, run.count, run.frames, run.pan, worker.runSum.data());
+    seen = word.load(std::memory_order_relaxed);
+    do {
+        if ((seen & ~RunSleeper) != RunWord(number, RunMixing)) {
+            CallRunHook(RunPoint::WorkerLost, slot, index);
+            return;
+        }
+    } while (!word.compare_exchange_weak(seen, RunWord(number, RunClaimed) | (seen & RunSleeper),
+                                         std::memory_order_acq_rel, std::memory_order_relaxed));
+    for (int k = 0; k < run.count; ++k)
+        *worker.runOrigins[k] = worker.runCopies[static_cast<size_t>(k)];
+    std::copy(worker.runSum.begin(), worker.runSum.begin() + values, run.sum);
+    SetRunState(word, RunWord(number, RunDone));
+    helped_.fetch_add(1, std::memory_order_relaxed);
+    CallRunHook(RunPoint::WorkerPublished, slot, index);
+}
+
+void AudioProcessorPool::CallRunHook(RunPoint point, int32_t slot, int run)
+{
+    if (RunHook hook = runHook_.load(std::memory_order_acquire))
+        hook(runHookContext_.load(std::memory_order_relaxed), point, slot, run);
+}
+
 void AudioProcessorPool::HelpBatch(int32_t slot)
 {
     Batch& batch = batches_[std::clamp<int32_t>(slot, 0, SlotCount - 1)];
-    while (TakeTask(batch, false)) {
+    while (TakeTask(batch, nullptr)) {
     }
 }
 

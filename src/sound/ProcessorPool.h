@@ -4,10 +4,13 @@
 // A block's windchest groups, cut into runs of voices of similar size, are a
 // batch: the renderer publishes it, wakes as many idle workers as the block's
 // work pays for (at most one per task beyond its own first), and then takes
-// tasks itself; every thread takes the next task nobody has started, so a
-// worker that does not get the processor holds up at most one small run. The
-// renderer returns once every task of its batch is done. Each port has its
-// own batch, so up to four ports render at once on the same workers.
+// tasks itself; every thread takes the next task nobody has started. A
+// worker that the system takes off the processor in the middle of a run does
+// not hold the block up either: it mixes copies of the run's voices, and the
+// renderer, once it has no task left and the run is late, mixes the voices
+// itself; whoever claims the run first publishes it, the other drops its work.
+// Each port has its own batch, so up to four ports render at once on the same
+// workers.
 //
 // Workers run at the renderer's own scheduling policy and priority, never
 // above it; when they cannot be given it (a real-time audio thread without
@@ -21,6 +24,8 @@
 // job, so a poster only ever tries the lock and moves on to the next worker.
 //
 // Nothing is allocated after construction: slots and batches live in the pool.
+#include "sound/PipeVoice.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -29,8 +34,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-struct PipeVoice;
 
 // The most frames a windchest group renders for one block: 1024 frames at
 // +200 cents fine tune with six tremulants of the deepest pitch modulation
@@ -43,6 +46,17 @@ void MixGroupVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* 
 // The same for `count` voices of one group, mixed together (MixVoices).
 void MixGroupVoices(PipeVoice* const* voices, int count, int frames, int32_t windchestPan,
                     int32_t* target);
+
+// A run of one windchest group's voices, mixed together over `frames`
+// frames into `sum` (2 * (frames + 2) values, cleared first) as
+// MixGroupVoices mixes them.
+struct VoiceRun {
+    PipeVoice* const* voices;
+    int32_t count;
+    int32_t frames;
+    int32_t pan;
+    int32_t* sum;
+};
 
 // A counting semaphore: C++17 has none.
 class CountingSemaphore {
@@ -140,8 +154,41 @@ public:
     static constexpr int BatchSumStride = (BatchSumValues + 15) / 16 * 16;
     int32_t* BatchSums(int32_t slot, int index);
 
-    // Batch tasks the workers have run (tests).
+    // Voice runs, the renderer's batches: StartRuns publishes `count` runs
+    // (at most MaxBatch) and wakes up to `helpers` workers; HelpRuns mixes
+    // runs nobody has started on the calling thread, in place, until none is
+    // left; FinishRun returns once run `index` is mixed into its sum and its
+    // voices are up to date. A run a worker has not finished by then, once it
+    // is late (about twice as long as the caller's own runs took), the caller
+    // mixes itself, and the worker's copies are dropped. The caller holds the
+    // runs' voices (their groups' locks) and keeps `runs` valid until it has
+    // finished every run; after that no worker reads or writes them again.
+    void StartRuns(int32_t slot, const VoiceRun* runs, int count, int helpers);
+    void HelpRuns(int32_t slot);
+    void FinishRun(int32_t slot, int index);
+    // The most voices of one run a worker copies; a longer run is left to
+    // the caller.
+    static constexpr int MaxRunVoices = 512;
+
+    // Batch tasks and voice runs the workers have run (tests).
     uint64_t TasksHelped() const { return helped_.load(std::memory_order_relaxed); }
+    // Runs a worker had taken that the renderer mixed itself (tests).
+    uint64_t RunsTakenOver() const { return takenOver_.load(std::memory_order_relaxed); }
+
+    // Where a voice run stands when the test hook is called: a worker holds
+    // its copies and has not claimed the run; a worker published it; a
+    // worker dropped its copies because the run was taken over; the renderer
+    // is about to take over a run whose worker holds copies. And the
+    // renderer is about to mix the runs nobody has started (run -1).
+    enum class RunPoint { WorkerCopied, WorkerPublished, WorkerLost, TakingOver, RendererHelps };
+    using RunHook = void (*)(void* context, RunPoint point, int32_t slot, int run);
+    // Tests only: called on the worker's or the renderer's thread at each
+    // point (null: none). Set it while no block renders.
+    void SetRunHookForTests(RunHook hook, void* context)
+    {
+        runHookContext_.store(context, std::memory_order_relaxed);
+        runHook_.store(hook, std::memory_order_release);
+    }
 
     // The voice-frames of a block's mixing that pay for waking one worker: a
     // renderer wakes one helper per this much work, so that a light organ is
@@ -174,25 +221,46 @@ private:
         int32_t jobPan = 64;
         std::thread thread;
         int32_t slots[SlotCount][2 * SlotFrames] = {};
+        // A voice run's copies and their sum: what the worker mixes, so that
+        // nothing shared is written unless it claims the run.
+        std::vector<PipeVoice> runCopies = std::vector<PipeVoice>(MaxRunVoices);
+        PipeVoice* runMixed[MaxRunVoices] = {};
+        PipeVoice* runOrigins[MaxRunVoices] = {};
+        std::vector<int32_t> runSum = std::vector<int32_t>(BatchSumValues);
     };
 
     // One port's batch. `ticket` packs the batch number (above bit 16),
-    // the task count (bits 8..15) and the next task to take (bits 0..7): a
-    // taker that read an older batch fails its compare-and-swap.
+    // whether the tasks are voice runs (bit 15), the task count (bits 8..14)
+    // and the next task to take (bits 0..7): a taker that read an older batch
+    // fails its compare-and-swap.
     struct alignas(64) Batch {
         std::atomic<uint64_t> ticket{0};
         std::atomic<int32_t> remaining{0}; // tasks not finished; the owner waits on it
         std::atomic<int32_t> ownerSleeps{0};
         Task task = nullptr;               // written before the ticket
         void* context = nullptr;
+        const VoiceRun* runs = nullptr;    // written before the ticket
         uint64_t number = 0;               // owner only
+        // Owner only: the processor time one of the owner's own runs took,
+        // and from when a worker's run counts as late.
+        int64_t runNs = 0;
+        int64_t lateNs = 0;
+    };
+    // Where one voice run stands: its batch number (bits 4 and up), whether
+    // the renderer sleeps on it (bit 3) and its state (bits 0..2).
+    struct alignas(64) RunState {
+        std::atomic<uint32_t> word{0};
     };
 
     bool TryPostVoice(Worker& worker, PipeVoice* voice, int32_t slot, int32_t frames,
                       int32_t pan);
     void Entry(Worker& worker);
-    // Takes and runs one task of `batch`; false when none is left.
-    bool TakeTask(Batch& batch, bool worker);
+    // Takes and runs one task of `batch`, on `worker` or (null) on the
+    // batch's owner; false when none is left.
+    bool TakeTask(Batch& batch, Worker* worker);
+    void MixRunOnWorker(Worker& worker, int32_t slot, uint32_t number, int index);
+    void MixRunHere(int32_t slot, uint32_t number, int index);
+    void CallRunHook(RunPoint point, int32_t slot, int run);
     void WakeWorkers(int count);
 
     std::vector<std::unique_ptr<Worker>> workers_;
@@ -205,6 +273,10 @@ private:
     alignas(64) std::atomic<int32_t> wakeups_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<uint64_t> helped_{0};
+    std::atomic<uint64_t> takenOver_{0};
+    RunState runStates_[SlotCount][MaxBatch];
+    std::atomic<RunHook> runHook_{nullptr};
+    std::atomic<void*> runHookContext_{nullptr};
     // The scheduling the workers were last given and whether they serve it.
     std::atomic<uint64_t> workersScheduling_{~uint64_t(0)};
     std::atomic<bool> workersServe_{false};

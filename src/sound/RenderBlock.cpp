@@ -164,14 +164,6 @@ struct GroupWork {
     int32_t* sum;
 };
 
-// A run of one group's voices that one thread mixes into a sum of its own.
-struct VoiceRun {
-    int work; // index into GroupBatch::work
-    int begin;
-    int end; // voices [begin, end) of GroupBatch::list
-    int32_t* sum;
-};
-
 // The groups of one piece, then added into the mix in group order. Mixed
 // here one group after the other, or cut into runs of voices that this
 // thread and the pool's workers take in any order.
@@ -183,11 +175,11 @@ struct GroupBatch {
     int n;
     int count = 0;
     GroupWork work[OrgSound::GroupCount];
-    PipeVoice** list = nullptr;
     int runs = 0;
-    VoiceRun run[AudioProcessorPool::MaxBatch];
-    // Runs of each group not mixed yet.
-    std::atomic<int32_t> pending[OrgSound::GroupCount];
+    // Runs of voices, each mixed by one thread into a sum of its own, and
+    // the index into `work` of each run's group.
+    VoiceRun run[AudioProcessorPool::MaxBatch] = {};
+    int runWork[AudioProcessorPool::MaxBatch] = {};
 };
 
 void MixGroupWork(void* context, int index)
@@ -199,21 +191,14 @@ void MixGroupWork(void* context, int index)
     FitGroupFrames(w.sum, w.frames, batch.n);
 }
 
-void MixVoiceRun(void* context, int index)
-{
-    GroupBatch& batch = *static_cast<GroupBatch*>(context);
-    const VoiceRun& r = batch.run[index];
-    const GroupWork& w = batch.work[r.work];
-    std::fill(r.sum, r.sum + 2 * (w.frames + 2), 0);
-    MixGroupVoices(batch.list + r.begin, r.end - r.begin, w.frames, w.pan, r.sum);
-    AudioProcessorPool::CountDown(batch.pending[r.work]);
-}
-
 // Pieces of voices per mixing thread: whole groups (13 for 8 threads) would
-// leave most threads idle while the last groups are mixed, and a thread the
-// system does not run holds up only a small piece.
+// leave most threads idle while the last groups are mixed, and a piece that a
+// worker the system does not run leaves late is mixed again here: the
+// smaller, the less is lost.
 constexpr int RunsPerThread = 6;
-// The smallest piece: each run adds a sum to clear and to add up.
+// The smallest piece: each run adds a sum to clear and to add up. The
+// largest is what a worker has room to copy: 16,384 voices in pieces of that
+// size, cut at the 13 groups' ends, are 45 runs, within a batch.
 constexpr int MinRunVoices = 4;
 
 // Mixes the piece's groups on this thread and up to `helpers` of `pool`'s
@@ -252,48 +237,49 @@ void SpreadGroups(GroupBatch& batch, AudioProcessorPool& pool, int helpers, Pipe
     // run, whose sum is its zeroed group sum.
     const int target = std::max(1, std::min(RunsPerThread * (helpers + 1),
                                             AudioProcessorPool::MaxBatch - batch.count));
-    const int size = std::max(MinRunVoices, (total + target - 1) / target);
-    batch.list = list;
+    const int size = std::clamp((total + target - 1) / target, MinRunVoices,
+                                AudioProcessorPool::MaxRunVoices);
     batch.runs = 0;
     for (int i = 0; i < batch.count; ++i) {
+        const GroupWork& w = batch.work[i];
         int at = first[i];
         do {
-            // Room for one run of each later group, whatever happens.
+            // Room for one run of each later group, whatever happens (a run
+            // too long for a worker is then mixed here).
             const bool last = batch.runs + batch.count - i >= AudioProcessorPool::MaxBatch;
             const int end = last ? first[i + 1] : std::min(first[i + 1], (at / size + 1) * size);
-            batch.run[batch.runs] = {i, at, end, pool.BatchSums(port.index, batch.runs)};
+            batch.run[batch.runs] = {list + at, end - at, w.frames, w.pan,
+                                     pool.BatchSums(port.index, batch.runs)};
+            batch.runWork[batch.runs] = i;
             ++batch.runs;
             at = end;
         } while (at < first[i + 1]);
     }
-    for (int i = 0; i < batch.count; ++i)
-        batch.pending[i].store(0, std::memory_order_relaxed);
-    for (int r = 0; r < batch.runs; ++r)
-        batch.pending[batch.run[r].work].fetch_add(1, std::memory_order_relaxed);
-    pool.StartBatch(port.index, batch.runs, MixVoiceRun, &batch, helpers);
-    pool.HelpBatch(port.index);
+    pool.StartRuns(port.index, batch.run, batch.runs, helpers);
+    pool.HelpRuns(port.index);
 
     // Each group is finished and unlocked as soon as its own runs are mixed,
     // the first ones while workers still mix the last: the MIDI and GUI
-    // threads wait for a group no longer than it takes to mix it.
+    // threads wait for a group no longer than it takes to mix it. Once every
+    // run is finished no worker touches the batch, its voices or its sums.
     int r = 0;
     for (int i = 0; i < batch.count; ++i) {
         GroupWork& w = batch.work[i];
-        AudioProcessorPool::WaitForZero(batch.pending[i]);
-        w.sum = batch.run[r].sum;
+        const int firstRun = r;
+        for (; r < batch.runs && batch.runWork[r] == i; ++r)
+            pool.FinishRun(port.index, r);
+        w.sum = batch.run[firstRun].sum;
         const int values = 2 * (w.frames + 2);
-        for (++r; r < batch.runs && batch.run[r].work == i; ++r) {
-            const int32_t* more = batch.run[r].sum;
+        for (int more = firstRun + 1; more < r; ++more) {
+            const int32_t* add = batch.run[more].sum;
             for (int k = 0; k < values; ++k)
                 w.sum[k] = static_cast<int32_t>(static_cast<uint32_t>(w.sum[k]) +
-                                                static_cast<uint32_t>(more[k]));
+                                                static_cast<uint32_t>(add[k]));
         }
         RetireGroup(sound, port, w.group, batch.main);
         locks[i].unlock();
         FitGroupFrames(w.sum, w.frames, batch.n);
     }
-    // The batch lives in this frame: no worker may still be inside it.
-    pool.WaitBatch(port.index);
 }
 
 // Moving average over the last `length` frames of each channel, carried

@@ -7,6 +7,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -427,3 +428,152 @@ TEST(ProcessorPoolThreads, AWorkerWithoutTheProcessorHoldsUpNoOtherTask)
 }
 
 } // namespace
+
+// Voice runs: whoever mixes a run - a worker, the caller because nobody had
+// started it, or the caller because the worker holding it was late - its sum
+// and its voices are those of mixing inline. Some rounds hold a worker in the
+// middle of a run: until the caller takes the run over and let go then, so
+// that the two race; or until the next batch, which reuses the run's place
+// and sum, so that it comes back long after it lost: it changes nothing.
+TEST(ProcessorPoolThreads, VoiceRunsMixAsInlineWhoeverMixesThem)
+{
+    using Point = AudioProcessorPool::RunPoint;
+    struct Hold {
+        std::atomic<int> round{0};
+        std::atomic<int> mode{0}; // 1: until the next batch, 3: until taken over
+        std::atomic<int> heldRound{0};
+        std::atomic<int> heldMode{0};
+        std::atomic<bool> claimed{false}; // by the one worker held in a round
+        std::atomic<bool> holding{false}; // it is held, its run and mode set
+        std::atomic<bool> release{false};
+        std::atomic<int> run{-1};
+        std::atomic<int> reports{0};
+        std::atomic<int> lost{0};
+    };
+    const AudioProcessorPool::RunHook hook = [](void* context, Point point, int32_t, int run) {
+        Hold& h = *static_cast<Hold*>(context);
+        static thread_local bool heldHere = false;
+        switch (point) {
+        case Point::RendererHelps:
+            if (h.holding.load() && h.heldMode.load() == 1 && h.heldRound.load() < h.round.load()) {
+                const int before = h.reports.load();
+                h.release = true;
+                PollUntil([&] { return h.reports.load() != before; });
+            }
+            if (h.mode.load() != 0)
+                PollUntil([&] { return h.holding.load(); });
+            break;
+        case Point::WorkerCopied:
+            if (h.mode.load() != 0 && !h.claimed.exchange(true)) {
+                heldHere = true;
+                h.run = run;
+                h.heldRound = h.round.load();
+                h.heldMode = h.mode.load();
+                h.holding = true;
+                PollUntil([&] { return h.release.load(); });
+            }
+            break;
+        case Point::TakingOver:
+            if (h.holding.load() && h.heldMode.load() == 3 && run == h.run.load())
+                h.release = true;
+            break;
+        case Point::WorkerPublished:
+        case Point::WorkerLost:
+            if (heldHere) {
+                heldHere = false;
+                if (point == Point::WorkerLost)
+                    h.lost.fetch_add(1);
+                h.release = false;
+                h.heldMode = 0;
+                h.holding = false;
+                h.reports.fetch_add(1);
+            }
+            break;
+        }
+    };
+
+    std::vector<Group> inlineGroups, pooledGroups;
+    for (int g = 0; g < 6; ++g) {
+        inlineGroups.emplace_back(g);
+        pooledGroups.emplace_back(g);
+    }
+    std::vector<PipeVoice*> alone, pooled;
+    for (int g = 0; g < 6; ++g)
+        for (size_t i = 0; i < inlineGroups[size_t(g)].voices.size(); ++i) {
+            alone.push_back(&inlineGroups[size_t(g)].voices[i]);
+            pooled.push_back(&pooledGroups[size_t(g)].voices[i]);
+        }
+    const int voices = static_cast<int>(pooled.size());
+
+    AudioProcessorPool pool(3);
+    Hold hold;
+    pool.SetRunHookForTests(hook, &hold);
+    const int frameCounts[] = {1024, 333, 1150, 1};
+    constexpr int Rounds = 24;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int size = 1 + round % 5;
+        const int frames = frameCounts[round % 4];
+        hold.round = round;
+        hold.mode = round % 4 == 1 || round % 4 == 3 ? round % 4 : 0;
+        if (hold.mode.load() != 0)
+            hold.claimed = false;
+        std::vector<VoiceRun> runs;
+        std::vector<std::vector<int32_t>> sums, expected;
+        for (int at = 0; at < voices; at += size) {
+            const int count = std::min(size, voices - at);
+            sums.emplace_back(AudioProcessorPool::BatchSumValues, 99);
+            expected.emplace_back(size_t(2 * (frames + 2)), 0);
+            MixGroupVoices(alone.data() + at, count, frames, Pan, expected.back().data());
+            runs.push_back({pooled.data() + at, count, frames, Pan, sums.back().data()});
+        }
+        const int count = static_cast<int>(runs.size());
+        pool.StartRuns(1, runs.data(), count, 3);
+        pool.HelpRuns(1);
+        for (int r = 0; r < count; ++r)
+            pool.FinishRun(1, r);
+        for (int r = 0; r < count; ++r)
+            ASSERT_TRUE(std::equal(expected[size_t(r)].begin(), expected[size_t(r)].end(),
+                                   sums[size_t(r)].begin()))
+                << "run " << r;
+        for (int v = 0; v < voices; ++v)
+            ASSERT_TRUE(SameVoice(*pooled[size_t(v)], *alone[size_t(v)],
+                                  pooledGroups[size_t(v / 8)].blockOf[size_t(v % 8)],
+                                  inlineGroups[size_t(v / 8)].blockOf[size_t(v % 8)]))
+                << "voice " << v;
+        // A worker let go as the caller takes over has reported before the
+        // next round, so that it holds no one.
+        if (hold.mode.load() == 3)
+            ASSERT_TRUE(PollUntil([&] { return !hold.holding.load(); }));
+    }
+    pool.SetRunHookForTests(nullptr, nullptr);
+    // Each worker held until the next batch had lost.
+    EXPECT_GE(hold.lost.load(), Rounds / 4);
+    EXPECT_GE(pool.RunsTakenOver(), uint64_t(Rounds / 4));
+    EXPECT_GT(pool.TasksHelped(), 0u);
+
+    // A run longer than a worker copies is mixed by the caller.
+    std::vector<PipeVoice> many(AudioProcessorPool::MaxRunVoices + 8), manyAlone;
+    for (size_t i = 0; i < many.size(); ++i)
+        StartVoice(many[i], *pooledGroups[0].blocks[i % 8], 0, int32_t(i % 3) * 1000);
+    manyAlone = many;
+    std::vector<PipeVoice*> manyPointers, aloneList;
+    for (size_t i = 0; i < many.size(); ++i) {
+        manyPointers.push_back(&many[i]);
+        aloneList.push_back(&manyAlone[i]);
+    }
+    std::vector<int32_t> small(2 * 66, 0), big(2 * 66, 0), smallExpected(2 * 66, 0),
+        bigExpected(2 * 66, 0);
+    MixGroupVoices(aloneList.data(), 4, 64, Pan, smallExpected.data());
+    MixGroupVoices(aloneList.data() + 4, int(many.size()) - 4, 64, Pan, bigExpected.data());
+    const VoiceRun two[] = {{manyPointers.data(), 4, 64, Pan, small.data()},
+                            {manyPointers.data() + 4, int(many.size()) - 4, 64, Pan, big.data()}};
+    pool.StartRuns(2, two, 2, 3);
+    pool.HelpRuns(2);
+    pool.FinishRun(2, 0);
+    pool.FinishRun(2, 1);
+    EXPECT_EQ(small, smallExpected);
+    EXPECT_EQ(big, bigExpected);
+    for (size_t i = 0; i < many.size(); ++i)
+        ASSERT_TRUE(SameVoice(many[i], manyAlone[i])) << "voice " << i;
+}

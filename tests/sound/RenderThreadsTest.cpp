@@ -7,6 +7,7 @@
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 #include "sound/ProcessorPool.h"
+#include "support/Poll.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -208,6 +210,148 @@ TEST(RenderThreads, ALightBlockWakesNoWorker)
     const auto pooled = render(true, &pool);
     EXPECT_EQ(pooled.first, alone.first);
     EXPECT_EQ(pooled.second, 0u) << "tasks taken by woken workers";
+}
+
+// Every voice of the organ's groups in list order, with its pointers made
+// comparable between two organs built alike: the block it plays and its
+// owner slot by index, its place in the data from the block's start.
+std::vector<PipeVoice> VoiceStates(const FullOrgan& organ)
+{
+    std::vector<PipeVoice> states;
+    for (int g = 0; g < OrgSound::GroupCount; ++g)
+        for (PipeVoice* v = organ.o.sound->groupVoices[g].load(); v; v = v->next) {
+            PipeVoice s = *v;
+            size_t block = 0;
+            while (block < organ.blocks.size() && organ.blocks[block].get() != s.sample)
+                ++block;
+            if (s.sample && s.segmentEnd)
+                s.segmentEnd = reinterpret_cast<const uint8_t*>(
+                    uintptr_t(s.segmentEnd - s.sample->Data()));
+            s.sample = reinterpret_cast<PipeSample*>(uintptr_t(block + 1));
+            if (s.ownerSlot)
+                s.ownerSlot = reinterpret_cast<PipeVoice**>(
+                    uintptr_t(s.ownerSlot - organ.o.owners + 1));
+            s.next = nullptr;
+            states.push_back(s);
+        }
+    return states;
+}
+
+bool SameStates(const std::vector<PipeVoice>& a, const std::vector<PipeVoice>& b)
+{
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(PipeVoice)) == 0;
+}
+
+// A worker that the test holds in the middle of a voice run, after it took
+// copies of the run's voices and before it claims the run; the first block's
+// renderer waits for it before it mixes anything itself, so that one is
+// surely held. It is let go when the renderer is about to take the run over
+// (it wins), or else in the next block (it lost long ago).
+struct HeldWorker {
+    bool letItWin = false; // released when the renderer is about to take over
+    std::atomic<int> blocks{0}; // batches the renderer started
+    std::atomic<bool> claimed{false}; // by the one worker to be held
+    std::atomic<bool> holding{false}; // it is held and its run is known
+    std::atomic<bool> release{false};
+    std::atomic<int> run{-1};
+    enum Outcome { None, Published, Lost };
+    std::atomic<int> outcome{None};
+
+    static void Hook(void* context, AudioProcessorPool::RunPoint point, int32_t slot, int run)
+    {
+        using Point = AudioProcessorPool::RunPoint;
+        HeldWorker& h = *static_cast<HeldWorker*>(context);
+        static thread_local bool heldHere = false;
+        switch (point) {
+        case Point::RendererHelps:
+            if (h.blocks.fetch_add(1) == 0) {
+                PollUntil([&] { return h.holding.load(); }, 60000);
+            } else if (!h.letItWin && !h.release.load()) {
+                // Taken over in the block before, the held worker comes
+                // back while this block mixes the same voices into the same
+                // sums again: it must change nothing.
+                h.release = true;
+                PollUntil([&] { return h.outcome.load() != None; }, 60000);
+            }
+            break;
+        case Point::WorkerCopied:
+            if (slot == 0 && !h.claimed.exchange(true)) {
+                h.run = run;
+                h.holding = true;
+                heldHere = true;
+                PollUntil([&] { return h.release.load(); }, 60000);
+            }
+            break;
+        case Point::TakingOver:
+            if (h.letItWin && run == h.run.load() && !h.release.load()) {
+                h.release = true;
+                PollUntil([&] { return h.outcome.load() != None; }, 60000);
+            }
+            break;
+        case Point::WorkerPublished:
+        case Point::WorkerLost:
+            if (heldHere) {
+                heldHere = false;
+                h.outcome = point == Point::WorkerPublished ? Published : Lost;
+            }
+            break;
+        }
+    }
+};
+
+// A worker taken off the processor in the middle of a run does not hold the
+// block up: the renderer mixes the run itself, and the worker, when it runs
+// again, drops its copies and changes nothing. Or the worker comes back
+// while the renderer is about to take over, and its result counts. Either way
+// the output and every voice after each block are those of inline rendering.
+TEST(RenderThreads, AWorkerHeldInTheMiddleOfARunHoldsNoBlockUp)
+{
+    constexpr int Blocks = 5;
+    std::vector<std::vector<float>> outputs;
+    std::vector<std::vector<PipeVoice>> states;
+    {
+        FullOrgan alone(false);
+        std::vector<float> out(2 * 1024);
+        for (int b = 0; b < Blocks; ++b) {
+            RenderBlock(out.data(), 1024, alone.o.sound->ports[0]);
+            outputs.push_back(out);
+            states.push_back(VoiceStates(alone));
+        }
+    }
+    for (bool workerWins : {false, true}) {
+        SCOPED_TRACE(workerWins ? "the worker wins" : "the renderer takes over");
+        auto pool = std::make_unique<AudioProcessorPool>(7);
+        AudioProcessorPool& p = *pool;
+        FullOrgan pooled(true, std::move(pool));
+        p.SetVoiceFramesPerHelper(1); // every worker helps
+        HeldWorker held;
+        held.letItWin = workerWins;
+        p.SetRunHookForTests(HeldWorker::Hook, &held);
+        std::vector<float> out(2 * 1024);
+        for (int b = 0; b < Blocks; ++b) {
+            std::atomic<bool> rendered{false};
+            std::thread renderer([&] {
+                RenderBlock(out.data(), 1024, pooled.o.sound->ports[0]);
+                rendered = true;
+            });
+            const bool finished = PollUntil([&] { return rendered.load(); }, 60000);
+            if (!finished)
+                held.release = true; // a renderer that waits for the worker ends now
+            renderer.join();
+            ASSERT_TRUE(finished) << "block " << b << " waited for the held worker";
+            ASSERT_TRUE(held.holding.load());
+            if (b == (workerWins ? 0 : 1))
+                EXPECT_EQ(held.outcome.load(),
+                          workerWins ? HeldWorker::Published : HeldWorker::Lost);
+            EXPECT_EQ(out, outputs[size_t(b)]) << "block " << b;
+            EXPECT_TRUE(SameStates(VoiceStates(pooled), states[size_t(b)])) << "block " << b;
+        }
+        p.SetRunHookForTests(nullptr, nullptr);
+        if (!workerWins)
+            EXPECT_GE(p.RunsTakenOver(), 1u);
+        EXPECT_GT(p.TasksHelped(), 0u);
+    }
 }
 
 // A real-time renderer whose workers may not be raised to its priority does
