@@ -7,6 +7,7 @@
 #include "model/OrgWindchest.h"
 #include "sound/OrgSound.h"
 #include "sound/PipeVoice.h"
+#include "sound/ProcessorPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,10 @@ PipeSample* CopyPipeSample(const PipeSample& block)
 
 void ReleasePipeSample(PipeSample* block)
 {
+    // A worker whose voice run was taken over may still be mixing copies of
+    // voices that read this block.
+    if (block)
+        AudioProcessorPool::WaitForStaleCopies();
     std::free(block);
 }
 

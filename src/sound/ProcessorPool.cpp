@@ -199,6 +199,13 @@ void MixRunInPlace(const VoiceRun& run)
     MixGroupVoices(run.voices, run.count, run.frames, run.pan, run.sum);
 }
 
+// Every pool, for WaitForStaleCopies; changed only as a pool is made or ends.
+std::mutex poolsLock;
+std::vector<AudioProcessorPool*> pools;
+// Raised by every WaitForStaleCopies: a worker that read an older value as it
+// began copying may still hold voices that the caller has just taken away.
+std::atomic<uint64_t> copyEpoch{1};
+
 } // namespace
 
 void MixGroupVoice(PipeVoice& voice, int frames, int32_t windchestPan, int32_t* target)
@@ -261,6 +268,10 @@ AudioProcessorPool::AudioProcessorPool(int cpuCount, Launcher launch, Scheduling
     workers_.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         workers_.push_back(std::make_unique<Worker>());
+    {
+        std::lock_guard<std::mutex> lock(poolsLock);
+        pools.push_back(this);
+    }
     // All workers exist before the first thread runs.
     for (auto& worker : workers_) {
         Worker* w = worker.get();
@@ -283,6 +294,26 @@ AudioProcessorPool::~AudioProcessorPool()
     for (auto& worker : workers_)
         if (worker->thread.joinable())
             worker->thread.join();
+    std::lock_guard<std::mutex> lock(poolsLock);
+    pools.erase(std::remove(pools.begin(), pools.end(), this), pools.end());
+}
+
+void AudioProcessorPool::WaitForStaleCopies()
+{
+    // The caller has taken the voices away under their groups' locks. A
+    // worker that copies voices after the raise below copies a run that its
+    // renderer built under such a lock later, without them; one that began
+    // before shows an older epoch until it has dropped or published its copies.
+    const uint64_t epoch = copyEpoch.fetch_add(1, std::memory_order_seq_cst) + 1;
+    std::lock_guard<std::mutex> lock(poolsLock);
+    for (AudioProcessorPool* pool : pools)
+        for (auto& worker : pool->workers_)
+            for (;;) {
+                const uint64_t began = worker->copiesEpoch.load(std::memory_order_seq_cst);
+                if (began == 0 || began >= epoch)
+                    break;
+                std::this_thread::yield();
+            }
 }
 
 void AudioProcessorPool::Entry(Worker& worker)
@@ -480,6 +511,12 @@ void AudioProcessorPool::FinishRun(int32_t slot, int index)
 
 void AudioProcessorPool::MixRunOnWorker(Worker& worker, int32_t slot, uint32_t number, int index)
 {
+    // Seen by WaitForStaleCopies until every copy is dropped or published.
+    worker.copiesEpoch.store(copyEpoch.load(std::memory_order_seq_cst), std::memory_order_seq_cst);
+    struct Drop {
+        std::atomic<uint64_t>& epoch;
+        ~Drop() { epoch.store(0, std::memory_order_seq_cst); }
+    } drop{worker.copiesEpoch};
     std::atomic<uint32_t>& word = runStates_[slot][index].word;
     uint32_t seen = RunWord(number, RunOpen);
     if (!word.compare_exchange_strong(seen, RunWord(number, RunCopying),

@@ -170,6 +170,15 @@ public:
     // the caller.
     static constexpr int MaxRunVoices = 512;
 
+    // Returns once no worker of any pool still mixes copies of voices that it
+    // took before this call. A worker whose run the renderer took over may
+    // still be mixing its copies after the block is done and the group is
+    // unlocked, and those copies read their pipes' sample data: whoever frees
+    // sample data that no voice refers to any more calls this first
+    // (ReleasePipeSample does). Never on the audio thread; it may wait for a
+    // worker the system has not run for a while.
+    static void WaitForStaleCopies();
+
     // Batch tasks and voice runs the workers have run (tests).
     uint64_t TasksHelped() const { return helped_.load(std::memory_order_relaxed); }
     // Runs a worker had taken that the renderer mixed itself (tests).
@@ -227,6 +236,9 @@ private:
         PipeVoice* runMixed[MaxRunVoices] = {};
         PipeVoice* runOrigins[MaxRunVoices] = {};
         std::vector<int32_t> runSum = std::vector<int32_t>(BatchSumValues);
+        // While the worker holds copies of voices: the copy epoch it read as
+        // it began (WaitForStaleCopies); 0 otherwise.
+        std::atomic<uint64_t> copiesEpoch{0};
     };
 
     // One port's batch. `ticket` packs the batch number (above bit 16),

@@ -577,3 +577,73 @@ TEST(ProcessorPoolThreads, VoiceRunsMixAsInlineWhoeverMixesThem)
     for (size_t i = 0; i < many.size(); ++i)
         ASSERT_TRUE(SameVoice(many[i], manyAlone[i])) << "voice " << i;
 }
+
+namespace {
+
+// A worker whose run the caller took over goes on mixing its copies of the
+// voices, which read their pipes' sample data, after the batch is done: the
+// data may be freed only once it has dropped them. Freeing a pipe's block
+// (ReleasePipeSample) waits for such a worker; a worker that copies later is
+// not waited for.
+TEST(ProcessorPoolThreads, SampleDataOutlivesAStaleWorkersCopies)
+{
+    using Point = AudioProcessorPool::RunPoint;
+    struct Hold {
+        std::atomic<bool> claimed{false};
+        std::atomic<bool> holding{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> dropped{false};
+    };
+    const AudioProcessorPool::RunHook hook = [](void* context, Point point, int32_t, int) {
+        Hold& h = *static_cast<Hold*>(context);
+        static thread_local bool heldHere = false;
+        if (point == Point::WorkerCopied && !h.claimed.exchange(true)) {
+            heldHere = true;
+            h.holding = true;
+            PollUntil([&] { return h.release.load(); });
+        } else if ((point == Point::WorkerLost || point == Point::WorkerPublished) && heldHere) {
+            heldHere = false;
+            h.dropped = true;
+        }
+    };
+    Group group(0);
+    std::vector<PipeVoice*> voices;
+    for (PipeVoice& v : group.voices)
+        voices.push_back(&v);
+    std::vector<std::vector<int32_t>> sums(voices.size(),
+                                           std::vector<int32_t>(AudioProcessorPool::BatchSumValues));
+    std::vector<VoiceRun> runs;
+    for (size_t i = 0; i < voices.size(); ++i)
+        runs.push_back({voices.data() + i, 1, 256, Pan, sums[i].data()});
+
+    AudioProcessorPool pool(2);
+    Hold hold;
+    pool.SetRunHookForTests(hook, &hold);
+    pool.StartRuns(0, runs.data(), static_cast<int>(runs.size()), 2);
+    ASSERT_TRUE(PollUntil([&] { return hold.holding.load(); }));
+    pool.HelpRuns(0);
+    for (int r = 0; r < static_cast<int>(runs.size()); ++r)
+        pool.FinishRun(0, r);
+    EXPECT_GE(pool.RunsTakenOver(), 1u) << "the held worker's run was taken over";
+
+    // The batch is done; the held worker still has its copies.
+    std::atomic<bool> waited{false};
+    std::thread freer([&] {
+        AudioProcessorPool::WaitForStaleCopies();
+        waited = true;
+    });
+    // Nothing the freer could be waiting for ends on its own: a return now
+    // would be the fault itself, so a short look is enough to see it.
+    EXPECT_FALSE(PollUntil([&] { return waited.load(); }, 200))
+        << "returned while a worker still mixed copies";
+    hold.release = true;
+    EXPECT_TRUE(PollUntil([&] { return waited.load(); }));
+    freer.join();
+    EXPECT_TRUE(hold.dropped.load());
+    pool.SetRunHookForTests(nullptr, nullptr);
+
+    // With no stale worker it returns at once, whatever the pools do.
+    AudioProcessorPool::WaitForStaleCopies();
+}
+
+} // namespace
