@@ -31,11 +31,18 @@ set(PELMORA_PLAIN_CHUNK 60)
 set(PELMORA_SECONDS_PER_TEST 300)
 # The whole process never gets more than this.
 set(PELMORA_SECONDS_PER_PROCESS 1500)
+# A test against JACK records in real time, and a fully loaded machine runs its
+# server's cycles and the program's threads late: such a test has taken over
+# four minutes there (against half a minute alone).
+set(PELMORA_SECONDS_PER_JACK_TEST 600)
 
 function(pelmora_suite_add name program launcher workdir xmldir count filter env kind labels)
   math(EXPR _limit "${PELMORA_SECONDS_PER_TEST} + 60 * (${count} - 1)")
   if(_limit GREATER PELMORA_SECONDS_PER_PROCESS)
     set(_limit ${PELMORA_SECONDS_PER_PROCESS})
+  endif()
+  if(kind STREQUAL "jack")
+    set(_limit ${PELMORA_SECONDS_PER_JACK_TEST})
   endif()
   # The launcher stops the program a little before the runner would, so that
   # it can say which program it was and kill what the program left running.
