@@ -115,6 +115,10 @@ private:
     void MixToMono();
     // Interpolates between the value `channels` before g and the one at g.
     int32_t Interpolate(int64_t g, int channels, double f) const;
+    // Where output frame `n` reads: the first value of its source frame (`g`)
+    // and the fraction between that frame and the next (`f`); false past the
+    // data or without channels.
+    bool StepPosition(int64_t n, int channels, int64_t& g, double& f) const;
 
     // Stand-ins for a missing sampler (size 36, no loops) and cue chunk (size
     // 4, no cue points); writable like the file's own chunks.
@@ -175,34 +179,40 @@ inline int32_t WavReader::Interpolate(int64_t g, int channels, double f) const
     return wav_bytes::TruncateToInt32((b - a) * f + a);
 }
 
+inline bool WavReader::StepPosition(int64_t n, int channels, int64_t& g, double& f) const
+{
+    if (channels == 0)
+        return false;
+    const double p = static_cast<double>(n) * step;
+    const double k = std::floor(p);
+    if (!(k < static_cast<double>(count)))
+        return false;
+    g = channels * static_cast<int64_t>(k);
+    f = p - k;
+    return true;
+}
+
 inline int32_t WavReader::FrameSample(int64_t frame, int channel) const
 {
     const int channels = Channels();
-    if (channels == 0)
+    int64_t g = 0;
+    double f = 0;
+    if (!StepPosition(frame, channels, g, f))
         return 0;
-    const double p = static_cast<double>(frame) * step;
-    const double k = std::floor(p);
-    if (!(k < static_cast<double>(count)))
-        return 0;
-    int64_t g = channels * static_cast<int64_t>(k);
     if (channels == 2 && channel != 0)
         g += 1;
     if (g >= static_cast<int64_t>(count))
         return 0;
-    return Interpolate(g, channels, p - k);
+    return Interpolate(g, channels, f);
 }
 
 inline int32_t WavReader::MonoSample(int64_t n) const
 {
     const int channels = Channels();
-    if (channels == 0)
+    int64_t g = 0;
+    double f = 0;
+    if (!StepPosition(n, channels, g, f))
         return 0;
-    const double p = static_cast<double>(n) * step;
-    const double k = std::floor(p);
-    if (!(k < static_cast<double>(count)))
-        return 0;
-    const double f = p - k;
-    const int64_t g = channels * static_cast<int64_t>(k);
     const int64_t total = count;
     const int32_t r1 = g >= total ? 0 : Interpolate(g, channels, f);
     if (channels == 1)
