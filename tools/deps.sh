@@ -8,6 +8,8 @@ packages=(
   jackd2 libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core dbus-daemon
+  # A decimal-comma locale, made below, for the settings' number tests.
+  locales
   clang libclang-rt-14-dev lld
   libx11-dev
   # A third-party effect plug-in (and the GL drivers its editor draws with)
@@ -30,4 +32,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+if [ "${1:-}" != "--run" ] && ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
+  echo "Making the locale de_DE.UTF-8"
+  localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi

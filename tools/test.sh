@@ -33,6 +33,18 @@ slowest_tests() {
   sed -n 's/.*<testcase name="\([^"]*\)".* time="\([0-9.]*\)".* classname="\([^"]*\)".*/\2 \3.\1/p' "${files[@]}" |
     sort -rn | head -n 15 | awk '{ printf "  %8.1f  %s\n", $1, $2 }'
 }
+# Tests that skipped in a run's reports: a skipped test cannot fail, so the
+# run fails on any (a test whose needs are missing fails and names them).
+fail_on_skipped() {
+  local files=("$1"/*.xml) skipped
+  [ -e "${files[0]}" ] || return 0
+  skipped=$(sed -n 's/.*<testcase name="\([^"]*\)".* result="skipped".* classname="\([^"]*\)".*/  \2.\1/p' "${files[@]}")
+  if [ -n "$skipped" ]; then
+    echo "=== Skipped tests (no test may skip):"
+    printf '%s\n' "$skipped"
+    exit 1
+  fi
+}
 summary() {
   local status=$?
   rm -f "${resources:-}"
@@ -143,6 +155,7 @@ if ! "${display[@]}" ctest --test-dir "$build" --output-on-failure -j "$test_job
   "${display[@]}" ctest --test-dir "$build" --output-on-failure --rerun-failed -j 1
   stage_lines+=("  (failed once, passed alone: $(printf '%s' "$rerun" | cut -d: -f2 | tr '\n' ' '))")
 fi
+fail_on_skipped "$build/test-xml"
 end_stage
 
 # Second pass: a ThreadSanitizer build of one program made of only the test
@@ -170,4 +183,5 @@ rm -rf "$tsan/test-xml"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
   "${display[@]}" \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R 'Threads\.' -E 'JackThreads\.|KeepAwakeThreads\.'
+fail_on_skipped "$tsan/test-xml"
 end_stage

@@ -13,17 +13,42 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
 
 namespace {
+
+// The vertical resolution at which the toolkit turns the parent's points into
+// pixels. GTK draws text at the desktop's font resolution, which wxDisplay's
+// answer does not follow: it stays at 96 dpi on a desktop set to 144.
+int ScreenDpi(wxWindow* parent)
+{
+#ifdef __WXGTK__
+    // GDK is loaded with the toolkit; its resolution is -1 where unset.
+    using DefaultScreen = void* (*)();
+    using Resolution = double (*)(void*);
+    static const auto screen =
+        reinterpret_cast<DefaultScreen>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+    static const auto resolution =
+        reinterpret_cast<Resolution>(dlsym(RTLD_DEFAULT, "gdk_screen_get_resolution"));
+    if (screen != nullptr && resolution != nullptr) {
+        if (void* s = screen()) {
+            const double dpi = resolution(s);
+            if (dpi > 0)
+                return static_cast<int>(dpi + 0.5);
+        }
+    }
+#endif
+    const int display = wxDisplay::GetFromWindow(parent);
+    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetPPI().y;
+}
 
 // The field's font: 16 pixels high on any screen (12 points at 96 dpi).
 wxFont MeterFont(wxWindow* parent)
 {
     wxFont font = parent->GetFont();
-    const int display = wxDisplay::GetFromWindow(parent);
-    const wxSize ppi =
-        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetPPI();
-    font.SetPointSize(1152 / std::max(ppi.y, 1));
+    font.SetPointSize(1152 / std::max(ScreenDpi(parent), 1));
     return font;
 }
 

@@ -63,8 +63,7 @@ class DemoFrameTest : public DemoFrameFixture {
 protected:
     void SetUp() override
     {
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         SetPrompt(&prompt);
         DemoFrameFixture::SetUp();
         if (HasFatalFailure())

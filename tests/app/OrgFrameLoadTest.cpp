@@ -648,12 +648,6 @@ protected:
         }
         SetPrompt(nullptr);
     }
-    // Until the model's loader is in, every load answers "File not found".
-    bool LoaderMissing() const
-    {
-        return !prompt.asked.empty() && prompt.asked[0].message == "File not found: " + demoPath;
-    }
-
     TestSettings settings;
     TempDir dir;
     ScriptedPrompt prompt;
@@ -668,8 +662,6 @@ TEST_F(DemoLoadGui, TheDemoOrganLoadsAndEntersTheRecentList)
     PELMORA_REQUIRE_GUI();
     g_orgConfig->SetPipesFileNotExist(0); // no cache question in this test
     const bool loaded = frame->LoadOrgan(demoPath, false);
-    if (!loaded && LoaderMissing())
-        GTEST_SKIP() << "needs the organ load: OrgFile::Load is still a stub";
     ASSERT_TRUE(loaded) << (prompt.asked.empty() ? wxString() : prompt.asked[0].message);
     EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().message;
     ASSERT_NE(theOrgan, nullptr);
@@ -697,8 +689,6 @@ TEST_F(DemoLoadGui, CancelInTheDialogShowsNothingAndLeavesNoOrgan)
         }
     });
     const bool loaded = frame->LoadOrgan(demoPath, false);
-    if (LoaderMissing())
-        GTEST_SKIP() << "needs the organ load: OrgFile::Load is still a stub";
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(prompt.asked.empty()) << "a cancelled load shows no box";
     EXPECT_EQ(theOrgan, nullptr);

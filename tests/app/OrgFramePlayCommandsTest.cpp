@@ -687,8 +687,8 @@ TEST_F(DemoPlayInputGui, ToolbarPanicKeysAndBassCouplerLight)
     sim.MouseMove(onPanic);
     PumpUntilPointerAt(onPanic, 3000);
     sim.MouseClick();
-    if (!PumpEventsUntil([&] { return Count(OrgCmd::Panic) > 0; }, 3000))
-        GTEST_SKIP() << "the display takes no simulated input";
+    PELMORA_NEEDS(PumpEventsUntil([&] { return Count(OrgCmd::Panic) > 0; }, 3000),
+                  "a display that takes simulated input (the click on Panic never arrived)");
     PumpUntilSettled();
     EXPECT_EQ(Count(OrgCmd::Panic), 1);
 

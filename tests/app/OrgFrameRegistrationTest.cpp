@@ -149,8 +149,8 @@ TEST_F(DemoFrameInputGui, AcceleratorsWorkWithoutOpeningAMenu)
     keys.Char('-');
     // "&Open..." needs no organ: it shows that the keys arrive at all.
     keys.Char('o', wxMOD_CONTROL);
-    if (!PumpEventsUntil([this] { return !delivered.empty(); }, 3000))
-        GTEST_SKIP() << "the display takes no simulated keys";
+    PELMORA_NEEDS(PumpEventsUntil([this] { return !delivered.empty(); }, 3000),
+                  "a display that takes simulated keys");
     PumpUntilSettled();
     EXPECT_EQ(delivered, std::vector<int>{OrgCmd::Open})
         << "no recording before a load; '-' is no Setzer step";

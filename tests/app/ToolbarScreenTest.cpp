@@ -77,8 +77,7 @@ TEST_F(StripOnScreenInputGui, TheStripItsButtonsAndItsTabOnTheScreen)
     OrgToolbar* toolbar = GetToolbar();
     ASSERT_NE(toolbar, nullptr);
     const wxImage strip = Shown(*toolbar);
-    if (!strip.IsOk())
-        GTEST_SKIP() << "the screen cannot be read back";
+    PELMORA_NEEDS(strip.IsOk(), "a screen that can be read back");
     const int w = strip.GetWidth();
     ASSERT_EQ(strip.GetHeight(), OrgToolbar::Height);
     ASSERT_GT(w, 400);
@@ -160,8 +159,8 @@ TEST_F(StripOnScreenInputGui, TheStripItsButtonsAndItsTabOnTheScreen)
     sim.MouseMove(onTab);
     PumpUntilPointerAt(onTab, 3000);
     sim.MouseClick();
-    if (!PumpEventsUntil([&] { return !toolbar->pinned; }, 3000))
-        GTEST_SKIP() << "the display takes no simulated input";
+    PELMORA_NEEDS(PumpEventsUntil([&] { return !toolbar->pinned; }, 3000),
+                  "a display that takes simulated input (the click on the tab never arrived)");
     EXPECT_EQ(frame->GetClientSize().y, height - OrgToolbar::FoldPixels);
     // The tab repaints itself folded (the display's answer to the smaller
     // frame comes in its own time).
@@ -182,8 +181,7 @@ TEST_F(StripOnScreenInputGui, ProgressReachesTheScreenInsideABusyLoop)
     OrgToolbar* toolbar = GetToolbar();
     ASSERT_NE(toolbar, nullptr);
     const wxImage before = Shown(*toolbar);
-    if (!before.IsOk())
-        GTEST_SKIP() << "the screen cannot be read back";
+    PELMORA_NEEDS(before.IsOk(), "a screen that can be read back");
     const int w = before.GetWidth();
     const wxPoint openButton = toolbar->FindWindow(OrgCmd::Open)->GetPosition() + wxPoint(20, 8);
 

@@ -117,8 +117,7 @@ class TuneSettingsNoOrganGui : public DemoFrameFixture {
 protected:
     void SetUp() override
     {
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         DemoFrameFixture::SetUp();
         SetFrameDialogs(&AppFrameDialogs());
     }

@@ -277,8 +277,7 @@ protected:
 
 TEST_F(WiredSkinMidiInputGui, SkinPanelKnobFollowsAStopSwitchedByMidi)
 {
-    if (!server.Running())
-        GTEST_SKIP() << server.Reason();
+    PELMORA_REQUIRE_JACK(server);
     LoadWithSkin();
     if (HasFatalFailure())
         return;

@@ -315,8 +315,7 @@ class ConsoleBackgroundGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         frame = new wxFrame(nullptr, wxID_ANY, "Background test");
         panel = new PelmorPanel(frame);
         console = std::make_unique<ConsoleOrgan>();

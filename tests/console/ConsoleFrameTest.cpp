@@ -46,8 +46,7 @@ class DemoConsoleGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
             wxImage::AddHandler(new wxPNGHandler);
         const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));

@@ -44,8 +44,7 @@ protected:
         organ->Manuals[1].tremulantCount = 1;
         organ->Manuals[1].tremulants[0] = 2;
         organ->SetzerCount = 12;
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         new OrgConfig; // owned through g_orgConfig, deleted by the global reset
         parent = new wxFrame(nullptr, wxID_ANY, "main");
         parent->Show();

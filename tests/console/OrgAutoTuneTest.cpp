@@ -307,8 +307,7 @@ protected:
     void SetUp() override
     {
         AutoTuneGui::SetUp();
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         organ = std::make_unique<OrgFile>();
         organ->FirstManual = 1;
         organ->LastManual = 2;

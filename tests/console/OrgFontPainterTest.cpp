@@ -10,15 +10,6 @@
 #include <wx/font.h>
 #include <wx/image.h>
 
-namespace {
-
-bool HaveDisplay()
-{
-    return TestHasGui();
-}
-
-} // namespace
-
 // ---- Font creation ---------------------------------------------------------------
 
 namespace {
@@ -86,8 +77,7 @@ TEST(OrgFont, FontInfoCarriesFaceAndStyleFlags)
 
 TEST(OrgFontGui, RealFontsHonourPointSizeAndPixelHeight)
 {
-    if (!HaveDisplay())
-        GTEST_SKIP() << "needs a display";
+    PELMORA_REQUIRE_GUI();
     FallbackFont font;
     font.size = 12;
     font.xSize = 30;
@@ -113,8 +103,7 @@ TEST(OrgFontGui, RealFontsHonourPointSizeAndPixelHeight)
 
 TEST(OrgFontGui, MeasureTextTakesTheLineHeightOfJInTheSelectedFont)
 {
-    if (!HaveDisplay())
-        GTEST_SKIP() << "needs a display";
+    PELMORA_REQUIRE_GUI();
     FallbackFont font;
     font.size = 14;
     font.ySpacing = 3;
@@ -154,8 +143,7 @@ wxImage DrawOnBlack(const OrgFont& font, const wxString& text, const wxRect& rec
 
 TEST(OrgFontGui, DrawTextLeavesNoFontAndTheTextColour)
 {
-    if (!HaveDisplay())
-        GTEST_SKIP() << "needs a display";
+    PELMORA_REQUIRE_GUI();
     FallbackFont font;
     font.size = 16;
     font.graved = true;
@@ -168,8 +156,7 @@ TEST(OrgFontGui, DrawTextLeavesNoFontAndTheTextColour)
 
 TEST(OrgFontGui, EngravedShadowLiesOnePixelRightAndDownUnderTheText)
 {
-    if (!HaveDisplay())
-        GTEST_SKIP() << "needs a display";
+    PELMORA_REQUIRE_GUI();
     FallbackFont font;
     font.size = -28;
     font.bold = true;

@@ -25,8 +25,7 @@ class MeterGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         frame = new wxFrame(nullptr, wxID_ANY, "Meters");
         organ = std::make_unique<OrgFile>();
         theOrgan = organ.get();

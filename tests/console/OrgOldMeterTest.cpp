@@ -127,13 +127,11 @@ TEST_F(OldMeterInputGui, TypedVolumesApplyAtOnceAndStrayTextIsPutBack)
     volume->SetLevel(0, 10);
     EXPECT_TRUE(volume->GetGauge(0)->Overload()) << "the lamp stays until the volume is edited";
     Type(*volume, "7");
-    if (sound->volume.load() != 7)
-        GTEST_SKIP() << "the display takes no simulated keys";
+    PELMORA_NEEDS(sound->volume.load() == 7, "a display that takes simulated keys");
     EXPECT_EQ(g_orgConfig->GetVolume(), 7);
     EXPECT_FALSE(volume->GetGauge(0)->Overload());
     Type(*volume, "75");
-    if (volume->GetSpin()->GetTextValue() != "75")
-        GTEST_SKIP() << "keys went astray (another test typing on the display)";
+    ASSERT_EQ(volume->GetSpin()->GetTextValue(), "75");
     EXPECT_EQ(sound->volume.load(), 75);
     EXPECT_EQ(g_orgConfig->GetVolume(), 75);
     const int writes = Writes("Volume");
@@ -141,8 +139,7 @@ TEST_F(OldMeterInputGui, TypedVolumesApplyAtOnceAndStrayTextIsPutBack)
     EXPECT_EQ(volume->GetSpin()->GetTextValue(), "75");
     // "15" applies; a "0" typed after it makes "150": put back, nothing applied.
     Type(*volume, "15");
-    if (volume->GetSpin()->GetTextValue() != "15")
-        GTEST_SKIP() << "keys went astray (another test typing on the display)";
+    ASSERT_EQ(volume->GetSpin()->GetTextValue(), "15");
     ASSERT_EQ(sound->volume.load(), 15);
     settings.Store().ClearLog();
     Type(*volume, "0", false);
@@ -162,8 +159,6 @@ TEST_F(OldMeterInputGui, PolyphonySetsTheLimitAndThreeQuartersAsSecondThreshold)
     } cases[] = {{"2048", 2048, 1536}, {"3", 3, 2}};
     for (const auto& c : cases) {
         Type(*polyphony, c.typed);
-        if (sound->voiceLimit.load() != c.limit && c.limit == 2048)
-            GTEST_SKIP() << "the display takes no simulated keys";
         EXPECT_EQ(sound->voiceLimit.load(), c.limit);
         EXPECT_EQ(sound->voiceFadeThreshold.load(), c.threshold);
         EXPECT_EQ(g_orgConfig->GetPolyphony(), c.limit);

@@ -122,8 +122,7 @@ public:
         CombinationOrgan::SetUp();
         // Most cases run without an organ; those that recall load it again.
         theOrgan = nullptr;
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         new OrgConfig; // owned through g_orgConfig, deleted by the global reset
         for (int i = 0; i < OrgSetzer::LampCount; ++i)
             g_orgConfig->SetMidiSetzerNumOut(i, LampCode(i));

@@ -146,17 +146,12 @@ protected:
         frame->GetTextExtent(text, &tw, nullptr, nullptr, nullptr, &font);
         return tw;
     }
-    // Both meters on a screen of `ppi` dots per inch take the font at
-    // `points` and are as wide as their widest text in it plus 14 pixels.
-    void ExpectSizedFor(int ppi, int points)
+    // Both meters take the font at `points` and are as wide as their widest
+    // text in it plus 14 pixels. The launcher gives these suites a display
+    // at the resolution their name says, as a desktop sets it for the
+    // toolkit: the font must follow it.
+    void ExpectSizedFor(int points)
     {
-        // wxGTK takes the resolution from the monitor's physical size, which
-        // Xvfb's RandR output leaves at 0 mm: GTK then assumes 96 dpi
-        // whatever -dpi the server was started with.
-        const int reported = wxDisplay(0u).GetPPI().y;
-        if (reported != ppi)
-            GTEST_SKIP() << "the toolkit reports " << reported << " dpi on this " << ppi
-                         << " dpi display";
         const struct {
             int fine;
             const char* widest;
@@ -176,12 +171,12 @@ class TransMeterDpi144Gui : public TransMeterDpi96Gui {};
 
 TEST_F(TransMeterDpi96Gui, TakesATwelvePointFontAndItsWidestTextsWidthInIt)
 {
-    ExpectSizedFor(96, 12);
+    ExpectSizedFor(12);
 }
 
 TEST_F(TransMeterDpi144Gui, TakesAnEightPointFontAndItsWidestTextsWidthInIt)
 {
-    ExpectSizedFor(144, 8);
+    ExpectSizedFor(8);
     if (!IsSkipped())
         EXPECT_LT(Width(" +200 ", 8), Width(" +200 ", 12));
 }

@@ -68,8 +68,7 @@ class PanelInputGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         frame = new wxFrame(nullptr, wxID_ANY, "Input test");
         panel = new TestPanel(frame);
         ConsoleNeighbours().processCommand = [this](int id) { commands.push_back(id); };

@@ -91,8 +91,7 @@ class PelmorPanelGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         frame = new wxFrame(nullptr, wxID_ANY, "Console test");
         panel = new PelmorPanel(frame);
     }

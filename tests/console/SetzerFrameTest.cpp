@@ -91,8 +91,7 @@ protected:
 
     void SetUp() override
     {
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         new OrgConfig; // owned through g_orgConfig, deleted by the global reset
         main = new wxFrame(nullptr, wxID_ANY, "main");
         auto* menu = new wxMenu;

@@ -76,8 +76,7 @@ class DividedGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         organ = std::make_unique<ConsoleOrgan>();
         organ->AddWorkedConsole();
         frame = new wxFrame(nullptr, wxID_ANY, "Pelmora", wxPoint(0, 0), wxSize(900, 600));
@@ -331,8 +330,7 @@ TEST_F(DividedInputGui, PartWindowsOnTheScreenShowTheirSlices)
         panel->SubFrames[i]->Raise();
         PumpUntilRepainted(*part, 5000);
         const wxImage shown = GrabWindow(*part);
-        if (!shown.IsOk())
-            GTEST_SKIP() << "the screen cannot be read back";
+        PELMORA_NEEDS(shown.IsOk(), "a screen that can be read back");
         const wxRect visible =
             wxRect(part->ClientToScreen(wxPoint(0, 0)), part->GetClientSize()).Intersect(wxGetClientDisplayRect());
         int differing = 0;

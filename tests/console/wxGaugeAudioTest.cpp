@@ -32,8 +32,7 @@ class GaugeGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!TestHasGui())
-            return;
+        PELMORA_REQUIRE_GUI();
         frame = new wxFrame(nullptr, wxID_ANY, "gauge");
         gauge = new RecordingGauge(frame, wxID_ANY, wxDefaultPosition, wxSize(76, 11));
     }

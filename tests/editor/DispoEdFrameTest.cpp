@@ -533,7 +533,8 @@ protected:
     void SetUp() override
     {
         DemoFrameTest::SetUp();
-        if (!TestHasGui() || HasFatalFailure())
+        PELMORA_REQUIRE_GUI();
+        if (HasFatalFailure())
             return;
         ASSERT_TRUE(loaded);
         // Until the rows are built, a stand-in marks the stop current as

@@ -17,7 +17,8 @@ protected:
     void SetUp() override
     {
         DemoFrameTest::SetUp();
-        if (HasFatalFailure() || !TestHasGui())
+        PELMORA_REQUIRE_GUI();
+        if (HasFatalFailure())
             return;
         ASSERT_TRUE(loaded);
         editor = new DispoEd(frame);

@@ -37,7 +37,8 @@ protected:
     void SetUp() override
     {
         EditorGui::SetUp();
-        if (HasFatalFailure() || !TestHasGui())
+        PELMORA_REQUIRE_GUI();
+        if (HasFatalFailure())
             return;
         organ->DispositionPath = wxString::FromUTF8(dir.File("A.disp"));
         for (int16_t* image :

@@ -105,7 +105,8 @@ protected:
     void SetUp() override
     {
         EditorGui::SetUp();
-        if (HasFatalFailure() || !TestHasGui())
+        PELMORA_REQUIRE_GUI();
+        if (HasFatalFailure())
             return;
         organ->DispositionPath = Path("A.disp");
         organ->SettingsPath = Path("A.user");

@@ -21,6 +21,7 @@
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
 #include "sound/PipeLoader.h"
+#include "support/TestNeeds.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
@@ -47,7 +48,8 @@ protected:
     void SetUp() override
     {
         EditorGui::SetUp();
-        if (HasFatalFailure() || !TestHasGui())
+        PELMORA_REQUIRE_GUI();
+        if (HasFatalFailure())
             return;
         organ->DispositionPath = Path("A.disp");
         for (int16_t* image :
@@ -805,8 +807,7 @@ TEST_F(StructureEditGui, ACacheThatCannotBeDeletedStopsTheEdit)
     config.SetPipesFileDelete(2);
     {
         UndeletableFile guard(dir.File(""), dir.File("A.pipes"));
-        if (!guard.ok())
-            GTEST_SKIP() << "this file system cannot keep a file from root";
+        PELMORA_NEEDS(guard.ok(), "a file system that can keep a file from root (the immutable flag)");
         AddOn(Stops, 2, 0);
     }
     EXPECT_EQ(Texts(), std::vector<wxString>{Path("A.pipes") + "\nFile deletion unsuccessfull!"});

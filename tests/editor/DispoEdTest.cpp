@@ -421,7 +421,8 @@ protected:
     void SetUp() override
     {
         EditorGui::SetUp();
-        if (HasFatalFailure() || !TestHasGui())
+        PELMORA_REQUIRE_GUI();
+        if (HasFatalFailure())
             return;
         EditorTables().autoSave = [this](DispoEd&) { ++autoSaves; };
         FillStopsWith({{"Name", 4}});

@@ -47,7 +47,8 @@ protected:
         AddStandardTablesInstaller(InstallAppearancePrompts);
         SetShortcutEditor(EditShortcutCode);
         EditorGui::SetUp();
-        if (!TestHasGui() || HasFatalFailure())
+        PELMORA_REQUIRE_GUI();
+        if (HasFatalFailure())
             return;
         editor->fontRowsExpanded = true;
     }

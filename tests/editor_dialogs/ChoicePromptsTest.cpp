@@ -64,8 +64,7 @@ protected:
     void SetUp() override
     {
         AddStandardTablesInstaller(InstallChoicePrompts);
-        if (!TestHasGui())
-            GTEST_SKIP() << "no display";
+        PELMORA_REQUIRE_GUI();
         // No pedal: the manual choices begin at manual 1.
         organ->FirstManual = 1;
         organ.AddManual(3).name = "Solo";

@@ -92,7 +92,8 @@ protected:
     {
         AddStandardTablesInstaller(InstallNumericPrompts);
         EditorGui::SetUp();
-        if (!TestHasGui() || HasFatalFailure())
+        PELMORA_REQUIRE_GUI();
+        if (HasFatalFailure())
             return;
         editor->fontRowsExpanded = true;
     }

@@ -63,7 +63,7 @@ protected:
     }
 
     // Writes the cache the way a "Yes" to the first question does; false
-    // while no cache writer is built in.
+    // when no cache was written.
     bool MakeCache()
     {
         g_orgConfig->SetPipesFileNotExist(2);
@@ -139,12 +139,9 @@ TEST_F(DemoLoad, LoadSetSelectionLoadsOnlyItsStops)
         }
 }
 
-// These need the `.pipes` cache writer and reader; they skip while the
-// program has none.
 TEST_F(DemoLoad, YesWritesTheCacheBeforeLoadReturnsAndTheNextLoadReadsIt)
 {
-    if (!MakeCache())
-        GTEST_SKIP() << "no .pipes cache writer built in yet";
+    ASSERT_TRUE(MakeCache());
     // Setting 2 answers without asking; the writer reports what it wrote.
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
     EXPECT_TRUE(TestPrompt().asked[0].message.StartsWith("To ")) << TestPrompt().asked[0].message;
@@ -168,8 +165,7 @@ TEST_F(DemoLoad, YesWritesTheCacheBeforeLoadReturnsAndTheNextLoadReadsIt)
 
 TEST_F(DemoLoad, DamagedCacheRestartsFromTheWavsOrCancels)
 {
-    if (!MakeCache())
-        GTEST_SKIP() << "no .pipes cache writer built in yet";
+    ASSERT_TRUE(MakeCache());
     // Cut the cache in the middle of a record.
     const std::string bytes = TempDir::Read(CachePath().ToStdString());
     dir->Write("demo/Demo.pipes", bytes.substr(0, bytes.size() / 2));

@@ -17,6 +17,7 @@
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
 #include "model/SostenutoCpl.h"
+#include "support/TestNeeds.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -295,8 +296,7 @@ TEST(OrgFileSettings, ResetDeletesTheFileAndTheUserGroups)
 // file of the kernel's stands for one that cannot be deleted (even by root).
 TEST(OrgFileSettings, ResetAnswersFalseWhenTheFileStays)
 {
-    if (!wxFileExists("/proc/version"))
-        GTEST_SKIP() << "no /proc";
+    PELMORA_NEEDS(wxFileExists("/proc/version"), "/proc");
     TempDir dir;
     OrgFile organ;
     organ.SettingsPath = "/proc/version";

@@ -1,6 +1,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgUtil.h"
 
+#include "support/TestNeeds.h"
 #include "support/ScopedEnv.h"
 #include "support/TestSettings.h"
 
@@ -577,8 +578,7 @@ TEST_F(OrgConfigTest, VstParametersStayCLocaleUnderADecimalCommaLocale)
             break;
         }
     }
-    if (!found)
-        GTEST_SKIP() << "no decimal-comma locale installed";
+    PELMORA_NEEDS(found, "a decimal-comma locale (tools/deps.sh makes de_DE.UTF-8)");
     OrgConfig& c = settings.Open();
     c.SetVstParameter("Delay", 0, 0.5f);
     const auto stored = Stored("VST/Delay/param0");

@@ -1,5 +1,6 @@
 #include "platform/KeepAwake.h"
 
+#include "support/TestNeeds.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -167,8 +168,7 @@ TEST(KeepAwakeThreads, AsksScreenSaverAndLogindAndGivesBothBack)
 {
     TempDir dir;
     PrivateBus bus(dir);
-    if (bus.Address().empty())
-        GTEST_SKIP() << "dbus-daemon is not installed";
+    PELMORA_NEEDS(!bus.Address().empty(), "dbus-daemon (package dbus-daemon)");
     FakeServices fake(bus.Address());
     ASSERT_TRUE(fake.Ready());
     {
@@ -189,8 +189,7 @@ TEST(KeepAwakeThreads, ServicesMissingOnTheBusHoldNothing)
 {
     TempDir dir;
     PrivateBus bus(dir);
-    if (bus.Address().empty())
-        GTEST_SKIP() << "dbus-daemon is not installed";
+    PELMORA_NEEDS(!bus.Address().empty(), "dbus-daemon (package dbus-daemon)");
     KeepAwake awake("Playing", bus.Address(), bus.Address());
     EXPECT_FALSE(awake.DisplayHeld());
     EXPECT_FALSE(awake.SystemHeld());

@@ -158,8 +158,7 @@ void RunEditor(wxWindow* parent, unsigned slot, const std::function<bool(VstEffE
 TEST(VstEffEditorGui, TheOpenerSizesTheDialogAndThePluginDrawsInIt)
 {
     PELMORA_REQUIRE_GUI();
-    if (!ToolkitOnX11())
-        GTEST_SKIP() << "needs GTK on X11";
+    PELMORA_NEEDS(ToolkitOnX11(), "GTK on X11");
     vst_test::UseProbe();
     TestPlugin gain(VariantPath("gain"));
     TestPlugin plain(VariantPath("no_editor"));
@@ -194,8 +193,7 @@ TEST(VstEffEditorGui, TheOpenerSizesTheDialogAndThePluginDrawsInIt)
 TEST(VstEffEditorGui, AnEditorThatKnowsItsSizeOnlyOnceOpenIsOpenedFirstAndAskedAgain)
 {
     PELMORA_REQUIRE_GUI();
-    if (!ToolkitOnX11())
-        GTEST_SKIP() << "needs GTK on X11";
+    PELMORA_NEEDS(ToolkitOnX11(), "GTK on X11");
     vst_test::UseProbe();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Pelmora");
     frame->Show();
@@ -279,13 +277,10 @@ TEST(VstEffEditorGui, AThirdPartyEditorOpensAtItsOwnSizeAndDraws)
 {
     PELMORA_REQUIRE_GUI();
     const char* plate = "/usr/lib/lxvst/DragonflyPlateReverb-vst.so";
-    if (!wxFileExists(plate))
-        GTEST_SKIP() << "dragonfly-reverb-vst is not installed";
-    if (!ToolkitOnX11())
-        GTEST_SKIP() << "needs GTK on X11";
-    if (!ServerGivesScreenInfo())
-        GTEST_SKIP()
-            << "the plug-in's editor crashes on an X server without RandR screen information";
+    PELMORA_NEEDS(wxFileExists(plate), "the package dragonfly-reverb-vst");
+    PELMORA_NEEDS(ToolkitOnX11(), "GTK on X11");
+    // The plug-in's editor crashes on an X server without it.
+    PELMORA_NEEDS(ServerGivesScreenInfo(), "an X server that gives RandR screen information");
     vst_test::UseProbe();
     // Kept mapped after the host frees it, so that what the plug-in leaks is
     // reported (and suppressed) under its own name; so are the GL libraries

@@ -71,8 +71,7 @@ float TailPeak(render_test::Organ& o, const std::string& path)
 
 TEST(VstThirdPartyJackThreads, APlateReverbKeepsItsTailAndItsParameters)
 {
-    if (!wxFileName::FileExists(PlateReverb))
-        GTEST_SKIP() << "dragonfly-reverb-vst is not installed";
+    PELMORA_NEEDS(wxFileName::FileExists(PlateReverb), "the package dragonfly-reverb-vst");
     JackDummyServer server;
     PELMORA_REQUIRE_JACK(server);
     SetAudioApiFactory(CreateRtAudioApi);

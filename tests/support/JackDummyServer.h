@@ -3,6 +3,8 @@
 // name no running test uses. While it runs, JACK_DEFAULT_SERVER names it and
 // JACK_NO_START_SERVER keeps clients from starting another; both are put back
 // when it stops.
+#include "support/TestNeeds.h"
+
 #include <string>
 #include <sys/types.h>
 
@@ -15,7 +17,7 @@ public:
     JackDummyServer& operator=(const JackDummyServer&) = delete;
 
     bool Running() const { return pid_ > 0; }
-    // Why it does not run (for GTEST_SKIP), empty when it does.
+    // Why it does not run, empty when it does.
     const std::string& Reason() const { return reason_; }
     const std::string& Name() const { return name_; }
     // Why a client this process starts now would not reach this server, empty
@@ -37,13 +39,12 @@ private:
     std::string oldServer_, oldNoStart_;
 };
 
-// Skips the test when `server` (a JackDummyServer) does not run, with the
-// reason, and fails it when the test's clients would reach another server:
-// what a test against JACK checks first.
+// Fails the test when `server` (a JackDummyServer) does not run, with the
+// reason, or when the test's clients would reach another server: what a test
+// against JACK checks first.
 #define PELMORA_REQUIRE_JACK(server)                                                               \
     do {                                                                                           \
-        if (!(server).Running())                                                                   \
-            GTEST_SKIP() << (server).Reason();                                                     \
+        PELMORA_NEEDS((server).Running(), "a JACK server of its own (jackd2): " + (server).Reason()); \
         const std::string notReached = (server).NotReached();                                      \
         ASSERT_TRUE(notReached.empty()) << notReached;                                             \
     } while (0)

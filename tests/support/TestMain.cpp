@@ -8,6 +8,7 @@
 #include "platform/AlsaPcm.h"
 #include "platform/AudioOutputApi.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestGui.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -136,6 +137,16 @@ public:
 // for a whole test program, for a filter that selects several tests, and for a
 // test suite whose name ends in "Gui" (or "GuiThreads", a threaded suite that
 // needs windows, or "GuiJackThreads", one that also needs a JACK server). Test discovery needs none.
+bool SuiteGetsGui(std::string suite)
+{
+    // Parameterised suites carry a "Prefix/" before the suite's name.
+    suite = suite.substr(suite.rfind('/') + 1);
+    auto endsWith = [&suite](const std::string& end) {
+        return suite.size() >= end.size() && suite.compare(suite.size() - end.size(), end.size(), end) == 0;
+    };
+    return endsWith("Gui") || endsWith("GuiThreads") || endsWith("GuiJackThreads");
+}
+
 bool WantsGui(int argc, char** argv)
 {
     if (const char* force = std::getenv("PELMORA_TEST_GUI"))
@@ -152,13 +163,7 @@ bool WantsGui(int argc, char** argv)
     }
     if (filter.empty() || filter.find_first_of("*?:-") != std::string::npos)
         return true;
-    std::string suite = filter.substr(0, filter.find('.'));
-    // Parameterised suites carry a "Prefix/" before the suite's name.
-    suite = suite.substr(suite.rfind('/') + 1);
-    auto endsWith = [&suite](const std::string& end) {
-        return suite.size() >= end.size() && suite.compare(suite.size() - end.size(), end.size(), end) == 0;
-    };
-    return endsWith("Gui") || endsWith("GuiThreads") || endsWith("GuiJackThreads");
+    return SuiteGetsGui(filter.substr(0, filter.find('.')));
 }
 
 bool guiStarted = false;
@@ -168,6 +173,20 @@ bool guiStarted = false;
 bool TestHasGui()
 {
     return guiStarted;
+}
+
+std::string TestGuiMissing()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string suite = test ? test->test_suite_name() : "";
+    // Checked even when a batch of suites started the GUI: alone, or under
+    // another filter, this suite would get none.
+    if (!SuiteGetsGui(suite))
+        return "the GUI, which only suites whose names end in \"Gui\" (or \"GuiThreads\", "
+               "\"GuiJackThreads\") get: rename suite " + suite;
+    if (!guiStarted)
+        return std::string("the GUI: run it under a display (xvfb-run)");
+    return {};
 }
 
 ScriptedPrompt& TestPrompt()

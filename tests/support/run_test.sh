@@ -50,6 +50,13 @@ case " $* " in
       exit 1
     fi
     export DISPLAY=":$number"
+    # The toolkit takes the screen's resolution from the desktop's font
+    # setting (96 dpi where no desktop sets it), not from the server: a
+    # desktop at N dpi is what GDK_DPI_SCALE = N / 96 makes of it.
+    if [ -n "$dpi" ]; then
+      GDK_DPI_SCALE=$(awk -v dpi="$dpi" 'BEGIN { print dpi / 96 }')
+      export GDK_DPI_SCALE
+    fi
     unset XAUTHORITY
     ;;
 esac
