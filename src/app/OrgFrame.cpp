@@ -2,6 +2,7 @@
 
 #include "app/FrameMenuCommand.h"
 #include "app/OrgAppHooks.h"
+#include "app/OrgLoadSteps.h"
 #include "sound/OrgEventReceivers.h"
 #include "sound/OrgEvents.h"
 #include "console/OrgMainMenu.h"
@@ -20,6 +21,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
+#include "foundation/OrgPrompt.h"
 #include "foundation/MidiLcd.h"
 #include "app/MidiLogDlg.h"
 #include "model/OrgEnclosure.h"
@@ -27,6 +29,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -375,7 +378,15 @@ void OrgFrame::OnOpenFileEvent(OrgEvent& event)
     for (wxWindow* window : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
             return;
-    LoadOrgan(event.GetString(), false);
+    // A remembered disposition whose file has gone (the disposition list and
+    // its MIDI event, a start-up or second instance's file) is reported
+    // before the organ being played is closed, and that organ plays on.
+    const wxString path = event.GetString();
+    if (!wxFileExists(ResolveOrganPath(path))) {
+        GetPrompt().ShowMessage(_("File not found: ") + path, _("Load error!"), wxOK | wxICON_ERROR);
+        return;
+    }
+    LoadOrgan(path, false);
 }
 
 void OrgFrame::OnSetTitleEvent(OrgEvent& event)

@@ -43,13 +43,13 @@ int PackWord(uint8_t status, uint8_t data1, uint8_t data2)
     return status | data1 << 8 | data2 << 16;
 }
 
-std::vector<wxString> DecoratedNames(bool inputs)
+std::vector<wxString> OutputNames()
 {
     MidiPorts& ports = GetMidiPorts();
-    const int count = inputs ? ports.InputCount() : ports.OutputCount();
+    const int count = ports.OutputCount();
     std::vector<wxString> names;
     for (int i = 0; i < count; ++i)
-        names.push_back(inputs ? ports.InputName(i) : ports.OutputName(i));
+        names.push_back(ports.OutputName(i));
     return DecorateMidiDeviceNames(names);
 }
 
@@ -159,10 +159,10 @@ void OrgMidi::Shutdown()
 void OrgMidi::CloseInputs()
 {
     MidiPorts& ports = GetMidiPorts();
-    for (int i = 0; i < static_cast<int>(inputOpen_.size()); ++i)
-        if (inputOpen_[static_cast<size_t>(i)]) {
-            ports.CloseInput(i);
-            inputOpen_[static_cast<size_t>(i)] = false;
+    for (size_t i = 0; i < inputs_.size(); ++i)
+        if (inputs_[i]->open) {
+            ports.CloseInput(static_cast<int>(i));
+            inputs_[i]->open = false;
         }
     openInputs_ = 0;
     std::lock_guard<std::mutex> guard(ringLock_);
@@ -175,20 +175,50 @@ void OrgMidi::RefreshInputList()
 {
     Suspend();
     CloseInputs();
-    inputNames_ = DecoratedNames(true);
-    inputCount_ = static_cast<int>(inputNames_.size());
-    inputOpen_.assign(inputNames_.size(), false);
-    inputOffsets_ = std::make_unique<std::atomic<int32_t>[]>(inputNames_.size() + 1);
-    // One more for words of an input outside the list.
-    inputRings_.clear();
-    for (size_t i = 0; i <= inputNames_.size(); ++i)
-        inputRings_.push_back(std::make_unique<OrgSpscRing<int32_t>>(InputQueueSize));
+    UpdateInputList(LookAtInputs());
+}
+
+std::vector<wxString> OrgMidi::LookAtInputs()
+{
+    MidiPorts& ports = GetMidiPorts();
+    const int count = ports.InputCount();
+    std::vector<wxString> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(ports.InputName(i));
+    return names;
+}
+
+void OrgMidi::UpdateInputList(const std::vector<wxString>& sources)
+{
+    const std::vector<int> match = MatchMidiPorts(inputSources_, sources);
+    std::vector<std::unique_ptr<Input>> listed(sources.size());
+    for (size_t j = 0; j < sources.size(); ++j) {
+        if (match[j] >= 0)
+            listed[j] = std::move(inputs_[static_cast<size_t>(match[j])]);
+        if (!listed[j])
+            listed[j] = std::make_unique<Input>();
+    }
+    for (const std::unique_ptr<Input>& gone : inputs_) {
+        if (!gone)
+            continue;
+        if (gone->open)
+            --openInputs_;
+        // What it played before it went still reaches the dispatcher.
+        int32_t word;
+        while (gone->ring.TryPop(word))
+            PostInput(word);
+        droppedByGone_ += gone->ring.Refused();
+    }
+    inputs_ = std::move(listed);
+    inputSources_ = sources;
+    inputNames_ = DecorateMidiDeviceNames(sources);
+    inputCount_ = static_cast<int>(sources.size());
 }
 
 void OrgMidi::RefreshOutputList()
 {
     std::lock_guard<std::mutex> guard(outLock_);
-    outputNames_ = DecoratedNames(false);
+    outputNames_ = OutputNames();
     outputCount_ = static_cast<int>(outputNames_.size());
     outputOpen_.assign(outputNames_.size(), false);
     outputMasks_.assign(outputNames_.size(), 0xFFFF);
@@ -213,48 +243,57 @@ bool OrgMidi::OpenInputs()
     CloseInputs();
     overrunLatch = false;
     jamLatch = false;
+    OpenListedInputs();
+    return true;
+}
+
+void OrgMidi::OpenListedInputs()
+{
     MidiPorts& ports = GetMidiPorts();
     for (int i = 0; i < inputCount_; ++i) {
+        Input& input = *inputs_[static_cast<size_t>(i)];
+        if (input.open)
+            continue;
         const int value = g_orgConfig ? g_orgConfig->GetMidiDeviceValue(GetInputName(i)) : 0;
-        inputOffsets_[static_cast<size_t>(i)] = value;
+        input.value = value;
         if (value < 0)
             continue;
         // A device that refuses to open is left closed and uncounted.
-        if (!ports.OpenInput(i, &OrgMidi::InputCallback, static_cast<uintptr_t>(i)))
+        if (!ports.OpenInput(i, &OrgMidi::InputCallback, reinterpret_cast<uintptr_t>(&input)))
             continue;
         if (!ports.StartInput(i)) {
             ports.CloseInput(i);
             continue;
         }
-        inputOpen_[static_cast<size_t>(i)] = true;
+        input.open = true;
         ++openInputs_;
     }
-    return true;
 }
 
 int OrgMidi::GetInputChannelOffset(int i) const
 {
     if (i < 0 || i >= inputCount_)
         return 0;
-    return inputOffsets_[static_cast<size_t>(i)].load();
+    return inputs_[static_cast<size_t>(i)]->value.load();
 }
 
 void OrgMidi::SetInputChannelOffset(int i, int value)
 {
-    if (i < 0 || i >= inputCount_ || inputOffsets_[static_cast<size_t>(i)].load() == value)
+    if (i < 0 || i >= inputCount_ || inputs_[static_cast<size_t>(i)]->value.load() == value)
         return;
-    inputOffsets_[static_cast<size_t>(i)] = value;
+    inputs_[static_cast<size_t>(i)]->value = value;
     if (g_orgConfig)
         g_orgConfig->SetMidiDeviceValue(GetInputName(i), value);
 }
 
 void OrgMidi::InputCallback(MidiInKind kind, uintptr_t instance, uint32_t word)
 {
-    if (OrgMidi* midi = theMidi.load())
-        midi->OnInput(kind, instance, word);
+    OrgMidi* midi = theMidi.load();
+    if (midi && instance != 0)
+        midi->OnInput(kind, *reinterpret_cast<Input*>(instance), word);
 }
 
-void OrgMidi::OnInput(MidiInKind kind, uintptr_t instance, uint32_t word)
+void OrgMidi::OnInput(MidiInKind kind, Input& input, uint32_t word)
 {
     // Raised before the stop test: Suspend waits for it to come down.
     busy_.fetch_add(1);
@@ -306,42 +345,37 @@ void OrgMidi::OnInput(MidiInKind kind, uintptr_t instance, uint32_t word)
     }
     if (count > 0) {
         if (!jamLatch.exchange(true))
-            QueueFromInput(instance, JamWord);
+            QueueFromInput(input, JamWord);
         if (overflow) {
             overrunLatch = true;
-            QueueFromInput(instance, OverrunWord);
+            QueueFromInput(input, OverrunWord);
         }
     }
     for (int i = 0; i < count; ++i)
-        HandleWord(instance, burst[i]);
-    HandleWord(instance, word);
+        HandleWord(input, burst[i]);
+    HandleWord(input, word);
 }
 
-void OrgMidi::HandleWord(uintptr_t instance, uint32_t word)
+void OrgMidi::HandleWord(Input& input, uint32_t word)
 {
     uint32_t status = word & 0xFF;
     if (status < 0x80 || status >= 0xF0)
         return;
     inputCounter.fetch_add(1, std::memory_order_relaxed);
-    if (instance < static_cast<uintptr_t>(inputCount_)) {
-        const int offset = inputOffsets_[instance].load() & 0xFF;
-        status = (status & 0xF0) | ((status + static_cast<uint32_t>(offset)) & 0x0F);
-        word = (word & ~0xFFu) | status;
-    }
+    const int offset = input.value.load() & 0xFF;
+    status = (status & 0xF0) | ((status + static_cast<uint32_t>(offset)) & 0x0F);
+    word = (word & ~0xFFu) | status;
     {
         MidiLock lock;
         ProcessMidiNoteInCallback(word);
     }
-    QueueFromInput(instance, static_cast<int>(word));
+    QueueFromInput(input, static_cast<int>(word));
 }
 
-void OrgMidi::QueueFromInput(uintptr_t instance, int word)
+void OrgMidi::QueueFromInput(Input& input, int word)
 {
-    if (inputRings_.empty())
-        return;
-    const size_t ring = std::min<size_t>(instance, inputRings_.size() - 1);
     // A full ring drops the word; the GUI thread's next look wakes the frame.
-    inputRings_[ring]->TryPush(word);
+    input.ring.TryPush(word);
 }
 
 // --- Suspension ---
@@ -382,8 +416,8 @@ void OrgMidi::PostInput(int word)
 
 void OrgMidi::PollInput()
 {
-    for (const auto& ring : inputRings_)
-        if (!ring->Empty()) {
+    for (const auto& input : inputs_)
+        if (!input->ring.Empty()) {
             wakePending_.PostOnce(
                 [] { return PostOrgEvent(OrgEventTarget::MainFrame, EVT_ORG_MIDI_INPUT); });
             return;
@@ -395,26 +429,27 @@ void OrgMidi::DrainInput()
     wakePending_.ClearAndDrain(inputQueue_, [](int word) { ProcessMidiMessage(word); });
     // What each ring holds now; words arriving meanwhile wait for the next
     // wake-up, so a steady stream cannot hold the GUI thread here.
-    for (const auto& ring : inputRings_) {
+    for (const auto& input : inputs_) {
+        OrgSpscRing<int32_t>& ring = input->ring;
         int32_t word;
-        for (size_t n = ring->Count(); n > 0 && ring->TryPop(word); --n)
+        for (size_t n = ring.Count(); n > 0 && ring.TryPop(word); --n)
             ProcessMidiMessage(word);
     }
 }
 
 uint64_t OrgMidi::DroppedInputWords() const
 {
-    uint64_t count = 0;
-    for (const auto& ring : inputRings_)
-        count += ring->Refused();
+    uint64_t count = droppedByGone_;
+    for (const auto& input : inputs_)
+        count += input->ring.Refused();
     return count;
 }
 
 unsigned OrgMidi::WaitingInputWords() const
 {
     size_t count = inputQueue_.GetCount();
-    for (const auto& ring : inputRings_)
-        count += ring->Count();
+    for (const auto& input : inputs_)
+        count += input->ring.Count();
     return static_cast<unsigned>(count);
 }
 
@@ -471,25 +506,25 @@ void OrgMidi::CheckDevices()
                             int knownCount) {
         return static_cast<int>(names.size()) != knownCount || names != known;
     };
-    if (changed(DecoratedNames(true), inputNames_, inputCount_)) {
-        Suspend();
-        CloseInputs();
-        RefreshInputList();
-        OpenInputs();
-        Resume();
+    // Input processing keeps running: every message that arrives meanwhile is
+    // played, and the look has already closed the inputs of devices gone.
+    const std::vector<wxString> sources = LookAtInputs();
+    if (changed(sources, inputSources_, inputCount_)) {
+        UpdateInputList(sources);
+        OpenListedInputs();
     }
-    std::vector<wxString> outputs = DecoratedNames(false);
+    // Neither do the outputs stop the inputs: the output thread sends under
+    // the output lock, which their reopening takes.
+    std::vector<wxString> outputs = OutputNames();
     bool outputsChanged;
     {
         std::lock_guard<std::mutex> guard(outLock_);
         outputsChanged = changed(outputs, outputNames_, outputCount_);
     }
     if (outputsChanged) {
-        Suspend();
         CloseOutputs();
         RefreshOutputList();
         OpenOutputs();
-        Resume();
     }
 }
 

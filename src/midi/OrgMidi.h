@@ -69,6 +69,7 @@ public:
     void Shutdown();
 
     // --- Device lists (GUI thread) ---
+    // Closes every input and takes a fresh look at the system's inputs.
     void RefreshInputList();
     void RefreshOutputList();
     // The stored name of a device: the system's name without ALSA's numbers,
@@ -111,11 +112,15 @@ public:
     void DrainInput();
     unsigned WaitingInputWords() const;
     // Words the input threads could not hand over because their ring was
-    // full (the GUI thread fell behind), since the rings were built.
+    // full (the GUI thread fell behind), since the manager was made.
     uint64_t DroppedInputWords() const;
 
     // --- Timer and device check (GUI thread) ---
     OrgMidiTimer& Timer() { return *timer_; }
+    // When the system's inputs changed, the list follows them without
+    // suspending anything: an input whose device is still there stays open,
+    // one whose device has gone is closed and each new one is opened (when
+    // its stored value lets it). The outputs are reopened when theirs changed.
     void CheckDevices();
     // Once a second from the timer: the active-sensing time-out, the device
     // check and the "PC is active" controller.
@@ -163,19 +168,43 @@ public:
     std::atomic<unsigned> droppedKeyEcho{0};   // full priority ring on the input thread
     std::atomic<unsigned> droppedShortWords{0}; // full normal ring on the audio thread
 
-    // The layer's callback (public for the layer's plain function pointer).
+    // The layer's callback (public for the layer's plain function pointer);
+    // `instance` is the input's record.
     static void InputCallback(MidiInKind kind, uintptr_t instance, uint32_t word);
 
 private:
     friend class OrgMidiTimer;
 
+    // One listed input. The record stays where it is while its input is
+    // open, also when the list changes around it: the input's thread reaches
+    // it through the instance value and touches nothing else of the list.
+    struct Input {
+        // The stored value (offset, or its complement when not used); the
+        // input's thread reads its low byte.
+        std::atomic<int32_t> value{0};
+        // Its words for the GUI thread: its input thread is the one writer,
+        // the GUI thread the one reader.
+        OrgSpscRing<int32_t> ring{InputQueueSize};
+        bool open = false; // GUI thread
+    };
+
+    // The system's input names now, by a fresh look of the layer (which
+    // moves or closes its open inputs to match).
+    std::vector<wxString> LookAtInputs();
+    // Makes the list the one of `sources`, carrying each record over to its
+    // device's new place; a record whose device has gone is dropped (the
+    // layer's look closed its input), its waiting words handed on.
+    void UpdateInputList(const std::vector<wxString>& sources);
+    // Opens each listed input that is not open and whose stored value is 0
+    // or more.
+    void OpenListedInputs();
     void CloseInputs();
     void CloseOutputsLocked(); // the caller holds outLock_
     void CloseOutputs();
-    void OnInput(MidiInKind kind, uintptr_t instance, uint32_t word);
-    void HandleWord(uintptr_t instance, uint32_t word);
+    void OnInput(MidiInKind kind, Input& input, uint32_t word);
+    void HandleWord(Input& input, uint32_t word);
     // Input thread: hands a word to the GUI thread through its input's ring.
-    void QueueFromInput(uintptr_t instance, int word);
+    static void QueueFromInput(Input& input, int word);
     void OutputLoop();
     bool PutOutput(bool priority, int word, bool wait);
 
@@ -186,9 +215,6 @@ private:
     std::atomic<int> busy_{0};
     std::atomic<unsigned> suspendCount_{0};
     OrgIntQueue inputQueue_{InputQueueSize};
-    // One ring of InputQueueSize words per input: its input thread is the one
-    // writer, the GUI thread the one reader. Rebuilt only while suspended.
-    std::vector<std::unique_ptr<OrgSpscRing<int32_t>>> inputRings_;
     OrgPendingFlag wakePending_;
     std::atomic<bool> sysExBusy_{false};
 
@@ -208,9 +234,12 @@ private:
     int openInputs_ = 0;
     std::atomic<int> openOutputs_{0};
     std::vector<wxString> inputNames_;
+    // The system's names of the listed inputs, as the layer gave them.
+    std::vector<wxString> inputSources_;
+    std::vector<std::unique_ptr<Input>> inputs_;
+    // Words refused by the rings of records dropped since.
+    uint64_t droppedByGone_ = 0;
     std::vector<wxString> outputNames_;
-    std::vector<bool> inputOpen_;
-    std::unique_ptr<std::atomic<int32_t>[]> inputOffsets_;
     // Held around each queued word's sends, SendShortNow, SendSysEx and every
     // close or reopen of the outputs; never while waiting for anything else.
     mutable std::mutex outLock_;

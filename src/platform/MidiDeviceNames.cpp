@@ -47,6 +47,23 @@ std::vector<wxString> DecorateMidiDeviceNames(const std::vector<wxString>& syste
     return names;
 }
 
+std::vector<int> MatchMidiPorts(const std::vector<wxString>& before, const std::vector<wxString>& after)
+{
+    std::vector<bool> taken(before.size(), false);
+    std::vector<int> match;
+    match.reserve(after.size());
+    for (const wxString& name : after) {
+        int found = -1;
+        for (size_t i = 0; i < before.size() && found < 0; ++i)
+            if (!taken[i] && before[i] == name) {
+                taken[i] = true;
+                found = static_cast<int>(i);
+            }
+        match.push_back(found);
+    }
+    return match;
+}
+
 wxString MidiDeviceName(const std::vector<wxString>& names, int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= names.size())

@@ -15,6 +15,12 @@ wxString StripMidiPortNumbers(const wxString& systemName);
 // Keyboard, Keyboard2 and Keyboard3.
 std::vector<wxString> DecorateMidiDeviceNames(const std::vector<wxString>& systemNames);
 
+// For each port of a new look at the system (`after`), the index of the same
+// port in the look before (`before`): the one of the same system name, equal
+// names paired in list order; -1 for a port that was not there. The MIDI layer
+// moves its open inputs with it and the manager its records, so both agree.
+std::vector<int> MatchMidiPorts(const std::vector<wxString>& before, const std::vector<wxString>& after);
+
 // The name of device `index`, empty when there is none.
 wxString MidiDeviceName(const std::vector<wxString>& names, int index);
 

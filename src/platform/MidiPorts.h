@@ -28,6 +28,10 @@ public:
     // Inputs. Call from one thread (the GUI thread).
     // InputCount takes a fresh look at the system; InputName and OpenInput
     // refer to the list of that look. The program's own ports are not listed.
+    // An open input stays open and running across a look, with no gap, and
+    // from then on answers to its port's index in the new list
+    // (MatchMidiPorts); an open input whose port the look no longer finds is
+    // closed by it, as by CloseInput, before InputCount returns.
     virtual int InputCount() = 0;
     // The port's name as the system reports it; empty outside 0..count - 1.
     virtual wxString InputName(int index) const = 0;

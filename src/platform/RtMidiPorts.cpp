@@ -464,11 +464,43 @@ std::string RtMidiPorts::LastError() const
     return impl_->lastError;
 }
 
+namespace {
+
+std::vector<wxString> WideNames(const std::vector<std::string>& names)
+{
+    std::vector<wxString> wide;
+    wide.reserve(names.size());
+    for (const std::string& name : names)
+        wide.push_back(wxString::FromUTF8(name));
+    return wide;
+}
+
+} // namespace
+
 int RtMidiPorts::InputCount()
 {
-    std::lock_guard<std::mutex> lock(impl_->inMutex);
-    impl_->inNames = ListPorts(impl_->InLister(), impl_->clientName);
-    return static_cast<int>(impl_->inNames.size());
+    // An input whose port is still there keeps its client and connection:
+    // only its number in the list changes, so a keyboard being played loses
+    // nothing when another device comes or goes.
+    Slots<InputSlot> gone;
+    int count;
+    {
+        std::lock_guard<std::mutex> lock(impl_->inMutex);
+        std::vector<std::string> names = ListPorts(impl_->InLister(), impl_->clientName);
+        const std::vector<int> match = MatchMidiPorts(WideNames(impl_->inNames), WideNames(names));
+        Slots<InputSlot> kept;
+        for (size_t j = 0; j < match.size(); ++j)
+            if (match[j] >= 0)
+                if (std::unique_ptr<InputSlot> slot = Take(impl_->inputs, match[j]))
+                    kept[static_cast<int>(j)] = std::move(slot);
+        gone.swap(impl_->inputs);
+        impl_->inputs.swap(kept);
+        impl_->inNames = std::move(names);
+        count = static_cast<int>(impl_->inNames.size());
+    }
+    // Closing waits for the input's callback, so it happens outside the lock.
+    gone.clear();
+    return count;
 }
 
 wxString RtMidiPorts::InputName(int index) const

@@ -19,9 +19,9 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/intl.h>
-#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -113,10 +113,13 @@ MidiSettingsDlg::~MidiSettingsDlg() = default;
 void MidiSettingsDlg::CreateInputPage(wxPanel* page)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    // Several devices may play at once: each selected item is an enabled one.
-    // Made at a size that holds a scroll bar, as the output grid is.
-    inputList_ = new wxListBox(page, IdInputList, wxDefaultPosition, wxSize(400, 200), 0, nullptr,
-                               wxLB_MULTIPLE, wxDefaultValidator, "listBox");
+    // Several devices may play at once: each checked item is an enabled one.
+    // The one selected item is the device "Setup..." edits, so choosing it
+    // never changes which devices play (a plain click in a list of several
+    // selections would keep only the clicked one). Made at a size that holds
+    // a scroll bar, as the output grid is.
+    inputList_ = new wxCheckListBox(page, IdInputList, wxDefaultPosition, wxSize(400, 200), 0,
+                                    nullptr, wxLB_SINGLE, wxDefaultValidator, "listBox");
     column->Add(inputList_, 1, wxEXPAND | wxALL, 5);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -141,7 +144,7 @@ void MidiSettingsDlg::CreateInputPage(wxPanel* page)
         if (inputOffset_[i] < 0)
             inputOffset_[i] = ~inputOffset_[i];
         else
-            inputList_->SetSelection(static_cast<int>(i));
+            inputList_->Check(static_cast<unsigned>(i));
     }
 
     inputList_->Bind(wxEVT_LISTBOX, &MidiSettingsDlg::OnInputSelected, this);
@@ -156,21 +159,18 @@ int32_t MidiSettingsDlg::InputOffset(int i) const
                : 0;
 }
 
-void MidiSettingsDlg::OnInputSelected(wxCommandEvent& event)
+void MidiSettingsDlg::OnInputSelected(wxCommandEvent&)
 {
-    // In a list of several selections the event names the item clicked,
-    // whether that selected or unselected it.
-    if (event.GetInt() >= 0)
-        currentInput_ = event.GetInt();
     setupButton_->Enable(true);
 }
 
 void MidiSettingsDlg::OnInputSetup(wxCommandEvent& event)
 {
     setupButton_->Enable(true);
-    if (event.GetEventType() == wxEVT_LISTBOX_DCLICK && event.GetInt() >= 0)
-        currentInput_ = event.GetInt();
-    const int i = currentInput_;
+    // A double click names the item it hit; "Setup..." edits the selected one.
+    const int i = event.GetEventType() == wxEVT_LISTBOX_DCLICK && event.GetInt() >= 0
+                      ? event.GetInt()
+                      : inputList_->GetSelection();
     if (i < 0 || i >= static_cast<int>(inputOffset_.size()))
         return;
     const long value = GetPrompt().AskNumber(
@@ -668,7 +668,7 @@ void MidiSettingsDlg::OnOK(wxCommandEvent& event)
             if (midi->GetInputName(i) != inputList_->GetString(static_cast<unsigned>(i)))
                 continue;
             const int32_t offset = inputOffset_[static_cast<size_t>(i)];
-            midi->SetInputChannelOffset(i, inputList_->IsSelected(i) ? offset : ~offset);
+            midi->SetInputChannelOffset(i, inputList_->IsChecked(static_cast<unsigned>(i)) ? offset : ~offset);
         }
     }
     config.SetMidiOutName(wxString());

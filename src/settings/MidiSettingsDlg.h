@@ -18,8 +18,8 @@
 
 class wxButton;
 class wxCheckBox;
+class wxCheckListBox;
 class wxChoice;
-class wxListBox;
 class wxListCtrl;
 class wxPanel;
 class wxScrolledWindow;
@@ -104,7 +104,9 @@ public:
     wxPanel* PagePanel(int page) const { return pages_[static_cast<size_t>(page)]; }
 
     // "MIDI input" page.
-    wxListBox* InputList() const { return inputList_; }
+    // Checked items are the enabled devices; the selected one is the device
+    // "Setup..." edits.
+    wxCheckListBox* InputList() const { return inputList_; }
     wxCheckBox* ActSenseCheck() const { return actSense_; }
     wxButton* SetupButton() const { return setupButton_; }
     // The channel offset kept for input item `i` (0..15).
@@ -184,14 +186,12 @@ private:
 
     std::array<wxPanel*, PageCount> pages_{};
 
-    wxListBox* inputList_ = nullptr;
+    wxCheckListBox* inputList_ = nullptr;
     wxCheckBox* actSense_ = nullptr;
     wxButton* setupButton_ = nullptr;
     // One per input item: the channel offset 0..15; whether the device is
-    // enabled is the item's selection.
+    // enabled is the item's check box.
     std::vector<int32_t> inputOffset_;
-    // The item the offset prompt acts on: the one last clicked or double-clicked.
-    int currentInput_ = -1;
 
     std::vector<wxCheckBox*> outputDeviceCheck_;
     std::vector<std::array<wxCheckBox*, ChannelCount>> outputChannelCheck_;

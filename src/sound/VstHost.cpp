@@ -66,6 +66,31 @@ wxString ProbePlugin(const wxString& file)
     return wxGetTranslation("Error loading VST file.");
 }
 
+// Why the opened plug-in cannot process an output port's stereo signal in
+// place; empty when it can. It gets the port's two channels as its first
+// inputs and writes its first one or two outputs back: an instrument (no
+// input) would put its own silence in the organ's place, and one that needs
+// a side-chain input beside the pair would hear nothing there and may gate
+// the organ off; either silences the port without a word.
+wxString ChannelMismatch(const wxString& file, const AEffect& effect)
+{
+    const wxString name = wxFileName(file).GetFullName();
+    if (effect.numInputs <= 0)
+        return wxString::Format(wxGetTranslation("%s takes no audio input: it is an instrument, not an "
+                                                 "effect, and cannot process the organ's sound."),
+                                name);
+    if (effect.numInputs > 2)
+        return wxString::Format(wxGetTranslation("%s needs %d audio inputs (a side-chain beside the stereo "
+                                                 "pair); an effect slot gives it only the organ's two "
+                                                 "channels."),
+                                name, static_cast<int>(effect.numInputs));
+    if (effect.numOutputs <= 0)
+        return wxString::Format(wxGetTranslation("%s has no audio output: it cannot pass the organ's sound "
+                                                 "on."),
+                                name);
+    return wxString();
+}
+
 } // namespace
 
 VstPlugin::~VstPlugin()
@@ -224,10 +249,8 @@ wxString VstHost::LoadEffect(unsigned slot, const wxString& path)
     // finds it.
     auto* plugin = new VstPlugin(this);
     slots[slot].store(plugin);
-    const wxString error = plugin->Load(path);
-    if (!error.empty()) {
-        CloseSlot(slot);
-    } else {
+    wxString error = plugin->Load(path);
+    if (error.empty()) {
         plugin->Dispatch(effOpen, 0, 0, nullptr, 0.0f);
         plugin->Dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
         plugin->Dispatch(effSetBlockSize, 0, 11025, nullptr, 0.0f);
@@ -235,8 +258,13 @@ wxString VstHost::LoadEffect(unsigned slot, const wxString& path)
         plugin->Dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
         plugin->Dispatch(effSetBlockSize, 0, blockSize, nullptr, 0.0f);
         plugin->Dispatch(effMainsChanged, 0, 1, nullptr, 0.0f);
-        plugin->PrepareBuffers(blockSize);
+        // Its channels are final once it is open and switched on.
+        error = ChannelMismatch(path, *plugin->effect.load());
+        if (error.empty())
+            plugin->PrepareBuffers(blockSize);
     }
+    if (!error.empty())
+        CloseSlot(slot);
     unloading.store(false);
     return error;
 }

@@ -75,6 +75,10 @@ public:
     VstHost(const VstHost&) = delete;
     VstHost& operator=(const VstHost&) = delete;
 
+    // Loads `path` into the slot (emptying it first) and opens it; empty on
+    // success, else why. A plug-in whose channels do not fit the port (no
+    // input, more than the stereo pair of inputs, no output) is refused and
+    // the slot left empty.
     wxString LoadEffect(unsigned slot, const wxString& path);
     void UnloadEffect(unsigned slot);
     // Closes every plug-in (effClose) and frees its library, with the chain off.

@@ -2,6 +2,8 @@
 // server of the test's own: a keyboard (jack_midiseq) is enabled with a
 // channel offset, a lamp panel (jack_midi_dump) becomes the only output with
 // one channel; after OK the store holds them and MIDI follows them at once.
+// With a second keyboard and real clicks: choosing one for "Setup..." edits
+// that one and leaves both playing.
 #include "app/OrgFrame.h"
 
 #include "foundation/OrgCommandIds.h"
@@ -11,6 +13,7 @@
 #include "settings/MidiSettingsDlg.h"
 #include "sound/OrgEvents.h"
 #include "sound/OrgSound.h"
+#include "support/DisplayInput.h"
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
@@ -23,7 +26,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/listbox.h>
+#include <wx/checklst.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
@@ -103,7 +106,7 @@ protected:
     // output with only channel 4, then OK.
     void Choose(MidiSettingsDlg& dialog, const std::string& source, const std::string& output)
     {
-        wxListBox* list = dialog.InputList();
+        wxCheckListBox* list = dialog.InputList();
         const int a = list->FindString(wxString::FromUTF8(source));
         ASSERT_GE(a, 0) << "listed: " << ListedInputs(*midi);
         list->SetSelection(a);
@@ -185,6 +188,91 @@ TEST_F(MidiSettingsGuiJackThreads, EnabledSourceGetsItsOffsetAndTheOutputOnlyIts
     std::vector<Bytes> before;
     ASSERT_TRUE(PumpEventsUntil([&] { return dump->ShowsMarker(marker, &before); }, 20000));
     EXPECT_EQ(before, (std::vector<Bytes>{{0x93, 42, 64}}));
+}
+
+// Real clicks: the suite gets a display of its own. A second keyboard, B,
+// plays d' twice a second; it appears after the manager was made, as a device
+// plugged in while the program runs.
+class MidiSettingsJackInputGui : public MidiSettingsGuiJackThreads {
+protected:
+    void SetUp() override
+    {
+        MidiSettingsGuiJackThreads::SetUp();
+        if (HasFatalFailure() || !midi)
+            return;
+        second = std::make_unique<JackMidiSequencer>("sourceB", 62, 0, 100, 500);
+        ASSERT_TRUE(second->Start());
+        ASSERT_TRUE(WaitForJackPort(second->Port()));
+        midi->CheckDevices();
+    }
+    void TearDown() override
+    {
+        MidiSettingsGuiJackThreads::TearDown();
+        second.reset();
+    }
+
+    // A point on the name of item `item` of `list` (right of its check box),
+    // in the list's client coordinates; wxDefaultPosition when none is found.
+    static wxPoint OnName(wxCheckListBox& list, int item)
+    {
+        const wxSize size = list.GetClientSize();
+        for (int y = 1; y < size.GetHeight(); ++y)
+            if (list.HitTest(wxPoint(size.GetWidth() / 2, y)) == item)
+                return wxPoint(size.GetWidth() / 2, y + 2);
+        return wxDefaultPosition;
+    }
+
+    std::unique_ptr<JackMidiSequencer> second;
+};
+
+TEST_F(MidiSettingsJackInputGui, SetupEditsTheClickedKeyboardAndLeavesEveryKeyboardPlaying)
+{
+    const wxString nameA = wxString::FromUTF8(source->Port());
+    const wxString nameB = wxString::FromUTF8(second->Port());
+    ASSERT_EQ(midi->OpenInputCount(), 2) << "listed: " << ListedInputs(*midi);
+    auto* dialog = new MidiSettingsDlg(frame);
+    dialog->Show();
+    wxCheckListBox* list = dialog->InputList();
+    const int a = list->FindString(nameA), b = list->FindString(nameB);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_TRUE(list->IsChecked(static_cast<unsigned>(a)));
+    EXPECT_TRUE(list->IsChecked(static_cast<unsigned>(b)));
+
+    // A click on B's name, then on "Setup...": the prompt edits B.
+    ASSERT_TRUE(PumpUntilShown(*list, 5000));
+    const wxPoint onB = OnName(*list, b);
+    ASSERT_NE(onB, wxDefaultPosition) << "B's row is on the screen";
+    ASSERT_TRUE(ClickThroughDisplay(*list, onB, [&] { return list->GetSelection() == b; }));
+    ASSERT_TRUE(dialog->SetupButton()->IsEnabled());
+    TestPrompt().AnswerNumbers({3});
+    wxButton* setup = dialog->SetupButton();
+    const wxSize button = setup->GetClientSize();
+    ASSERT_TRUE(ClickThroughDisplay(*setup, wxPoint(button.GetWidth() / 2, button.GetHeight() / 2),
+                                    [] { return !TestPrompt().numbers.empty(); }));
+    ASSERT_EQ(TestPrompt().numbers.size(), 1u);
+    EXPECT_EQ(TestPrompt().numbers[0].caption, nameB);
+    EXPECT_EQ(TestPrompt().numbers[0].value, 0);
+    EXPECT_TRUE(list->IsChecked(static_cast<unsigned>(a))) << "choosing B switched A off";
+    EXPECT_TRUE(list->IsChecked(static_cast<unsigned>(b)));
+    EXPECT_EQ(dialog->InputOffset(a), 0);
+    EXPECT_EQ(dialog->InputOffset(b), 3);
+
+    Send(dialog->FindWindow(wxID_OK), wxEVT_BUTTON, 0);
+    EXPECT_FALSE(dialog->IsShown()) << "OK closed the dialog";
+    dialog->Destroy();
+    EXPECT_EQ(config->GetMidiDeviceValue(nameA), 0) << "A stays enabled with its offset";
+    EXPECT_EQ(config->GetMidiDeviceValue(nameB), 3);
+    EXPECT_EQ(midi->OpenInputCount(), 2);
+
+    // Both keyboards reach the organ: A's c' on channel 1, B's d' on channel 4.
+    engine->midiLearnTarget = &learner;
+    engine->midiLearn = true;
+    const auto heard = [&](int code) {
+        return std::any_of(learned.begin(), learned.end(), [code](int got) { return (got & 0xFFFF) == code; });
+    };
+    EXPECT_TRUE(PumpEventsUntil([&] { return heard(0x9000 | 60) && heard(0x9300 | 62); }, 20000));
+    EXPECT_FALSE(heard(0x9000 | 62)) << "B's notes arrive on its own channel only";
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -233,6 +234,84 @@ TEST_F(OrgMidiJackThreads, ASourceThatReplacesAnotherBetweenTwoChecksIsOpened)
     manager.CheckDevices();
     EXPECT_EQ(manager.OpenInputCount(), count);
     EXPECT_TRUE(heard());
+}
+
+// A keyboard played every 50 ms while another device comes and goes twice:
+// every change of the list leaves the keyboard's input open and running, so
+// each note it played reaches the organ.
+TEST_F(OrgMidiJackThreads, AKeyboardBeingPlayedLosesNoNoteWhileAnotherDeviceComesAndGoes)
+{
+    RecordingReceiver monitor;
+    sound->midiLogActive = true;
+    sound->midiLogTarget = &monitor;
+    OrgMidi& manager = Manager();
+    manager.OpenInputs();
+    manager.Resume();
+    ASSERT_EQ(manager.OpenInputCount(), 1) << "the keyboard port; listed: " << ListedInputs(manager);
+    // The connection joins the server's graph a cycle or more after it was
+    // made: a note repeated until one arrives tells that it has.
+    ASSERT_TRUE(PumpUntil(manager, [&] {
+        keys->sendMessage(Bytes{0x90, 100, 64}.data(), 3);
+        return !monitor.calls.empty();
+    }));
+    const unsigned suspends = manager.SuspendCount();
+
+    constexpr int Notes = 40, First = 30;
+    std::vector<int> played;
+    for (int n = First; n < First + Notes; ++n) {
+        played.push_back(0x90 | n << 8 | 64 << 16);
+        played.push_back(0x80 | n << 8);
+    }
+    std::atomic<int> sent{0};
+    std::thread keyboard([&] {
+        for (int word : played) {
+            const Bytes message{static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
+                                static_cast<unsigned char>(word >> 16)};
+            keys->sendMessage(message.data(), 3);
+            sent.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25)); // a note every 50 ms
+        }
+    });
+    // After every eight notes the other device comes or goes, and the device
+    // check runs about every 50 ms, as often as nothing else is to be done.
+    std::unique_ptr<JackMidiKeys> newcomer;
+    int changes = 0, mostListed = 0, mostOpen = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (sent.load() < static_cast<int>(played.size()) && std::chrono::steady_clock::now() < end) {
+        if (changes < 4 && sent.load() / 16 > changes) {
+            if (newcomer)
+                newcomer.reset();
+            else
+                newcomer = std::make_unique<JackMidiKeys>("newcomer");
+            ++changes;
+        }
+        manager.CheckDevices();
+        mostListed = std::max(mostListed, manager.InputCount());
+        mostOpen = std::max(mostOpen, manager.OpenInputCount());
+        PumpUntil(manager, [start = std::chrono::steady_clock::now()] {
+            return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(50);
+        });
+    }
+    keyboard.join();
+    manager.CheckDevices();
+    EXPECT_EQ(changes, 4);
+    EXPECT_GE(mostListed, 2) << "the other device was found";
+    EXPECT_GE(mostOpen, 2) << "and opened";
+    EXPECT_EQ(manager.InputCount(), 1) << "and left again";
+
+    const auto heard = [&] {
+        std::vector<int> words;
+        for (const auto& call : monitor.calls) {
+            const int word = call.value & 0xFFFFFF;
+            const int note = word >> 8 & 0xFF;
+            if (note >= First && note < First + Notes)
+                words.push_back(word);
+        }
+        return words;
+    };
+    PumpUntil(manager, [&] { return heard().size() >= played.size(); });
+    EXPECT_EQ(heard(), played) << "every note of the keyboard, in order";
+    EXPECT_EQ(manager.SuspendCount(), suspends) << "input processing never stopped";
 }
 
 } // namespace

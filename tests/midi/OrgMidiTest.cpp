@@ -240,22 +240,52 @@ TEST_F(MidiTimerTest, PcIsActiveControllerEverySecondOnItsChannel)
     }
 }
 
-TEST_F(MidiTimerTest, NewInputDeviceReopensTheInputsOnly)
+TEST_F(MidiTimerTest, DevicesThatComeAndGoLeaveTheOtherInputsOpen)
 {
     fake.AddInput("A");
     fake.AddOutput("Out");
     g_orgConfig->SetMidiOutName("Out");
+    g_orgConfig->SetMidiDeviceValue("A", 2);
+    g_orgConfig->SetMidiDeviceValue("B", 5);
     OrgMidi& midi = Manager();
     midi.OpenInputs();
     midi.OpenOutputs();
     midi.Resume();
+    const unsigned suspends = midi.SuspendCount();
+    const auto second = [&] {
+        for (int i = 0; i < 10; ++i)
+            midi.Timer().Notify();
+    };
+
+    // B comes: only B is opened; A plays on with its offset.
     fake.AddInput("B");
-    const int opens = fake.OpenCalls();
-    for (int i = 0; i < 10; ++i)
-        midi.Timer().Notify();
+    int opens = fake.OpenCalls();
+    second();
     EXPECT_EQ(midi.InputCount(), 2);
+    EXPECT_TRUE(fake.InputOpen(0));
     EXPECT_TRUE(fake.InputOpen(1));
-    EXPECT_EQ(fake.OpenCalls() - opens, 2) << "both inputs, no output";
+    EXPECT_EQ(midi.OpenInputCount(), 2);
+    EXPECT_EQ(fake.OpenCalls() - opens, 1) << "B alone, no output";
+    EXPECT_TRUE(fake.Deliver(0, 0x403C90));
+    EXPECT_TRUE(fake.Deliver(1, 0x403C90));
+    EXPECT_EQ(Drained(), (std::vector<int>{0x403C92, 0x403C95}));
+
+    // A goes: B, now first in the list, stays open with its own offset, and
+    // what A played before it went still reaches the dispatcher.
+    EXPECT_TRUE(fake.Deliver(0, 0x003C80));
+    fake.RemoveInput("A");
+    opens = fake.OpenCalls();
+    second();
+    EXPECT_EQ(midi.InputCount(), 1);
+    EXPECT_EQ(midi.GetInputName(0), "B");
+    EXPECT_EQ(midi.GetInputChannelOffset(0), 5);
+    EXPECT_EQ(midi.OpenInputCount(), 1);
+    EXPECT_EQ(fake.OpenCalls(), opens) << "nothing reopened";
+    EXPECT_TRUE(fake.InputOpen(0));
+    EXPECT_FALSE(fake.InputOpen(1)) << "A's input closed";
+    EXPECT_TRUE(fake.Deliver(0, 0x403D90));
+    EXPECT_EQ(Drained(), (std::vector<int>{0x3C82, 0x403D95}));
+    EXPECT_EQ(midi.SuspendCount(), suspends) << "input processing never stopped";
     EXPECT_FALSE(midi.IsSuspended());
 }
 

@@ -74,4 +74,22 @@ TEST(MidiDeviceNames, RecognisesTheProgramsOwnPorts)
     EXPECT_FALSE(IsOwnMidiPort("Pelmora:MIDI out", ""));
 }
 
+TEST(MidiDeviceNames, APortKeepsItsPlaceByNameAcrossTwoLooks)
+{
+    const struct {
+        std::vector<wxString> before, after;
+        std::vector<int> match;
+    } cases[] = {
+        {{"A", "B"}, {"A", "B"}, {0, 1}},
+        {{"A", "B"}, {"B"}, {1}},
+        {{"B"}, {"A", "B", "C"}, {-1, 0, -1}},
+        {{"K", "K", "P"}, {"P", "K"}, {2, 0}},
+        {{"K"}, {"K", "K"}, {0, -1}},
+        {{}, {"A"}, {-1}},
+        {{"A"}, {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchMidiPorts(c.before, c.after), c.match) << c.after.size();
+}
+
 } // namespace

@@ -29,7 +29,7 @@
 #include <wx/choice.h>
 #include <wx/ffile.h>
 #include <wx/frame.h>
-#include <wx/listbox.h>
+#include <wx/checklst.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -117,23 +117,26 @@ void Choose(wxChoice* choice, int item)
     Send(choice, wxEVT_CHOICE, item);
 }
 
-// A click on an item of the list of several selections, which selects or
-// unselects it.
-void ClickItem(wxListBox* list, int item, bool select)
+// A tick in an input item's check box, which enables or disables its device.
+void TickInput(wxCheckListBox* list, int item, bool on)
 {
-    if (select)
-        list->SetSelection(item);
-    else
-        list->Deselect(item);
-    Send(list, wxEVT_LISTBOX, item, select ? 1 : 0);
+    list->Check(static_cast<unsigned>(item), on);
+    Send(list, wxEVT_CHECKLISTBOX, item);
 }
 
-std::vector<bool> Selections(wxListBox* list)
+// A click on an input item's name, which selects it for "Setup...".
+void ChooseInput(wxCheckListBox* list, int item)
 {
-    std::vector<bool> selected;
+    list->SetSelection(item);
+    Send(list, wxEVT_LISTBOX, item, 1);
+}
+
+std::vector<bool> Checks(wxCheckListBox* list)
+{
+    std::vector<bool> checked;
     for (unsigned i = 0; i < list->GetCount(); ++i)
-        selected.push_back(list->IsSelected(static_cast<int>(i)));
-    return selected;
+        checked.push_back(list->IsChecked(i));
+    return checked;
 }
 
 wxString FileBytes(const wxString& path)
@@ -249,7 +252,7 @@ TEST_F(MidiSettingsGui, InputItemsEnableDevicesAndTheSetupPromptSetsTheirOffsets
     struct Case {
         const char* name;
         int storedA; // "Devices/MIDI/Keys A" before; "Keys B" is never stored
-        int selectA; // 1 select, -1 unselect, 0 leave
+        int selectA; // 1 tick and choose, -1 untick and choose, 0 leave
         long answer; // the prompt's answer; -2: no prompt
         int offsetA; // the working offset after the prompt
         long afterA; // stored after OK
@@ -257,11 +260,11 @@ TEST_F(MidiSettingsGui, InputItemsEnableDevicesAndTheSetupPromptSetsTheirOffsets
     };
     const Case cases[] = {
         {"disabled stays disabled", -4, 0, -2, 3, -4, false},
-        {"selected, the prompt cancelled", -4, 1, -1, 3, 3, true},
-        {"selected, a new offset", -4, 1, 7, 7, 7, true},
+        {"ticked, the prompt cancelled", -4, 1, -1, 3, 3, true},
+        {"ticked, a new offset", -4, 1, 7, 7, 7, true},
         {"the same offset changes nothing", 5, 0, 5, 5, 5, false},
-        {"unselected is stored as the complement", 5, -1, -2, 5, -6, true},
-        {"the prompt on an unselected item", 5, -1, 9, 9, ~9, true},
+        {"unticked is stored as the complement", 5, -1, -2, 5, -6, true},
+        {"the prompt on an unticked item", 5, -1, 9, 9, ~9, true},
     };
     ports.AddInput("Keys A");
     ports.AddInput("Keys B");
@@ -272,14 +275,16 @@ TEST_F(MidiSettingsGui, InputItemsEnableDevicesAndTheSetupPromptSetsTheirOffsets
             Restart();
         config->SetMidiDeviceValue("Keys A", c.storedA);
         Open();
-        wxListBox* list = dialog->InputList();
+        wxCheckListBox* list = dialog->InputList();
         ASSERT_EQ(list->GetCount(), 2u);
         EXPECT_EQ(list->GetString(0), "Keys A");
-        EXPECT_EQ(Selections(list), (std::vector<bool>{c.storedA >= 0, true}));
+        EXPECT_EQ(Checks(list), (std::vector<bool>{c.storedA >= 0, true}));
         EXPECT_EQ(dialog->InputOffset(1), 0) << "never stored: enabled, offset 0";
         EXPECT_FALSE(dialog->SetupButton()->IsEnabled());
-        if (c.selectA != 0)
-            ClickItem(list, 0, c.selectA > 0);
+        if (c.selectA != 0) {
+            TickInput(list, 0, c.selectA > 0);
+            ChooseInput(list, 0);
+        }
         if (c.answer != -2) {
             TestPrompt().AnswerNumbers({c.answer});
             if (c.selectA == 0) {
@@ -584,7 +589,7 @@ TEST_F(MidiSettingsGui, OkStoresEverythingThenReopensMidiAndReloadsTheRouting)
     dialog->OnOpenText()->ChangeValue("C0 05");
     dialog->OnCloseText()->ChangeValue("C0 06");
     Choose(dialog->SevenSegChannelChoice(0), 4);
-    ClickItem(dialog->InputList(), 0, true);
+    TickInput(dialog->InputList(), 0, true);
     Tick(dialog->ActSenseCheck(), true);
     dialog->functions[9] = {0x9105, 30, 90, 1};
     dialog->manualAudioPort[5] = 2;
@@ -707,7 +712,7 @@ TEST_F(MidiSettingsGui, CancelEscapeAndTheCloseBoxLeaveStoreDevicesAndRouting)
         SCOPED_TRACE(way.first);
         Dlg modal(parent);
         QueueModalSteps({[&] {
-                             ClickItem(modal.InputList(), 0, false);
+                             TickInput(modal.InputList(), 0, false);
                              Tick(modal.ActSenseCheck(), true);
                              Tick(modal.OutputDeviceCheck(1), true);
                              modal.OnOpenText()->ChangeValue("C0 01");

@@ -3,7 +3,9 @@
 // the chain stage of the ports and switching the plug-ins off and on.
 #include "sound/VstHost.h"
 
+#include "foundation/OrgConfig.h"
 #include "sound/RenderBlock.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "RenderTestSupport.h"
 #include "VstTestSupport.h"
@@ -218,7 +220,7 @@ TEST(VstHost, OnlyThePortOfTheSlotIsProcessedWithThePluginsDelayAndGain)
     EXPECT_EQ(host.inChain, 0);
 }
 
-TEST(VstHost, APluginWithMoreChannelsGetsTablesOfItsOwnSize)
+TEST(VstHost, APluginWithMoreOutputsGetsTablesOfItsOwnSize)
 {
     vst_test::UseProbe();
     VstHost host;
@@ -274,6 +276,45 @@ TEST(VstHost, TheRendererRunsThePortsPluginBeforeItsOutput)
     EXPECT_EQ(peak(), 0.0f) << "the plug-in turned it down";
     g_vstHost->chainEnabled = false;
     EXPECT_GT(peak(), 0.0f);
+}
+
+// An instrument (no audio input) and a gate keyed by a side-chain input would
+// each put silence in place of the organ: the slot refuses them, saying which
+// and why, and the port sounds on without them.
+TEST(VstHost, APluginWhoseChannelsDoNotFitThePortIsRefusedAndTheOrganSoundsOn)
+{
+    vst_test::UseProbe();
+    const struct {
+        const char* variant;
+        const char* why;
+    } cases[] = {
+        {"instrument", "test_instrument.so takes no audio input: it is an instrument, not an effect, and "
+                       "cannot process the organ's sound."},
+        {"side_chain", "test_side_chain.so needs 3 audio inputs (a side-chain beside the stereo pair); an "
+                       "effect slot gives it only the organ's two channels."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        render_test::Organ o;
+        auto block = render_test::MakeBlock(1);
+        o.Play(*block);
+        TestPrompt().asked.clear();
+        g_orgConfig->SetVstFile(0, VariantPath(c.variant));
+        o.sound->LoadVstEffects();
+        ASSERT_EQ(TestPrompt().asked.size(), 1u);
+        EXPECT_EQ(TestPrompt().asked[0].message, wxString("0. VST effect loading error: ") + c.why);
+        EXPECT_EQ(TestPrompt().asked[0].caption, "VST effect load");
+        EXPECT_EQ(g_vstHost->GetEffect(0), nullptr) << "the slot stays empty";
+        EXPECT_TRUE(g_vstHost->chainEnabled);
+        std::vector<float> output(2 * 1024);
+        float loudest = 0.0f;
+        for (int b = 0; b < 2; ++b) {
+            RenderBlock(output.data(), 1024, o.sound->ports[0]);
+            for (float v : output)
+                loudest = std::max(loudest, std::fabs(v));
+        }
+        EXPECT_GT(loudest, 0.0f) << "the organ still sounds";
+    }
 }
 
 } // namespace

@@ -115,8 +115,20 @@ bool FakeMidiPorts::OutputOpen(int index) const
 
 int FakeMidiPorts::InputCount()
 {
+    // As the real layer: an open input follows its device to its new place;
+    // one whose device is gone is closed, after a delivery under way.
+    std::lock_guard<std::mutex> delivering(deliverMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
-    inputs_ = Listed(systemInputs_);
+    std::vector<wxString> listed = Listed(systemInputs_);
+    const std::vector<int> match = MatchMidiPorts(inputs_, listed);
+    std::map<int, Input> kept;
+    for (size_t j = 0; j < match.size(); ++j) {
+        auto it = match[j] >= 0 ? openInputs_.find(match[j]) : openInputs_.end();
+        if (it != openInputs_.end())
+            kept[static_cast<int>(j)] = it->second;
+    }
+    openInputs_.swap(kept);
+    inputs_ = std::move(listed);
     return static_cast<int>(inputs_.size());
 }
 

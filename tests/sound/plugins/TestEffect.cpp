@@ -183,6 +183,21 @@ void ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t 
     inside = false;
 #endif
     Effect& e = theEffect;
+#ifdef TEST_EFFECT_INSTRUMENT
+    // An instrument: its own sound (none without notes) in place of any input.
+    (void)inputs;
+    for (int c = 0; c < effect->numOutputs; ++c)
+        std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
+    return;
+#endif
+#ifdef TEST_EFFECT_SIDE_CHAIN
+    // A gate keyed by its side-chain input: the pair passes only while the
+    // key is heard.
+    for (int k = 0; k < frames; ++k)
+        for (int c = 0; c < 2; ++c)
+            outputs[c][k] = inputs[2][k] != 0.0f ? inputs[c][k] : 0.0f;
+    return;
+#endif
     const float gain = e.parameters[0];
     for (int k = 0; k < frames; ++k) {
         for (int c = 0; c < 2; ++c) {
@@ -249,8 +264,13 @@ AEffect* Create(VstHostCallbackFn callback)
     e.record.numInputs = 2;
     e.record.numOutputs = 2;
 #ifdef TEST_EFFECT_FOUR_OUTPUTS
-    e.record.numInputs = 4;
     e.record.numOutputs = 4;
+#endif
+#ifdef TEST_EFFECT_INSTRUMENT
+    e.record.numInputs = 0;
+#endif
+#ifdef TEST_EFFECT_SIDE_CHAIN
+    e.record.numInputs = 3;
 #endif
     e.record.flags = effFlagsCanReplacing | effFlagsProgramChunks;
 #ifndef TEST_EFFECT_NO_EDITOR
