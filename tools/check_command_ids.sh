@@ -72,16 +72,26 @@ held=$(find_lines "(\\b\\w+\\s*(=|\\{)|\\b(int|long|auto|wxWindowID)\\s+\\w+\\s*
 for file in "${own_ids[@]}"; do
     held=$(grep -v "^${file}:" <<<"$held" || true)
 done
-# The file:line: prefix of each line holds no such name, so only the text counts.
-names=$(cut -d: -f3- <<<"$held" |
-        grep -oP "\\b\\w+(?=\\s*(=|\\{|\\()\\s*${id}\\b(?![.\\w]))" | sort -u | paste -sd'|' || true)
-if [ -n "$names" ]; then
-    hits=$(find_lines "$(places "(${names})")")
-    if [ -n "$hits" ]; then
-        echo "Command ids held in names of their own; use their names in foundation/OrgCommandIds.h:"
-        echo "$hits"
-        status=1
-    fi
+# A name is looked for where it can be seen: a header's everywhere, a source
+# file's in that file only (so that a local `window = 8820` elsewhere does not
+# count). The file:line: prefix of each line holds no such name.
+held_hits=
+while IFS= read -r file; do
+    [ -n "$file" ] || continue
+    names=$(grep "^${file}:" <<<"$held" | cut -d: -f3- |
+            grep -oP "\\b\\w+(?=\\s*(=|\\{|\\()\\s*${id}\\b(?![.\\w]))" | sort -u | paste -sd'|' || true)
+    [ -n "$names" ] || continue
+    pattern=$(places "(${names})")
+    case "$file" in
+    *.h) found=$(find_lines "$pattern") ;;
+    *) found=$(grep -nPH "$pattern" "$file" | grep -vP '^[^:]+:[0-9]+:\s*//' || true) ;;
+    esac
+    [ -n "$found" ] && held_hits+="${found}"$'\n'
+done <<<"$(cut -d: -f1 <<<"$held" | sort -u)"
+if [ -n "$held_hits" ]; then
+    echo "Command ids held in names of their own; use their names in foundation/OrgCommandIds.h:"
+    printf '%s' "$held_hits" | sort -u
+    status=1
 fi
 [ "$status" = 0 ] && echo "No command id is written as a bare number."
 exit "$status"
