@@ -5,8 +5,10 @@ A file may include headers of its own folder and of lower folders only. An
 include that goes up fails the check unless tools/layers.txt lists it as a
 known violation; a listed violation that no longer exists fails too, so the
 list only shrinks. An engine file may include wxWidgets headers of wxBase
-only (wx GUI headers need the GUI library). The output ends with the folder
-pairs that still include each other and the folder cycles.
+only (wx GUI headers need the GUI library, and <wx/wx.h> or <wx/wxprec.h>
+bring them in). An include written with "../" counts for the folder it
+reaches. The output ends with the folder pairs that still include each other
+and the folder cycles.
 
 Usage: layers.py [--root DIR] [--list FILE]
 Exit status 0 when the tree keeps to the order, 1 when it does not, 2 when
@@ -42,8 +44,8 @@ WX_BASE = {
     "sysopt", "tarstrm", "textbuf", "textfile", "thread",
     "thrimpl", "time", "timer", "tls", "tokenzr", "tracker", "translation", "txtstrm",
     "typeinfo", "uilocale", "unichar", "uri", "url", "ustring", "utils", "variant",
-    "vector", "version", "versioninfo", "volume", "weakref", "wfstream", "wx",
-    "wxcrt", "wxcrtbase", "wxcrtvararg", "wxprec", "xlocale", "xml/xml", "xti",
+    "vector", "version", "versioninfo", "volume", "weakref", "wfstream",
+    "wxcrt", "wxcrtbase", "wxcrtvararg", "xlocale", "xml/xml", "xti",
     "xtistrm", "zipstrm", "zstream",
 }
 
@@ -100,11 +102,26 @@ def edges(root, order):
                 if not m:
                     continue
                 header = m.group(1)
-                first = header.split("/", 1)[0]
+                first = resolved(rel, header).split("/", 1)[0]
                 if "/" in header and first in known_folders:
                     yield rel, header, src, first
                 elif first == "wx":
                     yield rel, header, src, "wx"
+
+
+def resolved(rel, header):
+    """The header's path below src/ when it is written with "..", else as written.
+
+    "../console/X.h" from src/sound/a.cpp names src/console/X.h, and so does
+    "sound/../console/X.h" (found through src/ on the include path): both
+    belong to console, as "console/X.h" does.
+    """
+    parts = header.split("/")
+    if ".." not in parts:
+        return header
+    base = os.path.dirname(rel) if parts[0] in (".", "..") else "src"
+    path = os.path.normpath(os.path.join(base, header)).replace(os.sep, "/")
+    return path[len("src/"):] if path.startswith("src/") else header
 
 
 def wx_name(header):

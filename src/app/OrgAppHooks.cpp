@@ -19,7 +19,7 @@
 #include "platform/OrgReplaceable.h"
 #include "midi/OrgMidi.h"
 #include "model/MIDIListenSeam.h"
-#include "model/ShortcutEditSeam.h"
+#include "model/ShortcutEditor.h"
 #include "model/TremSettingsSeam.h"
 #include "settings/MIDIListenDialog.h"
 #include "settings/TremSettingsDlg.h"

@@ -2,8 +2,8 @@
 // The steps of opening and closing an organ that other parts of the program
 // carry out: the sound engine and MIDI, the organ model's load, the console
 // panel, the menus, the LCD and the disposition editor. The default does the
-// real thing where that part exists and nothing where it does not yet; tests
-// install a recording double. ResetGlobalState() restores the default.
+// real thing; tests install a recording double. ResetGlobalState() restores
+// the default.
 #include <wx/string.h>
 
 #include <memory>

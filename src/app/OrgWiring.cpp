@@ -6,7 +6,7 @@
 #include "app/OrgFrame.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgPiston.h"
-#include "console/ConsoleNeighbourSeam.h"
+#include "console/ConsoleNeighbours.h"
 #include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/FrameDialogs.h"
@@ -52,13 +52,6 @@ struct HookCheck {
 bool Always()
 {
     return true;
-}
-
-// The owner is not part of the program yet; its arrival turns this into the
-// owner's own test.
-bool NotBuiltYet()
-{
-    return false;
 }
 
 bool FrameExists()
@@ -161,11 +154,8 @@ const HookCheck hookChecks[] = {
      [] { return bool(ControlHooks().checkDrawstopPosition); }},
     {"combination: the editor's push button check (checkPushbuttonPosition)", EditorOpen,
      [] { return bool(CombinationHooks().checkPushbuttonPosition); }},
-    // Owners still to come.
     {"intonation: the stop intonation dialog (ControlDialogSeam)", Always,
      [] { return GetControlDialogSeam() != nullptr; }},
-    {"sound: the engine's device opener (SoundDevicesSeam)", NotBuiltYet,
-     [] { return GetSoundDevicesSeam() != nullptr; }},
 };
 // clang-format on
 

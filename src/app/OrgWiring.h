@@ -23,8 +23,8 @@ void WireProgram();
 
 // The hooks whose owner is part of the program (and, for a window's hook,
 // exists now) but that nothing has installed, by name; empty when the wiring
-// is complete. A hook whose owner is not built yet (a settings dialog, the
-// disposition editor) is not named.
+// is complete. A hook whose owner is a window that is not open now (the
+// couplers window, the disposition editor) is not named.
 std::vector<wxString> FindUnwiredHooks();
 
 // Writes one line per unwired hook to standard error; answers their count.

@@ -21,13 +21,14 @@ OrgReplaceable<FrameDialogs*> dialogs_(DefaultDialogs);
 
 } // namespace
 
-// The application's own windows (the properties, the wave dump) come with its
-// implementation (SetDefaultFrameDialogs); here they show nothing.
+// The windows of higher folders (the application's own, the settings and
+// intonation dialogs) come with the application's implementation
+// (SetDefaultFrameDialogs); here they show nothing and answer Cancel. The
+// console's own grids open here.
 int FrameDialogs::ShowProperties(wxWindow*)
 {
     return wxID_CANCEL;
 }
-// Windows not built yet: nothing shown, nothing to act on.
 int FrameDialogs::ShowSetzerSettings(wxWindow* parent)
 {
     return ShowSetzerDlg(parent);

@@ -5,10 +5,10 @@
 // values. The frame acts only on what the operation answers: the id of the
 // closing button (wxID_OK, wxID_CANCEL, ...), or the one fact named below.
 //
-// The default implementation opens the real windows where they are built; a
-// window that is not built yet answers wxID_CANCEL (false) and shows nothing.
-// The application's windows come with the application's implementation, which
-// start-up installs as the default. Tests install a double; ResetGlobalState()
+// The default implementation opens the console's own windows (the Setzer and
+// crescendo grids); a window of a higher folder answers wxID_CANCEL (false)
+// and shows nothing there. The application's implementation, which start-up
+// installs as the default, opens every window. Tests install a double; ResetGlobalState()
 // puts the default back.
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "console/OrgToolbar.h"
 
 #include "console/OrgSetzer.h"
-#include "console/ConsoleNeighbourSeam.h"
+#include "console/ConsoleNeighbours.h"
 #include "console/OrgMousePosition.h"
 #include "console/PelmorPanel.h"
 #include "foundation/OrgClock.h"

@@ -8,7 +8,7 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "console/ConsoleCanvas.h"
-#include "console/ConsoleNeighbourSeam.h"
+#include "console/ConsoleNeighbours.h"
 #include "console/ConsoleTextures.h"
 #include "console/KeyboardDrawing.h"
 #include "console/OrgFontPainter.h"

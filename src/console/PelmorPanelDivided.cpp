@@ -4,7 +4,7 @@
 // positions.
 #include "console/PelmorPanel.h"
 
-#include "console/ConsoleNeighbourSeam.h"
+#include "console/ConsoleNeighbours.h"
 #include "console/OrgToolbar.h"
 #include "console/SubFrame.h"
 #include "files/OrgFile.h"

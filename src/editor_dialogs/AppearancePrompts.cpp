@@ -11,7 +11,7 @@
 #include "foundation/OrgIniVocab.h"
 #include "model/OrgControl.h"
 #include "model/OrgFont.h"
-#include "model/ShortcutEditSeam.h"
+#include "model/ShortcutEditor.h"
 
 namespace {
 

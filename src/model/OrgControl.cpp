@@ -3,7 +3,7 @@
 #include "foundation/MidiCriticalSection.h"
 
 #include "model/OrgFrameLink.h"
-#include "model/ShortcutEditSeam.h"
+#include "model/ShortcutEditor.h"
 #include "foundation/DispKeyTable.h"
 #include "model/OrgModel.h"
 #include "platform/OrgGlobals.h"

@@ -3,9 +3,11 @@
 // JACK when a JACK server answers, ALSA otherwise. (RtMidi's own choice would
 // try ALSA first, which fails outright where there is no /dev/snd/seq.)
 // RtMidi's errors stay inside: a failing call answers false or nothing.
-// On JACK each input is a client of the program's own (libjack) rather than
-// RtMidi's, so that it can be linked ahead of the audio stream (see
-// LinkJackMidiBeforeAudio); listing and the outputs stay with RtMidi.
+// On JACK each input and each output is a client of the program's own
+// (libjack) rather than RtMidi's: an input so that it can be linked ahead of
+// the audio stream (see LinkJackMidiBeforeAudio), an output so that it keeps
+// its first messages until its connection runs. Listing stays with RtMidi,
+// and on ALSA so do the ports.
 #include "platform/MidiPorts.h"
 
 #include <memory>

@@ -5,7 +5,6 @@
 #include "foundation/OrgConfig.h"
 #include "platform/OrgGlobals.h"
 #include "foundation/MidiOutput.h"
-#include "platform/OrgReplaceable.h"
 #include "model/OrgControlHooks.h"
 #include "sound/PipeSample.h"
 #include "sound/RenderBlock.h"
@@ -24,14 +23,6 @@ OrgSound* theSound = nullptr;
 
 namespace {
 
-SoundDevicesSeam& DefaultDevices()
-{
-    static SoundDevicesSeam devices;
-    return devices;
-}
-
-OrgReplaceable<SoundDevicesSeam*> devices_(DefaultDevices);
-
 // Read by every port's renderer each block; a lone value each.
 std::atomic<int32_t> fineTuneCents_{0};
 std::atomic<int32_t> fineTunePitchDelta_{0};
@@ -42,22 +33,7 @@ const OrgResetHook hook([] {
     fineTunePitchDelta_ = 0;
 });
 
-SoundDevicesSeam& Devices()
-{
-    return devices_.Get();
-}
-
 } // namespace
-
-SoundDevicesSeam* GetSoundDevicesSeam()
-{
-    return devices_.Installed();
-}
-
-SoundDevicesSeam* SetSoundDevicesSeam(SoundDevicesSeam* devices)
-{
-    return devices_.Set(devices);
-}
 
 SoundPort::SoundPort() : scratch(NewRenderScratch()) {}
 
@@ -105,9 +81,10 @@ OrgSound::OrgSound()
     };
 
     processorPool = std::make_unique<AudioProcessorPool>();
+    // The MIDI ports are the MIDI manager's (StartMidi), opened before the
+    // engine is built.
     try {
         EnumAudioDevices();
-        Devices().OpenMidiPorts(*this);
     } catch (const RtAudioError& error) {
         error.printMessage();
         CloseAllSounds();

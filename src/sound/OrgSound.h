@@ -101,18 +101,6 @@ struct SoundPort {
     void ResetRenderState();
 };
 
-// What the engine asks of the parts that open devices, MIDI and plug-ins.
-// Until those are built the defaults do nothing; tests install their own.
-class SoundDevicesSeam {
-public:
-    virtual ~SoundDevicesSeam() = default;
-    // Opens the MIDI inputs and outputs named in the settings; may throw.
-    virtual void OpenMidiPorts(class OrgSound&) {}
-};
-SoundDevicesSeam* GetSoundDevicesSeam();
-// Answers the seam installed before.
-SoundDevicesSeam* SetSoundDevicesSeam(SoundDevicesSeam* devices);
-
 class OrgSound {
 public:
     static constexpr int VoiceCount = 16384;

@@ -6,7 +6,7 @@
 #include "DemoFrameFixture.h"
 
 #include "app/OrgAppHooks.h"
-#include "console/ConsoleNeighbourSeam.h"
+#include "console/ConsoleNeighbours.h"
 #include "console/CouplerFrame.h"
 #include "model/ConsolePanelLink.h"
 #include "console/ExFrame.h"

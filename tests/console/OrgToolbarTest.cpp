@@ -4,7 +4,7 @@
 #include "console/OrgToolbar.h"
 
 #include "console/OrgSetzer.h"
-#include "console/ConsoleNeighbourSeam.h"
+#include "console/ConsoleNeighbours.h"
 #include "console/OrgFrameMeters.h"
 #include "console/MidiMeter.h"
 #include "console/OrgMeter.h"

@@ -6,7 +6,7 @@
 #include "console/PelmorPanel.h"
 
 #include "app/ShortcutDlg.h"
-#include "console/ConsoleNeighbourSeam.h"
+#include "console/ConsoleNeighbours.h"
 #include "console/KeyboardDrawing.h"
 #include "files/DispoEdSeam.h"
 #include "foundation/OrgCommandIds.h"

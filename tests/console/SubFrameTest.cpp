@@ -6,7 +6,7 @@
 
 #include "ConsoleTestSupport.h"
 #include "model/OrgFrameLink.h"
-#include "console/ConsoleNeighbourSeam.h"
+#include "console/ConsoleNeighbours.h"
 #include "console/PelmorPanel.h"
 #include "support/DisplayInput.h"
 #include "support/EventPump.h"

@@ -12,7 +12,7 @@
 #include "editor_dialogs/FontDlgs.h"
 #include "model/OrgLabel.h"
 #include "model/OrgStop.h"
-#include "model/ShortcutEditSeam.h"
+#include "model/ShortcutEditor.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedShortcutDlg.h"
 

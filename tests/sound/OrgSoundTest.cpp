@@ -20,14 +20,13 @@
 
 namespace {
 
-// Records the engine's calls on its devices and MIDI, in order: each
+// Records what the engine sends to the MIDI outputs, in order: each
 // suspension of the (real) MIDI manager's input shows as "suspend" before the
 // next entry.
-class DeviceLog : public SoundDevicesSeam {
+class DeviceLog {
 public:
     DeviceLog()
     {
-        SetSoundDevicesSeam(this);
         audio.apis[RtAudio::UNIX_JACK] = {FakeDevice{"first"}};
         suspensions = midi.midi->SuspendCount();
         midi.ports.onSend = [this](const FakeMidiPorts::Sent& sent) {
@@ -37,8 +36,6 @@ public:
             Add(text);
         };
     }
-    ~DeviceLog() override { SetSoundDevicesSeam(nullptr); }
-    void OpenMidiPorts(OrgSound&) override { Add("midi"); }
 
     void Add(const std::string& entry)
     {
@@ -100,7 +97,8 @@ TEST(OrgSoundObject, StartsEmptyWithOnlyTheReverbFlagFromTheSettings)
             EXPECT_FALSE(*flag);
         EXPECT_EQ(sound->internalReverb, echo);
         EXPECT_EQ(sound->TakeVoice(), nullptr);
-        EXPECT_EQ(devices.Log(), (std::vector<std::string>{"midi"}));
+        EXPECT_EQ(devices.Log(), std::vector<std::string>{})
+            << "building the engine sends no MIDI and suspends no input";
         EXPECT_EQ(sound->devices.count("JACK: first"), 1u);
     }
 }

@@ -1,4 +1,4 @@
-#include "console/ConsoleNeighbourSeam.h"
+#include "console/ConsoleNeighbours.h"
 
 #include "platform/OrgReplaceable.h"
 

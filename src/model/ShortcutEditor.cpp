@@ -1,4 +1,4 @@
-#include "model/ShortcutEditSeam.h"
+#include "model/ShortcutEditor.h"
 
 namespace {
 
