@@ -262,9 +262,19 @@ TEST_F(OrgMidiJackThreads, AKeyboardBeingPlayedLosesNoNoteWhileAnotherDeviceCome
         played.push_back(0x90 | n << 8 | 64 << 16);
         played.push_back(0x80 | n << 8);
     }
-    std::atomic<int> sent{0};
+    constexpr int Changes = 4, PerChange = 16;
+    std::atomic<int> sent{0}, changes{0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::thread keyboard([&] {
-        for (int word : played) {
+        for (size_t i = 0; i < played.size(); ++i) {
+            // Each run of eight notes begins once the device change before it
+            // is made: a busy machine may take longer to start a JACK client
+            // than the keyboard takes to play all of its notes. The notes of
+            // the run are then played while the device check finds the change.
+            const int due = std::min(Changes, static_cast<int>(i) / PerChange);
+            while (changes.load() < due && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const int word = played[i];
             const Bytes message{static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
                                 static_cast<unsigned char>(word >> 16)};
             keys->sendMessage(message.data(), 3);
@@ -275,15 +285,14 @@ TEST_F(OrgMidiJackThreads, AKeyboardBeingPlayedLosesNoNoteWhileAnotherDeviceCome
     // After every eight notes the other device comes or goes, and the device
     // check runs about every 50 ms, as often as nothing else is to be done.
     std::unique_ptr<JackMidiKeys> newcomer;
-    int changes = 0, mostListed = 0, mostOpen = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int mostListed = 0, mostOpen = 0;
     while (sent.load() < static_cast<int>(played.size()) && std::chrono::steady_clock::now() < end) {
-        if (changes < 4 && sent.load() / 16 > changes) {
+        if (changes.load() < Changes && sent.load() / PerChange > changes.load()) {
             if (newcomer)
                 newcomer.reset();
             else
                 newcomer = std::make_unique<JackMidiKeys>("newcomer");
-            ++changes;
+            changes.fetch_add(1);
         }
         manager.CheckDevices();
         mostListed = std::max(mostListed, manager.InputCount());
@@ -294,7 +303,7 @@ TEST_F(OrgMidiJackThreads, AKeyboardBeingPlayedLosesNoNoteWhileAnotherDeviceCome
     }
     keyboard.join();
     manager.CheckDevices();
-    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(changes.load(), Changes);
     EXPECT_GE(mostListed, 2) << "the other device was found";
     EXPECT_GE(mostOpen, 2) << "and opened";
     EXPECT_EQ(manager.InputCount(), 1) << "and left again";
