@@ -22,25 +22,15 @@ constexpr size_t FramesPerMs = 44; // near enough
 using Drawn = std::vector<std::pair<int, int>>;
 
 // The drawn stops, or couplers, of the loaded organ as (manual, index).
-Drawn DrawnStops()
+template <typename Controls>
+Drawn DrawnOf(Controls OrgManual::*controls)
 {
     Drawn drawn;
     for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
-        const auto& stops = theOrgan->Manuals[m].stops;
-        for (size_t s = 0; s < stops.size(); ++s)
-            if (stops[s]->IsOn())
-                drawn.emplace_back(m, static_cast<int>(s));
-    }
-    return drawn;
-}
-Drawn DrawnCouplers()
-{
-    Drawn drawn;
-    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
-        const auto& couplers = theOrgan->Manuals[m].couplers;
-        for (size_t c = 0; c < couplers.size(); ++c)
-            if (couplers[c]->IsOn())
-                drawn.emplace_back(m, static_cast<int>(c));
+        const Controls& list = theOrgan->Manuals[m].*controls;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->IsOn())
+                drawn.emplace_back(m, static_cast<int>(i));
     }
     return drawn;
 }
@@ -70,8 +60,8 @@ TEST_F(DemoRestartsGuiJackThreads, EveryStartDrawsTheReadmeRegistrationAndAGreat
             ASSERT_NO_FATAL_FAILURE(LoadDemo());
         }
         // Subbass 16', Principal 8' and Flute 4', no coupler.
-        EXPECT_EQ(DrawnStops(), (Drawn{{0, 0}, {1, 0}, {2, 1}}));
-        EXPECT_EQ(DrawnCouplers(), Drawn{});
+        EXPECT_EQ(DrawnOf(&OrgManual::stops), (Drawn{{0, 0}, {1, 0}, {2, 1}}));
+        EXPECT_EQ(DrawnOf(&OrgManual::couplers), Drawn{});
 
         recorder.Reset();
         Key(GreatManual, MiddleC, true);
