@@ -22,8 +22,7 @@ constexpr size_t FramesPerMs = 44; // near enough
 using Drawn = std::vector<std::pair<int, int>>;
 
 // The drawn stops, or couplers, of the loaded organ as (manual, index).
-template <typename Controls>
-Drawn DrawnOf(Controls OrgManual::*controls)
+template <typename Controls> Drawn DrawnOf(Controls OrgManual::*controls)
 {
     Drawn drawn;
     for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
