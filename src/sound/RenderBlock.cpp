@@ -87,10 +87,19 @@ void DecideFade(PipeVoice& voice, OrgSound& sound, int32_t now)
                              sound.voiceFadeThreshold.load(std::memory_order_relaxed) &&
                          now - voice.startTime > FadeAgeMs;
     const bool nearEnd = voice.gainStep >= 0 && voice.position >= FadeTailBytes;
-    if (crowded || nearEnd) {
-        const int32_t step = voice.gain >> 11; // about 2048 steps to silence
-        voice.gainStep = step <= 1 ? -1 : -step;
+    if (!crowded && !nearEnd)
+        return;
+    if (voice.gainStep > 0 && voice.gain < voice.gainTarget) {
+        // Still fading in (a release taking over from its key's voice): a
+        // fade from where it is now would silence it before it is heard, and
+        // a release short enough to start in its own tail would never sound.
+        // It fades out from its level once it has reached it.
+        const int32_t step = voice.gainTarget >> 11;
+        voice.nextGainStep = step <= 1 ? -1 : -step;
+        return;
     }
+    const int32_t step = voice.gain >> 11; // about 2048 steps to silence
+    voice.gainStep = step <= 1 ? -1 : -step;
 }
 
 // Returns the voices of group `g` on this port that ended to the pool, once

@@ -159,9 +159,10 @@ TEST_F(DemoDialogsGui, MenuCommandsOpenTheirWindows)
     EXPECT_EQ(GetCrescDlg(), nullptr);
 }
 
-// The demo's user settings, as tools/run.sh writes them, draw a small
-// registration at load: the Setzer on the toolbar recalls number 0.
-TEST_F(DemoDialogsGui, LoadDrawsTheDemoUserRegistration)
+// With the demo's user settings as tools/run.sh writes them, a load draws
+// the demo's small main registration: the Setzer on the toolbar recalls
+// number 0.
+TEST_F(DemoDialogsGui, LoadDrawsTheDemoMainRegistration)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);

@@ -61,7 +61,8 @@ protected:
     virtual void BeforeFrame() {}
 
     // Loads the demo into the frame (again, after CloseOrgan), listens to
-    // the outputs its sound opens and draws every stop off.
+    // the outputs its sound opens and, unless a suite keeps what the load
+    // drew (`keepLoadedRegistration`), draws every stop off.
     void LoadDemo()
     {
         ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
@@ -78,6 +79,8 @@ protected:
         const std::vector<std::string> heard = JackPortConnections(recorder.Port(0));
         if (std::find(heard.begin(), heard.end(), outputs[0]) == heard.end())
             ASSERT_TRUE(ListenTo(recorder, outputs));
+        if (keepLoadedRegistration)
+            return;
         for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
             for (auto& stop : theOrgan->Manuals[m].stops)
                 stop->SetState(false);
@@ -143,13 +146,15 @@ protected:
         return recorder.Take();
     }
     // The next `frames` frames of both outputs, with `change` made once the
-    // recording runs. `changedAt` tells where in the recording the change is
-    // heard from: the end of the cycle the recorder was in, which a take
-    // started after the change could only guess within a whole cycle.
-    StereoTake RecordAcross(size_t frames, const std::function<void()>& change, size_t& changedAt)
+    // recording runs and holds at least `before` frames. `changedAt` tells
+    // where in the recording the change is heard from: the end of the cycle
+    // the recorder was in, which a take started after the change could only
+    // guess within a whole cycle.
+    StereoTake RecordAcross(size_t frames, const std::function<void()>& change, size_t& changedAt,
+                            size_t before = 1)
     {
         recorder.StartTake(frames);
-        if (!PumpEventsUntil([&] { return recorder.Taken() > 0; }, 20000)) {
+        if (!PumpEventsUntil([&] { return recorder.Taken() >= before; }, 20000)) {
             ADD_FAILURE() << "the recorder took nothing";
             change();
             return {};
@@ -171,6 +176,8 @@ protected:
         frame->GetEventHandler()->ProcessEvent(event);
     }
 
+    // Set by a suite (before SetUp) whose tests play what the load drew.
+    bool keepLoadedRegistration = false;
     JackDummyServer server;
     TestSettings settings;
     TempDir dir;

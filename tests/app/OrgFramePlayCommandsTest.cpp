@@ -495,10 +495,10 @@ TEST_F(DemoPlayGui, SetzerRecallsTheMainRegistrationAndTheGeneralClear)
     ASSERT_FALSE(DrawnStops().empty());
     Command(OrgCmd::GeneralClear);
     EXPECT_EQ(DrawnStops(), Drawn{});
-    // The main registration is the demo's first general, "p": the pedal's
-    // first stop and the swell's first two.
+    // The main registration is the demo's first general, "p": Subbass 16',
+    // Principal 8' and Flute 4'.
     Command(OrgCmd::GeneralMain);
-    EXPECT_EQ(DrawnStops(), (Drawn{{0, 0}, {2, 0}, {2, 1}}));
+    EXPECT_EQ(DrawnStops(), (Drawn{{0, 0}, {1, 0}, {2, 1}}));
     Command(OrgCmd::GeneralClear);
     EXPECT_EQ(DrawnStops(), Drawn{});
 }

@@ -62,8 +62,9 @@ TEST(UserFolderGui, AFreshHomeReadsAndSavesTheDemosUserSettingsInTheXdgDataFolde
         g_orgConfig->SetPipesFileNotExist(0);
         ASSERT_EQ(g_orgConfig->GetUserPath(), wxString::FromUTF8(c.folder));
 
-        // What tools/run.sh writes, with the pedal's stop of the first general
-        // changed from Subbass 16' to Octave 8'.
+        // What tools/run.sh writes, with a registration of the organist's
+        // own for the first general: Octave 8' instead of Subbass 16' on the
+        // pedal.
         const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         bool written = false;
@@ -71,10 +72,9 @@ TEST(UserFolderGui, AFreshHomeReadsAndSavesTheDemosUserSettingsInTheXdgDataFolde
         ASSERT_TRUE(testdata::WriteDemoUserSettings(c.folder, written, error)) << error;
         const std::string user = c.folder + "/" + testdata::DemoUserName;
         std::string text = ReadText(user);
-        const std::string subbass = "Stp0=0000000000000001";
-        const size_t at = text.find(subbass);
-        ASSERT_NE(at, std::string::npos) << text;
-        text.replace(at, subbass.size(), "Stp0=0000000000000002");
+        ASSERT_NE(text.find("[_Main]"), std::string::npos) << text;
+        text += "[_Gen1]\r\nStp0=0000000000000002\r\nStp1=0000000000000001\r\n"
+                "Stp2=0000000000000002\r\n\r\n";
         {
             wxFFile out(wxString::FromUTF8(user), "wb");
             ASSERT_TRUE(out.Write(wxString::FromUTF8(text), wxConvUTF8));

@@ -190,10 +190,10 @@ TEST_F(DemoLoad, DamagedCacheRestartsFromTheWavsOrCancels)
 
 } // namespace
 
-// What tools/run.sh gives a newcomer: the demo's user settings hold the
-// registration that the recall after every load draws, and a second run of
-// the generator keeps the organist's own file.
-TEST_F(DemoLoad, UserSettingsDrawASmallRegistrationAndAreNeverReplaced)
+// What tools/run.sh gives a newcomer: the recall after every load draws the
+// demo's main registration with its user settings in place, and a second run
+// of the generator keeps the organist's own file.
+TEST_F(DemoLoad, TheMainRegistrationIsSmallAndUserSettingsAreNeverReplaced)
 {
     bool written = false;
     std::string error;

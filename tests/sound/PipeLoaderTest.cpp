@@ -389,7 +389,13 @@ TEST(PipeLoaderLoops, SeveralLoopsPlayTheirOwnFramesFromOddStarts)
     // file (its rate conversion moves the data by a frame) and a 22050 Hz file
     // tuned an octave up (read as it stands). Every frame the voice plays must
     // be the file's next frame or, after a loop's last frame, that loop's own
-    // first frame; starts on odd frames included.
+    // first frame; starts on odd frames included, and loops the file lists
+    // out of order. The attack therefore holds every frame of the file up to
+    // the first loop's start and is longer than that by the frames the
+    // reading delays the data (a frame for the interpolating read, one more
+    // for the rate conversion): an attack of exactly the start's frames would
+    // end two frames early, and the loops would then have to play two frames
+    // early too, off their own seams.
     struct Case {
         uint32_t rate;
         int32_t cents;
@@ -399,6 +405,7 @@ TEST(PipeLoaderLoops, SeveralLoopsPlayTheirOwnFramesFromOddStarts)
         {44100, 0, {{100, 284}, {137, 247}}},
         {22050, 1200, {{101, 285}, {160, 258}, {200, 300}}},
         {44100, 0, {{51, 350}, {60, 149}, {163, 251}}},
+        {44100, 0, {{200, 300}, {100, 284}, {160, 258}}},
     };
     constexpr int FileFrames = 600;
     constexpr int Frames = 8000;
@@ -426,6 +433,15 @@ TEST(PipeLoaderLoops, SeveralLoopsPlayTheirOwnFramesFromOddStarts)
                 PipeSamplePtr block = b.Build(wav, c.cents);
                 ASSERT_TRUE(block);
                 ASSERT_EQ(block->lastLoop, int(c.loops.size()) - 1);
+                uint32_t firstStart = c.loops[0].start;
+                for (const WavLoop& loop : c.loops)
+                    firstStart = std::min(firstStart, loop.start);
+                const std::vector<int16_t> attack = Decode(*block, block->attack);
+                const int32_t delay = c.rate == 44100 ? 2 : 1;
+                EXPECT_EQ(static_cast<int32_t>(attack.size() / 2), int32_t(firstStart) + delay);
+                ASSERT_FALSE(attack.empty());
+                EXPECT_EQ(attack[attack.size() - 2], 7 * int32_t(firstStart - 1))
+                    << "the attack ends on the frame before the first loop";
                 std::map<int32_t, int32_t> frameOf;
                 for (int32_t f = 0; f < FileFrames; ++f)
                     frameOf[left(7 * f)] = f;

@@ -210,15 +210,33 @@ TEST_F(RendererTest, VoicesFadeEndAndFindAPort)
         longRelease->EnterPart(*notYet, longRelease->releases[0]);
         notYet->position = -10244;
         notYet->startTime = 10000;
+        // A release as a key up starts it, fading in from 0 while the key's
+        // voice fades out, whose part is short enough to start near its end:
+        // it rises to its level and fades from there, instead of falling
+        // silent before it is heard.
+        PipeVoice* rising = o.Play(*longRelease, 1, 1, 0, 1, 2);
+        longRelease->EnterPart(*rising, longRelease->releases[0]);
+        rising->position = -10000;
+        rising->startTime = 10000;
+        rising->gain = 0;
+        rising->gainTarget = 32768;
+        rising->gainStep = 32;
         while (o.sound->voicesInUse < 300)
             o.sound->TakeVoice();
-        Render(o.sound->ports[1], 1);
+        Render(o.sound->ports[1], 2); // one envelope step
         EXPECT_LT(oldRelease->gainStep, 0);
         EXPECT_EQ(oldRelease->gainStep, -(32768 >> 11));
         EXPECT_GE(youngRelease->gainStep, 0);
         EXPECT_GE(held->gainStep, 0);
         EXPECT_LT(nearEnd->gainStep, 0);
         EXPECT_GE(notYet->gainStep, 0);
+        EXPECT_EQ(rising->gain, 32);
+        EXPECT_EQ(rising->gainStep, 32);
+        EXPECT_EQ(rising->nextGainStep, -(32768 >> 11));
+        // 1023 more steps reach the level, the next falls from it.
+        Render(o.sound->ports[1], 2 * 1024);
+        EXPECT_EQ(rising->gain, 32768 - (32768 >> 11));
+        EXPECT_EQ(rising->gainStep, -(32768 >> 11));
     }
 
     // Keys down and up through the stop: every voice comes back, whichever

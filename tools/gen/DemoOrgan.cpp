@@ -186,8 +186,12 @@ struct GeneralDef {
     uint32_t tremulants;
 };
 
+// The first general stands for the main registration, which the program
+// recalls after every load and never writes into the user settings: what it
+// draws must be in the disposition itself. Subbass 16', Principal 8' and
+// Flute 4', no coupler, so that the first key pressed on any keyboard sounds.
 const GeneralDef Generals[] = {
-    {"p", {0x1, 0x0, 0x3}, {0x2, 0x0, 0x0}, 0x0},
+    {"p", {0x1, 0x1, 0x2}, {0x0, 0x0, 0x0}, 0x0},
     {"mf", {0x3, 0x3, 0x3}, {0x1, 0x1, 0x0}, 0x0},
     {"f", {0x3, 0x7, 0x7}, {0x3, 0x1, 0x0}, 0x0},
     {"Solo", {0x1, 0x1, 0x4}, {0x0, 0x0, 0x0}, 0x1},
@@ -473,16 +477,12 @@ bool WriteDemoUserSettings(const std::string& userFolder, bool& written, std::st
     const fs::path path = root / DemoUserName;
     if (fs::exists(path, ec))
         return true;
-    // Stop bits per division: Pedal stop 0 (Subbass), Great stop 0
-    // (Principal), Swell stop 1 (Flute 4'); no coupler.
+    // The registration drawn at load is the disposition's own (its first
+    // general): a registration kept here for that general would be read once
+    // and left out at the program's next save.
     IniText ini;
     ini.Section("_Main");
     ini.Set("ChurchName", "Pelmora Demo Organ");
-    ini.Section("_Gen1");
-    ini.Set("Stp0", MaskText(0x1, 16));
-    ini.Set("Stp1", MaskText(0x1, 16));
-    ini.Set("Stp2", MaskText(0x2, 16));
-    ini.Set("Cpl0", MaskText(0x0, 10)); // the definition's "p" couples the Swell to the Pedal
     written = WriteTextFile(path, ini.Text(), error);
     return written;
 }

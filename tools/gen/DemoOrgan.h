@@ -12,7 +12,9 @@
 //                             enclosure with a tremulant
 //   Couplers I+P and II+P (in the Pedal), II+I (in the Great); one windchest
 //   group per division; labels; four
-//   generals; the load set "Small" (the first stop of each division).
+//   generals, the first ("p", the main registration) drawing Subbass 16',
+//   Principal 8' and Flute 4'; the load set "Small" (the first stop of each
+//   division).
 #include <cstdint>
 #include <string>
 
@@ -38,10 +40,11 @@ constexpr const char* DemoUserName = "Demo.user";
 
 // Writes the demo's user-settings file into `userFolder` (created when
 // needed) unless one is there already: the organist's own settings are never
-// replaced. It holds the registration the program recalls after every load
-// (the first general, which stands for the main registration): Subbass 16' on
-// the Pedal, Principal 8' on the Great, Flute 4' on the Swell, so that the
-// first key pressed sounds. `written` tells whether a file was written.
+// replaced. It starts empty but for the organ's name: the registration the
+// program recalls after every load (Subbass 16' on the Pedal, Principal 8' on
+// the Great, Flute 4' on the Swell) is the disposition's first general, which
+// stands for the main registration. `written` tells whether a file was
+// written.
 bool WriteDemoUserSettings(const std::string& userFolder, bool& written, std::string& error);
 
 } // namespace testdata

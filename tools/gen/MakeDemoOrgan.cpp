@@ -1,7 +1,7 @@
 // pelmora_make_demo FOLDER [--user-dir DIR]: writes the bundled demo organ
 // (Demo.disp and its samples) into FOLDER, creating it when needed. With
-// --user-dir it also writes the demo's user settings (a small registration
-// drawn at load) into DIR, unless the organist has a file there already.
+// --user-dir it also writes the demo's user settings (empty but for the
+// organ's name) into DIR, unless the organist has a file there already.
 // pelmora_make_demo --user-dir DIR writes only the user settings.
 #include "DemoOrgan.h"
 
