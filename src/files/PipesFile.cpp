@@ -513,7 +513,10 @@ wxString PipesReader::OpenFile(const wxString& file)
     }
     path = file;
     fileSize_ = info.st_size;
-    buffer_.resize(ReadBufferSize);
+    // No larger than the file: a small cache is opened often (a check, a
+    // rewrite), and a quarter megabyte cleared for each open cost more than
+    // reading it.
+    buffer_.resize(static_cast<size_t>(std::min<int64_t>(ReadBufferSize, fileSize_)));
     uint8_t header[HeaderSize];
     if (!ReadBytes(header, sizeof header))
         return Named(_("File read error!"));
@@ -533,7 +536,8 @@ bool PipesReader::ReadBytes(void* to, size_t n)
 {
     auto* out = static_cast<uint8_t*>(to);
     const size_t buffered = std::min(n, bufferEnd_ - bufferAt_);
-    std::memcpy(out, buffer_.data() + bufferAt_, buffered);
+    if (buffered > 0)
+        std::memcpy(out, buffer_.data() + bufferAt_, buffered);
     bufferAt_ += buffered;
     size_t done = buffered;
     bool ok = true;
