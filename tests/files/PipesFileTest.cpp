@@ -95,6 +95,17 @@ struct OpenedCache {
     bool opened = false;
 };
 
+// `block` written as a cache of its own and read back; null on failure.
+PipeSamplePtr Rewritten(const PipeSample& block)
+{
+    TempDir dir;
+    OpenedCache cache(WriteCache(dir, {&block}));
+    EXPECT_TRUE(cache.opened) << cache.reader.error;
+    PipeSamplePtr back(cache.reader.ReadRecord());
+    EXPECT_TRUE(back) << cache.reader.error;
+    return back;
+}
+
 std::string Le32(int32_t v)
 {
     std::string s(4, '\0');
@@ -503,17 +514,8 @@ TEST(PipesRecords, OldVersionsConvertToTheCurrentBlock)
                 EXPECT_EQ(absent->startDeltas[3], 0);
             }
         }
-        const wxString again = wxString::FromUTF8(cache.dir.File("again.pipes"));
-        {
-            PipesWriter writer;
-            ASSERT_TRUE(writer.Open(again));
-            ASSERT_TRUE(writer.WriteRecord(block.get()));
-            ASSERT_TRUE(writer.Close());
-        }
-        PipesReader reread;
-        ASSERT_TRUE(reread.Open(again));
-        PipeSamplePtr back(reread.ReadRecord());
-        ASSERT_TRUE(back) << reread.error;
+        const PipeSamplePtr back = Rewritten(*block);
+        ASSERT_TRUE(back);
         EXPECT_EQ(BlockBytes(*back), BlockBytes(*block));
         // Read to its end, an old cache says so.
         EXPECT_TRUE(cache.reader.SkipRecord());
@@ -617,17 +619,8 @@ TEST(PipesRecords, EveryBlockKindOfEveryVersionReadsBackTheSameAfterARewrite)
                         EXPECT_TRUE(RestartTablesEmpty(*block, r)) << "release " << r;
                     }
 
-                const wxString again = wxString::FromUTF8(cache.dir.File("again.pipes"));
-                {
-                    PipesWriter writer;
-                    ASSERT_TRUE(writer.Open(again));
-                    ASSERT_TRUE(writer.WriteRecord(block.get()));
-                    ASSERT_TRUE(writer.Close());
-                }
-                PipesReader reread;
-                ASSERT_TRUE(reread.Open(again));
-                PipeSamplePtr back(reread.ReadRecord());
-                ASSERT_TRUE(back) << reread.error;
+                const PipeSamplePtr back = Rewritten(*block);
+                ASSERT_TRUE(back);
                 EXPECT_EQ(BlockBytes(*back), BlockBytes(*block));
             }
 }
