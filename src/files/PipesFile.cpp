@@ -249,6 +249,37 @@ void UnpackV1(const uint8_t* d, PipeSample& block)
     GetRestartTables(d + 152, block, 1);
 }
 
+// Empties every part a voice never plays, with the restart tables of an absent
+// release: nothing of it is kept by any version, yet the old versions store
+// 32-bit formats that the current one narrows to a byte, and every version may
+// carry leftovers there. Emptied, a block reads back the same after a rewrite,
+// and a block from the cache looks like the one the WAV files make.
+void ClearAbsentParts(PipeSample& block)
+{
+    const auto clearRelease = [&block](int r) {
+        block.releases[r] = PipePart{};
+        std::fill_n(block.restartOffsets[r], PipeSample::RestartPoints, 0);
+        std::memset(block.restartValues[r], 0, sizeof block.restartValues[r]);
+        std::memset(block.restartDeltas[r], 0, sizeof block.restartDeltas[r]);
+    };
+    if (!block.sustained) {
+        // A one-shot voice never leaves its attack: no loops, no releases.
+        block.lastLoop = 0;
+        std::fill_n(block.loops, PipeSample::MaxLoops, PipePart{});
+        std::fill_n(block.loopPair, PipeSample::MaxLoops, uint8_t{0});
+        for (int r = 0; r < 3; ++r)
+            clearRelease(r);
+        return;
+    }
+    for (int k = std::max(block.lastLoop + 1, 0); k < PipeSample::MaxLoops; ++k) {
+        block.loops[k] = PipePart{};
+        block.loopPair[k] = 0;
+    }
+    for (int r = 0; r < 3; ++r)
+        if (block.releases[r].end == 0)
+            clearRelease(r);
+}
+
 } // namespace
 
 int VersionOfCode(uint8_t code)
@@ -324,6 +355,7 @@ void UnpackDescriptor(int version, const uint8_t* bytes, int32_t dataLength, Pip
         break;
     }
     block.dataLength = dataLength;
+    ClearAbsentParts(block);
 }
 
 void RebuildLoopOverlap(PipeSample& block)
@@ -481,7 +513,10 @@ wxString PipesReader::OpenFile(const wxString& file)
     }
     path = file;
     fileSize_ = info.st_size;
-    buffer_.resize(ReadBufferSize);
+    // No larger than the file: a small cache is opened often (a check, a
+    // rewrite), and a quarter megabyte cleared for each open cost more than
+    // reading it.
+    buffer_.resize(static_cast<size_t>(std::min<int64_t>(ReadBufferSize, fileSize_)));
     uint8_t header[HeaderSize];
     if (!ReadBytes(header, sizeof header))
         return Named(_("File read error!"));
@@ -501,7 +536,8 @@ bool PipesReader::ReadBytes(void* to, size_t n)
 {
     auto* out = static_cast<uint8_t*>(to);
     const size_t buffered = std::min(n, bufferEnd_ - bufferAt_);
-    std::memcpy(out, buffer_.data() + bufferAt_, buffered);
+    if (buffered > 0)
+        std::memcpy(out, buffer_.data() + bufferAt_, buffered);
     bufferAt_ += buffered;
     size_t done = buffered;
     bool ok = true;

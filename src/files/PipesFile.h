@@ -45,7 +45,10 @@ void PackDescriptor(const PipeSample& block, uint8_t* out);
 
 // Fills the header `block` (zeroed by the caller) from a descriptor of
 // `version` and sets dataLength to `dataLength`. Old versions are converted to
-// the current header: one loop, loop pairs 0. Fields not stored (loopOverlap)
+// the current header: one loop, loop pairs 0. Absent parts come back all zero
+// (every loop and release of a one-shot block, which keeps lastLoop 0; loop
+// records after lastLoop; a release with end 0, with its restart tables), so a
+// block reads back the same after a rewrite. Fields not stored (loopOverlap)
 // stay to be rebuilt by RebuildLoopOverlap.
 void UnpackDescriptor(int version, const uint8_t* bytes, int32_t dataLength, PipeSample& block);
 

@@ -9,6 +9,7 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -93,6 +94,17 @@ struct OpenedCache {
     PipesReader reader;
     bool opened = false;
 };
+
+// `block` written as a cache of its own and read back; null on failure.
+PipeSamplePtr Rewritten(const PipeSample& block)
+{
+    TempDir dir;
+    OpenedCache cache(WriteCache(dir, {&block}));
+    EXPECT_TRUE(cache.opened) << cache.reader.error;
+    PipeSamplePtr back(cache.reader.ReadRecord());
+    EXPECT_TRUE(back) << cache.reader.error;
+    return back;
+}
 
 std::string Le32(int32_t v)
 {
@@ -374,6 +386,8 @@ struct OldBlock {
     int32_t positions[5] = {-10, -8, -6, 0, 0};
     int32_t sizes[4] = {12, 10, 8, 0};
     int32_t ends[5] = {10, 20, 28, 0, 0}; // version 3 stores ends
+    int32_t formats[5] = {1, 1, 1, 1, 1};  // one byte of each in version 3
+    bool sustained = true;
     std::string data = std::string(32, '\x11');
 };
 
@@ -394,7 +408,7 @@ std::string OldRecord(int version, const OldBlock& b)
     switch (version) {
     case 3: {
         d = std::string(4361, '\0');
-        d[0] = 1;
+        d[0] = b.sustained ? 1 : 0;
         Set32(d, 1, 300);                                       // midReleaseLimit
         Set32(d, 5, 100);                                       // shortReleaseLimit
         Set32(d, 9, 4001);                                      // levelOffset
@@ -403,7 +417,7 @@ std::string OldRecord(int version, const OldBlock& b)
         for (int i = 0; i < 5; ++i) {
             Set32(d, parts[i], b.positions[i]);
             Set32(d, parts[i] + 4, b.ends[i]);
-            d[parts[i] + 8] = 1;
+            d[parts[i] + 8] = static_cast<char>(b.formats[i]);
             d.replace(parts[i] + 9, 8, Values(i, 100));
             d.replace(parts[i] + 17, 8, Values(i, -50));
         }
@@ -414,10 +428,10 @@ std::string OldRecord(int version, const OldBlock& b)
     }
     case 2:
         d = std::string(4008, '\0');
-        Set32(d, 0, 0); // 0 or more: sustained
+        Set32(d, 0, b.sustained ? 0 : -1); // 0 or more: sustained
         for (int i = 0; i < 5; ++i) {
             Set32(d, 4 + 4 * static_cast<size_t>(i), b.positions[i]);
-            Set32(d, 44 + 4 * static_cast<size_t>(i), 1);
+            Set32(d, 44 + 4 * static_cast<size_t>(i), b.formats[i]);
             d.replace(64 + 8 * static_cast<size_t>(i), 8, Values(i, 100));
             d.replace(104 + 8 * static_cast<size_t>(i), 8, Values(i, -50));
         }
@@ -430,10 +444,10 @@ std::string OldRecord(int version, const OldBlock& b)
         break;
     default:
         d = std::string(1432, '\0');
-        Set32(d, 20, 5);
+        Set32(d, 20, b.sustained ? 5 : -1);
         for (int i = 0; i < 3; ++i) {
             Set32(d, 52 + 4 * static_cast<size_t>(i), b.positions[i]);
-            Set32(d, 76 + 4 * static_cast<size_t>(i), 1);
+            Set32(d, 76 + 4 * static_cast<size_t>(i), b.formats[i]);
             d.replace(88 + 8 * static_cast<size_t>(i), 8, Values(i, 100));
             d.replace(112 + 8 * static_cast<size_t>(i), 8, Values(i, -50));
         }
@@ -500,23 +514,115 @@ TEST(PipesRecords, OldVersionsConvertToTheCurrentBlock)
                 EXPECT_EQ(absent->startDeltas[3], 0);
             }
         }
-        const wxString again = wxString::FromUTF8(cache.dir.File("again.pipes"));
-        {
-            PipesWriter writer;
-            ASSERT_TRUE(writer.Open(again));
-            ASSERT_TRUE(writer.WriteRecord(block.get()));
-            ASSERT_TRUE(writer.Close());
-        }
-        PipesReader reread;
-        ASSERT_TRUE(reread.Open(again));
-        PipeSamplePtr back(reread.ReadRecord());
-        ASSERT_TRUE(back) << reread.error;
+        const PipeSamplePtr back = Rewritten(*block);
+        ASSERT_TRUE(back);
         EXPECT_EQ(BlockBytes(*back), BlockBytes(*block));
         // Read to its end, an old cache says so.
         EXPECT_TRUE(cache.reader.SkipRecord());
         EXPECT_TRUE(cache.reader.CheckEnd());
         EXPECT_EQ(cache.reader.state, PipesReader::StateOld);
     }
+}
+
+namespace {
+
+const uint8_t VersionCodes[5] = {0, 0x9C, 0xAC, 0x0D, 0x0B};
+
+// A cache of one record of `version` in which everything a voice never plays
+// carries leftovers: 32-bit formats where the version has them, values,
+// deltas, restart points, loop records of a one-shot block. A looped block has
+// an attack, a loop and, with `release`, a long release; a one-shot block has
+// an attack and, with `release`, a long release it never plays.
+std::string CacheWithLeftovers(int version, bool sustained, bool release)
+{
+    constexpr int32_t Leftover = -2049444351;
+    std::string bytes = std::string("\x06PI00", 5) + static_cast<char>(VersionCodes[version]);
+    if (version < 4) {
+        OldBlock b;
+        b.sustained = sustained;
+        if (!sustained)
+            std::fill(b.formats + 1, b.formats + 5, Leftover);
+        if (!release) {
+            // Empty by its end (version 1's release starts at 22), not by its
+            // position, so that its format and values are read.
+            b.positions[2] = version == 1 ? 22 : 0;
+            b.ends[2] = 0;
+            b.formats[2] = Leftover;
+        }
+        b.positions[4] = 30; // the short release starts and ends at 30: empty
+        b.formats[4] = Leftover;
+        return bytes + OldRecord(version, b);
+    }
+    PipeSamplePtr block(AllocatePipeSample(32));
+    block->sustained = sustained ? 1 : 0;
+    block->attack = {0, 10, 1, {1, 2, 3, 4}, {5, 6, 7, 8}};
+    block->lastLoop = sustained ? 0 : 3;
+    for (int k = 0; k <= block->lastLoop; ++k)
+        block->loops[k] = {12, 20, 1, {9, 9, 9, 9}, {1, 1, 1, 1}};
+    block->releases[0] = release ? PipePart{22, 28, 1, {2, 2, 2, 2}, {3, 3, 3, 3}}
+                                 : PipePart{7, 0, 3, {2, 2, 2, 2}, {3, 3, 3, 3}};
+    block->releases[2] = {5, 0, 2, {4, 4, 4, 4}, {6, 6, 6, 6}};
+    for (int i = 0; i < PipeSample::RestartPoints; ++i) {
+        block->restartOffsets[2][i] = -3;
+        block->restartValues[2][i][1] = 77;
+        block->restartDeltas[2][i][3] = -77;
+    }
+    std::string descriptor(pipes_file::DescriptorSizeV4, '\0');
+    pipes_file::PackDescriptor(*block, reinterpret_cast<uint8_t*>(&descriptor[0]));
+    return bytes + Le32(32) + descriptor + std::string(32, '\x11');
+}
+
+bool IsEmpty(const PipePart& part)
+{
+    const PipePart empty{};
+    return std::memcmp(&part, &empty, sizeof part) == 0;
+}
+
+bool RestartTablesEmpty(const PipeSample& block, int r)
+{
+    for (int i = 0; i < PipeSample::RestartPoints; ++i) {
+        if (block.restartOffsets[r][i] != 0)
+            return false;
+        for (int lane = 0; lane < 4; ++lane)
+            if (block.restartValues[r][i][lane] != 0 || block.restartDeltas[r][i][lane] != 0)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Whatever an old or damaged record left in the parts a voice never plays, the
+// block reads back the same after it is written in the current version.
+TEST(PipesRecords, EveryBlockKindOfEveryVersionReadsBackTheSameAfterARewrite)
+{
+    for (int version = 1; version <= 4; ++version)
+        for (bool sustained : {false, true})
+            for (bool release : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "version " << version
+                                                  << (sustained ? ", looped" : ", one-shot")
+                                                  << (release ? ", long release" : ""));
+                OpenedCache cache(CacheWithLeftovers(version, sustained, release));
+                ASSERT_TRUE(cache.opened);
+                PipeSamplePtr block(cache.reader.ReadRecord());
+                ASSERT_TRUE(block) << cache.reader.error;
+                EXPECT_EQ(block->sustained, sustained ? 1 : 0);
+                EXPECT_EQ(block->lastLoop, 0);
+                EXPECT_EQ(block->attack.end, 10);
+                EXPECT_EQ(block->loops[0].end, sustained ? 20 : 0);
+                EXPECT_EQ(block->releases[0].end, sustained && release ? 28 : 0);
+                for (int k = sustained ? 1 : 0; k < PipeSample::MaxLoops; ++k)
+                    EXPECT_TRUE(IsEmpty(block->loops[k])) << "loop " << k;
+                for (int r = 0; r < 3; ++r)
+                    if (block->releases[r].end == 0) {
+                        EXPECT_TRUE(IsEmpty(block->releases[r])) << "release " << r;
+                        EXPECT_TRUE(RestartTablesEmpty(*block, r)) << "release " << r;
+                    }
+
+                const PipeSamplePtr back = Rewritten(*block);
+                ASSERT_TRUE(back);
+                EXPECT_EQ(BlockBytes(*back), BlockBytes(*block));
+            }
 }
 
 namespace {

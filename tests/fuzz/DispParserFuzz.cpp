@@ -7,15 +7,17 @@
 #include "FuzzSupport.h"
 
 #include "foundation/DispKeyTable.h"
+#include "foundation/OrgConfig.h"
 #include "files/OrgDefinitionParser.h"
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
+
+#include <wx/fileconf.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 using fuzz::Check;
 
@@ -24,12 +26,24 @@ namespace {
 // The file every input is written to; one per fuzzing process.
 const std::string& InputPath()
 {
-    static const std::string path =
-        "/tmp/pelmora-fuzz-disp-" + std::to_string(static_cast<long>(getpid())) + ".disp";
+    static const std::string path = fuzz::ScratchPath("in.disp");
     return path;
 }
 
 } // namespace
+
+// The parser builds a general for every Setzer combination: 512 in the default
+// numbering, which took nine tenths of each input's time reading and writing
+// the same sections over and over, so that the target managed a few inputs a
+// second. Settings of the 65-combination numbering (held in memory) run the
+// same code on eight times fewer generals.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    delete wxConfigBase::Set(new wxFileConfig(wxString(), wxString(), wxString(), wxString(), 0));
+    static OrgConfig settings;
+    settings.SetSetzerType(1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <string>
 
-#include <unistd.h>
-
 using fuzz::Check;
 
 namespace {
@@ -30,7 +28,7 @@ wxArrayString Faces()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    path = "/tmp/pelmora-fuzz-fonts-" + std::to_string(static_cast<long>(getpid())) + ".txt";
+    path = fuzz::ScratchPath("fonts.txt");
     return 0;
 }
 

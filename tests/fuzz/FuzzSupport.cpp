@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 namespace fuzz {
 
@@ -89,6 +92,14 @@ bool WriteBytes(const std::string& path, const uint8_t* data, size_t size)
         return false;
     const bool ok = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
+}
+
+std::string ScratchPath(const std::string& name)
+{
+    static const std::string stem =
+        std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/pelmora-fuzz-" +
+        std::to_string(static_cast<long>(::getpid())) + "-";
+    return stem + name;
 }
 
 TestOrgan::TestOrgan(uint8_t first) : organ_(std::make_unique<OrgFile>())

@@ -44,6 +44,12 @@ void FillSections(OrgIniFile& file, const wxString& first, const uint8_t* data, 
 // Writes the bytes to a file; false when it could not be written whole.
 bool WriteBytes(const std::string& path, const uint8_t* data, size_t size);
 
+// A scratch file name of this process: "pelmora-fuzz-<process>-<name>" in
+// memory (/dev/shm) where there is a memory file system, else in /tmp. Saves
+// sync their files, and a file created, synced and removed on a busy disk for
+// every input cost more than the parse.
+std::string ScratchPath(const std::string& name);
+
 // The organ under test, installed as theOrgan for the life of this object.
 // Bit 0 of the first input byte picks the key form.
 class TestOrgan {

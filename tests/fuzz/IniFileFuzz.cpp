@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 using fuzz::Check;
 
 namespace {
@@ -106,12 +104,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::setlocale(LC_CTYPE, "");
     SetPrompt(&prompt);
-    // A memory file system where there is one: every Save syncs to disk.
-    const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    const std::string base =
-        std::string(folder) + "/pelmora-fuzz-ini-" + std::to_string(::getpid());
-    inputPath = base + "-in.ini";
-    savedPath = base + "-out.ini";
+    inputPath = fuzz::ScratchPath("in.ini");
+    savedPath = fuzz::ScratchPath("out.ini");
     return 0;
 }
 

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 using fuzz::Check;
 
@@ -20,8 +19,7 @@ namespace {
 
 const std::string& InputPath()
 {
-    static const std::string path =
-        "/tmp/pelmora-fuzz-panels-" + std::to_string(static_cast<long>(getpid())) + ".def";
+    static const std::string path = fuzz::ScratchPath("panels.def");
     return path;
 }
 

@@ -9,8 +9,6 @@
 #include "sound/PipeLoader.h"
 #include "sound/PipeSampleCodec.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,7 +19,7 @@ namespace {
 
 // The file the loader reads, removed when the fuzzer ends.
 struct ScratchFile {
-    std::string path = "/tmp/pelmora_fuzz_pipe_" + std::to_string(getpid()) + ".wav";
+    std::string path = fuzz::ScratchPath("pipe.wav");
     ~ScratchFile() { std::remove(path.c_str()); }
 };
 

@@ -8,8 +8,6 @@
 #include "files/PipesFile.h"
 #include "sound/PipeSampleCodec.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -55,14 +53,10 @@ void Decode(const PipeSample& block)
     }
 }
 
-// The two cache files of this process, removed when it ends. In memory where
-// there is a memory file system: every rewrite syncs its file, which a disk
-// makes slow.
+// The two cache files of this process, removed when it ends.
 struct ScratchFiles {
-    const std::string stem = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                             "/pelmora_fuzz_pipes_" + std::to_string(::getpid());
-    const std::string path = stem + ".pipes";
-    const std::string again = stem + "-again.pipes";
+    const std::string path = fuzz::ScratchPath("in.pipes");
+    const std::string again = fuzz::ScratchPath("again.pipes");
     ~ScratchFiles()
     {
         std::remove(path.c_str());

@@ -9,8 +9,6 @@
 
 #include "foundation/DispKeyTable.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
@@ -109,8 +107,7 @@ void Build(OrgFile& organ)
 
 const std::string& TempPath(const char* name)
 {
-    static const std::string folder = "/tmp/pelmora_fuzz_drg_" + std::to_string(getpid());
-    static std::string paths[2] = {folder + "_in.drg", folder + "_out.drg"};
+    static const std::string paths[2] = {fuzz::ScratchPath("in.drg"), fuzz::ScratchPath("out.drg")};
     return paths[name[0] == 'o' ? 1 : 0];
 }
 

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 using fuzz::Check;
 
@@ -56,7 +55,7 @@ std::string Definition(const OrgStopCommon& stop)
 
 std::string TempPath(const char* tag)
 {
-    return std::string("/tmp/fuzz_stop_import_") + std::to_string(getpid()) + tag + ".spx";
+    return fuzz::ScratchPath(std::string(tag) + ".spx");
 }
 
 } // namespace

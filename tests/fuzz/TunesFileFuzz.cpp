@@ -13,7 +13,6 @@
 #include <string>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using fuzz::Check;
 
@@ -26,7 +25,7 @@ std::string folder;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::UseYesPrompt();
-    folder = "/tmp/pelmora-fuzz-tunes-" + std::to_string(static_cast<long>(getpid()));
+    folder = fuzz::ScratchPath("tunes");
     ::mkdir(folder.c_str(), 0700);
     SetExProgramPath(wxString::FromUTF8(folder + "/pelmora"));
     return 0;
