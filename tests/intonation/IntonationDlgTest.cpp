@@ -632,4 +632,78 @@ TEST_F(IntonationGridInputGui, ArrowKeysInACellEditorAreHeardBeforeAccepting)
     dlg.Hide();
 }
 
+// Digits typed on a selected cell start its editor and are stored as typed
+// when Enter accepts them; a number outside the column's range is refused
+// and the cell and the pipe keep their value.
+TEST_F(IntonationGridInputGui, TypedNumbersAreStoredAsTypedOrRefused)
+{
+    OrgStop& principal = *organ.Manuals[1].stops[0];
+    IntonationDlg dlg(nullptr);
+    dlg.Show();
+    ASSERT_TRUE(PumpUntilShown(dlg));
+    dlg.Book()->SetSelection(5);
+    dlg.Raise();
+    wxGrid* grid = dlg.PipeGrid();
+    wxUIActionSimulator sim;
+    const wxPoint onGrid = grid->GetScreenPosition() + wxPoint(4, 4);
+    sim.MouseMove(onGrid);
+    ASSERT_TRUE(PumpUntilPointerAt(onGrid));
+
+    struct Case {
+        int column;
+        const char* typed;
+        const char* cell; // what the cell holds afterwards
+    };
+    const Case cases[] = {
+        {1, "50", "50"},   {1, "80", "80"},       {1, "200", "200"},   {1, "20", "20"},
+        {1, "150", "150"}, {1, "10", "150"},      {1, "250", "150"},   {2, "-50", "-50"},
+        {2, "1300", "-50"}, {2, "1200", "1200"}, {3, "7", "7"},       {3, "0", "7"},
+        {0, "75", "75"},   {0, "101", "75"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("column ") + std::to_string(c.column) + " typed " + c.typed);
+        ASSERT_TRUE(PumpUntilSettled());
+        ASSERT_FALSE(grid->IsCellEditControlShown());
+        grid->SetGridCursor(1, c.column);
+        // The grid passes the focus on to its window of cells.
+        const auto focused = [grid] {
+            const wxWindow* focus = wxWindow::FindFocus();
+            return focus == grid || focus == grid->GetGridWindow();
+        };
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] {
+                if (!focused())
+                    grid->SetFocus();
+                return focused();
+            },
+            5000))
+            << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName()
+                                      : L"none");
+        ASSERT_TRUE(PumpUntilSettled());
+        sim.Text(c.typed);
+        auto* editor = dynamic_cast<MyCellEditor*>(grid->GetCellEditor(1, c.column));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(PumpEventsUntil(
+            [&] {
+                return grid->IsCellEditControlShown() && editor->Spin() != nullptr &&
+                       editor->Spin()->GetTextValue() == c.typed;
+            },
+            5000))
+            << "the editor shows what was typed: "
+            << (editor->Spin() ? editor->Spin()->GetTextValue() : wxString("no editor"));
+        editor->DecRef();
+        sim.Char(WXK_RETURN);
+        EXPECT_TRUE(PumpEventsUntil([&] { return !grid->IsCellEditControlShown(); }, 5000));
+        ASSERT_TRUE(PumpUntilSettled());
+        EXPECT_EQ(grid->GetCellValue(1, c.column), c.cell);
+        long value = 0;
+        ASSERT_TRUE(wxString(c.cell).ToLong(&value));
+        const int model[] = {principal.PipePanpot[1], principal.PipeVolume[1],
+                             principal.PipePitch[1], principal.PipeHFF[1]};
+        const long expected = c.column == 0 ? (value * 127 + 50) / 100 : value;
+        EXPECT_EQ(model[c.column], expected) << "the pipe holds what the cell shows";
+    }
+    dlg.Hide();
+}
+
 } // namespace
