@@ -358,6 +358,113 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
     }
 }
 
+// The tuning system the organist chose lives in the user file; folding that
+// file into the disposition keeps it: in the disposition, in the model (the
+// menu's tick), in the next settings save and in the next load.
+TEST_F(DispoEdFrameGui, TheChosenTuningSystemSurvivesTheFoldIntoTheDisposition)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    SaveWhatTheLoadAskedFor();
+    Command(OrgCmd::TuningFirst);
+    ASSERT_EQ(theOrgan->TuneSystem, 1);
+    SaveWhatTheLoadAskedFor();
+    const std::string userFile = theOrgan->SettingsPath.utf8_string();
+    // The key in either of its forms.
+    const auto holds = [](const std::string& text, int system) {
+        return std::regex_search(
+            text, std::regex("TuneSys(tem)?=" + std::to_string(system) + "(\r|\n|$)"));
+    };
+    ASSERT_TRUE(holds(TempDir::Read(userFile), 1));
+
+    prompt.AnswerChecked({{wxOK, false}});
+    DispoEd* editor = OpenEditorFromMenu();
+    ASSERT_NE(editor, nullptr);
+    SaveDispThread::Join();
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_FALSE(wxFileExists(theOrgan->SettingsPath)) << "folded";
+    EXPECT_EQ(theOrgan->TuneSystem, 1);
+    const auto ticked = [this] {
+        wxMenuItem* item = frame->GetMenuBar()->FindItem(OrgCmd::TuningFirst);
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return item != nullptr && item->IsChecked();
+    };
+    EXPECT_TRUE(ticked());
+    const std::string folded = TempDir::Read(demoPath.utf8_string());
+    editor->Close();
+    EXPECT_TRUE(NoEditorLeft());
+
+    // The next settings save writes no other tuning system.
+    frame->SetModified(true, true);
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(userFile)) &&
+                 holds(TempDir::Read(userFile), 0));
+    EXPECT_EQ(theOrgan->TuneSystem, 1);
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    EXPECT_EQ(theOrgan->TuneSystem, 1);
+    EXPECT_TRUE(ticked());
+    ASSERT_TRUE(frame->CloseOrgan());
+
+    // The folded disposition, read as the program reads one at its start.
+    const std::string path = demoPath.utf8_string() + ".folded.disp";
+    std::ofstream(path, std::ios::binary) << folded;
+    OrgFile parsed;
+    ASSERT_NO_FATAL_FAILURE(ParseDisposition(path, parsed));
+    EXPECT_EQ(parsed.TuneSystem, 1) << "the disposition holds the choice";
+}
+
+// "&New..." over the loaded organ's own file: the organ closes before the new
+// disposition is written, so neither its pending settings save nor its
+// editor writes anything over the new disposition or its user file.
+TEST_F(DispoEdFrameGui, NewOverTheLoadedOrgansOwnFileKeepsTheNewDisposition)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    SaveWhatTheLoadAskedFor();
+    wxWeakRef<DispoEd> old = OpenEditorFromMenu();
+    ASSERT_NE(old.get(), nullptr);
+    // A settings change of the old organ waits for its save, and so does an
+    // edit in its editor.
+    theOrgan->ChurchName = "Edited church";
+    old->RestartAutoSaveTimer();
+    frame->SetModified(true, false);
+    ASSERT_TRUE(frame->IsSaveTimerRunning());
+    const wxString userFile = MakeUserFilePath(demoPath);
+    prompt.ChooseFiles({demoPath});
+    const size_t asked = prompt.asked.size();
+
+    PopupMenuPick pick("&New...");
+    wxCommandEvent press(wxEVT_BUTTON, DispoEd::ID_Tools);
+    press.SetEventObject(old->toolsButton);
+    old->toolsButton->ProcessWindowEvent(press);
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            return old.get() == nullptr && OpenEditor() != nullptr && theOrgan != nullptr &&
+                   theOrgan->ChurchName == "Pelmora";
+        },
+        10000))
+        << "menu opened: " << pick.Opened() << ", picked: " << pick.Picked();
+    SaveDispThread::Join();
+    wxTheApp->ProcessPendingEvents();
+
+    std::string expected;
+    for (const char* line : TemplateLines)
+        expected += std::string(line) + "\r\n";
+    EXPECT_EQ(TempDir::Read(demoPath.utf8_string()), expected);
+    EXPECT_FALSE(wxFileExists(userFile)) << "no settings of the old organ for the new one";
+    EXPECT_EQ(prompt.asked.size(), asked) << "nothing to fold, nothing failed";
+    EXPECT_EQ(theOrgan->LastManual, 1);
+    EXPECT_TRUE(theOrgan->Manuals[1].stops.empty());
+    // Nothing of the old organ comes later either: the new organ's settings
+    // saves and its closing write only what the new one holds.
+    OpenEditor()->Close();
+    EXPECT_TRUE(NoEditorLeft());
+    frame->SetModified(true, true);
+    EXPECT_EQ(TempDir::Read(demoPath.utf8_string()), expected);
+    ASSERT_TRUE(frame->CloseOrgan());
+    EXPECT_TRUE(NoEditorLeft());
+    EXPECT_EQ(TempDir::Read(demoPath.utf8_string()), expected);
+}
+
 // The screen size stepped in its value dialog sizes the running program's
 // window at each step, and Cancel gives the window its size of before.
 TEST_F(DispoEdFrameGui, AScreenSizeStepSizesTheMainWindowAtOnce)
