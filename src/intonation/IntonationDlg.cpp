@@ -56,8 +56,12 @@ wxString Counted(const char* format, int count)
 
 wxSpinCtrl* NewSpin(wxWindow* parent, int id, int width, int minimum, int maximum)
 {
-    return new wxSpinCtrl(parent, id, wxString(), wxDefaultPosition, wxSize(width, -1),
-                          wxSP_ARROW_KEYS, minimum, maximum, 0, "wxSpinCtrl");
+    auto* spin = new wxSpinCtrl(parent, id, wxString(), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, minimum, maximum, 0, "wxSpinCtrl");
+    // The toolkit draws a spin no narrower than its text field and both
+    // arrows, and complains at every layout of a narrower one.
+    spin->SetInitialSize(wxSize(std::max(width, spin->GetBestSize().x), -1));
+    return spin;
 }
 
 wxChoice* NewChoice(wxWindow* parent, int id)

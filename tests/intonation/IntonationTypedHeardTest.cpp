@@ -107,6 +107,8 @@ TEST_F(IntonationTypedHeardInputGui, ATypedVolumeOfFiftySoundsAtHalfOfAHundred)
         if (grid->GetRowLabelValue(r).StartsWith(wxString::Format("%03d.", TypedNote)))
             row = r;
     ASSERT_GE(row, 0);
+    // The row scrolled into sight before its editor opens.
+    grid->MakeCellVisible(row, 1);
     wxUIActionSimulator sim;
     const wxPoint onGrid = grid->GetScreenPosition() + wxPoint(4, 4);
     sim.MouseMove(onGrid);
