@@ -3,6 +3,8 @@
 // (OK keeps, Cancel puts back exactly what was found).
 #include "intonation/IntonationDlg.h"
 
+#include "GridTyping.h"
+
 #include "files/OrgFile.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgEnclosure.h"
@@ -582,12 +584,9 @@ TEST_F(IntonationGridInputGui, ArrowKeysInACellEditorAreHeardBeforeAccepting)
 {
     OrgStop& principal = *organ.Manuals[1].stops[0];
     IntonationDlg dlg(nullptr);
-    dlg.Show();
-    ASSERT_TRUE(PumpUntilShown(dlg));
-    dlg.Book()->SetSelection(5);
-    dlg.Raise();
-    wxGrid* grid = dlg.PipeGrid();
     wxUIActionSimulator sim;
+    ASSERT_TRUE(grid_typing::ShowGrid(dlg, sim));
+    wxGrid* grid = dlg.PipeGrid();
     const auto edit = [&](int column) {
         // The grid takes the focus back after an accepted edit, which would
         // close an editor opened before it settled.
@@ -639,15 +638,9 @@ TEST_F(IntonationGridInputGui, TypedNumbersAreStoredAsTypedOrRefused)
 {
     OrgStop& principal = *organ.Manuals[1].stops[0];
     IntonationDlg dlg(nullptr);
-    dlg.Show();
-    ASSERT_TRUE(PumpUntilShown(dlg));
-    dlg.Book()->SetSelection(5);
-    dlg.Raise();
-    wxGrid* grid = dlg.PipeGrid();
     wxUIActionSimulator sim;
-    const wxPoint onGrid = grid->GetScreenPosition() + wxPoint(4, 4);
-    sim.MouseMove(onGrid);
-    ASSERT_TRUE(PumpUntilPointerAt(onGrid));
+    ASSERT_TRUE(grid_typing::ShowGrid(dlg, sim));
+    wxGrid* grid = dlg.PipeGrid();
 
     struct Case {
         int column;
@@ -662,39 +655,7 @@ TEST_F(IntonationGridInputGui, TypedNumbersAreStoredAsTypedOrRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("column ") + std::to_string(c.column) + " typed " + c.typed);
-        ASSERT_TRUE(PumpUntilSettled());
-        ASSERT_FALSE(grid->IsCellEditControlShown());
-        grid->SetGridCursor(1, c.column);
-        // The grid passes the focus on to its window of cells.
-        const auto focused = [grid] {
-            const wxWindow* focus = wxWindow::FindFocus();
-            return focus == grid || focus == grid->GetGridWindow();
-        };
-        ASSERT_TRUE(PumpEventsUntil(
-            [&] {
-                if (!focused())
-                    grid->SetFocus();
-                return focused();
-            },
-            5000))
-            << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName()
-                                      : L"none");
-        ASSERT_TRUE(PumpUntilSettled());
-        sim.Text(c.typed);
-        auto* editor = dynamic_cast<MyCellEditor*>(grid->GetCellEditor(1, c.column));
-        ASSERT_NE(editor, nullptr);
-        EXPECT_TRUE(PumpEventsUntil(
-            [&] {
-                return grid->IsCellEditControlShown() && editor->Spin() != nullptr &&
-                       editor->Spin()->GetTextValue() == c.typed;
-            },
-            5000))
-            << "the editor shows what was typed: "
-            << (editor->Spin() ? editor->Spin()->GetTextValue() : wxString("no editor"));
-        editor->DecRef();
-        sim.Char(WXK_RETURN);
-        EXPECT_TRUE(PumpEventsUntil([&] { return !grid->IsCellEditControlShown(); }, 5000));
-        ASSERT_TRUE(PumpUntilSettled());
+        ASSERT_TRUE(grid_typing::TypeIntoCell(grid, 1, c.column, c.typed, sim));
         EXPECT_EQ(grid->GetCellValue(1, c.column), c.cell);
         long value = 0;
         ASSERT_TRUE(wxString(c.cell).ToLong(&value));

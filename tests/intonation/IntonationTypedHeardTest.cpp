@@ -5,6 +5,8 @@
 #include "sound/DemoSoundSupport.h"
 
 #include "intonation/IntonationDlg.h"
+
+#include "GridTyping.h"
 #include "model/OrgStop.h"
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
@@ -95,10 +97,8 @@ TEST_F(IntonationTypedHeardInputGui, ATypedVolumeOfFiftySoundsAtHalfOfAHundred)
     demo.Key(TypedManual, TypedNote, true);
 
     IntonationDlg dlg(nullptr);
-    dlg.Show();
-    ASSERT_TRUE(PumpUntilShown(dlg));
-    dlg.Book()->SetSelection(5);
-    dlg.Raise();
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(grid_typing::ShowGrid(dlg, sim));
     SendChoice(&dlg, IntonationDlg::IdPipeManualChoice, TypedManual - demo.organ->FirstManual);
     SendChoice(&dlg, IntonationDlg::IdPipeStopChoice, stopIndex);
     wxGrid* grid = dlg.PipeGrid();
@@ -109,46 +109,9 @@ TEST_F(IntonationTypedHeardInputGui, ATypedVolumeOfFiftySoundsAtHalfOfAHundred)
     ASSERT_GE(row, 0);
     // The row scrolled into sight before its editor opens.
     grid->MakeCellVisible(row, 1);
-    wxUIActionSimulator sim;
-    const wxPoint onGrid = grid->GetScreenPosition() + wxPoint(4, 4);
-    sim.MouseMove(onGrid);
-    ASSERT_TRUE(PumpUntilPointerAt(onGrid));
-
-    // Types `text` into the volume cell of the held pipe and accepts it.
     const auto type = [&](const char* text) {
-        ASSERT_TRUE(PumpUntilSettled());
-        grid->SetGridCursor(row, 1);
-        // The grid passes the focus on to its window of cells.
-        const auto focused = [grid] {
-            const wxWindow* focus = wxWindow::FindFocus();
-            return focus == grid || focus == grid->GetGridWindow();
-        };
-        ASSERT_TRUE(PumpEventsUntil(
-            [&] {
-                if (!focused())
-                    grid->SetFocus();
-                return focused();
-            },
-            5000))
-            << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName()
-                                      : L"none");
-        ASSERT_TRUE(PumpUntilSettled());
-        sim.Text(text);
-        auto* editor = dynamic_cast<MyCellEditor*>(grid->GetCellEditor(row, 1));
-        ASSERT_NE(editor, nullptr);
-        EXPECT_TRUE(PumpEventsUntil(
-            [&] {
-                return grid->IsCellEditControlShown() && editor->Spin() != nullptr &&
-                       editor->Spin()->GetTextValue() == text;
-            },
-            5000));
-        editor->DecRef();
-        sim.Char(WXK_RETURN);
-        ASSERT_TRUE(PumpEventsUntil(
-            [&] { return !grid->IsCellEditControlShown() && grid->GetCellValue(row, 1) == text; },
-            5000))
-            << "cell " << grid->GetCellValue(row, 1);
-        ASSERT_TRUE(PumpUntilSettled());
+        ASSERT_TRUE(grid_typing::TypeIntoCell(grid, row, 1, text, sim));
+        ASSERT_EQ(grid->GetCellValue(row, 1), text);
     };
 
     type("50");
