@@ -104,10 +104,7 @@ bool ReloadPipeSample(OrgStop* stop, int pipe)
         built = false;
     } else {
         PipeSample*& entry = organ->SampleTable[static_cast<size_t>(slot)];
-        if (entry != nullptr) {
-            organ->SampleBytes -= static_cast<int64_t>(PipeSampleAllocationSize(entry->dataLength));
-            ReleasePipeSample(entry);
-        }
+        ReleaseTableEntry(entry, organ->SampleBytes);
         entry = block;
         organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
     }

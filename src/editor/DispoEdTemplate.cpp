@@ -81,6 +81,15 @@ bool WriteTemplate(const wxString& path)
     return true;
 }
 
+// Whether a disposition at `path` would be `organ`'s own file or take the
+// user file that `organ` writes its settings to.
+bool SharesFilesWith(const OrgFile& organ, const wxString& path)
+{
+    return wxFileName(path).SameAs(wxFileName(organ.DispositionPath)) ||
+           MakeUserFilePath(path) == MakeUserFilePath(organ.DispositionPath) ||
+           (!organ.SettingsPath.empty() && MakeUserFilePath(path) == organ.SettingsPath);
+}
+
 } // namespace
 
 void DispoEd::OnNewDisposition()
@@ -100,6 +109,16 @@ void DispoEd::OnNewDisposition()
     FlushAutoSave();
     if (theOrgan != nullptr && !theOrgan->WaitForSave())
         return;
+    // An organ keeps its settings in the user file named after its
+    // disposition, and writes them as it closes. When the new disposition is
+    // the loaded organ's own file, or shares its user file, the organ closes
+    // now, before the new file exists, so that nothing of it lands there.
+    if (theOrgan != nullptr && SharesFilesWith(*theOrgan, path)) {
+        if (OrgFrameLink* frame = GetOrgFrameLink())
+            frame->RunMenuCommand(OrgCmd::Close);
+        if (theOrgan != nullptr)
+            return; // the organ is busy and stays: nothing is replaced
+    }
     if (!WriteTemplate(path)) {
         GetPrompt().ShowMessage(_("File creation error!"), MessageCaption(), wxOK | wxCENTRE);
         return;

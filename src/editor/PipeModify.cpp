@@ -55,11 +55,7 @@ PipeSample** TableEntry(int32_t slot)
 
 void FreeBlock(PipeSample*& entry)
 {
-    if (entry == nullptr)
-        return;
-    theOrganModel->SampleBytes -= static_cast<int64_t>(PipeSampleAllocationSize(entry->dataLength));
-    ReleasePipeSample(entry);
-    entry = nullptr;
+    ReleaseTableEntry(entry, theOrganModel->SampleBytes);
 }
 
 // Builds pipe `pipe` of `stop` with `loader` as the organ's load would; null
@@ -98,24 +94,17 @@ int32_t TargetSlot(const wxString& reference)
                                        : -1;
 }
 
-// Exchanges the stop definitions of `a` and `b` member by member: vectors
-// and texts trade their buffers, so nothing is copied or allocated and the
-// exchange may run under the key path's lock. A field added to the
-// definition must be added here.
-void SwapDefinitions(OrgStopCommon& a, OrgStopCommon& b)
+// Exchanges the per-pipe tables of `a` and `b`, with the pipe count they
+// are sized by: vectors trade their buffers, so nothing is copied or
+// allocated and the exchange may run under the key path's lock. The rest of
+// each stop (windchest, volume, pitch, release folders and limits, the
+// amplitude and load tuning of the stop) stays its own. A per-pipe table
+// added to the definition must be added here.
+void SwapPipeTables(OrgStopCommon& a, OrgStopCommon& b)
 {
     using std::swap;
-    swap(a.Percussive, b.Percussive);
-    swap(a.SinglePipe, b.SinglePipe);
-    swap(a.AmplitudeLevel, b.AmplitudeLevel);
     swap(a.NumberOfLogicalPipes, b.NumberOfLogicalPipes);
-    swap(a.FirstAccessiblePipeLogicalPipeNumber, b.FirstAccessiblePipeLogicalPipeNumber);
-    swap(a.FirstAccessiblePipeLogicalKeyNumber, b.FirstAccessiblePipeLogicalKeyNumber);
-    swap(a.NumberOfAccessiblePipes, b.NumberOfAccessiblePipes);
-    swap(a.WindchestGroup, b.WindchestGroup);
-    swap(a.StopVolume, b.StopVolume);
-    swap(a.StopPitch, b.StopPitch);
-    swap(a.StopLoadCent, b.StopLoadCent);
+    swap(a.SinglePipe, b.SinglePipe);
     a.LoadCent.swap(b.LoadCent);
     a.PipeAmpli.swap(b.PipeAmpli);
     a.Pipe.swap(b.Pipe);
@@ -128,12 +117,22 @@ void SwapDefinitions(OrgStopCommon& a, OrgStopCommon& b)
     a.PipeVolume.swap(b.PipeVolume);
     a.PipePitch.swap(b.PipePitch);
     a.PipeHFF.swap(b.PipeHFF);
-    a.ShortRelDir.swap(b.ShortRelDir);
-    a.MidRelDir.swap(b.MidRelDir);
-    a.LongRelDir.swap(b.LongRelDir);
-    swap(a.ShortRelLimit, b.ShortRelLimit);
-    swap(a.MidRelLimit, b.MidRelLimit);
     a.ADSR.swap(b.ADSR);
+}
+
+// After the pipe count changed from `before`: a stop whose pipes were all
+// reachable from its keys keeps them so, and no key reaches past the last
+// pipe, as after an addition or a deletion.
+void SettleAccessiblePipes(OrgStopCommon& stop, int16_t before)
+{
+    const int16_t m = stop.NumberOfLogicalPipes;
+    if (stop.NumberOfAccessiblePipes == before && stop.FirstAccessiblePipeLogicalPipeNumber <= 1)
+        stop.NumberOfAccessiblePipes = m;
+    stop.FirstAccessiblePipeLogicalPipeNumber = std::max<int16_t>(
+        1, std::min<int16_t>(stop.FirstAccessiblePipeLogicalPipeNumber, m));
+    stop.NumberOfAccessiblePipes = std::max<int16_t>(
+        0, std::min<int16_t>(stop.NumberOfAccessiblePipes,
+                             static_cast<int16_t>(m - stop.FirstAccessiblePipeLogicalPipeNumber + 1)));
 }
 
 } // namespace
@@ -323,7 +322,9 @@ void ImportStopDefinition(int manual, int stopIndex, OrgStop& imported)
             {
                 // The key path reads the definition and the run-time lists.
                 MidiLock lock;
-                SwapDefinitions(*stop, imported);
+                const int16_t before = stop->NumberOfLogicalPipes;
+                SwapPipeTables(*stop, imported);
+                SettleAccessiblePipes(*stop, before);
                 stop->sampleIndex.swap(imported.sampleIndex);
                 stop->voiceSlot.swap(imported.voiceSlot);
                 stop->soundingMark.swap(imported.soundingMark);

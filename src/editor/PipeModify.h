@@ -65,7 +65,10 @@ bool RebuildForReleaseFolder(OrgStop& stop, ReleaseKind kind,
 // from an export file: references from elsewhere to its pipes first become
 // real pipes (as when the pipes are deleted) and the pipes' samples are given
 // back, with "Deleting..." and the progress on the status line; then the
-// stop takes the imported definition, its real pipes are prepared (when the
-// stop's samples are loaded) and its references take their targets' slots.
-// `imported` is left with the stop's old definition.
+// stop takes the imported pipes (every per-pipe table, and the pipe count
+// they are sized by), its real pipes are prepared (when the stop's samples
+// are loaded) and its references take their targets' slots. The stop keeps
+// its own windchest, volume, pitch, release folders and other settings; its
+// keys reach the new pipes as they reached the old ones, within the new
+// count. `imported` is left with the stop's old pipes.
 void ImportStopDefinition(int manual, int stopIndex, OrgStop& imported);

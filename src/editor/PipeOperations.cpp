@@ -14,7 +14,9 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,10 +189,7 @@ void FreePipeSample(OrgStop& stop, int pipe)
     // Freeing the last slot itself leaves it empty.
     table[static_cast<size_t>(s)] = table[static_cast<size_t>(last)];
     table[static_cast<size_t>(last)] = nullptr;
-    if (gone != nullptr) {
-        organ->SampleBytes -= static_cast<int64_t>(PipeSampleAllocationSize(gone->dataLength));
-        ReleasePipeSample(gone);
-    }
+    ReleaseTableEntry(gone, organ->SampleBytes);
     const int first = std::max<int>(organ->FirstManual, 0);
     const int lastManual = std::min<int>(organ->LastManual, 6);
     for (int m = first; m <= lastManual; ++m)
@@ -249,6 +248,11 @@ void SetStopReleaseLimits(OrgStop& stop, int midLimit, int shortLimit, const wxS
     }
     if (organ == nullptr || !SamplesLoaded(stop))
         return;
+    // The slots of the stop's real pipes by the block they sound, each with
+    // the limits it takes now (a slot that two pipes sound takes the later
+    // pipe's).
+    using Limits = std::pair<int32_t, int32_t>;
+    std::map<PipeSample*, std::map<size_t, Limits>> uses;
     const int pipes = stop.NumberOfLogicalPipes;
     for (int p = 0; p < pipes; ++p) {
         const int32_t slot = SlotOf(stop, p);
@@ -260,10 +264,44 @@ void SetStopReleaseLimits(OrgStop& stop, int midLimit, int shortLimit, const wxS
             continue;
         PipeFiles files;
         files.Resolve(stop, p, basePath);
-        // The key path reads both limits of a block when a key is released.
-        MidiLock lock;
-        block->midReleaseLimit = files.midLimit;
-        block->shortReleaseLimit = files.shortLimit;
+        uses[block][static_cast<size_t>(slot)] = {files.midLimit, files.shortLimit};
+    }
+    for (const auto& [block, slots] : uses) {
+        // A block that slots of other stops share keeps its limits for them;
+        // these slots move to a copy. One used by this stop alone takes the
+        // limits of its first slot in place, so that no block a voice may be
+        // playing is freed here.
+        const bool ownedHere = PipeSampleUsers(block) == static_cast<int>(slots.size());
+        const Limits inPlace = ownedHere ? slots.begin()->second : Limits{-1, -1};
+        std::map<Limits, PipeSample*> copies;
+        for (const auto& [slot, limits] : slots) {
+            if (ownedHere && limits == inPlace)
+                continue;
+            PipeSample*& copy = copies[limits];
+            if (copy == nullptr) {
+                copy = CopyPipeSample(*block);
+                if (copy == nullptr)
+                    continue; // no memory: the slot keeps its old limits
+                copy->midReleaseLimit = limits.first;
+                copy->shortReleaseLimit = limits.second;
+                organ->SampleBytes +=
+                    static_cast<int64_t>(PipeSampleAllocationSize(copy->dataLength));
+            } else {
+                SharePipeSample(copy);
+            }
+            {
+                MidiLock lock;
+                organ->SampleTable[slot] = copy;
+            }
+            // Other users keep the block: it is never freed here.
+            ReleasePipeSample(block);
+        }
+        if (ownedHere) {
+            // The key path reads both limits of a block when a key is released.
+            MidiLock lock;
+            block->midReleaseLimit = inPlace.first;
+            block->shortReleaseLimit = inPlace.second;
+        }
     }
 }
 

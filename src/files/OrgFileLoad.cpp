@@ -400,6 +400,11 @@ private:
 
         PipeSample* block = result.block;
         if (!block) {
+            // Memory runs short for every pipe after the first that lacked it:
+            // the builder hears of it once, the other pipes pass silently.
+            if (result.outOfMemory && memoryReported_)
+                return true;
+            memoryReported_ = memoryReported_ || result.outOfMemory;
             values_.ReportError(result.thrown ? result.error
                                               : _("Pipe load error: ") + text + "\n" + result.error);
             if (!values_.errorText.empty()) {
@@ -409,7 +414,8 @@ private:
             return true; // passed over: the pipe keeps no sample
         }
         organ_.SampleTable[static_cast<size_t>(entry)] = block;
-        organ_.SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+        if (!result.shared)
+            organ_.SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
         slot = static_cast<int32_t>(entry);
         return true;
     }
@@ -419,13 +425,7 @@ private:
         if (slot < 0)
             return;
         if (static_cast<size_t>(slot) < organ_.SampleTable.size()) {
-            PipeSample*& block = organ_.SampleTable[static_cast<size_t>(slot)];
-            if (block) {
-                organ_.SampleBytes -=
-                    static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
-                ReleasePipeSample(block);
-                block = nullptr;
-            }
+            ReleaseTableEntry(organ_.SampleTable[static_cast<size_t>(slot)], organ_.SampleBytes);
         }
         slot = -1;
     }
@@ -454,6 +454,7 @@ private:
     int64_t mark_ = 0;
     int64_t counter_ = 0;
     int64_t cursor_ = 0;
+    bool memoryReported_ = false; // a pipe of this load lacked memory
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "sound/PipeSample.h"
 
 #include <wx/defs.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 
@@ -39,6 +40,20 @@ wxString CachePathOf(const wxString& dispositionPath)
 bool IsReference(const wxString& pipe)
 {
     return pipe.StartsWith("REF:");
+}
+
+// Why pipe `p` of a fully loaded stop has no sample: its load failed, most
+// often for a file that is not there. Names the pipe and its main file.
+wxString NoSampleText(const OrgStop& stop, int p, const wxString& organPath)
+{
+    PipeFiles files;
+    files.Resolve(stop, p, organPath);
+    const wxString reason = wxFileExists(files.mainPath)
+                                ? _("Its file could not be loaded: ") + files.mainPath
+                                : _("File not found: ") + files.mainPath;
+    return wxString::Format(_("The pipe %s has no sample, so no .PIPES file is written."),
+                            stop.Pipe[static_cast<size_t>(p)]) +
+           "\n" + reason;
 }
 
 int64_t BlockBytes(const PipeSample* block)
@@ -262,6 +277,7 @@ void OrgFile::WritePipesFile()
     // every later one would belong to the wrong pipe.
     std::vector<const PipeSample*> records;
     bool complete = SampleTable.size() >= static_cast<size_t>(std::max<int32_t>(SampleCount, 0));
+    wxString refusal = notLoaded;
     for (int m = first; m <= last && complete; ++m)
         for (const auto& stop : Manuals[m].stops) {
             if (!stop)
@@ -275,11 +291,13 @@ void OrgFile::WritePipesFile()
                         ? SampleTable[static_cast<size_t>(slot)]
                         : nullptr;
                 complete = block != nullptr;
+                if (!complete)
+                    refusal = NoSampleText(*stop, static_cast<int>(p), DispositionPath);
                 records.push_back(block);
             }
         }
     if (!complete) {
-        ShowErrorBox(notLoaded);
+        ShowErrorBox(refusal);
         return;
     }
     const size_t count = records.size();

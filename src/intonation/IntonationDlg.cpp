@@ -19,9 +19,14 @@
 #include <wx/spinctrl.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdlib>
+
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -51,8 +56,12 @@ wxString Counted(const char* format, int count)
 
 wxSpinCtrl* NewSpin(wxWindow* parent, int id, int width, int minimum, int maximum)
 {
-    return new wxSpinCtrl(parent, id, wxString(), wxDefaultPosition, wxSize(width, -1),
-                          wxSP_ARROW_KEYS, minimum, maximum, 0, "wxSpinCtrl");
+    auto* spin = new wxSpinCtrl(parent, id, wxString(), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, minimum, maximum, 0, "wxSpinCtrl");
+    // The toolkit draws a spin no narrower than its text field and both
+    // arrows, and complains at every layout of a narrower one.
+    spin->SetInitialSize(wxSize(std::max(width, spin->GetBestSize().x), -1));
+    return spin;
 }
 
 wxChoice* NewChoice(wxWindow* parent, int id)
@@ -936,11 +945,100 @@ wxString IntonationDlg::NoteName(int note)
     return name;
 }
 
+namespace {
+
+#ifdef __WXGTK__
+// The toolkit's own calls, looked up in the running program, which links the
+// toolkit already, so that no GTK header is needed.
+using EntrySetText = void (*)(void* entry, const char* text);
+using EditableSetPosition = void (*)(void* editable, int position);
+using SpinSetUpdatePolicy = void (*)(void* spin, int policy);
+constexpr int UpdateIfValid = 1; // GTK_UPDATE_IF_VALID
+#endif
+
+// Makes the spin take a typed text only when it is a number within its
+// range; any other text gives way to the value the spin had. Without this
+// the toolkit holds a typed number to the range, and 250 became 200.
+void RefuseOutOfRangeText(wxSpinCtrl& spin)
+{
+#ifdef __WXGTK__
+    const auto setPolicy = reinterpret_cast<SpinSetUpdatePolicy>(
+        dlsym(RTLD_DEFAULT, "gtk_spin_button_set_update_policy"));
+    if (setPolicy != nullptr && spin.GetHandle() != nullptr)
+        setPolicy(spin.GetHandle(), UpdateIfValid);
+#else
+    (void)spin;
+#endif
+}
+
+// Puts `text` into the spin's entry as a user types it, the caret behind it:
+// the spin's own setters read it as a number and hold it to the range. False
+// where the toolkit offers no such entry.
+bool TypeIntoSpin(wxSpinCtrl& spin, const char* text)
+{
+#ifdef __WXGTK__
+    const auto setText = reinterpret_cast<EntrySetText>(dlsym(RTLD_DEFAULT, "gtk_entry_set_text"));
+    const auto setPosition =
+        reinterpret_cast<EditableSetPosition>(dlsym(RTLD_DEFAULT, "gtk_editable_set_position"));
+    if (setText != nullptr && setPosition != nullptr && spin.GetHandle() != nullptr) {
+        setText(spin.GetHandle(), text);
+        setPosition(spin.GetHandle(), -1);
+        return true;
+    }
+#else
+    (void)spin;
+    (void)text;
+#endif
+    return false;
+}
+
+} // namespace
+
 void MyCellEditor::Create(wxWindow* parent, wxWindowID id, wxEvtHandler* handler)
 {
     wxGridCellNumberEditor::Create(parent, id, handler);
-    if (wxSpinCtrl* spin = Spin())
+    if (wxSpinCtrl* spin = Spin()) {
+        RefuseOutOfRangeText(*spin);
         spin->Bind(wxEVT_SPINCTRL, &IntonationDlg::OnCellEditorSpin, owner_);
+    }
+}
+
+void MyCellEditor::StartingKey(wxKeyEvent& event)
+{
+    // The framework's editor would set the first digit as the spin's value,
+    // which the range clamps before the next digit comes: the 5 of 50 became
+    // the minimum 20, and the 0 then made 200.
+    const int key = event.GetKeyCode();
+    wxSpinCtrl* spin = Spin();
+    const char typed[2] = {static_cast<char>(key), '\0'};
+    if (spin == nullptr || key >= 128 || !(wxIsdigit(key) || key == '-' || key == '+') ||
+        !TypeIntoSpin(*spin, typed))
+        wxGridCellNumberEditor::StartingKey(event);
+}
+
+bool MyCellEditor::EndEdit(int, int, const wxGrid*, const wxString& oldValue, wxString* newValue)
+{
+    wxSpinCtrl* spin = Spin();
+    if (spin == nullptr)
+        return false;
+    const wxString text = spin->GetTextValue().Strip(wxString::both);
+    long value = 0;
+    if (!text.ToLong(&value) || value < min_ || value > max_) {
+        wxBell();
+        return false;
+    }
+    const wxString stored = wxString::Format("%ld", value);
+    if (stored == oldValue)
+        return false;
+    accepted_ = stored;
+    if (newValue != nullptr)
+        *newValue = stored;
+    return true;
+}
+
+void MyCellEditor::ApplyEdit(int row, int col, wxGrid* grid)
+{
+    grid->GetTable()->SetValue(row, col, accepted_);
 }
 
 wxSpinCtrl* MyCellEditor::Spin() const

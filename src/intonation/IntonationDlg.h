@@ -196,6 +196,15 @@ public:
     }
     ~MyCellEditor() override = default;
     void Create(wxWindow* parent, wxWindowID id, wxEvtHandler* handler) override;
+    // A digit or sign that starts the edit begins the typed text, which the
+    // range does not touch until the edit ends.
+    void StartingKey(wxKeyEvent& event) override;
+    // Takes the number as typed; one outside the column's range, or a text
+    // that is no number, is refused and the cell keeps its value.
+    bool EndEdit(int row, int col, const wxGrid* grid, const wxString& oldValue,
+                 wxString* newValue) override;
+    // Stores the number EndEdit accepted.
+    void ApplyEdit(int row, int col, wxGrid* grid) override;
     wxGridCellEditor* Clone() const override { return new MyCellEditor(min_, max_, owner_); }
     // The editor's spin control, once the cell was first edited; else null.
     wxSpinCtrl* Spin() const;
@@ -204,6 +213,7 @@ private:
     IntonationDlg* owner_;
     int min_; // the range, kept for Clone
     int max_;
+    wxString accepted_; // the number of the edit EndEdit accepted
 };
 
 // Runs the notebook over `parent` for the loaded organ; `onOk` runs when it

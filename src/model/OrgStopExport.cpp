@@ -46,10 +46,9 @@ bool OrgStop::ImportFromFile(const wxString& path)
     OrgStopCommon imported;
     const int windchests = theOrganModel != nullptr ? theOrganModel->NumberOfWindchestGroups : 0;
     imported.ReadDefinition(values, ExportSection, windchests);
-    if (!values.errorText.empty()) {
-        ShowErrorBox(values.errorText);
+    // The reader's own box told the user of the value it stopped at.
+    if (!values.errorText.empty())
         return false;
-    }
     static_cast<OrgStopCommon&>(*this) = std::move(imported);
     const size_t pipes = static_cast<size_t>(std::max<int16_t>(NumberOfLogicalPipes, 0));
     // No pipe has a sample until the caller reloads them.

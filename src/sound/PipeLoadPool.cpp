@@ -110,12 +110,16 @@ PipeLoadResult PipeLoadPool::Take(size_t i)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& slot = slots_[i];
-    if (!slot.ready || slot.taken)
-        return PipeLoadResult{nullptr, _("Pipe load error"), true, {}, 16, 0, false};
+    if (!slot.ready || slot.taken) {
+        PipeLoadResult none;
+        none.error = _("Pipe load error");
+        none.thrown = true;
+        return none;
+    }
     slot.taken = true;
-    // The pool keeps the pointer for the copies of later jobs with the same
-    // files; the block belongs to the caller from now on and lives at least
-    // as long as the pool.
+    // The pool keeps the pointer for later jobs with the same files, which
+    // share it; the caller's use of the block keeps it alive as long as the
+    // pool.
     return slot.result;
 }
 
@@ -145,20 +149,15 @@ void PipeLoadPool::Work(PipeLoader& loader)
                 return;
             }
             result = original.result;
-            const PipeSample* source = result.block;
-            lock.unlock();
-            if (source != nullptr) {
-                result.block = CopyPipeSample(*source);
-                if (result.block == nullptr) {
-                    result.error = _("Out of memory!");
-                    result.thrown = false;
-                }
-            }
+            // Counted under the lock, before the caller can take the first
+            // job and so hold the only other use of the block.
+            result.shared = SharePipeSample(result.block) != nullptr;
         } else {
             lock.unlock();
             result = Build(loader, j);
         }
-        lock.lock();
+        if (!lock.owns_lock())
+            lock.lock();
         slots_[j].result = std::move(result);
         slots_[j].ready = true;
         bytesUnderWay_ -= slots_[j].bytes;
@@ -178,8 +177,13 @@ PipeLoadResult PipeLoadPool::Build(PipeLoader& loader, size_t j)
     loader.traceLines = &result.trace;
     try {
         result.block = loader.Build(0, job.cents, job.percussive);
-        if (!result.block)
+        if (!result.block) {
             result.error = loader.error;
+            result.outOfMemory = loader.error == _("Out of memory!");
+        }
+    } catch (const std::bad_alloc&) {
+        result.error = _("Out of memory!");
+        result.outOfMemory = true;
     } catch (const std::exception& e) {
         result.thrown = true;
         result.error = wxString::FromUTF8(e.what());

@@ -6,8 +6,8 @@
 //
 // Workers run at most a window of pipes ahead of the caller. Pipes whose files,
 // tuning and kind are all the same (one WAV file used by many pipes with the
-// same settings) are read and prepared once; the later ones get a copy of the
-// first one's block.
+// same settings) are read and prepared once; the later ones share the first
+// one's block (SharePipeSample).
 #include "sound/PipeFiles.h"
 #include "sound/PipeSample.h"
 
@@ -37,6 +37,10 @@ struct PipeLoadResult {
     int32_t minLoops = 16;
     int32_t maxLoops = 0;
     bool loopsDropped = false;
+    // The block is an earlier pipe's too (its memory is counted there).
+    bool shared = false;
+    // The pipe could not be prepared for want of memory.
+    bool outOfMemory = false;
 };
 
 class PipeLoadPool {
@@ -68,8 +72,9 @@ public:
     // to `ms` milliseconds for its result. True when it is ready.
     bool WaitFor(size_t i, int ms);
 
-    // The result of job `i`, which WaitFor found ready. Its block passes to
-    // the caller; a result never taken is freed with the pool.
+    // The result of job `i`, which WaitFor found ready. Its block (one use
+    // of it) passes to the caller; a result never taken is freed with the
+    // pool.
     PipeLoadResult Take(size_t i);
 
     // The most main-file bytes that were under way at once so far (tests).

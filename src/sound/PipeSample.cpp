@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -50,13 +51,66 @@ PipeSample* CopyPipeSample(const PipeSample& block)
     return copy;
 }
 
-void ReleasePipeSample(PipeSample* block)
+namespace {
+
+// The users beyond the first of every shared block. Looked up only as pipes
+// are prepared, shared or freed, never while the sound plays them.
+std::mutex sharedMutex;
+std::unordered_map<const PipeSample*, int>& ExtraUsers()
 {
+    static std::unordered_map<const PipeSample*, int> users;
+    return users;
+}
+
+} // namespace
+
+PipeSample* SharePipeSample(PipeSample* block)
+{
+    if (block) {
+        std::lock_guard<std::mutex> lock(sharedMutex);
+        ++ExtraUsers()[block];
+    }
+    return block;
+}
+
+int PipeSampleUsers(const PipeSample* block)
+{
+    if (!block)
+        return 0;
+    std::lock_guard<std::mutex> lock(sharedMutex);
+    const auto found = ExtraUsers().find(block);
+    return found == ExtraUsers().end() ? 1 : 1 + found->second;
+}
+
+bool ReleasePipeSample(PipeSample* block)
+{
+    if (!block)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex);
+        auto& users = ExtraUsers();
+        const auto found = users.find(block);
+        if (found != users.end()) {
+            if (--found->second == 0)
+                users.erase(found);
+            return false; // other pipes still sound it
+        }
+    }
     // A worker whose voice run was taken over may still be mixing copies of
-    // voices that read this block.
-    if (block)
-        AudioProcessorPool::WaitForStaleCopies();
+    // voices that read this block; only its freeing has to wait for them.
+    AudioProcessorPool::WaitForStaleCopies();
     std::free(block);
+    return true;
+}
+
+void ReleaseTableEntry(PipeSample*& entry, int64_t& bytes)
+{
+    if (!entry)
+        return;
+    const auto size = static_cast<int64_t>(PipeSampleAllocationSize(entry->dataLength));
+    if (ReleasePipeSample(entry))
+        bytes -= size;
+    entry = nullptr;
 }
 
 int PipeSample::ReleasePhaseIndex(const int16_t values[4], const int16_t deltas[4]) const

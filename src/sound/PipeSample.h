@@ -80,8 +80,20 @@ int32_t PipeLevelScale(int32_t levelOffset);
 // decoder's widest fetch never leaves the allocation. Null when memory is short
 // or dataLength is negative.
 PipeSample* AllocatePipeSample(int32_t dataLength);
-// Frees a block from AllocatePipeSample; null is allowed.
-void ReleasePipeSample(PipeSample* block);
+// Pipes whose files and settings are the same sound one block: each further
+// user takes it with SharePipeSample and gives it up with ReleasePipeSample,
+// which frees it with its last user. Any thread but the audio thread.
+//
+// Adds a user to `block` (null is allowed) and answers it.
+PipeSample* SharePipeSample(PipeSample* block);
+// The users `block` has: 1 for one from AllocatePipeSample, more once shared.
+int PipeSampleUsers(const PipeSample* block);
+// Gives up one user of a block from AllocatePipeSample; the last frees it.
+// Null is allowed. True when the block was freed.
+bool ReleasePipeSample(PipeSample* block);
+// Gives up the use of the block in a sample-table `entry` and empties it;
+// the block's bytes come off `bytes` when the block goes with it.
+void ReleaseTableEntry(PipeSample*& entry, int64_t& bytes);
 // Bytes one block of `dataLength` occupies, spare bytes included.
 size_t PipeSampleAllocationSize(int32_t dataLength);
 // A new block with every byte of `block`; null when memory is short.

@@ -33,6 +33,7 @@
 #include <wx/weakref.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -99,6 +100,36 @@ protected:
         return PumpEventsUntil([] { return EditorWindows() == 0 && OpenEditor() == nullptr; },
                                5000);
     }
+    // An editor over the loaded organ with an edit waiting for its auto-save.
+    wxWeakRef<DispoEd> EditorWithAPendingEdit()
+    {
+        SaveWhatTheLoadAskedFor();
+        wxWeakRef<DispoEd> editor = OpenEditorFromMenu();
+        if (editor.get() != nullptr) {
+            theOrgan->ChurchName = "Edited church";
+            editor->RestartAutoSaveTimer();
+        }
+        return editor;
+    }
+    // Picks "&New..." from the tools menu of `old`, then waits until `old`
+    // is gone and a new editor is open over an organ that `loaded` accepts.
+    ::testing::AssertionResult NewFromToolsMenu(wxWeakRef<DispoEd>& old,
+                                                const std::function<bool()>& loaded)
+    {
+        PopupMenuPick pick("&New...");
+        wxCommandEvent press(wxEVT_BUTTON, DispoEd::ID_Tools);
+        press.SetEventObject(old->toolsButton);
+        old->toolsButton->ProcessWindowEvent(press);
+        if (PumpEventsUntil(
+                [&] {
+                    return old.get() == nullptr && OpenEditor() != nullptr &&
+                           theOrgan != nullptr && loaded();
+                },
+                10000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "menu opened: " << pick.Opened() << ", picked: " << pick.Picked();
+    }
 };
 
 // The lines of the new-disposition template, each ending in CR LF.
@@ -111,16 +142,21 @@ const char* const TemplateLines[] = {
     "NEnc=0",     "NTrm=0",
 };
 
+std::string TemplateText()
+{
+    std::string text;
+    for (const char* line : TemplateLines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
 TEST_F(DispoEdFrameGui, NewFromTheToolsMenuOpensTheTemplateInAFreshEditor)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    SaveWhatTheLoadAskedFor();
-    wxWeakRef<DispoEd> old = OpenEditorFromMenu();
-    ASSERT_NE(old.get(), nullptr);
     // An edit of the loaded organ waits for its auto-save.
-    theOrgan->ChurchName = "Edited church";
-    old->RestartAutoSaveTimer();
+    wxWeakRef<DispoEd> old = EditorWithAPendingEdit();
+    ASSERT_NE(old.get(), nullptr);
 
     // An existing disposition of that name and its user file are replaced.
     std::filesystem::create_directories(dir.File("new"));
@@ -132,26 +168,13 @@ TEST_F(DispoEdFrameGui, NewFromTheToolsMenuOpensTheTemplateInAFreshEditor)
     prompt.ChooseFiles({target});
     const size_t asked = prompt.asked.size();
 
-    PopupMenuPick pick("&New...");
-    wxCommandEvent press(wxEVT_BUTTON, DispoEd::ID_Tools);
-    press.SetEventObject(old->toolsButton);
-    old->toolsButton->ProcessWindowEvent(press);
-    ASSERT_TRUE(PumpEventsUntil(
-        [&] {
-            return old.get() == nullptr && OpenEditor() != nullptr && theOrgan != nullptr &&
-                   theOrgan->DispositionPath == target;
-        },
-        10000))
-        << "menu opened: " << pick.Opened() << ", picked: " << pick.Picked();
+    ASSERT_TRUE(NewFromToolsMenu(old, [&] { return theOrgan->DispositionPath == target; }));
     ASSERT_EQ(prompt.choosers.size(), 1u);
     EXPECT_EQ(prompt.choosers[0].title, "Give a name for the new disposition!");
     EXPECT_EQ(prompt.choosers[0].wildcard, "Disposition files (*.disp)|*.disp");
     EXPECT_EQ(prompt.choosers[0].folder, wxFileName(demoPath).GetPath());
 
-    std::string expected;
-    for (const char* line : TemplateLines)
-        expected += std::string(line) + "\r\n";
-    EXPECT_EQ(TempDir::Read(dir.File("new/N.disp")), expected);
+    EXPECT_EQ(TempDir::Read(dir.File("new/N.disp")), TemplateText());
     EXPECT_FALSE(wxFileExists(target + ".new"));
     // Loaded by the program's own parser, with an editor that asked nothing.
     EXPECT_EQ(theOrgan->ChurchName, "Pelmora");
@@ -356,6 +379,98 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
         ASSERT_FALSE(parsed.Manuals[1].stops.empty());
         EXPECT_EQ(parsed.Manuals[1].stops[0]->displayed, !shown);
     }
+}
+
+// The tuning system the organist chose lives in the user file; folding that
+// file into the disposition keeps it: in the disposition, in the model (the
+// menu's tick), in the next settings save and in the next load.
+TEST_F(DispoEdFrameGui, TheChosenTuningSystemSurvivesTheFoldIntoTheDisposition)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    SaveWhatTheLoadAskedFor();
+    Command(OrgCmd::TuningFirst);
+    ASSERT_EQ(theOrgan->TuneSystem, 1);
+    SaveWhatTheLoadAskedFor();
+    const std::string userFile = theOrgan->SettingsPath.utf8_string();
+    // The key in either of its forms.
+    const auto holds = [](const std::string& text, int system) {
+        return std::regex_search(
+            text, std::regex("TuneSys(tem)?=" + std::to_string(system) + "(\r|\n|$)"));
+    };
+    ASSERT_TRUE(holds(TempDir::Read(userFile), 1));
+
+    prompt.AnswerChecked({{wxOK, false}});
+    DispoEd* editor = OpenEditorFromMenu();
+    ASSERT_NE(editor, nullptr);
+    SaveDispThread::Join();
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_FALSE(wxFileExists(theOrgan->SettingsPath)) << "folded";
+    EXPECT_EQ(theOrgan->TuneSystem, 1);
+    const auto ticked = [this] {
+        wxMenuItem* item = frame->GetMenuBar()->FindItem(OrgCmd::TuningFirst);
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return item != nullptr && item->IsChecked();
+    };
+    EXPECT_TRUE(ticked());
+    const std::string folded = TempDir::Read(demoPath.utf8_string());
+    editor->Close();
+    EXPECT_TRUE(NoEditorLeft());
+
+    // The next settings save writes no other tuning system.
+    frame->SetModified(true, true);
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(userFile)) &&
+                 holds(TempDir::Read(userFile), 0));
+    EXPECT_EQ(theOrgan->TuneSystem, 1);
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    EXPECT_EQ(theOrgan->TuneSystem, 1);
+    EXPECT_TRUE(ticked());
+    ASSERT_TRUE(frame->CloseOrgan());
+
+    // The folded disposition, read as the program reads one at its start.
+    const std::string path = demoPath.utf8_string() + ".folded.disp";
+    std::ofstream(path, std::ios::binary) << folded;
+    OrgFile parsed;
+    ASSERT_NO_FATAL_FAILURE(ParseDisposition(path, parsed));
+    EXPECT_EQ(parsed.TuneSystem, 1) << "the disposition holds the choice";
+}
+
+// "&New..." over the loaded organ's own file: the organ closes before the new
+// disposition is written, so neither its pending settings save nor its
+// editor writes anything over the new disposition or its user file.
+TEST_F(DispoEdFrameGui, NewOverTheLoadedOrgansOwnFileKeepsTheNewDisposition)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    // An edit in the old organ's editor waits for its auto-save, and a
+    // settings change for the frame's save.
+    wxWeakRef<DispoEd> old = EditorWithAPendingEdit();
+    ASSERT_NE(old.get(), nullptr);
+    frame->SetModified(true, false);
+    ASSERT_TRUE(frame->IsSaveTimerRunning());
+    const wxString userFile = MakeUserFilePath(demoPath);
+    prompt.ChooseFiles({demoPath});
+    const size_t asked = prompt.asked.size();
+
+    ASSERT_TRUE(NewFromToolsMenu(old, [] { return theOrgan->ChurchName == "Pelmora"; }));
+    SaveDispThread::Join();
+    wxTheApp->ProcessPendingEvents();
+
+    const std::string expected = TemplateText();
+    EXPECT_EQ(TempDir::Read(demoPath.utf8_string()), expected);
+    EXPECT_FALSE(wxFileExists(userFile)) << "no settings of the old organ for the new one";
+    EXPECT_EQ(prompt.asked.size(), asked) << "nothing to fold, nothing failed";
+    EXPECT_EQ(theOrgan->LastManual, 1);
+    EXPECT_TRUE(theOrgan->Manuals[1].stops.empty());
+    // Nothing of the old organ comes later either: the new organ's settings
+    // saves and its closing write only what the new one holds.
+    OpenEditor()->Close();
+    EXPECT_TRUE(NoEditorLeft());
+    frame->SetModified(true, true);
+    EXPECT_EQ(TempDir::Read(demoPath.utf8_string()), expected);
+    ASSERT_TRUE(frame->CloseOrgan());
+    EXPECT_TRUE(NoEditorLeft());
+    EXPECT_EQ(TempDir::Read(demoPath.utf8_string()), expected);
 }
 
 // The screen size stepped in its value dialog sizes the running program's

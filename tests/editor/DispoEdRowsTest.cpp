@@ -10,6 +10,7 @@
 #include "model/OrgLabel.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
+#include "model/SostenutoCpl.h"
 
 #include <wx/listctrl.h>
 
@@ -264,6 +265,18 @@ TEST_F(EditorRowsGui, EachKindOfObjectShowsItsRowsInOrder)
     Select(Coupler, 0, -1);
     EXPECT_EQ(Rows(), 15);
     EXPECT_EQ(Text(11), "Destination manual");
+
+    // The sostenuto coupler ends with its manual: it has no repetition of
+    // its own for a row to edit.
+    organ->Sostenuto = std::make_unique<SostenutoCpl>();
+    organ->Sostenuto->manualIndex = 1;
+    editor->BuildTree();
+    Select(Sostenuto, 0, 0);
+    ASSERT_GT(Rows(), 1);
+    EXPECT_EQ(Text(Rows() - 1), "Manual");
+    EXPECT_EQ(Record(Rows() - 1).editKind, 45);
+    for (const wxString& text : Texts())
+        EXPECT_FALSE(text.Contains("Repetitive")) << text;
 }
 
 TEST_F(EditorRowsGui, EachRowShowsItsMemberWithItsFormatAndKind)

@@ -264,4 +264,42 @@ TEST_F(PipeSampleSlots, StopLimitsReachTheLoadedSamplesOfRealPipes)
     EXPECT_EQ(organ->SampleTable[3]->midReleaseLimit, 300);
 }
 
+// Stop U's real pipe sounds the same block as pipe 3 of stop S (one WAV file
+// with the same settings): S's new limits go to a copy of it, and U keeps
+// the block with its limits.
+TEST_F(PipeSampleSlots, ABlockSharedWithAnotherStopKeepsItsLimitsThere)
+{
+    Stop(1, 0).PipeMidRelLimit.assign(6, 0);
+    Stop(1, 0).PipeShortRelLimit.assign(6, 0);
+    PipeSample* shared = organ->SampleTable[2];
+    shared->midReleaseLimit = 11;
+    shared->shortReleaseLimit = 22;
+    organ->SampleTable.push_back(SharePipeSample(shared));
+    organ->SampleCount = 5;
+    Stop(2, 0).sampleIndex = {2, 4};
+    const int64_t bytes = organ->SampleBytes;
+    SetStopReleaseLimits(Stop(1, 0), 300, 120, wxString());
+    PipeSample* copy = organ->SampleTable[2];
+    ASSERT_NE(copy, shared);
+    EXPECT_EQ(copy->midReleaseLimit, 300);
+    EXPECT_EQ(copy->shortReleaseLimit, 120);
+    EXPECT_EQ(copy->levelOffset, 102) << "the same sound";
+    EXPECT_EQ(organ->SampleTable[4], shared);
+    EXPECT_EQ(shared->midReleaseLimit, 11);
+    EXPECT_EQ(shared->shortReleaseLimit, 22);
+    EXPECT_EQ(PipeSampleUsers(shared), 1);
+    EXPECT_EQ(PipeSampleUsers(copy), 1);
+    EXPECT_EQ(organ->SampleBytes, bytes + static_cast<int64_t>(PipeSampleAllocationSize(48)));
+
+    // Both of stop S's slots on one block of their own: written in place.
+    organ->SampleTable.push_back(SharePipeSample(copy));
+    organ->SampleCount = 6;
+    Stop(1, 0).sampleIndex = {0, 1, 2, 5, 3, 3};
+    SetStopReleaseLimits(Stop(1, 0), 310, 130, wxString());
+    EXPECT_EQ(organ->SampleTable[2], copy);
+    EXPECT_EQ(organ->SampleTable[5], copy);
+    EXPECT_EQ(copy->midReleaseLimit, 310);
+    EXPECT_EQ(PipeSampleUsers(copy), 2);
+}
+
 } // namespace

@@ -599,12 +599,21 @@ TEST_F(PipeManagerModifyGui, AReleaseFolderChangeRebuildsThePipesThatUseIt)
     }
 }
 
-TEST_F(PipeManagerModifyGui, ImportReplacesTheStopAndKeepsReferencesFromElsewhere)
+TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhere)
 {
-    // The file: two pipes, the second a reference to the first.
+    // The file: two pipes, the second a reference to the first. Its stop sits
+    // on windchest 1, which the export leaves out as the default, and has
+    // settings of its own that the import must not bring along.
     OrgStop& source = organ.AddStop(1, "Source");
     SetPipes(source, {"p3.wav", "REF:001:001:001"});
     source.LoadCent = {12, 0};
+    source.PipeVolume = {90, 110};
+    source.StopVolume = 150;
+    source.StopPitch = -40;
+    source.AmplitudeLevel = 70;
+    source.StopLoadCent = 5;
+    source.LongRelDir = "far";
+    source.FirstAccessiblePipeLogicalKeyNumber = 13;
     ASSERT_TRUE(source.ExportToFile(wxString::FromUTF8(dir.File("source.spx"))));
     const std::vector<wxString> sourcePipes = source.Pipe;
     const std::vector<int16_t> sourceCents = source.LoadCent;
@@ -626,6 +635,17 @@ TEST_F(PipeManagerModifyGui, ImportReplacesTheStopAndKeepsReferencesFromElsewher
         SCOPED_TRACE(c.what);
         ClearTable();
         SetPipes(*stop, {"p1.wav", "p2.wav", "p1.wav", "p3.wav", "p2.wav"});
+        organ->NumberOfWindchestGroups = 2;
+        stop->WindchestGroup = 2;
+        stop->StopVolume = 80;
+        stop->StopPitch = 30;
+        stop->AmplitudeLevel = 100;
+        stop->StopLoadCent = 0;
+        stop->LongRelDir = "rel";
+        stop->MidRelDir = "mid";
+        stop->ShortRelDir = "short";
+        stop->FirstAccessiblePipeLogicalKeyNumber = 1;
+        stop->NumberOfAccessiblePipes = 5;
         SetLoaded(c.loaded);
         OrgStop& other = organ.AddStop(1, "Other");
         SetPipes(other, {"REF:001:001:002", "REF:001:001:005", "REF:001:001:002"});
@@ -660,6 +680,21 @@ TEST_F(PipeManagerModifyGui, ImportReplacesTheStopAndKeepsReferencesFromElsewher
             ASSERT_EQ(stop->NumberOfLogicalPipes, 2);
             EXPECT_EQ(stop->Pipe, sourcePipes);
             EXPECT_EQ(stop->LoadCent, sourceCents);
+            EXPECT_EQ(stop->PipeVolume, (std::vector<int16_t>{90, 110}));
+            // Only the pipes came: the stop stays on its windchest, with its
+            // volume, pitch, load values and release folders.
+            EXPECT_EQ(stop->WindchestGroup, 2);
+            EXPECT_EQ(stop->StopVolume, 80);
+            EXPECT_EQ(stop->StopPitch, 30);
+            EXPECT_EQ(stop->AmplitudeLevel, 100);
+            EXPECT_EQ(stop->StopLoadCent, 0);
+            EXPECT_EQ(stop->LongRelDir, "rel");
+            EXPECT_EQ(stop->MidRelDir, "mid");
+            EXPECT_EQ(stop->ShortRelDir, "short");
+            // Its keys reach every pipe, as they reached every pipe before.
+            EXPECT_EQ(stop->FirstAccessiblePipeLogicalKeyNumber, 1);
+            EXPECT_EQ(stop->FirstAccessiblePipeLogicalPipeNumber, 1);
+            EXPECT_EQ(stop->NumberOfAccessiblePipes, 2);
             for (size_t n :
                  {stop->LongRelFile.size(), stop->PipeVolume.size(), stop->ADSR.size(),
                   stop->sampleIndex.size(), stop->voiceSlot.size(), stop->soundingMark.size()})

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -172,11 +173,13 @@ inline std::vector<std::vector<int32_t>> Slots(const OrgFile& organ)
     return slots;
 }
 
+// The bytes of the blocks the table holds, each shared block once.
 inline int64_t BlockBytes(const OrgFile& organ)
 {
     int64_t bytes = 0;
+    std::set<const PipeSample*> counted;
     for (const PipeSample* block : organ.SampleTable)
-        if (block)
+        if (block && counted.insert(block).second)
             bytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
     return bytes;
 }

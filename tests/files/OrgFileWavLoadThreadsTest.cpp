@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace {
@@ -101,7 +103,10 @@ TEST_F(OrgFileWavLoadThreads, BlocksAreThoseOfALoadOfOnePipeAfterTheOther)
         one.compress = compress;
         one.loopMode = g_orgConfig->GetLoopType();
         one.multiRelease = g_orgConfig->GetMultiRel();
+        // Pipes with the same file, tuning and kind share one block; every
+        // other pipe has one of its own.
         std::set<const PipeSample*> seen;
+        std::map<std::string, const PipeSample*> byFile;
         int compared = 0;
         for (const auto& stop : organ->Manuals[1].stops) {
             for (size_t p = 0; p < stop->Pipe.size(); ++p) {
@@ -113,7 +118,15 @@ TEST_F(OrgFileWavLoadThreads, BlocksAreThoseOfALoadOfOnePipeAfterTheOther)
                 ASSERT_GE(slot, 0);
                 const PipeSample* loaded = organ->SampleTable[static_cast<size_t>(slot)];
                 ASSERT_NE(loaded, nullptr);
-                EXPECT_TRUE(seen.insert(loaded).second) << "every pipe has a block of its own";
+                const std::string key =
+                    std::string(stop->Pipe[p].utf8_str()) + " " +
+                    std::to_string(stop->StopLoadCent + stop->LoadCent[p]) +
+                    (stop->Percussive ? " percussive" : "");
+                const auto first = byFile.emplace(key, loaded);
+                if (first.second)
+                    EXPECT_TRUE(seen.insert(loaded).second) << key << " has a block of its own";
+                else
+                    EXPECT_EQ(loaded, first.first->second) << key << " shares the first one's";
                 ASSERT_EQ(loaded->dataLength, expected->dataLength) << stop->Pipe[p];
                 EXPECT_EQ(
                     std::memcmp(loaded, expected, PipeSampleAllocationSize(expected->dataLength)),
@@ -179,9 +192,10 @@ TEST_F(OrgFileWavLoadThreads, CancelKeepsWhatCameBeforeIt)
     EXPECT_EQ(organ->SampleBytes, BlockBytes(*organ));
 }
 
-// 40 pipes on one file with the same settings read it once, and two pipes of
-// another tuning once more; each still has a block of its own, all equal.
-TEST_F(OrgFileWavLoadThreads, PipesSharingAFileReadItOnce)
+// 40 pipes on one file with the same settings read it once and sound one
+// block, and two pipes of another tuning read it once more for a block of
+// their own. A shared block goes with the last pipe that sounds it.
+TEST_F(OrgFileWavLoadThreads, PipesSharingAFileReadItOnceAndShareItsBlock)
 {
     WriteTone(dir.File("one.wav"));
     std::string text = OrganText({std::vector<std::string>(40, "one.wav"), {"one.wav", "one.wav"}});
@@ -191,22 +205,66 @@ TEST_F(OrgFileWavLoadThreads, PipesSharingAFileReadItOnce)
     EXPECT_EQ(PipeLoader::FilesRead() - before, 2);
 
     const auto slots = Slots(*organ);
-    std::set<const PipeSample*> blocks;
-    for (const auto& stop : slots)
-        for (int32_t slot : stop) {
-            ASSERT_GE(slot, 0);
-            blocks.insert(organ->SampleTable[static_cast<size_t>(slot)]);
-        }
-    EXPECT_EQ(blocks.size(), 42u);
-    const PipeSample& first = *organ->SampleTable[static_cast<size_t>(slots[0][0])];
+    std::set<const PipeSample*> blocks[2];
     for (size_t s = 0; s < 2; ++s)
         for (int32_t slot : slots[s]) {
-            const PipeSample& block = *organ->SampleTable[static_cast<size_t>(slot)];
-            const bool same =
-                block.dataLength == first.dataLength &&
-                std::memcmp(&block, &first, PipeSampleAllocationSize(first.dataLength)) == 0;
-            EXPECT_EQ(same, s == 0) << s;
+            ASSERT_GE(slot, 0);
+            blocks[s].insert(organ->SampleTable[static_cast<size_t>(slot)]);
         }
+    ASSERT_EQ(blocks[0].size(), 1u) << "the 40 pipes sound one block";
+    ASSERT_EQ(blocks[1].size(), 1u);
+    const PipeSample* shared = *blocks[0].begin();
+    EXPECT_NE(shared, *blocks[1].begin());
+    EXPECT_EQ(PipeSampleUsers(shared), 40);
+    EXPECT_EQ(PipeSampleUsers(*blocks[1].begin()), 2);
+    EXPECT_EQ(organ->SampleBytes, BlockBytes(*organ));
+    EXPECT_EQ(organ->SampleBytes,
+              static_cast<int64_t>(PipeSampleAllocationSize(shared->dataLength) +
+                                   PipeSampleAllocationSize((*blocks[1].begin())->dataLength)));
+
+    // Each pipe gives its use up; the block stays until the last one goes
+    // (the sanitizer sees a block freed early or never).
+    const int32_t length = shared->dataLength;
+    const int64_t bytes = organ->SampleBytes;
+    for (size_t i = 0; i < 39; ++i) {
+        PipeSample*& entry = organ->SampleTable[static_cast<size_t>(slots[0][i])];
+        ReleaseTableEntry(entry, organ->SampleBytes);
+        EXPECT_EQ(PipeSampleUsers(shared), static_cast<int>(39 - i));
+    }
+    EXPECT_EQ(shared->dataLength, length) << "still there for the last pipe";
+    EXPECT_EQ(organ->SampleBytes, bytes);
+    ReleaseTableEntry(organ->SampleTable[static_cast<size_t>(slots[0][39])], organ->SampleBytes);
+    EXPECT_EQ(organ->SampleBytes, bytes - static_cast<int64_t>(PipeSampleAllocationSize(length)));
+    EXPECT_EQ(organ->SampleBytes, BlockBytes(*organ));
+}
+
+// A load whose pipes lack memory tells the builder once: 61 pipes on one
+// file too large to prepare, and three on another, give one question; the
+// pipes are passed over and the rest of the organ loads.
+TEST_F(OrgFileWavLoadThreads, ALoadThatLacksMemoryTellsItOnce)
+{
+    WriteTone(dir.File("one.wav"));
+    // Larger than a block can describe; sparse, so it takes no disk.
+    for (const char* huge : {"huge.wav", "huge2.wav"}) {
+        std::ofstream(dir.File(huge)) << "RIFF";
+        std::filesystem::resize_file(dir.File(huge), uintmax_t(3) << 30);
+    }
+    std::vector<std::string> pipes(61, "huge.wav");
+    pipes[10] = "one.wav";
+    const std::string path =
+        dir.Write("Organ.disp", OrganText({pipes, {"huge2.wav", "one.wav", "huge2.wav"}}));
+    TestPrompt().asked.clear();
+    TestPrompt().Answer({wxNO});
+    ASSERT_EQ(Load(path, 8), "");
+    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_EQ(TestPrompt().asked[0].message.BeforeFirst('\n'), "Pipe load error: huge.wav");
+    EXPECT_TRUE(TestPrompt().asked[0].message.Contains("Out of memory!"))
+        << TestPrompt().asked[0].message;
+    const auto slots = Slots(*organ);
+    for (size_t p = 0; p < 61; ++p)
+        EXPECT_EQ(slots[0][p] >= 0, p == 10) << p;
+    EXPECT_EQ(slots[1], (std::vector<int32_t>{-1, slots[1][1], -1}));
+    EXPECT_GE(slots[1][1], 0);
     EXPECT_EQ(organ->SampleBytes, BlockBytes(*organ));
 }
 

@@ -248,22 +248,38 @@ TEST_F(PipesCache, DemoOrganCacheHoldsTheBlocksOfItsWavs)
 
 TEST_F(PipesCache, RefusesAnOrganWithoutAllItsSamples)
 {
+    // Pipe `p` of stop `s` passed over by the load: its block is gone.
+    const auto passOver = [this](OrgFile& o, size_t s, size_t p) {
+        PipeSample*& entry = o.SampleTable[static_cast<size_t>(Stops(o)[s]->sampleIndex[p])];
+        ReleasePipeSample(entry);
+        entry = nullptr;
+    };
+    const wxString noSample = " has no sample, so no .PIPES file is written.\n";
     struct Case {
         const char* name;
         std::function<void(OrgFile&)> damage;
+        wxString message;
     };
     const Case cases[] = {
         {"a stop left out of a managed load",
          [this](OrgFile& o) {
              Stops(o)[2]->state =
                  static_cast<uint8_t>(Stops(o)[2]->state & ~OrgDrawstop::StateLoaded);
-         }},
+         },
+         NotLoaded},
         {"a pipe passed over after a failed build",
-         [](OrgFile& o) {
-             ReleasePipeSample(o.SampleTable[5]);
-             o.SampleTable[5] = nullptr;
-         }},
-        {"a table shorter than the sample count", [](OrgFile& o) { o.SampleCount = 9; }},
+         [&](OrgFile& o) { passOver(o, 2, 1); },
+         "The pipe c/1.wav" + noSample + "Its file could not be loaded: " +
+             wxString::FromUTF8(dir.File("c/1.wav"))},
+        {"a pipe whose WAV file is missing",
+         [&](OrgFile& o) {
+             passOver(o, 1, 2);
+             ASSERT_TRUE(wxRemoveFile(wxString::FromUTF8(dir.File("b/2.wav"))));
+         },
+         "The pipe b/2.wav" + noSample + "File not found: " +
+             wxString::FromUTF8(dir.File("b/2.wav"))},
+        {"a table shorter than the sample count", [](OrgFile& o) { o.SampleCount = 9; },
+         NotLoaded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +289,9 @@ TEST_F(PipesCache, RefusesAnOrganWithoutAllItsSamples)
         c.damage(*built);
         writing = ProgressScript();
         Write(*built);
-        EXPECT_EQ(Asked(), std::vector<wxString>{NotLoaded});
+        if (!wxFileExists(wxString::FromUTF8(dir.File("b/2.wav"))))
+            ASSERT_TRUE(Tone(0.11).Save(dir.File("b/2.wav")));
+        EXPECT_EQ(Asked(), std::vector<wxString>{c.message});
         EXPECT_EQ(TestPrompt().asked[0].caption, "Error found!");
         EXPECT_EQ(writing.made, 0);
         EXPECT_EQ(TempDir::Read(cachePath), "previous cache");

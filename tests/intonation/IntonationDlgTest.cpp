@@ -3,6 +3,8 @@
 // (OK keeps, Cancel puts back exactly what was found).
 #include "intonation/IntonationDlg.h"
 
+#include "GridTyping.h"
+
 #include "files/OrgFile.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgEnclosure.h"
@@ -582,12 +584,9 @@ TEST_F(IntonationGridInputGui, ArrowKeysInACellEditorAreHeardBeforeAccepting)
 {
     OrgStop& principal = *organ.Manuals[1].stops[0];
     IntonationDlg dlg(nullptr);
-    dlg.Show();
-    ASSERT_TRUE(PumpUntilShown(dlg));
-    dlg.Book()->SetSelection(5);
-    dlg.Raise();
-    wxGrid* grid = dlg.PipeGrid();
     wxUIActionSimulator sim;
+    ASSERT_TRUE(grid_typing::ShowGrid(dlg, sim));
+    wxGrid* grid = dlg.PipeGrid();
     const auto edit = [&](int column) {
         // The grid takes the focus back after an accepted edit, which would
         // close an editor opened before it settled.
@@ -629,6 +628,42 @@ TEST_F(IntonationGridInputGui, ArrowKeysInACellEditorAreHeardBeforeAccepting)
         << "abandoned: the pipe sounds as its cell shows";
     EXPECT_TRUE(dlg.IsShown()) << "Escape in a cell leaves the notebook open";
     EXPECT_EQ(grid->GetCellValue(1, 2), "0");
+    dlg.Hide();
+}
+
+// Digits typed on a selected cell start its editor and are stored as typed
+// when Enter accepts them; a number outside the column's range is refused
+// and the cell and the pipe keep their value.
+TEST_F(IntonationGridInputGui, TypedNumbersAreStoredAsTypedOrRefused)
+{
+    OrgStop& principal = *organ.Manuals[1].stops[0];
+    IntonationDlg dlg(nullptr);
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(grid_typing::ShowGrid(dlg, sim));
+    wxGrid* grid = dlg.PipeGrid();
+
+    struct Case {
+        int column;
+        const char* typed;
+        const char* cell; // what the cell holds afterwards
+    };
+    const Case cases[] = {
+        {1, "50", "50"},   {1, "80", "80"},       {1, "200", "200"},   {1, "20", "20"},
+        {1, "150", "150"}, {1, "10", "150"},      {1, "250", "150"},   {2, "-50", "-50"},
+        {2, "1300", "-50"}, {2, "1200", "1200"}, {3, "7", "7"},       {3, "0", "7"},
+        {0, "75", "75"},   {0, "101", "75"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("column ") + std::to_string(c.column) + " typed " + c.typed);
+        ASSERT_TRUE(grid_typing::TypeIntoCell(grid, 1, c.column, c.typed, sim));
+        EXPECT_EQ(grid->GetCellValue(1, c.column), c.cell);
+        long value = 0;
+        ASSERT_TRUE(wxString(c.cell).ToLong(&value));
+        const int model[] = {principal.PipePanpot[1], principal.PipeVolume[1],
+                             principal.PipePitch[1], principal.PipeHFF[1]};
+        const long expected = c.column == 0 ? (value * 127 + 50) / 100 : value;
+        EXPECT_EQ(model[c.column], expected) << "the pipe holds what the cell shows";
+    }
     dlg.Hide();
 }
 

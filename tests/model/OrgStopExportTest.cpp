@@ -222,10 +222,10 @@ TEST_P(StopExportTest, WindchestGroupBeyondTheOrgansCountFailsTheImport)
     const auto before = Written(stop);
     TestPrompt().Answer({wxCANCEL});
     EXPECT_FALSE(stop.ImportFromFile(path));
-    ASSERT_EQ(TestPrompt().asked.size(), 2u);
+    // One box: the reader's question, which the Cancel answered.
+    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_EQ(TestPrompt().asked[0].caption, "Error loading file");
     EXPECT_TRUE(TestPrompt().asked[0].message.StartsWith("Out of range: "));
-    EXPECT_EQ(TestPrompt().asked[1].caption, "Error found!");
-    EXPECT_TRUE(TestPrompt().asked[1].message.StartsWith("Out of range: "));
     EXPECT_EQ(Written(stop), before) << "a failed import replaces nothing";
 }
 
