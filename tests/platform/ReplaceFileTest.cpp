@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +182,122 @@ TEST(ReplaceFile, ASaveRemovesTheTemporariesOfEndedSavesOfItsOwnFile)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(NamesIn(dir.Path()), expected);
     EXPECT_EQ(replace_file::RemoveStaleTemporaries(name), 0);
+}
+
+// The umask of the test, put back when it ends.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+TEST(ReplaceFile, ANewFileHasTheUsualModeAndACopyKeepsItsSourcePrivate)
+{
+    Umask mask(022);
+    struct Case {
+        const char* name;
+        mode_t source;    // 0: a save of bytes, no copy
+        mode_t existing;  // 0: the target is new
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new file", 0, 0, 0644},
+        {"replaced file keeps its mode", 0, 0600, 0600},
+        {"new copy of a private file", 0600, 0, 0600},
+        {"new copy of a shared file, less the umask", 0666, 0, 0644},
+        {"new copy of an executable: data, not a program", 0750, 0, 0640},
+        {"copy over a file keeps the target's mode", 0600, 0644, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir.File("target");
+        if (c.existing != 0) {
+            dir.Write("target", "old");
+            ASSERT_EQ(::chmod(target.c_str(), c.existing), 0);
+        }
+        if (c.source == 0) {
+            ASSERT_EQ(replace_file::ReplaceContents(target, "new"), Problem::None);
+        } else {
+            const std::string source = dir.Write("source", "new");
+            ASSERT_EQ(::chmod(source.c_str(), c.source), 0);
+            ASSERT_EQ(replace_file::CopyContents(source, target), Problem::None);
+            EXPECT_EQ(ModeOf(source), c.source);
+        }
+        EXPECT_EQ(TempDir::Read(target), "new");
+        EXPECT_EQ(ModeOf(target), c.expected);
+    }
+}
+
+TEST(ReplaceFile, ACopyNeitherReadsNorWritesThroughAFifoOrADevice)
+{
+    struct Case {
+        const char* name;
+        bool atSource; // the odd name is the source, else the target
+        std::function<void(const std::string& name, const std::string& fifo)> make;
+        Problem problem;
+    };
+    const Case cases[] = {
+        {"target is a FIFO", false,
+         [](const std::string& name, const std::string&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+         Problem::NotRegular},
+        {"target links to a FIFO", false,
+         [](const std::string& name, const std::string& fifo) {
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             ASSERT_EQ(::symlink(fifo.c_str(), name.c_str()), 0);
+         },
+         Problem::NotRegular},
+        {"target links to a device", false,
+         [](const std::string& name, const std::string&) {
+             ASSERT_EQ(::symlink("/dev/null", name.c_str()), 0);
+         },
+         Problem::NotRegular},
+        {"source links to a device that never ends", true,
+         [](const std::string& name, const std::string&) {
+             ASSERT_EQ(::symlink("/dev/zero", name.c_str()), 0);
+         },
+         Problem::CannotRead},
+        {"source is a FIFO", true,
+         [](const std::string& name, const std::string&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+         Problem::CannotRead},
+        {"source is missing", true, [](const std::string&, const std::string&) {},
+         Problem::CannotRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string source = c.atSource ? dir.File("source") : dir.Write("source", "copy");
+        const std::string target = c.atSource ? dir.Write("target", "old") : dir.File("target");
+        const std::string fifo = dir.File("fifo");
+        c.make(c.atSource ? source : target, fifo);
+        const mode_t kindBefore = KindOf(target);
+        std::future<Problem> copy = std::async(std::launch::async,
+                                               [&] { return replace_file::CopyContents(source, target); });
+        if (copy.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the copy blocks";
+            // Lets a blocked open of either FIFO go, so the test ends.
+            for (const std::string& name : {fifo, source, target}) {
+                const int end = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
+                if (end >= 0)
+                    ::close(end);
+            }
+        }
+        EXPECT_EQ(copy.get(), c.problem);
+        EXPECT_EQ(KindOf(target), kindBefore) << "left as it was";
+        if (c.atSource)
+            EXPECT_EQ(TempDir::Read(target), "old");
+    }
 }
 
 } // namespace
