@@ -2,40 +2,20 @@
 // runs on for ever, and the bound on what is read.
 #include "platform/RegularFile.h"
 
+#include "support/EndsSoon.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fcntl.h>
 #include <functional>
-#include <future>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace {
 
 using ReadProblem = regular_file::Problem;
-
-// Runs `read` and answers whether it ended within ten seconds. When it did
-// not, a writer opens and closes `fifo` (when given) to let a blocked open go,
-// so that the test fails instead of hanging.
-bool EndsSoon(const std::function<void()>& read, const std::string& fifo = std::string())
-{
-    std::future<void> done = std::async(std::launch::async, read);
-    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
-        return true;
-    if (!fifo.empty()) {
-        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-    }
-    done.wait();
-    return false;
-}
 
 // The names a reader may meet instead of a file, each made in `dir` as
 // "name"; `fifo` gets the FIFO that a blocked open waits on.
@@ -88,7 +68,7 @@ TEST(RegularFile, ReadsOnlyRegularFilesAndNeverWaits)
         std::string bytes = "old";
         ReadProblem problem = ReadProblem::None;
         ASSERT_TRUE(EndsSoon([&] { problem = regular_file::ReadAll(dir.File("name"), bytes, 16); },
-                             fifo));
+                             {fifo}));
         EXPECT_EQ(problem, c.problem);
         EXPECT_EQ(bytes, "");
     }

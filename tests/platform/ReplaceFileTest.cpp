@@ -2,19 +2,17 @@
 // and the leftovers of saves that were killed.
 #include "platform/ReplaceFile.h"
 
+#include "support/EndsSoon.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -282,18 +280,10 @@ TEST(ReplaceFile, ACopyNeitherReadsNorWritesThroughAFifoOrADevice)
         const std::string fifo = dir.File("fifo");
         c.make(c.atSource ? source : target, fifo);
         const mode_t kindBefore = KindOf(target);
-        std::future<Problem> copy = std::async(std::launch::async,
-                                               [&] { return replace_file::CopyContents(source, target); });
-        if (copy.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            ADD_FAILURE() << "the copy blocks";
-            // Lets a blocked open of either FIFO go, so the test ends.
-            for (const std::string& name : {fifo, source, target}) {
-                const int end = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
-                if (end >= 0)
-                    ::close(end);
-            }
-        }
-        EXPECT_EQ(copy.get(), c.problem);
+        Problem problem = Problem::None;
+        EXPECT_TRUE(EndsSoon([&] { problem = replace_file::CopyContents(source, target); },
+                             {fifo, source, target}));
+        EXPECT_EQ(problem, c.problem);
         EXPECT_EQ(KindOf(target), kindBefore) << "left as it was";
         if (c.atSource)
             EXPECT_EQ(TempDir::Read(target), "old");
