@@ -791,7 +791,7 @@ TEST_F(EditorFilesGui, RetriesOfAFailedWriteShowOneBoxAndShiftNothing)
 
 TEST_F(EditorFilesGui, SavesKeepTheModesOfTheDispositionAndItsBackups)
 {
-    const mode_t mask = ::umask(022);
+    ScopedUmask mask(022);
     const std::string disposition = dir.Write("A.disp", "[Main]\n");
     ASSERT_EQ(::chmod(disposition.c_str(), 0644), 0);
     Select(Stop, 1, 0);
@@ -799,15 +799,10 @@ TEST_F(EditorFilesGui, SavesKeepTheModesOfTheDispositionAndItsBackups)
         ActivateRow("Displayed?");
         FireTimer();
     }
-    ::umask(mask);
-    const auto mode = [](const std::string& path) {
-        struct stat info;
-        return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-    };
-    EXPECT_EQ(mode(disposition), 0644u);
-    EXPECT_EQ(mode(dir.File("A.BAK")), 0644u);
+    EXPECT_EQ(TempDir::Mode(disposition), 0644u);
+    EXPECT_EQ(TempDir::Mode(dir.File("A.BAK")), 0644u);
     for (int n = 0; n < 3; ++n)
-        EXPECT_EQ(mode(Backup(n)), 0644u) << n;
+        EXPECT_EQ(TempDir::Mode(Backup(n)), 0644u) << n;
     EXPECT_EQ(Contents(dir.File("backup")).size(), 3u);
     EXPECT_EQ(Errors(), 0u);
 }

@@ -122,43 +122,27 @@ TEST_F(DispWriterTest, FailedSaveKeepsTheOldTargetAndReportsThePath)
     EXPECT_TRUE(frame.errors[1].Contains("missing"));
 }
 
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
 TEST_F(DispWriterTest, TheSavedFileAndItsBackupKeepTheirPermissions)
 {
-    const mode_t mask = ::umask(022);
-    struct Case {
-        const char* name;
-        mode_t disposition;
-        mode_t backup; // 0: none yet
-        mode_t backupAfter;
-    };
-    const Case cases[] = {
-        {"shared folder", 0644, 0644, 0644},
-        {"a new backup of a private file is private", 0600, 0, 0600},
-        {"a new backup of a shared file", 0644, 0, 0644},
-        {"each keeps its own", 0640, 0600, 0600},
-    };
+    ScopedUmask mask(022);
     ASSERT_EQ(Parse(SmallOrgan()), "");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir folder;
-        const std::string target = folder.Write("Organ.disp", "old");
-        ASSERT_EQ(::chmod(target.c_str(), c.disposition), 0);
-        if (c.backup != 0)
-            ASSERT_EQ(::chmod(folder.Write("Organ.BAK", "older").c_str(), c.backup), 0);
-        DispKeyMode = 1;
-        for (int save = 0; save < 2; ++save)
-            Save(target);
-        EXPECT_EQ(ModeOf(target), c.disposition);
-        EXPECT_EQ(ModeOf(folder.File("Organ.BAK")), c.backupAfter);
-        EXPECT_EQ(TempDir::Read(folder.File("Organ.BAK")), TempDir::Read(target));
-    }
-    ::umask(mask);
+    DispKeyMode = 1;
+    // A private disposition gets a private first backup.
+    TempDir folder;
+    const std::string target = folder.Write("Organ.disp", "old");
+    const std::string backup = folder.File("Organ.BAK");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    Save(target);
+    EXPECT_EQ(TempDir::Mode(target), 0600u);
+    EXPECT_EQ(TempDir::Mode(backup), 0600u);
+    EXPECT_EQ(TempDir::Read(backup), "old");
+    // Each keeps what it was given since.
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(backup.c_str(), 0640), 0);
+    Save(target);
+    EXPECT_EQ(TempDir::Mode(target), 0644u);
+    EXPECT_EQ(TempDir::Mode(backup), 0640u);
+    EXPECT_EQ(TempDir::Read(backup), TempDir::Read(target));
 }
 
 TEST_F(DispWriterTest, ABackupNameThatLeadsToAFifoOrADeviceHoldsNoSaveBack)

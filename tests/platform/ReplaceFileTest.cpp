@@ -182,27 +182,9 @@ TEST(ReplaceFile, ASaveRemovesTheTemporariesOfEndedSavesOfItsOwnFile)
     EXPECT_EQ(replace_file::RemoveStaleTemporaries(name), 0);
 }
 
-// The umask of the test, put back when it ends.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t old_;
-};
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
 TEST(ReplaceFile, ANewFileHasTheUsualModeAndACopyKeepsItsSourcePrivate)
 {
-    Umask mask(022);
+    ScopedUmask mask(022);
     struct Case {
         const char* name;
         mode_t source;    // 0: a save of bytes, no copy
@@ -231,10 +213,10 @@ TEST(ReplaceFile, ANewFileHasTheUsualModeAndACopyKeepsItsSourcePrivate)
             const std::string source = dir.Write("source", "new");
             ASSERT_EQ(::chmod(source.c_str(), c.source), 0);
             ASSERT_EQ(replace_file::CopyContents(source, target), Problem::None);
-            EXPECT_EQ(ModeOf(source), c.source);
+            EXPECT_EQ(TempDir::Mode(source), c.source);
         }
         EXPECT_EQ(TempDir::Read(target), "new");
-        EXPECT_EQ(ModeOf(target), c.expected);
+        EXPECT_EQ(TempDir::Mode(target), c.expected);
     }
 }
 
