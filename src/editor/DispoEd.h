@@ -95,8 +95,9 @@ public:
     // that succeeded or the last edit.
     void TellSaveProblem(const wxString& text);
     // Waits for the running backup shift, keeping the event loop (but not the
-    // user's input) going and showing its progress in the toolbar.
-    void WaitForBackups();
+    // user's input) going and showing its progress in the toolbar; then
+    // reports a backup it could not move, unless `reportStuck` is false.
+    void WaitForBackups(bool reportStuck = true);
     // 0..99 while the backups shift, 100 when they do not.
     int BackupProgress() const { return backups.Progress(); }
 

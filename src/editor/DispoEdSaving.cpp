@@ -208,7 +208,7 @@ bool DispoEd::SaveConverted()
     return true;
 }
 
-void DispoEd::WaitForBackups()
+void DispoEd::WaitForBackups(bool reportStuck)
 {
     // Shown even when nothing runs, so that every auto-save says where it is.
     ShowToolbarStatus(_("Waiting for backup..."));
@@ -225,7 +225,8 @@ void DispoEd::WaitForBackups()
     }
     backups.Join();
     ShowToolbarStatus(wxString());
-    ReportStuckBackup();
+    if (reportStuck)
+        ReportStuckBackup();
 }
 
 void DispoEd::TellSaveProblem(const wxString& text)
@@ -309,9 +310,13 @@ void DispoEd::SaveWithBackup()
     // A version found nowhere else becomes backup 000 before anything can
     // replace its copy.
     if (IsUnshiftedVersion(pending, disposition)) {
-        StartShift(folder, name);
-        WaitForBackups();
+        // A shift that cannot end here holds the save back, which is what
+        // the user has to hear, not the stuck backup alone.
+        backups.onEnd = nullptr;
+        backups.Start(folder, name);
+        WaitForBackups(false);
         if (wxFileExists(pending)) {
+            backups.TakeStuckBackup();
             noBackup();
             return;
         }

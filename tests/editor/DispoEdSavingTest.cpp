@@ -725,6 +725,37 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
     }
 }
 
+TEST_F(EditorFilesGui, ALeftVersionThatCannotBecomeABackupHoldsTheSaveBack)
+{
+    dir.Write("A.disp", "[Main]\n");
+    fs::create_directory(dir.File("backup"));
+    dir.Write("backup/A.000.xxx", "killed");
+    dir.Write("backup/A.000.disp", "b0");
+    // A folder where backup 000 has to move: the shift cannot pass it.
+    fs::create_directory(dir.File("backup/A.001.disp"));
+    Select(Stop, 1, 0);
+    ActivateRow("Displayed?");
+    for (int retry = 0; retry < 3; ++retry) {
+        FireTimer();
+        ASSERT_TRUE(editor->autoSaveTimer.IsRunning());
+    }
+    ASSERT_EQ(Errors(), 1u);
+    EXPECT_TRUE(TestPrompt().asked.back().message.StartsWith("Could not keep a backup of "))
+        << TestPrompt().asked.back().message;
+    EXPECT_EQ(TempDir::Read(dir.File("A.disp")), "[Main]\n");
+    EXPECT_EQ(Contents(dir.File("backup")),
+              (std::map<std::string, std::string>{
+                  {"A.000.xxx", "killed"}, {"A.000.disp", "b0"}, {"A.001.disp", "<dir>"}}));
+
+    // Once the way is free the left version is kept before the save.
+    fs::remove(dir.File("backup/A.001.disp"));
+    FireTimer();
+    EXPECT_EQ(TempDir::Read(dir.File("A.disp")), ModelAsFile());
+    EXPECT_EQ(Contents(dir.File("backup")),
+              (std::map<std::string, std::string>{
+                  {"A.000.disp", "[Main]\n"}, {"A.001.disp", "killed"}, {"A.002.disp", "b0"}}));
+}
+
 // The size limit of files this process writes, lowered to a full disk for
 // files larger than `bytes` while the object lives.
 class FullDisk {
