@@ -13,6 +13,12 @@ namespace regular_file {
 int Open(const std::string& path, Problem& problem, int64_t limit, struct stat* info)
 {
     problem = Problem::None;
+    // Looked at before it is opened too: opening some devices already acts.
+    struct stat before;
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        problem = Problem::NotRegular;
+        return -1;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         problem = errno == ENOENT || errno == ENOTDIR ? Problem::Missing

@@ -1,8 +1,9 @@
 #pragma once
 // Reading a file that has to be a regular file. The name is opened without
 // blocking, since a FIFO with no writer would hold open() for ever, and what
-// it leads to is looked at on the open descriptor: a FIFO, a device, a folder
-// or a link to one of those is refused before a byte is read, so that a name
+// it leads to is looked at before the open (opening some devices already
+// acts) and again on the open descriptor: a FIFO, a device, a folder or a
+// link to one of those is refused before a byte is read, so that a name
 // leading to an endless or stalled source cannot hang a load or a save.
 #include <cstddef>
 #include <cstdint>
