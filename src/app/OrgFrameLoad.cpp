@@ -16,13 +16,14 @@
 #include "foundation/OrgClock.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
+#include "foundation/OrgFileConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgUtil.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
-#include <wx/fileconf.h>
+#include <wx/convauto.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -301,10 +302,14 @@ void OrgFrame::OnRevert(wxCommandEvent&)
         reset = theOrgan->ResetSettings(nullptr);
     } else {
         wxLogNull quiet;
-        wxFileConfig config(wxEmptyString, wxEmptyString, definition, wxEmptyString,
-                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+        // Replaced whole, with its permissions, as every save replaces a file;
+        // only the "_" groups go, every other line stays as it was.
+        OrgFileConfig config(definition, wxConvAuto());
         reset = theOrgan->ResetSettings(&config);
-        config.Flush();
+        if (!config.ReadError().empty())
+            ShowErrorBox(config.ReadError());
+        else if (!config.Flush())
+            ShowErrorBox(wxString::Format(_("Could not save the disposition to %s"), definition));
     }
     if (!reset)
         ShowErrorBox(wxString::Format(_("The user settings file could not be deleted:\n%s"), theOrgan->SettingsPath));

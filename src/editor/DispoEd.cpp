@@ -247,14 +247,9 @@ DispoEd::DispoEd(wxWindow* parent)
     CombinationHooks().checkPushbuttonPosition = [](OrgPushbutton& button, bool quiet) {
         return CheckPushbuttonPositionConflict(button, quiet);
     };
-    // A disposition write that failed is tried again with the next auto-save.
-    // Without an open editor the observer does nothing, so it may stay.
-    SaveDispThread::SetEndObserver([](const wxString& target, const wxString& error) {
-        auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
-        if (editor != nullptr && !error.empty() && theOrgan != nullptr &&
-            target == theOrgan->DispositionPath)
-            editor->RestartAutoSaveTimer();
-    });
+    // The backups of a written auto-save, and a failed write tried again. The
+    // observer also serves when no editor is open, so it stays.
+    SaveDispThread::SetEndObserver(&DispoEd::OnSaveEnded);
 
     auto* outer = new wxBoxSizer(wxVERTICAL);
     toolsButton =
@@ -404,6 +399,13 @@ void DispoEd::SelectPanelObject(OrgControl* panel, int index)
 }
 
 void DispoEd::RestartAutoSaveTimer()
+{
+    // An edit: what goes wrong with its save is worth telling again.
+    saveProblemTold_ = false;
+    autoSaveTimer.StartOnce(AutoSaveDelayMs);
+}
+
+void DispoEd::RetryAutoSave()
 {
     autoSaveTimer.StartOnce(AutoSaveDelayMs);
 }

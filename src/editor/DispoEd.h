@@ -79,14 +79,25 @@ public:
     // The file work of the opening; false when the save failed (the user has
     // been told), in which case no file was renamed.
     bool SaveConverted();
-    // The standard auto-save: the disposition as it is on disk becomes
-    // backup 000 (the older ones move up, the oldest of 1000 goes), then the
-    // model is written to it. A save that cannot be made safely is reported
-    // once and the timer armed again, so the edit is saved later.
+    // The standard auto-save: the disposition as it is on disk is copied
+    // aside, the model is written to it, and once the write is on disk the
+    // copy becomes backup 000 (the older ones move up, the oldest of 1000
+    // goes). A save that cannot be made safely, or whose write fails, is
+    // reported and the timer armed again, so the edit is saved later; the
+    // retries tell nothing more until a save succeeds or the builder edits.
     void SaveWithBackup();
+    // The end observer of every disposition save (installed by the editor,
+    // staying when it closes): turns the copy of a written auto-save into
+    // backup 000, and lets an open editor report a failed write of the
+    // organ's disposition and try again. True when it told the user.
+    static bool OnSaveEnded(const wxString& target, const wxString& error);
+    // Shows a problem of saving, unless one was shown since the last save
+    // that succeeded or the last edit.
+    void TellSaveProblem(const wxString& text);
     // Waits for the running backup shift, keeping the event loop (but not the
-    // user's input) going and showing its progress in the toolbar.
-    void WaitForBackups();
+    // user's input) going and showing its progress in the toolbar; then
+    // reports a backup it could not move, unless `reportStuck` is false.
+    void WaitForBackups(bool reportStuck = true);
     // 0..99 while the backups shift, 100 when they do not.
     int BackupProgress() const { return backups.Progress(); }
 
@@ -248,6 +259,15 @@ private:
     void Retire();
     void ShowSkinOrFrame();
     void RefreshConsole();
+    // Arms the timer again after a save that did not happen; unlike an edit
+    // it keeps the problem told.
+    void RetryAutoSave();
+    // Reports the backup the last shift could not move, through
+    // TellSaveProblem; nothing when it ended well.
+    void ReportStuckBackup();
+    // Starts shifting the backups of `name` in `folder`; its end reports a
+    // stuck backup to the editor open then.
+    void StartShift(const wxString& folder, const wxString& name);
 
     void OnSizeEvent(wxSizeEvent& event);
     void OnToolsButton();
@@ -256,6 +276,8 @@ private:
     // Up while an auto-save runs, so one started from inside its waits is
     // put off instead of nested.
     bool autoSaving_ = false;
+    // A problem of saving was shown; see TellSaveProblem.
+    bool saveProblemTold_ = false;
     // Set while the tree is emptied, when its events mean nothing.
     bool clearingTree_ = false;
 };

@@ -11,6 +11,9 @@
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgUtil.h"
 #include "foundation/ShowErrorBox.h"
+#include "platform/OrgGlobals.h"
+#include "platform/RegularFile.h"
+#include "platform/ReplaceFile.h"
 
 #include <wx/app.h>
 #include <wx/dir.h>
@@ -72,21 +75,36 @@ bool MakeBackupFolder(const wxString& folder)
     return wxDirExists(folder) || wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
 }
 
-// Copies `source` to `target` whole; a failed copy leaves no partial target.
-bool CopyWhole(const wxString& source, const wxString& target)
+// The text of an auto-save that found the previous save still running.
+wxString DroppedAutoSaveText()
 {
-    wxLogNull quiet;
-    if (wxCopyFile(source, target, true))
-        return true;
-    RemoveFileIfExists(target);
-    return false;
+    return _("The previous save has not finished within 5 seconds, so the disposition was "
+             "not saved now. The editor will try again in 5 seconds.");
 }
 
-void ReportDroppedAutoSave()
+// A copy of the disposition under the backup folder's .000.xxx name that
+// holds another version than the disposition (or the disposition is gone):
+// it was left by a save whose write reached the disk but whose shift never
+// came, because the program was killed or the shift is still due. It is the
+// only copy of that version. A copy equal to the disposition was left by a
+// write that failed and holds nothing new.
+bool IsUnshiftedVersion(const wxString& pending, const wxString& disposition)
 {
-    ShowErrorBox(_("The previous save has not finished within 5 seconds, so the disposition was "
-                   "not saved now. The editor will try again in 5 seconds."));
+    return wxFileExists(pending) &&
+           !regular_file::SameContents(std::string(pending.fn_str()),
+                                       std::string(disposition.fn_str()));
 }
+
+// The shift owed to the copy of the last auto-save: started once its write
+// is known to be on disk (DispoEd::OnSaveEnded). Its save number (0: none),
+// and the backup folder and disposition name of that save.
+struct DueShift {
+    unsigned save = 0;
+    wxString folder;
+    wxString name;
+};
+DueShift dueShift;
+const OrgResetHook forgetDueShift([] { dueShift = DueShift(); });
 
 // Lets the GUI go on (repaints, timers, posted events) without user input.
 void YieldWithoutUserInput()
@@ -108,20 +126,6 @@ public:
 private:
     bool& flag_;
 };
-
-// A shift that ended at a backup it could not move left every backup where
-// it was; the user is told once, by whichever comes first: the end of the
-// shift or the next auto-save.
-void ReportStuckBackup(DE_Saver& backups)
-{
-    const wxString stuck = backups.TakeStuckBackup();
-    if (stuck.empty())
-        return;
-    ShowErrorBox(wxString::Format(_("The backup %s could not be moved, so the older backups "
-                                    "were not renumbered and are kept as they are. The newest "
-                                    "copy waits beside them as a .000.xxx file."),
-                                  stuck));
-}
 
 } // namespace
 
@@ -181,7 +185,7 @@ bool DispoEd::SaveConverted()
     // The files it replaces are put aside only once the new file is written.
     bool saved = organ->SaveDisposition(wxString());
     if (saved && !organ->WaitForSave()) {
-        ReportDroppedAutoSave();
+        TellSaveProblem(DroppedAutoSaveText());
         saved = false;
     }
     if (saved)
@@ -204,7 +208,7 @@ bool DispoEd::SaveConverted()
     return true;
 }
 
-void DispoEd::WaitForBackups()
+void DispoEd::WaitForBackups(bool reportStuck)
 {
     // Shown even when nothing runs, so that every auto-save says where it is.
     ShowToolbarStatus(_("Waiting for backup..."));
@@ -221,7 +225,44 @@ void DispoEd::WaitForBackups()
     }
     backups.Join();
     ShowToolbarStatus(wxString());
-    ReportStuckBackup(backups);
+    if (reportStuck)
+        ReportStuckBackup();
+}
+
+void DispoEd::TellSaveProblem(const wxString& text)
+{
+    if (saveProblemTold_)
+        return;
+    saveProblemTold_ = true;
+    ShowErrorBox(text);
+}
+
+// A shift that ended at a backup it could not move left every backup where
+// it was; the user is told by whichever comes first: the end of the shift or
+// the next auto-save.
+void DispoEd::ReportStuckBackup()
+{
+    const wxString stuck = backups.TakeStuckBackup();
+    if (stuck.empty())
+        return;
+    TellSaveProblem(wxString::Format(_("The backup %s could not be moved, so the older backups "
+                                       "were not renumbered and are kept as they are. The newest "
+                                       "copy waits beside them as a .000.xxx file."),
+                                     stuck));
+}
+
+void DispoEd::StartShift(const wxString& folder, const wxString& name)
+{
+    // The shift's end is reported on the GUI thread, to whichever editor is
+    // open then.
+    backups.onEnd = [] {
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->CallAfter([] {
+                if (auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam()))
+                    editor->ReportStuckBackup();
+            });
+    };
+    backups.Start(folder, name);
 }
 
 void DispoEd::SaveWithBackup()
@@ -231,7 +272,7 @@ void DispoEd::SaveWithBackup()
         return;
     // Asked from inside one of this save's waits, or a running save's: later.
     if (autoSaving_ || organ->IsWaitingForSave()) {
-        RestartAutoSaveTimer();
+        RetryAutoSave();
         return;
     }
     Mark busy(autoSaving_);
@@ -239,43 +280,93 @@ void DispoEd::SaveWithBackup()
     WaitForBackups();
     // The copy must be the file before this save, not one being written.
     if (!organ->WaitForSave()) {
-        ReportDroppedAutoSave();
-        RestartAutoSaveTimer();
+        TellSaveProblem(DroppedAutoSaveText());
+        RetryAutoSave();
         return;
     }
     // The organ may have gone while the waits ran.
     if (theOrgan != organ)
         return;
+    // Whatever the last write did, the files on disk tell it below.
+    dueShift = DueShift();
 
     const wxString disposition = organ->DispositionPath;
     const wxString folder = BackupFolder(disposition);
     const wxString name = wxFileName(disposition).GetName();
     const wxString pending = PendingBackupFileName(folder, name);
-    // Without a disposition on disk there is nothing to copy, but a copy
-    // left over from an earlier save must not pass for this one.
     const bool present = wxFileExists(disposition);
-    if ((!MakeBackupFolder(folder) && present) || !RemoveFileIfExists(pending) ||
-        (present && !CopyWhole(disposition, pending))) {
+    const auto noBackup = [&] {
         // Never write over the disposition without its backup.
-        ShowErrorBox(wxString::Format(_("Could not keep a backup of %s in %s, so the "
-                                        "disposition was not saved. The editor will try "
-                                        "again in 5 seconds."),
-                                      disposition, folder));
-        RestartAutoSaveTimer();
+        TellSaveProblem(wxString::Format(_("Could not keep a backup of %s in %s, so the "
+                                           "disposition was not saved. The editor will try "
+                                           "again in 5 seconds."),
+                                         disposition, folder));
+        RetryAutoSave();
+    };
+    if (!MakeBackupFolder(folder) && present) {
+        noBackup();
         return;
     }
-    // The shift's end is reported on the GUI thread, to whichever editor is
-    // open then.
-    backups.onEnd = [] {
-        if (wxAppConsole* app = wxAppConsole::GetInstance())
-            app->CallAfter([] {
-                if (auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam()))
-                    ReportStuckBackup(editor->backups);
-            });
-    };
-    backups.Start(folder, name);
+    // A version found nowhere else becomes backup 000 before anything can
+    // replace its copy.
+    if (IsUnshiftedVersion(pending, disposition)) {
+        // A shift that cannot end here holds the save back, which is what
+        // the user has to hear, not the stuck backup alone.
+        backups.onEnd = nullptr;
+        backups.Start(folder, name);
+        WaitForBackups(false);
+        if (wxFileExists(pending)) {
+            backups.TakeStuckBackup();
+            noBackup();
+            return;
+        }
+    }
+    // Without a disposition on disk there is nothing to copy.
+    if (present && replace_file::CopyContents(std::string(disposition.fn_str()),
+                                              std::string(pending.fn_str())) !=
+                       replace_file::Problem::None) {
+        noBackup();
+        return;
+    }
+    // The copy becomes backup 000 once the write is on disk; a write that
+    // fails leaves it equal to the disposition, and shifts nothing.
+    if (present)
+        dueShift = DueShift{SaveDispThread::StartedSaves() + 1, folder, name};
     // A save it had to drop was reported by the organ; a write that fails
-    // later is reported by the writer, and the editor is told (constructor).
-    if (!organ->SaveDisposition(wxString()))
-        RestartAutoSaveTimer();
+    // later is reported through OnSaveEnded.
+    if (!organ->SaveDisposition(wxString())) {
+        dueShift = DueShift();
+        RetryAutoSave();
+    }
+}
+
+bool DispoEd::OnSaveEnded(const wxString& target, const wxString& error)
+{
+    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    if (dueShift.save != 0 && dueShift.save == SaveDispThread::EndingSave()) {
+        const DueShift due = dueShift;
+        if (!error.empty()) {
+            dueShift = DueShift();
+        } else if (editor == nullptr) {
+            // The editor has closed since: the few renames are made here. A
+            // shift that cannot end leaves the copy for the next editor.
+            dueShift = DueShift();
+            DE_Saver::Shift(std::string(due.folder.fn_str()), std::string(due.name.fn_str()),
+                            nullptr);
+        } else if (!editor->autoSaving_ && !editor->backups.IsRunning()) {
+            dueShift = DueShift();
+            editor->StartShift(due.folder, due.name);
+        }
+        // Otherwise an auto-save is under way: it finds the copy on disk.
+    }
+    if (editor == nullptr || theOrgan == nullptr || target != theOrgan->DispositionPath)
+        return false;
+    if (error.empty()) {
+        editor->saveProblemTold_ = false;
+        return false;
+    }
+    // A disposition write that failed is tried again with the next auto-save.
+    editor->RetryAutoSave();
+    editor->TellSaveProblem(error);
+    return true;
 }

@@ -12,6 +12,7 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
+#include "platform/ReplaceFile.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgDivisionalCoupler.h"
@@ -29,10 +30,16 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -209,15 +216,23 @@ void SetLastError(const wxString& error)
     lastError_ = wxString(error.wc_str());
 }
 
-void ShowSaveEnd(const wxString& target, const wxString& error)
+// GUI thread only.
+unsigned startedSaves_ = 0;
+unsigned endingSave_ = 0;
+
+void ShowSaveEnd(const wxString& target, const wxString& error, unsigned number)
 {
     ShowToolbarStatus(wxString());
-    if (!error.empty())
+    bool told = false;
+    // A copy: the observer may install another one.
+    if (const SaveDispThread::EndObserver observer = endObserver_.Get()) {
+        endingSave_ = number;
+        told = observer(target, error);
+        endingSave_ = 0;
+    }
+    if (!error.empty() && !told)
         if (OrgFrameLink* frame = GetOrgFrameLink())
             frame->PostError(error);
-    // A copy: the observer may install another one.
-    if (const SaveDispThread::EndObserver observer = endObserver_.Get())
-        observer(target, error);
 }
 
 // Runs `work` on the GUI thread once the event loop gets to it.
@@ -331,8 +346,13 @@ void WriteDispositionDefinition(OrgFile& organ, OrgIniValues& writer)
 }
 
 SaveDispThread::SaveDispThread(const wxString& target, bool oldVocabulary,
-                               std::unique_ptr<OrgIniFile> image, std::atomic<bool>& saving)
-    : target_(target), oldVocabulary_(oldVocabulary), image_(std::move(image)), saving_(saving)
+                               std::unique_ptr<OrgIniFile> image, std::atomic<bool>& saving,
+                               unsigned number)
+    : target_(target),
+      oldVocabulary_(oldVocabulary),
+      image_(std::move(image)),
+      saving_(saving),
+      number_(number)
 {
 }
 
@@ -342,6 +362,7 @@ void SaveDispThread::Start(OrgFile& organ, const wxString& path)
 {
     Join();
     const wxString target = path.empty() ? organ.DispositionPath : path;
+    const unsigned number = ++startedSaves_;
     // Raised before anything else, so a wait that starts now sees the save.
     organ.Saving = true;
     ShowToolbarStatus(_("Saving..."));
@@ -369,12 +390,12 @@ void SaveDispThread::Start(OrgFile& organ, const wxString& path)
         error = wxString::Format(_("Could not save the disposition to %s"), target) + "\n" + error;
         SetLastError(error);
         organ.Saving = false;
-        ShowSaveEnd(target, error);
+        ShowSaveEnd(target, error, number);
         return;
     }
 
-    auto writer =
-        std::make_shared<SaveDispThread>(target, oldVocabulary, std::move(image), organ.Saving);
+    auto writer = std::make_shared<SaveDispThread>(target, oldVocabulary, std::move(image),
+                                                   organ.Saving, number);
     try {
         writerThread.thread = std::thread([writer] { writer->Entry(); });
     } catch (const std::exception&) {
@@ -399,6 +420,16 @@ SaveDispThread::EndObserver SaveDispThread::SetEndObserver(EndObserver observer)
     return endObserver_.Set(std::move(observer));
 }
 
+unsigned SaveDispThread::StartedSaves()
+{
+    return startedSaves_;
+}
+
+unsigned SaveDispThread::EndingSave()
+{
+    return endingSave_;
+}
+
 void SaveDispThread::Entry()
 {
     wxString error;
@@ -411,45 +442,75 @@ void SaveDispThread::Entry()
         error = wxString::Format(_("Could not save the disposition to %s"), target_);
     }
     SetLastError(error);
-    OnGuiThread([target = wxString(target_.wc_str()), error] { ShowSaveEnd(target, error); });
+    OnGuiThread([target = wxString(target_.wc_str()), error, number = number_] {
+        ShowSaveEnd(target, error, number);
+    });
     // Release: the waiting GUI thread sees the file complete once the flag is down.
     saving_.store(false, std::memory_order_release);
+}
+
+void RemoveDispositionLeftovers(const std::string& target)
+{
+    replace_file::RemoveStaleTemporaries(target);
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const auto randomPart = [](const std::string& name, size_t from) {
+        return name.size() >= from + 6 &&
+               std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from),
+                           name.begin() + static_cast<std::ptrdiff_t>(from + 6),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    };
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, file.size(), file) != 0 || !randomPart(name, file.size()))
+            continue;
+        const std::string made = name.substr(0, file.size() + 6);
+        long pid = 0;
+        struct stat info;
+        const bool ours = name == made ? ::lstat((folder + name).c_str(), &info) == 0 &&
+                                             (info.st_mode & 07777) == 0600
+                                       : replace_file::IsTemporaryOf(name, made, pid);
+        if (ours)
+            stale.push_back(name == made ? name : made);
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale) {
+        replace_file::RemoveStaleTemporaries(folder + name);
+        struct stat info;
+        if (::lstat((folder + name).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            (info.st_mode & 07777) == 0600)
+            ::unlink((folder + name).c_str());
+    }
 }
 
 wxString SaveDispThread::WriteFile()
 {
     const wxString failed = wxString::Format(_("Could not save the disposition to %s"), target_);
-    // The one report is ours; the framework's own messages would come as well.
-    wxLogNull quiet;
+    const std::string target(target_.fn_str());
+    RemoveDispositionLeftovers(target);
 
     // The whole new file first, beside the target: a failure here leaves the
     // old file and its backups as they were.
-    const wxString temporary = wxFileName::CreateTempFileName(target_);
-    if (temporary.empty())
+    replace_file::ReplacingFile file;
+    const std::string bytes = image_->ToBytes();
+    if (!file.Open(target) || !file.Write(bytes.data(), bytes.size()))
         return failed;
-    if (!image_->Save(temporary)) {
-        RemoveFileIfExists(temporary);
-        return failed;
-    }
 
     // The backup is a copy, so the target stays in place until the new file
-    // replaces it in one rename.
+    // replaces it in one rename. It is a courtesy beside the numbered
+    // backups: one that cannot be written does not hold the save back.
     if (wxFileExists(target_)) {
-        if (oldVocabulary_ && target_.length() >= 5 && target_.Right(5).Lower() == ".disp") {
-            const wxString oldVersion = target_.Left(target_.length() - 4) + "DISPoldver";
-            RemoveFileIfExists(oldVersion);
-            CopyFileIfExists(target_, oldVersion);
-        } else {
-            wxFileName backup(target_);
+        wxFileName backup(target_);
+        if (oldVocabulary_ && target_.length() >= 5 && target_.Right(5).Lower() == ".disp")
+            backup.SetFullName(backup.GetName() + ".DISPoldver");
+        else
             backup.SetExt("BAK");
-            RemoveFileIfExists(backup.GetFullPath());
-            CopyFileIfExists(target_, backup.GetFullPath());
-        }
+        replace_file::CopyContents(target, std::string(backup.GetFullPath().fn_str()));
     }
-
-    if (!wxRenameFile(temporary, target_, true)) {
-        RemoveFileIfExists(temporary);
-        return failed;
-    }
-    return wxString();
+    return file.Commit() ? wxString() : failed;
 }

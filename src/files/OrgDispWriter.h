@@ -3,13 +3,16 @@
 // built in memory on the GUI thread, which owns the model; a background thread
 // then writes it beside the target, keeps the previous file as a backup
 // ("DISPoldver" after a long-form read, else "BAK") and puts the new file in
-// its place, so the console stays playable while a large organ is saved and a
-// failed write leaves the old file untouched.
+// its place, as every save of the program replaces a file
+// (platform/ReplaceFile.h): the console stays playable while a large organ is
+// saved, a failed write leaves the old file untouched, and the new file keeps
+// the old one's permissions.
 #include <wx/string.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 class OrgFile;
 class OrgIniFile;
@@ -25,6 +28,12 @@ void WriteDispositionDefinition(OrgFile& organ, OrgIniValues& writer);
 // The default caption offset of drawstop image `image` (0..59) on `axis`
 // (0 x, 1 y): what a missing DSX/DSY key stands for.
 int DefaultDrawstopImageOffset(int image, int axis);
+
+// Removes what killed saves of the disposition at `target` left beside it:
+// the temporaries of ended saves ("<name>.tmp<pid>-<n>"), and those of
+// earlier versions of this writer, "<name>XXXXXX" (six random letters or
+// digits, mode 0600) with their own temporaries inside them.
+void RemoveDispositionLeftovers(const std::string& target);
 
 class SaveDispThread {
 public:
@@ -43,15 +52,21 @@ public:
     // down (OrgFile::WaitForSave).
     static wxString LastError();
 
-    // Told on the GUI thread when a save ended, after its failure (if any) was
-    // shown: the file it was for and its error (empty: written). Lets the
-    // disposition editor save again after a failed write. Answers the observer
-    // installed before.
-    using EndObserver = std::function<void(const wxString& target, const wxString& error)>;
+    // Told on the GUI thread when a save ended: the file it was for and its
+    // error (empty: written). Answers true when it has told the user of the
+    // error itself; otherwise the error is shown. Lets the disposition
+    // editor keep its backups and save again after a failed write. Answers
+    // the observer installed before.
+    using EndObserver = std::function<bool(const wxString& target, const wxString& error)>;
     static EndObserver SetEndObserver(EndObserver observer);
+    // The number of saves started so far (GUI thread): the next Start makes
+    // save StartedSaves() + 1.
+    static unsigned StartedSaves();
+    // While the end observer runs: the number of the save that ended.
+    static unsigned EndingSave();
 
     SaveDispThread(const wxString& target, bool oldVocabulary, std::unique_ptr<OrgIniFile> image,
-                   std::atomic<bool>& saving);
+                   std::atomic<bool>& saving, unsigned number = 0);
     ~SaveDispThread();
     SaveDispThread(const SaveDispThread&) = delete;
     SaveDispThread& operator=(const SaveDispThread&) = delete;
@@ -68,4 +83,5 @@ private:
     bool oldVocabulary_;
     std::unique_ptr<OrgIniFile> image_;
     std::atomic<bool>& saving_;
+    unsigned number_;
 };

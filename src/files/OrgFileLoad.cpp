@@ -8,6 +8,7 @@
 #include "files/OrgDefinitionParser.h"
 #include "files/PipesFile.h"
 #include "files/OrgFile.h"
+#include "files/OrgDispWriter.h"
 #include "foundation/DoNotAskAgain.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgCommandIds.h"
@@ -144,6 +145,8 @@ public:
 
         if (!wxFileExists(definition))
             return _("File not found: ") + path_;
+        // What killed saves of this disposition left beside it.
+        RemoveDispositionLeftovers(std::string(definition.fn_str()));
         OrgIniFile file;
         if (!file.Load(definition))
             return _("Error reading file: ") + path_;

@@ -1,6 +1,7 @@
 #include "files/PipesFile.h"
 
 #include "platform/MemoryStatus.h"
+#include "platform/RegularFile.h"
 #include "sound/PipeSample.h"
 
 #include <wx/dir.h>
@@ -440,20 +441,6 @@ bool MemoryCanHold(int32_t length)
            static_cast<uint64_t>(length) + sizeof(PipeSample) < memory.physicalAvailable;
 }
 
-bool ReadFully(int fd, uint8_t* to, size_t n, size_t& got)
-{
-    got = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, to + got, n - got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return r == 0;
-        got += static_cast<size_t>(r);
-    }
-    return true;
-}
-
 } // namespace
 
 PipesReader::~PipesReader()
@@ -503,14 +490,12 @@ wxString PipesReader::OpenFile(const wxString& file)
     if (!wxFileName::FileExists(file))
         return _("File not found!");
     state = StateBad;
-    // Non-blocking, so that a FIFO under the name cannot hold the load; it is
-    // refused below as no regular file.
-    fd_ = ::open(file.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A FIFO under the name cannot hold the load, nor a device feed it.
+    regular_file::Problem problem = regular_file::Problem::None;
     struct stat info;
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        Close();
+    fd_ = regular_file::Open(std::string(file.fn_str()), problem, -1, &info);
+    if (fd_ < 0)
         return _("File open error!");
-    }
     path = file;
     fileSize_ = info.st_size;
     // No larger than the file: a small cache is opened often (a check, a
@@ -544,11 +529,11 @@ bool PipesReader::ReadBytes(void* to, size_t n)
     if (done < n && fd_ >= 0) {
         size_t got = 0;
         if (n - done >= buffer_.size()) {
-            ok = ReadFully(fd_, out + done, n - done, got);
+            ok = regular_file::ReadFully(fd_, out + done, n - done, got);
             filePosition_ += static_cast<int64_t>(got);
             done += got;
         } else {
-            ok = ReadFully(fd_, buffer_.data(), buffer_.size(), got);
+            ok = regular_file::ReadFully(fd_, buffer_.data(), buffer_.size(), got);
             filePosition_ += static_cast<int64_t>(got);
             bufferAt_ = 0;
             bufferEnd_ = got;

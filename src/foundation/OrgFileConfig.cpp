@@ -1,45 +1,75 @@
 #include "foundation/OrgFileConfig.h"
 
+#include "foundation/OrgIniFile.h"
+#include "foundation/ShowErrorBox.h"
+#include "platform/RegularFile.h"
 #include "platform/ReplaceFile.h"
 
+#include <wx/app.h>
+#include <wx/intl.h>
 #include <wx/mstream.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
-namespace {
-
 // The file's bytes as a stream for the framework's parser; empty when there
-// is no file.
-class FileBytes {
+// is no file or it cannot be read, which `error` then says.
+class OrgFileConfig::Source {
 public:
-    explicit FileBytes(const wxString& path) : bytes_(Read(path)) {}
+    explicit Source(const wxString& path) : bytes_(Read(path, error)) {}
     wxMemoryInputStream& Stream() { return stream_; }
 
+    wxString error;
+
 private:
-    static std::string Read(const wxString& path)
+    static std::string Read(const wxString& path, wxString& error)
     {
-        std::ifstream in(std::string(path.fn_str()), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string bytes;
+        const regular_file::Problem problem =
+            regular_file::ReadAll(std::string(path.fn_str()), bytes, OrgTextReader::MaxFileBytes);
+        if (problem != regular_file::Problem::None && problem != regular_file::Problem::Missing)
+            error = _("Error reading file: ") + path;
+        return bytes;
     }
 
     std::string bytes_;
     wxMemoryInputStream stream_{bytes_.data(), bytes_.size()};
 };
 
-} // namespace
-
 OrgFileConfig::OrgFileConfig(const wxString& path)
-    : wxFileConfig(FileBytes(path).Stream(), wxConvUTF8), path_(path)
+    : OrgFileConfig(path, wxConvUTF8, true, Source(path))
+{
+}
+
+OrgFileConfig::OrgFileConfig(const wxString& path, const wxMBConv& conv)
+    : OrgFileConfig(path, conv, false, Source(path))
+{
+}
+
+OrgFileConfig::OrgFileConfig(const wxString& path, const wxMBConv& conv, bool tellUser,
+                             Source&& source)
+    : wxFileConfig(source.Stream(), conv),
+      path_(path),
+      conv_(conv.Clone()),
+      tellUser_(tellUser),
+      readError_(source.error)
 {
     // What interrupted saves left behind.
     replace_file::RemoveStaleTemporaries(std::string(path.fn_str()));
     wxMemoryOutputStream out;
-    if (Save(out, wxConvUTF8)) {
+    if (Save(out, *conv_)) {
         written_.resize(static_cast<size_t>(out.GetLength()));
         out.CopyTo(written_.data(), written_.size());
     }
+    if (tellUser_ && !readError_.empty())
+        Tell(readError_);
+}
+
+void OrgFileConfig::Tell(const wxString& text)
+{
+    // A copy that owns its characters: the text waits for the event loop.
+    const wxString shown(text.wc_str());
+    if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->CallAfter([shown] { ShowErrorBox(shown); });
 }
 
 OrgFileConfig::~OrgFileConfig()
@@ -52,7 +82,7 @@ bool OrgFileConfig::Flush(bool)
     if (!dirty_ || path_.empty())
         return true;
     wxMemoryOutputStream out;
-    if (!Save(out, wxConvUTF8))
+    if (!Save(out, *conv_))
         return false;
     std::string bytes(static_cast<size_t>(out.GetLength()), '\0');
     out.CopyTo(bytes.data(), bytes.size());
@@ -63,8 +93,12 @@ bool OrgFileConfig::Flush(bool)
     if (replace_file::ReplaceContents(std::string(path_.fn_str()), bytes) !=
         replace_file::Problem::None) {
         dirty_ = true;
+        if (tellUser_ && !writeFailureTold_)
+            Tell(wxString::Format(_("Could not save the settings to %s"), path_));
+        writeFailureTold_ = true;
         return false;
     }
+    writeFailureTold_ = false;
     written_ = std::move(bytes);
     return true;
 }

@@ -9,17 +9,31 @@
 #include <wx/fileconf.h>
 #include <wx/string.h>
 
+#include <memory>
 #include <string>
 
+//
+// Only a regular file is read (a FIFO or a link to a device would hold the
+// start for ever), and at most as much as a text file of the program may
+// hold. The program's own store tells the user, through the prompt once the
+// event loop runs, when its file could not be read, and once when a write
+// failed (again only after a write has succeeded meanwhile).
 class OrgFileConfig : public wxFileConfig {
 public:
-    // The settings at `path` (absent: none yet).
+    // The program's settings at `path` (absent: none yet).
     explicit OrgFileConfig(const wxString& path);
+    // Another file of this form at `path`, decoded and written with `conv`;
+    // its caller reports what fails (ReadError, Flush).
+    OrgFileConfig(const wxString& path, const wxMBConv& conv);
     ~OrgFileConfig() override;
 
     // Writes the settings when something changed since the last write; false
     // when the file could not be replaced (the changes stay to be written).
     bool Flush(bool currentOnly = false) override;
+
+    // "Error reading file: <path>" when the file is there but could not be
+    // read (the store then starts empty); else empty.
+    const wxString& ReadError() const { return readError_; }
 
     bool RenameEntry(const wxString& oldName, const wxString& newName) override;
     bool RenameGroup(const wxString& oldName, const wxString& newName) override;
@@ -43,7 +57,18 @@ private:
         return result;
     }
 
+    // The file's bytes and what went wrong reading them.
+    class Source;
+    OrgFileConfig(const wxString& path, const wxMBConv& conv, bool tellUser, Source&& source);
+    // Shows `text` once the event loop gets to it.
+    static void Tell(const wxString& text);
+
     wxString path_;
+    std::unique_ptr<wxMBConv> conv_;
+    bool tellUser_ = false;
+    // A failed write was told; cleared by a write that succeeds.
+    bool writeFailureTold_ = false;
+    wxString readError_;
     bool dirty_ = false;
     std::string written_; // the file's content as this store last saw it
 };

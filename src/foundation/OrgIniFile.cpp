@@ -1,6 +1,7 @@
 #include "foundation/OrgIniFile.h"
 
 #include "foundation/OrgUtil.h"
+#include "platform/RegularFile.h"
 #include "platform/ReplaceFile.h"
 
 #include <wx/filefn.h>
@@ -150,9 +151,16 @@ OrgTextReader::~OrgTextReader()
 bool OrgTextReader::Open(const wxString& path)
 {
     Close();
-    file_ = std::fopen(path.fn_str(), "rb");
-    if (!file_)
+    regular_file::Problem problem = regular_file::Problem::None;
+    const int fd = regular_file::Open(std::string(path.fn_str()), problem, MaxFileBytes);
+    if (fd < 0)
         return false;
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        ::close(fd);
+        return false;
+    }
+    budget_ = MaxFileBytes;
     eof_ = false;
     error_ = false;
     unsigned char mark[3];
@@ -174,6 +182,10 @@ wxString OrgTextReader::ReadLine()
     std::string bytes;
     for (;;) {
         int c = getc_unlocked(file_);
+        if (c != EOF && --budget_ < 0) {
+            error_ = true;
+            break;
+        }
         if (c == EOF) {
             if (std::ferror(file_))
                 error_ = true;
@@ -297,6 +309,12 @@ bool OrgIniFile::Load(const wxString& path)
 
 bool OrgIniFile::Save(const wxString& path) const
 {
+    return replace_file::ReplaceContents(std::string(path.fn_str()), ToBytes()) ==
+           replace_file::Problem::None;
+}
+
+std::string OrgIniFile::ToBytes() const
+{
     std::string bytes;
     for (size_t s = 0; s < sectionNames.size(); ++s) {
         bytes += '[';
@@ -310,8 +328,7 @@ bool OrgIniFile::Save(const wxString& path) const
         }
         bytes += "\r\n";
     }
-    return replace_file::ReplaceContents(std::string(path.fn_str()), bytes) ==
-           replace_file::Problem::None;
+    return bytes;
 }
 
 bool OrgIniFile::MergeFile(const wxString& path)

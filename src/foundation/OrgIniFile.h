@@ -23,13 +23,18 @@ public:
     // Longest line in bytes; the rest of a longer physical line comes back as
     // further lines.
     static constexpr int MaxLineBytes = 9998;
+    // Largest file read: far beyond any organ's definition, and a bound on
+    // the memory a wrong file can take.
+    static constexpr int64_t MaxFileBytes = int64_t(64) << 20;
 
     OrgTextReader() = default;
     ~OrgTextReader();
     OrgTextReader(const OrgTextReader&) = delete;
     OrgTextReader& operator=(const OrgTextReader&) = delete;
 
-    // Closes what was open and opens `path`; false (and closed) when it cannot.
+    // Closes what was open and opens `path`; false (and closed) when it
+    // cannot, or when it is no regular file (a FIFO or a device, or a link to
+    // one, would never end or never answer) or larger than MaxFileBytes.
     bool Open(const wxString& path);
     // The next line; empty when nothing is open.
     wxString ReadLine();
@@ -41,6 +46,8 @@ public:
 
 private:
     std::FILE* file_ = nullptr; // buffered by the C library
+    // Bytes left before MaxFileBytes, against a file that grows while read.
+    int64_t budget_ = 0;
     bool eof_ = false;
     bool error_ = false;
 };
@@ -60,6 +67,8 @@ public:
     // a temporary file that replaces `path` only once it is complete, so a
     // failure leaves the old file as it was. False on any failure.
     bool Save(const wxString& path) const;
+    // The bytes Save writes.
+    std::string ToBytes() const;
     // Overlays another file of the same organ (same ChurchName); "_X" sections
     // fold into "X". True when `path` is empty or names no file; false, with
     // nothing changed, when it cannot be loaded or belongs to another organ.

@@ -1,5 +1,7 @@
 #include "foundation/OrgUtil.h"
 
+#include "platform/ReplaceFile.h"
+
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -113,9 +115,8 @@ bool EqualIgnoringNonAscii(const wxString& a, const wxString& b)
 
 void CopyFileIfExists(const wxString& source, const wxString& target)
 {
-    wxLogNull quiet; // the callers report nothing either
     if (wxFileExists(source))
-        wxCopyFile(source, target, true);
+        replace_file::CopyContents(std::string(source.fn_str()), std::string(target.fn_str()));
 }
 
 void RenameFileIfExists(const wxString& source, const wxString& target)

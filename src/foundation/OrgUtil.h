@@ -23,8 +23,9 @@ wxString StripNonAscii(const wxString& text);
 // compare equal.
 bool EqualIgnoringNonAscii(const wxString& a, const wxString& b);
 
-// When `source` exists, copy it over `target` (replacing it); otherwise nothing.
-// Failures are not reported.
+// When `source` exists, copy it over `target`, replacing it as every save
+// replaces a file (platform/ReplaceFile.h); otherwise nothing. Failures are
+// not reported.
 void CopyFileIfExists(const wxString& source, const wxString& target);
 // When `source` exists, move it to `target` (replacing it); otherwise nothing.
 void RenameFileIfExists(const wxString& source, const wxString& target);

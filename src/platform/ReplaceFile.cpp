@@ -1,5 +1,7 @@
 #include "platform/ReplaceFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -133,6 +135,8 @@ bool ReplacingFile::Open(const std::string& path)
         problem = Problem::CannotCreate;
         return false;
     }
+    struct stat created;
+    createdMode_ = ::fstat(fd_, &created) == 0 ? (created.st_mode & 07777) : 0600;
     return true;
 }
 
@@ -167,6 +171,8 @@ bool ReplacingFile::Commit()
     struct stat old;
     if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd_, old.st_mode & 07777);
+    else if ((newFileMode_ & createdMode_) != createdMode_)
+        ::fchmod(fd_, newFileMode_ & createdMode_);
     // On disk before it takes the name, so no crash leaves half a file there.
     bool ok = ::fsync(fd_) == 0;
     ok = ::close(fd_) == 0 && ok;
@@ -188,6 +194,32 @@ Problem ReplaceContents(const std::string& path, const std::string& bytes)
     if (!file.Open(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit())
         return file.problem == Problem::None ? Problem::WriteFailed : file.problem;
     return Problem::None;
+}
+
+Problem CopyContents(const std::string& source, const std::string& target)
+{
+    regular_file::Problem unread = regular_file::Problem::None;
+    struct stat info;
+    const int in = regular_file::Open(source, unread, -1, &info);
+    if (in < 0)
+        return Problem::CannotRead;
+    ReplacingFile file;
+    file.SetNewFileMode(info.st_mode & 0777);
+    bool ok = file.Open(target);
+    std::string block(64 * 1024, '\0');
+    for (size_t got = block.size(); ok && got == block.size();) {
+        if (!regular_file::ReadFully(in, &block[0], block.size(), got)) {
+            file.problem = Problem::CannotRead;
+            ok = false;
+        } else {
+            ok = file.Write(block.data(), got);
+        }
+    }
+    ::close(in);
+    if (ok && file.Commit())
+        return Problem::None;
+    file.Discard();
+    return file.problem == Problem::None ? Problem::WriteFailed : file.problem;
 }
 
 } // namespace replace_file

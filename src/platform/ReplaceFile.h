@@ -20,6 +20,7 @@ enum class Problem {
     NotRegular,   // the name is held by something a save must not replace
     CannotCreate, // the temporary file could not be made
     WriteFailed,  // writing, syncing or renaming failed
+    CannotRead,   // the source of a copy is missing, no regular file or unreadable
 };
 
 // What a save may do with `path`: None when it is absent, a regular file, or
@@ -49,6 +50,9 @@ public:
     // Gives the new file the old one's permissions, syncs it and renames it
     // over the name. Nothing open is no failure.
     bool Commit();
+    // The permissions a new file (one that replaces nothing) gets, as far as
+    // the umask allows them; without this call it has 0666 less the umask.
+    void SetNewFileMode(unsigned mode) { newFileMode_ = mode; }
     void Discard();
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& TemporaryPath() const { return temporary_; }
@@ -57,11 +61,21 @@ public:
 
 private:
     int fd_ = -1;
+    // What the temporary was created with: 0666 less the umask.
+    unsigned createdMode_ = 0;
+    unsigned newFileMode_ = 0666;
     std::string target_;
     std::string temporary_;
 };
 
 // The whole of `bytes` as the new content of `path`.
 Problem ReplaceContents(const std::string& path, const std::string& bytes);
+
+// The regular file `source` (a link to one counts) copied to `target` as a
+// save replaces a file: nothing through a link there, no FIFO or device
+// written into, the old target whole until the copy is. A new target gets
+// the source's permissions as far as the umask allows, so a private file
+// has a private copy; an existing one keeps its own.
+Problem CopyContents(const std::string& source, const std::string& target);
 
 } // namespace replace_file

@@ -287,6 +287,29 @@ TEST(OrgAppProgramGui, AStartUpBoxOutlivesTheSplashAndPluginsAreClosedAtTheEnd)
     EXPECT_FALSE(Exists(program.ErrorLog()));
 }
 
+TEST(OrgAppProgramGui, ASettingsFileLeadingToADeviceIsRefusedAtTheStartAndTold)
+{
+    // The start read such a file for ever, its memory growing by the second.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    ::mkdir((program.home + "/.config").c_str(), 0700);
+    const std::string settings = program.home + "/.config/Pelmora.conf";
+    ASSERT_EQ(::symlink("/dev/zero", settings.c_str()), 0);
+    ChildProcess app(program.Command({}, PELMORA_APP_HELPER), program.dir.Path());
+    // One box for the file that could not be read, one for the first write
+    // that could not replace it; the later writes tell nothing more.
+    ASSERT_TRUE(WaitFor(
+        [&] { return CountOf(app.Output(), "box 'Error found!'") == 2 || app.Exited(); }, 60000))
+        << app.Output();
+    ASSERT_FALSE(app.Exited()) << app.Output();
+    app.Stop(SIGTERM);
+    EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+    EXPECT_EQ(CountOf(app.Output(), "box 'Error found!'"), 2) << app.Output();
+    struct stat info;
+    ASSERT_EQ(::lstat(settings.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "nothing written through the link";
+}
+
 TEST(OrgAppProgramGui, ARunningInstanceWithoutAMainWindowLeavesTheNextStartItsOwn)
 {
     PELMORA_REQUIRE_GUI();

@@ -34,6 +34,12 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::string Narrow(const wxString& text)
@@ -547,6 +553,78 @@ TEST_F(LoadGui, RevertDeletesTheUserSettingsAndReloads)
     ASSERT_EQ(prompt.asked.size(), 2u);
     EXPECT_EQ(prompt.asked[1].caption, "Error found!");
     EXPECT_EQ(prompt.asked[1].message, "The user settings file could not be deleted:\n/proc/self/status");
+}
+
+// The names of the folder whose entries were deleted, as inotify saw it.
+class DeletionWatch {
+public:
+    explicit DeletionWatch(const std::string& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_DELETE), 0);
+    }
+    ~DeletionWatch() { ::close(fd_); }
+    DeletionWatch(const DeletionWatch&) = delete;
+    DeletionWatch& operator=(const DeletionWatch&) = delete;
+
+    std::vector<std::string> Deleted()
+    {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    names.push_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(LoadGui, RevertReplacesTheDispositionInOneStepWithItsPermissions)
+{
+    PELMORA_REQUIRE_GUI();
+    const std::string definition = "[Organ]\nChurchName=Chapel\n[_General001]\nStops=1\n";
+    const std::string disposition = dir.File("A.disp");
+    std::ofstream(disposition) << definition;
+    ASSERT_EQ(::chmod(disposition.c_str(), 0640), 0);
+    ASSERT_TRUE(frame->LoadOrgan(Path("A.disp"), false));
+    {
+        DeletionWatch watch(dir.Path());
+        prompt.asked.clear();
+        prompt.Answer({wxYES});
+        Command(OrgCmd::Revert);
+        EXPECT_EQ(prompt.asked.size(), 1u) << "no error";
+        const std::vector<std::string> deleted = watch.Deleted();
+        EXPECT_EQ(std::count(deleted.begin(), deleted.end(), "A.disp"), 0)
+            << "the file is never gone, not even for a moment";
+    }
+    EXPECT_EQ(TempDir::Read(disposition).find("_General001"), std::string::npos);
+    struct stat info;
+    ASSERT_EQ(::stat(disposition.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // A rewrite that cannot be made leaves the file and says so.
+    std::ofstream(disposition) << definition;
+    ASSERT_EQ(::chmod(disposition.c_str(), 0640), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    rlimit full = limit;
+    full.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &full);
+    prompt.asked.clear();
+    prompt.Answer({wxYES});
+    Command(OrgCmd::Revert);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[1].caption, "Error found!");
+    EXPECT_EQ(prompt.asked[1].message, "Could not save the disposition to " + Path("A.disp"));
+    EXPECT_EQ(TempDir::Read(disposition), definition);
 }
 
 TEST_F(LoadGui, SettingsAreSavedThreeSecondsAfterTheLastChange)

@@ -22,13 +22,17 @@
 #include <wx/listctrl.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -140,8 +144,7 @@ protected:
         SaveDispThread::SetEndObserver(
             [this, editors](const wxString& target, const wxString& error) {
                 ++ended;
-                if (editors)
-                    editors(target, error);
+                return editors && editors(target, error);
             });
     }
 
@@ -154,9 +157,12 @@ protected:
     void WaitForWrites()
     {
         SaveDispThread::Join();
-        if (editor.get() != nullptr)
-            editor->backups.Join();
-        wxTheApp->ProcessPendingEvents();
+        // The end of a write starts the shift, whose end may report.
+        for (int round = 0; round < 2; ++round) {
+            if (editor.get() != nullptr)
+                editor->backups.Join();
+            wxTheApp->ProcessPendingEvents();
+        }
     }
 
     // The file as the writer makes it from the model now: a saved file
@@ -414,19 +420,29 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
           {"A.004.disp", "b3"}},
          0},
         {"several dots", "Chapel.v2.disp", true, {}, 1, {{"Chapel.v2.000.disp", "<start>"}}, 0},
-        {"a stale copy is replaced",
+        // A copy that holds another version than the disposition was left by
+        // a save killed before its shift: the only copy of that version.
+        {"a copy left by a killed save is the newest backup",
          "A.disp",
          true,
-         {{"A.000.xxx", "stale"}, {"A.000.disp", "b0"}},
+         {{"A.000.xxx", "killed"}, {"A.000.disp", "b0"}},
+         1,
+         {{"A.000.disp", "<start>"}, {"A.001.disp", "killed"}, {"A.002.disp", "b0"}},
+         0},
+        // One equal to it was left by a write that failed: nothing new.
+        {"a copy of a failed write is no version",
+         "A.disp",
+         true,
+         {{"A.000.xxx", "<start>"}, {"A.000.disp", "b0"}},
          1,
          {{"A.000.disp", "<start>"}, {"A.001.disp", "b0"}},
          0},
         {"disposition missing",
          "A.disp",
          false,
-         {{"A.000.xxx", "stale"}, {"A.000.disp", "b0"}},
+         {{"A.000.xxx", "killed"}, {"A.000.disp", "b0"}},
          1,
-         {{"A.001.disp", "b0"}},
+         {{"A.000.disp", "killed"}, {"A.001.disp", "b0"}},
          0},
         {"a folder under a backup's name",
          "A.disp",
@@ -456,7 +472,7 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
             if (file.second == "<dir>")
                 fs::create_directory(folder.File("backup/" + file.first));
             else
-                folder.Write("backup/" + file.first, file.second);
+                folder.Write("backup/" + file.first, file.second == "<start>" ? start : file.second);
         }
         if (c.onDisk)
             folder.Write(c.disposition, start);
@@ -482,8 +498,11 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
                 wxString::FromUTF8(folder.File("backup/A.004.disp"))))
                 << TestPrompt().asked.back().message;
         }
-        // Every save says it waits for the backups and clears it at once.
-        EXPECT_EQ(status.AfterBackupWaits(), std::vector<wxString>(c.saves, wxString()));
+        // Every save says it waits for the backups and clears it at once; one
+        // that first makes a left copy backup 000 waits for that shift too.
+        const bool leftVersion = c.before.count("A.000.xxx") && c.before.at("A.000.xxx") != "<start>";
+        EXPECT_EQ(status.AfterBackupWaits(),
+                  std::vector<wxString>(c.saves + (leftVersion ? 1 : 0), wxString()));
     }
 }
 
@@ -570,6 +589,9 @@ TEST_F(EditorFilesGui, ASecondSaveWaitsForTheShiftWithoutFreezingTheEvents)
     editor->RestartAutoSaveTimer();
     editor->autoSaveTimer.Stop();
     editor->OnAutoSaveTimer();
+    // The shift starts once the write is on disk.
+    SaveDispThread::Join();
+    wxTheApp->ProcessPendingEvents();
     {
         std::unique_lock<std::mutex> hold(lock);
         changed.wait(hold, [&] { return held; });
@@ -702,6 +724,164 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
         EXPECT_EQ(stop.displayed, edited);
         EXPECT_EQ(TempDir::Read(Backup(0)), good);
     }
+}
+
+TEST_F(EditorFilesGui, ALeftVersionThatCannotBecomeABackupHoldsTheSaveBack)
+{
+    dir.Write("A.disp", "[Main]\n");
+    fs::create_directory(dir.File("backup"));
+    dir.Write("backup/A.000.xxx", "killed");
+    dir.Write("backup/A.000.disp", "b0");
+    // A folder where backup 000 has to move: the shift cannot pass it.
+    fs::create_directory(dir.File("backup/A.001.disp"));
+    Select(Stop, 1, 0);
+    ActivateRow("Displayed?");
+    for (int retry = 0; retry < 3; ++retry) {
+        FireTimer();
+        ASSERT_TRUE(editor->autoSaveTimer.IsRunning());
+    }
+    ASSERT_EQ(Errors(), 1u);
+    EXPECT_TRUE(TestPrompt().asked.back().message.StartsWith("Could not keep a backup of "))
+        << TestPrompt().asked.back().message;
+    EXPECT_EQ(TempDir::Read(dir.File("A.disp")), "[Main]\n");
+    EXPECT_EQ(Contents(dir.File("backup")),
+              (std::map<std::string, std::string>{
+                  {"A.000.xxx", "killed"}, {"A.000.disp", "b0"}, {"A.001.disp", "<dir>"}}));
+
+    // Once the way is free the left version is kept before the save.
+    fs::remove(dir.File("backup/A.001.disp"));
+    FireTimer();
+    EXPECT_EQ(TempDir::Read(dir.File("A.disp")), ModelAsFile());
+    EXPECT_EQ(Contents(dir.File("backup")),
+              (std::map<std::string, std::string>{
+                  {"A.000.disp", "[Main]\n"}, {"A.001.disp", "killed"}, {"A.002.disp", "b0"}}));
+}
+
+// The size limit of files this process writes, lowered to a full disk for
+// files larger than `bytes` while the object lives.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &limit_);
+        rlimit full = limit_;
+        full.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &limit_); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit limit_{};
+};
+
+TEST_F(EditorFilesGui, RetriesOfAFailedWriteShowOneBoxAndShiftNothing)
+{
+    dir.Write("A.disp", "[Main]\n");
+    fs::create_directory(dir.File("backup"));
+    dir.Write("backup/A.000.disp", "older");
+    Select(Stop, 1, 0);
+    ActivateRow("Displayed?");
+    {
+        // The small disposition is copied, the model's file cannot be written.
+        FullDisk full(64);
+        for (int retry = 0; retry < 14; ++retry) {
+            FireTimer();
+            ASSERT_TRUE(editor->autoSaveTimer.IsRunning()) << "tried again";
+        }
+        EXPECT_EQ(Errors(), 1u) << "the retries stack no boxes";
+        EXPECT_EQ(Contents(dir.File("backup")),
+                  (std::map<std::string, std::string>{{"A.000.disp", "older"},
+                                                      {"A.000.xxx", "[Main]\n"}}))
+            << "a write that failed shifts nothing";
+
+        // An edit is news: its failure is told once more.
+        ActivateRow("Displayed?");
+        FireTimer();
+        FireTimer();
+        EXPECT_EQ(Errors(), 2u);
+    }
+    EXPECT_EQ(TempDir::Read(dir.File("A.disp")), "[Main]\n");
+
+    // Once the disk has room the edit is saved, the file before it kept once.
+    FireTimer();
+    EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
+    EXPECT_EQ(TempDir::Read(dir.File("A.disp")), ModelAsFile());
+    EXPECT_EQ(Contents(dir.File("backup")),
+              (std::map<std::string, std::string>{{"A.000.disp", "[Main]\n"},
+                                                  {"A.001.disp", "older"}}));
+    // A failure after a save that succeeded is told again.
+    ActivateRow("Displayed?");
+    {
+        FullDisk full(64);
+        FireTimer();
+    }
+    EXPECT_EQ(Errors(), 3u);
+}
+
+TEST_F(EditorFilesGui, SavesKeepTheModesOfTheDispositionAndItsBackups)
+{
+    ScopedUmask mask(022);
+    const std::string disposition = dir.Write("A.disp", "[Main]\n");
+    ASSERT_EQ(::chmod(disposition.c_str(), 0644), 0);
+    Select(Stop, 1, 0);
+    for (int save = 0; save < 3; ++save) {
+        ActivateRow("Displayed?");
+        FireTimer();
+    }
+    EXPECT_EQ(TempDir::Mode(disposition), 0644u);
+    EXPECT_EQ(TempDir::Mode(dir.File("A.BAK")), 0644u);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(TempDir::Mode(Backup(n)), 0644u) << n;
+    EXPECT_EQ(Contents(dir.File("backup")).size(), 3u);
+    EXPECT_EQ(Errors(), 0u);
+}
+
+TEST_F(EditorFilesGui, APendingCopyNameLeadingToAFifoHoldsNoSaveBack)
+{
+    dir.Write("A.disp", "[Main]\n");
+    fs::create_directory(dir.File("backup"));
+    const std::string fifo = dir.File("fifo");
+    const std::string pending = dir.File("backup/A.000.xxx");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), pending.c_str()), 0);
+    Select(Stop, 1, 0);
+    ActivateRow("Displayed?");
+    for (int retry = 0; retry < 3; ++retry) {
+        // The test's own thread cannot run the timer's work: it blocks here
+        // if the copy writes into the FIFO, and the check below lets it go.
+        ASSERT_TRUE(editor->autoSaveTimer.IsRunning());
+        editor->autoSaveTimer.Stop();
+        std::atomic<bool> ended{false};
+        std::atomic<bool> released{false};
+        std::thread release([&] {
+            for (int waited = 0; waited < 1000 && !ended; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!ended) {
+                released = true;
+                const int end = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+                if (end >= 0)
+                    ::close(end);
+            }
+        });
+        editor->OnAutoSaveTimer();
+        ended = true;
+        release.join();
+        EXPECT_FALSE(released) << "the save blocked on the FIFO";
+        WaitForWrites();
+    }
+    EXPECT_EQ(Errors(), 1u);
+    EXPECT_EQ(TempDir::Read(dir.File("A.disp")), "[Main]\n") << "never saved without its backup";
+    EXPECT_TRUE(fs::is_symlink(pending));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    // Without the link the edit is saved.
+    fs::remove(pending);
+    FireTimer();
+    EXPECT_EQ(TempDir::Read(dir.File("A.disp")), ModelAsFile());
+    EXPECT_EQ(TempDir::Read(Backup(0)), "[Main]\n");
 }
 
 } // namespace

@@ -94,6 +94,10 @@ inline void FireAutoSaveTimer(DispoEd& editor)
     editor.ProcessWindowEvent(event);
     SaveDispThread::Join();
     editor.backups.Join();
+    // The end of the write starts the shift of the backups, whose end may
+    // have something to report.
+    wxTheApp->ProcessPendingEvents();
+    editor.backups.Join();
     wxTheApp->ProcessPendingEvents();
 }
 

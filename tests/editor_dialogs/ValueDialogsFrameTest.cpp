@@ -42,6 +42,8 @@ protected:
         wxTimerEvent event(editor.autoSaveTimer);
         editor.ProcessWindowEvent(event);
         SaveDispThread::Join();
+        // The end of the write starts the shift of the backups.
+        wxTheApp->ProcessPendingEvents();
         editor.backups.Join();
         wxTheApp->ProcessPendingEvents();
     }

@@ -10,6 +10,7 @@
 
 #include "DemoOrgan.h"
 #include "support/DemoOrganCopy.h"
+#include "support/EndsSoon.h"
 #include "support/RecordingFrameLink.h"
 
 #include <wx/app.h>
@@ -17,6 +18,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +120,110 @@ TEST_F(DispWriterTest, FailedSaveKeepsTheOldTargetAndReportsThePath)
     Save(dir.File("missing/Organ.disp"));
     ASSERT_EQ(frame.errors.size(), 2u);
     EXPECT_TRUE(frame.errors[1].Contains("missing"));
+}
+
+TEST_F(DispWriterTest, TheSavedFileAndItsBackupKeepTheirPermissions)
+{
+    ScopedUmask mask(022);
+    ASSERT_EQ(Parse(SmallOrgan()), "");
+    DispKeyMode = 1;
+    // A private disposition gets a private first backup.
+    TempDir folder;
+    const std::string target = folder.Write("Organ.disp", "old");
+    const std::string backup = folder.File("Organ.BAK");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    Save(target);
+    EXPECT_EQ(TempDir::Mode(target), 0600u);
+    EXPECT_EQ(TempDir::Mode(backup), 0600u);
+    EXPECT_EQ(TempDir::Read(backup), "old");
+    // Each keeps what it was given since.
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(backup.c_str(), 0640), 0);
+    Save(target);
+    EXPECT_EQ(TempDir::Mode(target), 0644u);
+    EXPECT_EQ(TempDir::Mode(backup), 0640u);
+    EXPECT_EQ(TempDir::Read(backup), TempDir::Read(target));
+}
+
+TEST_F(DispWriterTest, ABackupNameThatLeadsToAFifoOrADeviceHoldsNoSaveBack)
+{
+    RecordingFrameLink frame;
+    ASSERT_EQ(Parse(SmallOrgan()), "");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& backup, const std::string& fifo)> make;
+    };
+    const Case cases[] = {
+        {"a link to a FIFO without a reader",
+         [](const std::string& backup, const std::string& fifo) {
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             ASSERT_EQ(::symlink(fifo.c_str(), backup.c_str()), 0);
+         }},
+        {"a FIFO", [](const std::string& backup,
+                      const std::string&) { ASSERT_EQ(::mkfifo(backup.c_str(), 0600), 0); }},
+        {"a link to a device",
+         [](const std::string& backup, const std::string&) {
+             ASSERT_EQ(::symlink("/dev/full", backup.c_str()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string target = folder.Write("Organ.disp", "old");
+        const std::string backup = folder.File("Organ.BAK");
+        const std::string fifo = folder.File("fifo");
+        c.make(backup, fifo);
+        struct stat before;
+        ASSERT_EQ(::lstat(backup.c_str(), &before), 0);
+        DispKeyMode = 1;
+        EXPECT_TRUE(EndsSoon([&] { SaveDispThread::Start(*organ, wxString::FromUTF8(target)); SaveDispThread::Join(); },
+                             {backup, fifo}));
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
+        EXPECT_EQ(TempDir::Read(target).rfind("[Main]\r\n", 0), 0u) << "the disposition is saved";
+        struct stat after;
+        ASSERT_EQ(::lstat(backup.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "left as it was";
+    }
+    EXPECT_TRUE(frame.errors.empty());
+}
+
+TEST_F(DispWriterTest, ASaveRemovesWhatKilledSavesLeftBesideItsFile)
+{
+    ASSERT_EQ(Parse(SmallOrgan()), "");
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    TempDir folder;
+    const std::string target = folder.Write("Organ.disp", "old");
+    struct Name {
+        std::string name;
+        mode_t mode;
+    };
+    // A killed save of this writer left its temporary; one of an earlier
+    // writer left its own temporary file, and a temporary inside that.
+    const std::vector<Name> leftovers = {{"Organ.disp.tmp" + ended + "-2", 0644},
+                                         {"Organ.dispAb12Cd", 0600},
+                                         {"Organ.dispAb12Cd.tmp" + ended + "-0", 0600},
+                                         {"Organ.disp9zXy0Q", 0600}};
+    const std::vector<Name> kept = {{"Organ.dispCopy01", 0644}, // a file of the user's
+                                    {"Organ.disp.old", 0600},
+                                    {"Organ.dispAb12C", 0600},
+                                    {"Organ.dispAb12Cd.tmp1-0", 0600}, // a process that runs
+                                    {"Other.dispAb12Cd", 0600}};
+    for (const std::vector<Name>* names : {&leftovers, &kept})
+        for (const Name& n : *names)
+            ASSERT_EQ(::chmod(folder.Write(n.name, "left").c_str(), n.mode), 0);
+    DispKeyMode = 1;
+    Save(target);
+    std::set<std::string> expected = {"Organ.disp", "Organ.BAK"};
+    for (const Name& n : kept)
+        expected.insert(n.name);
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        found.insert(entry.path().filename().string());
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(DispWriterTest, EqualLayoutsWriteOnlyTheirNames)

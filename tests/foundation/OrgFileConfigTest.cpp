@@ -2,14 +2,19 @@
 // the way; checked against a real writer killed at random moments.
 #include "foundation/OrgFileConfig.h"
 
+#include "support/EndsSoon.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/mstream.h>
 
 #include <csignal>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <poll.h>
@@ -75,6 +80,66 @@ TEST(OrgFileConfig, ReadsTheFileOnceAndWritesWholeVersions)
     } // the last change is written when the store goes
     EXPECT_EQ(FileSettings(TempDir::Read(path)).config.ReadLong("Volume", 0), 61);
     EXPECT_EQ(CountNames(dir.Path()), 1) << "no temporary left";
+}
+
+// The error boxes shown so far, once the event loop got to them.
+std::vector<wxString> ShownErrors()
+{
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
+    std::vector<wxString> shown;
+    for (const AskedQuestion& q : TestPrompt().asked)
+        if (q.caption == "Error found!")
+            shown.push_back(q.message);
+    return shown;
+}
+
+TEST(OrgFileConfig, AFileThatIsNoFileIsToldAndSoIsAFailedWriteOnce)
+{
+    TempDir dir;
+    const std::string path = dir.File("Pelmora.conf");
+    const wxString name = wxString::FromUTF8(path);
+    const wxString readError = "Error reading file: " + name;
+    const wxString writeError = "Could not save the settings to " + name;
+    // A link to a device that never ends: the start would read for ever.
+    ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+    std::unique_ptr<OrgFileConfig> config;
+    ASSERT_TRUE(EndsSoon([&] { config = std::make_unique<OrgFileConfig>(name); }));
+    EXPECT_EQ(config->ReadError(), readError);
+    EXPECT_EQ(config->GetNumberOfEntries(true), 0u);
+    EXPECT_EQ(ShownErrors(), std::vector<wxString>{readError});
+
+    // The link is never written through; the failure is told once.
+    for (long volume : {40L, 41L, 42L}) {
+        config->Write("Volume", volume);
+        EXPECT_FALSE(config->Flush());
+    }
+    EXPECT_EQ(ShownErrors(), (std::vector<wxString>{readError, writeError}));
+    struct stat info;
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    // Once a write succeeds, a later failure is told again.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_TRUE(config->Flush());
+    EXPECT_EQ(FileSettings(TempDir::Read(path)).config.ReadLong("Volume", 0), 42);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    config->Write("Volume", 43L);
+    EXPECT_FALSE(config->Flush());
+    EXPECT_EQ(ShownErrors(), (std::vector<wxString>{readError, writeError, writeError}));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    config.reset();
+    EXPECT_EQ(FileSettings(TempDir::Read(path)).config.ReadLong("Volume", 0), 43);
+
+    // A FIFO with no writer: the start neither waits nor writes into it.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    TestPrompt().asked.clear();
+    EXPECT_TRUE(EndsSoon([&] { config = std::make_unique<OrgFileConfig>(name); }, {path}));
+    EXPECT_EQ(ShownErrors(), std::vector<wxString>{readError});
+    config.reset();
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(OrgFileConfig, AWriterKilledAtAnyMomentLeavesOneCompleteVersion)

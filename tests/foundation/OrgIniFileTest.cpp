@@ -1,13 +1,17 @@
 #include "foundation/OrgIniFile.h"
+#include "support/EndsSoon.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +99,50 @@ TEST(OrgIniFile, LoadOfFolderFails)
     TempDir dir;
     OrgIniFile ini;
     EXPECT_FALSE(ini.Load(dir.Path()));
+}
+
+TEST(OrgIniFile, LoadRefusesWhatIsNoFileAtOnceAndKeepsContents)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& name, const std::string& fifo)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO without a writer",
+         [](const std::string& name, const std::string&) {
+             ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+         }},
+        {"a link to a FIFO",
+         [](const std::string& name, const std::string& fifo) {
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             ASSERT_EQ(::symlink(fifo.c_str(), name.c_str()), 0);
+         }},
+        {"a link to a device that never ends",
+         [](const std::string& name, const std::string&) {
+             ASSERT_EQ(::symlink("/dev/zero", name.c_str()), 0);
+         }},
+        {"a file beyond the bound",
+         [](const std::string& name, const std::string&) {
+             // Sparse: it takes no room on the disk.
+             std::FILE* file = std::fopen(name.c_str(), "wb");
+             ASSERT_NE(file, nullptr);
+             std::fclose(file);
+             std::filesystem::resize_file(name, OrgTextReader::MaxFileBytes + 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string name = dir.File("a.ini");
+        const std::string fifo = dir.File("fifo");
+        c.make(name, fifo);
+        OrgIniFile ini;
+        ini.SetValue("S", "k", "v");
+        bool loaded = true;
+        EXPECT_TRUE(EndsSoon([&] { loaded = ini.Load(wxString::FromUTF8(name)); }, {name, fifo}));
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(ini.GetValue("S", "k"), "v");
+    }
 }
 
 TEST(OrgIniFile, LookUpFoldsCaseButNotBlanks)

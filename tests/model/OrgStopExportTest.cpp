@@ -4,6 +4,7 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"
+#include "support/EndsSoon.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
@@ -12,6 +13,9 @@
 
 #include <set>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,7 +177,14 @@ TEST_P(StopExportTest, FileLevelFailuresLeaveTheStopUnchanged)
         {"empty file", dir.Write("empty.spx", ""), "Invalid file format"},
         {"section named otherwise", other, "Invalid file format"},
         {"missing file", dir.File("absent.spx"), "Error reading file: " + dir.File("absent.spx")},
+        // Neither may hold the import: a FIFO blocked it in open, the device
+        // read for ever.
+        {"a FIFO", dir.File("fifo.spx"), "Error reading file: " + dir.File("fifo.spx")},
+        {"a link to a zero-reading device", dir.File("zero.spx"),
+         "Error reading file: " + dir.File("zero.spx")},
     };
+    ASSERT_EQ(::mkfifo(dir.File("fifo.spx").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.File("zero.spx").c_str()), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestPrompt().asked.clear();
@@ -181,7 +192,9 @@ TEST_P(StopExportTest, FileLevelFailuresLeaveTheStopUnchanged)
         static_cast<OrgStopCommon&>(stop) = DefaultDefinition(2);
         stop.sampleIndex = {7, 8};
         const auto before = Written(stop);
-        EXPECT_FALSE(stop.ImportFromFile(c.path));
+        bool imported = true;
+        EXPECT_TRUE(EndsSoon([&] { imported = stop.ImportFromFile(c.path); }, {c.path}));
+        EXPECT_FALSE(imported);
         ASSERT_EQ(TestPrompt().asked.size(), 1u);
         EXPECT_EQ(TestPrompt().asked[0].message, c.message);
         EXPECT_EQ(TestPrompt().asked[0].caption, "Error found!");

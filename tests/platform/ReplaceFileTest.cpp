@@ -2,6 +2,7 @@
 // and the leftovers of saves that were killed.
 #include "platform/ReplaceFile.h"
 
+#include "support/EndsSoon.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,96 @@ TEST(ReplaceFile, ASaveRemovesTheTemporariesOfEndedSavesOfItsOwnFile)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(NamesIn(dir.Path()), expected);
     EXPECT_EQ(replace_file::RemoveStaleTemporaries(name), 0);
+}
+
+TEST(ReplaceFile, ANewFileHasTheUsualModeAndACopyKeepsItsSourcePrivate)
+{
+    ScopedUmask mask(022);
+    struct Case {
+        const char* name;
+        mode_t source;    // 0: a save of bytes, no copy
+        mode_t existing;  // 0: the target is new
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new file", 0, 0, 0644},
+        {"replaced file keeps its mode", 0, 0600, 0600},
+        {"new copy of a private file", 0600, 0, 0600},
+        {"new copy of a shared file, less the umask", 0666, 0, 0644},
+        {"new copy of an executable: data, not a program", 0750, 0, 0640},
+        {"copy over a file keeps the target's mode", 0600, 0644, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir.File("target");
+        if (c.existing != 0) {
+            dir.Write("target", "old");
+            ASSERT_EQ(::chmod(target.c_str(), c.existing), 0);
+        }
+        if (c.source == 0) {
+            ASSERT_EQ(replace_file::ReplaceContents(target, "new"), Problem::None);
+        } else {
+            const std::string source = dir.Write("source", "new");
+            ASSERT_EQ(::chmod(source.c_str(), c.source), 0);
+            ASSERT_EQ(replace_file::CopyContents(source, target), Problem::None);
+            EXPECT_EQ(TempDir::Mode(source), c.source);
+        }
+        EXPECT_EQ(TempDir::Read(target), "new");
+        EXPECT_EQ(TempDir::Mode(target), c.expected);
+    }
+}
+
+TEST(ReplaceFile, ACopyNeitherReadsNorWritesThroughAFifoOrADevice)
+{
+    struct Case {
+        const char* name;
+        bool atSource; // the odd name is the source, else the target
+        std::function<void(const std::string& name, const std::string& fifo)> make;
+        Problem problem;
+    };
+    const Case cases[] = {
+        {"target is a FIFO", false,
+         [](const std::string& name, const std::string&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+         Problem::NotRegular},
+        {"target links to a FIFO", false,
+         [](const std::string& name, const std::string& fifo) {
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             ASSERT_EQ(::symlink(fifo.c_str(), name.c_str()), 0);
+         },
+         Problem::NotRegular},
+        {"target links to a device", false,
+         [](const std::string& name, const std::string&) {
+             ASSERT_EQ(::symlink("/dev/null", name.c_str()), 0);
+         },
+         Problem::NotRegular},
+        {"source links to a device that never ends", true,
+         [](const std::string& name, const std::string&) {
+             ASSERT_EQ(::symlink("/dev/zero", name.c_str()), 0);
+         },
+         Problem::CannotRead},
+        {"source is a FIFO", true,
+         [](const std::string& name, const std::string&) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+         Problem::CannotRead},
+        {"source is missing", true, [](const std::string&, const std::string&) {},
+         Problem::CannotRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string source = c.atSource ? dir.File("source") : dir.Write("source", "copy");
+        const std::string target = c.atSource ? dir.Write("target", "old") : dir.File("target");
+        const std::string fifo = dir.File("fifo");
+        c.make(c.atSource ? source : target, fifo);
+        const mode_t kindBefore = KindOf(target);
+        Problem problem = Problem::None;
+        EXPECT_TRUE(EndsSoon([&] { problem = replace_file::CopyContents(source, target); },
+                             {fifo, source, target}));
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(KindOf(target), kindBefore) << "left as it was";
+        if (c.atSource)
+            EXPECT_EQ(TempDir::Read(target), "old");
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-test-XXXXXX").string();
@@ -40,4 +42,17 @@ std::uintmax_t TempDir::Size(const std::string& path)
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     return error ? 0 : size;
+}
+
+unsigned TempDir::Mode(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : old_(::umask(static_cast<mode_t>(mask))) {}
+
+ScopedUmask::~ScopedUmask()
+{
+    ::umask(static_cast<mode_t>(old_));
 }

@@ -21,7 +21,21 @@ public:
     static std::string Read(const std::string& path);
     // The file's size in bytes; 0 when it does not exist.
     static std::uintmax_t Size(const std::string& path);
+    // The permission bits of the file (through a link); 0 when it does not exist.
+    static unsigned Mode(const std::string& path);
 
 private:
     std::string path_;
+};
+
+// The process's umask set for the lifetime of the object, then put back.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    unsigned old_;
 };
