@@ -49,7 +49,7 @@ wxEND_EVENT_TABLE()
     area->SetScrollRate(10, 0);
     const wxSize all = grid->CalcMin();
     const int room =
-        wxDisplay(std::max(0, wxDisplay::GetFromWindow(parent))).GetClientArea().width - 40;
+        wxDisplay(this).GetClientArea().width - 40;
     if (all.x <= room)
         area->SetMinSize(all);
     else

@@ -139,7 +139,7 @@ Inton2Dlg::Inton2Dlg(wxWindow* parent, int manual, int stop)
     const int frameWidth = GetSize().x - GetClientSize().x;
     const int tableWidth = grid->CalcMin().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) +
                            2 * 5 + frameWidth;
-    const int room = wxDisplay(std::max(0, wxDisplay::GetFromWindow(parent))).GetClientArea().width;
+    const int room = wxDisplay(this).GetClientArea().width;
     SetSize(wxSize(std::min(room, std::max({850, tableWidth, GetBestSize().x})), 600));
     CentreOnParent(wxBOTH);
 

@@ -61,11 +61,13 @@ bool HasNeededSize(const wxWindow& window)
            dynamic_cast<const wxStaticBitmap*>(&window) != nullptr;
 }
 
-// Windows whose children are ours to place: panels, boxes, books and plain
-// windows. A list, a tree or a grid lays out its own parts.
+// Windows whose children are ours to place: panels, boxes, books, plain
+// windows and controls made of other controls. A list, a tree or a grid lays
+// out its own parts.
 bool HoldsControls(const wxWindow& window)
 {
     return dynamic_cast<const wxPanel*>(&window) != nullptr ||
+           window.GetClassInfo() == wxCLASSINFO(wxControl) ||
            dynamic_cast<const wxStaticBox*>(&window) != nullptr ||
            dynamic_cast<const wxBookCtrlBase*>(&window) != nullptr ||
            (dynamic_cast<const wxControl*>(&window) == nullptr &&
