@@ -17,7 +17,6 @@ OrgOldMeter::OrgOldMeter(wxWindow* parent, int id, int kind_)
                 wxDefaultValidator, "control"),
       kind(kind_)
 {
-    SetMinSize(wxSize(150, 25));
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     const bool volume = kind == Volume;
     spin = new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -34,6 +33,9 @@ OrgOldMeter::OrgOldMeter(wxWindow* parent, int id, int kind_)
         row->Add(column, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
     }
     SetSizer(row);
+    // 150 x 25 at least, and as tall as the spin needs to show whole.
+    const wxSize needed = row->CalcMin();
+    SetMinSize(wxSize(std::max(150, needed.x), std::max(25, needed.y)));
     Fit();
     Layout();
     if (g_orgConfig != nullptr)

@@ -61,14 +61,13 @@
 
 namespace {
 
-// GTK still warns while these open: a spin button of the audio settings'
-// second page is allocated less than GTK's minimum when the dialog is first
-// shown, and one of the intonation notebook's while it is built. Their
+// GTK still warns while this one is first shown: a page of its notebook is
+// laid out at a passing size smaller than its spin buttons need. Its
 // complaints are printed, not yet counted as failures; every other window
 // must open without any.
 bool StillComplains(const std::string& name)
 {
-    return name == "audio-settings" || name == "intonation";
+    return name == "intonation";
 }
 
 // Fails the test on the toolkit's complaints while it lives, or prints them
