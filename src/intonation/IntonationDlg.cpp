@@ -158,6 +158,10 @@ IntonationDlg::IntonationDlg(wxWindow* parent)
     if (pipeManualChoice_->GetCount() > 0)
         pipeManualChoice_->SetSelection(0);
     OnPipeManualChoice(none);
+    // The pages now show their first entries' texts, which need more room
+    // than the empty ones the window was first fitted to.
+    GetSizer()->SetSizeHints(this);
+    Centre(wxBOTH);
 }
 
 IntonationDlg::~IntonationDlg()

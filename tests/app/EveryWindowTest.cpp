@@ -54,43 +54,11 @@
 
 #include <array>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-// GTK still warns while this one is first shown: a page of its notebook is
-// laid out at a passing size smaller than its spin buttons need. Its
-// complaints are printed, not yet counted as failures; every other window
-// must open without any.
-bool StillComplains(const std::string& name)
-{
-    return name == "intonation";
-}
-
-// Fails the test on the toolkit's complaints while it lives, or prints them
-// for a window that still has some.
-class Complaints {
-public:
-    explicit Complaints(const std::string& name) : name_(name)
-    {
-        if (!StillComplains(name))
-            failing_ = std::make_unique<ToolkitComplaintsFail>(name);
-    }
-    ~Complaints()
-    {
-        for (const std::string& complaint : log_.Complaints())
-            if (!failing_)
-                std::cerr << name_ << " (known): " << complaint << "\n";
-    }
-
-private:
-    std::string name_;
-    GLibLogCapture log_;
-    std::unique_ptr<ToolkitComplaintsFail> failing_;
-};
 
 // A display of its own: the pictures show the window and nothing that
 // another test opened over it.
@@ -121,7 +89,7 @@ protected:
     // frame: checked while its loop runs, then cancelled.
     void InspectModal(const std::string& name, int command)
     {
-        const Complaints complaints(name);
+        const ToolkitComplaintsFail complaints(name);
         ModalWait wait([&](wxDialog& dialog) {
             Inspect(dialog, name);
             dialog.EndModal(wxID_CANCEL);
@@ -134,7 +102,7 @@ protected:
     // A window the test made and showed; it goes after the check.
     void InspectMade(const std::string& name, const std::function<wxWindow*()>& make)
     {
-        const Complaints complaints(name);
+        const ToolkitComplaintsFail complaints(name);
         wxWindow* window = make();
         ASSERT_NE(window, nullptr) << name;
         window->Show();
@@ -174,7 +142,7 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
     {
-        const Complaints complaints("main window");
+        const ToolkitComplaintsFail complaints("main window");
         Inspect(*frame, "main");
     }
 
@@ -201,7 +169,7 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
 
     // The windows that stay open beside the console.
     {
-        const Complaints complaints("couplers");
+        const ToolkitComplaintsFail complaints("couplers");
         frame->ProcessCommand(OrgCmd::CouplerSettings);
         CouplerFrame* couplers = GetCouplerFrame();
         ASSERT_NE(couplers, nullptr);
@@ -209,7 +177,7 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
         frame->ProcessCommand(OrgCmd::CouplerSettings);
     }
     {
-        const Complaints complaints("setzer");
+        const ToolkitComplaintsFail complaints("setzer");
         frame->ProcessCommand(OrgCmd::SetzerPanel);
         SetzerFrame* setzer = GetSetzerFrame();
         ASSERT_NE(setzer, nullptr);
@@ -217,7 +185,7 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
         frame->ProcessCommand(OrgCmd::SetzerPanel);
     }
     {
-        const Complaints complaints("midi-log");
+        const ToolkitComplaintsFail complaints("midi-log");
         ShowMidiLog(frame);
         MidiLogDlg* log = GetMidiLogDlg();
         ASSERT_NE(log, nullptr);
@@ -228,7 +196,7 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
     {
         // The divided view: each part of the console in a window of its own,
         // each named after what it shows.
-        const Complaints complaints("divided view");
+        const ToolkitComplaintsFail complaints("divided view");
         frame->ProcessCommand(OrgCmd::ViewDivided);
         int parts = 0;
         for (wxWindow* window : wxTopLevelWindows)
@@ -242,7 +210,7 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
         PumpUntilSettled(5000);
     }
     {
-        const Complaints complaints("disposition editor");
+        const ToolkitComplaintsFail complaints("disposition editor");
         auto* editor = new DispoEd(frame);
         editor->Show();
         // The organ's own parameters, the longest list of the demo's first
