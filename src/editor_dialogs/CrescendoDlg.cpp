@@ -2,11 +2,11 @@
 
 #include "editor/PreviewCallback.h"
 
+#include <wx/checkbox.h>
 #include <wx/display.h>
+#include <wx/intl.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
-#include <wx/checkbox.h>
-#include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
@@ -48,8 +48,7 @@ wxEND_EVENT_TABLE()
     area->SetSizer(grid);
     area->SetScrollRate(10, 0);
     const wxSize all = grid->CalcMin();
-    const int room =
-        wxDisplay(this).GetClientArea().width - 40;
+    const int room = wxDisplay(this).GetClientArea().width - 40;
     if (all.x <= room)
         area->SetMinSize(all);
     else

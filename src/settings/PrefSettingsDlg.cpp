@@ -36,7 +36,6 @@ namespace {
 // Pixels of the "Asked entries" questions' lines.
 constexpr int QuestionWidth = 260;
 
-
 constexpr int IdFileText = 100;
 constexpr int IdBrowse = 101;
 constexpr int IdStopsStyle = 102;
@@ -214,8 +213,8 @@ void PrefSettingsDlg::BuildRegistrationPage(wxPanel* page)
     auto* styleRow = new wxBoxSizer(wxHORIZONTAL);
     styleRow->Add(new wxStaticText(page, wxID_ANY, _("Stops style: ")), 0,
                   wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    stopsStyle = new wxSpinCtrl(page, IdStopsStyle, wxEmptyString, wxDefaultPosition,
-                                wxDefaultSize, wxSP_ARROW_KEYS, 0, 14, keptButtonStyle);
+    stopsStyle = new wxSpinCtrl(page, IdStopsStyle, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, 0, 14, keptButtonStyle);
     stopsStyle->Enable(theOrgan != nullptr);
     styleRow->Add(stopsStyle, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     column->Add(styleRow);

@@ -9,6 +9,7 @@
 #include "BuildPaths.h"
 #include "app/AudioChecker.h"
 #include "app/CheckQuestionDlg.h"
+#include "app/MidiLogDlg.h"
 #include "app/OrgProgressDlg.h"
 #include "app/ShortcutDlg.h"
 #include "console/CouplerFrame.h"
@@ -35,7 +36,6 @@
 #include "intonation/ADSRDlg.h"
 #include "intonation/Inton2Dlg.h"
 #include "intonation/IntonationDlg.h"
-#include "app/MidiLogDlg.h"
 #include "model/OrgTremulant.h"
 #include "settings/AnalogBitsDlg.h"
 #include "settings/MIDIListenDialog.h"
@@ -226,7 +226,8 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
 
     // The editor's value dialogs and the other dialogs that a control or a
     // question opens, made as their callers make them.
-    const wxArrayString names(3, std::array<wxString, 3>{"Principal 8", "Octave 4", "Mixture IV"}.data());
+    const wxArrayString names(
+        3, std::array<wxString, 3>{"Principal 8", "Octave 4", "Mixture IV"}.data());
     const struct {
         const char* name;
         std::function<wxWindow*()> make;
@@ -253,7 +254,8 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
          }},
         {"choice", [&] { return new EnumDlg(frame, names, 1, "Stop", "Pick one", "Stops"); }},
         {"check-list", [&] { return new ChkLstDlg(frame, names, "Stops", "Tick some"); }},
-        {"button-place", [&] { return new BtnPosDlg(frame, "Principal 8", true, 1, 1, 4, 1, 10, 2); }},
+        {"button-place",
+         [&] { return new BtnPosDlg(frame, "Principal 8", true, 1, 1, 4, 1, 10, 2); }},
         {"piston-source",
          [&] { return new PistonSourceDlg(frame, names, names, names, names, 0, 0); }},
         {"coupler-keys", [&] { return new CplKeysDlg(frame, "II/I", 36, 96); }},
@@ -263,9 +265,15 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
         {"label-place", [&] { return new LblPosDlg(frame, 40, 30, 1263, 855); }},
         {"label-size", [&] { return new LblSizeDlg(frame, 80, 30, 80, 30); }},
         {"label-offset", [&] { return new LblOfsDlg(frame, 5); }},
-        {"references", [&] { return new DE_Refed(frame, {"Great", "Swell", "Pedal"}); }},
+        {"references",
+         [&] {
+             return new DE_Refed(frame, {"Great", "Swell", "Pedal"});
+         }},
         {"add-panel", [&] { return new AddPanelDlg(frame); }},
-        {"rotation", [&] { return new Rot3DDlg(frame, ExRotation{1, 2, 3, 0}); }},
+        {"rotation",
+         [&] {
+             return new Rot3DDlg(frame, ExRotation{1, 2, 3, 0});
+         }},
         {"panel-control", [&] { return new ExCtrlDlg(frame, nullptr); }},
         {"midi-listen", [&] { return new MIDIListenDialog(frame, "Principal 8", 0xB107, 2, 255); }},
         {"analog-bits", [&] { return new AnalogBitsDlg(frame, "Swell pedal", 2); }},

@@ -4,12 +4,12 @@
 #include "editor_dialogs/PipeManagerDlg.h"
 
 #include "../tools/gen/WavWriter.h"
+#include "app/WxPrompt.h"
 #include "console/ConsoleTestSupport.h"
 #include "editor/PipeOperations.h"
 #include "files/OrgStatusLine.h"
 #include "model/OrgStop.h"
 #include "sound/PipeSample.h"
-#include "app/WxPrompt.h"
 #include "support/EventPump.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"

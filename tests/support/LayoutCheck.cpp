@@ -31,7 +31,8 @@ std::string LayoutSizeText(const wxSize& size)
 
 std::string LayoutRectText(const wxRect& rect)
 {
-    return std::to_string(rect.x) + "," + std::to_string(rect.y) + " " + LayoutSizeText(rect.GetSize());
+    return std::to_string(rect.x) + "," + std::to_string(rect.y) + " " +
+           LayoutSizeText(rect.GetSize());
 }
 
 std::string DescribeControl(const wxWindow& window)
@@ -97,8 +98,8 @@ public:
     {
         const wxSize size = top_.GetSize();
         if (size.x > room_.x || size.y > room_.y)
-            faults_.push_back("the window is " + LayoutSizeText(size) + ", larger than the display's " +
-                              LayoutSizeText(room_));
+            faults_.push_back("the window is " + LayoutSizeText(size) +
+                              ", larger than the display's " + LayoutSizeText(room_));
         Walk(top_);
     }
 
@@ -128,8 +129,8 @@ private:
         const wxSize size = control.GetSize();
         const wxSize best = control.GetBestSize();
         if (size.x < best.x || size.y < best.y)
-            faults_.push_back(DescribeControl(control) + " is " + LayoutSizeText(size) + ", needs " +
-                              LayoutSizeText(best));
+            faults_.push_back(DescribeControl(control) + " is " + LayoutSizeText(size) +
+                              ", needs " + LayoutSizeText(best));
     }
 
     void CheckPlace(const wxWindow& parent, const wxWindow& child)
@@ -159,8 +160,9 @@ private:
                                   ? parent.GetSize()
                                   : parent.GetClientSize();
         if (!wxRect(inside).Contains(rect))
-            faults_.push_back(DescribeControl(child) + " at " + LayoutRectText(rect) + " lies outside its " +
-                              DescribeControl(parent) + ", " + LayoutSizeText(inside));
+            faults_.push_back(DescribeControl(child) + " at " + LayoutRectText(rect) +
+                              " lies outside its " + DescribeControl(parent) + ", " +
+                              LayoutSizeText(inside));
     }
 
     void CheckRows(const wxListCtrl& list)
@@ -169,8 +171,9 @@ private:
             return;
         const int wanted = std::min(list.GetItemCount(), MinListRows);
         if (list.GetCountPerPage() < wanted)
-            faults_.push_back(DescribeControl(list) + " shows " + std::to_string(list.GetCountPerPage()) +
-                              " rows of " + std::to_string(list.GetItemCount()));
+            faults_.push_back(DescribeControl(list) + " shows " +
+                              std::to_string(list.GetCountPerPage()) + " rows of " +
+                              std::to_string(list.GetItemCount()));
     }
 
     // An area that scrolls although the display has room for all it holds.
