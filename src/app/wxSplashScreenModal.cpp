@@ -99,9 +99,20 @@ void wxSplashScreenModal::OnNotify(wxTimerEvent&)
 void wxSplashScreenModal::OnCloseWindow(wxCloseEvent&)
 {
     timer.Stop();
-    if (IsModal())
+    if (IsModal()) {
+        closedWhileModal = true;
         EndModal(wxID_OK);
+        return;
+    }
     Destroy();
+}
+
+int wxSplashScreenModal::ShowModal()
+{
+    const int result = wxDialog::ShowModal();
+    if (closedWhileModal)
+        Destroy();
+    return result;
 }
 
 void wxSplashScreenModal::OnMouse(wxMouseEvent& event)

@@ -32,6 +32,10 @@ public:
 
     wxSplashScreenWindow* GetPictureWindow() const { return window; }
 
+    // A splash closed while it runs modally goes once its loop has returned:
+    // the toolkit still has the window to release from the loop.
+    int ShowModal() override;
+
     // The version text ("Ver." translated, then the version) painted centred into
     // a copy of `bitmap`: black, then yellow 2 pixels left of and below it.
     static wxBitmap PaintVersion(const wxBitmap& bitmap);
@@ -47,6 +51,7 @@ private:
     int milliseconds = 0;
     wxTimer timer;
     int64_t endTime = 0;
+    bool closedWhileModal = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -355,8 +355,8 @@ void OrgMeter::Draw(wxDC& dc)
                        : alternate       ? meter_images::RedDigits
                                          : meter_images::GreenDigits;
     const int shown = std::clamp(value, 0, 99);
-    dc.DrawBitmap(images.digits[colour][shown / 10], x0 + w / 2 - 7, 7, true);
-    dc.DrawBitmap(images.digits[colour][shown % 10], x0 + w / 2 + 2, 7, true);
+    dc.DrawBitmap(images.digits[colour][shown / 10], x0 + w / 2 - 7, DigitsTop, true);
+    dc.DrawBitmap(images.digits[colour][shown % 10], x0 + w / 2 + 2, DigitsTop, true);
 }
 
 void OrgMeter::OnPaint(wxPaintEvent&)

@@ -66,6 +66,10 @@ public:
     enum Kind { Crescendo = 0, Enclosure = 1, Volume = 2 };
     static constexpr int Width = 80;
     static constexpr int Height = 24;
+    // Top row of the two digits' pictures: their figures (rows 1 to 7 of the
+    // picture) stand clear above the scale's line and ticks (rows 6 to 10 at
+    // the ends, 8 to 10 between).
+    static constexpr int DigitsTop = 0;
     // Ticks the volume number stays after the last change (2 s).
     static constexpr int VolumeShownTicks = 40;
 

@@ -6,6 +6,8 @@
 #include "foundation/OrgConfig.h"
 #include "sound/OrgSound.h"
 
+#include <algorithm>
+
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
@@ -15,11 +17,12 @@ OrgOldMeter::OrgOldMeter(wxWindow* parent, int id, int kind_)
                 wxDefaultValidator, "control"),
       kind(kind_)
 {
-    SetMinSize(wxSize(150, 25));
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     const bool volume = kind == Volume;
-    spin = new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(volume ? 50 : 70, -1),
+    spin = new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                           wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, 1, volume ? 100 : 16384, 0);
+    // 50 or 70 pixels, or the width GTK needs for the digits and both arrows.
+    spin->SetInitialSize(wxSize(std::max(volume ? 50 : 70, spin->GetBestSize().x), -1));
     row->Add(spin, 0, wxALIGN_CENTER_VERTICAL);
     if (kind > 1) {
         auto* column = new wxBoxSizer(wxVERTICAL);
@@ -30,6 +33,9 @@ OrgOldMeter::OrgOldMeter(wxWindow* parent, int id, int kind_)
         row->Add(column, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
     }
     SetSizer(row);
+    // 150 x 25 at least, and as tall as the spin needs to show whole.
+    const wxSize needed = row->CalcMin();
+    SetMinSize(wxSize(std::max(150, needed.x), std::max(25, needed.y)));
     Fit();
     Layout();
     if (g_orgConfig != nullptr)

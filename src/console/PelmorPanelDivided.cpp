@@ -10,6 +10,7 @@
 #include "files/OrgFile.h"
 #include "platform/OrgGlobals.h"
 
+#include <wx/intl.h>
 #include <wx/toplevel.h>
 
 namespace {
@@ -118,11 +119,14 @@ void PelmorPanel::CreateSubFrames()
     if (theOrgan == nullptr || frame == nullptr)
         return;
     const int left[3] = {0, Geometry.CentreX, Geometry.CentreX + Geometry.CentreWidth};
+    // Each part window says which part of which organ it shows.
+    const wxString parts[3] = {_("left stops"), _("keyboards"), _("right stops")};
     for (int i = 0; i < 3; ++i) {
         if (SubFrames[i] != nullptr || (i == 1 && theOrgan->NoCPanel))
             continue;
         auto* sub = new SubFrame(frame, frame->ClientToScreen(wxPoint(left[i], 44)));
         SubFrames[i] = sub;
+        sub->SetTitle(theOrgan->ChurchName + " - " + parts[i]);
         SubPanels[i] = new SubPanel(sub, i + 1);
         SubPanels[i]->FitToPart();
         if (SubFrames[i] != nullptr)

@@ -33,6 +33,10 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <tuple>
+#include <vector>
 
 namespace DispoItem {
 bool IsFolder(int type)
@@ -223,6 +227,28 @@ bool IsEditable(int kind)
 // report that comes after the editor went does nothing.
 void ReportPreviewValue(int a, int b, int c, int d, int e);
 
+// An item of the tree known by what it shows and the items above it, so that
+// it is found again in a tree built anew.
+using TreePath = std::vector<std::tuple<int, int, int, wxString>>;
+
+// Calls `visit` for every item below `item` with children, with its path.
+void WalkFolders(const wxTreeCtrl& tree, const wxTreeItemId& item, TreePath& path,
+                 const std::function<bool(const wxTreeItemId&, const TreePath&)>& visit)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk();
+         child = tree.GetNextChild(item, cookie)) {
+        const auto* data = static_cast<const DispoItemData*>(tree.GetItemData(child));
+        if (data == nullptr || !tree.ItemHasChildren(child))
+            continue;
+        path.emplace_back(data->type, data->index, data->parentIndex, tree.GetItemText(child));
+        // Below a closed item there is nothing open to see.
+        if (visit(child, path))
+            WalkFolders(tree, child, path, visit);
+        path.pop_back();
+    }
+}
+
 } // namespace
 
 DispoEd::DispoEd(wxWindow* parent)
@@ -257,6 +283,8 @@ DispoEd::DispoEd(wxWindow* parent)
     outer->Add(toolsButton, 0, wxALL, 5);
     tree = new wxTreeCtrl(this, ID_Tree, wxDefaultPosition, wxDefaultSize,
                           wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
+    // Tree and list share the height; neither claims room for all its rows.
+    tree->SetMinSize(wxSize(-1, MinListHeight));
     outer->Add(tree, 1, wxEXPAND | wxALL, 5);
     auto* edits = new wxBoxSizer(wxHORIZONTAL);
     addButton = new wxButton(this, ID_Add, _("&Add"));
@@ -268,6 +296,7 @@ DispoEd::DispoEd(wxWindow* parent)
     outer->Add(edits, 0, wxALL, 0);
     list = new wxListView(this, ID_List, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+    list->SetMinSize(wxSize(-1, MinListHeight));
     outer->Add(list, 1, wxEXPAND | wxALL, 5);
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     modifyButton = new wxButton(this, ID_Modify, _("&Modify"));
@@ -447,6 +476,30 @@ void ReportPreviewValue(int a, int b, int c, int d, int e)
 // ---- The tree ----
 
 void DispoEd::BuildTree()
+{
+    // The builder's open folders stay open through the rebuild.
+    std::set<TreePath> open;
+    TreePath path;
+    if (tree->GetRootItem().IsOk())
+        WalkFolders(*tree, tree->GetRootItem(), path,
+                    [&](const wxTreeItemId& item, const TreePath& at) {
+                        if (!tree->IsExpanded(item))
+                            return false;
+                        open.insert(at);
+                        return true;
+                    });
+    BuildTreeItems();
+    if (!open.empty() && tree->GetRootItem().IsOk())
+        WalkFolders(*tree, tree->GetRootItem(), path,
+                    [&](const wxTreeItemId& item, const TreePath& at) {
+                        if (open.count(at) == 0)
+                            return false;
+                        tree->Expand(item);
+                        return true;
+                    });
+}
+
+void DispoEd::BuildTreeItems()
 {
     clearingTree_ = true;
     tree->DeleteAllItems();

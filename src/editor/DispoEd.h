@@ -46,6 +46,8 @@ public:
     };
     static constexpr int AutoSaveDelayMs = 5000;
     static constexpr int DefaultHeight = 550;
+    // Pixels the tree and the list take at least, a few rows each.
+    static constexpr int MinListHeight = 100;
 
     // Builds the window, not shown, and opens it as the program's editor.
     explicit DispoEd(wxWindow* parent);
@@ -136,6 +138,7 @@ public:
 
     // The tree.
     void BuildTree();
+    void BuildTreeItems();
     wxString GetItemText(const DispoItemData& data) const;
     wxTreeItemId AppendTreeItem(const wxTreeItemId& parent, DispoItemData* data);
     void RefreshLayoutNames();

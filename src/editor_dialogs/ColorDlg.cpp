@@ -63,6 +63,9 @@ ColorDlg::ColorDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, _("Color selec
 
     // Wide enough for the longest name the label will show.
     ShowColourInLabel(current, OrgColour(0x80, 0x00, 0x80));
+    // A label that does not resize itself keeps the best size of its first,
+    // empty text until told otherwise.
+    current->InvalidateBestSize();
     current->SetMinSize(current->GetBestSize());
     ShowColourInLabel(current, colour);
     SetSizerAndFit(outer);

@@ -3,7 +3,10 @@
 #include "editor/PreviewCallback.h"
 
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/intl.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
@@ -24,14 +27,17 @@ wxEND_EVENT_TABLE()
     CrescendoDlg::CrescendoDlg(wxWindow* parent, const wxString& title, int steps_)
     : wxDialog(parent, wxID_ANY, title), steps(std::clamp(steps_, 0, static_cast<int>(MaxSteps)))
 {
+    // The steps scroll sideways where the display is narrower than all of
+    // them; the controls' events reach the dialog through the area.
+    auto* area = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL);
     auto* grid = new wxFlexGridSizer(2, std::max(steps, 1), 5, 5);
     for (int i = 0; i < steps; ++i) {
-        starts.push_back(new wxToggleButton(this, ID_FirstStart + i, wxString::Format("%d", i + 1),
+        starts.push_back(new wxToggleButton(area, ID_FirstStart + i, wxString::Format("%d", i + 1),
                                             wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT));
         grid->Add(starts.back(), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     }
     for (int i = 0; i < steps; ++i) {
-        checks.push_back(new wxCheckBox(this, ID_FirstCheck + i, wxEmptyString));
+        checks.push_back(new wxCheckBox(area, ID_FirstCheck + i, wxEmptyString));
         grid->Add(checks.back(), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     }
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -39,7 +45,15 @@ wxEND_EVENT_TABLE()
                               _("Use the buttons to set the start position of drawstop, or the "
                                 "checkboxes to set individual on/off states.")),
              0, wxALL, 5);
-    top->Add(grid, 0, wxALL, 5);
+    area->SetSizer(grid);
+    area->SetScrollRate(10, 0);
+    const wxSize all = grid->CalcMin();
+    const int room = wxDisplay(this).GetClientArea().width - 40;
+    if (all.x <= room)
+        area->SetMinSize(all);
+    else
+        area->SetMinSize(wxSize(room, all.y + wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, area)));
+    top->Add(area, 0, wxALL, 5);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
     SetSizerAndFit(top);
     Centre();

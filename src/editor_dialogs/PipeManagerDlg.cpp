@@ -246,6 +246,12 @@ void DE_Piped::OnReleaseLimitSpin(wxSpinEvent&)
 
 void DE_Piped::OnLoadParamSpin(wxSpinEvent&)
 {
+    // Putting the stored values back after a declined question reports a
+    // change as well; with nothing different from the stop there is nothing
+    // to ask about.
+    if (amplitude->GetValue() == stopRecord->AmplitudeLevel &&
+        pitchCent->GetValue() == stopRecord->StopLoadCent)
+        return;
     changed = true;
     if (ConfirmPipesFileDeletion(this)) {
         SetStopLoadValues(*stopRecord, amplitude->GetValue(), pitchCent->GetValue());

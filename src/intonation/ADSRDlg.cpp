@@ -97,7 +97,7 @@ ADSRDlg::ADSRDlg(wxWindow* parent, int division, int stop, int pipe)
         spins->Add(new wxStaticText(this, wxID_ANY, label), 0,
                    wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 2);
         auto* spin =
-            new wxSpinCtrlDouble(this, spec.id, wxString(), wxDefaultPosition, wxSize(100, -1),
+            new wxSpinCtrlDouble(this, spec.id, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxSP_ARROW_KEYS, 0, spec.maximum, spec.initial, spec.increment);
         spin->SetDigits(0);
         *targets[i] = spin;

@@ -8,10 +8,12 @@
 #include "model/OrgStop.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/gbsizer.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
@@ -132,7 +134,13 @@ Inton2Dlg::Inton2Dlg(wxWindow* parent, int manual, int stop)
     main->Add(buttons, 0, wxEXPAND | wxALL, 5);
     ok->SetDefault();
     SetSizer(main);
-    SetSize(wxSize(850, 600));
+    // 850 x 600, wider where the pipe table needs it, as far as the display
+    // allows: all four columns show without scrolling sideways.
+    const int frameWidth = GetSize().x - GetClientSize().x;
+    const int tableWidth =
+        grid->CalcMin().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) + 2 * 5 + frameWidth;
+    const int room = wxDisplay(this).GetClientArea().width;
+    SetSize(wxSize(std::min(room, std::max({850, tableWidth, GetBestSize().x})), 600));
     CentreOnParent(wxBOTH);
 
     Bind(wxEVT_BUTTON, &Inton2Dlg::OnOK, this, wxID_OK);

@@ -54,12 +54,12 @@ wxString Counted(const char* format, int count)
     return wxString::Format(Tr(format), count);
 }
 
+// At least `width` pixels wide, wider where GTK needs more room for the
+// digits and both arrows: a narrower spin button is drawn cut and warned about.
 wxSpinCtrl* NewSpin(wxWindow* parent, int id, int width, int minimum, int maximum)
 {
     auto* spin = new wxSpinCtrl(parent, id, wxString(), wxDefaultPosition, wxDefaultSize,
                                 wxSP_ARROW_KEYS, minimum, maximum, 0, "wxSpinCtrl");
-    // The toolkit draws a spin no narrower than its text field and both
-    // arrows, and complains at every layout of a narrower one.
     spin->SetInitialSize(wxSize(std::max(width, spin->GetBestSize().x), -1));
     return spin;
 }
@@ -163,6 +163,10 @@ IntonationDlg::IntonationDlg(wxWindow* parent)
     if (pipeManualChoice_->GetCount() > 0)
         pipeManualChoice_->SetSelection(0);
     OnPipeManualChoice(none);
+    // The pages now show their first entries' texts, which need more room
+    // than the empty ones the window was first fitted to.
+    GetSizer()->SetSizeHints(this);
+    Centre(wxBOTH);
 }
 
 IntonationDlg::~IntonationDlg()
@@ -725,14 +729,16 @@ wxPanel* IntonationDlg::CreateIntonationPage(wxNotebook* parent)
     pipeManualVolume_ = NewSpin(page, IdPipeManualVolume, 50, 20, 200);
     AddSpinRow(page, _("Volume: "), pipeManualVolume_);
     sizer->Add(new wxStaticLine(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
-                                "staticLine"));
+                                "staticLine"),
+               0, wxEXPAND);
     sizer->Add(new wxStaticText(page, wxID_ANY, _("Register:")));
     pipeStopChoice_ = NewChoice(page, IdPipeStopChoice);
     AddToPage(page, pipeStopChoice_);
     pipeStopVolume_ = NewSpin(page, IdPipeStopVolume, 50, 20, 200);
     AddSpinRow(page, _("Volume: "), pipeStopVolume_);
     sizer->Add(new wxStaticLine(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
-                                "staticLine"));
+                                "staticLine"),
+               0, wxEXPAND);
     sizer->Add(new wxStaticText(page, wxID_ANY, _("Pipes:")));
 
     pipeGrid_ =

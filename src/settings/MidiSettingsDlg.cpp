@@ -100,7 +100,9 @@ MidiSettingsDlg::MidiSettingsDlg(wxWindow* parent)
     // of the range never opens a dialog for an input that does not exist.
     Bind(wxEVT_BUTTON, &MidiSettingsDlg::OnAnalogSetup, this, IdAnalogButton,
          IdAnalogButton + AnalogInputCount);
-    SetSize(wxSize(500, 450));
+    // 500 x 450, or as large as the pages need to show all they hold.
+    const wxSize best = GetBestSize();
+    SetSize(wxSize(std::max(500, best.x), std::max(450, best.y)));
     Layout();
 }
 
@@ -222,6 +224,8 @@ wxScrolledWindow* MidiSettingsDlg::CreateOutputGrid(wxPanel* page)
         }
     }
     panel->SetSizer(grid);
+    // It scrolls down through the devices only: every channel box shows.
+    panel->SetMinSize(wxSize(grid->CalcMin().x + 2 * panel->GetWindowBorderSize().x, 100));
     return panel;
 }
 
@@ -287,7 +291,9 @@ void MidiSettingsDlg::CreateFeedbackPage(wxPanel* page)
         grid->Add(controls, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     }
     settings->SetSizer(grid);
-    column->Add(settings, 1, wxEXPAND | wxALL, 2);
+    // The settings show whole; the device list above takes what is left.
+    settings->SetMinSize(grid->CalcMin() + 2 * settings->GetWindowBorderSize());
+    column->Add(settings, 0, wxEXPAND | wxALL, 2);
 
     column->Add(new wxStaticText(page, wxID_ANY, _("Commands to send after a disposition opened:")),
                 0, wxALL, 5);

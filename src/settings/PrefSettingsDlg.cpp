@@ -8,6 +8,8 @@
 #include "model/ConsolePanelLink.h"
 #include "model/OrgFrameLink.h"
 
+#include <algorithm>
+
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -30,6 +32,9 @@ const char* const ToolbarControlNames[PrefSettingsDlg::ToolbarEntries] = {
     "Transpose", "Volume", "Midi",       "Crescendo",    "Enclosure"};
 
 namespace {
+
+// Pixels of the "Asked entries" questions' lines.
+constexpr int QuestionWidth = 260;
 
 constexpr int IdFileText = 100;
 constexpr int IdBrowse = 101;
@@ -61,7 +66,9 @@ wxChoice* ManualChoice(wxWindow* parent, int selection)
 // A choice of `items`; a stored value outside them selects the first.
 wxChoice* ItemChoice(wxWindow* parent, int id, const wxArrayString& items, int selection)
 {
-    auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxSize(150, -1), items);
+    auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, items);
+    // 150 pixels, or the width the longest entry needs.
+    choice->SetInitialSize(wxSize(std::max(150, choice->GetBestSize().x), -1));
     choice->SetSelection(selection >= 0 && selection < static_cast<int>(items.size()) ? selection
                                                                                       : 0);
     return choice;
@@ -154,6 +161,12 @@ void PrefSettingsDlg::BuildFilePage(wxPanel* page)
     auto* askedBox = new wxStaticBoxSizer(wxVERTICAL, page, _("Asked entries"));
     wxWindow* asked = askedBox->GetStaticBox();
     auto* grid = new wxFlexGridSizer(4, 5, 5);
+    // The questions wrap, so that the three answers fit beside them.
+    const auto question = [asked](const wxString& label) {
+        auto* text = new wxStaticText(asked, wxID_ANY, label);
+        text->Wrap(QuestionWidth);
+        return text;
+    };
     const wxString cacheLabels[CacheRows] = {_("...if .PIPES file does not exist:"),
                                              _("...if .PIPES file is bad:"),
                                              _("...if .PIPES file has old version:")};
@@ -161,7 +174,7 @@ void PrefSettingsDlg::BuildFilePage(wxPanel* page)
     const int cacheValues[CacheRows] = {config.GetPipesFileNotExist(), config.GetPipesFileBad(),
                                         config.GetPipesFileOld()};
     for (int row = 0; row < CacheRows; ++row) {
-        grid->Add(new wxStaticText(asked, wxID_ANY, cacheLabels[row]), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(question(cacheLabels[row]), 0, wxALIGN_CENTER_VERTICAL);
         const wxString texts[3] = {_("skip"), _("ask"), lastAnswer[row]};
         for (int value = 0; value < 3; ++value) {
             cache[row][value] = new wxRadioButton(asked, wxID_ANY, texts[value], wxDefaultPosition,
@@ -173,7 +186,7 @@ void PrefSettingsDlg::BuildFilePage(wxPanel* page)
     }
     auto editorRow = [&](const wxString& label, const wxString& doIt, wxRadioButton*& yes,
                          wxRadioButton*& ask, int stored) {
-        grid->Add(new wxStaticText(asked, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(question(label), 0, wxALIGN_CENTER_VERTICAL);
         yes =
             new wxRadioButton(asked, wxID_ANY, doIt, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
         ask = new wxRadioButton(asked, wxID_ANY, _("ask"));
@@ -200,8 +213,8 @@ void PrefSettingsDlg::BuildRegistrationPage(wxPanel* page)
     auto* styleRow = new wxBoxSizer(wxHORIZONTAL);
     styleRow->Add(new wxStaticText(page, wxID_ANY, _("Stops style: ")), 0,
                   wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    stopsStyle = new wxSpinCtrl(page, IdStopsStyle, wxEmptyString, wxDefaultPosition,
-                                wxSize(50, -1), wxSP_ARROW_KEYS, 0, 14, keptButtonStyle);
+    stopsStyle = new wxSpinCtrl(page, IdStopsStyle, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, 0, 14, keptButtonStyle);
     stopsStyle->Enable(theOrgan != nullptr);
     styleRow->Add(stopsStyle, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     column->Add(styleRow);
@@ -215,7 +228,8 @@ void PrefSettingsDlg::BuildRegistrationPage(wxPanel* page)
 
     auto* discantBox = new wxStaticBoxSizer(wxVERTICAL, page, _("&Discant (sopran) coupler:"));
     wxWindow* discant = discantBox->GetStaticBox();
-    auto* cells = new wxFlexGridSizer(6, 5, 5);
+    // Two pairs a row: the three in one row are wider than the page.
+    auto* cells = new wxFlexGridSizer(4, 5, 5);
     cells->Add(new wxStaticText(discant, wxID_ANY, _("&Source:")), 0, wxALIGN_CENTER_VERTICAL);
     discantSource = ManualChoice(discant, config.GetDiscantCouplerSource());
     cells->Add(discantSource);

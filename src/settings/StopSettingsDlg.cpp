@@ -75,7 +75,8 @@ StopSettingsDlg::StopSettingsDlg(wxWindow* parent, ShortcutTextFunction shortcut
             BuildPage(j);
         BuildPage(GeneralsSlot);
     }
-    SetSize(wxSize(600, 300));
+    // 600 x 300, or as wide as a page's row of buttons needs.
+    SetSize(wxSize(std::max(600, GetBestSize().x), 300));
     Layout();
 }
 

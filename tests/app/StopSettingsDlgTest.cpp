@@ -137,7 +137,9 @@ TEST_F(StopSettingsGui, TheMenuOpensAPagePerManualThenTheGenerals)
     frame->GetEventHandler()->ProcessEvent(menu);
 
     EXPECT_EQ(title, "Stop settings");
-    EXPECT_EQ(size, wxSize(600, 300));
+    // 300 tall; wider than 600 where a page's row of buttons needs it.
+    EXPECT_EQ(size.y, 300);
+    EXPECT_GE(size.x, 600);
     EXPECT_FALSE(cancel) << "an OK button only";
     std::vector<wxString> expectedPages;
     std::vector<int> expectedIds;

@@ -131,17 +131,21 @@ TEST_F(MeterGui, CrescendoPointerAndDigits)
     // At the right end only the pointer's first 5 columns stand, from x 73.
     wxImage cut = pointer.GetSubImage(wxRect(0, 0, 5, 12));
     EXPECT_TRUE(Shows(image, cut, 73, 11));
-    EXPECT_TRUE(Shows(image, meter_images::DigitImage(3, meter_images::GreenDigits), 33, 7));
-    EXPECT_TRUE(Shows(image, meter_images::DigitImage(2, meter_images::GreenDigits), 42, 7));
+    EXPECT_TRUE(Shows(image, meter_images::DigitImage(3, meter_images::GreenDigits), 33,
+                      OrgMeter::DigitsTop));
+    EXPECT_TRUE(Shows(image, meter_images::DigitImage(2, meter_images::GreenDigits), 42,
+                      OrgMeter::DigitsTop));
     meter->SetAlternate(true);
     image = Painted(*meter);
-    EXPECT_TRUE(Shows(image, meter_images::DigitImage(3, meter_images::RedDigits), 33, 7));
+    EXPECT_TRUE(Shows(image, meter_images::DigitImage(3, meter_images::RedDigits), 33,
+                      OrgMeter::DigitsTop));
 
     // At the left end its 2 leftmost columns are left out and the rest starts at x 2.
     meter->SetValue(0);
     image = Painted(*meter);
     EXPECT_TRUE(Shows(image, pointer, 2, 11, 2));
-    EXPECT_TRUE(Shows(image, meter_images::DigitImage(0, meter_images::RedDigits), 33, 7));
+    EXPECT_TRUE(Shows(image, meter_images::DigitImage(0, meter_images::RedDigits), 33,
+                      OrgMeter::DigitsTop));
 }
 
 TEST_F(MeterGui, CrescendoClickStepsAndRepeats)

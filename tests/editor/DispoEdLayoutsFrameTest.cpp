@@ -90,4 +90,23 @@ TEST_F(DispoEdLayoutsFrameGui, TheLayoutsMenuListsExactlyTheLayoutsLeft)
     EXPECT_EQ(prompt.asked[0].message, "Can not delete the only one layout!");
 }
 
+TEST_F(DispoEdLayoutsFrameGui, AnAddKeepsTheBuildersOpenFoldersOpen)
+{
+    PELMORA_REQUIRE_GUI();
+    wxTreeCtrl& tree = *editor->tree;
+    for (int folder : {Manuals, Labels}) {
+        const wxTreeItemId item = editor->FindTreeItem(folder, 0, 0);
+        ASSERT_TRUE(item.IsOk() && tree.ItemHasChildren(item)) << folder;
+        tree.Expand(item);
+    }
+    ASSERT_TRUE(tree.ItemHasChildren(editor->FindTreeItem(Tremulants, 0, 0)));
+
+    // The add builds the tree anew and opens the way to the new layout.
+    Press(Layouts, 0, DispoEd::ID_Add);
+    EXPECT_TRUE(tree.IsExpanded(editor->FindTreeItem(Manuals, 0, 0)));
+    EXPECT_TRUE(tree.IsExpanded(editor->FindTreeItem(Labels, 0, 0)));
+    EXPECT_TRUE(tree.IsExpanded(editor->FindTreeItem(Layouts, 0, 0)));
+    EXPECT_FALSE(tree.IsExpanded(editor->FindTreeItem(Tremulants, 0, 0)));
+}
+
 } // namespace

@@ -4,11 +4,13 @@
 #include "editor_dialogs/PipeManagerDlg.h"
 
 #include "../tools/gen/WavWriter.h"
+#include "app/WxPrompt.h"
 #include "console/ConsoleTestSupport.h"
 #include "editor/PipeOperations.h"
 #include "files/OrgStatusLine.h"
 #include "model/OrgStop.h"
 #include "sound/PipeSample.h"
+#include "support/EventPump.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -18,8 +20,13 @@
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/spinctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -429,3 +436,50 @@ TEST_F(PipeManagerGui, ExportWritesTheStopAndAFailureIsTold)
 }
 
 } // namespace
+
+// The real pointer on a load spin's arrow and the real question box: the
+// cache question of one click comes once, however the toolkit goes on
+// stepping the spin while the question is open and after it is declined.
+class PipeManagerInputGui : public PipeManagerGui {};
+
+TEST_F(PipeManagerInputGui, ADeclinedCacheQuestionOnALoadSpinComesOnce)
+{
+    SetPipes({"p1.wav"});
+    WriteCache();
+    SetPrompt(&WxRealPrompt());
+    DE_Piped dialog(nullptr, 1, 0);
+    dialog.Show();
+    ASSERT_TRUE(PumpUntilShown(dialog));
+    for (wxSpinCtrl* spin : {dialog.amplitude, dialog.pitchCent}) {
+        const int kept = spin->GetValue();
+        // Each question that opens is counted and declined.
+        int asked = 0;
+        std::vector<std::unique_ptr<wxTimer>> polls;
+        std::function<void()> poll = [&] {
+            polls.push_back(PollForModal(
+                wxCLASSINFO(wxDialog), 20000,
+                [&](wxDialog& question) {
+                    ++asked;
+                    question.EndModal(wxID_CANCEL);
+                    poll();
+                },
+                [] {}));
+        };
+        poll();
+        // The "+" arrow is the spin's right end.
+        const wxRect box(spin->GetScreenPosition(), spin->GetSize());
+        const wxPoint plus(box.GetRight() - 8, box.y + box.height / 2);
+        wxUIActionSimulator input;
+        input.MouseMove(plus);
+        ASSERT_TRUE(PumpUntilPointerAt(plus));
+        input.MouseClick();
+        ASSERT_TRUE(PumpEventsUntil([&] { return asked > 0; }, 10000));
+        PumpUntilSettled();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(spin->GetValue(), kept);
+        EXPECT_TRUE(CacheExists());
+        polls.clear();
+    }
+    EXPECT_EQ(stop->AmplitudeLevel, 100);
+    EXPECT_EQ(stop->StopLoadCent, 0);
+}

@@ -126,7 +126,9 @@ TEST_F(Inton2DlgGui, WindowRowsIdsAndRangesOfASixtyOnePipeStop)
     Inton2Dlg dlg(nullptr, 1, 0);
     EXPECT_EQ(dlg.GetTitle(), "Intonation settings");
     EXPECT_EQ(dlg.GetMinSize(), wxSize(850, 600));
-    EXPECT_EQ(dlg.GetSize(), wxSize(850, 600));
+    // 600 tall; wider than 850 where the pipe table's four columns need it.
+    EXPECT_EQ(dlg.GetSize().y, 600);
+    EXPECT_GE(dlg.GetSize().x, 850);
     ASSERT_EQ(dlg.PipeCount(), 61);
 
     const std::vector<wxString> texts = Texts(&dlg);

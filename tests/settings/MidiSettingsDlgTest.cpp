@@ -227,7 +227,9 @@ TEST_F(MidiSettingsGui, OpensOnTheInputPageWithItsWorkingCopiesFilled)
     config->SetMidiSetzerNumOut(17, 0x0130);
     Open();
     EXPECT_EQ(dialog->GetTitle(), "MIDI settings");
-    EXPECT_EQ(dialog->GetSize(), wxSize(500, 450));
+    // At least 500 x 450, larger where a page needs it to show all it holds.
+    EXPECT_GE(dialog->GetSize().x, 500);
+    EXPECT_GE(dialog->GetSize().y, 450);
     wxBookCtrlBase* book = dialog->GetBookCtrl();
     const std::vector<wxString> titles{"MIDI input", "feedback", "manual",  "enclosure",
                                        "cresc",      "setzer",   "spec.A/D"};

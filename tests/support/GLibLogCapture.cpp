@@ -1,14 +1,21 @@
 #include "support/GLibLogCapture.h"
 
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <mutex>
 
 namespace {
 
+struct Entry {
+    GLogLevelFlags level;
+    std::string domain;
+    std::string message;
+};
+
 std::mutex lock;
-bool capturing = false;
-std::vector<std::string> captured;
+int captures = 0;
+std::vector<Entry> captured;
 
 GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data)
 {
@@ -28,10 +35,16 @@ GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize cou
     }
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (capturing)
-            captured.push_back(domain + ": " + message);
+        if (captures > 0)
+            captured.push_back({level, domain, message});
     }
     return g_log_writer_default(level, fields, count, data);
+}
+
+bool IsToolkitDomain(const std::string& domain)
+{
+    return domain == "Gtk" || domain == "Gdk" || domain == "GLib" || domain == "GLib-GObject" ||
+           domain == "GLib-GIO";
 }
 
 } // namespace
@@ -41,21 +54,25 @@ GLibLogCapture::GLibLogCapture()
     static std::once_flag installed;
     std::call_once(installed, [] { g_log_set_writer_func(Writer, nullptr, nullptr); });
     std::lock_guard<std::mutex> guard(lock);
-    captured.clear();
-    capturing = true;
+    if (captures++ == 0)
+        captured.clear();
+    first_ = captured.size();
 }
 
 GLibLogCapture::~GLibLogCapture()
 {
     std::lock_guard<std::mutex> guard(lock);
-    capturing = false;
-    captured.clear();
+    if (--captures == 0)
+        captured.clear();
 }
 
 std::vector<std::string> GLibLogCapture::Messages() const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return captured;
+    std::vector<std::string> messages;
+    for (size_t i = first_; i < captured.size(); ++i)
+        messages.push_back(captured[i].domain + ": " + captured[i].message);
+    return messages;
 }
 
 size_t GLibLogCapture::Count(const std::string& part) const
@@ -64,4 +81,29 @@ size_t GLibLogCapture::Count(const std::string& part) const
     for (const std::string& message : Messages())
         n += message.find(part) != std::string::npos;
     return n;
+}
+
+std::vector<std::string> GLibLogCapture::Complaints() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<std::string> complaints;
+    for (size_t i = first_; i < captured.size(); ++i) {
+        const Entry& entry = captured[i];
+        if (!IsToolkitDomain(entry.domain))
+            continue;
+        const char* level = (entry.level & G_LOG_LEVEL_CRITICAL) != 0  ? "CRITICAL"
+                            : (entry.level & G_LOG_LEVEL_WARNING) != 0 ? "WARNING"
+                                                                       : nullptr;
+        if (level != nullptr)
+            complaints.push_back(entry.domain + "-" + level + ": " + entry.message);
+    }
+    return complaints;
+}
+
+ToolkitComplaintsFail::ToolkitComplaintsFail(std::string what) : what_(std::move(what)) {}
+
+ToolkitComplaintsFail::~ToolkitComplaintsFail()
+{
+    for (const std::string& complaint : log_.Complaints())
+        ADD_FAILURE() << what_ << ": " << complaint;
 }
