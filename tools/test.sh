@@ -164,7 +164,7 @@ end_stage
 # over the fake MIDI layer. One scenario of the real program runs here on
 # JACK all the same, checking no sound, only the threads: the demo organ with
 # keys held across a Panic, restarts of the sound, Setzer steps and a Reload
-# (suites named "...JackTsanThreads"). The D-Bus suites run in the first pass only:
+# (suites named "...JackTsanGuiThreads"). The D-Bus suites run in the first pass only:
 # this sanitizer reports races inside GLib's own type system and GDBus
 # thread, which is not our code.
 begin_stage "ThreadSanitizer tests"

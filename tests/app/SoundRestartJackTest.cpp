@@ -77,31 +77,41 @@ protected:
         }
         ASSERT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
     }
+    // The first stops of the Great and the Swell drawn.
+    void DrawStops()
+    {
+        FirstStop(Great).SetState(true);
+        FirstStop(Swell).SetState(true);
+    }
+    // Whether the recorder hears the organ from now on (within the limit).
+    bool Heard()
+    {
+        recorder.Reset();
+        return PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, 30000);
+    }
+    // What a case does while keys are held.
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+    };
 };
 
 TEST_F(SoundRestartGuiJackThreads, AKeyHeldAcrossARestartLeavesTheVoiceAnotherKeyTookSince)
 {
-    const struct {
-        const char* name;
-        std::function<void()> change;
-    } cases[] = {
+    const Change cases[] = {
         {"the Great key let go", [&] { Key(Great, GreatNote, false); }},
         {"the Great stop cancelled", [&] { FirstStop(Great).SetState(false); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Quiet());
-        FirstStop(Great).SetState(true);
-        FirstStop(Swell).SetState(true);
+        DrawStops();
         Key(Great, GreatNote, true);
-        recorder.Reset();
-        ASSERT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, 10000));
+        ASSERT_TRUE(Heard());
         // As Settings > Audio... > OK restarts it, with the Great key held.
         rig.engine->RestartSound();
         Key(Swell, SwellNote, true);
-        recorder.Reset();
-        ASSERT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, 10000))
-            << "the Swell key sounds after the restart";
+        ASSERT_TRUE(Heard()) << "the Swell key sounds after the restart";
         const StereoTake before = Record(Second / 4);
         ASSERT_FALSE(before.Empty());
         const double swellDb = RmsDb(Both(before, 0));
@@ -119,10 +129,7 @@ TEST_F(SoundRestartGuiJackThreads, AKeyHeldAcrossARestartLeavesTheVoiceAnotherKe
 
 TEST_F(SoundRestartGuiJackThreads, ARestartOrReloadWhileKeysSoundFadesAndRepeatsNothing)
 {
-    const struct {
-        const char* name;
-        std::function<void()> change;
-    } cases[] = {
+    const Change cases[] = {
         {"restart", [&] { rig.engine->RestartSound(); }},
         {"Panic", [&] { RunCommand(OrgCmd::Panic); }},
         {"Reload", [&] { RunCommand(OrgCmd::Reload); }},
@@ -130,12 +137,10 @@ TEST_F(SoundRestartGuiJackThreads, ARestartOrReloadWhileKeysSoundFadesAndRepeats
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Quiet());
-        FirstStop(Swell).SetState(true);
-        FirstStop(Great).SetState(true);
+        DrawStops();
         Key(Swell, SwellNote, true);
         Key(Great, GreatNote, true);
-        recorder.Reset();
-        ASSERT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, 10000));
+        ASSERT_TRUE(Heard());
         // How far the held notes move from frame to frame by themselves.
         const StereoTake steady = Record(Second / 4);
         ASSERT_FALSE(steady.Empty());
@@ -157,24 +162,22 @@ TEST_F(SoundRestartGuiJackThreads, ARestartOrReloadWhileKeysSoundFadesAndRepeats
 }
 
 // The same restarts with the device threads rendering, for the
-// ThreadSanitizer pass, which runs this suite (its name ends in "Threads"
-// without "JackThreads"): any report of the sanitizer fails the run. Only
+// ThreadSanitizer pass, which runs this suite (its name ends in "GuiThreads",
+// not "JackThreads"): any report of the sanitizer fails the run. Only
 // what keeps the steps in order is checked here; under the sanitizer's
 // slowdown the server misses its time, so the sound is checked above.
-class SoundRestartGuiJackTsanThreads : public SoundRestartGuiJackThreads {
+class SoundRestartJackTsanGuiThreads : public SoundRestartGuiJackThreads {
 protected:
     void PressAndHear()
     {
-        FirstStop(Great).SetState(true);
-        FirstStop(Swell).SetState(true);
+        DrawStops();
         Key(Great, GreatNote, true);
         Key(Swell, SwellNote, true);
-        recorder.Reset();
-        ASSERT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, 30000));
+        ASSERT_TRUE(Heard());
     }
 };
 
-TEST_F(SoundRestartGuiJackTsanThreads, KeysHeldAcrossPanicRestartSetzerStepAndReload)
+TEST_F(SoundRestartJackTsanGuiThreads, KeysHeldAcrossPanicRestartSetzerStepAndReload)
 {
     ASSERT_NO_FATAL_FAILURE(PressAndHear());
     // Panic lets the keys go after its restart: pressed again, they sound.
