@@ -16,10 +16,12 @@
 #include "foundation/OrgTrace.h"
 #include "midi/OrgMidi.h"
 #include "platform/AlsaPcm.h"
+#include "platform/GtkDialogs.h"
 #include "platform/KeepAwake.h"
 #include "sound/OrgSound.h"
 
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -153,6 +155,8 @@ OrgApp::OrgApp()
 {
     // Every link and hook in place before anything below calls one.
     WireProgram();
+    endTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseWhenDialogsEnded(); }, endTimer_.GetId());
     // Section and key names fold through towupper, which needs the locale of the
     // environment beyond ASCII; numbers keep the C locale.
     std::setlocale(LC_CTYPE, "");
@@ -360,21 +364,55 @@ void OrgApp::InstallSignalHandlers()
     // wxGTK sends no query at a session's end; the session manager and `kill`
     // send SIGTERM or SIGHUP. The handler runs later on the GUI thread.
     auto onSignal = [](int) {
-        OrgApp* app = GetOrgApp();
-        if (app == nullptr)
-            return;
-        app->OnQueryEndSession();
-        if (OrgFrame* frame = GetMainFrame())
-            frame->Close(true);
-        else
-            app->ExitMainLoop();
-        // A box open now would hold the program until answered.
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
-                dialog->EndModal(wxID_CANCEL);
+        if (OrgApp* app = GetOrgApp())
+            app->EndSession();
     };
     SetSignalHandler(SIGTERM, onSignal);
     SetSignalHandler(SIGHUP, onSignal);
+}
+
+namespace {
+
+// Answers every box and chooser open now with Cancel; true when one was open.
+// A box would hold the program until answered. The toolkit's own dialogs
+// (the file choosers), which the framework does not list, get their answer
+// through the toolkit, which ends whichever loop runs them.
+bool CancelOpenDialogs()
+{
+    bool open = CancelNativeDialogs() > 0;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog != nullptr && dialog->IsModal() && !IsNativeDialog(dialog->GetHandle())) {
+            open = true;
+            dialog->EndModal(wxID_CANCEL);
+        }
+    }
+    return open;
+}
+
+} // namespace
+
+void OrgApp::EndSession()
+{
+    OnQueryEndSession();
+    CancelOpenDialogs();
+    // The main window closes once every dialog's loop has returned: a dialog
+    // lives on the stack of the code that opened it, and its parent closing
+    // under it would delete it there.
+    if (!endTimer_.IsRunning())
+        endTimer_.Start(10);
+}
+
+void OrgApp::CloseWhenDialogsEnded()
+{
+    // A box shown since (by the code a chooser returned to) is answered too.
+    if (CancelOpenDialogs() || wxEventLoopBase::GetActive() != GetMainLoop())
+        return;
+    endTimer_.Stop();
+    if (OrgFrame* frame = GetMainFrame())
+        frame->Close(true);
+    else
+        ExitMainLoop();
 }
 
 bool OrgApp::OnExceptionInMainLoop()

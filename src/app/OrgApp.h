@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include <memory>
 
@@ -52,6 +53,10 @@ public:
 
     // What a session's end asks: silence, no more MIDI input.
     void OnQueryEndSession();
+    // A session's end (SIGTERM, SIGHUP): silence, every box and chooser
+    // answered with Cancel, then the main window closed as its close box
+    // would, once no dialog's loop runs any more.
+    void EndSession();
 
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;
@@ -64,6 +69,7 @@ private:
     void ChooseLanguage();
     void InstallSignalHandlers();
     void OnFrameDestroyed(wxWindowDestroyEvent& event);
+    void CloseWhenDialogsEnded();
 
     bool secondInstance_ = false;
 
@@ -74,6 +80,8 @@ private:
     std::unique_ptr<OrgSound> engine_;
     std::unique_ptr<KeepAwake> keepAwake_;
     OrgErrorLog errorLog_;
+    // Steps a session's end until the dialogs are gone.
+    wxTimer endTimer_;
 };
 
 // The running application object, or null when the program is not an OrgApp (tests).

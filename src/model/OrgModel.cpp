@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-OrgModel* theOrganModel = nullptr;
+OrgModelPointer theOrganModel;
 
 namespace {
 

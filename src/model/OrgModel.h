@@ -261,5 +261,25 @@ public:
 };
 
 // The loaded organ as its controls see it; null while none is loaded. Set
-// through theOrgan (files/OrgFile.h), which is the same object.
-extern OrgModel* theOrganModel;
+// through theOrgan (files/OrgFile.h), which is the same object. The device
+// threads' renderers read it while the GUI thread sets it: it is published
+// with release and read with acquire, so that a renderer sees a built organ
+// or none.
+class OrgModelPointer {
+public:
+    OrgModelPointer& operator=(OrgModel* organ)
+    {
+        organ_.store(organ, std::memory_order_release);
+        return *this;
+    }
+    OrgModelPointer(const OrgModelPointer&) = delete;
+    OrgModelPointer() = default;
+    OrgModel* get() const { return organ_.load(std::memory_order_acquire); }
+    OrgModel* operator->() const { return get(); }
+    OrgModel& operator*() const { return *get(); }
+    operator OrgModel*() const { return get(); }
+
+private:
+    std::atomic<OrgModel*> organ_{nullptr};
+};
+extern OrgModelPointer theOrganModel;

@@ -60,9 +60,13 @@ int AudioCallback(void* output, void*, unsigned frames, double, unsigned, void* 
     // the toolkit or touch a file while it renders.
     RealTimeScope realTime(RealTimeRole::Audio);
     auto* port = static_cast<SoundPort*>(userData);
-    if (!port || !(port->flags.load(std::memory_order_acquire) & SoundPort::Active))
-        return 0;
     auto* out = static_cast<float*>(output);
+    if (!port || !(port->flags.load(std::memory_order_acquire) & SoundPort::Active)) {
+        // A port closing (or not yet open) sends silence: the device would
+        // otherwise play what the buffer held, the previous block again.
+        std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
+        return 0;
+    }
     const uint8_t before = port->flags.fetch_or(SoundPort::InCallback, std::memory_order_acquire);
     if (before & SoundPort::InCallback) {
         // Another call still renders this port; the bit stays its own.
@@ -96,6 +100,7 @@ int AudioCallback(void* output, void*, unsigned frames, double, unsigned, void* 
     } catch (...) {
         // The device thread must go on; this block keeps what was rendered.
     }
+    port->renderedCalls.fetch_add(1, std::memory_order_relaxed);
     port->flags.fetch_and(static_cast<uint8_t>(~SoundPort::InCallback), std::memory_order_release);
     return 0;
 }

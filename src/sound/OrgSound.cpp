@@ -4,8 +4,12 @@
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
 #include "platform/OrgGlobals.h"
+#include "foundation/MidiCriticalSection.h"
 #include "foundation/MidiOutput.h"
 #include "model/OrgControlHooks.h"
+#include "model/OrgManual.h"
+#include "model/OrgModel.h"
+#include "model/OrgStop.h"
 #include "sound/PipeSample.h"
 #include "sound/RenderBlock.h"
 #include "sound/VstHost.h"
@@ -153,12 +157,28 @@ void OrgSound::GiveBackVoice(PipeVoice* voice)
 
 void OrgSound::ResetVoices()
 {
-    // The group locks and the pool lock are the device threads' renderers'
-    // and PlayPipe's as well; nothing here allocates or calls the toolkit.
+    // The key path writes the sounding counters under the MIDI lock and the
+    // voice slots under their group's lock, and takes them in that order;
+    // the renderers take the group locks in group order, then the pool's.
+    // Nothing here allocates or calls the toolkit while they are held.
+    MidiLock midi;
+    std::unique_lock<std::mutex> groups[GroupCount];
     for (int g = 0; g < GroupCount; ++g) {
-        std::lock_guard<std::mutex> group(groupLocks[g]);
+        groups[g] = std::unique_lock<std::mutex>(groupLocks[g]);
         groupVoices[g].store(nullptr, std::memory_order_relaxed);
     }
+    // Every voice goes back to the pool: a stop still pointing at one would
+    // fade or cut it when its key is let go, the stop is cancelled or a
+    // combination recalled, while another pipe owns it. The loaded organ's
+    // stops forget them and count none of their pipes as sounding, so that
+    // the next key down sounds again.
+    if (OrgModel* organ = theOrganModel)
+        for (const OrgManual& manual : organ->Manuals)
+            for (const auto& stop : manual.stops)
+                if (stop) {
+                    std::fill(stop->voiceSlot.begin(), stop->voiceSlot.end(), nullptr);
+                    std::fill(stop->soundingMark.begin(), stop->soundingMark.end(), int16_t{0});
+                }
     std::lock_guard<std::mutex> lock(poolLock);
     voicesInUse.store(0, std::memory_order_relaxed);
     for (int i = 0; i < VoiceCount; ++i)
@@ -181,6 +201,8 @@ void SoundPort::ResetRenderState()
         tremulant = TremulantState();
     std::memset(trebleRing, 0, sizeof(trebleRing));
     trebleIndex = -1;
+    fadeLeft = -1;
+    faded.store(false, std::memory_order_relaxed);
 }
 
 void OrgSound::CopyRealTimeSettings(const OrgConfig& config)

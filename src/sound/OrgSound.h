@@ -80,6 +80,14 @@ struct SoundPort {
     // waits for it to clear sees the callback's work done.
     std::atomic<uint8_t> flags{0};
     std::atomic<uint8_t> overruns{0};
+    // Calls of the device that rendered this port: a close waits for the
+    // call after the last sounding one, by which the device has passed that
+    // one on to whatever listens.
+    std::atomic<uint32_t> renderedCalls{0};
+    // The closing fade (OrgSound::fadingOut): frames of it left, -1 before it
+    // starts (the device thread's own); set once it has reached silence.
+    int32_t fadeLeft = -1;
+    std::atomic<bool> faded{false};
     int32_t pendingSamples = 0; // under the engine's wavLock while recording
     float carryFrames[3][2] = {};
     int32_t fineTunePhase = 0;
@@ -142,6 +150,11 @@ public:
     bool OpenAllSounds();
     void CloseAllSounds();
     bool RestartSound();
+    // Fades the whole sound of every port out (voices, reverb and plug-ins
+    // alike) in the time a key let go takes, waits (a bounded time) until
+    // the devices have played it, and stops the organ sounding. Does nothing
+    // unless a port renders the organ. CloseAllSounds starts with it.
+    void FadeOutSound();
 
     // Recording. OpenWAV asks for a file and starts the writer thread.
     // FinishWAV ends the recording if no device thread did and waits for
@@ -212,6 +225,8 @@ public:
     std::atomic<bool> wavStopRequest{false};
     std::atomic<bool> setzerSetArmed{false};
     std::atomic<bool> organSounding{false};
+    // Set while the sound closes: the renderers fade their output to silence.
+    std::atomic<bool> fadingOut{false};
     std::atomic<bool> midiLearn{false};
     std::atomic<bool> midiLogActive{false};
     // Set by the MIDI handler while it posts to the log window; release/acquire

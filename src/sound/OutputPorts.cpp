@@ -7,6 +7,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgMainWindow.h"
 #include "foundation/OrgPrompt.h"
+#include "foundation/OrgShutdown.h"
 #include "foundation/OrgTrace.h"
 #include "foundation/OrgUtil.h"
 #include "model/OrgTremulant.h"
@@ -296,8 +297,51 @@ bool OrgSound::OpenAllSounds()
     return false;
 }
 
+void OrgSound::FadeOutSound()
+{
+    // A renderer must be running to play the fade: an open port, an organ
+    // it mixes, a program not ending (whose renderers send silence).
+    const int main = mainPort.load();
+    if (!organSounding.load() || main < 0 || main >= PortCount ||
+        appExiting.load(std::memory_order_relaxed))
+        return;
+    fadingOut.store(true, std::memory_order_release);
+    // Once every open port has faded, the main port's device calls twice
+    // more: the call that finished the fade ends, and the one after it shows
+    // that the device has passed the fade's end on to whatever listens. A
+    // device that stopped calling leaves it: the close goes on once no call
+    // has come for longer than a long period, or after the fade's time and
+    // some blocks more.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(300);
+    Clock::time_point lastCall = Clock::now();
+    const std::atomic<uint32_t>& calls = ports[main].renderedCalls;
+    uint32_t seen = calls.load(std::memory_order_relaxed);
+    uint32_t after = 0; // calls since every port had faded
+    while (after < 2 && Clock::now() < deadline &&
+           Clock::now() - lastCall < std::chrono::milliseconds(100)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        bool allFaded = true;
+        for (const SoundPort& port : ports)
+            if ((port.flags.load(std::memory_order_acquire) & SoundPort::Active) &&
+                !port.faded.load(std::memory_order_acquire))
+                allFaded = false;
+        const uint32_t called = calls.load(std::memory_order_relaxed);
+        if (called != seen)
+            lastCall = Clock::now();
+        if (allFaded)
+            after += called - seen;
+        seen = called;
+    }
+    // From here the renderers send silence, and the direct note path plays
+    // nothing.
+    organSounding = false;
+}
+
 void OrgSound::CloseAllSounds()
 {
+    // The sound ends with the short fade of a key let go rather than a cut.
+    FadeOutSound();
     if (g_vstHost)
         g_vstHost->ResetEffects();
     if (wavFile.load(std::memory_order_acquire)) {
@@ -324,6 +368,7 @@ void OrgSound::CloseAllSounds()
         while (port.flags.load(std::memory_order_acquire) & SoundPort::InCallback)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    fadingOut.store(false, std::memory_order_relaxed);
     ResumeMidi();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }

@@ -122,7 +122,9 @@ void PipeSample::PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manu
         voice->volume = static_cast<int32_t>(std::clamp<int64_t>(volume, 0, INT32_MAX));
         {
             std::lock_guard<std::mutex> lock(groupLock);
-            if (PipeVoice* previous = slot) {
+            // Only a voice this pipe still owns: the renderer hands ended
+            // ones back, and a restart of the sound empties the pool.
+            if (PipeVoice* previous = slot; previous && previous->ownerSlot == &slot) {
                 previous->gain = 0;
                 previous->sample = nullptr;
             }
@@ -150,6 +152,8 @@ void PipeSample::PlayPipe(int velocity, int pipe, OrgStop& stop, OrgManual& manu
         std::lock_guard<std::mutex> lock(groupLock);
         PipeVoice* old = slot;
         slot = nullptr;
+        if (old && old->ownerSlot != &slot)
+            old = nullptr;
         if (release && !old)
             unused = release;
         if (release && old) {

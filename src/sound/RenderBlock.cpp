@@ -26,6 +26,9 @@ constexpr int TrebleRingSize = 128;
 // its end: 10240 bytes.
 constexpr int32_t FadeTailBytes = -10240;
 constexpr int32_t FadeAgeMs = 250;
+// The closing fade: as long as a key let go takes to fade (1024 envelope
+// steps of two frames).
+constexpr int CloseFadeFrames = 2048;
 
 } // namespace
 
@@ -337,7 +340,9 @@ void RenderPiece(float* output, int frames, SoundPort& port)
     const bool isMain = port.index == main;
     if (isMain && organ)
         organ->RenderClock.store(sound->ClockMs(), std::memory_order_relaxed);
-    if (!sound->organSounding.load(std::memory_order_relaxed)) {
+    // Acquire: the organ's stops, tremulants and windchests, built while it
+    // was clear, are read below.
+    if (!sound->organSounding.load(std::memory_order_acquire)) {
         Silence(output, frames);
         return;
     }
@@ -483,6 +488,22 @@ void RenderPiece(float* output, int frames, SoundPort& port)
 
     if (sound->internalReverb.load(std::memory_order_relaxed))
         port.reverb.Process(left, right, left, right, frames);
+
+    // The sound closing: everything this port sends, the reverb's and the
+    // plug-ins' tails too, falls to silence in the time a key let go takes.
+    if (sound->fadingOut.load(std::memory_order_acquire)) {
+        if (port.fadeLeft < 0)
+            port.fadeLeft = CloseFadeFrames;
+        for (int k = 0; k < frames; ++k) {
+            const float gain = static_cast<float>(port.fadeLeft) / CloseFadeFrames;
+            left[k] *= gain;
+            right[k] *= gain;
+            if (port.fadeLeft > 0)
+                --port.fadeLeft;
+        }
+        if (port.fadeLeft == 0)
+            port.faded.store(true, std::memory_order_release);
+    }
 
     float peakLeft = 0.0f;
     float peakRight = 0.0f;

@@ -5,6 +5,7 @@
 #include "support/ChildProcess.h"
 #include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
+#include "support/JackDummyServer.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 
@@ -13,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <wx/dir.h>
+#include <wx/uiaction.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -141,23 +144,27 @@ long CountOf(const std::string& text, const std::string& part)
     return count;
 }
 
-// Whether process `pid` shows its main window ("Pelmora ..." as its name) on
-// the X server. GTK names each window's process in _NET_WM_PID; a test's
-// display is shared with the tests running beside it.
-bool ShowsMainWindow(pid_t pid)
+// The windows process `pid` shows: each viewable top-level window of it on
+// the X server (GTK names each window's process in _NET_WM_PID), with its
+// title. A test's display may be shared with the tests running beside it.
+struct ShownWindow {
+    Window id;
+    std::string title;
+};
+std::vector<ShownWindow> ShownWindowsOf(pid_t pid)
 {
+    std::vector<ShownWindow> shown;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
-        return false;
+        return shown;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    bool found = false;
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     if (pidAtom != None &&
         XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
+        for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes;
             if (!XGetWindowAttributes(display, children[i], &attributes) ||
                 attributes.map_state != IsViewable)
@@ -167,16 +174,16 @@ bool ShowsMainWindow(pid_t pid)
             unsigned long items = 0;
             unsigned long after = 0;
             unsigned char* data = nullptr;
+            bool ours = false;
             if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
                                    &format, &items, &after, &data) == Success &&
                 data != nullptr && items == 1 && format == 32)
-                found = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+                ours = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
             if (data != nullptr)
                 XFree(data);
             char* name = nullptr;
-            if (found && (XFetchName(display, children[i], &name) == 0 || name == nullptr ||
-                          std::string(name).rfind("Pelmora", 0) != 0))
-                found = false;
+            if (ours && XFetchName(display, children[i], &name) != 0 && name != nullptr)
+                shown.push_back({children[i], name});
             if (name != nullptr)
                 XFree(name);
         }
@@ -184,7 +191,34 @@ bool ShowsMainWindow(pid_t pid)
             XFree(children);
     }
     XCloseDisplay(display);
-    return found;
+    return shown;
+}
+
+// The window of process `pid` whose title starts with `title`; 0 for none.
+Window WindowTitled(pid_t pid, const std::string& title)
+{
+    for (const ShownWindow& window : ShownWindowsOf(pid))
+        if (window.title.rfind(title, 0) == 0)
+            return window.id;
+    return 0;
+}
+
+// Whether process `pid` shows its main window ("Pelmora ..." as its name).
+bool ShowsMainWindow(pid_t pid)
+{
+    return WindowTitled(pid, "Pelmora") != 0;
+}
+
+// Gives window `id` the keyboard focus, as a click on it would, so that
+// what is typed through the display goes to it.
+void FocusWindow(Window id)
+{
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XRaiseWindow(display, id);
+        XSetInputFocus(display, id, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
 }
 
 std::string VstVariant(const std::string& variant)
@@ -324,4 +358,60 @@ TEST(OrgAppProgramGui, ARunningInstanceWithoutAMainWindowLeavesTheNextStartItsOw
     ASSERT_FALSE(app.Exited()) << app.Output();
     app.Stop(SIGTERM);
     EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+}
+
+// A session's end (SIGTERM) while one of the program's file choosers is open,
+// opened with its key as a user does (Ctrl+`key`, the chooser titled
+// `title`): the chooser is answered with Cancel and the program ends by
+// itself in order (ChildProcess::Stop waits 10 s), with status 0, nothing in
+// error.log and its settings written. Its sound opens on a JACK server of the
+// test's own, so that the start-up shows no box; the demo organ is loaded, as
+// recording needs one.
+void TermWithChooserOpen(char key, const char* title)
+{
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    ProgramHome program;
+    const std::string wavFolder = program.dir.File("wav");
+    ::mkdir(wavFolder.c_str(), 0700);
+    // No question about the demo's missing cache of decoded pipes.
+    program.Settings("wavPath=" + wavFolder + "\nPipesFileNotExist=0\n");
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+    // The choosers keep their state in memory, not in a settings daemon.
+    ChildProcess app(program.Command({demo.dispPath}, PELMORA_BINARY, {"GSETTINGS_BACKEND=memory"}),
+                     program.dir.Path());
+    const auto shown = [&] {
+        std::string titles;
+        for (const ShownWindow& window : ShownWindowsOf(app.Pid()))
+            titles += " '" + window.title + "'";
+        return "windows:" + titles + "\n" + app.Output();
+    };
+    ASSERT_TRUE(
+        WaitFor([&] { return app.Exited() || WindowTitled(app.Pid(), "Pelmora - ") != 0; }, 90000))
+        << shown();
+    ASSERT_FALSE(app.Exited()) << app.Output();
+    FocusWindow(WindowTitled(app.Pid(), "Pelmora"));
+    wxUIActionSimulator keys;
+    keys.Char(key, wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([&] { return WindowTitled(app.Pid(), title) != 0; }, 20000)) << shown();
+
+    app.Stop(SIGTERM);
+    EXPECT_EQ(app.ExitCode(), 0) << "ended by itself\n" << app.Output();
+    EXPECT_FALSE(Exists(program.ErrorLog())) << Read(program.ErrorLog());
+    const std::string settings = Read(program.home + "/.config/Pelmora.conf");
+    EXPECT_NE(settings.find("wavPath=" + wavFolder), std::string::npos) << settings;
+    EXPECT_FALSE(Exists(wavFolder + "/take.wav")) << "the cancelled chooser records nothing";
+}
+
+TEST(OrgAppEndSessionJackInputGui, TermWithTheRecordChooserOpenEndsTheProgramInOrder)
+{
+    PELMORA_REQUIRE_GUI();
+    TermWithChooserOpen('r', "Save as");
+}
+
+TEST(OrgAppEndSessionJackInputGui, TermWithTheOpenChooserOpenEndsTheProgramInOrder)
+{
+    PELMORA_REQUIRE_GUI();
+    TermWithChooserOpen('o', "Open disposition");
 }

@@ -105,7 +105,10 @@ TEST(AudioCallback, GuardsAgainstAbsentInactiveAndOverlappingCalls)
     RecordingFrameLink link;
     std::vector<float> block(8, -9.0f);
     EXPECT_EQ(AudioCallback(block.data(), nullptr, 4, 0, 0, nullptr), 0);
-    EXPECT_EQ(e.Call(1, 4), std::vector<float>(8, -9.0f)) << "inactive port: untouched";
+    EXPECT_EQ(block, std::vector<float>(8, 0.0f)) << "no port: silence";
+    // The buffer still holds the block before: left alone, the device
+    // would play it a second time while the port closes.
+    EXPECT_EQ(e.Call(1, 4), std::vector<float>(8, 0.0f)) << "inactive port: silence";
     EXPECT_EQ(renderCalls, 0);
 
     e.Open({1});

@@ -1,0 +1,11 @@
+#pragma once
+// The toolkit's own dialogs (the file choosers above all) run a loop that only
+// an answer ends, and the framework does not list them among its windows.
+// Nothing happens outside GTK.
+
+// Whether `widget` (a window's native handle) is a GTK dialog of the toolkit's
+// own, such as a file chooser, rather than a window the program builds.
+bool IsNativeDialog(void* widget);
+// Answers every such dialog shown now with Cancel, as its Cancel button
+// would, which ends its loop; the number answered.
+int CancelNativeDialogs();
