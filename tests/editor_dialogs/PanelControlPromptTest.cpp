@@ -337,16 +337,22 @@ TEST_F(PanelControlFrameGui, AKnobLinkedInTheEditorIsSavedAndLightsWithItsStopAf
     auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
     ASSERT_NE(editor, nullptr);
     const int greatPosition = theOrgan->FirstManual == 0 ? 1 : 0;
-    OrgStop* stop = theOrgan->Manuals[1].stops[0].get();
+    // The first Great stop that the main registration leaves in.
+    const auto& greatStops = theOrgan->Manuals[1].stops;
+    int index = 0;
+    while (index < static_cast<int>(greatStops.size()) && greatStops[index]->IsOn())
+        ++index;
+    ASSERT_LT(index, static_cast<int>(greatStops.size()));
+    OrgStop* stop = greatStops[index].get();
     const wxString stopName = stop->name;
     const wxString reference = theOrgan->GetControlRef(stop);
     ASSERT_FALSE(stop->IsOn());
 
-    // The knob's "Control": the Great's first stop.
+    // The knob's "Control": that Great stop.
     editor->tree->SelectItem(editor->FindTreeItem(PanelControl, -1, 0));
     QueueModalSteps({[] { SendRadioBox(OpenModalDialog(), ExCtrlDlg::ID_Type, ExCtrlDlg::Stop); },
                      [=] { SendChoice(OpenModalDialog(), ExCtrlDlg::ID_Manual, greatPosition); },
-                     [] { SendChoice(OpenModalDialog(), ExCtrlDlg::ID_Control, 0); },
+                     [=] { SendChoice(OpenModalDialog(), ExCtrlDlg::ID_Control, index); },
                      [] { SendButton(OpenModalDialog(), wxID_OK); }});
     editor_test::ActivateEditorRow(*editor, "Control");
     tExControl& knob = Panel().panel->objects[0];
@@ -376,7 +382,7 @@ TEST_F(PanelControlFrameGui, AKnobLinkedInTheEditorIsSavedAndLightsWithItsStopAf
     // Loaded again: the knob lights when the stop is drawn on the console.
     ASSERT_TRUE(frame->CloseOrgan());
     ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
-    stop = theOrgan->Manuals[1].stops[0].get();
+    stop = theOrgan->Manuals[1].stops[index].get();
     ASSERT_EQ(Panel().panel->objects[0].control, stop);
     EXPECT_EQ(Shown(102, 102), grey);
     ClickOnConsole(*stop);
