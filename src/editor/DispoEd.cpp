@@ -198,15 +198,15 @@ ButtonRule RuleFor(const DispoItemData& data, bool skinUnlocked)
 bool ChangesOtherRows(int kind)
 {
     switch (kind) {
-    case 12:
-    case 14:
-    case 44:
-    case 59:
-    case 60:
-    case 61:
+    case EditKind::Backgrounds:
+    case EditKind::ScreenSize:
+    case EditKind::CouplerKeys:
+    case EditKind::BitmapPosition:
+    case EditKind::ImageFile:
+    case EditKind::PanelControl:
         return true;
     default:
-        return kind >= 72 && kind <= 75;
+        return kind >= EditKind::PictureFile1 && kind <= EditKind::PictureFile4;
     }
 }
 
@@ -214,13 +214,22 @@ bool ChangesOtherRows(int kind)
 // pictures: the object draws them anew.
 bool RedrawsBitmaps(int kind)
 {
-    return (kind >= 7 && kind <= 10) || kind == 65;
+    switch (kind) {
+    case EditKind::Colour:
+    case EditKind::FontName:
+    case EditKind::FontSize:
+    case EditKind::TextSpacing:
+    case EditKind::Caption:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// Kinds 0 and 76 name rows that cannot be edited.
+// None and ReadOnly name rows that cannot be edited.
 bool IsEditable(int kind)
 {
-    return kind > 0 && kind < DispoEdTables::EditKindCount && kind != 76;
+    return kind > EditKind::None && kind < EditKind::Count && kind != EditKind::ReadOnly;
 }
 
 // The handler every value dialog reports to: it reaches the open editor, so a
@@ -1068,7 +1077,7 @@ void DispoEd::Modify()
     const int kind = rowData->editKind;
     if (!IsEditable(kind))
         return;
-    if (kind == 11) {
+    if (kind == EditKind::FontHeader) {
         // The font header opens or closes its rows; the same row stays chosen.
         fontRowsExpanded = !fontRowsExpanded;
         list->Select(row, false);
@@ -1098,7 +1107,7 @@ void DispoEd::Modify()
             preview.panelObject = &frame->panel->objects[static_cast<size_t>(item.index)];
     }
     bool changed = false;
-    if (kind == 3) {
+    if (kind == EditKind::ChangeWithoutPrompt) {
         changed = true;
     } else if (const auto& prompt = EditorTables().modify[static_cast<size_t>(kind)]) {
         changed = prompt(*this, *rowData);
@@ -1111,7 +1120,7 @@ void DispoEd::Modify()
 void DispoEd::AfterConfirmedEdit(int kind, long row, const DispoItemData& item)
 {
     RestartAutoSaveTimer();
-    if (kind == 62 || kind == 63) {
+    if (kind == EditKind::BitmapCount || kind == EditKind::KeyCount) {
         // A new count of pictures or keys means other rows: they are filled
         // anew and the count row stays chosen.
         const wxString text = list->GetItemText(row, 0);
@@ -1142,12 +1151,12 @@ void DispoEd::AfterConfirmedEdit(int kind, long row, const DispoItemData& item)
         }
     }
 
-    if (kind == 4 || kind == 66) {
+    if (kind == EditKind::ControlName || kind == EditKind::InternalName) {
         // The tree shows the new name as one line, as titles show it.
         const wxTreeItemId selected = tree->GetSelection();
         if (item.object != nullptr && selected.IsOk())
             tree->SetItemText(selected, GetItemText(item));
-    } else if (kind == 2) {
+    } else if (kind == EditKind::LayoutName) {
         RefreshLayoutNames();
         if (OrgFrameLink* frame = GetOrgFrameLink())
             frame->UpdateLayoutsMenu();
@@ -1162,7 +1171,8 @@ void DispoEd::OnTreeActivated()
     for (long i = list->GetItemCount() - 1; i >= 0; --i) {
         const DispoRowData* data = RowData(i);
         if (data != nullptr &&
-            (data->editKind == 2 || data->editKind == 4 || data->editKind == 66)) {
+            (data->editKind == EditKind::LayoutName || data->editKind == EditKind::ControlName ||
+             data->editKind == EditKind::InternalName)) {
             list->Select(i);
             list->Focus(i);
             Modify();

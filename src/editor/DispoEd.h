@@ -221,15 +221,17 @@ public:
     bool fontRowsExpanded = false;
 
     // What the value dialog now open edits: the row's edit kind and member,
-    // and the object some kinds need (the coupler of kinds 42 to 44, the
-    // control whose column kinds 33 and 34 move). Set by Modify and the
+    // and the object some kinds need (the coupler of DestinationManual,
+    // KeyShift and CouplerKeys, the control whose column DrawstopPosition and
+    // ButtonPosition move). Set by Modify and the
     // prompts, cleared when the prompt has returned and when the editor goes.
     struct PreviewContext {
-        int kind = 0;
+        int kind = EditKind::None;
         DispoField field;
         OrgControl* object = nullptr;
         int16_t* column = nullptr;
-        // The bitmap-panel object whose caption kinds 64 and 70 redraw.
+        // The bitmap-panel object whose caption CaptionOffset and Caption3D
+        // redraw.
         tExControl* panelObject = nullptr;
     };
     PreviewContext preview;
@@ -242,7 +244,7 @@ public:
     ExPanel* CurrentPanel() const;
     // Rebuilds and refreshes the console, when it exists, to show a change.
     void RebuildConsoleView();
-    // Edit kind 6: inverts the flag behind `row` and redraws the console.
+    // EditKind::Flag: inverts the flag behind `row` and redraws the console.
     bool ToggleBoolField(DispoRowData& row);
 
 private:

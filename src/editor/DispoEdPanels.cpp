@@ -98,9 +98,10 @@ void FillPanelRows(DispoEd& ed, const DispoItemData& data)
         return;
     PanelRows r(ed);
     ed.currentObject = frame;
-    r.Add(_("Name"), 6, &frame->name, 4);
+    r.Add(_("Name"), RowFormat::Name, &frame->name, EditKind::ControlName);
     if (frame->panel != nullptr && Editable(ed, *frame))
-        r.Add(_("Background picture"), 4, &frame->panel->backgroundFile, 60);
+        r.Add(_("Background picture"), RowFormat::Text, &frame->panel->backgroundFile,
+              EditKind::ImageFile);
 }
 
 void FillPanelControlRows(DispoEd& ed, const DispoItemData& data)
@@ -113,14 +114,14 @@ void FillPanelControlRows(DispoEd& ed, const DispoItemData& data)
     const bool editable = Editable(ed, *frame);
     PanelRows r(ed);
     if (editable)
-        r.Add(_("Name"), 4, &object->name, 66);
-    r.Add(_("Displayed?"), 7, &object->shown, 67);
-    r.Add(_("Control"), 20, &object->control, 61);
-    r.Add(_("Caption"), 6, &object->caption, 65);
+        r.Add(_("Name"), RowFormat::Text, &object->name, EditKind::InternalName);
+    r.Add(_("Displayed?"), RowFormat::YesNo, &object->shown, EditKind::ObjectShown);
+    r.Add(_("Control"), RowFormat::ControlRef, &object->control, EditKind::PanelControl);
+    r.Add(_("Caption"), RowFormat::Name, &object->caption, EditKind::Caption);
     r.row = AddFontRows(ed, r.row, *object);
     if (!editable)
         return;
-    r.Add(_("Bitmap count"), 2, &object->count, 62);
+    r.Add(_("Bitmap count"), RowFormat::Number, &object->count, EditKind::BitmapCount);
     const size_t n =
         std::min({object->fileNames.size(), object->positions.size(), object->captionOffsets.size(),
                   object->rotations.size(), object->clickRects.size()});
@@ -131,16 +132,20 @@ void FillPanelControlRows(DispoEd& ed, const DispoItemData& data)
             suffix = _("(off)");
         else if (n != 1 && i + 1 == n)
             suffix = _("(on)");
-        r.Add(wxString::Format(_("Picture %d"), int(i + 1)) + " " + suffix, 4,
-              &object->fileNames[i], 60);
+        r.Add(wxString::Format(_("Picture %d"), int(i + 1)) + " " + suffix, RowFormat::Text,
+              &object->fileNames[i], EditKind::ImageFile);
         ExPoint16& at = object->positions[i];
-        r.Add(_("  pos."), 21, DispoInt16Pair{&at.x, &at.y}, 59);
+        r.Add(_("  pos."), RowFormat::Position, DispoInt16Pair{&at.x, &at.y},
+              EditKind::BitmapPosition);
         ExPoint16& offset = object->captionOffsets[i];
-        r.Add(_("  text ofs."), 27, DispoInt16Pair{&offset.x, &offset.y}, 64);
+        r.Add(_("  text ofs."), RowFormat::Offset, DispoInt16Pair{&offset.x, &offset.y},
+              EditKind::CaptionOffset);
         ExRotation& turn = object->rotations[i];
-        r.Add(_("  text 3D"), 28, DispoInt16Quad{{&turn.x, &turn.y, &turn.z, &turn.p}}, 70);
+        r.Add(_("  text 3D"), RowFormat::Rotation3D,
+              DispoInt16Quad{{&turn.x, &turn.y, &turn.z, &turn.p}}, EditKind::Caption3D);
         ExClickRect& click = object->clickRects[i];
-        r.Add(_("  click"), 30, DispoInt16Quad{{&click.x, &click.y, &click.w, &click.h}}, 71);
+        r.Add(_("  click"), RowFormat::Rectangle,
+              DispoInt16Quad{{&click.x, &click.y, &click.w, &click.h}}, EditKind::ClickRect);
     }
 }
 
@@ -152,18 +157,21 @@ void FillPanelKeyboardRows(DispoEd& ed, const DispoItemData& data)
         return;
     ed.currentObject = frame;
     PanelRows r(ed);
-    r.Add(_("Displayed?"), 7, &keyboard->shown, 67);
+    r.Add(_("Displayed?"), RowFormat::YesNo, &keyboard->shown, EditKind::ObjectShown);
     if (!Editable(ed, *frame))
         return;
-    r.Add(_("Key count"), 2, &keyboard->count, 63);
+    r.Add(_("Key count"), RowFormat::Number, &keyboard->count, EditKind::KeyCount);
     for (size_t i = 0; i < keyboard->keys.size(); ++i) {
         tExControlBmps& key = keyboard->keys[i];
         if (key.fileNames.size() < 2 || key.positions.size() < 2)
             continue;
-        r.Add(wxString::Format(_("OFF picture %d"), int(i + 1)), 4, &key.fileNames[0], 60);
-        r.Add(_("  pos."), 21, DispoInt16Pair{&key.positions[0].x, &key.positions[0].y}, 59);
-        r.Add(_("ON picture"), 4, &key.fileNames[1], 60);
-        r.Add(_("  pos."), 21, DispoInt16Pair{&key.positions[1].x, &key.positions[1].y}, 59);
+        r.Add(wxString::Format(_("OFF picture %d"), int(i + 1)), RowFormat::Text, &key.fileNames[0],
+              EditKind::ImageFile);
+        r.Add(_("  pos."), RowFormat::Position,
+              DispoInt16Pair{&key.positions[0].x, &key.positions[0].y}, EditKind::BitmapPosition);
+        r.Add(_("ON picture"), RowFormat::Text, &key.fileNames[1], EditKind::ImageFile);
+        r.Add(_("  pos."), RowFormat::Position,
+              DispoInt16Pair{&key.positions[1].x, &key.positions[1].y}, EditKind::BitmapPosition);
     }
 }
 
@@ -175,20 +183,34 @@ void FillButtonImageRows(DispoEd& ed, OrgFile& organ, int slot)
     if (slot < 0 || slot >= ButtonSlotCount)
         return;
     PanelRows r(ed);
-    r.Add(_("OFF picture"), 4, &organ.ButtonImageFiles[2 * slot], 72);
-    r.Add(_("ON picture"), 4, &organ.ButtonImageFiles[2 * slot + 1], 73);
+    r.Add(_("OFF picture"), RowFormat::Text, &organ.ButtonImageFiles[2 * slot],
+          EditKind::PictureFile1);
+    r.Add(_("ON picture"), RowFormat::Text, &organ.ButtonImageFiles[2 * slot + 1],
+          EditKind::PictureFile2);
 }
 
 void FillDrawstopImageRows(DispoEd& ed, OrgFile& organ, int slot)
 {
     if (slot < 0 || slot >= DrawstopSlotCount)
         return;
-    const char* const names[] = {"OFF picture-1", "ON picture-1", "OFF picture-2", "ON picture-2"};
+    struct Picture {
+        const char* name;
+        int file;    // the edit kind of the picture's file
+        int caption; // and that of its caption offset
+    };
+    const Picture pictures[] = {
+        {"OFF picture-1", EditKind::PictureFile1, EditKind::PictureCaption1},
+        {"ON picture-1", EditKind::PictureFile2, EditKind::PictureCaption2},
+        {"OFF picture-2", EditKind::PictureFile3, EditKind::PictureCaption3},
+        {"ON picture-2", EditKind::PictureFile4, EditKind::PictureCaption4},
+    };
     PanelRows r(ed);
     for (int k = 0; k < 4; ++k) {
         const int i = 4 * slot + k;
-        r.Add(wxGetTranslation(names[k]), 4, &organ.DrawstopImageFiles[i], 72 + k);
-        r.Add(_("  text pos."), 32, &organ.DrawstopImageOffsets[i][0], 77 + k);
+        r.Add(wxGetTranslation(pictures[k].name), RowFormat::Text, &organ.DrawstopImageFiles[i],
+              pictures[k].file);
+        r.Add(_("  text pos."), RowFormat::DrawstopTextOffset, &organ.DrawstopImageOffsets[i][0],
+              pictures[k].caption);
     }
 }
 
@@ -472,14 +494,16 @@ bool DispoEd::PromptObjectImageFile(DispoRowData& row, const DispoItemData& item
     OrgFile* organ = theOrgan;
     wxString* field = TextField(row);
     const int kind = row.editKind;
-    if (organ == nullptr || field == nullptr || kind < 72 || kind > 75)
+    if (organ == nullptr || field == nullptr || kind < EditKind::PictureFile1 ||
+        kind > EditKind::PictureFile4)
         return false;
     int picture = -1;
     OrgLabel* label = nullptr;
-    if (item.type == ButtonImage && item.index >= 0 && item.index < ButtonSlotCount && kind <= 73)
-        picture = 2 * item.index + (kind - 72);
+    if (item.type == ButtonImage && item.index >= 0 && item.index < ButtonSlotCount &&
+        kind <= EditKind::PictureFile2)
+        picture = 2 * item.index + (kind - EditKind::PictureFile1);
     else if (item.type == DrawstopImage && item.index >= 0 && item.index < DrawstopSlotCount)
-        picture = 4 * item.index + (kind - 72);
+        picture = 4 * item.index + (kind - EditKind::PictureFile1);
     else if (item.type == Label && item.index >= 0 &&
              static_cast<size_t>(item.index) < organ->Labels.size())
         label = organ->Labels[static_cast<size_t>(item.index)].get();
@@ -588,7 +612,7 @@ void DispoEd::OnTreeRightClick(const wxTreeItemId& item)
 void InstallPanelOperations(DispoEdTables& t)
 {
     t.fill[Panels] = [](DispoEd& ed, const DispoItemData&) {
-        PanelRows(ed).Add(_("Number of panels"), 19, {}, 0);
+        PanelRows(ed).Add(_("Number of panels"), RowFormat::PanelCount, {}, EditKind::None);
     };
     t.fill[Panel] = FillPanelRows;
     t.fill[PanelControl] = FillPanelControlRows;
@@ -618,10 +642,10 @@ void InstallPanelOperations(DispoEdTables& t)
             return (ed.*edit)(row, item);
         };
     };
-    t.modify[60] = withItem(&DispoEd::PromptImageFile);
-    t.modify[62] = withItem(&DispoEd::PromptBitmapCount);
-    t.modify[63] = withItem(&DispoEd::PromptKeyCount);
-    t.modify[67] = withItem(&DispoEd::TogglePanelObjectShown);
-    for (int kind = 72; kind <= 75; ++kind)
+    t.modify[EditKind::ImageFile] = withItem(&DispoEd::PromptImageFile);
+    t.modify[EditKind::BitmapCount] = withItem(&DispoEd::PromptBitmapCount);
+    t.modify[EditKind::KeyCount] = withItem(&DispoEd::PromptKeyCount);
+    t.modify[EditKind::ObjectShown] = withItem(&DispoEd::TogglePanelObjectShown);
+    for (int kind = EditKind::PictureFile1; kind <= EditKind::PictureFile4; ++kind)
         t.modify[static_cast<size_t>(kind)] = withItem(&DispoEd::PromptObjectImageFile);
 }

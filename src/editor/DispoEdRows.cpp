@@ -149,23 +149,23 @@ std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemD
     const int n = number ? static_cast<int>(*number) : 0;
     const OrgFile* organ = theOrgan;
     switch (row.format) {
-    case 1:
-    case 2:
+    case RowFormat::Setting:
+    case RowFormat::Number:
         return number ? wxString::Format(_("%d"), n) : wxString();
-    case 3:
+    case RowFormat::OneBased:
         return number ? wxString::Format(_("%d"), n + 1) : wxString();
-    case 4:
-    case 6: {
+    case RowFormat::Text:
+    case RowFormat::Name: {
         const wxString* text = Get<wxString*>(field);
         return text != nullptr ? *text : wxString();
     }
-    case 5: {
+    case RowFormat::TextOrDefault: {
         const wxString* text = Get<wxString*>(field);
         return text == nullptr || text->empty() ? _("(default)") : *text;
     }
-    case 7:
+    case RowFormat::YesNo:
         return number ? (n != 0 ? _("Yes") : _("No")) : wxString();
-    case 8: {
+    case RowFormat::MidiInput: {
         if (!number)
             return wxString();
         wxString text = wxString::Format(_("%d. "), n);
@@ -173,20 +173,20 @@ std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemD
             text += MidiFunctionName(n + 7);
         return text;
     }
-    case 9: {
+    case RowFormat::Colour: {
         const OrgColour* colour = Get<OrgColour*>(field);
         return colour != nullptr ? ColourName(*colour) : wxString();
     }
-    case 10:
+    case RowFormat::Shortcut:
         return number ? ShortcutText(static_cast<uint8_t>(n & 0xFF)) : wxString();
-    case 11: {
+    case RowFormat::CrescendoMarks: {
         wxString marks;
         const uint32_t mask = static_cast<uint32_t>(number.value_or(0));
         for (int step = 0; step < 32; ++step)
             marks += (mask >> step) & 1 ? "O" : ".";
         return marks;
     }
-    case 12: {
+    case RowFormat::FontSize: {
         const OrgFont* font = Get<OrgFont*>(field);
         if (font == nullptr)
             return wxString();
@@ -194,24 +194,24 @@ std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemD
             return wxGetTranslation(FontSizeName(font->size));
         return wxString::Format(_("(%d;%d) px"), int(font->xSize), -int(font->size));
     }
-    case 13: {
+    case RowFormat::ScreenSize: {
         const DispoScreenSize size = Get<DispoScreenSize>(field);
         return size.value != nullptr
                    ? ScreenSizeName(ScreenSizePresetOf(*size.value, size.isHeight))
                    : wxString();
     }
-    case 14:
+    case RowFormat::WindchestName:
         if (!number || organ == nullptr || n < 0 ||
             static_cast<size_t>(n) >= organ->Windchests.size())
             return wxString();
         return organ->Windchests[static_cast<size_t>(n)]->name;
-    case 15:
+    case RowFormat::Percent:
         return number ? wxString::Format(_("%d%%"), (100 * n + 63) / 127) : wxString();
-    case 16: {
+    case RowFormat::PistonTarget: {
         auto* piston = dynamic_cast<OrgPiston*>(selected.object);
         return piston != nullptr ? PlainName(piston->GetTarget()) : wxString();
     }
-    case 17: {
+    case RowFormat::CouplerCount: {
         const auto* manual = dynamic_cast<const OrgManual*>(Get<OrgControl*>(field));
         if (manual == nullptr)
             return wxString();
@@ -219,68 +219,69 @@ std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemD
                                          [](const auto& c) { return c->number <= 99; });
         return wxString::Format(_("%d"), int(shown));
     }
-    case 18:
+    case RowFormat::MidiAssignment:
         return MidiAssignment(selected.object);
-    case 19:
+    case RowFormat::PanelCount:
         return wxString::Format(_("%d"), organ != nullptr ? PanelWindows(*organ).Count() : 0);
-    case 20: {
+    case RowFormat::ControlRef: {
         OrgControl* const* control = Get<OrgControl**>(field);
         if (control == nullptr)
             return wxString();
         return *control != nullptr ? (*control)->GetPlainName() : _("Select control!");
     }
-    case 21:
-    case 27: {
+    case RowFormat::Position:
+    case RowFormat::Offset: {
         const DispoInt16Pair pair = Get<DispoInt16Pair>(field);
         if (pair.first == nullptr || pair.second == nullptr)
             return wxString();
-        return wxString::Format(row.format == 21 ? _("( %d ; %d )") : _("( %+d ; %+d )"),
+        return wxString::Format(row.format == RowFormat::Position ? _("( %d ; %d )")
+                                                                  : _("( %+d ; %+d )"),
                                 int(*pair.first), int(*pair.second));
     }
-    case 22: {
+    case RowFormat::ListSize: {
         const std::vector<int16_t>* list = Get<std::vector<int16_t>*>(field);
         return list != nullptr ? wxString::Format(_("%d"), int(list->size())) : wxString();
     }
-    case 24:
-    case 25:
-    case 26: {
+    case RowFormat::RowColumn:
+    case RowFormat::ColumnRow:
+    case RowFormat::FixedSize: {
         const auto* control = dynamic_cast<const OrgDispControl*>(Get<OrgControl*>(field));
         if (control == nullptr)
             return wxString();
-        if (row.format == 24)
+        if (row.format == RowFormat::RowColumn)
             return wxString::Format(_("%d / %d"), int(control->row), int(control->column));
-        if (row.format == 25)
+        if (row.format == RowFormat::ColumnRow)
             return wxString::Format(_("%d / %d"), int(control->column), int(control->row));
         const auto* label = dynamic_cast<const OrgLabel*>(control);
         return label != nullptr
                    ? wxString::Format(_("%d / %d"), int(label->fixedWidth), int(label->fixedHeight))
                    : wxString();
     }
-    case 28:
-    case 30: {
+    case RowFormat::Rotation3D:
+    case RowFormat::Rectangle: {
         const DispoInt16Quad quad = Get<DispoInt16Quad>(field);
         if (std::any_of(std::begin(quad.v), std::end(quad.v),
                         [](const int16_t* p) { return p == nullptr; }))
             return wxString();
         const int a = *quad.v[0], b = *quad.v[1], c = *quad.v[2], d = *quad.v[3];
-        if (row.format == 30)
+        if (row.format == RowFormat::Rectangle)
             return wxString::Format(_("( %d ; %d )-( %d ; %d )"), a, b, a + c, b + d);
         return wxString::Format(wxGetTranslation(wxString::FromUTF8(
                                     "( %0.1f\u00b0 ; %0.1f\u00b0 ; %0.1f\u00b0 ; %d )")),
                                 a / 10.0, b / 10.0, c / 10.0, d);
     }
-    case 29:
+    case RowFormat::Manual:
         return number ? ManualText(*number) : wxString();
-    case 31:
+    case RowFormat::LayoutCount:
         return wxString::Format(_("%d"), organ != nullptr ? int(organ->NLay) : 0);
-    case 32: {
-        const int i = 4 * selected.index + (row.editKind - 77);
+    case RowFormat::DrawstopTextOffset: {
+        const int i = 4 * selected.index + (row.editKind - EditKind::PictureCaption1);
         if (organ == nullptr || i < 0 || i >= 60 || organ->DrawstopImageFiles[i].empty())
             return wxString();
         return wxString::Format(_("%+d / %+d"), int(organ->DrawstopImageOffsets[i][0]),
                                 int(organ->DrawstopImageOffsets[i][1]));
     }
-    default: // 0, 23 and unknown formats leave the column as it is
+    default: // None, Unwritten and unknown formats leave the column as it is
         return std::nullopt;
     }
 }
@@ -305,56 +306,62 @@ public:
         ed.SetRow(row, text, format, std::move(field), kind);
         return row++;
     }
-    long Count(const char* text, DispoField field) { return Add(text, 2, std::move(field), 0); }
+    long Count(const char* text, DispoField field)
+    {
+        return Add(text, RowFormat::Number, std::move(field), EditKind::None);
+    }
 
     void Name(OrgControl& control)
     {
         ed.currentObject = &control;
-        Add("Name", 6, &control.name, 4);
+        Add("Name", RowFormat::Name, &control.name, EditKind::ControlName);
     }
     void Font(OrgFont& font)
     {
-        AddText(wxString(ed.fontRowsExpanded ? "[-] " : "[+] ") + _("Font..."), 0, {}, 11);
+        AddText(wxString(ed.fontRowsExpanded ? "[-] " : "[+] ") + _("Font..."), RowFormat::None, {},
+                EditKind::FontHeader);
         if (!ed.fontRowsExpanded)
             return;
         const wxString indent(' ', 8);
         const long first = row;
-        AddText(indent + _("name"), 5, &font.fontName, 8);
-        AddText(indent + _("size"), 12, &font, 9);
-        AddText(indent + _("Y spacing"), 2, &font.ySpacing, 10);
-        AddText(indent + _("bold"), 7, &font.bold, 6);
-        AddText(indent + _("italic"), 7, &font.italic, 6);
-        AddText(indent + _("underline"), 7, &font.underline, 6);
-        AddText(indent + _("graved"), 7, &font.graved, 6);
-        AddText(indent + _("color"), 9, &font.textColour, 7);
+        AddText(indent + _("name"), RowFormat::TextOrDefault, &font.fontName, EditKind::FontName);
+        AddText(indent + _("size"), RowFormat::FontSize, &font, EditKind::FontSize);
+        AddText(indent + _("Y spacing"), RowFormat::Number, &font.ySpacing, EditKind::TextSpacing);
+        AddText(indent + _("bold"), RowFormat::YesNo, &font.bold, EditKind::Flag);
+        AddText(indent + _("italic"), RowFormat::YesNo, &font.italic, EditKind::Flag);
+        AddText(indent + _("underline"), RowFormat::YesNo, &font.underline, EditKind::Flag);
+        AddText(indent + _("graved"), RowFormat::YesNo, &font.graved, EditKind::Flag);
+        AddText(indent + _("color"), RowFormat::Colour, &font.textColour, EditKind::Colour);
         for (long i = first; i < row; ++i)
             ed.list->SetItemBackgroundColour(i, wxColour(240, 240, 240));
     }
     void Display(OrgDispControl& control)
     {
         Name(control);
-        Add("Displayed?", 7, &control.displayed, 6);
+        Add("Displayed?", RowFormat::YesNo, &control.displayed, EditKind::Flag);
         Font(control);
-        Add("Shortcut key", 10, &control.shortcutKey, 5);
+        Add("Shortcut key", RowFormat::Shortcut, &control.shortcutKey, EditKind::ShortcutKey);
     }
     void Drawstop(OrgDrawstop& d)
     {
         Display(d);
-        Add("Row/Column", 24, static_cast<OrgControl*>(&d), 33);
-        Add("Inverted state?", 7, &d.invertedDisplay, 6);
-        Add("Style", 2, &d.buttonStyle, 13);
-        Add("Image", 2, &d.imageNum, 30);
-        Add("MIDI command", 18, {}, 31);
-        Add("Crescendo", 11, &d.crescendoMask, 35);
-        Add("Links", 22, &d.links, 68);
+        Add("Row/Column", RowFormat::RowColumn, static_cast<OrgControl*>(&d),
+            EditKind::DrawstopPosition);
+        Add("Inverted state?", RowFormat::YesNo, &d.invertedDisplay, EditKind::Flag);
+        Add("Style", RowFormat::Number, &d.buttonStyle, EditKind::ButtonStyle);
+        Add("Image", RowFormat::Number, &d.imageNum, EditKind::DrawstopImage);
+        Add("MIDI command", RowFormat::MidiAssignment, {}, EditKind::MidiCommand);
+        Add("Crescendo", RowFormat::CrescendoMarks, &d.crescendoMask, EditKind::CrescendoSteps);
+        Add("Links", RowFormat::ListSize, &d.links, EditKind::Links);
     }
     void Pushbutton(OrgPushbutton& b)
     {
         Display(b);
-        Add("Row/Column", 24, static_cast<OrgControl*>(&b), 34);
-        Add("Image", 2, &b.imageNum, 32);
-        Add("Left aligned", 7, &b.labelOnLeft, 6);
-        Add("MIDI command", 18, {}, 31);
+        Add("Row/Column", RowFormat::RowColumn, static_cast<OrgControl*>(&b),
+            EditKind::ButtonPosition);
+        Add("Image", RowFormat::Number, &b.imageNum, EditKind::ButtonImage);
+        Add("Left aligned", RowFormat::YesNo, &b.labelOnLeft, EditKind::Flag);
+        Add("MIDI command", RowFormat::MidiAssignment, {}, EditKind::MidiCommand);
     }
 
     DispoEd& ed;
@@ -377,23 +384,28 @@ OrgManual* ManualAt(OrgFile& organ, int m)
 void FillOrgan(DispoEd& ed, OrgFile& o)
 {
     Rows r(ed);
-    r.Add("Church name", 4, &o.ChurchName, 1);
-    r.Add("Church address", 4, &o.ChurchAddress, 1);
-    r.Add("Organ builder", 4, &o.OrganBuilder, 1);
-    r.Add("Build date", 4, &o.OrganBuildDate, 1);
-    r.Add("Recording details", 4, &o.RecordingDetails, 1);
-    r.Add("Comments", 4, &o.OrganComments, 1);
-    r.Add("Info file", 4, &o.InfoFilename, 1);
-    r.Add("Amplitude level", 2, &o.AmplitudeLevel, 15);
-    r.Add("Relative volume", 1, &o.VolumeAdjust, 16);
-    r.Add("Screen width", 13, DispoScreenSize{&o.DispScreenSizeHoriz, false}, 14);
-    r.Add("Screen height", 13, DispoScreenSize{&o.DispScreenSizeVert, true}, 14);
-    r.Add("Drawstop rows", 2, &o.DispDrawstopRows, 17);
-    r.Add("Drawstop columns", 2, &o.DispDrawstopCols, 18);
-    r.Add("Extra drawstop rows", 2, &o.DispExtraDrawstopRows, 19);
-    r.Add("Extra drawstop columns", 2, &o.DispExtraDrawstopCols, 20);
-    r.Add("Button columns", 2, &o.DispButtonCols, 21);
-    r.Add("Extra button rows", 2, &o.DispExtraButtonRows, 22);
+    r.Add("Church name", RowFormat::Text, &o.ChurchName, EditKind::Text);
+    r.Add("Church address", RowFormat::Text, &o.ChurchAddress, EditKind::Text);
+    r.Add("Organ builder", RowFormat::Text, &o.OrganBuilder, EditKind::Text);
+    r.Add("Build date", RowFormat::Text, &o.OrganBuildDate, EditKind::Text);
+    r.Add("Recording details", RowFormat::Text, &o.RecordingDetails, EditKind::Text);
+    r.Add("Comments", RowFormat::Text, &o.OrganComments, EditKind::Text);
+    r.Add("Info file", RowFormat::Text, &o.InfoFilename, EditKind::Text);
+    r.Add("Amplitude level", RowFormat::Number, &o.AmplitudeLevel, EditKind::Amplitude);
+    r.Add("Relative volume", RowFormat::Setting, &o.VolumeAdjust, EditKind::OrganVolume);
+    r.Add("Screen width", RowFormat::ScreenSize, DispoScreenSize{&o.DispScreenSizeHoriz, false},
+          EditKind::ScreenSize);
+    r.Add("Screen height", RowFormat::ScreenSize, DispoScreenSize{&o.DispScreenSizeVert, true},
+          EditKind::ScreenSize);
+    r.Add("Drawstop rows", RowFormat::Number, &o.DispDrawstopRows, EditKind::DrawstopRows);
+    r.Add("Drawstop columns", RowFormat::Number, &o.DispDrawstopCols, EditKind::DrawstopColumns);
+    r.Add("Extra drawstop rows", RowFormat::Number, &o.DispExtraDrawstopRows,
+          EditKind::ExtraDrawstopRows);
+    r.Add("Extra drawstop columns", RowFormat::Number, &o.DispExtraDrawstopCols,
+          EditKind::ExtraDrawstopColumns);
+    r.Add("Button columns", RowFormat::Number, &o.DispButtonCols, EditKind::ButtonColumns);
+    r.Add("Extra button rows", RowFormat::Number, &o.DispExtraButtonRows,
+          EditKind::ExtraButtonRows);
     const std::pair<const char*, bool*> flags[] = {
         {"Drawstop columns offseted?", &o.DispDrawstopColsOffset},
         {"Drawstop outer columns up?", &o.DispDrawstopOuterColOffsetUp},
@@ -418,14 +430,19 @@ void FillOrgan(DispoEd& ed, OrgFile& o)
         {"Combinations store nondisp?", &o.CombinationsStoreNonDisplayedDrawstops},
     };
     for (const auto& flag : flags)
-        r.Add(flag.first, 7, flag.second, 6);
-    r.Add("Console background", 2, &o.DispConsoleBackgroundImageNum, 12);
-    r.Add("Drawstop background", 2, &o.DispDrawstopBackgroundImageNum, 12);
-    r.Add("Key horizontal background", 2, &o.DispKeyHorizBackgroundImageNum, 12);
-    r.Add("Key vertical background", 2, &o.DispKeyVertBackgroundImageNum, 12);
-    r.Add("Drawstop inset background", 2, &o.DispDrawstopInsetBackgroundImageNum, 12);
-    r.Add("Drawstop style", 3, &o.DispButtonStyle, 13);
-    r.Add("Control font", 4, &o.DispControlLabelFont, 8);
+        r.Add(flag.first, RowFormat::YesNo, flag.second, EditKind::Flag);
+    r.Add("Console background", RowFormat::Number, &o.DispConsoleBackgroundImageNum,
+          EditKind::Backgrounds);
+    r.Add("Drawstop background", RowFormat::Number, &o.DispDrawstopBackgroundImageNum,
+          EditKind::Backgrounds);
+    r.Add("Key horizontal background", RowFormat::Number, &o.DispKeyHorizBackgroundImageNum,
+          EditKind::Backgrounds);
+    r.Add("Key vertical background", RowFormat::Number, &o.DispKeyVertBackgroundImageNum,
+          EditKind::Backgrounds);
+    r.Add("Drawstop inset background", RowFormat::Number, &o.DispDrawstopInsetBackgroundImageNum,
+          EditKind::Backgrounds);
+    r.Add("Drawstop style", RowFormat::OneBased, &o.DispButtonStyle, EditKind::ButtonStyle);
+    r.Add("Control font", RowFormat::Text, &o.DispControlLabelFont, EditKind::FontName);
     // The volume meter keeps this row current.
     ed.volumeRow = 8;
 }
@@ -434,32 +451,36 @@ void FillManual(DispoEd& ed, OrgManual& m)
 {
     Rows r(ed);
     ed.currentObject = &m;
-    r.Add("Name", 6, &m.name, 4);
-    r.Add("Input number", 8, &m.midiInput, 23);
-    r.Add("Volume", 2, &m.volume, 25);
-    r.Add("Output port", 1, &m.outPort, 24);
-    r.Add("Logical keys", 2, &m.logicalKeyCount, 28);
-    r.Add("Accessible keys", 2, &m.accessibleKeyCount, 26);
-    r.Add("First logical key", 2, &m.firstAccessibleKey, 29);
-    r.Add("First accessible key", 2, &m.firstMidiNote, 27);
-    r.Add("Tremulants", 2, &m.tremulantCount, 52);
-    r.Add("Displayed?", 7, &m.displayed, 6);
-    r.Add("Inverted?", 7, &m.keyColourInverted, 6);
-    r.Add("Wooden?", 7, &m.keyColourWooden, 6);
+    r.Add("Name", RowFormat::Name, &m.name, EditKind::ControlName);
+    r.Add("Input number", RowFormat::MidiInput, &m.midiInput, EditKind::MidiInput);
+    r.Add("Volume", RowFormat::Number, &m.volume, EditKind::ManualVolume);
+    r.Add("Output port", RowFormat::Setting, &m.outPort, EditKind::OutputPort);
+    r.Add("Logical keys", RowFormat::Number, &m.logicalKeyCount, EditKind::LogicalKeys);
+    r.Add("Accessible keys", RowFormat::Number, &m.accessibleKeyCount, EditKind::AccessibleKeys);
+    r.Add("First logical key", RowFormat::Number, &m.firstAccessibleKey, EditKind::FirstLogicalKey);
+    r.Add("First accessible key", RowFormat::Number, &m.firstMidiNote,
+          EditKind::FirstAccessibleKey);
+    r.Add("Tremulants", RowFormat::Number, &m.tremulantCount, EditKind::ManualTremulants);
+    r.Add("Displayed?", RowFormat::YesNo, &m.displayed, EditKind::Flag);
+    r.Add("Inverted?", RowFormat::YesNo, &m.keyColourInverted, EditKind::Flag);
+    r.Add("Wooden?", RowFormat::YesNo, &m.keyColourWooden, EditKind::Flag);
 }
 
 void FillStop(DispoEd& ed, OrgStop& s)
 {
     Rows r(ed);
-    r.Add("Pipes...", 2, &s.NumberOfLogicalPipes, 53);
-    r.Add("First manual key", 2, &s.FirstAccessiblePipeLogicalKeyNumber, 39);
-    r.Add("First accessible pipe", 2, &s.FirstAccessiblePipeLogicalPipeNumber, 40);
-    r.Add("Last accessible pipe", 2, &s.NumberOfAccessiblePipes, 41);
+    r.Add("Pipes...", RowFormat::Number, &s.NumberOfLogicalPipes, EditKind::Pipes);
+    r.Add("First manual key", RowFormat::Number, &s.FirstAccessiblePipeLogicalKeyNumber,
+          EditKind::FirstManualKey);
+    r.Add("First accessible pipe", RowFormat::Number, &s.FirstAccessiblePipeLogicalPipeNumber,
+          EditKind::FirstPipe);
+    r.Add("Last accessible pipe", RowFormat::Number, &s.NumberOfAccessiblePipes,
+          EditKind::LastPipe);
     r.Drawstop(s);
-    r.Add("Windchest", 14, &s.WindchestGroup, 38);
-    r.Add("Relative volume", 1, &s.StopVolume, 36);
-    r.Add("Pitch", 1, &s.StopPitch, 37);
-    r.Add("Percussive?", 7, &s.Percussive, 6);
+    r.Add("Windchest", RowFormat::WindchestName, &s.WindchestGroup, EditKind::Windchest);
+    r.Add("Relative volume", RowFormat::Setting, &s.StopVolume, EditKind::StopVolume);
+    r.Add("Pitch", RowFormat::Setting, &s.StopPitch, EditKind::StopPitch);
+    r.Add("Percussive?", RowFormat::YesNo, &s.Percussive, EditKind::Flag);
 }
 
 void FillCoupler(DispoEd& ed, OrgFile& o, const DispoItemData& data)
@@ -476,10 +497,11 @@ void FillCoupler(DispoEd& ed, OrgFile& o, const DispoItemData& data)
         return;
     Rows r(ed);
     r.Drawstop(*c);
-    r.Add("Destination manual", 29, &c->destinationManual, 42);
-    r.Add("Key shift", 2, &c->keyShift, 43);
-    r.Add("First key", 2, &c->firstKey, 44);
-    r.Add("Last key", 2, &c->lastKey, 44);
+    r.Add("Destination manual", RowFormat::Manual, &c->destinationManual,
+          EditKind::DestinationManual);
+    r.Add("Key shift", RowFormat::Number, &c->keyShift, EditKind::KeyShift);
+    r.Add("First key", RowFormat::Number, &c->firstKey, EditKind::CouplerKeys);
+    r.Add("Last key", RowFormat::Number, &c->lastKey, EditKind::CouplerKeys);
 }
 
 void FillWindchest(DispoEd& ed, OrgFile& o, int index)
@@ -490,28 +512,29 @@ void FillWindchest(DispoEd& ed, OrgFile& o, int index)
     OrgWindchest& w = *o.Windchests[static_cast<size_t>(index) + 1];
     Rows r(ed);
     ed.currentObject = &w;
-    r.Add("Name", 6, &w.name, 4);
-    r.Add("Panpot", 15, &w.Panpot, 46);
-    r.Add("Enclosures", 2, &w.NumberOfEnclosures, 50);
-    r.Add("Tremulants", 2, &w.NumberOfTremulants, 49);
+    r.Add("Name", RowFormat::Name, &w.name, EditKind::ControlName);
+    r.Add("Panpot", RowFormat::Percent, &w.Panpot, EditKind::Panpot);
+    r.Add("Enclosures", RowFormat::Number, &w.NumberOfEnclosures, EditKind::WindchestEnclosures);
+    r.Add("Tremulants", RowFormat::Number, &w.NumberOfTremulants, EditKind::WindchestTremulants);
 }
 
 void FillLabel(DispoEd& ed, OrgLabel& l)
 {
     Rows r(ed);
     ed.currentObject = &l;
-    r.Add("Title", 6, &l.name, 4);
-    r.Add("Displayed?", 7, &l.displayed, 6);
+    r.Add("Title", RowFormat::Name, &l.name, EditKind::ControlName);
+    r.Add("Displayed?", RowFormat::YesNo, &l.displayed, EditKind::Flag);
     r.Font(l);
-    r.Add("Image", 2, &l.imageNum, 54);
-    r.Add("File", 4, &l.imageFile, 72);
-    r.Add("Fill background?", 7, &l.fillBackground, 6);
-    r.Add("Background color", 9, &l.backgroundColour, 7);
-    r.Add("Padding width", 2, &l.padWidth, 56);
-    r.Add("Frame width", 2, &l.frameWidth, 55);
-    r.Add("Frame color", 9, &l.frameColour, 7);
-    r.Add("X/Y pos", 25, static_cast<OrgControl*>(&l), 57);
-    r.Add("Fix width/height", 26, static_cast<OrgControl*>(&l), 58);
+    r.Add("Image", RowFormat::Number, &l.imageNum, EditKind::LabelImage);
+    r.Add("File", RowFormat::Text, &l.imageFile, EditKind::PictureFile1);
+    r.Add("Fill background?", RowFormat::YesNo, &l.fillBackground, EditKind::Flag);
+    r.Add("Background color", RowFormat::Colour, &l.backgroundColour, EditKind::Colour);
+    r.Add("Padding width", RowFormat::Number, &l.padWidth, EditKind::PaddingWidth);
+    r.Add("Frame width", RowFormat::Number, &l.frameWidth, EditKind::FrameWidth);
+    r.Add("Frame color", RowFormat::Colour, &l.frameColour, EditKind::Colour);
+    r.Add("X/Y pos", RowFormat::ColumnRow, static_cast<OrgControl*>(&l), EditKind::LabelPosition);
+    r.Add("Fix width/height", RowFormat::FixedSize, static_cast<OrgControl*>(&l),
+          EditKind::LabelSize);
 }
 
 template <typename List> DispoCount SizeOf(List& list)
@@ -562,7 +585,8 @@ void InstallRowFillers(DispoEdTables& t)
     });
     t.fill[Couplers] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
         if (OrgManual* m = ManualAt(o, d.parentIndex))
-            Rows(ed).Add("Number of couplers", 17, static_cast<OrgControl*>(m), 0);
+            Rows(ed).Add("Number of couplers", RowFormat::CouplerCount, static_cast<OrgControl*>(m),
+                         EditKind::None);
     });
     t.fill[Coupler] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) { FillCoupler(ed, o, d); });
     t.fill[Divisionals] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
@@ -586,9 +610,9 @@ void InstallRowFillers(DispoEdTables& t)
         if (OrgEnclosure* e = At(o.Enclosures, d.index)) {
             Rows r(ed);
             ed.currentObject = e;
-            r.Add("Name", 6, &e->name, 4);
-            r.Add("Input number", 8, &e->midiInputNumber, 23);
-            r.Add("Closed volume%", 2, &e->minimumLevel, 47);
+            r.Add("Name", RowFormat::Name, &e->name, EditKind::ControlName);
+            r.Add("Input number", RowFormat::MidiInput, &e->midiInputNumber, EditKind::MidiInput);
+            r.Add("Closed volume%", RowFormat::Number, &e->minimumLevel, EditKind::ClosedVolume);
         }
     });
     t.fill[Tremulants] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
@@ -598,11 +622,13 @@ void InstallRowFillers(DispoEdTables& t)
         if (OrgTremulant* tr = At(o.Tremulants, d.index)) {
             Rows r(ed);
             r.Drawstop(*tr);
-            r.Add("Period", 1, &tr->Period, 48);
-            r.Add("Start rate", 2, &tr->StartRate, 48);
-            r.Add("Stop rate", 2, &tr->StopRate, 48);
-            r.Add("Amplitude modulation", 2, &tr->AmpModDepth, 48);
-            r.Add("Pitch modulation", 2, &tr->TuneModDepth, 48);
+            r.Add("Period", RowFormat::Setting, &tr->Period, EditKind::TremulantSettings);
+            r.Add("Start rate", RowFormat::Number, &tr->StartRate, EditKind::TremulantSettings);
+            r.Add("Stop rate", RowFormat::Number, &tr->StopRate, EditKind::TremulantSettings);
+            r.Add("Amplitude modulation", RowFormat::Number, &tr->AmpModDepth,
+                  EditKind::TremulantSettings);
+            r.Add("Pitch modulation", RowFormat::Number, &tr->TuneModDepth,
+                  EditKind::TremulantSettings);
         }
     });
     t.fill[Generals] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
@@ -632,7 +658,7 @@ void InstallRowFillers(DispoEdTables& t)
     t.fill[Labels] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
         Rows r(ed);
         r.Count("Number of labels", &o.NumberOfLabels);
-        r.Add("Font", 4, &o.DispGroupLabelFont, 8);
+        r.Add("Font", RowFormat::Text, &o.DispGroupLabelFont, EditKind::FontName);
     });
     t.fill[Label] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
         if (OrgLabel* l = At(o.Labels, d.index))
@@ -644,7 +670,7 @@ void InstallRowFillers(DispoEdTables& t)
     t.fill[Piston] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
         if (OrgPiston* p = At(o.Pistons, d.index)) {
             Rows r(ed);
-            r.Add("Control", 16, {}, 51);
+            r.Add("Control", RowFormat::PistonTarget, {}, EditKind::PistonSource);
             r.Pushbutton(*p);
         }
     });
@@ -653,23 +679,27 @@ void InstallRowFillers(DispoEdTables& t)
             return;
         Rows r(ed);
         r.Drawstop(*o.Locker);
-        r.Add("Unlock MIDI codes", 4, &o.Locker->unlockText, 69);
+        r.Add("Unlock MIDI codes", RowFormat::Text, &o.Locker->unlockText,
+              EditKind::UnlockMidiCodes);
     });
     t.fill[Sostenuto] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
         if (o.Sostenuto == nullptr)
             return;
         Rows r(ed);
         r.Drawstop(*o.Sostenuto);
-        r.Add("Manual", 29, &o.Sostenuto->manualIndex, 45);
+        r.Add("Manual", RowFormat::Manual, &o.Sostenuto->manualIndex, EditKind::SostenutoManual);
     });
     t.fill[CrescendoInhibitor] = WithOrgan([](DispoEd& ed, OrgFile& o, D) {
         if (o.CrescendoInhibitor != nullptr)
             Rows(ed).Drawstop(*o.CrescendoInhibitor);
     });
-    t.fill[Layouts] = [](DispoEd& ed, D) { Rows(ed).Add("Number of layouts", 31, {}, 0); };
+    t.fill[Layouts] = [](DispoEd& ed, D) {
+        Rows(ed).Add("Number of layouts", RowFormat::LayoutCount, {}, EditKind::None);
+    };
     t.fill[ConsoleLayout] = WithOrgan([](DispoEd& ed, OrgFile& o, D d) {
         if (d.index >= 0 && static_cast<size_t>(d.index) < o.LayoutNames.size())
-            Rows(ed).Add("Name", 6, &o.LayoutNames[static_cast<size_t>(d.index)], 2);
+            Rows(ed).Add("Name", RowFormat::Name, &o.LayoutNames[static_cast<size_t>(d.index)],
+                         EditKind::LayoutName);
     });
     t.fill[AddCollectives] = WithOrgan(
         [](DispoEd& ed, OrgFile& o, D) { Rows(ed).Count("Number of collectives", &o.NCollAdd); });

@@ -12,7 +12,8 @@ struct DispoEdTables;
 struct DispoRowData;
 
 // The "Values" text of `row` while `selected` is the selected tree item; none
-// for the formats that leave the column as it was (0, 23 and above 32).
+// for the formats that leave the column as it was (None, Unwritten and
+// unknown ones).
 std::optional<wxString> FormatRowValue(const DispoRowData& row, const DispoItemData& selected);
 
 // The font header row of `font` at row `row`, and its eight rows below it

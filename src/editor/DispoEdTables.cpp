@@ -27,6 +27,7 @@ DispoEdTables StandardTables()
     InstallLayoutOperations(tables);
     InstallMoveOperations(tables);
     InstallPanelOperations(tables);
+    InstallPreviews(tables);
     for (int type : {DispoItem::PanelControls, DispoItem::PanelControl})
         tables.add[static_cast<size_t>(type)] = [](DispoEd& editor, const DispoItemData& data) {
             return editor.AddPanelControl(data);
@@ -38,26 +39,26 @@ DispoEdTables StandardTables()
     tables.autoSave = [](DispoEd& editor) { editor.SaveWithBackup(); };
 
     // The rows edited in place or by a text prompt.
-    tables.modify[1] = [](DispoEd& editor, DispoRowData& row) {
+    tables.modify[EditKind::Text] = [](DispoEd& editor, DispoRowData& row) {
         return editor.PromptString(editor.list->GetItemText(row.row, 0), row);
     };
-    tables.modify[2] = tables.modify[1];
-    tables.modify[4] = [](DispoEd& editor, DispoRowData& row) {
+    tables.modify[EditKind::LayoutName] = tables.modify[EditKind::Text];
+    tables.modify[EditKind::ControlName] = [](DispoEd& editor, DispoRowData& row) {
         return editor.PromptControlName(row);
     };
-    tables.modify[65] = tables.modify[4];
-    tables.modify[6] = [](DispoEd& editor, DispoRowData& row) {
+    tables.modify[EditKind::Caption] = tables.modify[EditKind::ControlName];
+    tables.modify[EditKind::Flag] = [](DispoEd& editor, DispoRowData& row) {
         return editor.ToggleBoolField(row);
     };
-    tables.modify[66] = [](DispoEd& editor, DispoRowData& row) {
+    tables.modify[EditKind::InternalName] = [](DispoEd& editor, DispoRowData& row) {
         return editor.PromptString(_("Internal name of the control"), row);
     };
     // The MIDI command of a drawstop or push button: its own dialog.
-    tables.modify[31] = [](DispoEd& editor, DispoRowData&) {
+    tables.modify[EditKind::MidiCommand] = [](DispoEd& editor, DispoRowData&) {
         const DispoItemData* item = editor.SelectedItemData();
         return item != nullptr && item->object != nullptr && item->object->EditMidiSettings();
     };
-    tables.modify[69] = [](DispoEd& editor, DispoRowData& row) {
+    tables.modify[EditKind::UnlockMidiCodes] = [](DispoEd& editor, DispoRowData& row) {
         return editor.PromptUnlockMidiCommands(row);
     };
     return tables;

@@ -1,9 +1,11 @@
 #pragma once
 // The operations behind the disposition editor's buttons, one slot per tree
 // item type (add, delete, move, the rows an item shows) and per edit kind
-// ("&Modify"). The editor's dispatchers look a slot up and do nothing for an
-// empty one; each kind of object brings its operations into the standard
-// tables. Tests replace single slots; the tables are put back before each test.
+// ("&Modify" and the live preview of its value dialog). The editor's
+// dispatchers look a slot up and do nothing for an empty one; each kind of
+// object brings its operations into the standard tables. Tests replace
+// single slots; the tables are put back before each test.
+#include "editor/DispoEditKinds.h"
 #include "editor/DispoItemData.h"
 
 #include <array>
@@ -12,8 +14,10 @@
 class DispoEd;
 struct DispoRowData;
 
+using PreviewValues = std::array<int, 5>;
+
 struct DispoEdTables {
-    static constexpr int EditKindCount = 81;
+    static constexpr int EditKindCount = EditKind::Count;
 
     // True when the organ changed; the dispatcher then rebuilds and reselects.
     using ItemOperation = std::function<bool(DispoEd&, const DispoItemData&)>;
@@ -23,12 +27,18 @@ struct DispoEdTables {
     using RowFiller = std::function<void(DispoEd&, const DispoItemData&)>;
     // Prompts for the row's value; true when the user changed it.
     using KindOperation = std::function<bool(DispoEd&, DispoRowData&)>;
+    // Writes a value dialog's report (its five numbers, whose meaning is the
+    // kind's) where the editor's preview context points, and shows it.
+    using PreviewOperation = std::function<void(DispoEd&, const PreviewValues&)>;
 
     std::array<ItemOperation, DispoItem::Count> add;
     std::array<ItemOperation, DispoItem::Count> remove;
     std::array<MoveOperation, DispoItem::Count> move;
     std::array<RowFiller, DispoItem::Count> fill;
+    // Per edit kind: the prompt "&Modify" opens, and what its value
+    // dialog's live reports do while it is open (empty: nothing).
     std::array<KindOperation, EditKindCount> modify;
+    std::array<PreviewOperation, EditKindCount> preview;
 
     // Run on a new editor before it is shown; false: the user declined and
     // the editor goes again.
@@ -48,3 +58,6 @@ DispoEdTables& EditorTables();
 // the editor's own operations. Adding one twice changes nothing.
 using DispoEdTablesInstaller = void (*)(DispoEdTables&);
 void AddStandardTablesInstaller(DispoEdTablesInstaller installer);
+
+// Enters the editor's live previews of the edit kinds (DispoEdPreview.cpp).
+void InstallPreviews(DispoEdTables& tables);

@@ -1,11 +1,12 @@
 #pragma once
 // What one row of the editor's Parameters/Values list stands for: the model
 // member it shows (its field), how the value is written in the "Values" column
-// (the display format, 0..32) and how "&Modify" changes it (the edit kind,
-// 0..80). The list owns one record per row; clearing the rows frees them.
+// (the display format, a RowFormat) and how "&Modify" changes it (the edit
+// kind, an EditKind). The list owns one record per row; clearing the rows frees them.
 //
 // The field keeps the member's own type, so a 16-bit member is never read or
 // written as a 32-bit one: every reader and writer goes through the variant.
+#include "editor/DispoEditKinds.h"
 #include "foundation/OrgColour.h"
 #include "model/OrgRelaxed.h"
 
@@ -49,8 +50,8 @@ std::optional<int64_t> ReadFieldNumber(const DispoField& field);
 bool WriteFieldNumber(const DispoField& field, int64_t value);
 
 struct DispoRowData {
-    int format = 0;   // 0: the value column is written once and left alone
+    int format = RowFormat::None; // None: the value column is written once and left alone
     DispoField field; // the member shown; empty for rows whose value comes from elsewhere
-    int editKind = 0; // 0: the row cannot be edited
+    int editKind = EditKind::None; // None: the row cannot be edited
     int row = 0;      // the row's index when it was made
 };

@@ -125,9 +125,10 @@ void InstallAppearancePrompts(DispoEdTables& tables)
 {
     using Prompt = bool (*)(DispoEd&, DispoRowData&, const DispoItemData&);
     const std::pair<int, Prompt> prompts[] = {
-        {5, PromptShortcutKey}, {7, PromptColour},       {8, PromptFontName},
-        {9, PromptFontSize},    {12, PromptBackgrounds}, {13, PromptButtonStyle},
-        {14, PromptScreenSize},
+        {EditKind::ShortcutKey, PromptShortcutKey}, {EditKind::Colour, PromptColour},
+        {EditKind::FontName, PromptFontName},       {EditKind::FontSize, PromptFontSize},
+        {EditKind::Backgrounds, PromptBackgrounds}, {EditKind::ButtonStyle, PromptButtonStyle},
+        {EditKind::ScreenSize, PromptScreenSize},
     };
     for (const auto& [kind, prompt] : prompts)
         tables.modify[static_cast<size_t>(kind)] = [prompt = prompt](DispoEd& editor,

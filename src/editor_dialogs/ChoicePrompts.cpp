@@ -315,10 +315,14 @@ void InstallChoicePrompts(DispoEdTables& tables)
 {
     using Prompt = bool (*)(DispoEd&, DispoRowData&, const DispoItemData&);
     const std::pair<int, Prompt> prompts[] = {
-        {23, PromptMidiInput},           {38, PromptWindchest},
-        {42, PromptDestinationManual},   {45, PromptSostenutoManual},
-        {49, PromptWindchestTremulants}, {50, PromptWindchestEnclosures},
-        {52, PromptManualTremulants},    {68, PromptLinks},
+        {EditKind::MidiInput, PromptMidiInput},
+        {EditKind::Windchest, PromptWindchest},
+        {EditKind::DestinationManual, PromptDestinationManual},
+        {EditKind::SostenutoManual, PromptSostenutoManual},
+        {EditKind::WindchestTremulants, PromptWindchestTremulants},
+        {EditKind::WindchestEnclosures, PromptWindchestEnclosures},
+        {EditKind::ManualTremulants, PromptManualTremulants},
+        {EditKind::Links, PromptLinks},
     };
     for (const auto& [kind, prompt] : prompts)
         tables.modify[static_cast<size_t>(kind)] = [prompt = prompt](DispoEd& editor,

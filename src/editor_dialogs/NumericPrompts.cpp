@@ -165,14 +165,14 @@ std::optional<Range> FirstLogicalKeyBounds(const DispoItemData& item, Range fixe
 // The 28 prompts. Titles, prompt lines and help texts are catalog keys and
 // stay exactly as they are.
 const NumericPrompt prompts[] = {
-    {10,
+    {EditKind::TextSpacing,
      wxTRANSLATE("Text vertical spacing"),
      wxTRANSLATE("Spacing value: "),
      wxTRANSLATE("Vertical spacing value decreases text height by the given pixels"),
      {0, 10},
      Fill::None,
      nullptr},
-    {15,
+    {EditKind::Amplitude,
      wxTRANSLATE("Amplitude value"),
      wxTRANSLATE("Amplitude level (0..1000):"),
      wxTRANSLATE("The amplitude level is a percentage multiplier of the amplitude of the whole "
@@ -181,7 +181,7 @@ const NumericPrompt prompts[] = {
      {0, 1000},
      Fill::None,
      nullptr},
-    {16,
+    {EditKind::OrganVolume,
      wxTRANSLATE("Disposition volume"),
      wxTRANSLATE("Relative volume (1..500):"),
      wxTRANSLATE("This is the same as the volume setting on the toolbar:\nrelative percentage to "
@@ -190,63 +190,63 @@ const NumericPrompt prompts[] = {
      {1, 500},
      Fill::None,
      nullptr},
-    {17,
+    {EditKind::DrawstopRows,
      wxTRANSLATE("Drawstop rows count"),
      wxTRANSLATE("Drawstop rows (%d..20):"),
      wxTRANSLATE("Number of rows in normal drawstop area (left and right panels)"),
      {1, 20},
      Fill::Min,
      GridMinimum([](const GridUse& u) { return std::max(u.normalRow, 1); })},
-    {18,
+    {EditKind::DrawstopColumns,
      wxTRANSLATE("Drawstop columns count"),
      wxTRANSLATE("Drawstop columns (%d..%d):"),
      wxTRANSLATE("Number of columns in normal drawstop area (left and right panels)"),
      {2, 40},
      Fill::MinMax,
      GridMinimum([](const GridUse& u) { return std::max(u.normalColumn, 2); })},
-    {19,
+    {EditKind::ExtraDrawstopRows,
      wxTRANSLATE("Extra drawstop rows count"),
      wxTRANSLATE("Extra drawstop rows (%d..8):"),
      wxTRANSLATE("Number of rows in extra drawstop area (middle panel)"),
      {0, 8},
      Fill::Min,
      GridMinimum([](const GridUse& u) { return ExtraRowsUsed(u.anyRow); })},
-    {20,
+    {EditKind::ExtraDrawstopColumns,
      wxTRANSLATE("Extra drawstop columns count"),
      wxTRANSLATE("Extra drawstop columns (%d..40):"),
      wxTRANSLATE("Number of columns in extra drawstop area (middle panel)"),
      {0, 40},
      Fill::Min,
      GridMinimum([](const GridUse& u) { return std::max(u.extraColumn, 0); })},
-    {21,
+    {EditKind::ButtonColumns,
      wxTRANSLATE("Button columns count"),
      wxTRANSLATE("Button columns (%d..32):"),
      wxTRANSLATE("Number of columns in button area (middle panel)"),
      {1, 32},
      Fill::Min,
      GridMinimum([](const GridUse& u) { return std::max(u.buttonColumn, 1); })},
-    {22,
+    {EditKind::ExtraButtonRows,
      wxTRANSLATE("Extra button rows count"),
      wxTRANSLATE("Extra button rows (%d..8):"),
      wxTRANSLATE("Number of rows in extra button area (middle panel)"),
      {0, 8},
      Fill::Min,
      GridMinimum([](const GridUse& u) { return ExtraRowsUsed(u.buttonRow); })},
-    {24,
+    {EditKind::OutputPort,
      wxTRANSLATE("Output port setting"),
      wxTRANSLATE("Output port (0..%d):"),
      wxTRANSLATE("Audio port which the manual sounds on"),
      {0, 3},
      Fill::Max,
      nullptr},
-    {25,
+    {EditKind::ManualVolume,
      wxTRANSLATE("Manual volume"),
      wxTRANSLATE("Manual volume (20..200%):"),
      wxTRANSLATE("Relative volume of manuals to each other"),
      {20, 200},
      Fill::None,
      nullptr},
-    {26,
+    {EditKind::AccessibleKeys,
      wxTRANSLATE("Number of accessible keys"),
      wxTRANSLATE("Number of accessible keys (0..85):"),
      wxTRANSLATE("This is the number of keys visible on the screen and accessible through MIDI "
@@ -254,7 +254,7 @@ const NumericPrompt prompts[] = {
      {0, 85},
      Fill::None,
      nullptr},
-    {27,
+    {EditKind::FirstAccessibleKey,
      wxTRANSLATE("First accessible key MIDI note number"),
      wxTRANSLATE("First accessible key (0..127):"),
      wxTRANSLATE("This is the MIDI code of the first accessible (visible) key.\nIt rewraws the  "
@@ -265,7 +265,7 @@ const NumericPrompt prompts[] = {
      nullptr},
     // The definition reader takes 1..192 logical keys; 0 would save an organ
     // that no longer loads.
-    {28,
+    {EditKind::LogicalKeys,
      wxTRANSLATE("Number of logical keys"),
      wxTRANSLATE("Number of logical keys (1..192):"),
      wxTRANSLATE("This is number of pipes on manual accessible through couplers.\nIt can be "
@@ -275,7 +275,7 @@ const NumericPrompt prompts[] = {
      {1, 192},
      Fill::None,
      nullptr},
-    {29,
+    {EditKind::FirstLogicalKey,
      wxTRANSLATE("First logical key"),
      wxTRANSLATE("First logical key (1..%d):"),
      wxTRANSLATE("This is the internal code of the first logical key, which is accessible through "
@@ -283,28 +283,28 @@ const NumericPrompt prompts[] = {
      {1, 1},
      Fill::Max,
      FirstLogicalKeyBounds},
-    {30,
+    {EditKind::DrawstopImage,
      wxTRANSLATE("Drawstop image"),
      wxTRANSLATE("Image number (1..2):"),
      wxTRANSLATE("There are two variations of each drawstop style."),
      {1, 2},
      Fill::None,
      nullptr},
-    {32,
+    {EditKind::ButtonImage,
      wxTRANSLATE("Button image"),
      wxTRANSLATE("Image number (1..%d):"),
      wxTRANSLATE("There are many variations of buttons."),
      {1, 14},
      Fill::Max,
      nullptr},
-    {36,
+    {EditKind::StopVolume,
      wxTRANSLATE("Stop volume"),
      wxTRANSLATE("Relative volume (20..200%):"),
      wxTRANSLATE("Relative volume of stop to each other."),
      {20, 200},
      Fill::None,
      nullptr},
-    {37,
+    {EditKind::StopPitch,
      wxTRANSLATE("Relative pitch"),
      wxTRANSLATE("Relative pitch (-1200..+1200):"),
      wxTRANSLATE("Pitch alteration relative to the original pipe pitch.\nThe measure is in cent, "
@@ -312,7 +312,7 @@ const NumericPrompt prompts[] = {
      {-1200, 1200},
      Fill::None,
      nullptr},
-    {39,
+    {EditKind::FirstManualKey,
      wxTRANSLATE("Key index of the first accessible pipe"),
      wxTRANSLATE("Key index (1..128):"),
      wxTRANSLATE("Key index of first accessible pipe on the manual.\nEg. if it is 2, then the "
@@ -320,7 +320,7 @@ const NumericPrompt prompts[] = {
      {1, 128},
      Fill::None,
      nullptr},
-    {40,
+    {EditKind::FirstPipe,
      wxTRANSLATE("First pipe"),
      wxTRANSLATE("First pipe index (1..%d):"),
      wxTRANSLATE("Index of the first accessible pipe from the pipe array.\nIt can be higher than "
@@ -328,7 +328,7 @@ const NumericPrompt prompts[] = {
      {1, 1},
      Fill::Max,
      PipeBounds},
-    {41,
+    {EditKind::LastPipe,
      wxTRANSLATE("Last accessible pipe"),
      wxTRANSLATE("Last pipe index (1..%d):"),
      wxTRANSLATE("Index of the last accessible pipe from the pipe array.\nIt can be lower than "
@@ -337,7 +337,7 @@ const NumericPrompt prompts[] = {
      {1, 1},
      Fill::Max,
      PipeBounds},
-    {43,
+    {EditKind::KeyShift,
      wxTRANSLATE("Coupler key shift"),
      wxTRANSLATE("Key shift (-24..+24):"),
      wxTRANSLATE("Key shift on destination.\nIt can be any value, but tipicals are 0 (strait), "
@@ -345,7 +345,7 @@ const NumericPrompt prompts[] = {
      {-24, 24},
      Fill::None,
      nullptr},
-    {46,
+    {EditKind::Panpot,
      wxTRANSLATE("Panpot position"),
      wxTRANSLATE("Panpot (0..100%):"),
      wxTRANSLATE("Panpot position is the product of windchest position and the pipe position "
@@ -354,7 +354,7 @@ const NumericPrompt prompts[] = {
      {0, 100},
      Fill::None,
      nullptr},
-    {47,
+    {EditKind::ClosedVolume,
      wxTRANSLATE("Closed enclosure volume"),
      wxTRANSLATE("Closed volume (0..100%):"),
      wxTRANSLATE("Closed enclosure has a lower volume level, than opened.\nGive a percentage to "
@@ -362,7 +362,7 @@ const NumericPrompt prompts[] = {
      {0, 100},
      Fill::None,
      nullptr},
-    {54,
+    {EditKind::LabelImage,
      wxTRANSLATE("Label image"),
      wxTRANSLATE("Image number (0..%d):"),
      wxTRANSLATE("There are many variations of labels (0 = no image)."),
@@ -370,14 +370,14 @@ const NumericPrompt prompts[] = {
      Fill::Max,
      nullptr},
     // The frame width's title is the image prompt's, as the builders know it.
-    {55,
+    {EditKind::FrameWidth,
      wxTRANSLATE("Label image"),
      wxTRANSLATE("Width (0..9):"),
      wxTRANSLATE("Width of label background frame (only if no image drawn)."),
      {0, 9},
      Fill::None,
      nullptr},
-    {56,
+    {EditKind::PaddingWidth,
      wxTRANSLATE("Label padding"),
      wxTRANSLATE("Width (0..20):"),
      wxTRANSLATE("Width of label background padding (emty space between text and frame)."),
@@ -385,10 +385,6 @@ const NumericPrompt prompts[] = {
      Fill::None,
      nullptr},
 };
-
-constexpr int PanpotKind = 46;
-constexpr int AmplitudeKind = 15;
-constexpr int KeyShiftKind = 43;
 
 // The windchest keeps its pan as 0 (left) .. 127 (right); the builder edits
 // a percentage.
@@ -426,11 +422,11 @@ bool RunNumericPrompt(const NumericPrompt& p, DispoEd& editor, DispoRowData& row
             return false;
         range = *computed;
     }
-    const int opening =
-        p.kind == PanpotKind ? PanToPercent(static_cast<int>(*stored)) : static_cast<int>(*stored);
+    const int opening = p.kind == EditKind::Panpot ? PanToPercent(static_cast<int>(*stored))
+                                                   : static_cast<int>(*stored);
     // The key shift's previews silence and restore this coupler around
     // each change, so held keys follow it.
-    if (p.kind == KeyShiftKind)
+    if (p.kind == EditKind::KeyShift)
         editor.preview.object = item.object;
     bool confirmed = false;
     {
@@ -440,14 +436,14 @@ bool RunNumericPrompt(const NumericPrompt& p, DispoEd& editor, DispoRowData& row
         // The loaded samples hold the amplitude, and so may the cache; a
         // declined deletion keeps the old amplitude, which the dialog's last
         // report puts back.
-        if (confirmed && p.kind == AmplitudeKind && !ConfirmPipesFileDeletion(&editor)) {
+        if (confirmed && p.kind == EditKind::Amplitude && !ConfirmPipesFileDeletion(&editor)) {
             dialog.value = opening;
             confirmed = false;
         }
     }
     // A percentage does not name every stored pan: a cancelled edit keeps
     // the stored value exactly.
-    if (!confirmed && p.kind == PanpotKind)
+    if (!confirmed && p.kind == EditKind::Panpot)
         WriteFieldNumber(row.field, *stored);
     return confirmed;
 }

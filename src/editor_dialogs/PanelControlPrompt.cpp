@@ -8,13 +8,6 @@
 #include "editor_dialogs/ExCtrlDlg.h"
 #include "files/OrgFile.h"
 
-namespace {
-
-// The "Control" row's edit kind.
-constexpr int PanelControlKind = 61;
-
-} // namespace
-
 bool PromptPanelControl(DispoEd& editor, DispoRowData& row, const DispoItemData& item)
 {
     if (theOrgan == nullptr)
@@ -61,7 +54,7 @@ bool PromptPanelControl(DispoEd& editor, DispoRowData& row, const DispoItemData&
 
 void InstallPanelControlPrompt(DispoEdTables& tables)
 {
-    tables.modify[PanelControlKind] = [](DispoEd& editor, DispoRowData& row) {
+    tables.modify[EditKind::PanelControl] = [](DispoEd& editor, DispoRowData& row) {
         const DispoItemData* item = editor.SelectedItemData();
         return item != nullptr && PromptPanelControl(editor, row, *item);
     };

@@ -198,10 +198,10 @@ void InstallPanelObjectPrompts(DispoEdTables& tables)
 {
     using Prompt = bool (*)(DispoEd&, DispoRowData&, const DispoItemData&);
     const std::pair<int, Prompt> prompts[] = {
-        {59, PromptBitmapPosition},
-        {64, PromptCaptionOffset},
-        {70, PromptCaption3D},
-        {71, PromptClickRect},
+        {EditKind::BitmapPosition, PromptBitmapPosition},
+        {EditKind::CaptionOffset, PromptCaptionOffset},
+        {EditKind::Caption3D, PromptCaption3D},
+        {EditKind::ClickRect, PromptClickRect},
     };
     for (const auto& [kind, prompt] : prompts)
         tables.modify[static_cast<size_t>(kind)] = [prompt = prompt](DispoEd& editor,

@@ -531,7 +531,7 @@ bool OpenPipeManager(DispoEd& editor, DispoRowData&)
 
 void InstallPipeManager(DispoEdTables& tables)
 {
-    tables.modify[53] = [](DispoEd& editor, DispoRowData& row) {
+    tables.modify[EditKind::Pipes] = [](DispoEd& editor, DispoRowData& row) {
         return OpenPipeManager(editor, row);
     };
 }

@@ -252,7 +252,7 @@ bool PromptLabelCaptionOffset(DispoEd& editor, int kind)
     OrgFile* organ = theOrgan;
     if (item == nullptr || organ == nullptr)
         return false;
-    const int index = item->index * 4 + (kind - 77);
+    const int index = item->index * 4 + (kind - EditKind::PictureCaption1);
     constexpr int slots = static_cast<int>(std::extent_v<decltype(OrgModel::DrawstopImageFiles)>);
     // A picture without a file has no caption to move.
     if (item->index < 0 || index < 0 || index >= slots || organ->DrawstopImageFiles[index].empty())
@@ -265,19 +265,29 @@ bool PromptLabelCaptionOffset(DispoEd& editor, int kind)
 
 void InstallPlacementPrompts(DispoEdTables& tables)
 {
-    tables.modify[33] = [](DispoEd& editor, DispoRowData&) { return PromptPosition(editor, true); };
-    tables.modify[34] = [](DispoEd& editor, DispoRowData&) {
+    tables.modify[EditKind::DrawstopPosition] = [](DispoEd& editor, DispoRowData&) {
+        return PromptPosition(editor, true);
+    };
+    tables.modify[EditKind::ButtonPosition] = [](DispoEd& editor, DispoRowData&) {
         return PromptPosition(editor, false);
     };
-    tables.modify[35] = PromptCrescendoSteps;
-    tables.modify[44] = [](DispoEd& editor, DispoRowData&) { return PromptCouplerKeys(editor); };
-    tables.modify[48] = [](DispoEd& editor, DispoRowData&) {
+    tables.modify[EditKind::CrescendoSteps] = PromptCrescendoSteps;
+    tables.modify[EditKind::CouplerKeys] = [](DispoEd& editor, DispoRowData&) {
+        return PromptCouplerKeys(editor);
+    };
+    tables.modify[EditKind::TremulantSettings] = [](DispoEd& editor, DispoRowData&) {
         return PromptTremulantSettings(editor);
     };
-    tables.modify[51] = [](DispoEd& editor, DispoRowData&) { return PromptPistonSource(editor); };
-    tables.modify[57] = [](DispoEd& editor, DispoRowData&) { return PromptLabelPosition(editor); };
-    tables.modify[58] = [](DispoEd& editor, DispoRowData&) { return PromptLabelSize(editor); };
-    for (int kind = 77; kind <= 80; ++kind)
+    tables.modify[EditKind::PistonSource] = [](DispoEd& editor, DispoRowData&) {
+        return PromptPistonSource(editor);
+    };
+    tables.modify[EditKind::LabelPosition] = [](DispoEd& editor, DispoRowData&) {
+        return PromptLabelPosition(editor);
+    };
+    tables.modify[EditKind::LabelSize] = [](DispoEd& editor, DispoRowData&) {
+        return PromptLabelSize(editor);
+    };
+    for (int kind = EditKind::PictureCaption1; kind <= EditKind::PictureCaption4; ++kind)
         tables.modify[static_cast<size_t>(kind)] = [kind](DispoEd& editor, DispoRowData&) {
             return PromptLabelCaptionOffset(editor, kind);
         };
