@@ -503,7 +503,7 @@ TEST_F(DispoEdFrameGui, AScreenSizeStepSizesTheMainWindowAtOnce)
     ASSERT_FALSE(newWidth == width && newHeight == height);
 
     bool sized = false;
-    EditorTables().modify[14] = [&](DispoEd&, DispoRowData&) {
+    EditorTables().modify[EditKind::ScreenSize] = [&](DispoEd&, DispoRowData&) {
         ValueDialogDouble dialog(
             {ScreenSizePresetOf(width, false), ScreenSizePresetOf(height, true)});
         dialog.Change({preset, preset});

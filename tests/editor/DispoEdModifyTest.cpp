@@ -32,8 +32,8 @@ protected:
     {
         EditorTables().fill[Stop] = [this, kind](DispoEd& ed, const DispoItemData& data) {
             ed.currentObject = data.object;
-            ed.SetRow(0, "Edited", 1, &edited, kind);
-            ed.SetRow(1, "Other", 1, &other, 5);
+            ed.SetRow(0, "Edited", RowFormat::Setting, &edited, kind);
+            ed.SetRow(1, "Other", RowFormat::Setting, &other, EditKind::ShortcutKey);
         };
     }
     void PressModify() { Press(editor->modifyButton); }
@@ -58,9 +58,14 @@ protected:
 // others); a declined one changes nothing.
 TEST_F(EditorModifyGui, EachKindReachesItsPromptAndShowsWhatItChanged)
 {
-    const std::set<int> allRows = {12, 14, 44, 59, 60, 61, 62, 63, 72, 73, 74, 75};
-    for (int kind = 1; kind < DispoEdTables::EditKindCount; ++kind) {
-        if (kind == 11 || kind == 31 || kind == 76)
+    const std::set<int> allRows = {
+        EditKind::Backgrounds,    EditKind::ScreenSize,   EditKind::CouplerKeys,
+        EditKind::BitmapPosition, EditKind::ImageFile,    EditKind::PanelControl,
+        EditKind::BitmapCount,    EditKind::KeyCount,     EditKind::PictureFile1,
+        EditKind::PictureFile2,   EditKind::PictureFile3, EditKind::PictureFile4};
+    for (int kind = EditKind::None + 1; kind < EditKind::Count; ++kind) {
+        if (kind == EditKind::FontHeader || kind == EditKind::MidiCommand ||
+            kind == EditKind::ReadOnly)
             continue; // the font header, the MIDI dialog and the empty kind: below
         SCOPED_TRACE(kind);
         for (bool confirm : {true, false}) {
@@ -85,17 +90,17 @@ TEST_F(EditorModifyGui, EachKindReachesItsPromptAndShowsWhatItChanged)
             ASSERT_EQ(editor->SelectedRow(), 0);
             EXPECT_TRUE(editor->modifyButton->IsEnabled());
             PressModify();
-            // Kind 3 has no prompt and counts as confirmed.
-            EXPECT_EQ(calls, kind == 3 ? 0 : 1);
-            const bool changed = confirm && kind != 3;
-            const bool shown = confirm || kind == 3;
+            // ChangeWithoutPrompt has no prompt and counts as confirmed.
+            EXPECT_EQ(calls, kind == EditKind::ChangeWithoutPrompt ? 0 : 1);
+            const bool changed = confirm && kind != EditKind::ChangeWithoutPrompt;
+            const bool shown = confirm || kind == EditKind::ChangeWithoutPrompt;
             EXPECT_EQ(editor->autoSaveTimer.IsRunning(), shown);
             EXPECT_EQ(RowText(0), changed ? "11" : "10");
             EXPECT_EQ(RowText(1), changed && allRows.count(kind) != 0 ? "21" : "20");
             EXPECT_EQ(editor->SelectedRow(), 0);
             EXPECT_EQ(SelectedText(), "Principal");
             // Once the prompt has returned, reports reach nothing.
-            EXPECT_EQ(editor->preview.kind, 0);
+            EXPECT_EQ(editor->preview.kind, EditKind::None);
             EXPECT_TRUE(std::holds_alternative<std::monostate>(editor->preview.field));
             EXPECT_EQ(editor->preview.object, nullptr);
         }
@@ -104,7 +109,7 @@ TEST_F(EditorModifyGui, EachKindReachesItsPromptAndShowsWhatItChanged)
 
 TEST_F(EditorModifyGui, ReadOnlyAndEmptyKindsOpenNothing)
 {
-    for (int kind : {0, 76}) {
+    for (int kind : {EditKind::None, EditKind::ReadOnly}) {
         SCOPED_TRACE(kind);
         bool called = false;
         EditorTables().modify[static_cast<size_t>(kind)] = [&](DispoEd&, DispoRowData&) {
@@ -127,7 +132,7 @@ TEST_F(EditorModifyGui, TheMidiCommandRowOpensTheObjectsMidiDialog)
     ScriptedMidiListen listen;
     EditorTables().fill[Stop] = [](DispoEd& ed, const DispoItemData& data) {
         ed.currentObject = data.object;
-        ed.SetRow(0, "MIDI command", 0, {}, 31);
+        ed.SetRow(0, "MIDI command", RowFormat::None, {}, EditKind::MidiCommand);
     };
     OrgStop& octave = *organ->Manuals[1].stops[1];
     listen.answer.event = 0x9000 | 64;
@@ -157,10 +162,11 @@ TEST_F(EditorModifyGui, NameRowsRenameTheirTreeItem)
     // The standard panel rows; the skin panel's objects show their "Name" row
     // once the skin was unlocked.
     editor->skinUnlocked = true;
-    // Kind 4: the one-line name of the control.
+    // ControlName: the one-line name of the control.
     EditorTables().fill[Stop] = [](DispoEd& ed, const DispoItemData& data) {
         ed.currentObject = data.object;
-        ed.SetRow(0, "Name", 6, &static_cast<OrgStop*>(data.object)->name, 4);
+        ed.SetRow(0, "Name", RowFormat::Name, &static_cast<OrgStop*>(data.object)->name,
+                  EditKind::ControlName);
     };
     wxString next;
     bool confirm = true;
@@ -168,7 +174,7 @@ TEST_F(EditorModifyGui, NameRowsRenameTheirTreeItem)
         *std::get<wxString*>(row.field) = next;
         return confirm;
     };
-    for (int kind : {2, 4, 66})
+    for (int kind : {EditKind::LayoutName, EditKind::ControlName, EditKind::InternalName})
         EditorTables().modify[static_cast<size_t>(kind)] = rename;
 
     next = "A|B_C\\D";
@@ -176,15 +182,16 @@ TEST_F(EditorModifyGui, NameRowsRenameTheirTreeItem)
     PressModify();
     EXPECT_EQ(SelectedText(), "A B C D");
 
-    // Kind 66: the panel object's own name.
+    // InternalName: the panel object's own name.
     next = "Knob renamed";
     Select(PanelControl, -1, 1);
     PressModify();
     EXPECT_EQ(SelectedText(), "Knob renamed");
 
-    // Kind 2: the layout's item and the main window's layouts menu.
+    // LayoutName: the layout's item and the main window's layouts menu.
     EditorTables().fill[ConsoleLayout] = [this](DispoEd& ed, const DispoItemData& data) {
-        ed.SetRow(0, "Name", 6, &organ->LayoutNames[static_cast<size_t>(data.index)], 2);
+        ed.SetRow(0, "Name", RowFormat::Name, &organ->LayoutNames[static_cast<size_t>(data.index)],
+                  EditKind::LayoutName);
     };
     next = "Renamed";
     Select(ConsoleLayout, 0, 1);
@@ -205,7 +212,7 @@ TEST_F(EditorModifyGui, ActivatingATreeItemOpensItsNamePrompt)
 {
     editor->skinUnlocked = true;
     std::vector<int> opened;
-    for (int kind : {2, 4, 66})
+    for (int kind : {EditKind::LayoutName, EditKind::ControlName, EditKind::InternalName})
         EditorTables().modify[static_cast<size_t>(kind)] = [&opened, kind](DispoEd&,
                                                                            DispoRowData&) {
             opened.push_back(kind);
@@ -217,16 +224,16 @@ TEST_F(EditorModifyGui, ActivatingATreeItemOpensItsNamePrompt)
         editor->tree->ProcessWindowEvent(event);
     };
     activate(Stop, 1, 2);
-    EXPECT_EQ(opened, (std::vector<int>{4}));
+    EXPECT_EQ(opened, (std::vector<int>{EditKind::ControlName}));
     activate(PanelControl, -1, 0);
-    EXPECT_EQ(opened, (std::vector<int>{4, 66}));
+    EXPECT_EQ(opened, (std::vector<int>{EditKind::ControlName, EditKind::InternalName}));
     activate(Stops, 1, 0);
     activate(Organ, 0, 0);
-    EXPECT_EQ(opened, (std::vector<int>{4, 66}));
+    EXPECT_EQ(opened, (std::vector<int>{EditKind::ControlName, EditKind::InternalName}));
     // An object of a locked skin panel has no name row to open.
     editor->skinUnlocked = false;
     activate(PanelControl, -1, 1);
-    EXPECT_EQ(opened, (std::vector<int>{4, 66}));
+    EXPECT_EQ(opened, (std::vector<int>{EditKind::ControlName, EditKind::InternalName}));
 }
 
 // The standard rows and count prompts: a new count shows that many picture
@@ -315,7 +322,7 @@ protected:
         // sit above the editor, and what is looked at here is what the
         // editor redraws and writes after a confirmed edit.
         editor->fontRowsExpanded = true;
-        for (int kind : {7, 59})
+        for (int kind : {EditKind::Colour, EditKind::BitmapPosition})
             EditorTables().modify[static_cast<size_t>(kind)] = [](DispoEd&, DispoRowData&) {
                 return true;
             };
@@ -368,9 +375,9 @@ protected:
 
 TEST_F(EditorPanelModifyGui, ACaptionColourRedrawsThePicturesAndAPositionOnlyTheWindow)
 {
-    EXPECT_TRUE(ModifyPaints(-2, 59)) << "a position refreshes the window";
+    EXPECT_TRUE(ModifyPaints(-2, EditKind::BitmapPosition)) << "a position refreshes the window";
     EXPECT_EQ(Picture(*plainFrame), wxSize(3, 3)) << "but leaves the pictures";
-    EXPECT_TRUE(ModifyPaints(-2, 7));
+    EXPECT_TRUE(ModifyPaints(-2, EditKind::Colour));
     EXPECT_EQ(Picture(*plainFrame), wxSize(12, 8)) << "the colour reloaded the picture";
 }
 
@@ -390,15 +397,15 @@ TEST_F(EditorPanelModifyGui, ASkinFileIsWrittenOnlyAfterTheSkinWasUnlocked)
         return text;
     };
     // Locked, the skin panel's objects offer their caption's rows only.
-    EXPECT_TRUE(ModifyPaints(-1, 7));
+    EXPECT_TRUE(ModifyPaints(-1, EditKind::Colour));
     EXPECT_EQ(content(), "kept\n");
     EXPECT_EQ(std::filesystem::last_write_time(skinFile.utf8_str().data()), stamp);
     // The plain panel has no skin file to write.
-    EXPECT_TRUE(ModifyPaints(-2, 59));
+    EXPECT_TRUE(ModifyPaints(-2, EditKind::BitmapPosition));
     EXPECT_EQ(content(), "kept\n");
 
     editor->skinUnlocked = true;
-    EXPECT_TRUE(ModifyPaints(-1, 59));
+    EXPECT_TRUE(ModifyPaints(-1, EditKind::BitmapPosition));
     EXPECT_NE(content(), "kept\n");
     EXPECT_NE(content().Find("Knob A"), wxNOT_FOUND) << content();
 }

@@ -131,15 +131,19 @@ protected:
 
 std::vector<RowShape> ObjectRows(int pictures, const std::vector<std::string>& pictureTexts)
 {
-    std::vector<RowShape> rows = {{"Name", 4, 66},        {"Displayed?", 7, 67},
-                                  {"Control", 20, 61},    {"Caption", 6, 65},
-                                  {"[+] Font...", 0, 11}, {"Bitmap count", 2, 62}};
+    std::vector<RowShape> rows = {{"Name", RowFormat::Text, EditKind::InternalName},
+                                  {"Displayed?", RowFormat::YesNo, EditKind::ObjectShown},
+                                  {"Control", RowFormat::ControlRef, EditKind::PanelControl},
+                                  {"Caption", RowFormat::Name, EditKind::Caption},
+                                  {"[+] Font...", RowFormat::None, EditKind::FontHeader},
+                                  {"Bitmap count", RowFormat::Number, EditKind::BitmapCount}};
     for (int i = 0; i < pictures; ++i) {
-        rows.emplace_back(pictureTexts[static_cast<size_t>(i)], 4, 60);
-        rows.emplace_back("  pos.", 21, 59);
-        rows.emplace_back("  text ofs.", 27, 64);
-        rows.emplace_back("  text 3D", 28, 70);
-        rows.emplace_back("  click", 30, 71);
+        rows.emplace_back(pictureTexts[static_cast<size_t>(i)], RowFormat::Text,
+                          EditKind::ImageFile);
+        rows.emplace_back("  pos.", RowFormat::Position, EditKind::BitmapPosition);
+        rows.emplace_back("  text ofs.", RowFormat::Offset, EditKind::CaptionOffset);
+        rows.emplace_back("  text 3D", RowFormat::Rotation3D, EditKind::Caption3D);
+        rows.emplace_back("  click", RowFormat::Rectangle, EditKind::ClickRect);
     }
     return rows;
 }
@@ -152,8 +156,17 @@ TEST_F(PanelEditorGui, EachPanelItemShowsItsRows)
         std::vector<RowShape> rows;
     };
     const std::vector<Case> cases = {
-        {"panels folder", Panels, 0, 0, {{"Number of panels", 19, 0}}},
-        {"plain panel", Panel, -1, -1, {{"Name", 6, 4}, {"Background picture", 4, 60}}},
+        {"panels folder",
+         Panels,
+         0,
+         0,
+         {{"Number of panels", RowFormat::PanelCount, EditKind::None}}},
+        {"plain panel",
+         Panel,
+         -1,
+         -1,
+         {{"Name", RowFormat::Name, EditKind::ControlName},
+          {"Background picture", RowFormat::Text, EditKind::ImageFile}}},
         {"one picture", PanelControl, -1, 0, ObjectRows(1, {"Picture 1 "})},
         {"three pictures", PanelControl, -1, 1,
          ObjectRows(3, {"Picture 1 (off)", "Picture 2 ", "Picture 3 (on)"})},
@@ -161,34 +174,42 @@ TEST_F(PanelEditorGui, EachPanelItemShowsItsRows)
          PanelKeyboard,
          1,
          -1,
-         {{"Displayed?", 7, 67},
-          {"Key count", 2, 63},
-          {"OFF picture 1", 4, 60},
-          {"  pos.", 21, 59},
-          {"ON picture", 4, 60},
-          {"  pos.", 21, 59},
-          {"OFF picture 2", 4, 60},
-          {"  pos.", 21, 59},
-          {"ON picture", 4, 60},
-          {"  pos.", 21, 59}}},
-        {"button slot", ButtonImage, 0, 3, {{"OFF picture", 4, 72}, {"ON picture", 4, 73}}},
+         {{"Displayed?", RowFormat::YesNo, EditKind::ObjectShown},
+          {"Key count", RowFormat::Number, EditKind::KeyCount},
+          {"OFF picture 1", RowFormat::Text, EditKind::ImageFile},
+          {"  pos.", RowFormat::Position, EditKind::BitmapPosition},
+          {"ON picture", RowFormat::Text, EditKind::ImageFile},
+          {"  pos.", RowFormat::Position, EditKind::BitmapPosition},
+          {"OFF picture 2", RowFormat::Text, EditKind::ImageFile},
+          {"  pos.", RowFormat::Position, EditKind::BitmapPosition},
+          {"ON picture", RowFormat::Text, EditKind::ImageFile},
+          {"  pos.", RowFormat::Position, EditKind::BitmapPosition}}},
+        {"button slot",
+         ButtonImage,
+         0,
+         3,
+         {{"OFF picture", RowFormat::Text, EditKind::PictureFile1},
+          {"ON picture", RowFormat::Text, EditKind::PictureFile2}}},
         {"drawstop slot",
          DrawstopImage,
          0,
          1,
-         {{"OFF picture-1", 4, 72},
-          {"  text pos.", 32, 77},
-          {"ON picture-1", 4, 73},
-          {"  text pos.", 32, 78},
-          {"OFF picture-2", 4, 74},
-          {"  text pos.", 32, 79},
-          {"ON picture-2", 4, 75},
-          {"  text pos.", 32, 80}}},
+         {{"OFF picture-1", RowFormat::Text, EditKind::PictureFile1},
+          {"  text pos.", RowFormat::DrawstopTextOffset, EditKind::PictureCaption1},
+          {"ON picture-1", RowFormat::Text, EditKind::PictureFile2},
+          {"  text pos.", RowFormat::DrawstopTextOffset, EditKind::PictureCaption2},
+          {"OFF picture-2", RowFormat::Text, EditKind::PictureFile3},
+          {"  text pos.", RowFormat::DrawstopTextOffset, EditKind::PictureCaption3},
+          {"ON picture-2", RowFormat::Text, EditKind::PictureFile4},
+          {"  text pos.", RowFormat::DrawstopTextOffset, EditKind::PictureCaption4}}},
         {"locked skin object",
          PanelControl,
          -2,
          0,
-         {{"Displayed?", 7, 67}, {"Control", 20, 61}, {"Caption", 6, 65}, {"[+] Font...", 0, 11}}},
+         {{"Displayed?", RowFormat::YesNo, EditKind::ObjectShown},
+          {"Control", RowFormat::ControlRef, EditKind::PanelControl},
+          {"Caption", RowFormat::Name, EditKind::Caption},
+          {"[+] Font...", RowFormat::None, EditKind::FontHeader}}},
     };
     for (const Case& c : cases) {
         Select(c.type, c.parentIndex, c.index);
@@ -196,7 +217,8 @@ TEST_F(PanelEditorGui, EachPanelItemShowsItsRows)
     }
 
     Select(editor->FindTreeItemByObject(panel, -1, -1));
-    EXPECT_EQ(Rows(), (std::vector<RowShape>{{"Name", 6, 4}})) << "locked skin";
+    EXPECT_EQ(Rows(), (std::vector<RowShape>{{"Name", RowFormat::Name, EditKind::ControlName}}))
+        << "locked skin";
 
     // The values of the three-picture object's first picture.
     SelectObject(1);
@@ -405,8 +427,8 @@ TEST_F(PanelEditorGui, CaptionPreviewsRedrawThePicture)
             return true;
         };
     };
-    EditorTables().modify[64] = dialog({10, -10, 0, 0, 0});
-    EditorTables().modify[70] = dialog({100, 200, 300, 7, 0});
+    EditorTables().modify[EditKind::CaptionOffset] = dialog({10, -10, 0, 0, 0});
+    EditorTables().modify[EditKind::Caption3D] = dialog({100, 200, 300, 7, 0});
     SelectObject(0);
     ActivateRow("  text ofs.");
     EXPECT_EQ(object.captionOffsets[0], (ExPoint16{10, -10}));

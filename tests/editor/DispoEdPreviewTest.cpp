@@ -57,7 +57,7 @@ TEST_F(EditorPreviewGui, EachReportIsWrittenAndShownAndCancelPutsTheOldValueBack
          0,
          0,
          "Drawstop rows",
-         17,
+         EditKind::DrawstopRows,
          [&o] { o.DispDrawstopRows = 3; },
          V{3},
          {V{4}, V{5}},
@@ -71,7 +71,7 @@ TEST_F(EditorPreviewGui, EachReportIsWrittenAndShownAndCancelPutsTheOldValueBack
          0,
          1,
          "Input number",
-         23,
+         EditKind::MidiInput,
          [&o] { o.Manuals[1].midiInput = 5; },
          V{4},
          {V{0}},
@@ -85,7 +85,7 @@ TEST_F(EditorPreviewGui, EachReportIsWrittenAndShownAndCancelPutsTheOldValueBack
          1,
          0,
          "Windchest",
-         38,
+         EditKind::Windchest,
          [&stop] { stop.WindchestGroup = 1; },
          V{0},
          {V{2}},
@@ -99,7 +99,7 @@ TEST_F(EditorPreviewGui, EachReportIsWrittenAndShownAndCancelPutsTheOldValueBack
          0,
          0,
          "Panpot",
-         46,
+         EditKind::Panpot,
          [&o] { o.Windchests[1]->Panpot = 2; },
          V{2},
          {V{0}, V{50}, V{100}},
@@ -113,7 +113,7 @@ TEST_F(EditorPreviewGui, EachReportIsWrittenAndShownAndCancelPutsTheOldValueBack
          1,
          0,
          "Crescendo",
-         35,
+         EditKind::CrescendoSteps,
          [&stop] { stop.crescendoMask = 1; },
          V{},
          {V{5, 1}, V{5, 0}},
@@ -127,7 +127,7 @@ TEST_F(EditorPreviewGui, EachReportIsWrittenAndShownAndCancelPutsTheOldValueBack
          0,
          0,
          "Screen width",
-         14,
+         EditKind::ScreenSize,
          [&o] { o.DispScreenSizeHoriz = o.DispScreenSizeVert = 600; },
          V{},
          {V{0, 1}},
@@ -170,7 +170,7 @@ TEST_F(EditorPreviewGui, EachReportIsWrittenAndShownAndCancelPutsTheOldValueBack
         EXPECT_FALSE(timerDuringDialog);
         EXPECT_EQ(editor->autoSaveTimer.IsRunning(), c.confirm);
         // Once the prompt has returned, reports go nowhere.
-        EXPECT_EQ(editor->preview.kind, 0);
+        EXPECT_EQ(editor->preview.kind, EditKind::None);
         const int64_t after = c.read();
         ValueDialogDouble({77, 77, 77, 77, 77}).Change({66, 66, 66, 66, 66});
         EXPECT_EQ(c.read(), after);
@@ -180,7 +180,7 @@ TEST_F(EditorPreviewGui, EachReportIsWrittenAndShownAndCancelPutsTheOldValueBack
 TEST_F(EditorPreviewGui, KindsWithoutAPreviewAndAClosedEditorChangeNothing)
 {
     organ->DispDrawstopRows = 3;
-    for (int kind : {0, 6, 11}) {
+    for (int kind : {EditKind::None, EditKind::Flag, EditKind::FontHeader}) {
         editor->preview.kind = kind;
         editor->preview.field = &organ->DispDrawstopRows;
         GetPreviewCallback()(9, 9, 9, 9, 9);
@@ -188,7 +188,7 @@ TEST_F(EditorPreviewGui, KindsWithoutAPreviewAndAClosedEditorChangeNothing)
     }
     EXPECT_EQ(panelLink.rebuilds, 0);
     // The callback stays for the dialogs' other users but reaches no editor.
-    editor->preview.kind = 17;
+    editor->preview.kind = EditKind::DrawstopRows;
     Close();
     ASSERT_TRUE(bool(GetPreviewCallback()));
     GetPreviewCallback()(9, 9, 9, 9, 9);
@@ -205,7 +205,7 @@ TEST_F(EditorPreviewGui, PanelAndLabelReportsWriteOnlyWhatExists)
     int16_t x = 0;
     int16_t y = 0;
     editor->currentObject = panel;
-    editor->preview.kind = 59;
+    editor->preview.kind = EditKind::BitmapPosition;
     editor->preview.field = DispoInt16Pair{&x, &y};
     const auto report = GetPreviewCallback();
     report(1, -1, -1, 10, 20);
@@ -220,7 +220,7 @@ TEST_F(EditorPreviewGui, PanelAndLabelReportsWriteOnlyWhatExists)
     EXPECT_FALSE(exPanel.objects[0].hideFrame);
     EXPECT_FALSE(exPanel.objects[1].hideFrame);
 
-    editor->preview.kind = 71;
+    editor->preview.kind = EditKind::ClickRect;
     report(0, 1, 2, 3, 4);
     const ExClickRect& rect = exPanel.objects[0].clickRects[0];
     EXPECT_EQ(std::vector<int>({rect.x, rect.y, rect.w, rect.h}), std::vector<int>({1, 2, 3, 4}));
@@ -231,7 +231,7 @@ TEST_F(EditorPreviewGui, PanelAndLabelReportsWriteOnlyWhatExists)
     // A label moves by pixels: x is its column, y its row.
     OrgLabel& label = *organ->Labels[0];
     editor->preview = {};
-    editor->preview.kind = 57;
+    editor->preview.kind = EditKind::LabelPosition;
     editor->preview.object = &label;
     const int rebuilds = panelLink.rebuilds;
     report(30, 40, 0, 0, 0);
@@ -240,7 +240,7 @@ TEST_F(EditorPreviewGui, PanelAndLabelReportsWriteOnlyWhatExists)
     EXPECT_EQ(panelLink.rebuilds, rebuilds + 1);
     // Without a panel in the rows nothing is written.
     editor->currentObject = nullptr;
-    editor->preview.kind = 59;
+    editor->preview.kind = EditKind::BitmapPosition;
     editor->preview.field = DispoInt16Pair{&x, &y};
     report(1, -1, -1, 50, 60);
     EXPECT_EQ(x, 12);
@@ -292,19 +292,19 @@ TEST_F(EditorPreviewGui, ACouplerIsSilencedAroundAChangeAndSoundsAgainOnlyIfItDi
     const Case cases[] = {
         {"sounding, destination",
          "Destination manual",
-         42,
+         EditKind::DestinationManual,
          true,
          {1},
          {{false, 2, 0, 127}, {true, 1, 0, 127}}},
         {"silent, destination",
          "Destination manual",
-         42,
+         EditKind::DestinationManual,
          false,
          {2},
          {{false, 1, 0, 127}, {false, 2, 0, 127}}},
         {"sounding, keys",
          "First key",
-         44,
+         EditKind::CouplerKeys,
          true,
          {40, 80},
          {{false, 2, 0, 127}, {true, 2, 40, 80}}},
@@ -347,7 +347,7 @@ TEST_F(EditorPreviewGui, ACouplerIsSilencedAroundAChangeAndSoundsAgainOnlyIfItDi
     coupler->SetSounding(true);
     ASSERT_EQ(held(2), 1);
     ASSERT_EQ(held(0), 0);
-    EditorTables().modify[42] = [](DispoEd&, DispoRowData&) {
+    EditorTables().modify[EditKind::DestinationManual] = [](DispoEd&, DispoRowData&) {
         ValueDialogDouble dialog({2});
         dialog.Change({0});
         dialog.Confirm();
@@ -363,7 +363,7 @@ TEST_F(EditorPreviewGui, ACouplerIsSilencedAroundAChangeAndSoundsAgainOnlyIfItDi
     // The sostenuto stays silent until it is operated again.
     Select(Sostenuto, 0, 0);
     organ->Sostenuto->state |= OrgDrawstop::StateSounding;
-    EditorTables().modify[45] = [](DispoEd&, DispoRowData&) {
+    EditorTables().modify[EditKind::SostenutoManual] = [](DispoEd&, DispoRowData&) {
         ValueDialogDouble dialog({});
         dialog.Change({2});
         dialog.Confirm();

@@ -48,7 +48,7 @@ protected:
     long Rows() const { return editor->list->GetItemCount(); }
     const DispoRowData& Record(long row) const { return *editor->RowData(row); }
     // The value `field` shows in `format` on a fresh row of the selected item.
-    wxString Shown(int format, DispoField field, int kind = 0)
+    wxString Shown(int format, DispoField field, int kind = EditKind::None)
     {
         editor->ClearRows();
         editor->SetRow(0, "test", format, std::move(field), kind);
@@ -87,36 +87,37 @@ TEST_F(EditorRowsGui, EveryFormatWritesItsValue)
         wxString text;
     };
     const std::vector<Case> cases = {
-        {11, &none, wxString('.', 32)},
-        {11, &first, "O" + wxString('.', 31)},
-        {15, &pan[0], "0%"},
-        {15, &pan[1], "1%"},
-        {15, &pan[2], "50%"},
-        {15, &pan[3], "100%"},
-        {8, &s0, "0. "},
-        {8, &s7, "7. "},
-        {8, &s1, "1. Manual 0 (Ped)"},
-        {8, &s2, "2. Manual 1 (Main)"},
-        {12, static_cast<OrgFont*>(&font), "MEDIUM"},
-        {12, static_cast<OrgFont*>(&pixels), "(5;0) px"},
-        {5, &empty, "(default)"},
-        {4, &empty, ""},
-        {3, &s0, "1"},
-        {21, DispoInt16Pair{&sx, &sy}, "( 3 ; -4 )"},
-        {27, DispoInt16Pair{&sx, &sy}, "( +3 ; -4 )"},
-        {28, DispoInt16Quad{{&rot[0], &rot[1], &rot[2], &rot[3]}},
+        {RowFormat::CrescendoMarks, &none, wxString('.', 32)},
+        {RowFormat::CrescendoMarks, &first, "O" + wxString('.', 31)},
+        {RowFormat::Percent, &pan[0], "0%"},
+        {RowFormat::Percent, &pan[1], "1%"},
+        {RowFormat::Percent, &pan[2], "50%"},
+        {RowFormat::Percent, &pan[3], "100%"},
+        {RowFormat::MidiInput, &s0, "0. "},
+        {RowFormat::MidiInput, &s7, "7. "},
+        {RowFormat::MidiInput, &s1, "1. Manual 0 (Ped)"},
+        {RowFormat::MidiInput, &s2, "2. Manual 1 (Main)"},
+        {RowFormat::FontSize, static_cast<OrgFont*>(&font), "MEDIUM"},
+        {RowFormat::FontSize, static_cast<OrgFont*>(&pixels), "(5;0) px"},
+        {RowFormat::TextOrDefault, &empty, "(default)"},
+        {RowFormat::Text, &empty, ""},
+        {RowFormat::OneBased, &s0, "1"},
+        {RowFormat::Position, DispoInt16Pair{&sx, &sy}, "( 3 ; -4 )"},
+        {RowFormat::Offset, DispoInt16Pair{&sx, &sy}, "( +3 ; -4 )"},
+        {RowFormat::Rotation3D, DispoInt16Quad{{&rot[0], &rot[1], &rot[2], &rot[3]}},
          wxString::FromUTF8("( 1.5\u00b0 ; -2.0\u00b0 ; 0.0\u00b0 ; 7 )")},
-        {30, DispoInt16Quad{{&rect[0], &rect[1], &rect[2], &rect[3]}}, "( 1 ; 2 )-( 11 ; 22 )"},
-        {20, &noControl, "Select control!"},
-        {14, &s1, "Chest A"},
-        {29, &s2, "2. Swell"},
+        {RowFormat::Rectangle, DispoInt16Quad{{&rect[0], &rect[1], &rect[2], &rect[3]}},
+         "( 1 ; 2 )-( 11 ; 22 )"},
+        {RowFormat::ControlRef, &noControl, "Select control!"},
+        {RowFormat::WindchestName, &s1, "Chest A"},
+        {RowFormat::Manual, &s2, "2. Swell"},
         // Numbers that name no windchest group or manual show nothing.
-        {14, &big, ""},
-        {29, &big, ""},
-        {29, &sy, ""},
-        {7, &stop.Percussive, "No"},
-        {1, &stop.StopVolume, "100"},
-        {31, {}, "2"},
+        {RowFormat::WindchestName, &big, ""},
+        {RowFormat::Manual, &big, ""},
+        {RowFormat::Manual, &sy, ""},
+        {RowFormat::YesNo, &stop.Percussive, "No"},
+        {RowFormat::Setting, &stop.StopVolume, "100"},
+        {RowFormat::LayoutCount, {}, "2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Shown(c.format, c.field), c.text) << "format " << c.format;
@@ -132,39 +133,39 @@ TEST_F(EditorRowsGui, EveryFormatWritesItsValue)
         stop.midiType = m.type;
         stop.midiKey = m.key;
         stop.midiChannel = m.channel;
-        EXPECT_EQ(Shown(18, {}), m.text);
+        EXPECT_EQ(Shown(RowFormat::MidiAssignment, {}), m.text);
     }
 
     // Screen sizes by their axis's presets, and pixel counts.
     int16_t mediumWidth = ScreenSizePreset(1, false), largeHeight = ScreenSizePreset(3, true),
             pixelsWide = 1234;
-    EXPECT_EQ(Shown(13, DispoScreenSize{&mediumWidth, false}), "MEDIUM");
-    EXPECT_EQ(Shown(13, DispoScreenSize{&largeHeight, true}), "LARGE");
-    EXPECT_EQ(Shown(13, DispoScreenSize{&pixelsWide, false}), "1234");
+    EXPECT_EQ(Shown(RowFormat::ScreenSize, DispoScreenSize{&mediumWidth, false}), "MEDIUM");
+    EXPECT_EQ(Shown(RowFormat::ScreenSize, DispoScreenSize{&largeHeight, true}), "LARGE");
+    EXPECT_EQ(Shown(RowFormat::ScreenSize, DispoScreenSize{&pixelsWide, false}), "1234");
 
     // Formats that write nothing leave the column as it was.
-    for (int format : {0, 23, 33}) {
+    for (int format : {RowFormat::None, RowFormat::Unwritten, RowFormat::Count}) {
         Shown(format, &s1);
         editor->list->SetItem(0, 1, "kept");
         editor->UpdateRowValue(0);
         EXPECT_EQ(Value(0), "kept") << format;
     }
 
-    // A piston whose target is missing, and format 16 on an item without a
-    // piston, show nothing.
+    // A piston whose target is missing, and the piston target format on an
+    // item without a piston, show nothing.
     Select(Piston, 0, 0);
     EXPECT_EQ(Value(0), "");
     Select(Stop, 1, 0);
-    EXPECT_EQ(Shown(16, {}), "");
+    EXPECT_EQ(Shown(RowFormat::PistonTarget, {}), "");
 
     // An item without an object has no MIDI assignment to show.
     Select(SpecialGeneral, 0, -1);
-    EXPECT_EQ(Shown(18, {}), "");
+    EXPECT_EQ(Shown(RowFormat::MidiAssignment, {}), "");
 
     // No selected item: the value waits for a refresh.
     editor->tree->Unselect();
     ASSERT_EQ(editor->SelectedItemData(), nullptr);
-    EXPECT_EQ(Shown(2, &s7), "");
+    EXPECT_EQ(Shown(RowFormat::Number, &s7), "");
 }
 
 TEST(DispoField, EachFieldKeepsItsOwnWidth)
@@ -258,7 +259,7 @@ TEST_F(EditorRowsGui, EachKindOfObjectShowsItsRowsInOrder)
     EXPECT_EQ(Text(1), "Name");
     Select(Labels, 0, 0);
     EXPECT_EQ(Text(1), "Font");
-    EXPECT_EQ(Record(1).editKind, 8);
+    EXPECT_EQ(Record(1).editKind, EditKind::FontName);
 
     // The bass coupler with a number of the disposition.
     organ->BassCoupler->number = 5;
@@ -274,7 +275,7 @@ TEST_F(EditorRowsGui, EachKindOfObjectShowsItsRowsInOrder)
     Select(Sostenuto, 0, 0);
     ASSERT_GT(Rows(), 1);
     EXPECT_EQ(Text(Rows() - 1), "Manual");
-    EXPECT_EQ(Record(Rows() - 1).editKind, 45);
+    EXPECT_EQ(Record(Rows() - 1).editKind, EditKind::SostenutoManual);
     for (const wxString& text : Texts())
         EXPECT_FALSE(text.Contains("Repetitive")) << text;
 }
@@ -299,73 +300,76 @@ TEST_F(EditorRowsGui, EachRowShowsItsMemberWithItsFormatAndKind)
 
     OrgStop& s = *organ->Manuals[1].stops[0];
     Select(Stop, 1, 0);
-    check({{2, &s.NumberOfLogicalPipes, 53},
-           {2, &s.FirstAccessiblePipeLogicalKeyNumber, 39},
-           {2, &s.FirstAccessiblePipeLogicalPipeNumber, 40},
-           {2, &s.NumberOfAccessiblePipes, 41},
-           {6, &s.name, 4},
-           {7, &s.displayed, 6},
-           {0, nullptr, 11},
-           {10, &s.shortcutKey, 5},
-           {24, static_cast<OrgControl*>(&s), 33},
-           {7, &s.invertedDisplay, 6},
-           {2, &s.buttonStyle, 13},
-           {2, &s.imageNum, 30},
-           {18, nullptr, 31},
-           {11, &s.crescendoMask, 35},
-           {22, &s.links, 68},
-           {14, &s.WindchestGroup, 38},
-           {1, &s.StopVolume, 36},
-           {1, &s.StopPitch, 37},
-           {7, &s.Percussive, 6}},
+    check({{RowFormat::Number, &s.NumberOfLogicalPipes, EditKind::Pipes},
+           {RowFormat::Number, &s.FirstAccessiblePipeLogicalKeyNumber, EditKind::FirstManualKey},
+           {RowFormat::Number, &s.FirstAccessiblePipeLogicalPipeNumber, EditKind::FirstPipe},
+           {RowFormat::Number, &s.NumberOfAccessiblePipes, EditKind::LastPipe},
+           {RowFormat::Name, &s.name, EditKind::ControlName},
+           {RowFormat::YesNo, &s.displayed, EditKind::Flag},
+           {RowFormat::None, nullptr, EditKind::FontHeader},
+           {RowFormat::Shortcut, &s.shortcutKey, EditKind::ShortcutKey},
+           {RowFormat::RowColumn, static_cast<OrgControl*>(&s), EditKind::DrawstopPosition},
+           {RowFormat::YesNo, &s.invertedDisplay, EditKind::Flag},
+           {RowFormat::Number, &s.buttonStyle, EditKind::ButtonStyle},
+           {RowFormat::Number, &s.imageNum, EditKind::DrawstopImage},
+           {RowFormat::MidiAssignment, nullptr, EditKind::MidiCommand},
+           {RowFormat::CrescendoMarks, &s.crescendoMask, EditKind::CrescendoSteps},
+           {RowFormat::ListSize, &s.links, EditKind::Links},
+           {RowFormat::WindchestName, &s.WindchestGroup, EditKind::Windchest},
+           {RowFormat::Setting, &s.StopVolume, EditKind::StopVolume},
+           {RowFormat::Setting, &s.StopPitch, EditKind::StopPitch},
+           {RowFormat::YesNo, &s.Percussive, EditKind::Flag}},
           "stop");
     EXPECT_EQ(editor->currentObject, &s);
 
     OrgManual& m = organ->Manuals[1];
     Select(Manual, 0, 1);
-    check({{6, &m.name, 4},
-           {8, &m.midiInput, 23},
-           {2, &m.volume, 25},
-           {1, &m.outPort, 24},
-           {2, &m.logicalKeyCount, 28},
-           {2, &m.accessibleKeyCount, 26},
-           {2, &m.firstAccessibleKey, 29},
-           {2, &m.firstMidiNote, 27},
-           {2, &m.tremulantCount, 52},
-           {7, &m.displayed, 6},
-           {7, &m.keyColourInverted, 6},
-           {7, &m.keyColourWooden, 6}},
+    check({{RowFormat::Name, &m.name, EditKind::ControlName},
+           {RowFormat::MidiInput, &m.midiInput, EditKind::MidiInput},
+           {RowFormat::Number, &m.volume, EditKind::ManualVolume},
+           {RowFormat::Setting, &m.outPort, EditKind::OutputPort},
+           {RowFormat::Number, &m.logicalKeyCount, EditKind::LogicalKeys},
+           {RowFormat::Number, &m.accessibleKeyCount, EditKind::AccessibleKeys},
+           {RowFormat::Number, &m.firstAccessibleKey, EditKind::FirstLogicalKey},
+           {RowFormat::Number, &m.firstMidiNote, EditKind::FirstAccessibleKey},
+           {RowFormat::Number, &m.tremulantCount, EditKind::ManualTremulants},
+           {RowFormat::YesNo, &m.displayed, EditKind::Flag},
+           {RowFormat::YesNo, &m.keyColourInverted, EditKind::Flag},
+           {RowFormat::YesNo, &m.keyColourWooden, EditKind::Flag}},
           "manual");
     EXPECT_EQ(editor->currentObject, &m);
 
     OrgWindchest& w = *organ->Windchests[1];
     Select(Windchest, 0, 0);
-    check({{6, &w.name, 4},
-           {15, &w.Panpot, 46},
-           {2, &w.NumberOfEnclosures, 50},
-           {2, &w.NumberOfTremulants, 49}},
+    check({{RowFormat::Name, &w.name, EditKind::ControlName},
+           {RowFormat::Percent, &w.Panpot, EditKind::Panpot},
+           {RowFormat::Number, &w.NumberOfEnclosures, EditKind::WindchestEnclosures},
+           {RowFormat::Number, &w.NumberOfTremulants, EditKind::WindchestTremulants}},
           "windchest");
     EXPECT_EQ(editor->currentObject, &w);
 
     OrgEnclosure& e = *organ->Enclosures[0];
     Select(Enclosure, 0, 0);
-    check({{6, &e.name, 4}, {8, &e.midiInputNumber, 23}, {2, &e.minimumLevel, 47}}, "enclosure");
+    check({{RowFormat::Name, &e.name, EditKind::ControlName},
+           {RowFormat::MidiInput, &e.midiInputNumber, EditKind::MidiInput},
+           {RowFormat::Number, &e.minimumLevel, EditKind::ClosedVolume}},
+          "enclosure");
     EXPECT_EQ(editor->currentObject, &e);
 
     OrgLabel& l = *organ->Labels[1];
     Select(Label, 0, 1);
-    check({{6, &l.name, 4},
-           {7, &l.displayed, 6},
-           {0, nullptr, 11},
-           {2, &l.imageNum, 54},
-           {4, &l.imageFile, 72},
-           {7, &l.fillBackground, 6},
-           {9, &l.backgroundColour, 7},
-           {2, &l.padWidth, 56},
-           {2, &l.frameWidth, 55},
-           {9, &l.frameColour, 7},
-           {25, static_cast<OrgControl*>(&l), 57},
-           {26, static_cast<OrgControl*>(&l), 58}},
+    check({{RowFormat::Name, &l.name, EditKind::ControlName},
+           {RowFormat::YesNo, &l.displayed, EditKind::Flag},
+           {RowFormat::None, nullptr, EditKind::FontHeader},
+           {RowFormat::Number, &l.imageNum, EditKind::LabelImage},
+           {RowFormat::Text, &l.imageFile, EditKind::PictureFile1},
+           {RowFormat::YesNo, &l.fillBackground, EditKind::Flag},
+           {RowFormat::Colour, &l.backgroundColour, EditKind::Colour},
+           {RowFormat::Number, &l.padWidth, EditKind::PaddingWidth},
+           {RowFormat::Number, &l.frameWidth, EditKind::FrameWidth},
+           {RowFormat::Colour, &l.frameColour, EditKind::Colour},
+           {RowFormat::ColumnRow, static_cast<OrgControl*>(&l), EditKind::LabelPosition},
+           {RowFormat::FixedSize, static_cast<OrgControl*>(&l), EditKind::LabelSize}},
           "label");
     EXPECT_EQ(editor->currentObject, &l);
 
@@ -373,20 +377,20 @@ TEST_F(EditorRowsGui, EachRowShowsItsMemberWithItsFormatAndKind)
     Select(Organ, 0, 0);
     ASSERT_EQ(Rows(), 45);
     const std::pair<long, Expected> organRows[] = {
-        {0, {4, &o.ChurchName, 1}},
-        {6, {4, &o.InfoFilename, 1}},
-        {7, {2, &o.AmplitudeLevel, 15}},
-        {8, {1, &o.VolumeAdjust, 16}},
-        {9, {13, &o.DispScreenSizeHoriz, 14}},
-        {10, {13, &o.DispScreenSizeVert, 14}},
-        {16, {2, &o.DispExtraButtonRows, 22}},
-        {17, {7, &o.DispDrawstopColsOffset, 6}},
-        {29, {7, &o.DrawSmallDS, 6}},
-        {37, {7, &o.CombinationsStoreNonDisplayedDrawstops, 6}},
-        {38, {2, &o.DispConsoleBackgroundImageNum, 12}},
-        {42, {2, &o.DispDrawstopInsetBackgroundImageNum, 12}},
-        {43, {3, &o.DispButtonStyle, 13}},
-        {44, {4, &o.DispControlLabelFont, 8}},
+        {0, {RowFormat::Text, &o.ChurchName, EditKind::Text}},
+        {6, {RowFormat::Text, &o.InfoFilename, EditKind::Text}},
+        {7, {RowFormat::Number, &o.AmplitudeLevel, EditKind::Amplitude}},
+        {8, {RowFormat::Setting, &o.VolumeAdjust, EditKind::OrganVolume}},
+        {9, {RowFormat::ScreenSize, &o.DispScreenSizeHoriz, EditKind::ScreenSize}},
+        {10, {RowFormat::ScreenSize, &o.DispScreenSizeVert, EditKind::ScreenSize}},
+        {16, {RowFormat::Number, &o.DispExtraButtonRows, EditKind::ExtraButtonRows}},
+        {17, {RowFormat::YesNo, &o.DispDrawstopColsOffset, EditKind::Flag}},
+        {29, {RowFormat::YesNo, &o.DrawSmallDS, EditKind::Flag}},
+        {37, {RowFormat::YesNo, &o.CombinationsStoreNonDisplayedDrawstops, EditKind::Flag}},
+        {38, {RowFormat::Number, &o.DispConsoleBackgroundImageNum, EditKind::Backgrounds}},
+        {42, {RowFormat::Number, &o.DispDrawstopInsetBackgroundImageNum, EditKind::Backgrounds}},
+        {43, {RowFormat::OneBased, &o.DispButtonStyle, EditKind::ButtonStyle}},
+        {44, {RowFormat::Text, &o.DispControlLabelFont, EditKind::FontName}},
     };
     for (const auto& [row, want] : organRows) {
         EXPECT_EQ(Record(row).format, want.format) << "organ row " << row;
@@ -469,17 +473,17 @@ TEST_F(EditorRowsGui, ModifyRunsTheKindsPromptAndShowsTheNewValue)
     std::vector<int> prompted;
     // The manual's volume prompt answers 77; the background prompt changes
     // two members, so every row is written anew.
-    EditorTables().modify[25] = [&prompted](DispoEd&, DispoRowData& row) {
+    EditorTables().modify[EditKind::ManualVolume] = [&prompted](DispoEd&, DispoRowData& row) {
         prompted.push_back(row.editKind);
         return WriteFieldNumber(row.field, 77);
     };
-    EditorTables().modify[12] = [this, &prompted](DispoEd&, DispoRowData& row) {
+    EditorTables().modify[EditKind::Backgrounds] = [this, &prompted](DispoEd&, DispoRowData& row) {
         prompted.push_back(row.editKind);
         organ->DispConsoleBackgroundImageNum = 5;
         organ->DispDrawstopBackgroundImageNum = 6;
         return true;
     };
-    EditorTables().modify[4] = [&prompted](DispoEd&, DispoRowData& row) {
+    EditorTables().modify[EditKind::ControlName] = [&prompted](DispoEd&, DispoRowData& row) {
         prompted.push_back(row.editKind);
         return false;
     };
@@ -505,7 +509,8 @@ TEST_F(EditorRowsGui, ModifyRunsTheKindsPromptAndShowsTheNewValue)
     editor->tree->ProcessWindowEvent(activated);
     EXPECT_EQ(editor->SelectedRow(), 4);
     EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
-    EXPECT_EQ(prompted, (std::vector<int>{25, 12, 4}));
+    EXPECT_EQ(prompted, (std::vector<int>{EditKind::ManualVolume, EditKind::Backgrounds,
+                                          EditKind::ControlName}));
 }
 
 TEST_F(EditorRowsGui, ResizingKeepsTheValuesColumnInSight)

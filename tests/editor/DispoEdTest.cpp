@@ -177,7 +177,9 @@ TEST_F(EditorGui, ButtonsFollowTheSelectedItemsType)
 
 TEST_F(EditorGui, ModifyFollowsTheSelectedRow)
 {
-    FillStopsWith({{"Name", 4}, {"Pipes", 0}, {"Pitch", 5}});
+    FillStopsWith({{"Name", EditKind::ControlName},
+                   {"Pipes", EditKind::None},
+                   {"Pitch", EditKind::ShortcutKey}});
     Select(Stop, 1, 0);
     // Row 0 is selected by the selection change.
     EXPECT_EQ(editor->SelectedRow(), 0);
@@ -196,18 +198,20 @@ TEST_F(EditorGui, ModifyFollowsTheSelectedRow)
 
 TEST_F(EditorGui, TheSameParameterStaysSelectedFromStopToStop)
 {
-    FillStopsWith({{"Name", 4}, {"Windchest", 5}, {"Pitch", 5}});
+    FillStopsWith({{"Name", EditKind::ControlName},
+                   {"Windchest", EditKind::ShortcutKey},
+                   {"Pitch", EditKind::ShortcutKey}});
     Select(Stop, 1, 0);
     SelectRow(2);
     Select(Stop, 1, 1);
     EXPECT_EQ(editor->SelectedRow(), 2);
     EXPECT_EQ(editor->currentObject, organ->Manuals[1].stops[1].get());
     // The remembered text is compared without regard to case.
-    FillStopsWith({{"name", 4}, {"PITCH", 5}});
+    FillStopsWith({{"name", EditKind::ControlName}, {"PITCH", EditKind::ShortcutKey}});
     Select(Stop, 1, 2);
     EXPECT_EQ(editor->SelectedRow(), 1);
     // A text the next object lacks: its first row.
-    FillStopsWith({{"Other", 4}, {"Rows", 5}});
+    FillStopsWith({{"Other", EditKind::ControlName}, {"Rows", EditKind::ShortcutKey}});
     Select(Stop, 1, 0);
     EXPECT_EQ(editor->SelectedRow(), 0);
     // A folder shows its own rows and names no current object.
@@ -329,7 +333,7 @@ TEST_F(EditorDispatchGui, ADeleteSelectsTheNextObjectThenTheOneBeforeThenTheFold
         stops.erase(stops.begin() + data.index);
         return true;
     };
-    FillStopsWith({{"Name", 4}});
+    FillStopsWith({{"Name", EditKind::ControlName}});
     Select(Stop, 1, 1);
     EXPECT_NE(editor->currentObject, nullptr);
     Press(editor->deleteButton);
@@ -425,7 +429,7 @@ protected:
         if (HasFatalFailure())
             return;
         EditorTables().autoSave = [this](DispoEd&) { ++autoSaves; };
-        FillStopsWith({{"Name", 4}});
+        FillStopsWith({{"Name", EditKind::ControlName}});
         Select(Stop, 1, 0);
         editor->RestartAutoSaveTimer();
     }

@@ -210,7 +210,7 @@ protected:
     }
 
     // Rows for every stop until the real fillers come: a name row that marks
-    // the stop the current object, then rows of kind 0 and 5.
+    // the stop the current object, then rows of the given kinds.
     void FillStopsWith(std::vector<std::pair<wxString, int>> rows)
     {
         EditorTables().fill[DispoItem::Stop] = [rows](DispoEd& ed, const DispoItemData& data) {

@@ -220,7 +220,7 @@ TEST_F(PanelControlPromptGui, RowsThatNameNoObjectOfAPanelOpenNothing)
     tExControl& object = Object(0);
     object.control = organ->Manuals[1].stops[1].get();
     DispoRowData linkRow;
-    linkRow.editKind = 61;
+    linkRow.editKind = EditKind::PanelControl;
     linkRow.field = &object.control;
     DispoRowData otherRow = linkRow;
     otherRow.field = &Object(1).control;

@@ -420,7 +420,7 @@ TEST_F(PlacementPromptsGui, CaptionOffsetOpensOnlyForAPictureWithAFile)
 {
     // The rows of a drawstop image slot, as its filler will give them.
     EditorTables().fill[DrawstopImage] = [](DispoEd& ed, const DispoItemData&) {
-        for (int kind = 77; kind <= 80; ++kind) {
+        for (int kind = EditKind::PictureCaption1; kind <= EditKind::PictureCaption4; ++kind) {
             auto* record = new DispoRowData;
             record->editKind = kind;
             ed.AddRow(wxString::Format("text pos %d", kind), wxString(), record);

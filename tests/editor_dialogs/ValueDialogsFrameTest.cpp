@@ -114,7 +114,7 @@ TEST_F(ValueDialogsFrameGui, ANumberIsHeardAtEachStepAndCancelPutsItBack)
     SaveWhatTheLoadAskedFor();
     // The volume prompt comes with its own group later; this one opens the
     // real dialog the same way.
-    EditorTables().modify[16] = [](DispoEd& ed, DispoRowData& row) {
+    EditorTables().modify[EditKind::OrganVolume] = [](DispoEd& ed, DispoRowData& row) {
         const int value = static_cast<int>(ReadFieldNumber(row.field).value_or(0));
         NumDlg dlg(&ed, "Relative volume of the organ", "Relative volume", "Volume", value, 0, 500);
         return dlg.ShowModal() == wxID_OK;
