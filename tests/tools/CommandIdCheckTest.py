@@ -2,7 +2,8 @@
 """The command id check (tools/check_command_ids.sh) on small trees of its
 own: a number of the id range where commands go fails, written directly or
 first given a name of its own; names from the id header and numbers that are
-not ids pass."""
+not ids pass. The same for the disposition editor's edit kinds and row
+formats: a number where a kind or format goes fails, their names pass."""
 import os
 import subprocess
 import sys
@@ -60,6 +61,44 @@ class CommandIdCheck(unittest.TestCase):
             ("the loading dialog's own control ids pass",
              {"src/app/OrgProgressDlg.h": "enum : int { IdManagedButton = 6010 };\n",
               "src/app/OrgProgressDlg.cpp": "EVT_BUTTON(IdManagedButton, D::OnManaged)\n"},
+             0, "No command id"),
+            # The editor's edit kinds and row formats.
+            ("a kind's prompt slot written as a number fails",
+             {"tests/editor/t.cpp": "EditorTables().modify[61] = prompt;\n"},
+             1, "tests/editor/t.cpp:1:"),
+            ("a number as a case of a switch over the kind fails",
+             {"src/editor/a.cpp": "switch (preview.kind) {\ncase EditKind::Flag:\n    break;\n"
+                                  "case 61:\n    break;\n}\n"},
+             1, "src/editor/a.cpp:4:"),
+            ("a number as a case of a switch over the format fails",
+             {"src/editor/a.cpp": "switch (row.format) {\ncase 21:\n    return x;\n}\n"},
+             1, "src/editor/a.cpp:2:"),
+            ("a row's kind written as a number fails",
+             {"src/editor/a.cpp": "r.Add(\"Name\", RowFormat::Name, &c.name, 4);\n"},
+             1, "Edit kinds or row formats written as numbers"),
+            ("a row's format written as a number fails",
+             {"src/editor/a.cpp": "ed.SetRow(0, \"Name\",\n          6, &name, EditKind::ControlName);\n"},
+             1, "src/editor/a.cpp:1:"),
+            ("a kind compared with a number fails",
+             {"src/editor_dialogs/a.cpp": "if (kind == 61)\n    return;\n"},
+             1, "src/editor_dialogs/a.cpp:1:"),
+            ("a prompt table's kind written as a number fails",
+             {"src/editor_dialogs/a.cpp": "const Entry prompts[] = {\n    {61, PromptPanelControl},\n};\n"},
+             1, "src/editor_dialogs/a.cpp:2:"),
+            ("a row's expected kind written as a number fails",
+             {"tests/editor/t.cpp": "EXPECT_EQ(Record(1).editKind, 8);\n"},
+             1, "tests/editor/t.cpp:1:"),
+            ("edit kinds and row formats by their names pass",
+             {"src/editor/a.cpp": "switch (preview.kind) {\ncase EditKind::Flag:\n    break;\n}\n"
+                                  "r.Add(\"Name\", RowFormat::Name, &c.name, EditKind::ControlName);\n"
+                                  "tables.modify[EditKind::PanelControl] = prompt;\n"
+                                  "if (kind - EditKind::PictureFile1 > 1)\n    return;\n",
+              "src/editor/DispoEditKinds.h": "enum Kind : int { None = 0, Flag = 6 };\n"},
+             0, "No command id, edit kind or row format"),
+            ("other numbers of the editor pass",
+             {"src/editor/a.cpp": "sizer->Add(text, 0, wxALL, 5);\nswitch (type) {\ncase 3:\n"
+                                  "    break;\n}\nconst int rows = 45;\n",
+              "src/editor/b.cpp": "// case 61: was the control row\n"},
              0, "No command id"),
         ]
         for name, files, status, text in cases:
