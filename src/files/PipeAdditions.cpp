@@ -1,8 +1,8 @@
-#include "editor/PipeAdditions.h"
+#include "files/PipeAdditions.h"
 
-#include "editor/DispoEdRules.h"
-#include "editor/PipeOperations.h"
+#include "files/OrgEditRules.h"
 #include "files/OrgStatusLine.h"
+#include "files/PipeOperations.h"
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/OrgUtil.h"
 #include "model/OrgModel.h"
