@@ -62,8 +62,9 @@ protected:
     {
         std::vector<std::string> steps;
         for (const std::string& line : audio.log) {
-            const std::string step =
-                line == "close" ? "close" : line.rfind("open ", 0) == 0 ? "open" : "";
+            const std::string step = line == "close"               ? "close"
+                                     : line.rfind("open ", 0) == 0 ? "open"
+                                                                   : "";
             if (!step.empty() && (steps.empty() || steps.back() != step))
                 steps.push_back(step);
         }
