@@ -51,9 +51,9 @@ set(PELMORA_UNITY_ALONE
     src/editor/DispoEdPistons.cpp
     src/editor/DispoEdPrompts.cpp
     src/editor/DispoEdRows.cpp
-    src/editor/PipeOperations.cpp
     src/files/OrgFileSave.cpp
     src/files/OrgPanelList.cpp
+    src/files/PipeOperations.cpp
     src/intonation/IntonationDlg.cpp
     src/midi/OrgMidi.cpp
     src/model/OrgDrawstop.cpp

@@ -21,7 +21,6 @@ namespace {
 const wxString SkinGroupPrefix = "Skin_";
 constexpr int NoPosition = -99999;
 constexpr int MaxName = 9999;
-constexpr int MaxPath = 4096;
 
 wxString SkinGroup(const wxString& skin)
 {
@@ -247,8 +246,8 @@ void ExFrameList::ReadDefinition(OrgIniValues& values, OrgLoadProgress* progress
     if (!CanCreateWindows()) {
         for (int k = 1; k <= skins; ++k)
             ReadWithoutWindow(values,
-                              SkinGroup(values.ReadString(DispKey(DK_Skins),
-                                                          wxString::Format("%d", k), MaxPath, true)),
+                              SkinGroup(values.ReadString(
+                                  DispKey(DK_Skins), wxString::Format("%d", k), ExMaxPath, true)),
                               true);
         for (int k = 1; k <= plain; ++k)
             ReadWithoutWindow(values, PanelGroup(k), false);
@@ -257,8 +256,8 @@ void ExFrameList::ReadDefinition(OrgIniValues& values, OrgLoadProgress* progress
     int p = 0;
     for (int k = 1; k <= skins; ++k, ++p) {
         ExFrame* frame = AddPanel();
-        frame->skinName = values.ReadString(DispKey(DK_Skins), wxString::Format("%d", k), MaxPath,
-                                            true);
+        frame->skinName =
+            values.ReadString(DispKey(DK_Skins), wxString::Format("%d", k), ExMaxPath, true);
         if (!frame->skinName.empty() && !IsSafeSkinName(frame->skinName)) {
             // Only files inside the skin folder may be named; such a panel
             // stays empty and its skin file is never written.

@@ -1,8 +1,8 @@
 #include "console/ExImageFiles.h"
 
-#include "console/PpicCipher.h"
 #include "files/OrgFile.h"
 #include "files/OrgSkinImages.h"
+#include "files/PpicCipher.h"
 #include "platform/OrgGlobals.h"
 #include "console/OrgImages.h"
 #include "foundation/OrgUtil.h"

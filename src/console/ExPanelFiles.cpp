@@ -24,7 +24,6 @@ int16_t ReadShort(OrgIniValues& values, const wxString& group, const wxString& k
     return static_cast<int16_t>(values.ReadInteger(group, key, minimum, maximum, false));
 }
 
-constexpr int MaxPath = 4096;
 constexpr int NoCaptionOffset = -9999;
 constexpr int NoRotation = -3601;
 constexpr int MinPerspective = 10;
@@ -43,14 +42,15 @@ void ReadExGeometry(OrgIniValues& values, const wxString& group, std::vector<tEx
     objects.reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i) {
         tExControl object;
-        object.name = values.ReadString(group, Key(DK_NameN, i), MaxPath, false);
+        object.name = values.ReadString(group, Key(DK_NameN, i), ExMaxPath, false);
         int count = values.ReadInteger(group, Key(DK_NBmpN, i), 0, 32, false);
         if (count == 0)
             count = DefaultPictureCount;
         object.SetCount(count);
         for (int j = 1; j <= count; ++j) {
             const size_t b = static_cast<size_t>(j - 1);
-            object.fileNames[b] = values.ReadString(group, Key(DK_ObjNFileN, i, j), MaxPath, false);
+            object.fileNames[b] =
+                values.ReadString(group, Key(DK_ObjNFileN, i, j), ExMaxPath, false);
             object.positions[b].x = ReadShort(values, group, Key(DK_ObjNXN, i, j), 0, 9999);
             object.positions[b].y = ReadShort(values, group, Key(DK_ObjNYN, i, j), 0, 9999);
             ExClickRect& click = object.clickRects[b];
@@ -88,16 +88,16 @@ void ReadExGeometry(OrgIniValues& values, const wxString& group, std::vector<tEx
         keyboard.shown = false;
         for (int k = 0; k < static_cast<int>(keyboard.keys.size()); ++k) {
             tExControlBmps& key = keyboard.keys[static_cast<size_t>(k)];
-            key.fileNames[0] = values.ReadString(group, Key(DK_ManNFoffN, m, k), MaxPath, false);
+            key.fileNames[0] = values.ReadString(group, Key(DK_ManNFoffN, m, k), ExMaxPath, false);
             key.positions[0].x = ReadShort(values, group, Key(DK_ManNXoffN, m, k), 0, 9999);
             key.positions[0].y = ReadShort(values, group, Key(DK_ManNYoffN, m, k), 0, 9999);
-            key.fileNames[1] = values.ReadString(group, Key(DK_ManNFonN, m, k), MaxPath, false);
+            key.fileNames[1] = values.ReadString(group, Key(DK_ManNFonN, m, k), ExMaxPath, false);
             key.positions[1].x = ReadShort(values, group, Key(DK_ManNXonN, m, k), 0, 9999);
             key.positions[1].y = ReadShort(values, group, Key(DK_ManNYonN, m, k), 0, 9999);
         }
     }
 
-    backgroundFile = values.ReadString(group, DispKey(DK_BgFile), MaxPath, false);
+    backgroundFile = values.ReadString(group, DispKey(DK_BgFile), ExMaxPath, false);
 }
 
 void WriteExGeometry(OrgIniValues& writer, const wxString& group,
@@ -166,8 +166,8 @@ void ReadExObjectSettings(OrgIniValues& values, const wxString& group,
         tExControl& object = objects[static_cast<size_t>(i - 1)];
         object.OrgFont::ReadDefinition(values, group, i);
         object.shown = !values.ReadBoolean(group, Key(DK_HideN, i), false);
-        object.caption = values.ReadString(group, Key(DK_CaptN, i), MaxPath, false);
-        object.controlName = values.ReadString(group, Key(DK_CtrlN, i), MaxPath, false);
+        object.caption = values.ReadString(group, Key(DK_CaptN, i), ExMaxPath, false);
+        object.controlName = values.ReadString(group, Key(DK_CtrlN, i), ExMaxPath, false);
     }
     for (int m = 0; m < ExKeyboardSlots; ++m) {
         tExManual& keyboard = keyboards[static_cast<size_t>(m)];

@@ -16,6 +16,8 @@
 struct OrgIniValues;
 
 constexpr int ExKeyboardSlots = 7;
+// The longest file name or text a panel's or skin's entry may hold.
+constexpr int ExMaxPath = 4096;
 using ExKeyboards = std::array<tExManual, ExKeyboardSlots>;
 
 // Replaces objects, keyboards and background file with what `group` holds.

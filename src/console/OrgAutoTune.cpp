@@ -1,7 +1,7 @@
 // The auto-tuning run of the fine-tune meter: a small state machine that the
 // meter's 50 ms tick drives, one step per count-down, reporting every step on
 // the toolbar's status line.
-#include "console/AutoTuneInput.h"
+#include "audio/AutoTuneInput.h"
 #include "files/OrgStatusLine.h"
 #include "console/OrgTransMeter.h"
 

@@ -2,7 +2,7 @@
 
 #include "console/FrameDialogs.h"
 #include "model/OrgFrameLink.h"
-#include "console/AutoTuneInput.h"
+#include "audio/AutoTuneInput.h"
 #include "console/OrgMeterImages.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"

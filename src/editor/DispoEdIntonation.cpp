@@ -1,16 +1,13 @@
-// Rebuilding pipe samples from the editor: one pipe with its current load
-// values, and "&Intonation into dispo", which folds every pipe's intonation
-// volume into its amplitude and its intonation pitch into its load tuning,
-// so the disposition itself sounds as the intonation made it.
+// "&Intonation into dispo", which folds every pipe's intonation volume into
+// its amplitude and its intonation pitch into its load tuning, so the
+// disposition itself sounds as the intonation made it; each retuned pipe is
+// rebuilt with ReloadPipeSample (files/PipeOperations.h).
 #include "editor/DispoEd.h"
 #include "editor/DispoEdRules.h"
-#include "editor/DispoEdStructure.h"
 #include "files/OrgFile.h"
 #include "files/OrgStatusLine.h"
+#include "files/PipeOperations.h"
 #include "model/OrgStop.h"
-#include "sound/OrgSound.h"
-#include "sound/PipeLoader.h"
-#include "sound/PipeSample.h"
 
 #include <wx/intl.h>
 
@@ -76,42 +73,6 @@ void FoldPitch(PipeVoicing& v)
 }
 
 } // namespace
-
-bool ReloadPipeSample(OrgStop* stop, int pipe)
-{
-    OrgFile* organ = theOrgan;
-    if (organ == nullptr || stop == nullptr || pipe < 0)
-        return false;
-    const size_t k = static_cast<size_t>(pipe);
-    const int32_t slot = At(stop->sampleIndex, k, int32_t{-1});
-
-    OrgSound* sound = theSound;
-    const bool sounding = sound != nullptr && sound->organSounding.load();
-    if (sounding)
-        sound->CloseAllSounds();
-
-    PipeLoader loader;
-    loader.UseProgramSettings(organ->DispositionPath);
-    loader.ResolveFiles(*stop, pipe);
-    PipeSample* block =
-        loader.Build(0, stop->StopLoadCent + At(stop->LoadCent, k, int16_t{0}), stop->Percussive);
-    bool built = block != nullptr;
-    if (!built) {
-        ShowEditorMessage(_("Pipe load error: ") + loader.files.mainPath + "\n" + loader.error);
-    } else if (slot < 0 || static_cast<size_t>(slot) >= organ->SampleTable.size()) {
-        // The pipe has no place in the table to take the block.
-        ReleasePipeSample(block);
-        built = false;
-    } else {
-        PipeSample*& entry = organ->SampleTable[static_cast<size_t>(slot)];
-        ReleaseTableEntry(entry, organ->SampleBytes);
-        entry = block;
-        organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
-    }
-    if (sounding)
-        sound->RestartSound();
-    return built;
-}
 
 void DispoEd::OnIntonationIntoDispo()
 {

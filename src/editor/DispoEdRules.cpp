@@ -4,10 +4,8 @@
 #include "files/OrgFile.h"
 #include "foundation/DoNotAskAgain.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgPrompt.h"
 #include "model/OrgControl.h"
 #include "model/StructureRef.h"
-#include "sound/OrgSound.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -16,27 +14,6 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
-
-wxString MessageCaption()
-{
-    return "Message";
-}
-
-void ShowEditorMessage(const wxString& text)
-{
-    GetPrompt().ShowMessage(text, MessageCaption(), wxOK | wxCENTRE);
-}
-
-void RefuseAtLimit(const wxString& format, int limit)
-{
-    ShowEditorMessage(wxString::Format(format, limit));
-}
-
-bool ConfirmEdit(const wxString& text)
-{
-    return GetPrompt().ShowMessage(text, _("Check it"), wxYES_NO | wxNO_DEFAULT | wxCENTRE) ==
-           wxYES;
-}
 
 bool ConfirmPipesFileDeletion(wxWindow* parent)
 {
@@ -80,23 +57,6 @@ bool ConfirmPipesFileDeletion(wxWindow* parent)
         return false;
     }
     return true;
-}
-
-void WithSoundClosed(const std::function<void()>& change)
-{
-    OrgSound* sound = theSound;
-    if (sound == nullptr) {
-        change();
-        return;
-    }
-    sound->CloseAllSounds();
-    try {
-        change();
-    } catch (...) {
-        sound->RestartSound();
-        throw;
-    }
-    sound->RestartSound();
 }
 
 wxString CollectUsers(uint32_t code, int index, int division)

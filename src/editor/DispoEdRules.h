@@ -1,10 +1,12 @@
 #pragma once
 // What every structural edit of the disposition editor shares: the boxes and
-// their wording, the question about the `.pipes` sample cache, closing the
-// sound around a change the audio or MIDI thread could see, asking the model
-// who uses an object, default names and numbers, and keeping the links of
-// bitmap-panel objects where a builder expects them when a table changes.
-// GUI thread only.
+// their wording and closing the sound around a change (files/OrgEditRules.h,
+// shared with the pipe manager's work), the question about the `.pipes`
+// sample cache, asking the model who uses an object, default names and
+// numbers, and keeping the links of bitmap-panel objects where a builder
+// expects them when a table changes. GUI thread only.
+#include "files/OrgEditRules.h"
+
 #include <wx/string.h>
 
 #include <cstddef>
@@ -17,29 +19,12 @@ class OrgControl;
 class OrgDispControl;
 class wxWindow;
 
-// The caption of every refusal, limit and success box of the editor;
-// deliberately not translated.
-wxString MessageCaption();
-
-// A refusal or success box: caption MessageCaption(), OK, centred.
-void ShowEditorMessage(const wxString& text);
-// The limit refusal: `format` (translated, with one %d) filled with `limit`.
-void RefuseAtLimit(const wxString& format, int limit);
-// The confirmation before a delete: caption "Check it", Yes and No with No
-// as the default. True only for Yes.
-bool ConfirmEdit(const wxString& text);
-
 // Asks for and performs the deletion of the loaded disposition's `.pipes`
 // cache, which would no longer match the organ after the edit. True when the
 // edit may go on: no organ, no cache file, or the file was deleted. False
 // when the user declined, the question is already open, or the file could
 // not be deleted (the user has been told the path).
 bool ConfirmPipesFileDeletion(wxWindow* parent);
-
-// Runs `change` with the sound closed: CloseAllSounds before, RestartSound
-// after, also when `change` throws (the exception goes on). Without an
-// engine `change` simply runs.
-void WithSoundClosed(const std::function<void()>& change);
 
 // Asks every receiver of the organ who uses the object named by `index`
 // and `division` (a collecting notice `code`); the answer is the users' lines,
@@ -74,8 +59,7 @@ void ShiftLinksForDelete(const std::vector<OrgControl*>& places, size_t index);
 void ExchangeLinks(OrgControl* a, OrgControl* b);
 
 // The controls of a table, in order, as plain pointers.
-template <class T>
-std::vector<OrgControl*> Places(const std::vector<std::unique_ptr<T>>& table)
+template <class T> std::vector<OrgControl*> Places(const std::vector<std::unique_ptr<T>>& table)
 {
     std::vector<OrgControl*> places;
     places.reserve(table.size());
@@ -86,8 +70,7 @@ std::vector<OrgControl*> Places(const std::vector<std::unique_ptr<T>>& table)
 
 // Removes place `index` of `table` with the panel links shifted as above;
 // the later objects move down one place. False for an index out of range.
-template <class T>
-bool EraseFromTable(std::vector<std::unique_ptr<T>>& table, size_t index)
+template <class T> bool EraseFromTable(std::vector<std::unique_ptr<T>>& table, size_t index)
 {
     if (index >= table.size())
         return false;

@@ -7,7 +7,6 @@
 
 class DispoEd;
 class DispoItemData;
-class OrgStop;
 struct DispoEdTables;
 
 bool AddManual(DispoEd& editor, const DispoItemData& item);
@@ -26,9 +25,3 @@ bool DeleteEnclosure(DispoEd& editor, const DispoItemData& item);
 // Puts the operations above into the tables' add and remove slots of the
 // folders and objects of their kinds.
 void InstallStructureEdits(DispoEdTables& tables);
-
-// Rebuilds one pipe's sample with its current load-time values (tuning,
-// amplitude, the engine's stereo and the sample settings) and puts it into
-// the organ's sample table. False when no sample was built: the loader's
-// error has been shown and the old sample stays.
-bool ReloadPipeSample(OrgStop* stop, int pipe);

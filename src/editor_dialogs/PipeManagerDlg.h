@@ -6,8 +6,8 @@
 // follow), sets the stop's release limits (heard at the next
 // key release), its amplitude and its load-time pitch (the samples are
 // prepared anew when the window goes), and exports the stop. The organ stays
-// playable meanwhile. The work itself is in editor/PipeOperations.h and
-// editor/PipeAdditions.h.
+// playable meanwhile. The work itself is in files/PipeOperations.h and
+// files/PipeAdditions.h.
 #include <wx/dialog.h>
 
 #include <vector>

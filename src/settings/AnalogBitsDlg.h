@@ -9,7 +9,7 @@
 // OrgAnalogBits (and with it the settings store) only on OK, where they act on
 // incoming MIDI at once. Cancel and the close box store nothing; learning ends
 // whenever the dialog goes. GUI thread only.
-#include "settings/MidiLearnSwitch.h"
+#include "midi/MidiLearnSwitch.h"
 
 #include <wx/dialog.h>
 

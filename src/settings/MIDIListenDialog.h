@@ -9,7 +9,7 @@
 //
 // The dialog stores nothing: its opener sets the values, shows it modally and
 // reads them back only after OK. GUI thread only.
-#include "settings/MidiLearnSwitch.h"
+#include "midi/MidiLearnSwitch.h"
 
 #include <wx/dialog.h>
 

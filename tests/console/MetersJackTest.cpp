@@ -1,7 +1,7 @@
 // The toolbar's MIDI meter, transpose meter and auto-tuning with the real MIDI
 // manager on a JACK server of the test's own: jack_midiseq plays into the
 // program, jack_midi_dump shows what the program sends.
-#include "console/AutoTuneInput.h"
+#include "audio/AutoTuneInput.h"
 #include "console/MidiMeter.h"
 #include "console/OrgTransMeter.h"
 

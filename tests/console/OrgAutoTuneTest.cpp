@@ -1,7 +1,7 @@
 // The fine-tune meter's auto-tuning run, driven tick by tick: a scripted audio
 // input stands in for the capture device, the status line's reports are
 // recorded, and the pipe organ's MIDI goes to a fake output.
-#include "console/AutoTuneInput.h"
+#include "audio/AutoTuneInput.h"
 #include "files/OrgStatusLine.h"
 #include "console/OrgTransMeter.h"
 

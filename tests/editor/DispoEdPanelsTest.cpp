@@ -6,8 +6,8 @@
 
 #include "console/ExImageFiles.h"
 #include "console/ExPanelObjects.h"
-#include "console/PpicCipher.h"
 #include "editor/DispoEdPanels.h"
+#include "files/PpicCipher.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgLabel.h"
 #include "support/DisplayInput.h"

@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <fstream>
 #include <linux/fs.h>
-#include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -946,13 +945,6 @@ TEST_F(StructureEditGui, AFailedRebuildKeepsThatPipeAsItWasAndStopsTheFold)
 }
 
 // ---- What every edit shares ----
-
-TEST_F(StructureEditGui, TheSoundComesBackWhenTheChangeThrows)
-{
-    EXPECT_THROW(WithSoundClosed([] { throw std::runtime_error("broken"); }), std::runtime_error);
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"close", "open"}));
-    EXPECT_GT(engine->openPorts.load(), 0);
-}
 
 TEST_F(StructureEditGui, ThePipesQuestionIsNotAskedAgainWhileItIsOpen)
 {

@@ -8,10 +8,10 @@
 
 #include "../tools/gen/WavWriter.h"
 #include "console/ConsoleTestSupport.h"
-#include "editor/PipeAdditions.h"
-#include "editor/PipeOperations.h"
 #include "editor_dialogs/RefChooserDlg.h"
 #include "files/OrgStatusLine.h"
+#include "files/PipeAdditions.h"
+#include "files/PipeOperations.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgStop.h"
 #include "model/PipeRef.h"

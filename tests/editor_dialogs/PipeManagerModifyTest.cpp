@@ -8,10 +8,10 @@
 
 #include "../tools/gen/WavWriter.h"
 #include "console/ConsoleTestSupport.h"
-#include "editor/PipeModify.h"
 #include "editor_dialogs/PipeSettingsDlg.h"
 #include "editor_dialogs/RefChooserDlg.h"
 #include "files/OrgStatusLine.h"
+#include "files/PipeModify.h"
 #include "intonation/ADSRDlg.h"
 #include "model/OrgStop.h"
 #include "sound/FakeAudioOutput.h"

@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "console/ExImageFiles.h"
-#include "console/PpicCipher.h"
+#include "files/PpicCipher.h"
 
 #include <wx/image.h>
 #include <wx/log.h>

@@ -3,7 +3,7 @@
 //
 //   pelmora_ppic picture.png picture.ppic
 //   pelmora_ppic -d picture.ppic picture.png
-#include "console/PpicCipher.h"
+#include "files/PpicCipher.h"
 
 #include <cstdio>
 #include <string>

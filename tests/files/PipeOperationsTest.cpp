@@ -2,7 +2,7 @@
 // references that name them, keeping references valid before a pipe goes,
 // giving back a sample slot, and the stop's release limits reaching the
 // loaded samples.
-#include "editor/PipeOperations.h"
+#include "files/PipeOperations.h"
 
 #include "console/ConsoleTestSupport.h"
 #include "model/OrgStop.h"

@@ -61,6 +61,13 @@ void SetStopReleaseLimits(OrgStop& stop, int midLimit, int shortLimit, const wxS
 // next note; the tuning only once the samples are prepared again.
 void SetStopLoadValues(OrgStop& stop, int amplitude, int loadCent);
 
+// Rebuilds one pipe's sample with its current load-time values (tuning,
+// amplitude, the engine's stereo and the sample settings) and puts it into
+// the organ's sample table, closing a sounding engine meanwhile. False when
+// no sample was built: the loader's error has been shown and the old sample
+// stays.
+bool ReloadPipeSample(OrgStop* stop, int pipe);
+
 // Prepares every real pipe of the stop that has a sample slot anew with the
 // current load values, the sound closed meanwhile and the toolbar showing
 // "Reloading..." with the progress. Stops at the first pipe that cannot be

@@ -1,14 +1,15 @@
-#include "editor/PipeOperations.h"
+#include "files/PipeOperations.h"
 
-#include "editor/DispoEdRules.h"
-#include "editor/DispoEdStructure.h"
+#include "files/OrgEditRules.h"
 #include "files/OrgStatusLine.h"
 #include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
 #include "model/OrgModel.h"
 #include "model/OrgStop.h"
 #include "model/PipeRef.h"
+#include "sound/OrgSound.h"
 #include "sound/PipeFiles.h"
+#include "sound/PipeLoader.h"
 #include "sound/PipeSample.h"
 
 #include <wx/intl.h>
@@ -310,6 +311,42 @@ void SetStopLoadValues(OrgStop& stop, int amplitude, int loadCent)
     MidiLock lock;
     stop.AmplitudeLevel = static_cast<int16_t>(amplitude);
     stop.StopLoadCent = loadCent;
+}
+
+bool ReloadPipeSample(OrgStop* stop, int pipe)
+{
+    OrgModel* organ = theOrganModel;
+    if (organ == nullptr || stop == nullptr || pipe < 0)
+        return false;
+    const size_t k = static_cast<size_t>(pipe);
+    const int32_t slot = SlotOf(*stop, pipe);
+
+    OrgSound* sound = theSound;
+    const bool sounding = sound != nullptr && sound->organSounding.load();
+    if (sounding)
+        sound->CloseAllSounds();
+
+    PipeLoader loader;
+    loader.UseProgramSettings(organ->DispositionPath);
+    loader.ResolveFiles(*stop, pipe);
+    const int cents = stop->StopLoadCent + (k < stop->LoadCent.size() ? stop->LoadCent[k] : 0);
+    PipeSample* block = loader.Build(0, cents, stop->Percussive);
+    bool built = block != nullptr;
+    if (!built) {
+        ShowEditorMessage(_("Pipe load error: ") + loader.files.mainPath + "\n" + loader.error);
+    } else if (slot < 0 || static_cast<size_t>(slot) >= organ->SampleTable.size()) {
+        // The pipe has no place in the table to take the block.
+        ReleasePipeSample(block);
+        built = false;
+    } else {
+        PipeSample*& entry = organ->SampleTable[static_cast<size_t>(slot)];
+        ReleaseTableEntry(entry, organ->SampleBytes);
+        entry = block;
+        organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+    }
+    if (sounding)
+        sound->RestartSound();
+    return built;
 }
 
 bool ReloadAllPipes(OrgStop& stop)

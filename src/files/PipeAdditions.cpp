@@ -1,8 +1,8 @@
-#include "editor/PipeAdditions.h"
+#include "files/PipeAdditions.h"
 
-#include "editor/DispoEdRules.h"
-#include "editor/PipeOperations.h"
+#include "files/OrgEditRules.h"
 #include "files/OrgStatusLine.h"
+#include "files/PipeOperations.h"
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/OrgUtil.h"
 #include "model/OrgModel.h"
@@ -111,6 +111,43 @@ void KeepAddedPipes(OrgStop& stop, int count)
     KeepPipes(stop, static_cast<size_t>(count));
 }
 
+// What both additions share: with the toolbar showing each step and the
+// sound closed, the stop's lists grow by `n` new pipes, `prepare` runs once,
+// and `addOne(i, k)` makes the i-th new pipe, pipe k, answering false to end
+// the addition there (having cut the stop back itself). A throw cuts the stop
+// back to the pipes made before it. `added` hears each pipe made. Answers
+// how many were made.
+template <class Prepare, class AddOne>
+int AddPipesSoundClosed(OrgStop& stop, int n, Prepare prepare, AddOne addOne,
+                        const std::function<void(int pipe)>& added)
+{
+    const int p0 = std::max<int>(stop.NumberOfLogicalPipes, 0);
+    int done = 0;
+    StatusCleared cleared;
+    ShowStep(_("Stoping sound engine..."), 0);
+    WithSoundClosed([&] {
+        ShowStep(_("Copying data structures..."), 1);
+        AppendNewPipes(stop, static_cast<size_t>(n));
+        prepare();
+        try {
+            for (int i = 0; i < n; ++i) {
+                const int k = p0 + i;
+                if (!addOne(i, k))
+                    return;
+                AccessNewPipe(stop, k);
+                ++done;
+                if (added)
+                    added(k);
+            }
+        } catch (...) {
+            KeepAddedPipes(stop, p0 + done);
+            throw;
+        }
+        ShowStep(_("Restarting sound engine..."), 100);
+    });
+    return done;
+}
+
 } // namespace
 
 PipeSample* MakePipeBlock(const OrgStop& stop, int pipe, wxString& error)
@@ -172,51 +209,35 @@ int AddPipeFiles(int manual, int stopIndex, std::vector<wxString> paths,
         return a.ToStdWstring() < b.ToStdWstring();
     });
     const int n = static_cast<int>(paths.size());
-    const int p0 = std::max<int>(stop->NumberOfLogicalPipes, 0);
     const wxString folder = wxFileName(organ->DispositionPath).GetPath();
-    int done = 0;
-    StatusCleared cleared;
-    ShowStep(_("Stoping sound engine..."), 0);
-    WithSoundClosed([&] {
-        ShowStep(_("Copying data structures..."), 1);
-        AppendNewPipes(*stop, paths.size());
+    int32_t s0 = 0;
+    const auto prepare = [&] {
         GrowSampleTable(*organ, paths.size());
-        const int32_t s0 = organ->SampleCount;
-        try {
-            for (int i = 0; i < n; ++i) {
-                const int k = p0 + i;
-                const size_t at = static_cast<size_t>(k);
-                SetPipeCount(*stop, k + 1);
-                stop->Pipe[at] = OrganRelativePath(paths[static_cast<size_t>(i)], folder);
-                ShowStep(_("Loading ") + stop->Pipe[at], (200 + 100 * i) / (n + 2));
-                wxString error;
-                PipeSample* block = make(*stop, k, error);
-                if (block == nullptr) {
-                    const wxString stored = stop->Pipe[at];
-                    KeepAddedPipes(*stop, k);
-                    ShowEditorMessage(stored + "\n" + error);
-                    return;
-                }
-                {
-                    MidiLock lock;
-                    organ->SampleTable[static_cast<size_t>(s0 + i)] = block;
-                    organ->SampleCount = s0 + i + 1;
-                    stop->sampleIndex[at] = s0 + i;
-                }
-                organ->SampleBytes +=
-                    static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
-                AccessNewPipe(*stop, k);
-                ++done;
-                if (added)
-                    added(k);
-            }
-        } catch (...) {
-            KeepAddedPipes(*stop, p0 + done);
-            throw;
+        s0 = organ->SampleCount;
+    };
+    const auto addOne = [&](int i, int k) {
+        const size_t at = static_cast<size_t>(k);
+        SetPipeCount(*stop, k + 1);
+        stop->Pipe[at] = OrganRelativePath(paths[static_cast<size_t>(i)], folder);
+        ShowStep(_("Loading ") + stop->Pipe[at], (200 + 100 * i) / (n + 2));
+        wxString error;
+        PipeSample* block = make(*stop, k, error);
+        if (block == nullptr) {
+            const wxString stored = stop->Pipe[at];
+            KeepAddedPipes(*stop, k);
+            ShowEditorMessage(stored + "\n" + error);
+            return false;
         }
-        ShowStep(_("Restarting sound engine..."), 100);
-    });
-    return done;
+        {
+            MidiLock lock;
+            organ->SampleTable[static_cast<size_t>(s0 + i)] = block;
+            organ->SampleCount = s0 + i + 1;
+            stop->sampleIndex[at] = s0 + i;
+        }
+        organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+        return true;
+    };
+    return AddPipesSoundClosed(*stop, n, prepare, addOne, added);
 }
 
 int AddPipeReferences(int manual, int stopIndex, const std::vector<wxString>& references,
@@ -227,56 +248,38 @@ int AddPipeReferences(int manual, int stopIndex, const std::vector<wxString>& re
     if (stop == nullptr || organ == nullptr || references.empty())
         return 0;
     const int n = static_cast<int>(references.size());
-    const int p0 = std::max<int>(stop->NumberOfLogicalPipes, 0);
-    int done = 0;
-    StatusCleared cleared;
-    ShowStep(_("Stoping sound engine..."), 0);
-    WithSoundClosed([&] {
-        ShowStep(_("Copying data structures..."), 1);
-        AppendNewPipes(*stop, references.size());
-        ShowToolbarStatus(_("Creating new pipe..."));
-        try {
-            for (int i = 0; i < n; ++i) {
-                const int k = p0 + i;
-                const size_t at = static_cast<size_t>(k);
-                ShowToolbarProgress((200 + 100 * i) / (n + 2));
-                const wxString& text = references[static_cast<size_t>(i)];
-                // The new pipe sounds the referenced pipe's block only when
-                // there is one; otherwise it has none rather than another's.
-                int32_t slot = -1;
-                int refManual = 0;
-                int refStop = 0;
-                int refPipe = 0;
-                if (ParsePipeRef(text, refManual, refStop, refPipe, true)) {
-                    const OrgStop* target = PipeManagerStop(refManual, refStop - 1);
-                    const size_t p = static_cast<size_t>(refPipe - 1);
-                    if (target != nullptr && (target->state & OrgDrawstop::StateLoaded) != 0 &&
-                        p < target->sampleIndex.size()) {
-                        const int32_t s = target->sampleIndex[p];
-                        if (s >= 0 && s < organ->SampleCount &&
-                            static_cast<size_t>(s) < organ->SampleTable.size() &&
-                            organ->SampleTable[static_cast<size_t>(s)] != nullptr)
-                            slot = s;
-                    }
-                }
-                stop->Pipe[at] = text;
-                {
-                    MidiLock lock;
-                    stop->sampleIndex[at] = slot;
-                }
-                SetPipeCount(*stop, k + 1);
-                AccessNewPipe(*stop, k);
-                ++done;
-                if (added)
-                    added(k);
+    const auto prepare = [] { ShowToolbarStatus(_("Creating new pipe...")); };
+    const auto addOne = [&](int i, int k) {
+        const size_t at = static_cast<size_t>(k);
+        ShowToolbarProgress((200 + 100 * i) / (n + 2));
+        const wxString& text = references[static_cast<size_t>(i)];
+        // The new pipe sounds the referenced pipe's block only when there is
+        // one; otherwise it has none rather than another's.
+        int32_t slot = -1;
+        int refManual = 0;
+        int refStop = 0;
+        int refPipe = 0;
+        if (ParsePipeRef(text, refManual, refStop, refPipe, true)) {
+            const OrgStop* target = PipeManagerStop(refManual, refStop - 1);
+            const size_t p = static_cast<size_t>(refPipe - 1);
+            if (target != nullptr && (target->state & OrgDrawstop::StateLoaded) != 0 &&
+                p < target->sampleIndex.size()) {
+                const int32_t s = target->sampleIndex[p];
+                if (s >= 0 && s < organ->SampleCount &&
+                    static_cast<size_t>(s) < organ->SampleTable.size() &&
+                    organ->SampleTable[static_cast<size_t>(s)] != nullptr)
+                    slot = s;
             }
-        } catch (...) {
-            KeepAddedPipes(*stop, p0 + done);
-            throw;
         }
-        ShowStep(_("Restarting sound engine..."), 100);
-    });
-    return done;
+        stop->Pipe[at] = text;
+        {
+            MidiLock lock;
+            stop->sampleIndex[at] = slot;
+        }
+        SetPipeCount(*stop, k + 1);
+        return true;
+    };
+    return AddPipesSoundClosed(*stop, n, prepare, addOne, added);
 }
 
 void DeletePipes(int manual, int stopIndex, const std::vector<int>& rows,

@@ -1,4 +1,4 @@
-#include "settings/MidiLearnSwitch.h"
+#include "midi/MidiLearnSwitch.h"
 
 #include "sound/OrgSound.h"
 

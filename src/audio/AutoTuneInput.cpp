@@ -1,4 +1,4 @@
-#include "console/AutoTuneInput.h"
+#include "audio/AutoTuneInput.h"
 
 #include "audio/AudioInput.h"
 #include "platform/OrgReplaceable.h"

@@ -1,9 +1,9 @@
-#include "editor/PipeModify.h"
+#include "files/PipeModify.h"
 
-#include "editor/DispoEdRules.h"
-#include "editor/PipeOperations.h"
+#include "files/OrgEditRules.h"
 #include "files/OrgFile.h"
 #include "files/OrgStatusLine.h"
+#include "files/PipeOperations.h"
 #include "foundation/MidiCriticalSection.h"
 #include "model/OrgStop.h"
 #include "model/PipeRef.h"

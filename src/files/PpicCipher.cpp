@@ -1,4 +1,4 @@
-#include "console/PpicCipher.h"
+#include "files/PpicCipher.h"
 
 #include <fstream>
 #include <iterator>
