@@ -8,11 +8,8 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "editor/DispoEdRules.h"
-#include "files/OrgDefinitionParser.h"
 #include "files/OrgStatusLine.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgLabel.h"
@@ -21,6 +18,7 @@
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
 #include "sound/PipeLoader.h"
+#include "support/SavedDisposition.h"
 #include "support/TestNeeds.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -171,18 +169,9 @@ protected:
     std::unique_ptr<OrgFile> SavedAndParsed()
     {
         editor_test::FireAutoSaveTimer(*editor);
-        OrgIniFile file;
-        EXPECT_TRUE(file.Load(Path("A.disp")));
-        OrgIniValues values;
-        values.file = &file;
-        OrgFile* live = theOrgan;
-        auto parsed = std::make_unique<OrgFile>();
-        parsed->DispositionPath = Path("A.disp");
-        theOrgan = parsed.get();
-        const wxString error = ParseDefinition(*parsed, values, nullptr);
-        theOrgan = live;
-        EXPECT_TRUE(error.empty()) << error.utf8_str();
-        return parsed;
+        SavedDisposition reread = ReadSavedDisposition(Path("A.disp"));
+        EXPECT_TRUE(reread.organ) << reread.error.utf8_str();
+        return std::move(reread.organ);
     }
 
     void WritePipesFile() { std::ofstream(dir.File("A.pipes")) << "cache"; }
