@@ -46,22 +46,8 @@ public:
         reports_.clear();
     }
 
-    std::vector<wxString> Texts() const
-    {
-        std::vector<wxString> texts;
-        for (const Report& r : Reports())
-            if (r.kind == 'T')
-                texts.push_back(r.text);
-        return texts;
-    }
-    std::vector<int> Progress() const
-    {
-        std::vector<int> values;
-        for (const Report& r : Reports())
-            if (r.kind == 'P')
-                values.push_back(r.number);
-        return values;
-    }
+    std::vector<wxString> Texts() const { return Of('T', &Report::text); }
+    std::vector<int> Progress() const { return Of('P', &Report::number); }
     // The progress shown while `text` was the latest text.
     std::vector<int> ProgressUnder(const wxString& text) const
     {
@@ -100,6 +86,14 @@ public:
     }
 
 private:
+    template <typename Field> std::vector<Field> Of(char kind, Field Report::*field) const
+    {
+        std::vector<Field> values;
+        for (const Report& r : Reports())
+            if (r.kind == kind)
+                values.push_back(r.*field);
+        return values;
+    }
     void Add(Report report)
     {
         const std::lock_guard<std::mutex> hold(lock_);
