@@ -13,6 +13,7 @@
 #include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"
 #include "platform/OrgReplaceable.h"
+#include "support/FakeClock.h"
 #include "support/Poll.h"
 #include "support/RecordingStatusLine.h"
 #include "support/ScriptedPrompt.h"
@@ -575,15 +576,6 @@ TEST_F(EditorFilesGui, ASecondSaveWaitsForTheShiftWithoutFreezingTheEvents)
 
 // ---- Faults ----
 
-// A clock whose every reading is six seconds after the one before: a wait
-// for a running save gives up at once.
-class RushingClock : public OrgClock {
-public:
-    int64_t NowMs() const override { return now += 6000; }
-    OrgLocalTime NowLocal() const override { return {}; }
-    mutable int64_t now = 0;
-};
-
 TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
 {
     // Files larger than this cannot be written while the limit stands: the
@@ -595,7 +587,10 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
         std::function<void()> mend;
         bool written; // the old file reached the backups before the fault
     };
-    RushingClock rushing;
+    // Every reading six seconds after the one before: a wait for a running
+    // save gives up at once.
+    FakeClock rushing;
+    rushing.rushMs = 6000;
     OrgClock* clock = nullptr;
     rlimit limit{};
     const Case cases[] = {
