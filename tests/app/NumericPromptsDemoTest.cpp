@@ -8,12 +8,10 @@
 #include "editor/EditorTestSupport.h"
 #include "editor_dialogs/NumDlg.h"
 #include "editor_dialogs/NumericPrompts.h"
-#include "files/OrgDefinitionParser.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "support/ModalSteps.h"
 #include "support/ModalWait.h"
+#include "support/SavedDisposition.h"
 #include "support/ScriptedPrompt.h"
 
 #include <wx/app.h>
@@ -101,14 +99,9 @@ TEST_F(NumericPromptsDemoGuiJackThreads, RaisedDrawstopRowsAreSavedAndLayTheRelo
 
     // The saved disposition, read as the program reads one at its start.
     {
-        OrgIniFile file;
-        ASSERT_TRUE(file.Load(demoPath));
-        OrgIniValues values;
-        values.file = &file;
-        OrgFile parsed;
-        parsed.DispositionPath = demoPath;
-        const wxString error = ParseDefinition(parsed, values, nullptr);
-        ASSERT_TRUE(error.empty()) << error.utf8_str();
+        const SavedDisposition reread = ReadSavedDisposition(demoPath);
+        ASSERT_TRUE(reread.organ) << reread.error.utf8_str();
+        OrgFile& parsed = *reread.organ;
         EXPECT_EQ(parsed.DispDrawstopRows, rows + 2);
     }
 

@@ -5,13 +5,13 @@
 
 #include "audio/AlsaTestConfig.h"
 #include "console/OrgFrameMeters.h"
-#include "files/OrgStatusLine.h"
 #include "console/OrgTransMeter.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/FakeMidiPorts.h"
+#include "support/RecordingStatusLine.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
 
@@ -29,13 +29,6 @@
 namespace {
 
 const char* const kCaptureDesc = "Pelmora tuning capture";
-
-class StatusTexts : public OrgStatusLineListener {
-public:
-    void SetStatusText(const wxString& text) override { texts.push_back(text); }
-    void SetProgress(int) override {}
-    std::vector<wxString> texts;
-};
 
 // 8-bit unsigned mono samples at 11025 Hz, as the input captures them.
 std::string ToneAt(double hz, size_t samples)
@@ -68,13 +61,11 @@ protected:
         const testdata::DemoOrganResult demo = CopyDemoOrgan(dir_.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         demoPath = wxString::FromUTF8(demo.dispPath);
-        SetStatusLineListener(&status);
         frame = new OrgFrame(nullptr, wxID_ANY, "start");
         frame->Show();
     }
     void TearDown() override
     {
-        SetStatusLineListener(nullptr);
         if (GetMainFrame() != nullptr) {
             frame->Destroy();
             PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
@@ -83,7 +74,7 @@ protected:
     }
 
     TestSettings settings;
-    StatusTexts status;
+    RecordingStatusLine status;
     wxString demoPath;
     OrgFrame* frame = nullptr;
 };
@@ -103,7 +94,7 @@ TEST_F(AutoTuneCaptureGuiThreads, TheLoadTunesTheDigitalPartToTheCapturedTone)
         ++ticks;
     }
     ASSERT_EQ(meter->GetTuneState(), OrgTransMeter::TuneListening)
-        << (status.texts.empty() ? wxString() : status.texts.back());
+        << (status.Texts().empty() ? wxString() : status.Texts().back());
     EXPECT_EQ(ticks, 100) << "the fixed five seconds after the load";
     while (meter->GetTuneState() == OrgTransMeter::TuneListening && ticks < 400) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -111,9 +102,10 @@ TEST_F(AutoTuneCaptureGuiThreads, TheLoadTunesTheDigitalPartToTheCapturedTone)
         ++ticks;
     }
     ASSERT_EQ(meter->GetTuneState(), OrgTransMeter::TuneFinish);
-    ASSERT_FALSE(status.texts.empty());
-    EXPECT_TRUE(status.texts.back().StartsWith("Autotuning: audible frequency = "));
-    EXPECT_TRUE(status.texts.back().EndsWith(" Hz is set.")) << status.texts.back();
+    const std::vector<wxString> texts = status.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(texts.back().StartsWith("Autotuning: audible frequency = "));
+    EXPECT_TRUE(texts.back().EndsWith(" Hz is set.")) << texts.back();
     // Periods are whole samples: 442 Hz is read as 11025 / 25 = 441 Hz, which
     // lies 3.9 cents above the digital part's 440 Hz.
     EXPECT_EQ(g_orgConfig->GetFineTune(), 4);
@@ -129,7 +121,7 @@ TEST_F(AutoTuneCaptureGuiThreads, TheLoadTunesTheDigitalPartToTheCapturedTone)
     for (int i = 0; i < 100; ++i)
         meter->Tick();
     EXPECT_EQ(meter->GetTuneState(), OrgTransMeter::TuneIdle);
-    EXPECT_EQ(status.texts.back(), wxString());
+    EXPECT_EQ(status.Texts().back(), wxString());
 }
 
 } // namespace

@@ -9,16 +9,14 @@
 #include "editor_dialogs/CrescendoDlg.h"
 #include "editor_dialogs/PlacementDlgs.h"
 #include "editor_dialogs/PlacementPrompts.h"
-#include "files/OrgDefinitionParser.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 #include "sound/OrgSound.h"
 #include "support/ModalSteps.h"
 #include "support/ModalWait.h"
+#include "support/SavedDisposition.h"
 
 #include <wx/app.h>
 
@@ -115,14 +113,9 @@ TEST_F(PlacementDemoGui, AMovedStopWithCrescendoStepsIsSavedAndReloadedThere)
 
     // The saved disposition, read as the program reads one at its start.
     {
-        OrgIniFile file;
-        ASSERT_TRUE(file.Load(demoPath));
-        OrgIniValues values;
-        values.file = &file;
-        OrgFile parsed;
-        parsed.DispositionPath = demoPath;
-        const wxString error = ParseDefinition(parsed, values, nullptr);
-        ASSERT_TRUE(error.empty()) << error.utf8_str();
+        const SavedDisposition reread = ReadSavedDisposition(demoPath);
+        ASSERT_TRUE(reread.organ) << reread.error.utf8_str();
+        OrgFile& parsed = *reread.organ;
         ASSERT_FALSE(parsed.Manuals[1].stops.empty());
         const OrgStop& read = *parsed.Manuals[1].stops[0];
         EXPECT_EQ(read.name, name);

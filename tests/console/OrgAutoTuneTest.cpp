@@ -2,7 +2,6 @@
 // input stands in for the capture device, the status line's reports are
 // recorded, and the pipe organ's MIDI goes to a fake output.
 #include "audio/AutoTuneInput.h"
-#include "files/OrgStatusLine.h"
 #include "console/OrgTransMeter.h"
 
 #include "model/OrgFrameLink.h"
@@ -12,6 +11,7 @@
 #include "model/OrgStop.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
+#include "support/RecordingStatusLine.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
 #include "support/RecordingFrameLink.h"
@@ -65,49 +65,6 @@ public:
     InputScript& script;
 };
 
-struct Report {
-    char kind; // 'T' text, 'P' progress, 'S' style
-    wxString text;
-    int number;
-};
-
-class ReportLog : public OrgStatusLineListener {
-public:
-    void SetStatusText(const wxString& text) override { reports.push_back({'T', text, 0}); }
-    void SetProgress(int percent) override { reports.push_back({'P', wxString(), percent}); }
-    void SetProgressStyle(int style) override { reports.push_back({'S', wxString(), style}); }
-    std::vector<wxString> Texts() const
-    {
-        std::vector<wxString> texts;
-        for (const Report& r : reports)
-            if (r.kind == 'T')
-                texts.push_back(r.text);
-        return texts;
-    }
-    std::vector<int> Progress() const
-    {
-        std::vector<int> values;
-        for (const Report& r : reports)
-            if (r.kind == 'P')
-                values.push_back(r.number);
-        return values;
-    }
-    // The style in force when `text` was shown last.
-    int StyleOf(const wxString& text) const
-    {
-        int style = 0;
-        int found = -1;
-        for (const Report& r : reports) {
-            if (r.kind == 'S')
-                style = r.number;
-            else if (r.kind == 'T' && r.text == text)
-                found = style;
-        }
-        return found;
-    }
-    std::vector<Report> reports;
-};
-
 // Shows the fine tuning on the meter again, as the real frame does.
 class TuneLink : public RecordingFrameLink {
 public:
@@ -134,14 +91,12 @@ protected:
         config.SetAutotuneStartStr("90 45 40");
         config.SetAutotuneEndStr("80 45 00");
         SetAutoTuneInputFactory([this] { return std::make_unique<ScriptedInput>(script); });
-        SetStatusLineListener(&log);
         frame = new wxFrame(nullptr, wxID_ANY, "Tuning");
         meter = new OrgTransMeter(frame, OrgCmd::FineTuneMeter, 1);
         link.meter = meter;
     }
     void TearDown() override
     {
-        SetStatusLineListener(nullptr);
         delete frame;
         theOrgan = nullptr;
     }
@@ -150,9 +105,9 @@ protected:
     void Ticks(int n, int* firstReport = nullptr)
     {
         for (int i = 1; i <= n; ++i) {
-            const size_t before = log.reports.size();
+            const size_t before = log.Count();
             meter->Tick();
-            if (firstReport != nullptr && *firstReport == 0 && log.reports.size() > before)
+            if (firstReport != nullptr && *firstReport == 0 && log.Count() > before)
                 *firstReport = i;
         }
     }
@@ -172,7 +127,7 @@ protected:
 
     TestSettings settings;
     InputScript script;
-    ReportLog log;
+    RecordingStatusLine log;
     TuneLink link;
     wxFrame* frame = nullptr;
     OrgTransMeter* meter = nullptr;
@@ -194,7 +149,7 @@ TEST_F(AutoTuneGui, SetsTheFineTuningFromTheMeasuredPitchWithinTwoHundredCents)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hz);
-        log.reports.clear();
+        log.Clear();
         link.fineTunes.clear();
         script.readings = Readings(c.hz, c.audible);
         script.next = 0;
@@ -229,7 +184,7 @@ TEST_F(AutoTuneGui, SetsTheFineTuningFromTheMeasuredPitchWithinTwoHundredCents)
         EXPECT_EQ(progress[9], 95);
         EXPECT_EQ(progress.back(), 100);
         // The line is cleared 100 ticks later and the input released.
-        log.reports.clear();
+        log.Clear();
         Ticks(99);
         EXPECT_TRUE(log.Texts().empty());
         EXPECT_EQ(script.alive, 1);
@@ -249,7 +204,7 @@ TEST_F(AutoTuneGui, StartsAfterTheWaitAndTheFixedFiveSeconds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.waitSec);
         g_orgConfig->SetAutotuneWaitSec(c.waitSec);
-        log.reports.clear();
+        log.Clear();
         meter->ScheduleAutoTune();
         int first = 0;
         Ticks(200, &first);
@@ -258,10 +213,10 @@ TEST_F(AutoTuneGui, StartsAfterTheWaitAndTheFixedFiveSeconds)
         EXPECT_EQ(meter->GetTuneState(), OrgTransMeter::TuneIdle);
     }
     g_orgConfig->SetAutotuneUse(false);
-    log.reports.clear();
+    log.Clear();
     meter->ScheduleAutoTune();
     Ticks(400);
-    EXPECT_TRUE(log.reports.empty());
+    EXPECT_EQ(log.Count(), 0u);
     EXPECT_EQ(script.made, 4);
 }
 
@@ -285,7 +240,7 @@ TEST_F(AutoTuneGui, AFailedStartShowsWhyAndListensToNothing)
         g_orgConfig->SetAutotuneStartStr(c.startText);
         script.openFails = c.openFails;
         script.collecting = false;
-        log.reports.clear();
+        log.Clear();
         meter->ScheduleAutoTune();
         Ticks(100);
         const std::vector<wxString> texts = log.Texts();
@@ -348,7 +303,7 @@ TEST_F(AutoTuneStopGui, DrawsTheStopAndPlaysTheNoteOnTheManualsChannel)
         g_orgConfig->SetAutotuneNote(c.note);
         script.readings = Readings(442.0f);
         script.next = 0;
-        log.reports.clear();
+        log.Clear();
         link.fineTunes.clear();
         FakeMidiOutput output;
         meter->ScheduleAutoTune();

@@ -10,11 +10,9 @@
 #include "console/OrgMeter.h"
 #include "console/OrgMousePosition.h"
 #include "console/PelmorPanel.h"
-#include "files/OrgDefinitionParser.h"
 #include "foundation/DispKeyTable.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "foundation/OrgIniVocab.h"
 #include "intonation/ADSRDlg.h"
 #include "model/OrgStop.h"
@@ -24,6 +22,7 @@
 #include "support/DisplayInput.h"
 #include "support/ModalSteps.h"
 #include "support/PopupMenuPick.h"
+#include "support/SavedDisposition.h"
 #include "support/ValueDialogDouble.h"
 
 #include <wx/app.h>
@@ -54,19 +53,6 @@ int EditorWindows()
         if (dynamic_cast<DispoEd*>(window) != nullptr && !window->IsBeingDeleted())
             ++count;
     return count;
-}
-
-// Reads the disposition file at `path` into `organ`, as the program reads
-// a disposition at its start.
-void ParseDisposition(const std::string& path, OrgFile& organ)
-{
-    OrgIniFile file;
-    ASSERT_TRUE(file.Load(wxString::FromUTF8(path)));
-    OrgIniValues values;
-    values.file = &file;
-    organ.DispositionPath = wxString::FromUTF8(path);
-    const wxString error = ParseDefinition(organ, values, nullptr);
-    ASSERT_TRUE(error.empty()) << error.utf8_str();
 }
 
 class DispoEdFrameGui : public DemoFrameTest {
@@ -374,8 +360,9 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
     {
         const std::string path = folder + "/First.disp";
         fs::copy_file(backup + ".000.disp", path);
-        OrgFile parsed;
-        ASSERT_NO_FATAL_FAILURE(ParseDisposition(path, parsed));
+        const SavedDisposition reread = ReadSavedDisposition(wxString::FromUTF8(path));
+        ASSERT_TRUE(reread.organ) << reread.error.utf8_str();
+        OrgFile& parsed = *reread.organ;
         ASSERT_FALSE(parsed.Manuals[1].stops.empty());
         EXPECT_EQ(parsed.Manuals[1].stops[0]->displayed, !shown);
     }
@@ -430,8 +417,9 @@ TEST_F(DispoEdFrameGui, TheChosenTuningSystemSurvivesTheFoldIntoTheDisposition)
     // The folded disposition, read as the program reads one at its start.
     const std::string path = demoPath.utf8_string() + ".folded.disp";
     std::ofstream(path, std::ios::binary) << folded;
-    OrgFile parsed;
-    ASSERT_NO_FATAL_FAILURE(ParseDisposition(path, parsed));
+    const SavedDisposition reread = ReadSavedDisposition(wxString::FromUTF8(path));
+    ASSERT_TRUE(reread.organ) << reread.error.utf8_str();
+    OrgFile& parsed = *reread.organ;
     EXPECT_EQ(parsed.TuneSystem, 1) << "the disposition holds the choice";
 }
 
@@ -587,8 +575,9 @@ TEST_F(DispoEdToolsInputGui, TheEnvelopeEntryOfTheToolsMenuIsSavedWithTheStops)
     EXPECT_GT(words, 0);
 
     // The program's parser reads the same word back for every pipe.
-    OrgFile parsed;
-    ASSERT_NO_FATAL_FAILURE(ParseDisposition(path, parsed));
+    const SavedDisposition reread = ReadSavedDisposition(wxString::FromUTF8(path));
+    ASSERT_TRUE(reread.organ) << reread.error.utf8_str();
+    OrgFile& parsed = *reread.organ;
     int pipes = 0;
     for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
         const auto& stops = theOrgan->Manuals[m].stops;

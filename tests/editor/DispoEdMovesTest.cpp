@@ -6,10 +6,7 @@
 
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
-#include "files/OrgDefinitionParser.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgLabel.h"
@@ -18,6 +15,7 @@
 #include "model/SostenutoCpl.h"
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
+#include "support/SavedDisposition.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
@@ -128,18 +126,9 @@ protected:
     std::unique_ptr<OrgFile> SavedAndParsed()
     {
         editor_test::FireAutoSaveTimer(*editor);
-        OrgIniFile file;
-        EXPECT_TRUE(file.Load(organ->DispositionPath));
-        OrgIniValues values;
-        values.file = &file;
-        OrgFile* live = theOrgan;
-        auto parsed = std::make_unique<OrgFile>();
-        parsed->DispositionPath = organ->DispositionPath;
-        theOrgan = parsed.get();
-        const wxString error = ParseDefinition(*parsed, values, nullptr);
-        theOrgan = live;
-        EXPECT_TRUE(error.empty()) << error.utf8_str();
-        return parsed;
+        SavedDisposition reread = ReadSavedDisposition(organ->DispositionPath);
+        EXPECT_TRUE(reread.organ) << reread.error.utf8_str();
+        return std::move(reread.organ);
     }
 
     TestSettings settings;

@@ -6,7 +6,6 @@
 
 #include "files/DispBackups.h"
 #include "files/OrgDispWriter.h"
-#include "files/OrgStatusLine.h"
 #include "foundation/DispKeyTable.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
@@ -14,6 +13,9 @@
 #include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"
 #include "platform/OrgReplaceable.h"
+#include "support/FakeClock.h"
+#include "support/Poll.h"
+#include "support/RecordingStatusLine.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
@@ -56,46 +58,6 @@ std::map<std::string, std::string> Contents(const std::string& folder)
                 entry.is_directory() ? "<dir>" : TempDir::Read(entry.path().string());
     return files;
 }
-
-// What the toolbar is told, from any thread.
-class StatusLog : public OrgStatusLineListener {
-public:
-    StatusLog() { SetStatusLineListener(this); }
-    ~StatusLog() override { SetStatusLineListener(nullptr); }
-    StatusLog(const StatusLog&) = delete;
-    StatusLog& operator=(const StatusLog&) = delete;
-
-    void SetStatusText(const wxString& text) override
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        texts.push_back(text);
-        waitingForBackup = text == "Waiting for backup...";
-    }
-    void SetProgress(int percent) override
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (waitingForBackup)
-            backupProgress.push_back(percent);
-        changed.notify_all();
-    }
-    // The texts that followed "Waiting for backup...", one per wait.
-    std::vector<wxString> AfterBackupWaits()
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        std::vector<wxString> next;
-        for (size_t i = 0; i < texts.size(); ++i)
-            if (texts[i] == "Waiting for backup...")
-                next.push_back(i + 1 < texts.size() ? texts[i + 1] : "(none)");
-        return next;
-    }
-
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<wxString> texts;
-    // The progress shown under "Waiting for backup...".
-    std::vector<int> backupProgress;
-    bool waitingForBackup = false;
-};
 
 std::string Number(int n)
 {
@@ -480,7 +442,7 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
         TestPrompt().asked.clear();
         frameLink.errors.clear();
         std::map<std::string, std::string> states{{"<start>", start}};
-        StatusLog status;
+        RecordingStatusLine status;
         for (int k = 1; k <= c.saves; ++k) {
             ActivateRow("Displayed?");
             FireTimer();
@@ -501,7 +463,7 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
         // Every save says it waits for the backups and clears it at once; one
         // that first makes a left copy backup 000 waits for that shift too.
         const bool leftVersion = c.before.count("A.000.xxx") && c.before.at("A.000.xxx") != "<start>";
-        EXPECT_EQ(status.AfterBackupWaits(),
+        EXPECT_EQ(status.TextsAfter("Waiting for backup..."),
                   std::vector<wxString>(c.saves + (leftVersion ? 1 : 0), wxString()));
     }
 }
@@ -512,7 +474,7 @@ TEST_F(EditorFilesGui, AWaitingSaveShowsEveryStepOfTheShiftAndThenTheFullBar)
     // The first shift goes on to a new percentage only once the waiting save
     // has shown the one before, and ends only once it has shown 99; the
     // second save's own shift runs free.
-    StatusLog log;
+    RecordingStatusLine log;
     int stored = 0; // these three: the shift's own, read after it ended
     int steps = 0;
     bool gaveUp = false;
@@ -521,10 +483,10 @@ TEST_F(EditorFilesGui, AWaitingSaveShowsEveryStepOfTheShiftAndThenTheFullBar)
         if (++steps > renames)
             return;
         if (!gaveUp && (percent != stored || steps == renames)) {
-            std::unique_lock<std::mutex> seen(log.lock);
             // Bounded, so that a fault fails the test instead of hanging it.
-            gaveUp |= !log.changed.wait_for(seen, std::chrono::seconds(20), [&] {
-                return !log.backupProgress.empty() && log.backupProgress.back() == stored;
+            gaveUp |= !PollUntil([&] {
+                const std::vector<int> shown = log.ProgressUnder("Waiting for backup...");
+                return !shown.empty() && shown.back() == stored;
             });
         }
         stored = percent;
@@ -541,17 +503,14 @@ TEST_F(EditorFilesGui, AWaitingSaveShowsEveryStepOfTheShiftAndThenTheFullBar)
     WaitForWrites();
     EXPECT_FALSE(gaveUp);
     std::vector<int> shown;
-    {
-        const std::lock_guard<std::mutex> hold(log.lock);
-        for (int p : log.backupProgress)
-            if (shown.empty() || shown.back() != p)
-                shown.push_back(p);
-    }
+    for (int p : log.ProgressUnder("Waiting for backup..."))
+        if (shown.empty() || shown.back() != p)
+            shown.push_back(p);
     std::vector<int> expected;
     for (int p = 0; p <= 100; ++p)
         expected.push_back(p);
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(log.AfterBackupWaits(), (std::vector<wxString>{wxString(), wxString()}));
+    EXPECT_EQ(log.TextsAfter("Waiting for backup..."), (std::vector<wxString>{wxString(), wxString()}));
     EXPECT_EQ(TempDir::Read(Backup(1)), "first");
     EXPECT_EQ(TempDir::Read(Backup(0)), firstSave);
 }
@@ -617,15 +576,6 @@ TEST_F(EditorFilesGui, ASecondSaveWaitsForTheShiftWithoutFreezingTheEvents)
 
 // ---- Faults ----
 
-// A clock whose every reading is six seconds after the one before: a wait
-// for a running save gives up at once.
-class RushingClock : public OrgClock {
-public:
-    int64_t NowMs() const override { return now += 6000; }
-    OrgLocalTime NowLocal() const override { return {}; }
-    mutable int64_t now = 0;
-};
-
 TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
 {
     // Files larger than this cannot be written while the limit stands: the
@@ -637,7 +587,10 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
         std::function<void()> mend;
         bool written; // the old file reached the backups before the fault
     };
-    RushingClock rushing;
+    // Every reading six seconds after the one before: a wait for a running
+    // save gives up at once.
+    FakeClock rushing;
+    rushing.rushMs = 6000;
     OrgClock* clock = nullptr;
     rlimit limit{};
     const Case cases[] = {

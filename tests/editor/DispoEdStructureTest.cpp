@@ -8,11 +8,7 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "editor/DispoEdRules.h"
-#include "files/OrgDefinitionParser.h"
-#include "files/OrgStatusLine.h"
 #include "foundation/OrgConfig.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgEnclosure.h"
 #include "model/OrgLabel.h"
@@ -21,6 +17,8 @@
 #include "sound/FakeAudioOutput.h"
 #include "sound/OrgSound.h"
 #include "sound/PipeLoader.h"
+#include "support/RecordingStatusLine.h"
+#include "support/SavedDisposition.h"
 #include "support/TestNeeds.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -170,18 +168,9 @@ protected:
     std::unique_ptr<OrgFile> SavedAndParsed()
     {
         editor_test::FireAutoSaveTimer(*editor);
-        OrgIniFile file;
-        EXPECT_TRUE(file.Load(Path("A.disp")));
-        OrgIniValues values;
-        values.file = &file;
-        OrgFile* live = theOrgan;
-        auto parsed = std::make_unique<OrgFile>();
-        parsed->DispositionPath = Path("A.disp");
-        theOrgan = parsed.get();
-        const wxString error = ParseDefinition(*parsed, values, nullptr);
-        theOrgan = live;
-        EXPECT_TRUE(error.empty()) << error.utf8_str();
-        return parsed;
+        SavedDisposition reread = ReadSavedDisposition(Path("A.disp"));
+        EXPECT_TRUE(reread.organ) << reread.error.utf8_str();
+        return std::move(reread.organ);
     }
 
     void WritePipesFile() { std::ofstream(dir.File("A.pipes")) << "cache"; }
@@ -817,14 +806,6 @@ TEST_F(StructureEditGui, ACacheThatCannotBeDeletedStopsTheEdit)
 
 // ---- Intonation into the disposition ----
 
-class StatusLog : public OrgStatusLineListener {
-public:
-    void SetStatusText(const wxString& text) override { texts.push_back(text); }
-    void SetProgress(int percent) override { progress.push_back(percent); }
-    std::vector<wxString> texts;
-    std::vector<int> progress;
-};
-
 // The Swell's Gedackt with `pipes` pipes, none of them with a sample.
 OrgStop& StopWithPipes(OrgManual& manual, int pipes)
 {
@@ -874,13 +855,11 @@ TEST_F(StructureEditGui, IntonationIsFoldedIntoAmplitudeAndLoadTuningAsFarAsThey
         stop.LoadCent[k] = static_cast<int16_t>(c.loadCent);
         stop.PipePitch[k] = static_cast<int16_t>(c.pitch);
     }
-    StatusLog status;
-    SetStatusLineListener(&status);
+    RecordingStatusLine status;
     const int64_t filesRead = PipeLoader::FilesRead();
     audio.log.clear();
     wxCommandEvent command(wxEVT_MENU, DispoEd::ID_IntonationIntoDispo);
     editor->ProcessWindowEvent(command);
-    SetStatusLineListener(nullptr);
     for (size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.what);
@@ -893,10 +872,10 @@ TEST_F(StructureEditGui, IntonationIsFoldedIntoAmplitudeAndLoadTuningAsFarAsThey
     EXPECT_EQ(Steps(), (std::vector<std::string>{"close", "open"}));
     EXPECT_GT(engine->openPorts.load(), 0);
     EXPECT_TRUE(editor->autoSaveTimer.IsRunning());
-    ASSERT_FALSE(status.texts.empty());
-    EXPECT_EQ(status.texts.front(), "Reloading...");
-    EXPECT_EQ(status.texts.back(), "");
-    for (int percent : status.progress) {
+    ASSERT_FALSE(status.Texts().empty());
+    EXPECT_EQ(status.Texts().front(), "Reloading...");
+    EXPECT_EQ(status.Texts().back(), "");
+    for (int percent : status.Progress()) {
         EXPECT_GE(percent, 0);
         EXPECT_LE(percent, 100);
     }
@@ -914,12 +893,10 @@ TEST_F(StructureEditGui, AFailedRebuildKeepsThatPipeAsItWasAndStopsTheFold)
     stop.sampleIndex[1] = 0;
     organ->SampleTable.assign(1, nullptr);
     organ->SampleCount = 1;
-    StatusLog status;
-    SetStatusLineListener(&status);
+    RecordingStatusLine status;
     audio.log.clear();
     wxCommandEvent command(wxEVT_MENU, DispoEd::ID_IntonationIntoDispo);
     editor->ProcessWindowEvent(command);
-    SetStatusLineListener(nullptr);
 
     EXPECT_EQ(stop.LoadCent[0], 100) << "the pipe before it is folded";
     EXPECT_EQ(stop.PipePitch[0], 0);
@@ -939,8 +916,8 @@ TEST_F(StructureEditGui, AFailedRebuildKeepsThatPipeAsItWasAndStopsTheFold)
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back(), "open") << "the sound comes back";
     EXPECT_GT(engine->openPorts.load(), 0);
-    ASSERT_FALSE(status.texts.empty());
-    EXPECT_EQ(status.texts.back(), "");
+    ASSERT_FALSE(status.Texts().empty());
+    EXPECT_EQ(status.Texts().back(), "");
     EXPECT_FALSE(editor->autoSaveTimer.IsRunning());
 }
 

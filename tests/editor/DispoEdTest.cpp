@@ -374,15 +374,6 @@ TEST_F(EditorDispatchGui, AMoveRefreshesAndFollowsTheObject)
     EXPECT_EQ(panelLink.refreshes, 2);
 }
 
-// A clock whose every reading is six seconds after the one before: a wait for
-// a running save gives up at once.
-class RushingClock : public OrgClock {
-public:
-    int64_t NowMs() const override { return now += 6000; }
-    OrgLocalTime NowLocal() const override { return {}; }
-    mutable int64_t now = 0;
-};
-
 TEST_F(EditorDispatchGui, AWaitForASaveThatFailsStopsBeforeTheOperation)
 {
     for (auto* slot : {&EditorTables().add[Stop], &EditorTables().remove[Stop]})
@@ -394,8 +385,10 @@ TEST_F(EditorDispatchGui, AWaitForASaveThatFailsStopsBeforeTheOperation)
         calls.push_back("operation");
         return true;
     };
-    RushingClock clock;
-    OrgScopedSet<OrgClock*> useClock(SetClock, &clock);
+    // Every reading six seconds after the one before: a wait for a running
+    // save gives up at once.
+    ScopedFakeClock rushing;
+    rushing.clock.rushMs = 6000;
     Select(Stop, 1, 1);
     organ->Saving = true;
     for (int id : {DispoEd::ID_Add, DispoEd::ID_Delete, DispoEd::ID_Down})

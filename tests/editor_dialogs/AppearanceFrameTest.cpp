@@ -9,13 +9,11 @@
 #include "editor/DispoEd.h"
 #include "editor/EditorTestSupport.h"
 #include "editor_dialogs/ColorDlg.h"
-#include "files/OrgDefinitionParser.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"
 #include "support/FakeClock.h"
 #include "support/ModalSteps.h"
+#include "support/SavedDisposition.h"
 
 #include <wx/dcmemory.h>
 #include <wx/rawbmp.h>
@@ -104,14 +102,9 @@ TEST_F(AppearanceFrameGui, ABackgroundAndACaptionColourChosenInTheEditorAreSaved
     // The save five seconds on, read back as the program reads a disposition.
     editor_test::FireAutoSaveTimer(*editor);
     {
-        OrgIniFile file;
-        ASSERT_TRUE(file.Load(demoPath));
-        OrgIniValues values;
-        values.file = &file;
-        OrgFile parsed;
-        parsed.DispositionPath = demoPath;
-        const wxString error = ParseDefinition(parsed, values, nullptr);
-        ASSERT_TRUE(error.empty()) << error.utf8_str();
+        const SavedDisposition reread = ReadSavedDisposition(demoPath);
+        ASSERT_TRUE(reread.organ) << reread.error.utf8_str();
+        OrgFile& parsed = *reread.organ;
         EXPECT_EQ(parsed.DispConsoleBackgroundImageNum, chosen);
         ASSERT_FALSE(parsed.Manuals[1].stops.empty());
         EXPECT_EQ(parsed.Manuals[1].stops[0]->textColour, OrgColour(0x80, 0, 0));

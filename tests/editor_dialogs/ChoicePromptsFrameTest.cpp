@@ -8,11 +8,9 @@
 #include "editor_dialogs/ChkLstDlg.h"
 #include "editor_dialogs/ChoicePrompts.h"
 #include "files/DispoEdSeam.h"
-#include "files/OrgDefinitionParser.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "support/ModalSteps.h"
+#include "support/SavedDisposition.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -66,17 +64,11 @@ TEST_F(ChoicePromptsFrameGui, ATremulantTickedForAWindchestIsSavedAndShown)
     EXPECT_EQ(editor->list->GetItemText(row, 1), "1");
 
     editor_test::FireAutoSaveTimer(*editor);
-    // A parsed organ tells the open editor when it goes: parsed with it closed.
     editor->Destroy();
     ASSERT_TRUE(PumpEventsUntil([&] { return editor.get() == nullptr; }, 5000));
-    OrgIniFile file;
-    ASSERT_TRUE(file.Load(path));
-    OrgIniValues values;
-    values.file = &file;
-    OrgFile parsed;
-    parsed.DispositionPath = path;
-    const wxString error = ParseDefinition(parsed, values, nullptr);
-    ASSERT_TRUE(error.empty()) << error.utf8_str();
+    const SavedDisposition reread = ReadSavedDisposition(path);
+    ASSERT_TRUE(reread.organ) << reread.error.utf8_str();
+    OrgFile& parsed = *reread.organ;
     ASSERT_LT(chest, parsed.Windchests.size());
     EXPECT_EQ(parsed.Windchests[chest]->NumberOfTremulants, 1);
     EXPECT_EQ(parsed.Windchests[chest]->Tremulants[0], 0);

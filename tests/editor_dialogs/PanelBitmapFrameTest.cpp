@@ -9,11 +9,10 @@
 #include "console/ExTestSupport.h"
 #include "editor/DispoEd.h"
 #include "editor/EditorTestSupport.h"
-#include "files/OrgDefinitionParser.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "support/ModalSteps.h"
+#include "support/SavedDisposition.h"
 
 #include <wx/dcmemory.h>
 
@@ -111,14 +110,9 @@ TEST_F(PanelBitmapFrameGui, APictureMovedInTheEditorIsSavedAndShownThereAfterRel
     // The save five seconds on, read back as the program reads a disposition.
     editor_test::FireAutoSaveTimer(*editor);
     {
-        OrgIniFile file;
-        ASSERT_TRUE(file.Load(demoPath));
-        OrgIniValues values;
-        values.file = &file;
-        OrgFile parsed;
-        parsed.DispositionPath = demoPath;
-        const wxString error = ParseDefinition(parsed, values, nullptr);
-        ASSERT_TRUE(error.empty()) << error.utf8_str();
+        const SavedDisposition reread = ReadSavedDisposition(demoPath);
+        ASSERT_TRUE(reread.organ) << reread.error.utf8_str();
+        OrgFile& parsed = *reread.organ;
         ASSERT_EQ(PanelWindows(parsed).Count(), 1);
         const ExPanel* read = PanelWindows(parsed).Frames[0]->panel;
         ASSERT_EQ(read->objects.size(), 1u);

@@ -9,7 +9,6 @@
 #include "../tools/gen/WavWriter.h"
 #include "console/ConsoleTestSupport.h"
 #include "editor_dialogs/RefChooserDlg.h"
-#include "files/OrgStatusLine.h"
 #include "files/PipeAdditions.h"
 #include "files/PipeOperations.h"
 #include "foundation/OrgConfig.h"
@@ -20,6 +19,7 @@
 #include "sound/PipeLoader.h"
 #include "sound/PipeSample.h"
 #include "support/ModalSteps.h"
+#include "support/RecordingStatusLine.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -34,14 +34,6 @@
 #include <stdexcept>
 
 namespace {
-
-class StatusLog : public OrgStatusLineListener {
-public:
-    void SetStatusText(const wxString& text) override { texts.push_back(text); }
-    void SetProgress(int percent) override { progress.push_back(percent); }
-    std::vector<wxString> texts;
-    std::vector<int> progress;
-};
 
 class PipeAddDeleteGui : public ::testing::Test {
 protected:
@@ -63,11 +55,9 @@ protected:
         TestPrompt().onAsk = [this](const AskedQuestion& q) {
             audio.log.push_back("ask " + std::string(q.caption.utf8_str()));
         };
-        SetStatusLineListener(&status);
     }
     void TearDown() override
     {
-        SetStatusLineListener(nullptr);
         TestPrompt().onAsk = nullptr;
         engine.reset();
         for (PipeSample*& block : organ->SampleTable)
@@ -162,7 +152,7 @@ protected:
     std::unique_ptr<OrgSound> engine;
     OrgStop* stop = nullptr;
     OrgStop* other = nullptr;
-    StatusLog status;
+    RecordingStatusLine status;
 };
 
 TEST_F(PipeAddDeleteGui, AddedFilesBecomePipesInNameOrderWithTheirOwnBlocks)
@@ -219,11 +209,11 @@ TEST_F(PipeAddDeleteGui, AddedFilesBecomePipesInNameOrderWithTheirOwnBlocks)
         EXPECT_EQ(organ->SampleTable[2]->dataLength == expected->dataLength, cents == 100);
         ReleasePipeSample(expected);
     }
-    EXPECT_EQ(status.texts,
+    EXPECT_EQ(status.Texts(),
               (std::vector<wxString>{"Stoping sound engine...", "Copying data structures...",
                                      "Loading A.wav", "Loading a.wav", "Loading b.wav",
                                      "Restarting sound engine...", ""}));
-    EXPECT_EQ(status.progress, (std::vector<int>{0, 1, 40, 60, 80, 100}));
+    EXPECT_EQ(status.Progress(), (std::vector<int>{0, 1, 40, 60, 80, 100}));
 }
 
 TEST_F(PipeAddDeleteGui, AddedFilesAreStoredRelativeToTheDisposition)
@@ -299,7 +289,7 @@ TEST_F(PipeAddDeleteGui, AFileThatCannotBeBuiltKeepsThePipesBeforeIt)
         organ->SampleCount = 0;
         SetPipes(*stop, {"p1.wav"});
         TestPrompt().asked.clear();
-        status.texts.clear();
+        status.Clear();
         DE_Piped dialog(nullptr, 1, 0);
         std::vector<bool> closedWhenBuilt;
         const PipeBlockMaker make = [&](const OrgStop& s, int pipe, wxString& error) {
@@ -331,8 +321,8 @@ TEST_F(PipeAddDeleteGui, AFileThatCannotBeBuiltKeepsThePipesBeforeIt)
         EXPECT_EQ(organ->SampleCount, 2);
         EXPECT_EQ(stop->sampleIndex[1], 1);
         EXPECT_FALSE(Closed()) << "the sound is open again";
-        ASSERT_FALSE(status.texts.empty());
-        EXPECT_EQ(status.texts.back(), "");
+        ASSERT_FALSE(status.Texts().empty());
+        EXPECT_EQ(status.Texts().back(), "");
     }
 }
 
@@ -374,9 +364,9 @@ TEST_F(PipeAddDeleteGui, ReferencesSoundTheSlotsOfTheReferencedPipes)
     EXPECT_EQ(stop->sampleIndex[2], other->sampleIndex[2]);
     EXPECT_EQ(organ->SampleCount, count) << "no block built";
     EXPECT_EQ(Column(dialog, 1)[2], FormatPipeRef(1, 2, 3));
-    EXPECT_NE(std::find(status.texts.begin(), status.texts.end(), "Creating new pipe..."),
-              status.texts.end());
-    EXPECT_EQ(status.texts.back(), "");
+    const std::vector<wxString> texts = status.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Creating new pipe..."), texts.end());
+    EXPECT_EQ(texts.back(), "");
     EXPECT_TRUE(dialog.changed);
 }
 

@@ -11,12 +11,10 @@
 #include "editor/DispoEd.h"
 #include "editor/EditorTestSupport.h"
 #include "editor_dialogs/PipeManagerDlg.h"
-#include "files/OrgDefinitionParser.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "sound/PipeVoice.h"
 #include "support/ModalSteps.h"
+#include "support/SavedDisposition.h"
 #include "support/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
@@ -127,13 +125,9 @@ TEST_F(PipeManagerAddHeardGuiJackThreads, DeletedKeysFallSilentAndAddedFilesSoun
     // Saved with the new files as relative names; the files are untouched.
     editor_test::FireAutoSaveTimer(*editor);
     {
-        OrgIniFile file;
-        ASSERT_TRUE(file.Load(demoPath));
-        OrgIniValues values;
-        values.file = &file;
-        OrgFile parsed;
-        parsed.DispositionPath = demoPath;
-        ASSERT_EQ(ParseDefinition(parsed, values, nullptr), "");
+        const SavedDisposition reread = ReadSavedDisposition(demoPath);
+        ASSERT_TRUE(reread.organ) << reread.error.utf8_str();
+        OrgFile& parsed = *reread.organ;
         const OrgStop& saved = *parsed.Manuals[0].stops[0];
         EXPECT_EQ(saved.NumberOfLogicalPipes, n);
         EXPECT_EQ(saved.Pipe[static_cast<size_t>(n - 2)], "sub/n1.wav");

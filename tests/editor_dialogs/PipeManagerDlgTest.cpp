@@ -6,12 +6,12 @@
 #include "../tools/gen/WavWriter.h"
 #include "app/WxPrompt.h"
 #include "console/ConsoleTestSupport.h"
-#include "files/OrgStatusLine.h"
 #include "files/PipeOperations.h"
 #include "model/OrgStop.h"
 #include "sound/PipeSample.h"
 #include "support/EventPump.h"
 #include "support/ModalSteps.h"
+#include "support/RecordingStatusLine.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -31,14 +31,6 @@
 namespace {
 
 using Row = std::array<wxString, 7>;
-
-class StatusLog : public OrgStatusLineListener {
-public:
-    void SetStatusText(const wxString& text) override { texts.push_back(text); }
-    void SetProgress(int percent) override { progress.push_back(percent); }
-    std::vector<wxString> texts;
-    std::vector<int> progress;
-};
 
 class PipeManagerGui : public ::testing::Test {
 protected:
@@ -369,24 +361,23 @@ TEST_F(PipeManagerGui, APitchChangeKeptToTheCloseReloadsEveryRealPipe)
         if (c.removed != nullptr)
             ASSERT_TRUE(wxRemoveFile(wxString::FromUTF8(dir.File(c.removed))));
         prompt.asked.clear();
-        StatusLog status;
-        SetStatusLineListener(&status);
+        RecordingStatusLine status;
         {
             DE_Piped dialog(nullptr, 1, 0);
             SendSpin(&dialog, DE_Piped::ID_Amplitude, 400);
             for (int pitch : c.pitches)
                 SendSpin(&dialog, DE_Piped::ID_PitchCent, pitch);
         }
-        SetStatusLineListener(nullptr);
         EXPECT_EQ(stop->AmplitudeLevel, 400);
-        EXPECT_EQ(status.texts, c.texts);
+        EXPECT_EQ(status.Texts(), c.texts);
         for (size_t k = 0; k < before.size(); ++k)
             EXPECT_EQ(organ->SampleTable[k] != before[k], c.rebuilt[k]) << "slot " << k;
         if (c.progress.size() > 0) {
-            ASSERT_GE(status.progress.size(), c.progress.size());
-            EXPECT_EQ(std::vector<int>(status.progress.end() -
+            const std::vector<int> progress = status.Progress();
+            ASSERT_GE(progress.size(), c.progress.size());
+            EXPECT_EQ(std::vector<int>(progress.end() -
                                            static_cast<std::ptrdiff_t>(c.progress.size()),
-                                       status.progress.end()),
+                                       progress.end()),
                       c.progress);
         }
         if (c.removed != nullptr) {

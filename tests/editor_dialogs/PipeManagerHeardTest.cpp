@@ -9,11 +9,9 @@
 #include "editor/DispoEd.h"
 #include "editor/EditorTestSupport.h"
 #include "editor_dialogs/PipeManagerDlg.h"
-#include "files/OrgDefinitionParser.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "support/ModalSteps.h"
+#include "support/SavedDisposition.h"
 #include "support/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
@@ -83,13 +81,9 @@ TEST_F(PipeManagerHeardGuiJackThreads, APipeMovedDownLeavesItsKeyToTheNextPipesS
     // they were.
     editor_test::FireAutoSaveTimer(*editor);
     {
-        OrgIniFile file;
-        ASSERT_TRUE(file.Load(demoPath));
-        OrgIniValues values;
-        values.file = &file;
-        OrgFile parsed;
-        parsed.DispositionPath = demoPath;
-        ASSERT_EQ(ParseDefinition(parsed, values, nullptr), "");
+        const SavedDisposition reread = ReadSavedDisposition(demoPath);
+        ASSERT_TRUE(reread.organ) << reread.error.utf8_str();
+        OrgFile& parsed = *reread.organ;
         EXPECT_EQ(parsed.Manuals[0].stops[0]->Pipe[P], second);
         EXPECT_EQ(parsed.Manuals[0].stops[0]->Pipe[P + 1], first);
     }

@@ -10,7 +10,6 @@
 #include "console/ConsoleTestSupport.h"
 #include "editor_dialogs/PipeSettingsDlg.h"
 #include "editor_dialogs/RefChooserDlg.h"
-#include "files/OrgStatusLine.h"
 #include "files/PipeModify.h"
 #include "intonation/ADSRDlg.h"
 #include "model/OrgStop.h"
@@ -19,6 +18,7 @@
 #include "sound/PipeSample.h"
 #include "support/EventPump.h"
 #include "support/ModalSteps.h"
+#include "support/RecordingStatusLine.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -36,21 +36,12 @@
 
 namespace {
 
-class StatusLog : public OrgStatusLineListener {
-public:
-    void SetStatusText(const wxString& text) override { texts.push_back(text); }
-    void SetProgress(int percent) override { progress.push_back(percent); }
-    std::vector<wxString> texts;
-    std::vector<int> progress;
-};
-
 class PipeManagerModifyGui : public ::testing::Test {
 protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_GUI();
         previous = SetPrompt(&prompt);
-        SetStatusLineListener(&status);
         organ.AddManual(1);
         organ->DispositionPath = wxString::FromUTF8(dir.File("Organ.disp"));
         organ->NumberOfWindchestGroups = 1;
@@ -72,7 +63,6 @@ protected:
         PumpQueuedEvents(wxTheApp);
         audio.onLog = nullptr;
         engine.reset();
-        SetStatusLineListener(nullptr);
         SetPrompt(previous);
     }
 
@@ -190,7 +180,7 @@ protected:
     OrgStop* stop = nullptr;
     ScriptedPrompt prompt;
     OrgPrompt* previous = nullptr;
-    StatusLog status;
+    RecordingStatusLine status;
     FakeAudio audio;
     std::unique_ptr<OrgSound> engine;
     std::vector<std::string> steps;
@@ -413,8 +403,7 @@ TEST_F(PipeManagerModifyGui, NewPipeSettingsRebuildOnlyTheSelectedPipes)
                 wxRemoveFile(wxString::FromUTF8(dir.File(c.removed)));
             first = false;
         });
-        status.texts.clear();
-        status.progress.clear();
+        status.Clear();
         DE_Piped dialog(nullptr, 1, 0);
         dialog.list->Select(0);
         dialog.list->Select(1);
@@ -429,8 +418,8 @@ TEST_F(PipeManagerModifyGui, NewPipeSettingsRebuildOnlyTheSelectedPipes)
         // The reference sounds whatever pipe 2's slot holds now.
         EXPECT_EQ(stop->sampleIndex[3], stop->sampleIndex[1]);
         EXPECT_EQ(dialog.changed, c.changed);
-        EXPECT_EQ(status.texts, c.texts);
-        EXPECT_EQ(status.progress, c.progress);
+        EXPECT_EQ(status.Texts(), c.texts);
+        EXPECT_EQ(status.Progress(), c.progress);
         // The cache question, then a failure's message.
         ASSERT_EQ(prompt.asked.size(), 1 + c.messages.size());
         if (!c.messages.empty()) {
@@ -654,8 +643,7 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
             other.sampleIndex = {1, 4, 1};
         }
         prompt.asked.clear();
-        status.texts.clear();
-        status.progress.clear();
+        status.Clear();
         prompt.ChooseFiles({wxString::FromUTF8(dir.File(c.file))});
         WatchSoundOrder();
         DE_Piped dialog(nullptr, 1, 0);
@@ -671,7 +659,7 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
             EXPECT_EQ(Messages(), std::vector<wxString>{"Invalid file format"});
             EXPECT_EQ(stop->NumberOfLogicalPipes, 5);
             EXPECT_EQ(other.Pipe[0], "REF:001:001:002");
-            EXPECT_TRUE(status.texts.empty());
+            EXPECT_TRUE(status.Texts().empty());
         } else {
             EXPECT_TRUE(prompt.asked.empty());
             // The first reference to each pipe took its files, the others follow it.
@@ -715,10 +703,10 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
             }
             EXPECT_EQ(dialog.list->GetItemCount(), 2);
             EXPECT_EQ(dialog.list->GetItemText(1, 1), "REF:001:001:001");
-            EXPECT_EQ(status.progress, (std::vector<int>{10, 20, 30, 40, 50}));
-            ASSERT_FALSE(status.texts.empty());
-            EXPECT_EQ(status.texts.front(), "Deleting...");
-            EXPECT_EQ(status.texts.back(), "");
+            EXPECT_EQ(status.Progress(), (std::vector<int>{10, 20, 30, 40, 50}));
+            ASSERT_FALSE(status.Texts().empty());
+            EXPECT_EQ(status.Texts().front(), "Deleting...");
+            EXPECT_EQ(status.Texts().back(), "");
         }
         organ->Manuals[1].stops.pop_back();
     }

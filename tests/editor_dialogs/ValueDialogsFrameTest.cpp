@@ -7,14 +7,12 @@
 #include "editor/DispoEdTables.h"
 #include "editor/DispoRowData.h"
 #include "editor_dialogs/NumDlg.h"
-#include "files/OrgDefinitionParser.h"
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
-#include "foundation/OrgIniFile.h"
-#include "foundation/OrgIniValues.h"
 #include "model/OrgStop.h"
 #include "support/ModalSteps.h"
+#include "support/SavedDisposition.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -55,25 +53,17 @@ protected:
         return -1;
     }
     // The disposition on disk, parsed as the program reads one: its first
-    // stop of the Great and its relative volume. A parsed organ tells the
-    // open editor when it goes, so this runs with the editor closed.
+    // stop of the Great and its relative volume.
     struct Saved {
         wxString stopName;
         int32_t volume = -1;
     };
     static Saved ParseSaved(const wxString& path)
     {
-        OrgIniFile file;
-        if (!file.Load(path))
-            return {"(unreadable)"};
-        OrgIniValues values;
-        values.file = &file;
-        OrgFile parsed;
-        parsed.DispositionPath = path;
-        const wxString error = ParseDefinition(parsed, values, nullptr);
-        if (!error.empty() || parsed.Manuals[1].stops.empty())
-            return {"(error) " + error};
-        return {parsed.Manuals[1].stops[0]->name, parsed.VolumeAdjust};
+        const SavedDisposition reread = ReadSavedDisposition(path);
+        if (!reread.organ || reread.organ->Manuals[1].stops.empty())
+            return {"(error) " + reread.error};
+        return {reread.organ->Manuals[1].stops[0]->name, reread.organ->VolumeAdjust};
     }
 };
 

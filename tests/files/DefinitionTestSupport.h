@@ -3,11 +3,11 @@
 // by the tests themselves, and a fixture that parses one into a fresh organ.
 #include "foundation/DispKeyTable.h"
 #include "files/OrgDefinitionParser.h"
-#include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
+#include "support/RecordingStatusLine.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
@@ -98,25 +98,21 @@ protected:
     std::unique_ptr<OrgFile> organ;
 };
 
-// Records what the writer shows in the toolbar.
-class RecordingToolbar : public OrgStatusLineListener {
+// Records what the writer shows in the toolbar, with the loaded organ's
+// save-running flag at each call.
+class RecordingToolbar : public RecordingStatusLine {
 public:
-    RecordingToolbar() { SetStatusLineListener(this); }
-    ~RecordingToolbar() override { SetStatusLineListener(nullptr); }
     void SetStatusText(const wxString& text) override
     {
-        texts.push_back(text);
+        RecordingStatusLine::SetStatusText(text);
         savingAtStatus.push_back(theOrgan != nullptr && theOrgan->Saving);
     }
     void SetProgress(int percent) override
     {
-        progress.push_back(percent);
+        RecordingStatusLine::SetProgress(percent);
         savingAtProgress.push_back(theOrgan != nullptr && theOrgan->Saving);
     }
 
-    std::vector<wxString> texts;
-    std::vector<int> progress;
-    // The loaded organ's save-running flag at each call.
     std::vector<bool> savingAtStatus;
     std::vector<bool> savingAtProgress;
 };

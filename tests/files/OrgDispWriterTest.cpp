@@ -110,7 +110,7 @@ TEST_F(DispWriterTest, FailedSaveKeepsTheOldTargetAndReportsThePath)
     EXPECT_TRUE(std::filesystem::is_directory(target + "/inside"));
     ASSERT_EQ(frame.errors.size(), 1u);
     EXPECT_TRUE(frame.errors[0].Contains(wxString::FromUTF8(target)));
-    EXPECT_EQ(toolbar.texts.back(), "");
+    EXPECT_EQ(toolbar.Texts().back(), "");
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         files += entry.path().filename().string().rfind("Blocked.disp", 0) == 0 ? 1 : 0;
@@ -301,18 +301,19 @@ TEST_F(DispWriterTest, SetzerGeneralsAndProgress)
     EXPECT_FALSE(written->HasSection("Gen602"));
     EXPECT_FALSE(written->HasSection("Gen99"));
 
-    EXPECT_EQ(toolbar.texts, (std::vector<wxString>{"Saving...", ""}));
+    EXPECT_EQ(toolbar.Texts(), (std::vector<wxString>{"Saving...", ""}));
     // The flag is up from the start of the save, while the definition is
     // built, and down once the thread has ended.
     EXPECT_EQ(toolbar.savingAtStatus, (std::vector<bool>{true, false}));
     EXPECT_EQ(std::count(toolbar.savingAtProgress.begin(), toolbar.savingAtProgress.end(), false),
               0);
-    ASSERT_FALSE(toolbar.progress.empty());
-    EXPECT_EQ(toolbar.progress.front(), 0);
-    EXPECT_EQ(toolbar.progress.back(), 100);
-    EXPECT_TRUE(std::is_sorted(toolbar.progress.begin(), toolbar.progress.end()));
+    const std::vector<int> progress = toolbar.Progress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     std::vector<int> setzerSteps;
-    for (int p : toolbar.progress)
+    for (int p : progress)
         if (p > 60 && p < 80)
             setzerSteps.push_back(p);
     EXPECT_EQ(setzerSteps.size(), 502u);

@@ -64,20 +64,21 @@ TEST_F(SaveCoordinationThreads, NoSaveRunningAnswersAtOnce)
     RecordingBusyFeedback feedback;
     EXPECT_TRUE(organ->WaitForSave());
     EXPECT_TRUE(feedback.calls.empty()) << "no wait, no input kept back";
-    EXPECT_TRUE(toolbar.texts.empty());
-    EXPECT_TRUE(toolbar.progress.empty());
+    EXPECT_TRUE(toolbar.Texts().empty());
+    EXPECT_TRUE(toolbar.Progress().empty());
 }
 
 TEST_F(SaveCoordinationThreads, WriterEndingWithinTheWait)
 {
     ScriptedWriterClock clock(organ->Saving, 1200);
     EXPECT_TRUE(organ->WaitForSave());
-    EXPECT_EQ(toolbar.texts, (std::vector<wxString>{"Waiting for save...", ""}));
-    ASSERT_GE(toolbar.progress.size(), 3u);
-    EXPECT_EQ(toolbar.progress.front(), 0);
-    EXPECT_EQ(toolbar.progress.back(), 24);
-    for (size_t i = 1; i < toolbar.progress.size(); ++i)
-        EXPECT_LE(toolbar.progress[i - 1], toolbar.progress[i]);
+    EXPECT_EQ(toolbar.Texts(), (std::vector<wxString>{"Waiting for save...", ""}));
+    const std::vector<int> progress = toolbar.Progress();
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 24);
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_LE(progress[i - 1], progress[i]);
     EXPECT_TRUE(TestPrompt().asked.empty());
 }
 
@@ -89,16 +90,15 @@ TEST_F(SaveCoordinationThreads, WriterOutlastingTheWaitDropsTheSave)
     const std::string settingsTarget = dir.File("Never.cmb");
     for (int which = 0; which < 2; ++which) {
         SCOPED_TRACE(which == 0 ? "disposition" : "settings");
-        toolbar.texts.clear();
-        toolbar.progress.clear();
+        toolbar.Clear();
         TestPrompt().asked.clear();
         ScriptedWriterClock clock(organ->Saving, 6000);
         const bool saved = which == 0 ? organ->SaveDisposition(wxString::FromUTF8(target))
                                       : organ->SaveSettings(wxString::FromUTF8(settingsTarget), false);
         EXPECT_FALSE(saved);
         EXPECT_TRUE(organ->Saving); // the scripted writer still runs
-        EXPECT_EQ(toolbar.texts, (std::vector<wxString>{"Waiting for save...", ""}));
-        EXPECT_LE(toolbar.progress.back(), 100);
+        EXPECT_EQ(toolbar.Texts(), (std::vector<wxString>{"Waiting for save...", ""}));
+        EXPECT_LE(toolbar.Progress().back(), 100);
         ASSERT_EQ(TestPrompt().asked.size(), 1u);
         EXPECT_EQ(TestPrompt().asked[0].caption, "Error found!");
         EXPECT_FALSE(wxFileExists(wxString::FromUTF8(target)));

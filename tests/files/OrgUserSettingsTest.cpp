@@ -233,13 +233,11 @@ TEST_F(UserSettingsTest, CachePathUsesTheDefinitionBesideIt)
 }
 
 // Fails in the middle of the write, as a failing class writer would.
-class ThrowingToolbar : public OrgStatusLineListener {
+class ThrowingToolbar : public RecordingStatusLine {
 public:
-    ThrowingToolbar() { SetStatusLineListener(this); }
-    ~ThrowingToolbar() override { SetStatusLineListener(nullptr); }
-    void SetStatusText(const wxString&) override {}
     void SetProgress(int percent) override
     {
+        RecordingStatusLine::SetProgress(percent);
         if (percent >= 20)
             throw std::runtime_error("settings writer failed");
     }

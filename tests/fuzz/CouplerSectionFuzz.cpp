@@ -29,7 +29,7 @@ bool SameCoupler(const OrgCoupler& a, const OrgCoupler& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
     if (size < 1)
         return 0;
     fuzz::TestOrgan organ(data[0]);

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
 
     if (!fuzz::WriteBytes(InputPath(), data, size))
         return 0;

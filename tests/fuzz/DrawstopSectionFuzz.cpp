@@ -54,7 +54,7 @@ bool SameDefinition(const OrgDrawstop& a, const OrgDrawstop& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
     if (size < 4)
         return 0;
     fuzz::TestOrgan organ(data[0]);

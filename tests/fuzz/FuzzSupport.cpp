@@ -13,21 +13,49 @@
 
 namespace fuzz {
 
-int YesPrompt::ShowMessage(const wxString&, const wxString&, long, wxWindow*)
+void FuzzPrompt::AnswerAll(int answer)
 {
-    return wxYES;
+    answer_ = answer;
+    turn_ = 0;
+    questions = 0;
 }
 
-OrgCheckedAnswer YesPrompt::AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                            wxWindow*)
+void FuzzPrompt::AnswerFromBits(uint8_t bits)
 {
-    return {wxOK, false};
+    AnswerAll(0);
+    bits_ = bits;
 }
 
-void UseYesPrompt()
+int FuzzPrompt::NextAnswer()
 {
-    static YesPrompt prompt;
+    const int turn = turn_++;
+    if (answer_ != 0)
+        return answer_;
+    const int pick = (bits_ >> (1 + 2 * (turn % 3))) & 3;
+    return pick == 0 ? wxYES : pick == 1 ? wxNO : wxCANCEL;
+}
+
+int FuzzPrompt::ShowMessage(const wxString&, const wxString&, long style, wxWindow*)
+{
+    const int answer = NextAnswer();
+    if ((style & (wxYES_NO | wxCANCEL)) == 0)
+        return wxOK;
+    ++questions;
+    return answer;
+}
+
+OrgCheckedAnswer FuzzPrompt::AskWithCheckBox(const wxString&, const wxString&, const wxString&,
+                                             wxWindow*)
+{
+    return {answer_ == wxYES ? wxOK : wxCANCEL, false};
+}
+
+FuzzPrompt& UsePrompt(int answer)
+{
+    static FuzzPrompt prompt;
+    prompt.AnswerAll(answer);
     SetPrompt(&prompt);
+    return prompt;
 }
 
 void Check(bool condition)

@@ -1,4 +1,4 @@
-// What the fuzz targets share: a prompt that ignores every error, a check that
+// What the fuzz targets share: the prompt, a check that
 // aborts (so the fuzzer records the input), turning the input into the keys of
 // one section, a test organ, and writing a control back and reading it again.
 #pragma once
@@ -6,6 +6,8 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgPrompt.h"
+
+#include <wx/defs.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,16 +19,37 @@ class OrgFile;
 
 namespace fuzz {
 
-// Answers Yes (and OK): ignore every further error, so the whole input is read.
-class YesPrompt : public OrgPrompt {
+// The prompt of every target. Each message box takes a turn: one that offers
+// a choice (a reader's error question: Yes ignores every further error, No
+// goes on to the next, Cancel stops) gets the answer of its turn, one with
+// only OK gets OK. A question with a check box gets OK while every box gets
+// Yes, else Cancel.
+class FuzzPrompt : public OrgPrompt {
 public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override;
+    // Every box gets `answer` (wxYES, wxNO or wxCANCEL).
+    void AnswerAll(int answer);
+    // Box n (from 0) gets the pair of bits 1 + 2 * (n % 3) of `bits`: 0 Yes,
+    // 1 No, else Cancel; so an input's first byte can pick the answers.
+    void AnswerFromBits(uint8_t bits);
+
+    int ShowMessage(const wxString&, const wxString&, long style, wxWindow*) override;
     OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
                                      wxWindow*) override;
+
+    // The boxes that offered a choice since the last AnswerAll or AnswerFromBits.
+    int questions = 0;
+
+private:
+    int NextAnswer();
+
+    int answer_ = wxYES; // 0 while the answers come from bits_
+    uint8_t bits_ = 0;
+    int turn_ = 0;
 };
 
-// Installs one YesPrompt for the whole process.
-void UseYesPrompt();
+// Installs the process's one FuzzPrompt and has it answer every box with
+// `answer`; returns it, for a target that scripts its answers further.
+FuzzPrompt& UsePrompt(int answer = wxYES);
 
 // Aborts when the condition fails.
 void Check(bool condition);

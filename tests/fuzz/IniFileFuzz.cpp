@@ -6,7 +6,6 @@
 
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
-#include "foundation/OrgPrompt.h"
 
 #include <wx/defs.h>
 
@@ -20,18 +19,6 @@ using fuzz::Check;
 
 namespace {
 
-// Answers No: go on to the next error, so every reader reports what it finds.
-class NoPrompt : public OrgPrompt {
-public:
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override { return wxNO; }
-    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                     wxWindow*) override
-    {
-        return {wxCANCEL, false};
-    }
-};
-
-NoPrompt prompt;
 std::string inputPath;
 std::string savedPath;
 
@@ -103,7 +90,8 @@ void ReadEveryValue(OrgIniFile& ini)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::setlocale(LC_CTYPE, "");
-    SetPrompt(&prompt);
+    // No: go on to the next error, so every reader reports what it finds.
+    fuzz::UsePrompt(wxNO);
     inputPath = fuzz::ScratchPath("in.ini");
     savedPath = fuzz::ScratchPath("out.ini");
     return 0;

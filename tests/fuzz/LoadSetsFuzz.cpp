@@ -13,7 +13,7 @@ using fuzz::Check;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
     return 0;
 }
 

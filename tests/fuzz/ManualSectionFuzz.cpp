@@ -83,7 +83,7 @@ bool SameManual(const OrgManual& a, const OrgManual& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
     if (size < 1)
         return 0;
     fuzz::TestOrgan organ(data[0]);

@@ -37,7 +37,7 @@ bool SameGeometry(const std::vector<tExControl>& a, const std::vector<tExControl
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
     if (!fuzz::WriteBytes(InputPath(), data, size))
         return 0;
     OrgIniFile file;

@@ -50,7 +50,7 @@ bool SameDefinition(const OrgPushbutton& a, const OrgPushbutton& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
     if (size < 3)
         return 0;
     fuzz::TestOrgan organ(data[0]);

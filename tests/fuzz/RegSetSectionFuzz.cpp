@@ -45,7 +45,7 @@ bool SameRegistration(const OrgRegSet& a, const OrgRegSet& b, const OrgFile& org
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
     if (size < 4)
         return 0;
     fuzz::TestOrgan organ(data[0]);

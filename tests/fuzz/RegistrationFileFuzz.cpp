@@ -19,32 +19,6 @@ using fuzz::Check;
 
 namespace {
 
-// Answers the error box from two bits of the first byte per question, in turn.
-class ByteAnswers : public OrgPrompt {
-public:
-    void Reset(uint8_t bits)
-    {
-        bits_ = bits;
-        asked_ = 0;
-    }
-    int ShowMessage(const wxString&, const wxString&, long, wxWindow*) override
-    {
-        const int pick = (bits_ >> (1 + 2 * (asked_++ % 3))) & 3;
-        return pick == 0 ? wxYES : pick == 1 ? wxNO : wxCANCEL;
-    }
-    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                     wxWindow*) override
-    {
-        return {};
-    }
-
-private:
-    uint8_t bits_ = 0;
-    int asked_ = 0;
-};
-
-ByteAnswers answers;
-
 // Church "Test": a pedal with one stop, a manual with two stops, a coupler
 // and a divisional, one tremulant, one divisional coupler, one general beside
 // the main-registration general and two Setzer generals; every part holds
@@ -125,7 +99,7 @@ struct TempFiles {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetPrompt(&answers);
+    fuzz::UsePrompt();
     return 0;
 }
 
@@ -141,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!fuzz::WriteBytes(TempPath("in"), data + 1, size - 1))
         return 0;
 
-    answers.Reset(data[0]);
+    fuzz::FuzzPrompt& answers = fuzz::UsePrompt();
+    // The error boxes are answered from two bits of the first byte each, in turn.
+    answers.AnswerFromBits(data[0]);
     const wxString result = organ->LoadRegistrationSet(wxString::FromUTF8(TempPath("in")));
     Check(DispKeyMode == keyForm);
     if (!result.empty()) {
@@ -162,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     organ->Generals.clear();
     organ->SetzerGenerals.clear();
     Build(*organ);
-    answers.Reset(0); // a file we wrote raises no error
+    answers.AnswerAll(wxYES); // a file we wrote raises no error
     Check(organ->LoadRegistrationSet(wxString::FromUTF8(TempPath("out"))).empty());
     Check(AllRegistrationMasks(*organ) == loaded);
     return 0;

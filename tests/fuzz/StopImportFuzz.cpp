@@ -21,25 +21,6 @@ using fuzz::Check;
 
 namespace {
 
-// Yes ignores every further error; Cancel stops at the first.
-class FixedPrompt : public OrgPrompt {
-public:
-    int ShowMessage(const wxString&, const wxString& caption, long, wxWindow*) override
-    {
-        if (caption != "Error loading file")
-            return wxOK;
-        ++errors;
-        return answer;
-    }
-    OrgCheckedAnswer AskWithCheckBox(const wxString&, const wxString&, const wxString&,
-                                     wxWindow*) override
-    {
-        return {wxOK, false};
-    }
-    int answer = wxYES;
-    int errors = 0; // reports of bad values since the last reset
-};
-
 // The definition as its writer puts it: every field in one comparable text.
 std::string Definition(const OrgStopCommon& stop)
 {
@@ -62,13 +43,12 @@ std::string TempPath(const char* tag)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FixedPrompt prompt;
-    SetPrompt(&prompt);
     if (size < 1)
         return 0;
     fuzz::TestOrgan organ(data[0]);
     organ->NumberOfWindchestGroups = static_cast<int16_t>((data[0] >> 1) & 7);
-    prompt.answer = (data[0] & 16) != 0 ? wxCANCEL : wxYES;
+    // Yes ignores every further error; Cancel stops at the first.
+    fuzz::FuzzPrompt& prompt = fuzz::UsePrompt((data[0] & 16) != 0 ? wxCANCEL : wxYES);
 
     const std::string path = TempPath("in");
     // An input that cannot be written fails the import below.
@@ -78,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stop.NumberOfLogicalPipes = 1;
     stop.sampleIndex = {3};
     const std::string before = Definition(stop);
-    prompt.errors = 0;
+    prompt.questions = 0;
     if (!stop.ImportFromFile(path)) {
         Check(Definition(stop) == before);
         Check(stop.sampleIndex.size() == 1 && stop.sampleIndex[0] == 3);
@@ -91,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Values that were reported and ignored read as the lower ends of
         // their ranges, which need not be valid again; only a clean import
         // must survive the round trip.
-        if (prompt.errors != 0) {
+        if (prompt.questions != 0) {
             std::remove(path.c_str());
             return 0;
         }
         const std::string out = TempPath("out");
         Check(stop.ExportToFile(out));
         OrgStop again;
-        prompt.answer = wxCANCEL;
+        prompt.AnswerAll(wxCANCEL);
         Check(again.ImportFromFile(out));
         Check(Definition(again) == Definition(stop));
         std::remove(out.c_str());

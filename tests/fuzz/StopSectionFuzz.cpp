@@ -49,7 +49,7 @@ bool SameRecord(const OrgStopCommon& a, const OrgStopCommon& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
     if (size == 0)
         return 0;
     DispKeyMode = data[0] & 1;

@@ -101,7 +101,7 @@ void CheckWindchest(OrgIniFile& file, const wxString& group, const OrgFile& orga
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
     if (size < 3)
         return 0;
     fuzz::TestOrgan organ(data[0]);

@@ -24,7 +24,7 @@ std::string folder;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::UseYesPrompt();
+    fuzz::UsePrompt();
     folder = fuzz::ScratchPath("tunes");
     ::mkdir(folder.c_str(), 0700);
     SetExProgramPath(wxString::FromUTF8(folder + "/pelmora"));

@@ -1,8 +1,8 @@
 #include "MidiTestSupport.h"
 
-#include "foundation/OrgClock.h"
 #include "foundation/MidiCriticalSection.h"
 #include "model/OrgStop.h"
+#include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"
 
 #include <wx/msgdlg.h>
@@ -13,17 +13,7 @@
 
 namespace {
 
-// A clock that moves 100 ms on every reading, from any thread: Suspend's
-// 2-second wait passes after twenty readings.
-class RushingClock : public OrgClock {
-public:
-    int64_t NowMs() const override { return now_.fetch_add(100) + 100; }
-
-private:
-    mutable std::atomic<int64_t> now_{0};
-};
-
-class MidiThreadsTest : public MidiWorld {
+class MidiThreads : public MidiWorld {
 protected:
     void SetUp() override
     {
@@ -33,6 +23,9 @@ protected:
         OrgMidi& midi = Manager();
         midi.OpenInputs();
         midi.Resume();
+        // 100 ms on every reading, from any thread: Suspend's 2-second wait
+        // passes after twenty readings.
+        clock.rushMs = 100;
         SetClock(&clock);
         SetPrompt(&prompt);
     }
@@ -43,11 +36,11 @@ protected:
         MidiWorld::TearDown();
     }
 
-    RushingClock clock;
+    FakeClock clock;
     ScriptedPrompt prompt;
 };
 
-TEST_F(MidiThreadsTest, SuspendAsksAfterTwoSecondsWhileACallbackStaysInside)
+TEST_F(MidiThreads, SuspendAsksAfterTwoSecondsWhileACallbackStaysInside)
 {
     for (int answer : {wxNO, wxYES}) {
         SCOPED_TRACE(answer == wxYES ? "Yes, then No" : "No");
@@ -83,7 +76,7 @@ TEST_F(MidiThreadsTest, SuspendAsksAfterTwoSecondsWhileACallbackStaysInside)
     }
 }
 
-TEST_F(MidiThreadsTest, InputsPlayWhileTheGuiThreadSwitchesStopsAndSuspends)
+TEST_F(MidiThreads, InputsPlayWhileTheGuiThreadSwitchesStopsAndSuspends)
 {
     // The real clock: a loaded machine may keep a callback inside for some
     // milliseconds, which the rushing clock would turn into Suspend's
