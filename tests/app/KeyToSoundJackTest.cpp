@@ -47,7 +47,9 @@ TEST_F(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeri
     ASSERT_FALSE(pedal.stops.empty());
     pedal.stops[0]->SetState(true);
 
-    ASSERT_TRUE(probe->Listen(ProgramOutputs()));
+    const std::vector<std::string> outputs = ProgramOutputs();
+    ASSERT_EQ(outputs.size(), 2u);
+    ASSERT_TRUE(probe->Listen(outputs));
     // The MIDI input feeds the audio stream's input, which orders them.
     const std::string order = FindJackPort("MIDI order");
     ASSERT_FALSE(order.empty());
