@@ -12,16 +12,10 @@
 #include "platform/AudioOutputApi.h"
 #include "settings/AudioSettingsDlg.h"
 #include "sound/OrgSound.h"
-#include "support/DemoOrganCopy.h"
+#include "support/DemoJackFrame.h"
 #include "support/EventPump.h"
-#include "support/JackDummyServer.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
-#include "support/TempDir.h"
-#include "support/TestGui.h"
-#include "support/TestSettings.h"
-
-#include "DemoOrgan.h"
 
 #include <gtest/gtest.h>
 
@@ -97,32 +91,16 @@ std::string ProgramConnections()
     return out;
 }
 
-class AudioSettingsGuiJackThreads : public ::testing::Test {
+class AudioSettingsGuiJackThreads : public DemoJackFrame {
 protected:
+    // The tests open the sound themselves, as the program's start does.
+    AudioSettingsGuiJackThreads() { jack.openSound = false; }
     void SetUp() override
     {
-        PELMORA_REQUIRE_GUI();
-        PELMORA_REQUIRE_JACK(server);
-        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-        settings.Open().SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        SetAudioApiFactory(CreateRtAudioApi);
-        engine = std::make_unique<OrgSound>();
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
+        DemoJackFrame::SetUp();
+        if (HasFatalFailure())
+            return;
         TestPrompt().asked.clear();
-    }
-    void TearDown() override
-    {
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        engine.reset();
-        SetAudioApiFactory(nullptr);
-        theOrgan = nullptr;
     }
     void RunMenuCommand(int id)
     {
@@ -132,12 +110,6 @@ protected:
     }
     // A device open behind the port.
     bool PortOpen(int port) const { return engine->backends[port].kind != 0; }
-
-    JackDummyServer server;
-    TestSettings settings;
-    TempDir dir;
-    std::unique_ptr<OrgSound> engine;
-    OrgFrame* frame = nullptr;
 };
 
 TEST_F(AudioSettingsGuiJackThreads, TheOutputMovesToAnotherPortAndPlaysThereConnected)

@@ -2,57 +2,26 @@
 // A real main frame, shown, over test settings, with the demo organ written to
 // a temporary folder (not loaded) and every menu command that reaches the
 // frame recorded; DemoFrameTest has the organ loaded as well.
-#include "app/OrgFrame.h"
-
 #include "FrameTestSupport.h"
 
-#include "foundation/OrgConfig.h"
-#include "support/DemoOrganCopy.h"
-#include "support/EventPump.h"
+#include "support/DemoOrganFrame.h"
 #include "support/ScriptedPrompt.h"
-#include "support/TempDir.h"
 #include "support/TestGui.h"
-#include "support/TestSettings.h"
-
-#include "DemoOrgan.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-class DemoFrameFixture : public ::testing::Test {
+class DemoFrameFixture : public DemoOrganFrame {
 protected:
     void SetUp() override
     {
-        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-        settings.Open();
-        g_orgConfig->SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        demoPath = wxString::FromUTF8(demo.dispPath);
-        BeforeFrame();
+        DemoOrganFrame::SetUp();
         if (HasFatalFailure())
             return;
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
         RecordMenuCommands(frame, delivered);
     }
-    void TearDown() override
-    {
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-    }
 
-    // Runs with the settings open and the demo written, before the frame is
-    // built: where a suite starts what the frame finds at its start.
-    virtual void BeforeFrame() {}
-
-    TestSettings settings;
-    TempDir dir;
-    wxString demoPath;
-    OrgFrame* frame = nullptr;
     std::vector<int> delivered;
 };
 
@@ -68,7 +37,6 @@ protected:
         DemoFrameFixture::SetUp();
         if (HasFatalFailure())
             return;
-        userDir = wxString::FromUTF8(settings.Dir().File("user"));
         loaded = frame->LoadOrgan(demoPath, false);
     }
     void TearDown() override
@@ -90,6 +58,5 @@ protected:
     }
 
     ScriptedPrompt prompt;
-    wxString userDir;
     bool loaded = false;
 };

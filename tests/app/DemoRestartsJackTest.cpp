@@ -4,7 +4,7 @@
 // start draws the registration the README promises and a Great key sounds;
 // between the starts the program writes the organ's settings as it does after
 // a change, so what a start draws must survive that save.
-#include "DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "model/OrgCoupler.h"
 

@@ -1,7 +1,7 @@
 // The disposition list's MIDI event while the demo organ plays in the real
 // frame on a JACK server of the test's own: an entry whose file has gone is
 // reported by name, and the organ being played goes on sounding.
-#include "DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "midi/MidiDispatch.h"
 #include "support/ScriptedPrompt.h"

@@ -3,7 +3,7 @@
 // in the dialog decides whether letting its key go starts a release voice.
 // A release of 10 to 30 ms asks for none; 0 ms plays the pipe's release,
 // which the recorder of the test hears in the note's tail.
-#include "DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "PipeTone.h"
 #include "intonation/ADSRDlg.h"

@@ -2,23 +2,13 @@
 // test's own at 512-frame periods, a sender client that plays the pedal at
 // the first frame of a cycle and a recorder client on the program's outputs,
 // both timed on the server's frame clock.
-#include "app/OrgFrame.h"
-
 #include "files/OrgFile.h"
-#include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgStop.h"
-#include "support/DemoOrganCopy.h"
+#include "support/DemoJackFrame.h"
 #include "support/EventPump.h"
-#include "support/JackDummyServer.h"
 #include "support/JackKeyToSound.h"
-#include "support/JackOrganRig.h"
 #include "support/JackMidiTools.h"
-#include "support/TempDir.h"
-#include "support/TestGui.h"
-#include "support/TestSettings.h"
-
-#include "DemoOrgan.h"
 
 #include <gtest/gtest.h>
 
@@ -34,45 +24,32 @@ constexpr int Period = 512;
 constexpr int Notes = 9;
 constexpr int PedalNote = 40;
 
-TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
-{
-    PELMORA_REQUIRE_GUI();
-    JackDummyServer server(44100, Period);
-    PELMORA_REQUIRE_JACK(server);
-    TestSettings settings;
-    TempDir dir;
-    settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-    OrgConfig& config = settings.Open();
-    config.SetPipesFileNotExist(0);
-    const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
-    ASSERT_TRUE(demo.ok) << demo.error;
-
+class KeyToSoundGuiJackThreads : public DemoJackFrame {
+protected:
+    KeyToSoundGuiJackThreads() : DemoJackFrame(44100, Period)
+    {
+        jack.midi = JackParts::Midi::Inputs;
+    }
     // The keyboard is there before the program looks for inputs.
-    JackKeyToSound probe;
-    ASSERT_TRUE(probe.Ready());
-    ASSERT_EQ(probe.Period(), static_cast<jack_nframes_t>(Period));
+    void BeforeFrame() override
+    {
+        probe = std::make_unique<JackKeyToSound>();
+        ASSERT_TRUE(probe->Ready());
+        ASSERT_EQ(probe->Period(), static_cast<jack_nframes_t>(Period));
+    }
 
-    JackOrganRig rig;
-    ASSERT_TRUE(rig.UseJack(true));
-    OrgMidi& midi = rig.StartMidi(false);
-    ASSERT_EQ(midi.OpenInputCount(), 1) << "the sender; listed: " << ListedInputs(midi);
-    ASSERT_TRUE(rig.StartEngine());
-    auto* frame = new OrgFrame(nullptr, wxID_ANY, "start");
-    frame->Show();
-    ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
-    ASSERT_NE(theOrgan, nullptr);
+    std::unique_ptr<JackKeyToSound> probe;
+};
+
+TEST_F(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod)
+{
     OrgManual& pedal = theOrgan->Manuals[0];
     ASSERT_FALSE(pedal.stops.empty());
     pedal.stops[0]->SetState(true);
 
-    std::vector<std::string> outputs;
-    ASSERT_TRUE(PumpEventsUntil(
-        [&] {
-            outputs = JackPlaybackFeeders("Pelmora");
-            return outputs.size() == 2u;
-        },
-        10000));
-    ASSERT_TRUE(probe.Listen(outputs));
+    const std::vector<std::string> outputs = ProgramOutputs();
+    ASSERT_EQ(outputs.size(), 2u);
+    ASSERT_TRUE(probe->Listen(outputs));
     // The MIDI input feeds the audio stream's input, which orders them.
     const std::string order = FindJackPort("MIDI order");
     ASSERT_FALSE(order.empty());
@@ -80,14 +57,14 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
     ASSERT_EQ(fed.size(), 1u);
     EXPECT_NE(fed[0].find(":inport 0"), std::string::npos) << fed[0];
     ASSERT_TRUE(
-        PumpEventsUntil([&] { return !JackPortConnections(probe.SenderPort()).empty(); }, 5000));
+        PumpEventsUntil([&] { return !JackPortConnections(probe->SenderPort()).empty(); }, 5000));
 
     std::vector<long> frames;
     for (int i = 0; i < Notes; ++i) {
-        const long heard = probe.KeyToSound(PedalNote);
+        const long heard = probe->KeyToSound(PedalNote);
         ASSERT_GE(heard, 0) << "note " << i << " was heard";
         frames.push_back(heard);
-        ASSERT_TRUE(probe.Release(PedalNote)) << "note " << i << " died away";
+        ASSERT_TRUE(probe->Release(PedalNote)) << "note " << i << " died away";
         // What the note left for the GUI thread (its level reports) is taken
         // before the next one.
         PumpUntilSettled();
@@ -106,11 +83,6 @@ TEST(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeriod
     // waiting for a late client can still push a single note into the next
     // cycle, hence the median, not every note.
     EXPECT_LT(median, Period + 32) << all;
-
-    frame->Destroy();
-    PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-    rig.Stop();
-    theOrgan = nullptr;
 }
 
 } // namespace

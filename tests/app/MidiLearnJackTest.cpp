@@ -24,19 +24,12 @@
 #include "settings/TremSettingsDlg.h"
 #include "sound/OrgEvents.h"
 #include "sound/OrgSound.h"
-#include "support/DemoOrganCopy.h"
+#include "support/DemoJackFrame.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
-#include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
-#include "support/JackOrganRig.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
-#include "support/TempDir.h"
-#include "support/TestGui.h"
-#include "support/TestSettings.h"
-
-#include "DemoOrgan.h"
 
 #include <gtest/gtest.h>
 
@@ -101,48 +94,19 @@ void ActivateRow(wxListCtrl* list, long row)
     list->GetEventHandler()->ProcessEvent(activate);
 }
 
-class MidiLearnGuiJackThreads : public ::testing::Test {
+class MidiLearnGuiJackThreads : public DemoJackFrame {
 protected:
-    void SetUp() override
+    MidiLearnGuiJackThreads()
     {
-        PELMORA_REQUIRE_GUI();
-        PELMORA_REQUIRE_JACK(server);
-        userDir = wxString::FromUTF8(settings.Dir().File("user"));
-        settings.Store().Write("UserPath", userDir);
-        OrgConfig& config = settings.Open();
-        config.SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        demoPath = wxString::FromUTF8(demo.dispPath);
-
-        // The keyboard is there before the program opens its inputs.
-        keys = std::make_unique<JackMidiKeys>("keys");
-        ASSERT_TRUE(keys->Ready());
-        ASSERT_TRUE(rig.AddLamps(config));
-        ASSERT_TRUE(rig.UseJack(true));
-        OrgMidi& midi = rig.StartMidi(true);
-        ASSERT_EQ(midi.OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(midi);
-        ASSERT_TRUE(rig.StartEngine());
-        SetPrompt(&prompt);
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
-        ASSERT_NE(theOrgan, nullptr);
-        ASSERT_TRUE(
-            PumpEventsUntil([&] { return !JackPortConnections(keys->Port()).empty(); }, 5000));
-        ASSERT_TRUE(
-            PumpEventsUntil([&] { return !JackPortConnections(rig.lamps->Port()).empty(); }, 5000));
+        jack.lamps = true;
+        jack.keys = true;
+        jack.midi = JackParts::Midi::InputsAndOutputs;
     }
+    void BeforeFrame() override { SetPrompt(&prompt); }
     void TearDown() override
     {
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        rig.Stop();
-        keys.reset();
+        DemoJackFrame::TearDown();
         SetPrompt(nullptr);
-        theOrgan = nullptr;
     }
 
     // The steps of a MIDI event dialog that learns with "&Listen" what
@@ -176,14 +140,7 @@ protected:
         return text;
     }
 
-    JackDummyServer server;
-    TestSettings settings;
-    TempDir dir;
-    wxString demoPath, userDir;
-    std::unique_ptr<JackMidiKeys> keys;
-    JackOrganRig rig;
     ScriptedPrompt prompt;
-    OrgFrame* frame = nullptr;
 };
 
 // "MIDI settings": "Encl. 1" learns controller 7 on channel 2 and its range

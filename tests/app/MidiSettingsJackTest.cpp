@@ -9,18 +9,16 @@
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
-#include "platform/RtMidiPorts.h"
 #include "settings/MidiSettingsDlg.h"
 #include "sound/OrgEvents.h"
 #include "sound/OrgSound.h"
+#include "support/DemoJackFrame.h"
 #include "support/DisplayInput.h"
 #include "support/EventPump.h"
-#include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
-#include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -55,30 +53,32 @@ void Send(wxWindow* control, wxEventType type, int value)
     control->GetEventHandler()->ProcessEvent(event);
 }
 
-class MidiSettingsGuiJackThreads : public ::testing::Test {
+class MidiSettingsGuiJackThreads : public DemoJackFrame {
 protected:
-    void SetUp() override
+    // The frame without an organ, the program's MIDI on JACK.
+    MidiSettingsGuiJackThreads()
     {
-        PELMORA_REQUIRE_GUI();
-        PELMORA_REQUIRE_JACK(server);
-        config = &settings.Open();
-        // Source A plays middle C on channel 1 twice a second; B shows what
-        // it receives.
+        jack.audio = false;
+        jack.midi = JackParts::Midi::InputsAndOutputs;
+        jack.openSound = false;
+        jack.loadDemo = false;
+    }
+    // Source A plays middle C on channel 1 twice a second; B shows what it
+    // receives.
+    void BeforeFrame() override
+    {
+        config = g_orgConfig;
         source = std::make_unique<JackMidiSequencer>("sourceA", 60, 0, 100, 500);
         ASSERT_TRUE(source->Start());
         ASSERT_TRUE(WaitForJackPort(source->Port()));
         dump = std::make_unique<JackMidiDump>("outputB");
         ASSERT_TRUE(dump->Ready()) << "jack_midi_dump (package jackd2)";
-
-        ports = std::make_unique<RtMidiPorts>();
-        ASSERT_TRUE(ports->UsesJack());
-        SetMidiPorts(ports.get());
-        midi = std::make_unique<OrgMidi>(false);
-        midi->OpenInputs();
-        midi->OpenOutputs();
-        engine = std::make_unique<OrgSound>();
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
+    }
+    void SetUp() override
+    {
+        DemoJackFrame::SetUp();
+        if (HasFatalFailure())
+            return;
         learner.Bind(EVT_ORG_MIDI_LEARN,
                      [this](OrgEvent& event) { learned.push_back(event.GetInt()); });
     }
@@ -88,16 +88,10 @@ protected:
             engine->midiLearn = false;
             engine->midiLearnTarget = nullptr;
         }
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        engine.reset();
-        if (midi)
-            midi->Shutdown();
-        midi.reset();
-        SetMidiPorts(nullptr);
-        ports.reset();
+        DemoJackFrame::TearDown();
+    }
+    void CloseOwnClients() override
+    {
         source.reset();
         dump.reset();
     }
@@ -126,15 +120,9 @@ protected:
         Send(dialog.FindWindow(wxID_OK), wxEVT_BUTTON, 0);
     }
 
-    JackDummyServer server;
-    TestSettings settings;
     OrgConfig* config = nullptr;
     std::unique_ptr<JackMidiSequencer> source;
     std::unique_ptr<JackMidiDump> dump;
-    std::unique_ptr<RtMidiPorts> ports;
-    std::unique_ptr<OrgMidi> midi;
-    std::unique_ptr<OrgSound> engine;
-    OrgFrame* frame = nullptr;
     wxEvtHandler learner;
     std::vector<int> learned;
 };
@@ -205,9 +193,9 @@ protected:
         ASSERT_TRUE(WaitForJackPort(second->Port()));
         midi->CheckDevices();
     }
-    void TearDown() override
+    void CloseOwnClients() override
     {
-        MidiSettingsGuiJackThreads::TearDown();
+        MidiSettingsGuiJackThreads::CloseOwnClients();
         second.reset();
     }
 

@@ -2,7 +2,7 @@
 // through JACK: the organ's drawstop rows raised in the editor relay the
 // console at each spin step, are saved by the auto-save, read back, and the
 // reloaded organ lays its console out with them and still sounds.
-#include "DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "console/PelmorPanel.h"
 #include "editor/EditorTestSupport.h"
@@ -29,13 +29,11 @@ DispoEd* OpenEditor()
 // program does not run that start.
 class NumericPromptsDemoGuiJackThreads : public DemoJackFrameTest {
 protected:
+    NumericPromptsDemoGuiJackThreads() { jack.dry = true; }
     void SetUp() override
     {
         AddStandardTablesInstaller(InstallNumericPrompts);
         DemoJackFrameTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        rig.engine->internalReverb = false;
     }
     // The level of what sounds now; the first 200 ms (a change reaching the
     // output) are left out.

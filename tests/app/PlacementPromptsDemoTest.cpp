@@ -3,7 +3,7 @@
 // reloaded where it was put; and a coupler's key range changed in the editor
 // is heard on a held key through JACK while the dialog is open.
 #include "DemoFrameFixture.h"
-#include "DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "editor/EditorTestSupport.h"
 #include "editor_dialogs/CrescendoDlg.h"
@@ -141,13 +141,11 @@ TEST_F(PlacementDemoGui, AMovedStopWithCrescendoStepsIsSavedAndReloadedThere)
 
 class CouplerKeysHeardGuiJackThreads : public DemoJackFrameTest {
 protected:
+    CouplerKeysHeardGuiJackThreads() { jack.dry = true; }
     void SetUp() override
     {
         AddStandardTablesInstaller(InstallPlacementPrompts);
         DemoJackFrameTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        rig.engine->internalReverb = false;
     }
     // The level of what sounds now; the first 200 ms (a change reaching the
     // output) are left out.

@@ -13,18 +13,12 @@
 #include "model/OrgStop.h"
 #include "sound/OrgSound.h"
 #include "support/ChildProcess.h"
-#include "support/DemoOrganCopy.h"
+#include "support/DemoJackFrame.h"
 #include "support/EventPump.h"
-#include "support/JackDummyServer.h"
 #include "support/JackListener.h"
 #include "support/JackMidiTools.h"
-#include "support/JackOrganRig.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
-#include "support/TestGui.h"
-#include "support/TestSettings.h"
-
-#include "DemoOrgan.h"
 
 #include <gtest/gtest.h>
 
@@ -75,23 +69,18 @@ int LoudestSample(const std::vector<std::string>& ports, const TempDir& dir)
     return loudest;
 }
 
-class PlayCommandsGuiJackThreads : public ::testing::Test {
+class PlayCommandsGuiJackThreads : public DemoJackFrame {
 protected:
-    void SetUp() override
+    PlayCommandsGuiJackThreads()
     {
-        PELMORA_REQUIRE_GUI();
-        PELMORA_REQUIRE_JACK(server);
-        userDir = wxString::FromUTF8(settings.Dir().File("user"));
-        settings.Store().Write("UserPath", userDir);
-        OrgConfig& config = settings.Open();
-        config.SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        demoPath = wxString::FromUTF8(demo.dispPath);
-
-        // The gear: a lamp panel that shows what comes out, and a keyboard the
-        // program opens at start, silent for ten minutes.
-        ASSERT_TRUE(rig.AddLamps(config));
+        jack.lamps = true;
+        jack.midi = JackParts::Midi::InputsAndOutputs;
+    }
+    // The gear: a lamp panel that shows what comes out, and a keyboard the
+    // program opens at start, silent for ten minutes.
+    void BeforeFrame() override
+    {
+        OrgConfig& config = *g_orgConfig;
         dump = rig.lamps.get();
         keyboard = std::make_unique<JackMidiSequencer>("keyboard", 1, 600000, 10, 600010);
         ASSERT_TRUE(keyboard->Start());
@@ -99,20 +88,14 @@ protected:
         config.SetMidiGroup(CrescSetFunction, 0x9000 | CrescSetNote);
         // The pedal (MIDI input 1) echoes its keys on channel 4 from note 36.
         config.SetMidiManualOut(0, 0x0324);
-
-        ASSERT_TRUE(rig.UseJack(true));
-        // The program's manager; the test runs no device check of its own
-        // between the steps, so only the connections it makes itself count.
-        midi = &rig.StartMidi();
-        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
-        ASSERT_EQ(midi->OpenOutputCount(), 1) << "the lamps";
-        ASSERT_TRUE(rig.StartEngine());
-        engine = rig.engine.get();
-
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
-        ASSERT_NE(theOrgan, nullptr);
+    }
+    void SetUp() override
+    {
+        DemoJackFrame::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The test runs no device check of its own between the steps, so
+        // only the connections the program makes itself count.
         // Where the keyboard plays into: the program's input port.
         programInputs = JackPortConnections(keyboard->Port());
         ASSERT_EQ(programInputs.size(), 1u);
@@ -126,14 +109,9 @@ protected:
     void TearDown() override
     {
         player.reset();
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        rig.Stop();
-        keyboard.reset();
-        theOrgan = nullptr;
+        DemoJackFrame::TearDown();
     }
+    void CloseOwnClients() override { keyboard.reset(); }
     // Presses and releases `note` on channel 1.
     void PressKey(int note) { player->Send({0x90, static_cast<uint8_t>(note), 64}); }
     void ReleaseKey(int note) { player->Send({0x80, static_cast<uint8_t>(note), 64}); }
@@ -149,18 +127,10 @@ protected:
             20000);
     }
 
-    JackDummyServer server;
-    TestSettings settings;
-    TempDir dir;
-    wxString userDir, demoPath;
     std::unique_ptr<JackMidiSequencer> keyboard;
     std::unique_ptr<JackMidiKeys> player;
-    JackOrganRig rig;
     JackMidiDump* dump = nullptr;
-    OrgMidi* midi = nullptr;
-    OrgSound* engine = nullptr;
     std::vector<std::string> programInputs;
-    OrgFrame* frame = nullptr;
 };
 
 TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilencesTheOrgan)

@@ -4,7 +4,7 @@
 // dialog lengthens the tail at once, the reverb switched off leaves none,
 // "Only reverb" starts no release voice on the engine, and Cancel brings the
 // tail of before back.
-#include "DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "foundation/OrgCommandIds.h"
 #include "settings/ReverbSettingsDlg.h"

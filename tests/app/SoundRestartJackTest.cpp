@@ -4,7 +4,7 @@
 // across it must not reach, when it is let go or its stop cancelled, the
 // voice another key took since. A restart or Reload while keys sound ends
 // the notes with a short fade, not a cut, and plays no block twice.
-#include "DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "foundation/OrgCommandIds.h"
 #include "sound/OrgSound.h"

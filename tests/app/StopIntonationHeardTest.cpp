@@ -2,7 +2,7 @@
 // a JACK server of the test's own, a recorder of the test listens to the
 // program's two outputs, and each change made through the dialog's own
 // controls is measured against the note as it sounded before.
-#include "DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "foundation/OrgCommandIds.h"
 #include "intonation/Inton2Dlg.h"
@@ -35,14 +35,14 @@ struct Heard {
 
 class StopIntonationHeardGuiJackThreads : public DemoJackFrameTest {
 protected:
+    // The dry pipes: the reverb would blur the balance between the sides.
+    StopIntonationHeardGuiJackThreads() { jack.dry = true; }
     void SetUp() override
     {
         DemoJackFrameTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         InstallStopIntonationDialog();
-        // The dry pipes: the reverb would blur the balance between the sides.
-        rig.engine->internalReverb = false;
     }
 
     void Key(bool down) { DemoJackFrameTest::Key(0, PedalNote, down); }

@@ -2,7 +2,7 @@
 // demo organ in the real frame plays on a JACK server of the test's own, the
 // organ is closed and opened again from its files, and a recorder of the test
 // measures the pitch of struck notes against the same notes in "Equal".
-#include "DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "console/ExImageFiles.h"
 #include "foundation/OrgCommandIds.h"

@@ -4,7 +4,6 @@
 // while the editor's dialog is open and after it has gone.
 #include "EditorTestSupport.h"
 
-#include "app/DemoJackFrame.h"
 #include "editor_dialogs/ChoicePrompts.h"
 #include "editor_dialogs/EnumDlg.h"
 #include "editor_dialogs/NumDlg.h"
@@ -12,6 +11,7 @@
 #include "files/DispoEdSeam.h"
 #include "foundation/OrgCommandIds.h"
 #include "model/OrgCoupler.h"
+#include "support/DemoJackFrame.h"
 #include "support/ModalSteps.h"
 #include "support/ModalWait.h"
 

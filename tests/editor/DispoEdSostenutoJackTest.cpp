@@ -5,7 +5,6 @@
 // program's output or the engine's voices checked afterwards.
 #include "EditorTestSupport.h"
 
-#include "app/OrgFrame.h"
 #include "editor_dialogs/ChoicePrompts.h"
 #include "editor_dialogs/EnumDlg.h"
 #include "foundation/MidiCriticalSection.h"
@@ -14,18 +13,11 @@
 #include "model/OrgStop.h"
 #include "model/SostenutoCpl.h"
 #include "sound/OrgSound.h"
-#include "support/DemoOrganCopy.h"
+#include "support/DemoJackFrame.h"
 #include "support/HeardSound.h"
-#include "support/JackDummyServer.h"
-#include "support/JackListener.h"
 #include "support/JackMidiTools.h"
-#include "support/JackOrganRig.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
-#include "support/TempDir.h"
-#include "support/TestSettings.h"
-
-#include "DemoOrgan.h"
 
 #include <wx/weakref.h>
 
@@ -35,47 +27,31 @@ namespace {
 
 using namespace DispoItem;
 
-class SostenutoEditGuiJackThreads : public ::testing::Test {
+class SostenutoEditGuiJackThreads : public DemoJackFrameTest {
 protected:
-    void SetUp() override
+    SostenutoEditGuiJackThreads()
     {
-        PELMORA_REQUIRE_GUI();
-        PELMORA_REQUIRE_JACK(server);
-        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-        OrgConfig& config = settings.Open();
-        config.SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        // A keyboard the program opens at start, silent for ten minutes.
+        jack.midi = JackParts::Midi::Inputs;
+        // Dry: once the last voice has ended, nothing rings on.
+        jack.dry = true;
+    }
+    // A keyboard the program opens at start, silent for ten minutes.
+    void BeforeFrame() override
+    {
         keyboard = std::make_unique<JackMidiSequencer>("keyboard", 1, 600000, 10, 600010);
         ASSERT_TRUE(keyboard->Start());
-        ASSERT_TRUE(rig.UseJack(true));
-        midi = &rig.StartMidi(false);
-        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
-        ASSERT_TRUE(rig.StartEngine());
-        // Dry: once the last voice has ended, nothing rings on.
-        rig.engine->internalReverb = false;
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
-        ASSERT_NE(theOrgan, nullptr);
+    }
+    void SetUp() override
+    {
+        DemoJackFrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The keys the test plays, into the program's input.
         const std::vector<std::string> inputs = JackPortConnections(keyboard->Port());
         ASSERT_EQ(inputs.size(), 1u);
         player = std::make_unique<JackMidiKeys>("player");
         ASSERT_TRUE(player->Ready());
         ASSERT_TRUE(player->ConnectTo(inputs));
-        std::vector<std::string> outputs;
-        ASSERT_TRUE(PumpEventsUntil(
-            [&] {
-                outputs = JackPlaybackFeeders("Pelmora");
-                return outputs.size() == 2u;
-            },
-            10000));
-        ASSERT_TRUE(ListenTo(recorder, outputs));
-        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
-            for (auto& stop : theOrgan->Manuals[m].stops)
-                stop->SetState(false);
         AddStandardTablesInstaller(InstallChoicePrompts);
         editor = new DispoEd(frame);
         editor->Show();
@@ -87,14 +63,9 @@ protected:
         if (editor.get() != nullptr)
             editor->Destroy();
         PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000);
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        rig.Stop();
-        keyboard.reset();
-        theOrgan = nullptr;
+        DemoJackFrameTest::TearDown();
     }
+    void CloseOwnClients() override { keyboard.reset(); }
 
     void Select(int type)
     {
@@ -154,25 +125,8 @@ protected:
         EXPECT_NE(pedal.keyStates[key], 0) << "the sostenuto holds the key";
         return key;
     }
-    StereoTake Record(size_t frames)
-    {
-        recorder.StartTake(frames);
-        if (!PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000)) {
-            ADD_FAILURE() << "the recorder took nothing";
-            return {};
-        }
-        return recorder.Take();
-    }
-
-    JackDummyServer server;
-    TestSettings settings;
-    TempDir dir;
     std::unique_ptr<JackMidiSequencer> keyboard;
     std::unique_ptr<JackMidiKeys> player;
-    JackOrganRig rig;
-    JackListener recorder{"editor-ears"};
-    OrgMidi* midi = nullptr;
-    OrgFrame* frame = nullptr;
     wxWeakRef<DispoEd> editor;
 };
 
@@ -205,7 +159,6 @@ TEST_F(SostenutoEditGuiJackThreads, TheSostenutoLetsItsKeysGoWhenMovedToAnotherM
         EXPECT_EQ(sostenuto.state & OrgDrawstop::StateSounding, 0) << "not restored";
         EXPECT_EQ(pedal.keyStates[key], 0);
     }
-    OrgSound* engine = rig.engine.get();
     ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 20000))
         << "a voice is left";
 

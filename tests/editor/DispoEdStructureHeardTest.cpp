@@ -1,7 +1,7 @@
 // Structural edits heard: the demo organ in the real frame plays on a JACK
 // server of the test's own while the editor changes it, and a recorder of
 // the test listens to the program's outputs.
-#include "app/DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "editor/DispoEd.h"
 #include "editor/DispoItemData.h"
@@ -25,12 +25,12 @@ struct Heard {
 
 class DispoEdStructureHeardGuiJackThreads : public DemoJackFrameTest {
 protected:
+    DispoEdStructureHeardGuiJackThreads() { jack.dry = true; }
     void SetUp() override
     {
         DemoJackFrameTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        rig.engine->internalReverb = false;
         editor = new DispoEd(frame);
         editor->Show();
     }

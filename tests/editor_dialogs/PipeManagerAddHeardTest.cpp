@@ -5,7 +5,7 @@
 // keys sound them in the running organ, from the saved disposition and from
 // a cache written afterwards.
 #include "PipeManagerJackFixture.h"
-#include "app/DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "../tools/gen/WavWriter.h"
 #include "editor/DispoEd.h"

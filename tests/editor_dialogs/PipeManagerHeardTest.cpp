@@ -4,7 +4,7 @@
 // sample, in the running organ, from the saved
 // disposition and from a cache written afterwards.
 #include "PipeManagerJackFixture.h"
-#include "app/DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "editor/DispoEd.h"
 #include "editor/EditorTestSupport.h"

@@ -3,11 +3,11 @@
 // the pipe manager in the editor's tables and the internal reverb off (so a
 // pedal note's level and pitch can be read from the recording). An editor
 // the test opens goes with the test.
-#include "app/DemoJackFrame.h"
 #include "editor/DispoEd.h"
 #include "editor/DispoEdTables.h"
 #include "editor_dialogs/PipeManagerDlg.h"
 #include "sound/OrgSound.h"
+#include "support/DemoJackFrame.h"
 #include "support/EventPump.h"
 #include "support/HeardSound.h"
 
@@ -15,12 +15,12 @@
 
 class PipeManagerJackTest : public DemoJackFrameTest {
 protected:
+    PipeManagerJackTest() { jack.dry = true; }
     void SetUp() override
     {
         DemoJackFrameTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        rig.engine->internalReverb = false;
         AddStandardTablesInstaller(InstallPipeManager);
     }
     void TearDown() override

@@ -6,7 +6,7 @@
 // saved by the auto-save with the file before kept as a backup, and heard
 // from the organ loaded again.
 #include "PipeManagerJackFixture.h"
-#include "app/DemoJackFrame.h"
+#include "support/DemoJackFrame.h"
 
 #include "editor/DispoEd.h"
 #include "editor/EditorTestSupport.h"

@@ -12,11 +12,8 @@
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
-#include "platform/AudioOutputApi.h"
 #include "sound/OrgSound.h"
-#include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
-#include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
 #include "support/ModalSteps.h"
 #include "support/Poll.h"
@@ -82,27 +79,12 @@ double Cents(double hz, double reference)
     return 1200.0 * std::log2(hz / reference);
 }
 
-class IntonationHeardGuiJackThreads : public ::testing::Test {
+class IntonationHeardGuiJackThreads : public DemoSoundJackTest {
 protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_GUI();
-        PELMORA_REQUIRE_JACK(server);
-        ASSERT_EQ(demo.error, "");
-        SetAudioApiFactory(CreateRtAudioApi);
-        sound = std::make_unique<OrgSound>();
-        ASSERT_TRUE(sound->OpenAllSounds());
-        sound->organSounding = true;
-        sound->internalReverb = false;
-        ports = JackPlaybackPeers("Pelmora");
-        ASSERT_EQ(ports.size(), 2u);
-    }
-    void TearDown() override
-    {
-        if (sound)
-            sound->CloseAllSounds();
-        sound.reset();
-        SetAudioApiFactory(nullptr);
+        DemoSoundJackTest::SetUp();
     }
 
     OrgStop& Principal()
@@ -112,21 +94,6 @@ protected:
                 return *stop;
         ADD_FAILURE() << "no Principal 8'";
         return *demo.organ->Manuals[Great].stops[0];
-    }
-    void Silence()
-    {
-        demo.Clear();
-        EXPECT_TRUE(PollUntil([this] { return sound->voicesInUse.load() == 0; }));
-    }
-    // One second of the program's output, left and right, the first quarter
-    // (attacks, the recorder's start) left out.
-    std::pair<std::vector<double>, std::vector<double>> Listen()
-    {
-        const std::vector<float> frames = JackRecord(ports, 1, dir.Path());
-        EXPECT_GE(frames.size(), 2u * 40000);
-        std::vector<float> steady(frames.begin() + std::min<size_t>(frames.size(), 2 * 11025),
-                                  frames.end());
-        return {Channel(steady, 0), Channel(steady, 1)};
     }
     // The pitch of Great key `note` struck alone.
     double Struck(int note)
@@ -154,12 +121,6 @@ protected:
     void Notebook();
     void Tremulant();
     void Grid();
-
-    JackDummyServer server;
-    TempDir dir;
-    LoadedDemo demo{CopyDemoOrgan};
-    std::unique_ptr<OrgSound> sound;
-    std::vector<std::string> ports;
 };
 
 void IntonationHeardGuiJackThreads::Tuning()

@@ -22,18 +22,12 @@
 #include "platform/MidiPorts.h"
 #include "platform/RealTimeThread.h"
 #include "sound/OrgSound.h"
-#include "support/DemoOrganCopy.h"
+#include "support/DemoJackFrame.h"
 #include "support/EventPump.h"
-#include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
-#include "support/JackOrganRig.h"
 #include "support/RecordingReceiver.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
-#include "support/TestGui.h"
-#include "support/TestSettings.h"
-
-#include "DemoOrgan.h"
 
 #include <gtest/gtest.h>
 
@@ -237,55 +231,41 @@ private:
     std::vector<uint32_t> sent_;
 };
 
-class RealTimeGuiJackThreads : public ::testing::Test {
+class RealTimeGuiJackThreads : public DemoJackFrame {
 protected:
-    void SetUp() override
+    RealTimeGuiJackThreads()
     {
-        PELMORA_REQUIRE_GUI();
-        PELMORA_REQUIRE_JACK(server);
-        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-        OrgConfig& config = settings.Open();
-        config.SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-
-        ASSERT_TRUE(rig.AddLamps(config));
+        jack.lamps = true;
+        jack.midi = JackParts::Midi::InputsAndOutputs;
+        jack.wrap = [this](MidiPorts& real) {
+            auto watching = std::make_unique<WatchedPorts>(real);
+            watchedPorts = watching.get();
+            return std::unique_ptr<MidiPorts>(std::move(watching));
+        };
+    }
+    void BeforeFrame() override
+    {
+        OrgConfig& config = *g_orgConfig;
         dump = rig.lamps.get();
         keyboard = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "keyboard");
         keyboard->openVirtualPort("out");
         ASSERT_TRUE(WaitForJackPort("keyboard:out"));
         config.SetMidiGroup(SetzerPlus1Function, 0x9000 | SetzerNote);
         config.SetMidiManualOut(0, 0x0324); // the pedal echoes on channel 4 from note 36
-
-        ASSERT_TRUE(rig.UseJack(true, [this](MidiPorts& real) {
-            auto watching = std::make_unique<WatchedPorts>(real);
-            watchedPorts = watching.get();
-            return std::unique_ptr<MidiPorts>(std::move(watching));
-        }));
-        midi = &rig.StartMidi();
-        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
-        ASSERT_EQ(midi->OpenOutputCount(), 1) << "the lamps";
-        ASSERT_TRUE(rig.StartEngine());
-        engine = rig.engine.get();
-
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
-        ASSERT_NE(theOrgan, nullptr);
+    }
+    void SetUp() override
+    {
+        DemoJackFrame::SetUp();
+        if (HasFatalFailure())
+            return;
         const std::vector<std::string> inputs = JackPortConnections("keyboard:out");
         ASSERT_EQ(inputs.size(), 1u) << "the program found the keyboard";
         ASSERT_TRUE(midi->WaitOutputIdle(2000));
     }
-    void TearDown() override
+    void CloseOwnClients() override
     {
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        rig.Stop();
         watchedPorts = nullptr;
         keyboard.reset();
-        theOrgan = nullptr;
     }
 
     // Plays `messages` into the program in batches, each once the program has
@@ -382,18 +362,11 @@ protected:
         return echoes();
     }
 
-    JackDummyServer server;
-    TestSettings settings;
-    TempDir dir;
     std::unique_ptr<RtMidiOut> keyboard;
-    JackOrganRig rig;
     JackMidiDump* dump = nullptr;
     WatchedPorts* watchedPorts = nullptr; // the rig's ports over the real ones
     size_t takenHeard = 0;    // see InputTaken
     uint8_t takenCounted = 0; // see InputTaken
-    OrgMidi* midi = nullptr;
-    OrgSound* engine = nullptr;
-    OrgFrame* frame = nullptr;
 
     // One stop drawn in each division and every coupler off, so that each
     // pedal key echoes once.

@@ -4,26 +4,17 @@
 // test's own. Two keys learned as the crescendo's bits 0 and 1 then move the
 // crescendo to their levels, a level's output command reaches the panel, and
 // so does the tuning dialog's start text when its "Test" is pressed.
-#include "app/OrgFrame.h"
-
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "settings/AnalogBitsDlg.h"
 #include "settings/TuneSettingsDlg.h"
 #include "sound/OrgSound.h"
-#include "support/DemoOrganCopy.h"
+#include "support/DemoJackFrame.h"
 #include "support/EventPump.h"
-#include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
-#include "support/JackOrganRig.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
-#include "support/TempDir.h"
-#include "support/TestGui.h"
-#include "support/TestSettings.h"
-
-#include "DemoOrgan.h"
 
 #include <gtest/gtest.h>
 
@@ -44,70 +35,21 @@ bool Received(JackMidiDump& dump, const Bytes& message)
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
 
-class AnalogBitsGuiJackThreads : public ::testing::Test {
+class AnalogBitsGuiJackThreads : public DemoJackFrame {
 protected:
-    void SetUp() override
+    // The program's MIDI on JACK, its engine made but silent.
+    AnalogBitsGuiJackThreads()
     {
-        PELMORA_REQUIRE_GUI();
-        PELMORA_REQUIRE_JACK(server);
-        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-        OrgConfig& config = settings.Open();
-        config.SetPipesFileNotExist(0);
-        ASSERT_TRUE(rig.AddLamps(config));
-        ASSERT_TRUE(rig.UseJack(false));
-        // The keyboard is there before the program opens its inputs.
-        keys = std::make_unique<JackMidiKeys>("keys");
-        ASSERT_TRUE(keys->Ready());
-        OrgMidi& midi = rig.StartMidi(true);
-        ASSERT_EQ(midi.OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(midi);
-        ASSERT_EQ(midi.OpenOutputCount(), 1) << "the lamps";
-        rig.engine = std::make_unique<OrgSound>();
-        // The panel hears the program from its first message on.
-        ASSERT_TRUE(
-            PumpEventsUntil([&] { return !JackPortConnections(rig.lamps->Port()).empty(); }, 5000));
+        jack.audio = false;
+        jack.lamps = true;
+        jack.keys = true;
+        jack.midi = JackParts::Midi::InputsAndOutputs;
+        jack.openSound = false;
     }
-    void TearDown() override
-    {
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        // The program's clients leave first, then the keyboard, then the
-        // panel: a keyboard port closed after the panel had gone kept the
-        // server waiting for minutes.
-        rig.engine.reset();
-        if (rig.midi)
-            rig.midi->Shutdown();
-        rig.midi.reset();
-        keys.reset();
-        rig.Stop();
-        theOrgan = nullptr;
-    }
-    // The real frame with the demo organ, the keyboard connected to the program.
-    void LoadDemo()
-    {
-        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
-        ASSERT_NE(theOrgan, nullptr);
-        ASSERT_TRUE(
-            PumpEventsUntil([&] { return !JackPortConnections(keys->Port()).empty(); }, 5000));
-    }
-
-    JackDummyServer server;
-    TestSettings settings;
-    TempDir dir;
-    std::unique_ptr<JackMidiKeys> keys;
-    JackOrganRig rig;
-    OrgFrame* frame = nullptr;
 };
 
 TEST_F(AnalogBitsGuiJackThreads, LearnedKeysMoveTheCrescendoAndALevelSendsItsNote)
 {
-    LoadDemo();
-    ASSERT_FALSE(HasFatalFailure());
     auto bits = [] { return dynamic_cast<AnalogBitsDlg*>(OpenModalDialog()); };
     auto data = [&](int bit) {
         return dynamic_cast<wxSpinCtrl*>(bits()->FindWindow(AnalogBitsDlg::IdData + bit))
@@ -151,9 +93,8 @@ TEST_F(AnalogBitsGuiJackThreads, LearnedKeysMoveTheCrescendoAndALevelSendsItsNot
     }
     ASSERT_TRUE(learned0);
     ASSERT_TRUE(learned1);
-    OrgSound& engine = *rig.engine;
-    EXPECT_EQ(engine.analogBits.GetBitEvent(0, 0), 0x903C);
-    EXPECT_EQ(engine.analogBits.GetBitEvent(0, 1), 0x903E);
+    EXPECT_EQ(engine->analogBits.GetBitEvent(0, 0), 0x903C);
+    EXPECT_EQ(engine->analogBits.GetBitEvent(0, 1), 0x903E);
     // Released now, the keys change no pattern: the bits were off already.
     keys->Send({0x80, 60, 0});
     keys->Send({0x80, 62, 0});
@@ -169,10 +110,10 @@ TEST_F(AnalogBitsGuiJackThreads, LearnedKeysMoveTheCrescendoAndALevelSendsItsNot
         const int value = step.level * 4 + step.level / 8;
         keys->Send(step.key);
         EXPECT_TRUE(PumpEventsUntil([&] {
-            return engine.analogBits.GetInputValue(0) == value &&
+            return engine->analogBits.GetInputValue(0) == value &&
                    theOrgan->Crescendo.value == (32 * value + 64) >> 7;
         })) << "value "
-            << engine.analogBits.GetInputValue(0) << " step " << theOrgan->Crescendo.value;
+            << engine->analogBits.GetInputValue(0) << " step " << theOrgan->Crescendo.value;
     }
     // Passing level 10 upward sent its command: channel 2, note 70, velocity 64.
     EXPECT_TRUE(PumpEventsUntil([&] { return Received(*rig.lamps, {0x91, 70, 64}); }));

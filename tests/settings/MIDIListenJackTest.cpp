@@ -2,26 +2,17 @@
 // organ, MIDI from a keyboard port of the test on a JACK server of its own.
 // A stop's "&MIDI settings..." learns the key pressed on the keyboard, and the
 // stop then follows that key.
-#include "app/OrgFrame.h"
-
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "midi/OrgMidi.h"
 #include "model/OrgStop.h"
-#include "platform/RtMidiPorts.h"
 #include "settings/MIDIListenDialog.h"
 #include "sound/OrgSound.h"
-#include "support/DemoOrganCopy.h"
+#include "support/DemoJackFrame.h"
 #include "support/EventPump.h"
-#include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
 #include "support/ModalSteps.h"
-#include "support/TempDir.h"
-#include "support/TestGui.h"
-#include "support/TestSettings.h"
-
-#include "DemoOrgan.h"
 
 #include <gtest/gtest.h>
 
@@ -32,59 +23,16 @@
 
 namespace {
 
-class MIDIListenGuiJackThreads : public ::testing::Test {
+class MIDIListenGuiJackThreads : public DemoJackFrame {
 protected:
-    void SetUp() override
+    // The program's MIDI inputs on JACK, its engine made but silent.
+    MIDIListenGuiJackThreads()
     {
-        PELMORA_REQUIRE_GUI();
-        PELMORA_REQUIRE_JACK(server);
-        settings.Store().Write("UserPath", wxString::FromUTF8(settings.Dir().File("user")));
-        OrgConfig& config = settings.Open();
-        config.SetPipesFileNotExist(0);
-        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-
-        // The keyboard is there before the program opens its inputs.
-        keys = std::make_unique<JackMidiKeys>("keys");
-        ASSERT_TRUE(keys->Ready());
-        ports = std::make_unique<RtMidiPorts>();
-        ASSERT_TRUE(ports->UsesJack());
-        SetMidiPorts(ports.get());
-        midi = std::make_unique<OrgMidi>(false);
-        midi->OpenInputs();
-        ASSERT_EQ(midi->OpenInputCount(), 1) << "the keyboard; listed: " << ListedInputs(*midi);
-        engine = std::make_unique<OrgSound>();
-        frame = new OrgFrame(nullptr, wxID_ANY, "start");
-        frame->Show();
-        ASSERT_TRUE(frame->LoadOrgan(wxString::FromUTF8(demo.dispPath), false));
-        ASSERT_NE(theOrgan, nullptr);
-        ASSERT_TRUE(
-            PumpEventsUntil([&] { return !JackPortConnections(keys->Port()).empty(); }, 5000));
+        jack.audio = false;
+        jack.keys = true;
+        jack.midi = JackParts::Midi::Inputs;
+        jack.openSound = false;
     }
-    void TearDown() override
-    {
-        if (GetMainFrame() != nullptr) {
-            frame->Destroy();
-            PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000);
-        }
-        engine.reset();
-        if (midi)
-            midi->Shutdown();
-        midi.reset();
-        SetMidiPorts(nullptr);
-        ports.reset();
-        keys.reset();
-        theOrgan = nullptr;
-    }
-
-    JackDummyServer server;
-    TestSettings settings;
-    TempDir dir;
-    std::unique_ptr<JackMidiKeys> keys;
-    std::unique_ptr<RtMidiPorts> ports;
-    std::unique_ptr<OrgMidi> midi;
-    std::unique_ptr<OrgSound> engine;
-    OrgFrame* frame = nullptr;
 };
 
 TEST_F(MIDIListenGuiJackThreads, AStopLearnsTheKeyPressedAndThenFollowsIt)
@@ -130,8 +78,8 @@ TEST_F(MIDIListenGuiJackThreads, AStopLearnsTheKeyPressedAndThenFollowsIt)
     EXPECT_EQ(stop->midiChannel, 4);
     EXPECT_EQ(stop->midiKey, 60);
     EXPECT_TRUE(frame->IsSaveTimerRunning()) << "the organ's settings were marked modified";
-    EXPECT_FALSE(engine->midiLearn.load());
-    EXPECT_EQ(engine->midiLearnTarget.load(), nullptr);
+    EXPECT_FALSE(rig.engine->midiLearn.load());
+    EXPECT_EQ(rig.engine->midiLearnTarget.load(), nullptr);
 
     // The key now draws the stop.
     keys->Send({0x93, 0x3C, 0x40});

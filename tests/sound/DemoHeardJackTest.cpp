@@ -9,9 +9,7 @@
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
-#include "platform/AudioOutputApi.h"
 #include "sound/OrgSound.h"
-#include "support/JackDummyServer.h"
 #include "support/Poll.h"
 #include "support/JackMidiTools.h"
 #include "support/ScriptedPrompt.h"
@@ -42,28 +40,8 @@ double MedianLevel(const std::vector<double>& x, double hz)
     return levels[levels.size() / 2];
 }
 
-class DemoHeardJack : public ::testing::Test {
+class DemoHeardJack : public DemoSoundJackTest {
 protected:
-    void SetUp() override
-    {
-        PELMORA_REQUIRE_JACK(server);
-        ASSERT_EQ(demo.error, "");
-        SetAudioApiFactory(CreateRtAudioApi);
-        sound = std::make_unique<OrgSound>();
-        ASSERT_TRUE(sound->OpenAllSounds());
-        sound->organSounding = true;
-        sound->internalReverb = false;
-        ports = JackPlaybackPeers("Pelmora");
-        ASSERT_EQ(ports.size(), 2u);
-    }
-    void TearDown() override
-    {
-        if (sound)
-            sound->CloseAllSounds();
-        sound.reset();
-        SetAudioApiFactory(nullptr);
-    }
-
     OrgStop& Stop(int manual, const char* name)
     {
         for (auto& stop : demo.organ->Manuals[manual].stops)
@@ -80,36 +58,11 @@ protected:
         ADD_FAILURE() << name;
         return *demo.organ->Manuals[manual].couplers[0];
     }
-    // Everything off, waiting until the last release has faded: the audio
-    // thread ends the last voice (a loaded machine renders late, so the
-    // guard limit is wide).
-    void Silence()
-    {
-        demo.Clear();
-        EXPECT_TRUE(PollUntil([this] { return sound->voicesInUse.load() == 0; }));
-    }
-    // One second of the program's output, left and right; the first quarter
-    // (attacks, the recorder's start) is left out.
-    std::pair<std::vector<double>, std::vector<double>> Listen()
-    {
-        const std::vector<float> frames = JackRecord(ports, 1, dir.Path());
-        EXPECT_GE(frames.size(), 2u * 40000);
-        std::vector<float> steady(frames.begin() + std::min<size_t>(frames.size(), 2 * 11025),
-                                  frames.end());
-        return {Channel(steady, 0), Channel(steady, 1)};
-    }
-
     // The parts of the one test below, which loads the demo once.
     void WindchestPan();
     void SwellBoxAndTremulant();
     void Couplers();
     void FullOrgan();
-
-    JackDummyServer server;
-    TempDir dir;
-    LoadedDemo demo;
-    std::unique_ptr<OrgSound> sound;
-    std::vector<std::string> ports;
 };
 
 void DemoHeardJack::WindchestPan()

@@ -10,7 +10,12 @@
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
+#include "platform/AudioOutputApi.h"
+#include "sound/OrgSound.h"
 #include "support/DemoOrganCopy.h"
+#include "support/JackDummyServer.h"
+#include "support/JackMidiTools.h"
+#include "support/Poll.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
 
@@ -18,9 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace demo_sound {
@@ -118,6 +125,58 @@ inline double ToneLevel(const std::vector<double>& x, double hz, size_t from, si
     }
     return weight > 0 ? 2 * std::hypot(re, im) / weight : 0.0;
 }
+
+// The demo loaded into the model and the real engine sounding it, dry, on a
+// JACK server of the test's own: what the organist hears is recorded from
+// the program's two outputs (`ports`) with jack_rec. The frame counterpart
+// is DemoJackFrame (support/DemoJackFrame.h).
+class DemoSoundJackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PELMORA_REQUIRE_JACK(server);
+        ASSERT_EQ(demo.error, "");
+        SetAudioApiFactory(CreateRtAudioApi);
+        sound = std::make_unique<OrgSound>();
+        ASSERT_TRUE(sound->OpenAllSounds());
+        sound->organSounding = true;
+        sound->internalReverb = false;
+        ports = JackPlaybackPeers("Pelmora");
+        ASSERT_EQ(ports.size(), 2u);
+    }
+    void TearDown() override
+    {
+        if (sound)
+            sound->CloseAllSounds();
+        sound.reset();
+        SetAudioApiFactory(nullptr);
+    }
+
+    // Everything off, waiting until the last release has faded: the audio
+    // thread ends the last voice (a loaded machine renders late, so the
+    // guard limit is wide).
+    void Silence()
+    {
+        demo.Clear();
+        EXPECT_TRUE(PollUntil([this] { return sound->voicesInUse.load() == 0; }));
+    }
+    // One second of the program's output, left and right; the first quarter
+    // (attacks, the recorder's start) is left out.
+    std::pair<std::vector<double>, std::vector<double>> Listen()
+    {
+        const std::vector<float> frames = JackRecord(ports, 1, dir.Path());
+        EXPECT_GE(frames.size(), 2u * 40000);
+        std::vector<float> steady(frames.begin() + std::min<size_t>(frames.size(), 2 * 11025),
+                                  frames.end());
+        return {Channel(steady, 0), Channel(steady, 1)};
+    }
+
+    JackDummyServer server;
+    TempDir dir;
+    LoadedDemo demo;
+    std::unique_ptr<OrgSound> sound;
+    std::vector<std::string> ports;
+};
 
 // MIDI note to frequency, A4 = 440 Hz.
 inline double NoteHz(int note)

@@ -58,6 +58,12 @@ OrgMidi& JackOrganRig::StartMidi(bool outputs)
 
 void JackOrganRig::Stop()
 {
+    StopProgram();
+    lamps.reset();
+}
+
+void JackOrganRig::StopProgram()
+{
     engine.reset();
     if (midi)
         midi->Shutdown();
@@ -70,5 +76,4 @@ void JackOrganRig::Stop()
     audio_ = false;
     wrapped_.reset();
     ports_.reset();
-    lamps.reset();
 }

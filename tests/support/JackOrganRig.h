@@ -39,6 +39,9 @@ public:
     ::testing::AssertionResult StartEngine();
     // Takes everything down; harmless when done already.
     void Stop();
+    // Takes the program's parts down (engine, MIDI manager, ports) and
+    // leaves the lamp panel, so that a test's own clients can go in between.
+    void StopProgram();
 
     std::unique_ptr<JackMidiDump> lamps;
     std::unique_ptr<OrgMidi> midi;
