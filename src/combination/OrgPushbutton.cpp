@@ -26,11 +26,6 @@ constexpr int ManualRowsScanned = 17;
 constexpr int PedalSecondRow = 99;
 constexpr int ManualStackStep = 72;
 
-wxString LayoutKey(int row, int layout)
-{
-    return layout == 0 ? DispKey(row) : DispKey(row) + wxString::Format("%d", layout);
-}
-
 int ExtraButtonRows()
 {
     return theOrganCombination != nullptr ? theOrganCombination->DispExtraButtonRows : 0;
@@ -263,9 +258,9 @@ void OrgPushbutton::ReadDefinition(OrgIniValues& values, const wxString& section
     const int lastRow = 99 + ExtraButtonRows();
     for (int i = 0; i < layouts; ++i) {
         layoutRows[i] = static_cast<int16_t>(
-            values.ReadInteger(section, LayoutKey(DK_DispButtonRow, i), 0, lastRow, true));
+            values.ReadInteger(section, DispLayoutKey(DK_DispButtonRow, i), 0, lastRow, true));
         layoutColumns[i] = static_cast<int16_t>(
-            values.ReadInteger(section, LayoutKey(DK_DispButtonCol, i), 1, ButtonColumns(), true));
+            values.ReadInteger(section, DispLayoutKey(DK_DispButtonCol, i), 1, ButtonColumns(), true));
     }
     const int current = std::clamp(CurrentLayoutIndex(), 0, layouts - 1);
     row = layoutRows[current];
@@ -304,9 +299,9 @@ void OrgPushbutton::WriteDefinition(OrgIniValues& writer, const wxString& sectio
         layoutColumns[current] = column;
     const size_t layouts = std::min(layoutRows.size(), layoutColumns.size());
     for (size_t i = 0; i < layouts; ++i) {
-        writer.WriteInteger(section, LayoutKey(DK_DispButtonRow, static_cast<int>(i)), layoutRows[i],
+        writer.WriteInteger(section, DispLayoutKey(DK_DispButtonRow, static_cast<int>(i)), layoutRows[i],
                             NoIntegerDefault);
-        writer.WriteInteger(section, LayoutKey(DK_DispButtonCol, static_cast<int>(i)),
+        writer.WriteInteger(section, DispLayoutKey(DK_DispButtonCol, static_cast<int>(i)),
                             layoutColumns[i], NoIntegerDefault);
     }
     writer.WriteInteger(section, DispKey(DK_DispImageNum), imageNum, 1);

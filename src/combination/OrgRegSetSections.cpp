@@ -7,6 +7,7 @@
 
 #include "combination/OrgMaskText.h"
 #include "foundation/DispKeyTable.h"
+#include "foundation/OrgUtil.h"
 #include "combination/OrgCombinationModel.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"
@@ -88,7 +89,7 @@ int CouplerCount(const OrgManual& manual)
 
 wxString Key(int row, int a, int b)
 {
-    return wxString::Format(DispKey(row), a, b);
+    return DispKey(row, a, b);
 }
 
 } // namespace
@@ -175,6 +176,12 @@ void OrgRegSet::ReadGeneral(OrgIniValues& reader, const wxString& section)
     }
     tremulantMask = 0;
     divCouplerMask = 0;
+    // Without its section a general reads as empty, every key at its default;
+    // most of the generals of a disposition have none.
+    if (!reader.HasGroup(section)) {
+        bassCoupler = discantCoupler = false;
+        return;
+    }
 
     const int numberedStops = reader.ReadInteger(section, DispKey(DK_NumberOfStops), 0, MaxOrganStops, false);
     const int numberedCouplers =
@@ -286,6 +293,18 @@ std::pair<int, int> GeneralDivisions(const OrgRegSet& set)
     return {first, std::min(last, masks - 1)};
 }
 
+// True when the general sets nothing: every mask it writes is empty and both
+// pedal couplers are off.
+bool HoldsEmptyRegistration(const OrgRegSet& set)
+{
+    const auto [first, last] = GeneralDivisions(set);
+    bool empty = set.tremulantMask == 0 && set.divCouplerMask == 0 && !set.bassCoupler &&
+                 !set.discantCoupler;
+    for (int d = first; d <= last && empty; ++d)
+        empty = set.stopMasks[d] == 0 && set.couplerMasks[d] == 0;
+    return empty;
+}
+
 } // namespace
 
 void OrgRegSet::WriteDefinition(OrgIniValues& writer, const wxString& section)
@@ -308,6 +327,11 @@ void OrgRegSet::WriteDivisionalDefinition(OrgIniValues& writer, const wxString& 
 void OrgRegSet::WriteGeneralDefinition(OrgIniValues& writer, const wxString& section)
 {
     if (HoldsNoRegistration(*this))
+        return;
+    // An empty general writes only its defaults, which delete keys: without a
+    // section there is nothing to delete. Most generals of a disposition are
+    // empty.
+    if (HoldsEmptyRegistration(*this) && !writer.HasGroup(section))
         return;
     writer.WriteBoolean(section, DispKey(DK_BassCoupler), bassCoupler, false);
     writer.WriteBoolean(section, DispKey(DK_DiscantCoupler), discantCoupler, false);
@@ -345,12 +369,9 @@ void OrgRegSet::WriteGeneralMasks(OrgIniValues& writer, bool overBase, const wxS
 {
     if (HoldsNoRegistration(*this))
         return;
-    const auto [first, last] = GeneralDivisions(*this);
-    bool empty = tremulantMask == 0 && divCouplerMask == 0 && !bassCoupler && !discantCoupler;
-    for (int d = first; d <= last && empty; ++d)
-        empty = stopMasks[d] == 0 && couplerMasks[d] == 0;
-    if (empty && !overBase)
+    if (HoldsEmptyRegistration(*this) && !overBase)
         return;
+    const auto [first, last] = GeneralDivisions(*this);
     writer.WriteBooleanOverBase(overBase, section, DispKey(DK_BassCoupler), bassCoupler, false);
     writer.WriteBooleanOverBase(overBase, section, DispKey(DK_DiscantCoupler), discantCoupler, false);
     for (int d = first; d <= last; ++d) {
@@ -378,8 +399,11 @@ wxString OrgRegSet::SettingsSectionName(const wxString& prefix)
     if (prefix == DispKey(DK_General000) || prefix == DispKey(DK_General999))
         return prefix;
     const int number = control != nullptr ? control->number : 0;
-    if (kind == RegSetCollective)
-        return prefix + wxString::Format("%d", number);
+    if (kind == RegSetCollective) {
+        wxString name = prefix;
+        AppendDecimal(name, number);
+        return name;
+    }
     return DispKey(DK_PrefixN, prefix.empty() ? GetSectionName() : prefix, number);
 }
 

@@ -15,7 +15,7 @@ wxString Key(int row, int i)
 // Keys with two numbers ("Obj%dX%d"): object or keyboard, then picture or key.
 wxString Key(int row, int a, int b)
 {
-    return wxString::Format(DispKey(row), a, b);
+    return DispKey(row, a, b);
 }
 
 int16_t ReadShort(OrgIniValues& values, const wxString& group, const wxString& key, int minimum,

@@ -57,13 +57,6 @@ const int LayoutFlagRows[OrgFile::LayoutFlagCount] = {
     DK_DrawSmallDS,
 };
 
-wxString DefinitionLayoutKey(int row, int layout)
-{
-    if (layout == 0)
-        return DispKey(row);
-    return DispKey(row) + wxString::Format("%d", layout);
-}
-
 int SetzerCountForType(int setzerType)
 {
     switch (setzerType) {
@@ -241,7 +234,7 @@ void ReadMainSection(OrgFile& organ, OrgIniValues& values, const wxString& main)
     for (int i = 0; i < OrgFile::LayoutValueCount; ++i) {
         const OrgLayoutValueKey& key = LayoutValueKeys[i];
         organ.LayoutValues[i][0] = Short(values.ReadInteger(
-            main, DefinitionLayoutKey(key.row, 0), key.minimum, key.maximum, key.required));
+            main, DispLayoutKey(key.row, 0), key.minimum, key.maximum, key.required));
     }
     for (int i = 0; i < OrgFile::LayoutFlagCount; ++i)
         organ.LayoutFlags[i][0] = flag(LayoutFlagRows[i]);
@@ -252,14 +245,14 @@ void ReadMainSection(OrgFile& organ, OrgIniValues& values, const wxString& main)
             const OrgLayoutValueKey& key = LayoutValueKeys[i];
             // One below layout 0's lower bound, like a missing key, means
             // "as layout 0".
-            const int value = values.ReadInteger(main, DefinitionLayoutKey(key.row, layout),
+            const int value = values.ReadInteger(main, DispLayoutKey(key.row, layout),
                                                  key.minimum - 1, key.maximum, false);
             organ.LayoutValues[i][at] =
                 value < key.minimum ? organ.LayoutValues[i][0] : Short(value);
         }
         for (int i = 0; i < OrgFile::LayoutFlagCount; ++i)
             organ.LayoutFlags[i][at] =
-                values.ReadBoolean(main, DefinitionLayoutKey(LayoutFlagRows[i], layout), false);
+                values.ReadBoolean(main, DispLayoutKey(LayoutFlagRows[i], layout), false);
     }
     organ.LoadLayout(organ.CurrLay);
 

@@ -52,6 +52,3 @@ struct OrgLayoutValueKey {
 extern const OrgLayoutValueKey LayoutValueKeys[];
 // The key rows of the layout flags, in OrgFile::LayoutFlag order.
 extern const int LayoutFlagRows[];
-// The key of a layout value or flag for `layout`: the plain key for layout 0,
-// the key with the layout's number appended for the others.
-wxString DefinitionLayoutKey(int row, int layout);

@@ -124,7 +124,7 @@ void WriteMainSection(OrgFile& organ, OrgIniValues& writer, const wxString& main
     const int layouts = std::max<int>(1, organ.NLay);
     for (int i = 0; i < OrgFile::LayoutValueCount; ++i) {
         const OrgLayoutValueKey& key = LayoutValueKeys[i];
-        writer.WriteInteger(main, DefinitionLayoutKey(key.row, 0),
+        writer.WriteInteger(main, DispLayoutKey(key.row, 0),
                             LayoutValueAt(organ.LayoutValues[i], 0),
                             key.required ? NoIntegerDefault : key.minimum);
     }
@@ -133,11 +133,11 @@ void WriteMainSection(OrgFile& organ, OrgIniValues& writer, const wxString& main
     // A later layout writes only where it differs from layout 0.
     for (int layout = 1; layout < layouts; ++layout) {
         for (int i = 0; i < OrgFile::LayoutValueCount; ++i)
-            writer.WriteInteger(main, DefinitionLayoutKey(LayoutValueKeys[i].row, layout),
+            writer.WriteInteger(main, DispLayoutKey(LayoutValueKeys[i].row, layout),
                                 LayoutValueAt(organ.LayoutValues[i], layout),
                                 LayoutValueAt(organ.LayoutValues[i], 0));
         for (int i = 0; i < OrgFile::LayoutFlagCount; ++i)
-            writer.WriteBoolean(main, DefinitionLayoutKey(LayoutFlagRows[i], layout),
+            writer.WriteBoolean(main, DispLayoutKey(LayoutFlagRows[i], layout),
                                 LayoutFlagAt(organ.LayoutFlags[i], layout), false);
     }
 

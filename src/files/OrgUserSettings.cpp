@@ -83,7 +83,7 @@ void WriteMainSection(OrgFile& organ, OrgIniValues& values, bool overBase)
     organ.StoreLayout(organ.CurrLay);
     const int layouts = std::max<int>(1, organ.NLay);
     for (int layout = 0; layout < layouts; ++layout)
-        values.WriteIntegerOverBase(overBase, main, DefinitionLayoutKey(DK_DispButtonStyle, layout),
+        values.WriteIntegerOverBase(overBase, main, DispLayoutKey(DK_DispButtonStyle, layout),
                                     LayoutValue(organ, layout), 0, NoIntegerDefault);
     number(DK_Volume, g_orgConfig ? g_orgConfig->GetVolume() : 0);
     flag(DK_HideRelease, organ.HideRelease);

@@ -397,6 +397,13 @@ wxString DispKey(int row);
 // A pattern row (holding %d, %03d, ...) formatted with `number`.
 wxString DispKey(int row, int number);
 
+// A pattern row with two numbers ("Stop%1d%02d"), formatted with both.
+wxString DispKey(int row, int first, int second);
+
+// The key of `row` for console layout `layout`: layout 0 has the plain key,
+// later layouts append their number.
+wxString DispLayoutKey(int row, int layout);
+
 // A pattern row of the form "%s%03d" / "%s%d", formatted with a prefix text and a number.
 wxString DispKey(int row, const wxString& prefix, int number);
 

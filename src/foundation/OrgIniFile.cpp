@@ -132,12 +132,39 @@ bool FoldedLess(const wxString& a, const wxString& b)
 
 } // namespace
 
+namespace {
+
+// Every key read or written is folded, so the folding makes one allocation.
+template <typename Text>
+Text Folded(const wxString& name)
+{
+    Text folded;
+    folded.reserve(name.length());
+    for (const wxUniChar c : name)
+        folded += static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c.GetValue())));
+    return folded;
+}
+
+// Compares `folded` (a folded name) with `name` as it reads folded, without
+// building the folded text: every key read or written is looked up.
+int CompareFolded(const wxString& folded, const wxString& name)
+{
+    const size_t n = std::min(folded.length(), name.length());
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t x = static_cast<uint32_t>(static_cast<wxChar>(folded[i]));
+        const uint32_t y = static_cast<uint32_t>(
+            std::towupper(static_cast<wint_t>(static_cast<wxChar>(name[i]))));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return folded.length() < name.length() ? -1 : (folded.length() > name.length() ? 1 : 0);
+}
+
+} // namespace
+
 wxString FoldIniName(const wxString& name)
 {
-    std::wstring folded(name.wc_str(), name.length());
-    for (wchar_t& c : folded)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    return wxString(folded);
+    return Folded<wxString>(name);
 }
 
 // ---------------------------------------------------------------------------
@@ -257,17 +284,20 @@ void OrgIniFile::Clear()
     values.clear();
     cachedSectionName.clear();
     cachedSectionIndex = -1;
+    cachedSectionValid = false;
 }
 
 int32_t OrgIniFile::AddSection(const wxString& name, bool keepSorted)
 {
     const int32_t index = static_cast<int32_t>(sectionNames.size());
     sectionNames.push_back(name);
-    sectionIndex.emplace(FoldIniName(name).ToStdWstring(), index);
+    sectionIndex.emplace(Folded<std::wstring>(name), index);
     keysUpper.emplace_back();
     keysUpper.back().keepSorted = keepSorted;
     keys.emplace_back();
     values.emplace_back();
+    // A name looked up in vain may be this one.
+    cachedSectionValid = false;
     return index;
 }
 
@@ -318,12 +348,12 @@ std::string OrgIniFile::ToBytes() const
     std::string bytes;
     for (size_t s = 0; s < sectionNames.size(); ++s) {
         bytes += '[';
-        AppendUtf8(bytes, sectionNames[s]);
+        AppendUtf8(bytes, sectionNames[s].text);
         bytes += "]\r\n";
         for (size_t k = 0; k < keys[s].size(); ++k) {
-            AppendUtf8(bytes, keys[s][k]);
+            AppendUtf8(bytes, keys[s][k].text);
             bytes += '=';
-            AppendUtf8(bytes, values[s][k]);
+            AppendUtf8(bytes, values[s][k].text);
             bytes += "\r\n";
         }
         bytes += "\r\n";
@@ -351,24 +381,25 @@ bool OrgIniFile::MergeFile(const wxString& path)
 
     // Backwards, so that the first of duplicate keys is applied last and wins.
     for (int32_t s = other.GetSectionCount() - 1; s >= 0; --s) {
-        wxString target = other.sectionNames[s];
+        wxString target = other.sectionNames[s].text;
         if (target.StartsWith("_"))
             target.erase(0, 1);
         for (int32_t k = static_cast<int32_t>(other.keys[s].size()) - 1; k >= 0; --k)
-            SetValue(target, other.keys[s][k], other.values[s][k]);
+            SetValue(target, other.keys[s][k].text, other.values[s][k].text);
     }
     return true;
 }
 
 int32_t OrgIniFile::FindSection(const wxString& section) const
 {
-    if (cachedSectionIndex >= 0 && section == cachedSectionName)
+    if (cachedSectionValid && section == cachedSectionName)
         return cachedSectionIndex;
-    const auto found = sectionIndex.find(FoldIniName(section).ToStdWstring());
-    if (found == sectionIndex.end())
-        return -1;
+    const auto found = sectionIndex.find(Folded<std::wstring>(section));
+    // Misses are kept too: a section's keys are read in a row whether the
+    // file has the section or not.
     cachedSectionName = section;
-    cachedSectionIndex = found->second;
+    cachedSectionIndex = found == sectionIndex.end() ? -1 : found->second;
+    cachedSectionValid = true;
     return cachedSectionIndex;
 }
 
@@ -382,17 +413,25 @@ int32_t OrgIniFile::FindKey(int32_t sectionIndex, const wxString& key) const
     if (sectionIndex < 0 || sectionIndex >= GetSectionCount())
         return -1;
     const FoldedKeys& list = keysUpper[sectionIndex];
-    const wxString folded = FoldIniName(key);
     if (list.keepSorted) {
-        auto it = std::lower_bound(list.names.begin(), list.names.end(), folded, FoldedLess);
-        if (it != list.names.end() && *it == folded)
+        auto it = std::lower_bound(
+            list.names.begin(), list.names.end(), key,
+            [](const Text& folded, const wxString& name) { return CompareFolded(folded.text, name) < 0; });
+        if (it != list.names.end() && CompareFolded(it->text, key) == 0)
             return static_cast<int32_t>(it - list.names.begin());
         return -1;
     }
     for (size_t i = 0; i < list.names.size(); ++i)
-        if (list.names[i] == folded)
+        if (list.names[i].text.length() == key.length() && CompareFolded(list.names[i].text, key) == 0)
             return static_cast<int32_t>(i);
     return -1;
+}
+
+const wxString* OrgIniFile::FindValue(const wxString& section, const wxString& key) const
+{
+    const int32_t s = FindSection(section);
+    const int32_t k = FindKey(s, key);
+    return k >= 0 ? &values[s][k].text : nullptr;
 }
 
 bool OrgIniFile::HasKey(const wxString& section, const wxString& key) const
@@ -403,9 +442,8 @@ bool OrgIniFile::HasKey(const wxString& section, const wxString& key) const
 wxString OrgIniFile::GetValue(const wxString& section, const wxString& key,
                               const wxString& defaultText) const
 {
-    const int32_t s = FindSection(section);
-    const int32_t k = FindKey(s, key);
-    return k >= 0 ? values[s][k] : defaultText;
+    const wxString* value = FindValue(section, key);
+    return value ? *value : defaultText;
 }
 
 void OrgIniFile::SetValue(const wxString& section, const wxString& key, const wxString& value)
@@ -415,13 +453,14 @@ void OrgIniFile::SetValue(const wxString& section, const wxString& key, const wx
         s = AddSection(section, true);
     const int32_t k = FindKey(s, key);
     if (k >= 0) {
-        values[s][k] = value;
+        values[s][k].text = value;
         return;
     }
     FoldedKeys& list = keysUpper[s];
     const wxString folded = FoldIniName(key);
     auto at = list.keepSorted
-                  ? std::lower_bound(list.names.begin(), list.names.end(), folded, FoldedLess)
+                  ? std::lower_bound(list.names.begin(), list.names.end(), folded,
+                                     [](const Text& a, const wxString& b) { return FoldedLess(a.text, b); })
                   : list.names.end();
     const auto pos = at - list.names.begin();
     list.names.insert(at, folded);
@@ -445,7 +484,7 @@ void OrgIniFile::DeleteSection(const wxString& section)
     const int32_t s = FindSection(section);
     if (s < 0)
         return;
-    sectionIndex.erase(FoldIniName(sectionNames[s]).ToStdWstring());
+    sectionIndex.erase(Folded<std::wstring>(sectionNames[s].text));
     for (auto& entry : sectionIndex)
         if (entry.second > s)
             --entry.second;
@@ -455,6 +494,7 @@ void OrgIniFile::DeleteSection(const wxString& section)
     values.erase(values.begin() + s);
     cachedSectionName.clear();
     cachedSectionIndex = -1;
+    cachedSectionValid = false;
 }
 
 int32_t OrgIniFile::GetSectionCount() const
@@ -466,7 +506,7 @@ wxString OrgIniFile::GetSectionName(int32_t sectionIndex) const
 {
     if (sectionIndex < 0 || sectionIndex >= GetSectionCount())
         return wxString();
-    return sectionNames[sectionIndex];
+    return sectionNames[sectionIndex].text;
 }
 
 int32_t OrgIniFile::GetKeyCount(const wxString& section) const
@@ -498,7 +538,7 @@ wxString OrgIniFile::GetKeyName(const wxString& section, int32_t keyIndex) const
 
 wxString OrgIniFile::GetKeyNameAt(int32_t sectionIndex, int32_t keyIndex) const
 {
-    return ValidKey(sectionIndex, keyIndex) ? keys[sectionIndex][keyIndex] : wxString();
+    return ValidKey(sectionIndex, keyIndex) ? keys[sectionIndex][keyIndex].text : wxString();
 }
 
 wxString OrgIniFile::GetKeyValue(const wxString& section, int32_t keyIndex) const
@@ -508,7 +548,7 @@ wxString OrgIniFile::GetKeyValue(const wxString& section, int32_t keyIndex) cons
 
 wxString OrgIniFile::GetKeyValueAt(int32_t sectionIndex, int32_t keyIndex) const
 {
-    return ValidKey(sectionIndex, keyIndex) ? values[sectionIndex][keyIndex] : wxString();
+    return ValidKey(sectionIndex, keyIndex) ? values[sectionIndex][keyIndex].text : wxString();
 }
 
 wxString OrgIniFile::GetKeyLine(const wxString& section, int32_t keyIndex) const
@@ -520,5 +560,5 @@ wxString OrgIniFile::GetKeyLineAt(int32_t sectionIndex, int32_t keyIndex) const
 {
     if (!ValidKey(sectionIndex, keyIndex))
         return wxString();
-    return keys[sectionIndex][keyIndex] + "=" + values[sectionIndex][keyIndex];
+    return keys[sectionIndex][keyIndex].text + "=" + values[sectionIndex][keyIndex].text;
 }

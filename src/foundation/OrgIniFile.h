@@ -79,6 +79,9 @@ public:
     bool HasKey(const wxString& section, const wxString& key) const;
     // Index of the key's first occurrence in a valid section, or -1.
     int32_t FindKey(int32_t sectionIndex, const wxString& key) const;
+    // The value of `key` in `section`, null when either is missing; valid until
+    // the file changes.
+    const wxString* FindValue(const wxString& section, const wxString& key) const;
     wxString GetValue(const wxString& section, const wxString& key,
                       const wxString& defaultText = wxString()) const;
     void SetValue(const wxString& section, const wxString& key, const wxString& value);
@@ -98,26 +101,45 @@ public:
     wxString GetKeyLineAt(int32_t sectionIndex, int32_t keyIndex) const;
 
 private:
+    // A text that a vector moves rather than copies: wxString has no move
+    // constructor, so a vector of them copied every text each time it grew or
+    // a key was inserted before others, and writing a section of n keys made
+    // n * n / 2 copies.
+    struct Text {
+        wxString text;
+        Text() = default;
+        Text(const wxString& t) : text(t) {}
+        Text(const Text&) = default;
+        Text& operator=(const Text&) = default;
+        Text(Text&& other) noexcept { text.swap(other.text); }
+        Text& operator=(Text&& other) noexcept
+        {
+            text.swap(other.text);
+            return *this;
+        }
+    };
+
     // The folded keys of one section. Sections made by SetValue keep them in
     // ascending order (bisection look-up, keys saved sorted); loaded sections
     // keep the file's order so that the first of duplicate keys is found.
     struct FoldedKeys {
-        std::vector<wxString> names;
+        std::vector<Text> names;
         bool keepSorted = false;
     };
 
     int32_t AddSection(const wxString& name, bool keepSorted);
     bool ValidKey(int32_t sectionIndex, int32_t keyIndex) const;
 
-    std::vector<wxString> sectionNames;
+    std::vector<Text> sectionNames;
     // Folded section name -> index, so that a file of many sections loads in
     // linear time; every name in it is unique.
     std::unordered_map<std::wstring, int32_t> sectionIndex;
     std::vector<FoldedKeys> keysUpper;
-    std::vector<std::vector<wxString>> keys;
-    std::vector<std::vector<wxString>> values;
-    // The last section found by name, exactly as the caller spelled it; look-ups
-    // fill it, hence mutable.
+    std::vector<std::vector<Text>> keys;
+    std::vector<std::vector<Text>> values;
+    // The last section looked up by name, exactly as the caller spelled it, and
+    // whether it was found; look-ups fill it, hence mutable.
     mutable wxString cachedSectionName;
-    mutable int32_t cachedSectionIndex = -1;
+    mutable int32_t cachedSectionIndex = -1; // -1: the file has no such section
+    mutable bool cachedSectionValid = false;
 };

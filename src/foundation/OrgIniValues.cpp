@@ -83,9 +83,10 @@ bool OrgIniValues::ReadValue(const wxString& group, const wxString& key, wxStrin
         config->SetPath("/" + group);
         found = config->Read(key, &text);
     } else {
-        found = file->HasKey(group, key);
+        const wxString* value = file->FindValue(group, key);
+        found = value != nullptr;
         if (found)
-            text = file->GetValue(group, key, wxString());
+            text = *value;
     }
     if (!found) {
         if (required)
@@ -117,7 +118,7 @@ int32_t OrgIniValues::ReadInteger(const wxString& group, const wxString& key, in
     if (!ReadValue(group, key, text, required))
         return minimum;
     NormaliseIniValue(text);
-    if (text.empty() || text.StartsWith("NONE"))
+    if (text.empty() || text.StartsWith(L"NONE"))
         return minimum;
     int32_t number;
     if (!ParseIniDecimal(text, number)) {
@@ -137,7 +138,7 @@ uint32_t OrgIniValues::ReadHex(const wxString& group, const wxString& key, bool 
     if (!ReadValue(group, key, text, required))
         return 0;
     NormaliseIniValue(text);
-    if (text.empty() || text.StartsWith("NONE"))
+    if (text.empty() || text.StartsWith(L"NONE"))
         return 0;
     uint32_t word;
     if (!ParseHexWord(text, word)) {
@@ -243,7 +244,8 @@ void OrgIniValues::WriteString(const wxString& group, const wxString& key, const
     }
     // A missing key is written even when the value is empty: it differs from
     // the default, which is what a reader would otherwise get back.
-    if (file->HasKey(group, key) && file->GetValue(group, key, wxString()) == value)
+    const wxString* stored = file->FindValue(group, key);
+    if (stored && *stored == value)
         return;
     file->SetValue(group, key, value);
 }

@@ -101,7 +101,7 @@ bool ParseIniBoolean(wxString text, bool& out)
 
 wxString IniBooleanText(bool flag)
 {
-    return flag ? "Y" : "N";
+    return flag ? L"Y" : L"N";
 }
 
 bool ParseFontSize(wxString text, int16_t& out)
@@ -228,14 +228,19 @@ wxString ColourName(const OrgColour& colour)
 
 wxString FormatIniInteger(int32_t value, int selector)
 {
+    wxString text;
     switch (selector) {
     case 0:
-        return wxString::Format("%d", value);
+        AppendDecimal(text, value);
+        break;
     case 1:
-        return wxString::Format("%03d", value);
+        AppendDecimal(text, value, 3, true);
+        break;
     default:
-        return wxString::Format("%+04d", value);
+        AppendDecimal(text, value, 4, true, true);
+        break;
     }
+    return text;
 }
 
 wxString ScreenSizeName(int32_t code)

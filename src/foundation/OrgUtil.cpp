@@ -145,6 +145,29 @@ int32_t ScaleTo127(int32_t value, int32_t from, int32_t to, bool invert)
     return static_cast<int32_t>(inverted ? 127 - x : x);
 }
 
+void AppendDecimal(wxString& out, int64_t value, int width, bool zeroPad, bool plusSign)
+{
+    // The magnitude as unsigned, so that the most negative value has one too.
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    wchar_t digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const wchar_t sign = value < 0 ? L'-' : (plusSign ? L'+' : L'\0');
+    const int used = count + (sign ? 1 : 0);
+    const int pad = width > used ? width - used : 0;
+    if (!zeroPad)
+        out.append(static_cast<size_t>(pad), L' ');
+    if (sign)
+        out += sign;
+    if (zeroPad)
+        out.append(static_cast<size_t>(pad), L'0');
+    while (count > 0)
+        out += digits[--count];
+}
+
 wxString GroupDigits(const wxString& text)
 {
     wxString result = text;

@@ -37,6 +37,13 @@ bool RemoveFileIfExists(const wxString& path);
 // exactly one of "to < from" and `invert` holds.
 int32_t ScaleTo127(int32_t value, int32_t from, int32_t to, bool invert);
 
+// Appends `value` as printf's "%d" would with a minimum `width`: `zeroPad`
+// pads with zeros after the sign (else blanks before it), `plusSign` writes
+// "+" before values from 0 up. Builds no format text: disposition keys and
+// values are written this way by the thousand on every load and save.
+void AppendDecimal(wxString& out, int64_t value, int width = 0, bool zeroPad = false,
+                   bool plusSign = false);
+
 // Puts a blank before every group of three characters counted from the right:
 // "1234567" gives "1 234 567". A leading minus sign stays attached to the digits.
 wxString GroupDigits(const wxString& text);

@@ -72,12 +72,6 @@ void ApplyLayoutNotice(uint32_t code, int o, int n, Vector& perLayout,
     }
 }
 
-wxString LayoutKey(int row, int layout)
-{
-    // Layout 0 uses the plain key; later layouts append their number.
-    return layout == 0 ? DispKey(row) : DispKey(row) + wxString::Format("%d", layout);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -447,7 +441,7 @@ void OrgDispControl::ReadDefinition(OrgIniValues& values, const wxString& sectio
     SetLayoutCount(layouts);
     shortcutKey = static_cast<int16_t>(values.ReadInteger(section, DispKey(DK_ShortcutKey), 0, 255, false));
     for (int i = 0; i < layouts; ++i)
-        displayedPerLayout[i] = values.ReadBoolean(section, LayoutKey(DK_Displayed, i), false);
+        displayedPerLayout[i] = values.ReadBoolean(section, DispLayoutKey(DK_Displayed, i), false);
     const int current = CurrentLayoutIndex();
     displayed = current >= 0 && current < layouts && displayedPerLayout[current];
     OrgFont::ReadDefinition(values, section, 0);
@@ -462,7 +456,7 @@ void OrgDispControl::WriteDefinition(OrgIniValues& writer, const wxString& secti
     if (current >= 0 && static_cast<size_t>(current) < displayedPerLayout.size())
         displayedPerLayout[current] = displayed;
     for (size_t i = 0; i < displayedPerLayout.size(); ++i)
-        writer.WriteBoolean(section, LayoutKey(DK_Displayed, static_cast<int>(i)),
+        writer.WriteBoolean(section, DispLayoutKey(DK_Displayed, static_cast<int>(i)),
                             displayedPerLayout[i], false);
     OrgFont::WriteDefinition(writer, section, 0);
 }

@@ -36,11 +36,6 @@ uint32_t StepBit(int step)
     return 1u << (step - 1);
 }
 
-wxString LayoutKey(int row, int layout)
-{
-    return layout == 0 ? DispKey(row) : DispKey(row) + wxString::Format("%d", layout);
-}
-
 // The channel, 0..15, that replaces a feedback channel above 15.
 int DefaultFeedbackChannel()
 {
@@ -475,10 +470,10 @@ void OrgDrawstop::ReadDefinition(OrgIniValues& values, const wxString& section)
     const int columns = theOrganModel != nullptr ? theOrganModel->DispDrawstopCols : 0;
     const int extraColumns = theOrganModel != nullptr ? theOrganModel->DispExtraDrawstopCols : 0;
     for (int i = 0; i < layouts; ++i) {
-        const int r = values.ReadInteger(section, LayoutKey(DK_DispDrawstopRow, i), 1,
+        const int r = values.ReadInteger(section, DispLayoutKey(DK_DispDrawstopRow, i), 1,
                                          99 + extraRows, true);
         // Rows above 99 are the extra rows, which have a column count of their own.
-        const int c = values.ReadInteger(section, LayoutKey(DK_DispDrawstopCol, i), 1,
+        const int c = values.ReadInteger(section, DispLayoutKey(DK_DispDrawstopCol, i), 1,
                                          r > 99 ? extraColumns : columns, true);
         layoutRows[i] = static_cast<int16_t>(r);
         layoutColumns[i] = static_cast<int16_t>(c);
@@ -551,9 +546,9 @@ void OrgDrawstop::WriteDefinition(OrgIniValues& writer, const wxString& section)
         layoutColumns[current] = column;
     const size_t layouts = std::min(layoutRows.size(), layoutColumns.size());
     for (size_t i = 0; i < layouts; ++i) {
-        writer.WriteInteger(section, LayoutKey(DK_DispDrawstopRow, static_cast<int>(i)),
+        writer.WriteInteger(section, DispLayoutKey(DK_DispDrawstopRow, static_cast<int>(i)),
                             layoutRows[i], NoIntegerDefault);
-        writer.WriteInteger(section, LayoutKey(DK_DispDrawstopCol, static_cast<int>(i)),
+        writer.WriteInteger(section, DispLayoutKey(DK_DispDrawstopCol, static_cast<int>(i)),
                             layoutColumns[i], NoIntegerDefault);
     }
     writer.WriteBoolean(section, DispKey(DK_DisplayInInvertedState), invertedDisplay, false);

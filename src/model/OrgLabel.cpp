@@ -22,12 +22,6 @@ namespace {
 constexpr int FileNameLength = 9999;
 constexpr int DisplayedTextLength = 64;
 
-wxString LayoutKey(int row, int layout)
-{
-    // Layout 0 uses the plain key; later layouts append their number.
-    return layout == 0 ? DispKey(row) : DispKey(row) + wxString::Format("%d", layout);
-}
-
 int ConsoleWidth()
 {
     return theOrganModel != nullptr ? theOrganModel->DispScreenSizeHoriz : 0;
@@ -252,9 +246,9 @@ void OrgLabel::ReadDefinition(OrgIniValues& values, const wxString& section)
     const int height = ConsoleHeight();
     for (int i = 0; i < layouts; ++i) {
         layoutColumns[i] =
-            ToInt16(values.ReadInteger(section, LayoutKey(DK_DispXpos, i), 0, width, false));
+            ToInt16(values.ReadInteger(section, DispLayoutKey(DK_DispXpos, i), 0, width, false));
         layoutRows[i] =
-            ToInt16(values.ReadInteger(section, LayoutKey(DK_DispYpos, i), 0, height, false));
+            ToInt16(values.ReadInteger(section, DispLayoutKey(DK_DispYpos, i), 0, height, false));
     }
     for (int i = 0; i < layouts; ++i) {
         if (layoutColumns[i] == 0)
@@ -311,9 +305,9 @@ void OrgLabel::WriteDefinition(OrgIniValues& writer, const wxString& section)
     writer.WriteInteger(section, DispKey(DK_DispYpos), Entry(layoutRows, 0, row), NoIntegerDefault);
     const int layouts = OrganLayoutCount();
     for (int i = 1; i < layouts; ++i) {
-        writer.WriteInteger(section, LayoutKey(DK_DispXpos, i), Entry(layoutColumns, i, column),
+        writer.WriteInteger(section, DispLayoutKey(DK_DispXpos, i), Entry(layoutColumns, i, column),
                             NoIntegerDefault);
-        writer.WriteInteger(section, LayoutKey(DK_DispYpos, i), Entry(layoutRows, i, row),
+        writer.WriteInteger(section, DispLayoutKey(DK_DispYpos, i), Entry(layoutRows, i, row),
                             NoIntegerDefault);
     }
     writer.WriteInteger(section, DispKey(DK_DispImageNum), imageNum, 1);

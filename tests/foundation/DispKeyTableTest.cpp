@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -173,6 +174,35 @@ TEST(DispKeyTable, PrefixPatternAndTwoNumberPatterns)
     DispKeyMode = 1;
     EXPECT_EQ(DispKey(DK_PrefixN, "Stp", 4), "Stp4");
     EXPECT_EQ(wxString::Format(DispKey(DK_StopNN), 2, 7), "Stp207");
+}
+
+// Keys are built without a format text: each one-number row (and the prefix
+// row) must read as printf makes it, for every row in both forms, including
+// negative, wide and extreme numbers.
+TEST(DispKeyTable, EveryOneNumberRowBuildsAsPrintfWould)
+{
+    const int numbers[] = {0, 1, 7, 42, 99, 100, 123, 999, 1000, 123456, -1, -42, -1000,
+                           INT_MAX, INT_MIN};
+    for (int mode = 0; mode < 2; ++mode) {
+        DispKeyMode = mode;
+        for (int row = 0; row < DispKeyCount; ++row) {
+            if (!DispKeyTable[row][mode])
+                continue;
+            const std::vector<std::wstring> conversions = Conversions(DispKeyTable[row][mode]);
+            const bool prefixed = conversions.size() == 2 && conversions[0] == L"%s";
+            if (!(conversions.size() == 1 && conversions[0].back() == L'd') && !prefixed)
+                continue;
+            const wxString pattern = DispKeyIn(mode, row);
+            for (const int n : numbers) {
+                SCOPED_TRACE(::testing::Message() << "row " << row << " mode " << mode << " " << n);
+                if (prefixed)
+                    EXPECT_EQ(DispKey(row, "Pfx", n), wxString::Format(pattern, "Pfx", n));
+                else
+                    EXPECT_EQ(DispKey(row, n), wxString::Format(pattern, n));
+            }
+        }
+    }
+    DispKeyMode = 0;
 }
 
 // Code names keys only by rows of the table; a row outside it is a programming

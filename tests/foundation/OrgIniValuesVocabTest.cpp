@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 
 namespace {
@@ -157,7 +159,8 @@ TEST(OrgIniVocab, FormatIniInteger)
     } cases[] = {
         {5, 0, "5"},     {-5, 0, "-5"},   {0, 0, "0"},    {5, 1, "005"},   {-5, 1, "-05"},
         {0, 1, "000"},   {5, 2, "+005"},  {-5, 2, "-005"}, {0, 2, "+000"}, {7, 5, "+007"},
-        {-1234, 1, "-1234"}, {12345, 2, "+12345"},
+        {-1234, 1, "-1234"}, {12345, 2, "+12345"}, {INT_MIN, 0, "-2147483648"},
+        {INT_MAX, 2, "+2147483647"}, {INT_MIN, 1, "-2147483648"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Utf8(FormatIniInteger(c.value, c.selector)), c.text) << c.value << "/" << c.selector;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <dirent.h>
 #include <unistd.h>
 
 namespace fuzz {
@@ -122,12 +123,47 @@ bool WriteBytes(const std::string& path, const uint8_t* data, size_t size)
     return std::fclose(f) == 0 && ok;
 }
 
+namespace {
+
+// The folder of this process's scratch files: the parser looks for files
+// beside the disposition it reads, and a folder shared with other programs
+// made every input walk all their files.
+std::string ScratchFolder()
+{
+    // Never destroyed: the exit handler that removes the folder runs after
+    // the static objects made before it are gone.
+    static const std::string* const folder = [] {
+        auto* pattern = new std::string(
+            std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/pelmora-fuzz-XXXXXX");
+        if (!::mkdtemp(pattern->data())) {
+            *pattern = "/tmp";
+            return pattern;
+        }
+        std::atexit([] { RemoveScratchFolder(); });
+        return pattern;
+    }();
+    return *folder;
+}
+
+} // namespace
+
+void RemoveScratchFolder()
+{
+    const std::string folder = ScratchFolder();
+    if (folder == "/tmp")
+        return;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                ::unlink((folder + "/" + entry->d_name).c_str());
+        ::closedir(dir);
+    }
+    ::rmdir(folder.c_str());
+}
+
 std::string ScratchPath(const std::string& name)
 {
-    static const std::string stem =
-        std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/pelmora-fuzz-" +
-        std::to_string(static_cast<long>(::getpid())) + "-";
-    return stem + name;
+    return ScratchFolder() + "/" + name;
 }
 
 TestOrgan::TestOrgan(uint8_t first) : organ_(std::make_unique<OrgFile>())

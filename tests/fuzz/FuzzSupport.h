@@ -67,11 +67,14 @@ void FillSections(OrgIniFile& file, const wxString& first, const uint8_t* data, 
 // Writes the bytes to a file; false when it could not be written whole.
 bool WriteBytes(const std::string& path, const uint8_t* data, size_t size);
 
-// A scratch file name of this process: "pelmora-fuzz-<process>-<name>" in
-// memory (/dev/shm) where there is a memory file system, else in /tmp. Saves
-// sync their files, and a file created, synced and removed on a busy disk for
-// every input cost more than the parse.
+// A scratch file name of this process: `name` in a folder of its own
+// ("pelmora-fuzz-XXXXXX") in memory (/dev/shm) where there is a memory file
+// system, else in /tmp. Saves sync their files, and a file created, synced
+// and removed on a busy disk for every input cost more than the parse. The
+// folder goes when the process ends.
 std::string ScratchPath(const std::string& name);
+// Removes the scratch folder and what is left in it.
+void RemoveScratchFolder();
 
 // The organ under test, installed as theOrgan for the life of this object.
 // Bit 0 of the first input byte picks the key form.
