@@ -18,9 +18,9 @@
 #include "foundation/MidiLcd.h"
 #include "platform/OrgReplaceable.h"
 #include "midi/OrgMidi.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "model/ShortcutEditor.h"
-#include "model/TremSettingsSeam.h"
+#include "model/TremSettingsRunner.h"
 #include "settings/MIDIListenDialog.h"
 #include "settings/TremSettingsDlg.h"
 #include "sound/OrgSound.h"
@@ -71,8 +71,8 @@ void InstallGuiImplementations()
     SetRealPrompt(&WxRealPrompt());
     SetShortcutEditor(EditShortcutCode);
     SetDefaultFrameDialogs(&AppFrameDialogs());
-    SetDefaultMIDIListenSeam(&RealMIDIListenDialog());
-    SetDefaultTremSettingsSeam(&RealTremSettingsDialog());
+    SetDefaultMIDIListenRunner(&RealMIDIListenDialog());
+    SetDefaultTremSettingsRunner(&RealTremSettingsDialog());
     SetStatusLineDisplay(&ToolbarStatusDisplay());
     SetRealProgressFactory(MakeProgressDialog);
     SetBusyFeedback(&WxBusyFeedback());

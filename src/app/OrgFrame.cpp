@@ -17,7 +17,7 @@
 #include "console/OrgFrameMeters.h"
 #include "console/OrgTransMeter.h"
 #include "console/PelmorPanel.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
@@ -318,7 +318,7 @@ void OrgFrame::ShowPanel(int index)
     wxWindow* shown = theOrgan != nullptr && AppHooks().showSkin ? AppHooks().showSkin(index) : nullptr;
     if (panel_ != nullptr)
         panel_->SetDividedScreen(0);
-    if (shown != nullptr && GetDispoEdSeam() == nullptr) {
+    if (shown != nullptr && GetDispoEdLink() == nullptr) {
         Hide();
         wxTheApp->SetTopWindow(shown);
     } else {

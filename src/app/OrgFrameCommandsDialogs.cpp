@@ -6,7 +6,7 @@
 #include "console/OrgMainMenu.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgPrompt.h"
-#include "model/ControlDialogSeam.h"
+#include "model/ControlDialogRunner.h"
 #include "sound/OrgSound.h"
 #include "sound/StopVoicing.h"
 
@@ -67,7 +67,7 @@ void OrgFrame::OnObjectIntonation(wxCommandEvent&)
     OrgWindchest* windchest = nullptr;
     if (!StopVoicing::Find(0, 0, manual, stop, windchest))
         return;
-    if (ControlDialogSeam* dialogs = GetControlDialogSeam())
+    if (ControlDialogRunner* dialogs = GetControlDialogRunner())
         dialogs->RunStopIntonation(this, 0, 0);
 }
 

@@ -11,7 +11,7 @@
 #include "files/MakeUserFilePath.h"
 #include "foundation/ShowErrorBox.h"
 #include "console/PelmorPanel.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgCommandIds.h"
@@ -175,7 +175,7 @@ bool OrgFrame::CloseOrgan()
     if (loading_ || (theOrgan != nullptr && theOrgan->IsWaitingForSave()))
         return false;
     OrgLoadSteps& steps = LoadSteps();
-    if (DispoEdSeam* editor = GetDispoEdSeam())
+    if (DispoEdLink* editor = GetDispoEdLink())
         editor->FlushAutoSave();
     if (IsSaveTimerRunning()) {
         StopSaveTimer();
@@ -324,7 +324,7 @@ void OrgFrame::OnDispositionEditor(wxCommandEvent& event)
         CloseOrgan();
         LoadOrgan(file, false);
     }
-    if (GetDispoEdSeam() != nullptr) {
+    if (GetDispoEdLink() != nullptr) {
         LoadSteps().FocusEditor();
         return;
     }
@@ -386,7 +386,7 @@ void OrgFrame::CloseOtherWindows()
 
 void OrgFrame::SaveOrganSettings()
 {
-    DispoEdSeam* editor = GetDispoEdSeam();
+    DispoEdLink* editor = GetDispoEdLink();
     if (theOrgan != nullptr) {
         if (editor != nullptr) {
             editor->RestartAutoSaveTimer();

@@ -10,7 +10,7 @@
 #include "console/OrgTransMeter.h"
 #include "console/PelmorPanel.h"
 #include "editor/DispoEd.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
 #include "platform/OrgReplaceable.h"
 #include "foundation/OrgUtil.h"
@@ -152,7 +152,7 @@ void OrgLoadSteps::ResetAudioOverloads() {}
 
 void OrgLoadSteps::FocusEditor()
 {
-    if (DispoEdSeam* editor = GetDispoEdSeam())
+    if (DispoEdLink* editor = GetDispoEdLink())
         editor->FocusEditor();
 }
 namespace {

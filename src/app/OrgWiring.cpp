@@ -21,20 +21,20 @@
 #include "editor_dialogs/PanelObjectPrompts.h"
 #include "editor_dialogs/PipeManagerDlg.h"
 #include "editor_dialogs/PlacementPrompts.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
 #include "foundation/MidiOutput.h"
 #include "intonation/Inton2Dlg.h"
 #include "midi/OrgMidi.h"
 #include "model/ConsolePanelLink.h"
-#include "model/ControlDialogSeam.h"
-#include "model/MIDIListenSeam.h"
+#include "model/ControlDialogRunner.h"
+#include "model/MIDIListenRunner.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgDivisionalLink.h"
 #include "model/OrgEngineLink.h"
 #include "model/OrgFrameLink.h"
 #include "model/OrgRedrawSink.h"
-#include "model/TremSettingsSeam.h"
+#include "model/TremSettingsRunner.h"
 #include "sound/OrgSound.h"
 
 #include <cstdio>
@@ -86,7 +86,7 @@ bool CouplersWindowOpen()
 
 bool EditorOpen()
 {
-    return GetDispoEdSeam() != nullptr;
+    return GetDispoEdLink() != nullptr;
 }
 
 // clang-format off
@@ -106,10 +106,10 @@ const HookCheck hookChecks[] = {
     {"model: the reversible pistons' relighting (forEachReversiblePiston)", Always,
      [] { return bool(ControlHooks().forEachReversiblePiston); }},
     // Real defaults in OrgAppHooks.cpp; a test may empty them.
-    {"settings: the MIDI listen dialog (MIDIListenSeam)", Always,
-     [] { return GetMIDIListenSeam() != nullptr; }},
-    {"settings: the tremulant dialog (TremSettingsSeam)", Always,
-     [] { return GetTremSettingsSeam() != nullptr; }},
+    {"settings: the MIDI listen dialog (MIDIListenRunner)", Always,
+     [] { return GetMIDIListenRunner() != nullptr; }},
+    {"settings: the tremulant dialog (TremSettingsRunner)", Always,
+     [] { return GetTremSettingsRunner() != nullptr; }},
     {"app: the audio check (runAudioCheck)", Always, [] { return bool(AppHooks().runAudioCheck); }},
     {"app: opening the audio outputs (openAllSounds)", Always,
      [] { return bool(AppHooks().openAllSounds); }},
@@ -154,8 +154,8 @@ const HookCheck hookChecks[] = {
      [] { return bool(ControlHooks().checkDrawstopPosition); }},
     {"combination: the editor's push button check (checkPushbuttonPosition)", EditorOpen,
      [] { return bool(CombinationHooks().checkPushbuttonPosition); }},
-    {"intonation: the stop intonation dialog (ControlDialogSeam)", Always,
-     [] { return GetControlDialogSeam() != nullptr; }},
+    {"intonation: the stop intonation dialog (ControlDialogRunner)", Always,
+     [] { return GetControlDialogRunner() != nullptr; }},
 };
 // clang-format on
 

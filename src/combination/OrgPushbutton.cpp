@@ -12,7 +12,7 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgRedrawSink.h"
 #include "foundation/MidiFunctionName.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "model/OrgEngineLink.h"
 
 #include <wx/intl.h>

@@ -5,7 +5,7 @@
 #include "console/ExImageFiles.h"
 #include "console/OrgMainMenu.h"
 #include "console/PelmorPanel.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "platform/OrgGlobals.h"
@@ -535,7 +535,7 @@ bool ExPanel::ClickObject(int index, int mode)
     }
     // The new picture at once, before the control's change events arrive.
     RefreshLogicalRect(object.GetRect(), false);
-    if (DispoEdSeam* editor = GetDispoEdSeam())
+    if (DispoEdLink* editor = GetDispoEdLink())
         editor->SelectPanelObject(frame, index);
     return state;
 }

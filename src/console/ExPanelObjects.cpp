@@ -1,7 +1,7 @@
 #include "console/ExPanelObjects.h"
 
 #include "console/PelmorPanel.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "console/ExImageFiles.h"
 #include "platform/OrgReplaceable.h"
 #include "console/OrgFontPainter.h"
@@ -27,7 +27,7 @@ wxBitmap RenderCaption(OrgFont& font, const wxString& text, const int16_t angles
 
 bool ClickRectEditing()
 {
-    const DispoEdSeam* editor = GetDispoEdSeam();
+    const DispoEdLink* editor = GetDispoEdLink();
     return editor && editor->IsClickRectEditing();
 }
 

@@ -5,7 +5,7 @@
 #include "model/OrgFrameLink.h"
 #include "console/OrgMeterImages.h"
 #include "console/OrgMousePosition.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
 #include "platform/OrgGlobals.h"
 #include "sound/OrgAnalogBits.h"
@@ -403,7 +403,7 @@ void OrgMeter::VolumeStep(int d)
     if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
     // An open editor's volume row follows at once.
-    if (DispoEdSeam* editor = GetDispoEdSeam())
+    if (DispoEdLink* editor = GetDispoEdLink())
         editor->RefreshVolumeRow();
     showVolumeTicks = VolumeShownTicks;
     Repaint();

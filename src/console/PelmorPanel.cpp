@@ -14,7 +14,7 @@
 #include "console/OrgFontPainter.h"
 #include "console/OrgToolbar.h"
 #include "console/SubFrame.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/OrgCommandIds.h"
 #include "platform/GtkKeys.h"
@@ -628,7 +628,7 @@ OrgDispControl* PelmorPanel::ControlBeingEdited() const
 {
     if (EditState != 2 && EditState != 5)
         return nullptr;
-    const DispoEdSeam* editor = GetDispoEdSeam();
+    const DispoEdLink* editor = GetDispoEdLink();
     return editor != nullptr ? editor->SelectedControl() : nullptr;
 }
 
@@ -973,7 +973,7 @@ void PelmorPanel::PaintConsole(wxDC& dc)
 
     // The editor's overlay: the control being moved or resized, and the
     // selection frame.
-    const DispoEdSeam* editor = GetDispoEdSeam();
+    const DispoEdLink* editor = GetDispoEdLink();
     OrgDispControl* selected = editor != nullptr ? editor->SelectedControl() : nullptr;
     if (selected == nullptr || !selected->IsVisible())
         return;
@@ -1119,7 +1119,7 @@ void PelmorPanel::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
     PressPoint = ConsolePoint(event);
-    DispoEdSeam* editor = GetDispoEdSeam();
+    DispoEdLink* editor = GetDispoEdLink();
     OrgDispControl* selected = editor != nullptr ? editor->SelectedControl() : nullptr;
     if (editor != nullptr && Handle != 0 && selected != nullptr &&
         (selected->flags & OrgControl::FlagResizable) != 0) {
@@ -1166,7 +1166,7 @@ void PelmorPanel::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
     const wxPoint p = ConsolePoint(event);
-    DispoEdSeam* editor = GetDispoEdSeam();
+    DispoEdLink* editor = GetDispoEdLink();
     OrgDispControl* selected = editor != nullptr ? editor->SelectedControl() : nullptr;
     if (editor != nullptr && event.LeftIsDown()) {
         if (selected == nullptr || (selected->flags & OrgControl::FlagDraggable) == 0 || EditState == 3)
@@ -1237,7 +1237,7 @@ void PelmorPanel::OnLeftUp(wxMouseEvent& event)
     if (EditState != 1) {
         EditState = 1;
         ResizeImage = wxImage();
-        DispoEdSeam* editor = GetDispoEdSeam();
+        DispoEdLink* editor = GetDispoEdLink();
         OrgDispControl* selected = editor != nullptr ? editor->SelectedControl() : nullptr;
         if (selected != nullptr && (selected->flags & OrgControl::FlagDraggable) != 0 &&
             (selected->row != selected->savedRow || selected->column != selected->savedColumn)) {
@@ -1390,7 +1390,7 @@ void PelmorPanel::OnKeyDown(wxKeyEvent& event)
         return;
     }
     if (k == WXK_ESCAPE) {
-        DispoEdSeam* editor = GetDispoEdSeam();
+        DispoEdLink* editor = GetDispoEdLink();
         if (EditState == 2 && editor != nullptr) {
             EditState = 3;
             if (OrgDispControl* selected = editor->SelectedControl())

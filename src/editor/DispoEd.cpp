@@ -268,7 +268,7 @@ DispoEd::DispoEd(wxWindow* parent)
 {
     skinUnlocked = false;
     fontRowsExpanded = false;
-    SetDispoEdSeam(this);
+    SetDispoEdLink(this);
     // With the editor open no skin panel is the main view: the frame comes
     // back, and the editor floats above it.
     if (theOrgan != nullptr)
@@ -382,8 +382,8 @@ void DispoEd::Retire()
     }
     currentObject = nullptr;
     preview = PreviewContext();
-    if (GetDispoEdSeam() == this) {
-        SetDispoEdSeam(nullptr);
+    if (GetDispoEdLink() == this) {
+        SetDispoEdLink(nullptr);
         ControlHooks().checkDrawstopPosition = nullptr;
         CombinationHooks().checkPushbuttonPosition = nullptr;
     }
@@ -477,7 +477,7 @@ bool DispoEd::PrepareDisposition()
 namespace {
 void ReportPreviewValue(int a, int b, int c, int d, int e)
 {
-    if (auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam()))
+    if (auto* editor = dynamic_cast<DispoEd*>(GetDispoEdLink()))
         editor->ApplyPreviewValue(a, b, c, d, e);
 }
 } // namespace

@@ -4,14 +4,14 @@
 // object tree of the organ sits above the Parameters/Values list of the
 // selected object, with the buttons that add, delete, move and modify objects
 // and a one-shot timer that saves the disposition 5 seconds after the last
-// change. At most one editor is open; it installs itself as the DispoEdSeam
+// change. At most one editor is open; it installs itself as the DispoEdLink
 // that the organ model, the console and the bitmap panels call, and removes
 // itself as soon as its window is being destroyed, so that nothing reaches a
 // window that is about to go.
 #include "editor/DispoItemData.h"
 #include "editor/DispoRowData.h"
 #include "files/DispBackups.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 
 #include <wx/dialog.h>
 #include <wx/timer.h>
@@ -27,7 +27,7 @@ class wxButton;
 class wxListEvent;
 class wxListView;
 
-class DispoEd : public wxDialog, public DispoEdSeam {
+class DispoEd : public wxDialog, public DispoEdLink {
 public:
     // Window ids of the controls, the timer and the tools menu's items.
     enum {

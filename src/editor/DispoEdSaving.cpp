@@ -258,7 +258,7 @@ void DispoEd::StartShift(const wxString& folder, const wxString& name)
     backups.onEnd = [] {
         if (wxAppConsole* app = wxAppConsole::GetInstance())
             app->CallAfter([] {
-                if (auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam()))
+                if (auto* editor = dynamic_cast<DispoEd*>(GetDispoEdLink()))
                     editor->ReportStuckBackup();
             });
     };
@@ -342,7 +342,7 @@ void DispoEd::SaveWithBackup()
 
 bool DispoEd::OnSaveEnded(const wxString& target, const wxString& error)
 {
-    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdLink());
     if (dueShift.save != 0 && dueShift.save == SaveDispThread::EndingSave()) {
         const DueShift due = dueShift;
         if (!error.empty()) {

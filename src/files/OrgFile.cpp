@@ -4,7 +4,7 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "model/ConsolePanelLink.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgDispWriter.h"
 #include "platform/OrgGlobals.h"
 #include "model/OrgCoupler.h"
@@ -125,7 +125,7 @@ OrgFile::~OrgFile()
     const bool inForce = theOrgan == nullptr || theOrgan == this;
     // The editor holds pointers into the model.
     if (inForce)
-        if (DispoEdSeam* editor = GetDispoEdSeam())
+        if (DispoEdLink* editor = GetDispoEdLink())
             editor->DestroyEditor();
     Panels->DestroyAll();
 

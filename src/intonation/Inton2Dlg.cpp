@@ -1,7 +1,7 @@
 #include "intonation/Inton2Dlg.h"
 
 #include "foundation/OrgPrompt.h"
-#include "model/ControlDialogSeam.h"
+#include "model/ControlDialogRunner.h"
 #include "model/OrgFrameLink.h"
 #include "model/OrgManual.h"
 #include "model/OrgModel.h"
@@ -66,7 +66,7 @@ void AddScale(wxWindow* parent, wxGridBagSizer* grid, int row, int column, const
               wxALIGN_RIGHT | wxALL, border);
 }
 
-class StopIntonationDialogs : public ControlDialogSeam {
+class StopIntonationDialogs : public ControlDialogRunner {
 public:
     void RunStopIntonation(wxWindow* parent, int manualIndex, int stopPosition) override
     {
@@ -506,5 +506,5 @@ void RunStopIntonationDialog(wxWindow* parent, int manual, int stop)
 void InstallStopIntonationDialog()
 {
     static StopIntonationDialogs dialogs;
-    SetControlDialogSeam(&dialogs);
+    SetControlDialogRunner(&dialogs);
 }

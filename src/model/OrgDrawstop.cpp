@@ -14,7 +14,7 @@
 #include "model/OrgPistonLink.h"
 #include "model/OrgRedrawSink.h"
 #include "foundation/MidiFunctionName.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 
 #include <wx/intl.h>
 

@@ -10,7 +10,7 @@
 #include "foundation/MidiFunctionName.h"
 #include "model/OrgCanvas.h"
 #include "model/OrgControlHooks.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "model/OrgEngineLink.h"
 
 

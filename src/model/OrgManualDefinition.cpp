@@ -12,7 +12,7 @@
 #include "foundation/MidiFunctionName.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "model/OrgEngineLink.h"
 
 #include <algorithm>

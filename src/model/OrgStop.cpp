@@ -8,7 +8,7 @@
 #include "foundation/MidiCriticalSection.h"
 #include "model/OrgManual.h"
 #include "model/PipeRef.h"
-#include "model/ControlDialogSeam.h"
+#include "model/ControlDialogRunner.h"
 #include "model/OrgEngineLink.h"
 
 #include <wx/filename.h>
@@ -191,7 +191,7 @@ void OrgStop::EditIntonation()
     for (size_t i = manual->stops.size(); i-- > 0;) {
         if (manual->stops[i].get() != this)
             continue;
-        if (ControlDialogSeam* dialogs = GetControlDialogSeam()) {
+        if (ControlDialogRunner* dialogs = GetControlDialogRunner()) {
             ConsolePanelLink* panel = GetConsolePanelLink();
             dialogs->RunStopIntonation(panel ? panel->GetWindow() : nullptr, manualIndex,
                                        static_cast<int>(i));

@@ -6,7 +6,7 @@
 #include "model/OrgModel.h"
 #include "foundation/OrgIniValues.h"
 #include "foundation/OrgUtil.h"
-#include "model/TremSettingsSeam.h"
+#include "model/TremSettingsRunner.h"
 
 #include <wx/intl.h>
 
@@ -115,7 +115,7 @@ void OrgTremulant::ShowContextMenu(wxWindow* window)
 
 void OrgTremulant::EditIntonation()
 {
-    if (TremSettingsSeam* dialog = GetTremSettingsSeam()) {
+    if (TremSettingsRunner* dialog = GetTremSettingsRunner()) {
         ConsolePanelLink* panel = GetConsolePanelLink();
         dialog->Run(panel ? panel->GetWindow() : nullptr, *this);
     }

@@ -3,7 +3,7 @@
 #include "foundation/MidiFunctionName.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 
 #include <wx/button.h>
 #include <wx/config.h>

@@ -2,7 +2,7 @@
 
 #include "foundation/MidiFunctionName.h"
 #include "foundation/OrgPrompt.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "model/OrgEngineLink.h"
 #include "model/OrgModel.h"
 #include "sound/OrgEvents.h"
@@ -472,7 +472,7 @@ void MIDIListenDialog::OnMidiLearn(OrgEvent& event)
 
 namespace {
 
-class RealMIDIListen final : public MIDIListenSeam {
+class RealMIDIListen final : public MIDIListenRunner {
 public:
     bool Show(wxWindow* parent, const wxString& title, int kind, MIDIListenValues& values) override
     {
@@ -520,7 +520,7 @@ public:
 
 } // namespace
 
-MIDIListenSeam& RealMIDIListenDialog()
+MIDIListenRunner& RealMIDIListenDialog()
 {
     static RealMIDIListen dialog;
     return dialog;

@@ -124,5 +124,5 @@ private:
 // The real dialog behind every control's "&MIDI settings...": shows the
 // dialog of the kind with the values' setters and, after OK, reads the kind's
 // getters back into the values. The program installs it at start-up.
-class MIDIListenSeam;
-MIDIListenSeam& RealMIDIListenDialog();
+class MIDIListenRunner;
+MIDIListenRunner& RealMIDIListenDialog();

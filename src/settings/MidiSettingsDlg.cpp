@@ -10,7 +10,7 @@
 #include "foundation/OrgPrompt.h"
 #include "foundation/ShowErrorBox.h"
 #include "midi/OrgMidi.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "model/OrgFrameLink.h"
 #include "model/OrgManual.h"
 #include "model/OrgModel.h"

@@ -1,10 +1,10 @@
 #include "settings/TremSettingsDlg.h"
 
 #include "foundation/MidiFunctionName.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "model/OrgEngineLink.h"
 #include "model/OrgTremulant.h"
-#include "model/TremSettingsSeam.h"
+#include "model/TremSettingsRunner.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -71,7 +71,7 @@ wxSpinCtrl* Spin(wxWindow* parent, int id, int low, int high, int initial)
                           wxSP_ARROW_KEYS, low, high, initial);
 }
 
-class RealTremSettings final : public TremSettingsSeam {
+class RealTremSettings final : public TremSettingsRunner {
 public:
     void Run(wxWindow* parent, OrgTremulant& tremulant) override
     {
@@ -331,7 +331,7 @@ void TremSettingsDlg::OnOK(wxCommandEvent& event)
     event.Skip();
 }
 
-TremSettingsSeam& RealTremSettingsDialog()
+TremSettingsRunner& RealTremSettingsDialog()
 {
     static RealTremSettings dialog;
     return dialog;

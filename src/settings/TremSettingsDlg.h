@@ -73,5 +73,5 @@ private:
 // The real dialog behind a tremulant's "&Intonation...": runs the dialog
 // modally; its destructor keeps or restores the values. The program installs
 // it at start-up.
-class TremSettingsSeam;
-TremSettingsSeam& RealTremSettingsDialog();
+class TremSettingsRunner;
+TremSettingsRunner& RealTremSettingsDialog();

@@ -4,7 +4,7 @@
 #include "foundation/MidiText.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/ShowErrorBox.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "model/OrgEngineLink.h"
 #include "model/OrgManual.h"
 #include "model/OrgModel.h"

@@ -22,7 +22,7 @@ namespace {
 
 DispoEd* OpenEditor()
 {
-    return dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    return dynamic_cast<DispoEd*>(GetDispoEdLink());
 }
 
 // The program's start adds the numeric prompts to the editor; the test

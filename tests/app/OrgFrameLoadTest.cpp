@@ -4,7 +4,7 @@
 #include "sound/OrgEvents.h"
 #include "app/OrgLoadSteps.h"
 #include "app/OrgProgressDlg.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"

@@ -44,7 +44,7 @@ wxString Joined(const std::vector<wxString>& names)
 // The hooks that only the wiring installs.
 const char* const wiredHooks[] = {"processCommand",      "updateSkinPanels", "showAudioOutputs",
                                   "loadDispositionList", "showSkin",         "forEachReversiblePiston",
-                                  "measureCaption",      "ControlDialogSeam"};
+                                  "measureCaption",      "ControlDialogRunner"};
 
 TEST(OrgWiring, TheCheckNamesWhatNothingInstalledAndTheWiringLeavesNothing)
 {

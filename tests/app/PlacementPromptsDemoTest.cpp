@@ -29,7 +29,7 @@ using namespace DispoItem;
 
 DispoEd* OpenEditor()
 {
-    return dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    return dynamic_cast<DispoEd*>(GetDispoEdLink());
 }
 
 // Activates `row` of the editor's selected item; `steps` run in its dialog.

@@ -10,7 +10,7 @@
 #include "foundation/OrgConfig.h"
 #include "intonation/Inton2Dlg.h"
 #include "model/ConsolePanelLink.h"
-#include "model/ControlDialogSeam.h"
+#include "model/ControlDialogRunner.h"
 #include "files/MakeUserFilePath.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
@@ -174,11 +174,11 @@ TEST_F(StopIntonationInputGui, Command7291OpensNothingWithoutAStopOfManualZero)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    struct Recorder : ControlDialogSeam {
+    struct Recorder : ControlDialogRunner {
         int runs = 0;
         void RunStopIntonation(wxWindow*, int, int) override { ++runs; }
     } recorder;
-    SetControlDialogSeam(&recorder);
+    SetControlDialogRunner(&recorder);
     // An organ without a pedal stop.
     auto pedalStops = std::move(theOrgan->Manuals[0].stops);
     RunCommand(OrgCmd::ObjectIntonation);
@@ -190,7 +190,7 @@ TEST_F(StopIntonationInputGui, Command7291OpensNothingWithoutAStopOfManualZero)
     frame->CloseOrgan();
     RunCommand(OrgCmd::ObjectIntonation);
     EXPECT_EQ(recorder.runs, 1);
-    SetControlDialogSeam(nullptr);
+    SetControlDialogRunner(nullptr);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgControlHooks.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
 #include "support/ScriptedMidiListen.h"

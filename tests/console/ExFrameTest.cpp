@@ -4,7 +4,7 @@
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "model/OrgFrameLink.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "support/TestGui.h"
 #include "support/RecordingFrameLink.h"
 #include "support/RecordingDispoEd.h"

@@ -8,7 +8,7 @@
 #include "app/ShortcutDlg.h"
 #include "console/ConsoleNeighbours.h"
 #include "console/KeyboardDrawing.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "foundation/OrgCommandIds.h"
 #include "model/OrgRedrawSink.h"
 #include "platform/GtkKeys.h"

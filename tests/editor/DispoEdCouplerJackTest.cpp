@@ -8,7 +8,7 @@
 #include "editor_dialogs/EnumDlg.h"
 #include "editor_dialogs/NumDlg.h"
 #include "editor_dialogs/NumericPrompts.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "foundation/OrgCommandIds.h"
 #include "model/OrgCoupler.h"
 #include "support/DemoJackFrame.h"
@@ -37,7 +37,7 @@ protected:
         EditorTables().autoSave = [](DispoEd&) {};
         AddStandardTablesInstaller(InstallChoicePrompts);
         RunCommand(OrgCmd::DispositionEditor);
-        editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+        editor = dynamic_cast<DispoEd*>(GetDispoEdLink());
         ASSERT_NE(editor, nullptr);
     }
 

@@ -43,7 +43,7 @@ using namespace DispoItem;
 
 DispoEd* OpenEditor()
 {
-    return dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    return dynamic_cast<DispoEd*>(GetDispoEdLink());
 }
 
 int EditorWindows()

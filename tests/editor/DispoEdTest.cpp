@@ -5,7 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/PreviewCallback.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "intonation/ADSRDlg.h"
 #include "model/OrgLabel.h"
 #include "support/FakeClock.h"
@@ -119,7 +119,7 @@ TEST_F(EditorGui, ASecondOrganGoingLeavesTheOpenEditorAlone)
         other->Manuals[0].name = "Other";
     }
     ASSERT_FALSE(editor->IsBeingDeleted());
-    EXPECT_EQ(GetDispoEdSeam(), editor.get());
+    EXPECT_EQ(GetDispoEdLink(), editor.get());
     EXPECT_EQ(frameLink.meterBuilds, meterBuilds);
     editor->BuildTree();
     EXPECT_EQ(Tree(), before);
@@ -238,25 +238,25 @@ TEST_F(EditorGui, ALayoutItemSwitchesTheConsoleAndMarksTheSettings)
 TEST_F(EditorGui, ClicksOnTheConsoleAndThePanelsSelectTheirObject)
 {
     OrgStop* octave = organ->Manuals[1].stops[1].get();
-    DispoEdSeam* seam = GetDispoEdSeam();
-    ASSERT_EQ(seam, static_cast<DispoEdSeam*>(editor.get()));
-    seam->SelectObject(octave, -1);
+    DispoEdLink* link = GetDispoEdLink();
+    ASSERT_EQ(link, static_cast<DispoEdLink*>(editor.get()));
+    link->SelectObject(octave, -1);
     ASSERT_NE(Selected(), nullptr);
     EXPECT_EQ(Selected()->type, Stop);
     EXPECT_EQ(Selected()->index, 1);
     EXPECT_EQ(Selected()->parentIndex, 1);
     // Bare console: the selection stays.
-    seam->SelectObject(nullptr, -1);
+    link->SelectObject(nullptr, -1);
     EXPECT_EQ(Selected()->object, octave);
     // A panel's object 0 is its object, not the panel's controls folder.
-    seam->SelectPanelObject(panel, 0);
+    link->SelectPanelObject(panel, 0);
     ASSERT_NE(Selected(), nullptr);
     EXPECT_EQ(Selected()->type, PanelControl);
     EXPECT_EQ(Selected()->index, 0);
-    seam->SelectPanelObject(panel, 1);
+    link->SelectPanelObject(panel, 1);
     EXPECT_EQ(Selected()->index, 1);
     // A panel with index -1 is the panel's own item.
-    seam->SelectPanelObject(panel, -1);
+    link->SelectPanelObject(panel, -1);
     EXPECT_EQ(Selected()->type, Panel);
 }
 
@@ -402,14 +402,14 @@ TEST_F(EditorDispatchGui, AWaitForASaveThatFailsStopsBeforeTheOperation)
 
 TEST_F(EditorGui, TheEditorInstallsItselfAndThePreviewCallback)
 {
-    EXPECT_EQ(GetDispoEdSeam(), static_cast<DispoEdSeam*>(editor.get()));
+    EXPECT_EQ(GetDispoEdLink(), static_cast<DispoEdLink*>(editor.get()));
     EXPECT_TRUE(bool(GetPreviewCallback()));
     EXPECT_EQ(editor->GetTitle(), "Disposition Editor");
     EXPECT_TRUE(editor->HasFlag(wxRESIZE_BORDER));
     EXPECT_FALSE(editor->IsModal());
     // A report after the editor went reaches nothing.
     Close();
-    EXPECT_EQ(GetDispoEdSeam(), nullptr);
+    EXPECT_EQ(GetDispoEdLink(), nullptr);
     GetPreviewCallback()(1, 2, 3, 4, 5);
 }
 
@@ -439,7 +439,7 @@ TEST_F(EditorLifetimeGui, TheCloseBoxWritesThePendingSaveOnce)
 {
     ASSERT_NE(editor->currentObject, nullptr);
     editor->Close();
-    EXPECT_EQ(GetDispoEdSeam(), nullptr);
+    EXPECT_EQ(GetDispoEdLink(), nullptr);
     EXPECT_EQ(autoSaves, 1);
     EXPECT_EQ(editor->currentObject, nullptr);
     // The organ goes before the framework deleted the window: the model finds
@@ -452,7 +452,7 @@ TEST_F(EditorLifetimeGui, TheCloseBoxWritesThePendingSaveOnce)
 TEST_F(EditorLifetimeGui, TheCloseButtonWritesThePendingSaveOnce)
 {
     Press(wxID_OK);
-    EXPECT_EQ(GetDispoEdSeam(), nullptr);
+    EXPECT_EQ(GetDispoEdLink(), nullptr);
     EXPECT_TRUE(PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000));
     EXPECT_EQ(autoSaves, 1);
 }
@@ -460,7 +460,7 @@ TEST_F(EditorLifetimeGui, TheCloseButtonWritesThePendingSaveOnce)
 TEST_F(EditorLifetimeGui, ClosingTheOrganClosesTheEditor)
 {
     CloseOrgan();
-    EXPECT_EQ(GetDispoEdSeam(), nullptr);
+    EXPECT_EQ(GetDispoEdLink(), nullptr);
     EXPECT_EQ(autoSaves, 1);
     EXPECT_FALSE(editor->tree->GetRootItem().IsOk());
     EXPECT_TRUE(PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000));
@@ -469,7 +469,7 @@ TEST_F(EditorLifetimeGui, ClosingTheOrganClosesTheEditor)
 TEST_F(EditorLifetimeGui, DeletingTheWindowDirectlyAlsoLetsGo)
 {
     delete editor.get();
-    EXPECT_EQ(GetDispoEdSeam(), nullptr);
+    EXPECT_EQ(GetDispoEdLink(), nullptr);
     EXPECT_EQ(autoSaves, 1);
 }
 

@@ -207,7 +207,7 @@ TEST_F(AddPanelFrameGui, AddOnThePanelsMakesANamedPanelOrOneFromASkinFile)
     prompt.AnswerChecked({{wxOK, false}});
     wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
     frame->ProcessWindowEvent(open);
-    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdLink());
     ASSERT_NE(editor, nullptr);
     ExFrameList& panels = PanelWindows(*theOrgan);
     const int before = panels.Count();

@@ -56,7 +56,7 @@ TEST_F(AppearanceFrameGui, ABackgroundAndACaptionColourChosenInTheEditorAreSaved
     prompt.AnswerChecked({{wxOK, false}});
     wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
     frame->ProcessWindowEvent(open);
-    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdLink());
     ASSERT_NE(editor, nullptr);
     PelmorPanel* console = GetMainPanel();
     ASSERT_NE(console, nullptr);

@@ -7,7 +7,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor_dialogs/ChkLstDlg.h"
 #include "editor_dialogs/ChoicePrompts.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "foundation/OrgCommandIds.h"
 #include "support/ModalSteps.h"
 #include "support/SavedDisposition.h"
@@ -43,7 +43,7 @@ TEST_F(ChoicePromptsFrameGui, ATremulantTickedForAWindchestIsSavedAndShown)
     PumpQueuedEvents(frame);
     SaveDispThread::Join();
     wxTheApp->ProcessPendingEvents();
-    wxWeakRef<DispoEd> editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    wxWeakRef<DispoEd> editor = dynamic_cast<DispoEd*>(GetDispoEdLink());
     ASSERT_NE(editor.get(), nullptr);
     const wxString path = theOrgan->DispositionPath;
 

@@ -86,7 +86,7 @@ TEST_F(PanelBitmapFrameGui, APictureMovedInTheEditorIsSavedAndShownThereAfterRel
     prompt.AnswerChecked({{wxOK, false}});
     wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
     frame->ProcessWindowEvent(open);
-    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdLink());
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(PanelWindows(*theOrgan).Count(), 1);
     ExPanel* panel = PanelWindows(*theOrgan).Frames[0]->panel;

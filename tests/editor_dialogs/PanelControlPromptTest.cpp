@@ -9,7 +9,7 @@
 #include "console/PelmorPanel.h"
 #include "editor/EditorTestSupport.h"
 #include "editor_dialogs/ExCtrlDlg.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgIniFile.h"
 #include "model/OrgStop.h"
@@ -334,7 +334,7 @@ TEST_F(PanelControlFrameGui, AKnobLinkedInTheEditorIsSavedAndLightsWithItsStopAf
     prompt.AnswerChecked({{wxOK, false}});
     wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
     frame->ProcessWindowEvent(open);
-    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+    auto* editor = dynamic_cast<DispoEd*>(GetDispoEdLink());
     ASSERT_NE(editor, nullptr);
     const int greatPosition = theOrgan->FirstManual == 0 ? 1 : 0;
     // The first Great stop that the main registration leaves in.
@@ -377,7 +377,7 @@ TEST_F(PanelControlFrameGui, AKnobLinkedInTheEditorIsSavedAndLightsWithItsStopAf
         EXPECT_EQ(saved.GetValue("Panel1", "Capt1"), stopName);
     }
     editor->Destroy();
-    PumpEventsUntil([] { return GetDispoEdSeam() == nullptr; }, 5000);
+    PumpEventsUntil([] { return GetDispoEdLink() == nullptr; }, 5000);
 
     // Loaded again: the knob lights when the stop is drawn on the console.
     ASSERT_TRUE(frame->CloseOrgan());

@@ -25,7 +25,7 @@ protected:
         prompt.AnswerChecked({{wxOK, false}});
         wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
         frame->ProcessWindowEvent(open);
-        auto* editor = dynamic_cast<DispoEd*>(GetDispoEdSeam());
+        auto* editor = dynamic_cast<DispoEd*>(GetDispoEdLink());
         if (editor == nullptr)
             return nullptr;
         editor->tree->SelectItem(editor->FindTreeItem(Stop, 1, 0));

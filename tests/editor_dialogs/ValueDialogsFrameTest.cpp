@@ -30,7 +30,7 @@ protected:
         PumpQueuedEvents(frame);
         SaveDispThread::Join();
         wxTheApp->ProcessPendingEvents();
-        return dynamic_cast<DispoEd*>(GetDispoEdSeam());
+        return dynamic_cast<DispoEd*>(GetDispoEdLink());
     }
     // The auto-save timer's end, as 5 seconds on would bring it.
     static void FireAutoSave(DispoEd& editor)

@@ -7,7 +7,7 @@
 #include "midi/OrgMidi.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "support/FakeMidiPorts.h"
 #include "support/RecordingFrameLink.h"
 #include "support/ScriptedMidiListen.h"

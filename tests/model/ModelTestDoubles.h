@@ -1,5 +1,5 @@
 #pragma once
-// Recording doubles of the seams through which the organ model and its
+// Recording doubles of the links and dialog runners through which the organ model and its
 // controls reach the console panel, the main frame, the editor, the skin
 // panels, the combination action and the tremulant settings dialog. Each
 // installs itself on construction and leaves on destruction; all of them
@@ -8,10 +8,10 @@
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
 #include "model/ConsolePanelLink.h"
-#include "files/DispoEdSeam.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
 #include "model/OrgRedrawSink.h"
-#include "model/TremSettingsSeam.h"
+#include "model/TremSettingsRunner.h"
 #include "support/RecordingDispoEd.h"
 #include "support/RecordingFrameLink.h"
 #include "support/RecordingPanelLink.h"
@@ -39,7 +39,7 @@ public:
     }
 };
 
-class RecordingTremDialog : public TremSettingsSeam {
+class RecordingTremDialog : public TremSettingsRunner {
 public:
     explicit RecordingTremDialog(CallLog& log) : log_(log) {}
     void Run(wxWindow*, OrgTremulant& tremulant) override
@@ -51,7 +51,7 @@ public:
 
 private:
     CallLog& log_;
-    OrgScopedSet<TremSettingsSeam*> install_{SetTremSettingsSeam, this};
+    OrgScopedSet<TremSettingsRunner*> install_{SetTremSettingsRunner, this};
 };
 
 // A bitmap panel window without a native window: records the notices it gets

@@ -14,7 +14,7 @@
 #include "model/OrgControlHooks.h"
 #include "model/OrgEnclosure.h"
 #include "foundation/MidiFunctionName.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "sound/OrgSound.h"
 #include "support/FakeMidiPorts.h"
 #include "support/RecordingFrameLink.h"

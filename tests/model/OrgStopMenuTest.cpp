@@ -8,7 +8,7 @@
 #include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
 #include "foundation/MidiFunctionName.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "support/ScriptedMidiListen.h"
 #include "support/ScriptedShortcutDlg.h"
 #include "support/TestGui.h"

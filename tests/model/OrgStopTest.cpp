@@ -7,7 +7,7 @@
 #include "foundation/DispKeyTable.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
-#include "model/ControlDialogSeam.h"
+#include "model/ControlDialogRunner.h"
 #include "support/ScriptedPrompt.h"
 #include "support/StopRecordSupport.h"
 #include "support/TempDir.h"
@@ -157,14 +157,14 @@ TEST_F(OrgStopSound, ListsShorterThanThePipeCountAreNotReadBeyondTheirEnd)
 
 TEST_F(OrgStopSound, EditIntonationOpensTheDialogForItsPosition)
 {
-    struct Dialogs : ControlDialogSeam {
+    struct Dialogs : ControlDialogRunner {
         void RunStopIntonation(wxWindow*, int manual, int position) override
         {
             shown.push_back({manual, position});
         }
         std::vector<std::pair<int, int>> shown;
     } dialogs;
-    SetControlDialogSeam(&dialogs);
+    SetControlDialogRunner(&dialogs);
     AddStop(2, 1);
     OrgStop& second = AddStop(2, 1);
     second.OnMenuCommand(OrgDispControl::MenuIntonation);
@@ -173,7 +173,7 @@ TEST_F(OrgStopSound, EditIntonationOpensTheDialogForItsPosition)
     loose.EditIntonation();
     OrgCoupler& coupler = AddCoupler(2, 1, 0);
     coupler.OnMenuCommand(OrgDispControl::MenuIntonation);
-    SetControlDialogSeam(nullptr);
+    SetControlDialogRunner(nullptr);
     EXPECT_EQ(dialogs.shown, (std::vector<std::pair<int, int>>{{2, 1}}));
 }
 

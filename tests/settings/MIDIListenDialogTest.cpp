@@ -6,7 +6,7 @@
 
 #include "foundation/MidiFunctionName.h"
 #include "midi/MidiDispatch.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 #include "model/OrgEngineLink.h"
 #include "model/OrgModel.h"
 #include "sound/OrgSound.h"
@@ -574,7 +574,7 @@ TEST_F(MIDIListenLearnGui, TheCloseBoxWhileListeningLeavesNoReceiverBehind)
 
 TEST_F(MIDIListenDialogGui, TheRealDialogShowsTheOpenersValuesAndReadsThemBackOnlyAfterOk)
 {
-    ASSERT_NE(GetMIDIListenSeam(), nullptr) << "the program's dialog is installed";
+    ASSERT_NE(GetMIDIListenRunner(), nullptr) << "the program's dialog is installed";
     struct Case {
         int kind;
         MIDIListenValues given;

@@ -4,14 +4,14 @@
 // "SelectObject", "RefreshAllValues" ...), answers the questions with the
 // values a test sets, and installs itself for its lifetime (the editor
 // installed before comes back afterwards). DestroyEditor removes it from the
-// seam, as the real editor's closing does.
-#include "files/DispoEdSeam.h"
+// link, as the real editor's closing does.
+#include "files/DispoEdLink.h"
 #include "platform/OrgReplaceable.h"
 #include "support/CallRecorder.h"
 
 #include <string>
 
-class RecordingDispoEd : public DispoEdSeam, public CallRecorder {
+class RecordingDispoEd : public DispoEdLink, public CallRecorder {
 public:
     RecordingDispoEd() = default;
     explicit RecordingDispoEd(CallLog& log) : CallRecorder(log) {}
@@ -19,8 +19,8 @@ public:
     void DestroyEditor() override
     {
         Record("DestroyEditor");
-        if (GetDispoEdSeam() == this)
-            SetDispoEdSeam(nullptr);
+        if (GetDispoEdLink() == this)
+            SetDispoEdLink(nullptr);
     }
     void ShowEditor(bool show) override { Record("ShowEditor(" + Text(show) + ")"); }
     OrgDispControl* SelectedControl() const override { return selected; }
@@ -50,5 +50,5 @@ public:
     bool clickRectEditing = false;
 
 private:
-    OrgScopedSet<DispoEdSeam*> install_{SetDispoEdSeam, this};
+    OrgScopedSet<DispoEdLink*> install_{SetDispoEdLink, this};
 };

@@ -5,12 +5,12 @@
 // changes them). Installs itself for its lifetime (the dialog installed before
 // comes back afterwards).
 #include "platform/OrgReplaceable.h"
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 
 #include <functional>
 #include <vector>
 
-class ScriptedMidiListen : public MIDIListenSeam {
+class ScriptedMidiListen : public MIDIListenRunner {
 public:
     struct Run {
         wxString title;
@@ -18,7 +18,7 @@ public:
         MIDIListenValues preset; // the values the dialog was shown with
     };
 
-    ScriptedMidiListen() : install_(SetMIDIListenSeam, this) {}
+    ScriptedMidiListen() : install_(SetMIDIListenRunner, this) {}
     ScriptedMidiListen(const ScriptedMidiListen&) = delete;
     ScriptedMidiListen& operator=(const ScriptedMidiListen&) = delete;
 
@@ -42,5 +42,5 @@ public:
     std::vector<Run> runs;
 
 private:
-    OrgScopedSet<MIDIListenSeam*> install_;
+    OrgScopedSet<MIDIListenRunner*> install_;
 };

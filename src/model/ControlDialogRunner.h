@@ -6,14 +6,14 @@
 
 class wxWindow;
 
-class ControlDialogSeam {
+class ControlDialogRunner {
 public:
-    virtual ~ControlDialogSeam() = default;
+    virtual ~ControlDialogRunner() = default;
     // Inton2Dlg for the stop at `stopPosition` of manual `manualIndex`, shown
     // modally; the dialog writes its values back when it closes.
     virtual void RunStopIntonation(wxWindow* parent, int manualIndex, int stopPosition) = 0;
 };
 
 // The installed dialog runner, or null. Not owned; reset to null between tests.
-ControlDialogSeam* GetControlDialogSeam();
-ControlDialogSeam* SetControlDialogSeam(ControlDialogSeam* dialogs);
+ControlDialogRunner* GetControlDialogRunner();
+ControlDialogRunner* SetControlDialogRunner(ControlDialogRunner* dialogs);

@@ -8,10 +8,10 @@
 class OrgControl;
 class OrgDispControl;
 
-class DispoEdSeam {
+class DispoEdLink {
 public:
-    virtual ~DispoEdSeam() = default;
-    // Destroys the editor window; it removes itself from the seam.
+    virtual ~DispoEdLink() = default;
+    // Destroys the editor window; it removes itself from the link.
     virtual void DestroyEditor() = 0;
     // The editor window is hidden while a control is moved or resized.
     virtual void ShowEditor(bool show) { (void)show; }
@@ -44,5 +44,5 @@ public:
 };
 
 // The open editor, or null. Not owned; reset to null between tests.
-DispoEdSeam* GetDispoEdSeam();
-DispoEdSeam* SetDispoEdSeam(DispoEdSeam* editor);
+DispoEdLink* GetDispoEdLink();
+DispoEdLink* SetDispoEdLink(DispoEdLink* editor);

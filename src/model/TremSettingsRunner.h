@@ -7,15 +7,15 @@
 class OrgTremulant;
 class wxWindow;
 
-class TremSettingsSeam {
+class TremSettingsRunner {
 public:
-    virtual ~TremSettingsSeam() = default;
+    virtual ~TremSettingsRunner() = default;
     virtual void Run(wxWindow* parent, OrgTremulant& tremulant) = 0;
 };
 
 // The installed dialog runner, else the default one, or null. Not owned; a
 // test's double is removed between tests, the default stays.
-TremSettingsSeam* GetTremSettingsSeam();
-TremSettingsSeam* SetTremSettingsSeam(TremSettingsSeam* dialog);
+TremSettingsRunner* GetTremSettingsRunner();
+TremSettingsRunner* SetTremSettingsRunner(TremSettingsRunner* dialog);
 // The real dialog, installed once by the program (null: none).
-void SetDefaultTremSettingsSeam(TremSettingsSeam* dialog);
+void SetDefaultTremSettingsRunner(TremSettingsRunner* dialog);

@@ -28,9 +28,9 @@ struct MIDIListenValues {
     int32_t value = 0;
 };
 
-class MIDIListenSeam {
+class MIDIListenRunner {
 public:
-    virtual ~MIDIListenSeam() = default;
+    virtual ~MIDIListenRunner() = default;
     // Shows the dialog of `kind` titled `title` over `parent` (null: the main
     // frame), preset from
     // `values`; true (with `values` replaced by the dialog's) when the user
@@ -41,10 +41,10 @@ public:
 
 // The installed dialog, else the default one, or null. Not owned; a test's
 // double is removed between tests, the default stays.
-MIDIListenSeam* GetMIDIListenSeam();
-MIDIListenSeam* SetMIDIListenSeam(MIDIListenSeam* dialog);
+MIDIListenRunner* GetMIDIListenRunner();
+MIDIListenRunner* SetMIDIListenRunner(MIDIListenRunner* dialog);
 // The real dialog, installed once by the program (null: none).
-void SetDefaultMIDIListenSeam(MIDIListenSeam* dialog);
+void SetDefaultMIDIListenRunner(MIDIListenRunner* dialog);
 
 // Runs the installed (else the default) dialog; false without one.
 bool ShowMIDIListenDialog(wxWindow* parent, const wxString& title, int kind,

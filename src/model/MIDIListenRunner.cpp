@@ -1,28 +1,28 @@
-#include "model/MIDIListenSeam.h"
+#include "model/MIDIListenRunner.h"
 
 #include "platform/OrgReplaceable.h"
 
 namespace {
 
 // A test's double; removed before every test.
-OrgReplaceable<MIDIListenSeam*> dialog_;
+OrgReplaceable<MIDIListenRunner*> dialog_;
 // The program's real dialog, kept across the resets between tests.
-MIDIListenSeam* defaultDialog = nullptr;
+MIDIListenRunner* defaultDialog = nullptr;
 
 } // namespace
 
-MIDIListenSeam* GetMIDIListenSeam()
+MIDIListenRunner* GetMIDIListenRunner()
 {
-    MIDIListenSeam* dialog = dialog_.Installed();
+    MIDIListenRunner* dialog = dialog_.Installed();
     return dialog != nullptr ? dialog : defaultDialog;
 }
 
-MIDIListenSeam* SetMIDIListenSeam(MIDIListenSeam* dialog)
+MIDIListenRunner* SetMIDIListenRunner(MIDIListenRunner* dialog)
 {
     return dialog_.Set(dialog);
 }
 
-void SetDefaultMIDIListenSeam(MIDIListenSeam* dialog)
+void SetDefaultMIDIListenRunner(MIDIListenRunner* dialog)
 {
     defaultDialog = dialog;
 }
@@ -30,6 +30,6 @@ void SetDefaultMIDIListenSeam(MIDIListenSeam* dialog)
 bool ShowMIDIListenDialog(wxWindow* parent, const wxString& title, int kind,
                           MIDIListenValues& values)
 {
-    MIDIListenSeam* dialog = GetMIDIListenSeam();
+    MIDIListenRunner* dialog = GetMIDIListenRunner();
     return dialog != nullptr && dialog->Show(parent, title, kind, values);
 }
