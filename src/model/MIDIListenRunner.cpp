@@ -3,18 +3,14 @@
 #include "platform/OrgReplaceable.h"
 
 namespace {
-
-// A test's double; removed before every test.
+// A test's double, removed before every test, else the program's real
+// dialog, kept across the resets between tests.
 OrgReplaceable<MIDIListenRunner*> dialog_;
-// The program's real dialog, kept across the resets between tests.
-MIDIListenRunner* defaultDialog = nullptr;
-
 } // namespace
 
 MIDIListenRunner* GetMIDIListenRunner()
 {
-    MIDIListenRunner* dialog = dialog_.Installed();
-    return dialog != nullptr ? dialog : defaultDialog;
+    return dialog_.Find();
 }
 
 MIDIListenRunner* SetMIDIListenRunner(MIDIListenRunner* dialog)
@@ -24,7 +20,7 @@ MIDIListenRunner* SetMIDIListenRunner(MIDIListenRunner* dialog)
 
 void SetDefaultMIDIListenRunner(MIDIListenRunner* dialog)
 {
-    defaultDialog = dialog;
+    dialog_.SetDefault(dialog);
 }
 
 bool ShowMIDIListenDialog(wxWindow* parent, const wxString& title, int kind,

@@ -3,16 +3,14 @@
 #include "platform/OrgReplaceable.h"
 
 namespace {
-// A test's double; removed before every test.
+// A test's double, removed before every test, else the program's real
+// dialog, kept across the resets between tests.
 OrgReplaceable<TremSettingsRunner*> dialog_;
-// The program's real dialog, kept across the resets between tests.
-TremSettingsRunner* defaultDialog = nullptr;
 } // namespace
 
 TremSettingsRunner* GetTremSettingsRunner()
 {
-    TremSettingsRunner* dialog = dialog_.Installed();
-    return dialog != nullptr ? dialog : defaultDialog;
+    return dialog_.Find();
 }
 
 TremSettingsRunner* SetTremSettingsRunner(TremSettingsRunner* dialog)
@@ -22,5 +20,5 @@ TremSettingsRunner* SetTremSettingsRunner(TremSettingsRunner* dialog)
 
 void SetDefaultTremSettingsRunner(TremSettingsRunner* dialog)
 {
-    defaultDialog = dialog;
+    dialog_.SetDefault(dialog);
 }

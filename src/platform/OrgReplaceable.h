@@ -34,9 +34,11 @@ private:
 };
 
 // An interface with an optional real implementation: Find() answers the
-// installed object, else the real one (null without one). `real` makes the
-// real object on first use, so that one that opens devices costs nothing
-// while tests keep their doubles installed.
+// installed object, else the default the program set (SetDefault), else the
+// real one (null without either). `real` makes the real object on first use,
+// so that one that opens devices costs nothing while tests keep their doubles
+// installed. The reset before every test removes the installed object only;
+// a default the program set at its start stays.
 template <typename Interface> class OrgReplaceable<Interface*> {
 public:
     using RealObject = Interface& (*)();
@@ -51,6 +53,8 @@ public:
     {
         if (installed_ != nullptr)
             return installed_;
+        if (default_ != nullptr)
+            return default_;
         return real_ != nullptr ? &real_() : nullptr;
     }
     // Only for a global that has a real implementation.
@@ -61,9 +65,12 @@ public:
     // Installs `object` (not owned; null puts the real one back) and answers
     // the object installed before.
     Interface* Set(Interface* object) { return std::exchange(installed_, object); }
+    // The object that serves when none is installed (not owned; null: none).
+    void SetDefault(Interface* object) { default_ = object; }
 
 private:
     Interface* installed_ = nullptr;
+    Interface* default_ = nullptr;
     const RealObject real_;
     const OrgResetHook reset_;
 };

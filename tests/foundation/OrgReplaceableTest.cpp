@@ -26,6 +26,7 @@ Service& RealService()
 
 OrgReplaceable<Service*> withReal(RealService);
 OrgReplaceable<Service*> withoutReal;
+OrgReplaceable<Service*> withDefault(RealService);
 OrgReplaceable<std::function<int()>> callback;
 struct Hooks {
     int count = 0;
@@ -80,6 +81,23 @@ TEST(Replaceable, ResetPutsEveryStartValueBack)
     EXPECT_FALSE(callback.Get());
     EXPECT_EQ(hooks.Get().count, 7);
     EXPECT_FALSE(hooks.Get().answer);
+}
+
+// The program's own dialog is set once at its start as the default: a test's
+// double serves over it, and the reset between tests removes only the double.
+TEST(Replaceable, DefaultServesOverTheRealOneAndOutlivesTheReset)
+{
+    static Service program("program");
+    Service dbl("double");
+    withDefault.SetDefault(&program);
+    EXPECT_EQ(withDefault.Find(), &program);
+    EXPECT_EQ(withDefault.Installed(), nullptr);
+    withDefault.Set(&dbl);
+    EXPECT_EQ(withDefault.Find(), &dbl);
+    ResetGlobalState();
+    EXPECT_EQ(withDefault.Find(), &program);
+    withDefault.SetDefault(nullptr);
+    EXPECT_EQ(withDefault.Find(), &RealService());
 }
 
 TEST(Replaceable, ScopedSetsNestAndPutTheEarlierValueBack)
