@@ -38,6 +38,37 @@ constexpr int SuspendAskMs = 2000;
 constexpr int ActivityTicks = 10;       // about a second of 100 ms ticks
 constexpr int TimeoutRepeatTicks = 250; // the next time-out 25 s later
 
+// Keeps an input's held keys with the word it plays, as the direct note path
+// takes it: a note-on with velocity holds its key, a note-off or a note-on
+// without velocity lets it go, All Sound Off and All Notes Off the channel's.
+void NoteHeldKey(std::array<uint64_t, OrgMidi::HeldWords>& held, uint32_t word)
+{
+    const uint32_t type = word & 0xF0;
+    const uint32_t channel = word & 0x0F;
+    const uint32_t number = (word >> 8) & 0xFF;
+    const bool velocity = ((word >> 16) & 0xFF) != 0;
+    if ((type == 0x90 || type == 0x80) && number < 128) {
+        const uint32_t key = channel * 128 + number;
+        const uint64_t bit = uint64_t{1} << (key % 64);
+        if (type == 0x90 && velocity)
+            held[key / 64] |= bit;
+        else
+            held[key / 64] &= ~bit;
+    } else if (type == 0xB0 && (number == 0x78 || number == 0x7B)) {
+        held[channel * 2] = 0;
+        held[channel * 2 + 1] = 0;
+    }
+}
+
+// A device that leaves while another arrives keeps the count; the names tell
+// them apart. The count stays in the comparison: a time-out clears it to have
+// the list rebuilt.
+bool DevicesChanged(const std::vector<wxString>& names, const std::vector<wxString>& known,
+                    int knownCount)
+{
+    return static_cast<int>(names.size()) != knownCount || names != known;
+}
+
 int PackWord(uint8_t status, uint8_t data1, uint8_t data2)
 {
     return status | data1 << 8 | data2 << 16;
@@ -188,6 +219,15 @@ std::vector<wxString> OrgMidi::LookAtInputs()
     return names;
 }
 
+bool OrgMidi::FollowInputDevices()
+{
+    const std::vector<wxString> sources = LookAtInputs();
+    if (!DevicesChanged(sources, inputSources_, inputCount_))
+        return false;
+    UpdateInputList(sources);
+    return true;
+}
+
 void OrgMidi::UpdateInputList(const std::vector<wxString>& sources)
 {
     const std::vector<int> match = MatchMidiPorts(inputSources_, sources);
@@ -198,21 +238,24 @@ void OrgMidi::UpdateInputList(const std::vector<wxString>& sources)
         if (!listed[j])
             listed[j] = std::make_unique<Input>();
     }
-    for (const std::unique_ptr<Input>& gone : inputs_) {
-        if (!gone)
-            continue;
-        if (gone->open)
-            --openInputs_;
-        // What it played before it went still reaches the dispatcher.
-        int32_t word;
-        while (gone->ring.TryPop(word))
-            PostInput(word);
-        droppedByGone_ += gone->ring.Refused();
-    }
+    std::vector<std::unique_ptr<Input>> gone = std::move(inputs_);
     inputs_ = std::move(listed);
     inputSources_ = sources;
     inputNames_ = DecorateMidiDeviceNames(sources);
     inputCount_ = static_cast<int>(sources.size());
+    for (const std::unique_ptr<Input>& input : gone) {
+        if (!input)
+            continue;
+        if (input->open)
+            --openInputs_;
+        // The look closed it: the note-offs of its keys will never come.
+        ReleaseHeldKeys(*input);
+        // What it played before it went still reaches the dispatcher.
+        int32_t word;
+        while (input->ring.TryPop(word))
+            PostInput(word);
+        droppedByGone_ += input->ring.Refused();
+    }
 }
 
 void OrgMidi::RefreshOutputList()
@@ -247,6 +290,48 @@ bool OrgMidi::OpenInputs()
     return true;
 }
 
+int OrgMidi::StoredValue(int i) const
+{
+    return g_orgConfig ? g_orgConfig->GetMidiDeviceValue(GetInputName(i)) : 0;
+}
+
+void OrgMidi::ApplyInputSettings()
+{
+    FollowInputDevices();
+    MidiPorts& ports = GetMidiPorts();
+    for (int i = 0; i < inputCount_; ++i) {
+        Input& input = *inputs_[static_cast<size_t>(i)];
+        const int value = StoredValue(i);
+        input.value = value;
+        if (!input.open || value == input.openValue.load())
+            continue;
+        // Its callback has ended when CloseInput returns, so nothing it
+        // plays can follow the release.
+        ports.CloseInput(i);
+        input.open = false;
+        --openInputs_;
+        ReleaseHeldKeys(input);
+    }
+    OpenListedInputs();
+}
+
+void OrgMidi::ReleaseHeldKeys(Input& input)
+{
+    MidiLock lock;
+    for (int w = 0; w < HeldWords; ++w) {
+        uint64_t bits = input.held[static_cast<size_t>(w)];
+        input.held[static_cast<size_t>(w)] = 0;
+        // A key another input holds is that input's to let go.
+        for (const std::unique_ptr<Input>& other : inputs_)
+            if (other.get() != &input)
+                bits &= ~other->held[static_cast<size_t>(w)];
+        for (; bits != 0; bits &= bits - 1) {
+            const int key = w * 64 + __builtin_ctzll(bits);
+            ProcessMidiNoteInCallback(static_cast<unsigned>(0x80 | key / 128 | (key % 128) << 8));
+        }
+    }
+}
+
 void OrgMidi::OpenListedInputs()
 {
     MidiPorts& ports = GetMidiPorts();
@@ -254,10 +339,11 @@ void OrgMidi::OpenListedInputs()
         Input& input = *inputs_[static_cast<size_t>(i)];
         if (input.open)
             continue;
-        const int value = g_orgConfig ? g_orgConfig->GetMidiDeviceValue(GetInputName(i)) : 0;
+        const int value = StoredValue(i);
         input.value = value;
         if (value < 0)
             continue;
+        input.openValue = value;
         // A device that refuses to open is left closed and uncounted.
         if (!ports.OpenInput(i, &OrgMidi::InputCallback, reinterpret_cast<uintptr_t>(&input)))
             continue;
@@ -362,11 +448,12 @@ void OrgMidi::HandleWord(Input& input, uint32_t word)
     if (status < 0x80 || status >= 0xF0)
         return;
     inputCounter.fetch_add(1, std::memory_order_relaxed);
-    const int offset = input.value.load() & 0xFF;
+    const int offset = input.openValue.load() & 0xFF;
     status = (status & 0xF0) | ((status + static_cast<uint32_t>(offset)) & 0x0F);
     word = (word & ~0xFFu) | status;
     {
         MidiLock lock;
+        NoteHeldKey(input.held, word);
         ProcessMidiNoteInCallback(word);
     }
     QueueFromInput(input, static_cast<int>(word));
@@ -499,27 +586,17 @@ void OrgMidi::OnSecond()
 
 void OrgMidi::CheckDevices()
 {
-    // A device that leaves while another arrives keeps the count; the names
-    // tell them apart. The counts stay in the comparison: a time-out clears
-    // them to have both lists rebuilt.
-    const auto changed = [](const std::vector<wxString>& names, const std::vector<wxString>& known,
-                            int knownCount) {
-        return static_cast<int>(names.size()) != knownCount || names != known;
-    };
     // Input processing keeps running: every message that arrives meanwhile is
     // played, and the look has already closed the inputs of devices gone.
-    const std::vector<wxString> sources = LookAtInputs();
-    if (changed(sources, inputSources_, inputCount_)) {
-        UpdateInputList(sources);
+    if (FollowInputDevices())
         OpenListedInputs();
-    }
     // Neither do the outputs stop the inputs: the output thread sends under
     // the output lock, which their reopening takes.
     std::vector<wxString> outputs = OutputNames();
     bool outputsChanged;
     {
         std::lock_guard<std::mutex> guard(outLock_);
-        outputsChanged = changed(outputs, outputNames_, outputCount_);
+        outputsChanged = DevicesChanged(outputs, outputNames_, outputCount_);
     }
     if (outputsChanged) {
         CloseOutputs();

@@ -25,6 +25,7 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,8 @@ public:
     static constexpr int TimeoutWord = 0xFFFF;
     static constexpr int OverrunWord = 0x1FFFF;
     static constexpr int JamWord = 0x2FFFF;
+    // 16 channels of 128 notes, one bit each.
+    static constexpr int HeldWords = 16 * 128 / 64;
 
     // Builds the device lists (leaving input processing suspended), starts
     // the output thread and, with `startTimer`, the 100 ms timer (which needs
@@ -85,8 +88,16 @@ public:
     // Closes every input and opens each whose stored value is 0 or more, with
     // that value (mod 16) as its channel offset. Leaves input suspended.
     bool OpenInputs();
+    // What OK in the MIDI settings applies, without suspending anything: the
+    // list follows the system's inputs as the device check does, an open
+    // input whose stored value is the one it was opened with stays open and
+    // plays on, one whose value changed (or that was turned off) is closed
+    // and lets go of every key it held, and every listed input not open is
+    // opened when its stored value lets it.
+    void ApplyInputSettings();
     int GetInputChannelOffset(int i) const;
-    // Keeps and stores a new value; reopens nothing.
+    // Keeps and stores a new value; reopens nothing, and an open input plays
+    // on with the value it was opened with.
     void SetInputChannelOffset(int i, int value);
 
     // --- Suspension (GUI thread) ---
@@ -179,9 +190,16 @@ private:
     // open, also when the list changes around it: the input's thread reaches
     // it through the instance value and touches nothing else of the list.
     struct Input {
-        // The stored value (offset, or its complement when not used); the
-        // input's thread reads its low byte.
+        // The stored value (offset, or its complement when not used).
         std::atomic<int32_t> value{0};
+        // The value it was opened with; the input's thread takes its low byte
+        // as the channel offset.
+        std::atomic<int32_t> openValue{0};
+        // The keys it holds after its channel offset, bit channel * 128 +
+        // note: its thread keeps them with each word it plays, the GUI thread
+        // reads them; both under the MIDI lock. Kept across a close that
+        // reopens the input as it was (its note-offs still come).
+        std::array<uint64_t, HeldWords> held{};
         // Its words for the GUI thread: its input thread is the one writer,
         // the GUI thread the one reader.
         OrgSpscRing<int32_t> ring{InputQueueSize};
@@ -191,9 +209,19 @@ private:
     // The system's input names now, by a fresh look of the layer (which
     // moves or closes its open inputs to match).
     std::vector<wxString> LookAtInputs();
+    // Takes a fresh look and, when the system's inputs changed, follows them
+    // (UpdateInputList); whether they changed.
+    bool FollowInputDevices();
+    // The stored value of input `i` (0 without a settings store).
+    int StoredValue(int i) const;
+    // GUI thread, once the input's callback can no longer run: plays a
+    // note-off through the direct note path for every key it held that no
+    // other listed input holds, so that couplers let go too.
+    void ReleaseHeldKeys(Input& input);
     // Makes the list the one of `sources`, carrying each record over to its
     // device's new place; a record whose device has gone is dropped (the
-    // layer's look closed its input), its waiting words handed on.
+    // layer's look closed its input), its keys let go and its waiting words
+    // handed on.
     void UpdateInputList(const std::vector<wxString>& sources);
     // Opens each listed input that is not open and whose stored value is 0
     // or more.

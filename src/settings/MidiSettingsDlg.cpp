@@ -708,10 +708,10 @@ void MidiSettingsDlg::OnOK(wxCommandEvent& event)
     // output thread would drop what is still queued.
     if (midi != nullptr)
         midi->WaitOutputIdle(1000);
-    // No incoming message meets a half-changed device set or routing.
-    SuspendMidi();
+    // Input keeps running: an input left as it was plays on through OK, one
+    // closed lets go of its keys first.
     if (midi != nullptr) {
-        midi->OpenInputs();
+        midi->ApplyInputSettings();
         midi->OpenOutputs();
     }
     if (theSound != nullptr)

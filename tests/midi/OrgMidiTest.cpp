@@ -289,4 +289,66 @@ TEST_F(MidiTimerTest, DevicesThatComeAndGoLeaveTheOtherInputsOpen)
     EXPECT_FALSE(midi.IsSuspended());
 }
 
+// What OK in the MIDI settings applies: A is left as it was, B is turned off,
+// C gets another offset. Manual 1 listens on channel 1, 2 on channel 2, 3 on
+// channel 3.
+TEST_F(MidiTimerTest, ApplyKeepsUnchangedInputsOpenAndClosedOnesLetGoOfTheirKeys)
+{
+    for (const wxString name : {"A", "B", "C"})
+        fake.AddInput(name);
+    g_orgConfig->SetMidiDeviceValue("C", 1);
+    BindManualInput(1, 0x9000);
+    BindManualInput(2, 0x9100);
+    BindManualInput(3, 0x9200);
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.Resume();
+    const unsigned suspends = midi.SuspendCount();
+    // c' (key 24) held by A and B, d' (key 26) by B alone, e' by A alone;
+    // C's d' arrives on channel 2.
+    for (const auto& [input, word] : std::vector<std::pair<int, uint32_t>>{
+             {0, 0x403C90}, {1, 0x403C90}, {1, 0x403E90}, {0, 0x404090}, {2, 0x403E90}})
+        ASSERT_TRUE(fake.Deliver(input, word));
+    ASSERT_EQ(Held(1), (std::vector<int>{24, 26, 28}));
+    ASSERT_EQ(Held(2), std::vector<int>{26});
+    Drained();
+
+    midi.SetInputChannelOffset(1, ~0);
+    midi.SetInputChannelOffset(2, 2);
+    // The new offset waits for the apply: C's note-off still finds its key.
+    ASSERT_TRUE(fake.Deliver(2, 0x003E80));
+    EXPECT_TRUE(Held(2).empty());
+    ASSERT_TRUE(fake.Deliver(2, 0x403E90));
+    const int opens = fake.OpenCalls();
+    midi.ApplyInputSettings();
+    EXPECT_EQ(fake.OpenCalls() - opens, 1) << "C alone reopened";
+    EXPECT_TRUE(fake.InputOpen(0));
+    EXPECT_FALSE(fake.InputOpen(1));
+    EXPECT_TRUE(fake.InputOpen(2));
+    EXPECT_EQ(midi.OpenInputCount(), 2);
+    EXPECT_EQ(midi.SuspendCount(), suspends) << "input processing never stopped";
+    EXPECT_FALSE(midi.IsSuspended());
+    EXPECT_EQ(Held(1), (std::vector<int>{24, 28})) << "B let go of d'; A still holds c' and e'";
+    EXPECT_TRUE(Held(2).empty()) << "C let go of its key";
+
+    // A plays on, C on its new channel; an apply with nothing changed
+    // reopens nothing.
+    ASSERT_TRUE(fake.Deliver(0, 0x003C80));
+    ASSERT_TRUE(fake.Deliver(2, 0x403E90));
+    EXPECT_EQ(Held(1), std::vector<int>{28});
+    EXPECT_EQ(Held(3), std::vector<int>{26});
+    midi.ApplyInputSettings();
+    EXPECT_EQ(fake.OpenCalls() - opens, 1);
+    EXPECT_EQ(Held(1), std::vector<int>{28});
+    EXPECT_EQ(Held(3), std::vector<int>{26});
+    EXPECT_EQ(Drained(), (std::vector<int>{0x3C80, 0x3E81, 0x403E91, 0x403E92}))
+        << "every word A and C played reached the dispatcher, C's on its channel of the time";
+
+    // A device that goes lets go of its keys too: its note-offs never come.
+    fake.RemoveInput("C");
+    midi.CheckDevices();
+    EXPECT_TRUE(Held(3).empty());
+    EXPECT_EQ(Held(1), std::vector<int>{28});
+}
+
 } // namespace

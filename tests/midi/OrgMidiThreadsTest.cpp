@@ -115,4 +115,72 @@ TEST_F(MidiThreads, InputsPlayWhileTheGuiThreadSwitchesStopsAndSuspends)
     EXPECT_EQ(theMidi.load(), nullptr);
 }
 
+// OK in the MIDI settings, applied again and again while two keyboards play
+// on threads of their own: "In" is left as it was and loses nothing; "Other"
+// has its offset switched between 2 and 3 each time, so it is closed and
+// reopened, and lets go of what it held. Manual 2 listens to In's channel 2,
+// manual 3 to channel 3.
+TEST_F(MidiThreads, ApplyWhileKeyboardsPlayLosesNoNoteAndLeavesNoKeyHeld)
+{
+    SetClock(nullptr); // as above: a busy callback must not turn into the question
+    fake.AddInput("Other");
+    g_orgConfig->SetMidiDeviceValue("Other", 2);
+    BindManualInput(3, 0x9200);
+    Manager().CheckDevices();
+    ASSERT_EQ(Manager().OpenInputCount(), 2);
+    RecordingReceiver monitor;
+    sound->midiLogActive = true;
+    sound->midiLogTarget = &monitor;
+
+    constexpr int MinWords = 400, MinApplies = 20;
+    std::atomic<int> applies{0};
+    std::atomic<bool> played{false}, done{false};
+    int refused = 0, words = 0;
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(100)); };
+    std::thread keyboard([&] {
+        // Note on, note off, each key in turn; it ends on a note-off.
+        for (; words < MinWords || applies.load() < MinApplies || words % 2 != 0; ++words) {
+            const uint32_t key = static_cast<uint32_t>(36 + words / 2 % 61);
+            refused += !fake.Deliver(0, 0x91 | key << 8 | (words % 2 ? 0u : 0x40u) << 16);
+            pause();
+        }
+        played = true;
+    });
+    std::thread other([&] {
+        for (int i = 0; !done.load(); ++i) {
+            const uint32_t key = static_cast<uint32_t>(36 + i / 2 % 61);
+            fake.Deliver(1, 0x90 | key << 8 | (i % 2 ? 0u : 0x40u) << 16); // refused while closed
+            pause();
+        }
+    });
+    int heard = 0;
+    const auto drain = [&] {
+        monitor.calls.clear();
+        Manager().DrainInput();
+        for (const auto& call : monitor.calls)
+            heard += (call.value & 0xFF) == 0x91;
+    };
+    for (int round = 0; !played.load(); ++round) {
+        Manager().SetInputChannelOffset(1, 3 - round % 2);
+        Manager().ApplyInputSettings();
+        ++applies;
+        drain();
+    }
+    keyboard.join();
+    done = true;
+    other.join();
+    // Other turned off for good: whatever it still held is let go.
+    Manager().SetInputChannelOffset(1, ~2);
+    Manager().ApplyInputSettings();
+    drain();
+    sound->midiLogTarget = nullptr;
+
+    EXPECT_EQ(refused, 0) << "In was never closed";
+    EXPECT_EQ(heard, words) << "every word of In reached the dispatcher";
+    EXPECT_EQ(Manager().DroppedInputWords(), 0u);
+    EXPECT_TRUE(Held(2).empty()) << "In's last note-off came";
+    EXPECT_TRUE(Held(3).empty()) << "Other let go of its keys";
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
 } // namespace

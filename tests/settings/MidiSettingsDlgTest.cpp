@@ -627,11 +627,12 @@ TEST_F(MidiSettingsGui, OkStoresEverythingThenReopensMidiAndReloadsTheRouting)
     EXPECT_EQ(groups,
               (std::vector<std::string>{"texts", "7seg", "offsets", "outName", "actSense",
                                         "functions", "manuals", "setzer", "outputs", "channels"}));
-    // Then the meters, then the devices reopened while input is suspended.
+    // Then the meters, then the devices: the input turned on is opened while
+    // input processing runs on, so that the other keyboards lose nothing.
     const std::string written = "@" + std::to_string(settings.Store().changes.size());
     EXPECT_EQ(log, (std::vector<std::string>{"UpdateEnclosureMeters " + written,
-                                             "OpenInput(Keys A) suspended " + written,
-                                             "OpenOutput(New) suspended " + written}));
+                                             "OpenInput(Keys A) running " + written,
+                                             "OpenOutput(New) running " + written}));
     EXPECT_FALSE(midi->IsSuspended()) << "input runs again";
     EXPECT_EQ(sound->midiGroups[9].load(), 0x9105) << "the engine's routing reloaded";
     EXPECT_EQ(sound->manualMidiOut[1].load(), 0x0230);
