@@ -3,8 +3,14 @@
 // channel offset, a lamp panel (jack_midi_dump) becomes the only output with
 // one channel; after OK the store holds them and MIDI follows them at once.
 // With a second keyboard and real clicks: choosing one for "Setup..." edits
-// that one and leaves both playing.
+// that one and leaves both playing. With the demo heard: OK pressed again and
+// again while a keyboard plays loses no note and leaves no pipe sounding.
 #include "app/OrgFrame.h"
+#include "console/PelmorPanel.h"
+#include "files/OrgFile.h"
+#include "model/OrgManual.h"
+#include "model/OrgStop.h"
+#include "support/HeardSound.h"
 
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
@@ -28,9 +34,12 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -261,6 +270,128 @@ TEST_F(MidiSettingsJackInputGui, SetupEditsTheClickedKeyboardAndLeavesEveryKeybo
     };
     EXPECT_TRUE(PumpEventsUntil([&] { return heard(0x9000 | 60) && heard(0x9300 | 62); }, 20000));
     EXPECT_FALSE(heard(0x9000 | 62)) << "B's notes arrive on its own channel only";
+}
+
+// The demo heard, on the main manual (channel 2), dry.
+class MidiSettingsHeardGuiJackThreads : public DemoJackFrameTest {
+protected:
+    MidiSettingsHeardGuiJackThreads() : DemoJackFrameTest(44100, 512)
+    {
+        jack.keys = true;
+        jack.midi = JackParts::Midi::Inputs;
+        jack.dry = true;
+    }
+};
+
+// Where the notes of `take` begin: the 5 ms pieces whose peak, over both
+// outputs, rises above `loudDb` after at least three pieces below `quietDb`.
+std::vector<size_t> NoteOnsets(const StereoTake& take, double quietDb, double loudDb)
+{
+    constexpr size_t Piece = 220;
+    std::vector<size_t> onsets;
+    int quietPieces = 0;
+    bool armed = true; // quiet long enough since the last onset
+    for (size_t at = 0; at + Piece <= take.left.size(); at += Piece) {
+        const std::vector<double> left(take.left.begin() + static_cast<long>(at),
+                                       take.left.begin() + static_cast<long>(at + Piece));
+        const std::vector<double> right(take.right.begin() + static_cast<long>(at),
+                                        take.right.begin() + static_cast<long>(at + Piece));
+        const double db = std::max(PeakDb(left), PeakDb(right));
+        quietPieces = db < quietDb ? quietPieces + 1 : 0;
+        armed = armed || quietPieces >= 3;
+        if (db > loudDb && armed) {
+            onsets.push_back(at);
+            armed = false;
+        }
+    }
+    return onsets;
+}
+
+// A keyboard plays 40 ms notes five times a second while "MIDI settings" is
+// opened and OK pressed, nothing changed, once in every note's time: every
+// note is heard, the sound ends with the last note-off and no key stays drawn
+// pressed.
+TEST_F(MidiSettingsHeardGuiJackThreads, OkWhileAKeyboardPlaysLosesNoNoteAndLeavesNoPipeSounding)
+{
+    constexpr int Notes = 16;
+    constexpr auto Length = std::chrono::milliseconds(40);
+    constexpr auto Every = std::chrono::milliseconds(200);
+    constexpr size_t Rate = 44100;
+    OrgManual& main = theOrgan->Manuals[1];
+    ASSERT_FALSE(main.stops.empty());
+    main.stops[0]->SetState(true);
+    const int opens = midi->OpenInputCount();
+
+    recorder.StartTake(Rate * 5); // the 3.2 s of playing and what follows
+    ASSERT_TRUE(PumpEventsUntil([&] { return recorder.Taken() > 0; }, 20000));
+    std::atomic<int> started{0};
+    std::atomic<size_t> lastOffAt{0};
+    std::thread keyboard([&] {
+        auto at = std::chrono::steady_clock::now();
+        for (int i = 0; i < Notes; ++i) {
+            const auto note = static_cast<uint8_t>(60 + i % 12);
+            keys->Send({0x91, note, 64});
+            ++started;
+            std::this_thread::sleep_until(at + Length);
+            keys->Send({0x81, note, 0});
+            if (i + 1 == Notes)
+                lastOffAt = recorder.Taken();
+            at += Every;
+            std::this_thread::sleep_until(at);
+        }
+    });
+    int presses = 0;
+    while (started.load() < Notes) {
+        const int now = started.load();
+        bool shown = false;
+        QueueModalSteps({[&] {
+            shown = dynamic_cast<MidiSettingsDlg*>(OpenModalDialog()) != nullptr;
+            SendButton(OpenModalDialog(), wxID_OK);
+        }});
+        RunCommand(OrgCmd::MidiSettings);
+        EXPECT_TRUE(shown);
+        ++presses;
+        // The next press falls at another point of a note: the dialog takes
+        // its own time to open.
+        PumpEventsUntil([&] { return started.load() > now; }, 2000);
+    }
+    keyboard.join();
+    ASSERT_TRUE(PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000));
+    const StereoTake take = recorder.Take();
+    ASSERT_FALSE(take.Empty());
+    EXPECT_GE(presses, Notes / 2);
+    EXPECT_EQ(midi->OpenInputCount(), opens);
+
+    const double loudest = std::max(PeakDb(take.left), PeakDb(take.right));
+    ASSERT_GT(loudest, -40.0) << "the notes sound";
+    const std::vector<size_t> onsets = NoteOnsets(take, -80.0, loudest - 20.0);
+    EXPECT_EQ(onsets.size(), static_cast<size_t>(Notes)) << "every note heard, each on its own";
+    // The last note's release (60 ms) and two cycles past its note-off, the
+    // rest is silent.
+    const size_t quietFrom = lastOffAt.load() + Rate / 4;
+    ASSERT_LT(quietFrom + Rate / 2, take.left.size()) << "the recording goes on after the last note";
+    const std::vector<double> left(take.left.begin() + static_cast<long>(quietFrom), take.left.end());
+    const std::vector<double> right(take.right.begin() + static_cast<long>(quietFrom), take.right.end());
+    EXPECT_EQ(PeakDb(left), SilenceDb) << "no pipe sounds after the last note-off";
+    EXPECT_EQ(PeakDb(right), SilenceDb);
+
+    const auto anyKeyDown = [&] {
+        MidiLock lock;
+        for (int k = 0; k < OrgManual::KeyCount; ++k)
+            if (main.keyStates[k] & 1)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(anyKeyDown());
+    PelmorPanel* panel = frame->GetPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] {
+            return std::none_of(std::begin(panel->LastKeyStates[1]), std::end(panel->LastKeyStates[1]),
+                                [](int16_t state) { return (state & 1) != 0; });
+        },
+        5000))
+        << "no key drawn pressed";
 }
 
 } // namespace
