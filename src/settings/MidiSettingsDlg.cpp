@@ -716,6 +716,8 @@ void MidiSettingsDlg::OnOK(wxCommandEvent& event)
     }
     if (theSound != nullptr)
         theSound->LoadMidiRouting();
+    // Input still suspended since the start (no sound opened yet) runs from
+    // here on, as the settings ask.
     ResumeMidi();
     LcdReset();
 
