@@ -321,9 +321,9 @@ void OrgMidi::ReleaseHeldKeys(Input& input)
     for (int w = 0; w < HeldWords; ++w) {
         uint64_t bits = input.held[static_cast<size_t>(w)];
         input.held[static_cast<size_t>(w)] = 0;
-        // A key another input holds is that input's to let go.
+        // A key another open input holds is that input's to let go.
         for (const std::unique_ptr<Input>& other : inputs_)
-            if (other.get() != &input)
+            if (other.get() != &input && other->open)
                 bits &= ~other->held[static_cast<size_t>(w)];
         for (; bits != 0; bits &= bits - 1) {
             const int key = w * 64 + __builtin_ctzll(bits);

@@ -216,7 +216,7 @@ private:
     int StoredValue(int i) const;
     // GUI thread, once the input's callback can no longer run: plays a
     // note-off through the direct note path for every key it held that no
-    // other listed input holds, so that couplers let go too.
+    // other open input holds, so that couplers let go too.
     void ReleaseHeldKeys(Input& input);
     // Makes the list the one of `sources`, carrying each record over to its
     // device's new place; a record whose device has gone is dropped (the
