@@ -350,7 +350,7 @@ TEST_F(PipesCache, AnOrganWithoutSamplesWritesTheHeaderOnly)
     organ->SampleCount = 0;
     organ->SampleTable.clear();
     Write(*organ);
-    EXPECT_EQ(TempDir::Read(cachePath), std::string("\x06\x50\x49\x30\x30\x0B", 6));
+    EXPECT_EQ(TempDir::Read(cachePath), std::string("\x06\x50\x49\x30\x30\x0E", 6));
     EXPECT_EQ(Asked(),
               std::vector<wxString>{"To " + wxString::FromUTF8(cachePath) + " file\n0 B written."});
 }
@@ -593,7 +593,7 @@ TEST_F(PipesCache, AManagedRestartFreesWhatIsLeftOutAndLoadsTheNewChoice)
     int held = 0;
     for (const PipeSample* block : loaded->SampleTable)
         if (block) {
-            bytes += int64_t(sizeof(PipeSample)) + block->dataLength;
+            bytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
             ++held;
         }
     EXPECT_EQ(held, 4);
