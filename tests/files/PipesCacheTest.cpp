@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -598,6 +599,52 @@ TEST_F(PipesCache, AManagedRestartFreesWhatIsLeftOutAndLoadsTheNewChoice)
         }
     EXPECT_EQ(held, 4);
     EXPECT_EQ(loaded->SampleBytes, bytes);
+}
+
+// Pipes whose blocks have the same bytes share one record; a managed load
+// that leaves out the stop holding the record reads it for the first pipe
+// that wants it, and the pipes after share that block.
+TEST_F(PipesCache, AManagedLoadReadsASharedRecordForTheFirstPipeThatWantsIt)
+{
+    // The flute's two pipes of its own sound the principal's second file.
+    std::string text = TempDir::Read(dispPath);
+    for (const char* pipe : {"Pipe1=b/0.wav", "Pipe3=b/2.wav"}) {
+        const size_t at = text.find(pipe);
+        ASSERT_NE(at, std::string::npos) << pipe;
+        text.replace(at, std::string(pipe).size(), std::string(pipe).substr(0, 6) + "a/1.wav");
+    }
+    dir.Write("Organ.disp", text);
+    std::unique_ptr<OrgFile> built = BuiltAndWritten();
+    const PipeSample& a1 = *Sample(*built, 0, 1);
+    int64_t recordBytes = 0;
+    for (size_t p : {0, 1, 2, 3})
+        recordBytes += 4363 + Sample(*built, 0, p)->dataLength;
+    for (size_t p : {0, 1})
+        recordBytes += 4363 + Sample(*built, 2, p)->dataLength;
+    EXPECT_EQ(static_cast<int64_t>(TempDir::Read(cachePath).size()), 6 + recordBytes + 2 * 4);
+
+    for (bool principal : {true, false}) {
+        SCOPED_TRACE(principal ? "every stop" : "the principal left out");
+        std::unique_ptr<OrgFile> loaded = Fresh();
+        ProgressScript loading;
+        loading.mustLoad = [principal](int m, int s, int) { return principal || m != 1 || s != 0; };
+        ASSERT_TRUE(LoadCache(*loaded, loading)) << loaded->LoadError;
+        EXPECT_EQ(loaded->CacheStatus, 1);
+        ExpectSameSamples(*built, *loaded);
+        const PipeSample* flute = Sample(*loaded, 1, 0);
+        ASSERT_NE(flute, nullptr);
+        EXPECT_EQ(BlockBytes(*flute), BlockBytes(a1));
+        EXPECT_EQ(Sample(*loaded, 1, 2), flute);
+        EXPECT_EQ(Sample(*loaded, 0, 1), principal ? flute : nullptr);
+        EXPECT_EQ(PipeSampleUsers(flute), principal ? 3 : 2);
+        int64_t bytes = 0;
+        std::set<const PipeSample*> blocks;
+        for (const PipeSample* block : loaded->SampleTable)
+            if (block && blocks.insert(block).second)
+                bytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+        EXPECT_EQ(blocks.size(), principal ? 6u : 3u);
+        EXPECT_EQ(loaded->SampleBytes, bytes);
+    }
 }
 
 TEST_F(PipesCache, TheFreeSlotSearchWrapsOnceRoundTheTable)
