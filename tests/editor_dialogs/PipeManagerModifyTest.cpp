@@ -32,9 +32,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
+
+const char* const CacheQuestion =
+    "Some modified data is stored in the .PIPES file, too. It must be deleted now.\nYou can "
+    "regenerate it any time using the Pelmora/PIPES creation menu.";
 
 class PipeManagerModifyGui : public ::testing::Test {
 protected:
@@ -615,13 +620,27 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
         bool imported;
         bool loaded;                    // the stop's samples
         std::vector<std::string> order; // of the sound and the questions
+        int cacheAnswer = 0;            // to the cache question; 0: no cache
     };
     const std::vector<std::string> replaced = {"close, as before", "open, changed"};
-    const Case cases[] = {{"not an export", "bad.spx", false, true, {"ask, sounding"}},
-                          {"an export", "source.spx", true, true, replaced},
-                          {"an export into an unloaded stop", "source.spx", true, false, replaced}};
+    const std::vector<std::string> askedFirst = {"ask, sounding", "close, as before",
+                                                 "open, changed"};
+    const Case cases[] = {
+        {"not an export", "bad.spx", false, true, {"ask, sounding"}, wxOK},
+        {"an export", "source.spx", true, true, replaced},
+        {"an export into an unloaded stop", "source.spx", true, false, replaced},
+        // The cache holds the old pipes, which a load would play in place of
+        // the new ones.
+        {"an export with the cache deleted", "source.spx", true, true, askedFirst, wxOK},
+        {"an export with the cache kept", "source.spx", false, true, {"ask, sounding"}, wxCANCEL},
+    };
+    const std::string cachePath = dir.File("Organ.pipes");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.cacheAnswer != 0) {
+            WriteCache();
+            prompt.AnswerChecked({{c.cacheAnswer, false}});
+        }
         ClearTable();
         SetPipes(*stop, {"p1.wav", "p2.wav", "p1.wav", "p3.wav", "p2.wav"});
         organ->NumberOfWindchestGroups = 2;
@@ -655,13 +674,23 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
         EXPECT_EQ(prompt.choosers[0].wildcard, "Stop export files (*.spx)|*.spx");
         prompt.choosers.clear();
         EXPECT_EQ(dialog.changed, c.imported);
+        // A file that is no export asks nothing about the cache.
+        const bool asked = c.cacheAnswer != 0 && c.file == std::string("source.spx");
+        EXPECT_EQ(wxFileExists(wxString::FromUTF8(cachePath)),
+                  c.cacheAnswer != 0 && (!asked || !c.imported));
+        std::remove(cachePath.c_str());
+        prompt.checkedScript.clear();
         if (!c.imported) {
-            EXPECT_EQ(Messages(), std::vector<wxString>{"Invalid file format"});
+            EXPECT_EQ(Messages(), std::vector<wxString>{asked ? wxString(CacheQuestion)
+                                                              : "Invalid file format\n" +
+                                                                    wxString::FromUTF8(
+                                                                        dir.File(c.file))});
             EXPECT_EQ(stop->NumberOfLogicalPipes, 5);
             EXPECT_EQ(other.Pipe[0], "REF:001:001:002");
             EXPECT_TRUE(status.Texts().empty());
         } else {
-            EXPECT_TRUE(prompt.asked.empty());
+            EXPECT_EQ(Messages(), asked ? std::vector<wxString>{CacheQuestion}
+                                        : std::vector<wxString>{});
             // The first reference to each pipe took its files, the others follow it.
             EXPECT_EQ(other.Pipe, (std::vector<wxString>{"p2.wav", "p2.wav", "REF:001:002:001"}));
             EXPECT_EQ(other.sampleIndex[2], other.sampleIndex[0]);
