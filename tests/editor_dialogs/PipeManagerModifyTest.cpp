@@ -10,7 +10,9 @@
 #include "console/ConsoleTestSupport.h"
 #include "editor_dialogs/PipeSettingsDlg.h"
 #include "editor_dialogs/RefChooserDlg.h"
+#include "files/PipeAdditions.h"
 #include "files/PipeModify.h"
+#include "files/PipeOperations.h"
 #include "intonation/ADSRDlg.h"
 #include "model/OrgStop.h"
 #include "sound/FakeAudioOutput.h"
@@ -33,6 +35,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -739,6 +742,71 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
         }
         organ->Manuals[1].stops.pop_back();
     }
+}
+
+// Pipes of one file with the same load values sound one block after the
+// pipe manager prepared them, as after the organ's load: imported, rebuilt
+// after a release folder changed or with the stop's load values, and added.
+TEST_F(PipeManagerModifyGui, PipesOfOneFileShareABlockAfterImportRebuildAndAddition)
+{
+    OrgStop& source = organ.AddStop(1, "Source");
+    SetPipes(source, {"p3.wav", "p3.wav", "p1.wav", "p3.wav"});
+    source.LoadCent = {0, 0, 0, 30};
+    ASSERT_TRUE(source.ExportToFile(wxString::FromUTF8(dir.File("source.spx"))));
+    organ->Manuals[1].stops.pop_back();
+    ClearTable();
+    SetPipes(*stop, {"p1.wav"});
+    SetLoaded(true);
+    GiveSlots(*stop);
+
+    // The blocks of the stop's pipes: the same pointer for pipes 0 and 1, its
+    // own for pipes 2 and 3 (another file, another tuning), and the memory
+    // counted once per block.
+    const auto expectShared = [this](const char* after) {
+        SCOPED_TRACE(after);
+        std::vector<const PipeSample*> blocks;
+        for (int32_t slot : stop->sampleIndex) {
+            ASSERT_GE(slot, 0);
+            blocks.push_back(organ->SampleTable[static_cast<size_t>(slot)]);
+        }
+        ASSERT_GE(blocks.size(), 4u);
+        EXPECT_NE(stop->sampleIndex[0], stop->sampleIndex[1]) << "a slot each";
+        EXPECT_EQ(blocks[0], blocks[1]);
+        EXPECT_NE(blocks[0], blocks[2]);
+        EXPECT_NE(blocks[0], blocks[3]);
+        EXPECT_EQ(PipeSampleUsers(blocks[0]), 2);
+        int64_t bytes = 0;
+        for (const PipeSample* block : std::set<const PipeSample*>(blocks.begin(), blocks.end()))
+            bytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+        EXPECT_EQ(organ->SampleBytes, bytes);
+    };
+
+    prompt.ChooseFiles({wxString::FromUTF8(dir.File("source.spx"))});
+    // The stand-in block of the stop's one pipe.
+    organ->SampleBytes = static_cast<int64_t>(PipeSampleAllocationSize(16));
+    {
+        DE_Piped dialog(nullptr, 1, 0);
+        SendButton(&dialog, DE_Piped::ID_Import);
+        ASSERT_TRUE(dialog.changed);
+    }
+    ASSERT_EQ(stop->NumberOfLogicalPipes, 4);
+    expectShared("the import");
+
+    stop->MidRelDir = "mid";
+    RebuildForReleaseFolder(*stop, ReleaseKind::Mid, [](int, const wxString&) {}, nullptr);
+    expectShared("a release folder changed");
+    ASSERT_TRUE(ReloadAllPipes(*stop));
+    expectShared("the stop's load values changed");
+    ASSERT_TRUE(RebuildPipes(*stop, {0, 1, 2, 3}, nullptr));
+    expectShared("the pipes modified");
+
+    const wxString p2 = wxString::FromUTF8(dir.File("p2.wav"));
+    ASSERT_EQ(AddPipeFiles(1, 0, {p2, p2}, nullptr), 2);
+    expectShared("an addition");
+    const PipeSample* added = organ->SampleTable[static_cast<size_t>(stop->sampleIndex[4])];
+    EXPECT_EQ(organ->SampleTable[static_cast<size_t>(stop->sampleIndex[5])], added);
+    EXPECT_EQ(PipeSampleUsers(added), 2);
+    EXPECT_TRUE(prompt.asked.empty());
 }
 
 } // namespace
