@@ -198,9 +198,13 @@ bool OrgFile::LoadPipesFile(OrgLoadProgress* dialog)
                             LoadError = reader.error;
                             return Walk::Failed;
                         }
-                        // A pipe kept from the walk before holds its record's block.
-                        if (slot >= 0 && reader.sharedWith < 0)
-                            recordSlots[record] = slot;
+                        // A pipe kept from the walk before holds the block of
+                        // its record, or of the record that one shares.
+                        const size_t holder = reader.sharedWith >= 0
+                                                  ? static_cast<size_t>(reader.sharedWith)
+                                                  : record;
+                        if (slot >= 0 && recordSlots[holder] < 0)
+                            recordSlots[holder] = slot;
                         continue;
                     }
                     // The first free entry from the cursor on, once round the table.

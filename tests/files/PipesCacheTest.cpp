@@ -623,12 +623,32 @@ TEST_F(PipesCache, AManagedLoadReadsASharedRecordForTheFirstPipeThatWantsIt)
         recordBytes += 4363 + Sample(*built, 2, p)->dataLength;
     EXPECT_EQ(static_cast<int64_t>(TempDir::Read(cachePath).size()), 6 + recordBytes + 2 * 4);
 
-    for (bool principal : {true, false}) {
-        SCOPED_TRACE(principal ? "every stop" : "the principal left out");
+    struct Case {
+        const char* what;
+        bool principal; // loaded in the end
+        int restartAt;  // the pipe (from 1) at which the choice changes; 0 never
+    };
+    // A restart after the flute's pipes were read keeps them: the shared
+    // block stays with them when the principal goes.
+    const Case cases[] = {{"every stop", true, 0},
+                          {"the principal left out", false, 0},
+                          {"the principal left out at a restart", false, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool principal = c.principal;
         std::unique_ptr<OrgFile> loaded = Fresh();
         ProgressScript loading;
-        loading.mustLoad = [principal](int m, int s, int) { return principal || m != 1 || s != 0; };
+        bool chosen = c.restartAt == 0;
+        int waits = 0;
+        loading.mustLoad = [&](int m, int s, int) { return !chosen || principal || m != 1 || s != 0; };
+        loading.waitAnswer = [&] {
+            if (++waits != c.restartAt)
+                return false;
+            chosen = true;
+            return true;
+        };
         ASSERT_TRUE(LoadCache(*loaded, loading)) << loaded->LoadError;
+        EXPECT_TRUE(chosen) << "the walk came to its restart";
         EXPECT_EQ(loaded->CacheStatus, 1);
         ExpectSameSamples(*built, *loaded);
         const PipeSample* flute = Sample(*loaded, 1, 0);
