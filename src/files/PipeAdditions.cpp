@@ -241,8 +241,7 @@ int AddPipeFiles(int manual, int stopIndex, std::vector<wxString> paths,
             stop->sampleIndex[at] = s0 + i;
         }
         if (!shared)
-            organ->SampleBytes +=
-                static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+            organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
         return true;
     };
     return AddPipesSoundClosed(*stop, n, prepare, addOne, added);

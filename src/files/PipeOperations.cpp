@@ -336,8 +336,7 @@ void SharedPipeBuilds::Keep(const OrgStop& stop, int pipe, PipeSample* block)
         built_.emplace(KeyOf(stop, pipe), block);
 }
 
-PipeSample* SharedPipeBuilds::Build(PipeLoader& loader, const OrgStop& stop, int pipe,
-                                    bool& shared)
+PipeSample* SharedPipeBuilds::Build(PipeLoader& loader, const OrgStop& stop, int pipe, bool& shared)
 {
     PipeSample* block = Share(stop, pipe);
     shared = block != nullptr;
@@ -380,8 +379,7 @@ bool ReloadPipeSample(OrgStop* stop, int pipe, SharedPipeBuilds* shared)
         ReleaseTableEntry(entry, organ->SampleBytes);
         entry = block;
         if (!counted)
-            organ->SampleBytes +=
-                static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+            organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
     }
     if (sounding)
         sound->RestartSound();

@@ -819,7 +819,8 @@ namespace {
 size_t ContentHash(const std::vector<uint8_t>& head, const PipeSample& block)
 {
     const std::hash<std::string_view> hash;
-    const size_t a = hash(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+    const size_t a =
+        hash(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
     const size_t b = hash(std::string_view(reinterpret_cast<const char*>(block.Data()),
                                            static_cast<size_t>(block.dataLength)));
     return a ^ (b + 0x9E3779B97F4A7C15ULL + (a << 6) + (a >> 2));
@@ -921,8 +922,8 @@ int64_t PipesWriter::SameBytesAs(const PipeSample& block, const std::vector<uint
             continue;
         Put32(other.data(), candidate.dataLength);
         PackDescriptor(candidate, other.data() + 4);
-        if (other == head && std::memcmp(candidate.Data(), block.Data(),
-                                         static_cast<size_t>(block.dataLength)) == 0)
+        if (other == head &&
+            std::memcmp(candidate.Data(), block.Data(), static_cast<size_t>(block.dataLength)) == 0)
             return it->second.first;
     }
     return -1;

@@ -140,7 +140,7 @@ public:
     // The largest data area the next record may announce (what its pipe's
     // files can make); -1 for no limit beyond the file and the memory.
     int64_t recordLimit = -1;
-    int32_t version = 0;       // 1..5
+    int32_t version = 0; // 1..5
     int32_t state = StateClosed;
     // After ReadRecord or SkipRecord: the record (counted from 0) holding the
     // block that the record just passed shares; -1 for a block of its own.
@@ -213,7 +213,8 @@ private:
     bool WriteBytes(const void* buffer, size_t n);
     // The record written before whose block has the same bytes as `block`,
     // whose packed record head is `head`; -1 when none.
-    int64_t SameBytesAs(const PipeSample& block, const std::vector<uint8_t>& head, size_t hash) const;
+    int64_t SameBytesAs(const PipeSample& block, const std::vector<uint8_t>& head,
+                        size_t hash) const;
 
     int64_t records_ = 0; // written since the header
     std::unordered_map<const PipeSample*, int64_t> recordOf_;

@@ -684,16 +684,16 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
         std::remove(cachePath.c_str());
         prompt.checkedScript.clear();
         if (!c.imported) {
-            EXPECT_EQ(Messages(), std::vector<wxString>{asked ? wxString(CacheQuestion)
-                                                              : "Invalid file format\n" +
-                                                                    wxString::FromUTF8(
-                                                                        dir.File(c.file))});
+            EXPECT_EQ(Messages(),
+                      std::vector<wxString>{asked ? wxString(CacheQuestion)
+                                                  : "Invalid file format\n" +
+                                                        wxString::FromUTF8(dir.File(c.file))});
             EXPECT_EQ(stop->NumberOfLogicalPipes, 5);
             EXPECT_EQ(other.Pipe[0], "REF:001:001:002");
             EXPECT_TRUE(status.Texts().empty());
         } else {
-            EXPECT_EQ(Messages(), asked ? std::vector<wxString>{CacheQuestion}
-                                        : std::vector<wxString>{});
+            EXPECT_EQ(Messages(),
+                      asked ? std::vector<wxString>{CacheQuestion} : std::vector<wxString>{});
             // The first reference to each pipe took its files, the others follow it.
             EXPECT_EQ(other.Pipe, (std::vector<wxString>{"p2.wav", "p2.wav", "REF:001:002:001"}));
             EXPECT_EQ(other.sampleIndex[2], other.sampleIndex[0]);
@@ -793,7 +793,8 @@ TEST_F(PipeManagerModifyGui, PipesOfOneFileShareABlockAfterImportRebuildAndAddit
     expectShared("the import");
 
     stop->MidRelDir = "mid";
-    RebuildForReleaseFolder(*stop, ReleaseKind::Mid, [](int, const wxString&) {}, nullptr);
+    RebuildForReleaseFolder(
+        *stop, ReleaseKind::Mid, [](int, const wxString&) {}, nullptr);
     expectShared("a release folder changed");
     ASSERT_TRUE(ReloadAllPipes(*stop));
     expectShared("the stop's load values changed");

@@ -640,7 +640,9 @@ TEST_F(PipesCache, AManagedLoadReadsASharedRecordForTheFirstPipeThatWantsIt)
         ProgressScript loading;
         bool chosen = c.restartAt == 0;
         int waits = 0;
-        loading.mustLoad = [&](int m, int s, int) { return !chosen || principal || m != 1 || s != 0; };
+        loading.mustLoad = [&](int m, int s, int) {
+            return !chosen || principal || m != 1 || s != 0;
+        };
         loading.waitAnswer = [&] {
             if (++waits != c.restartAt)
                 return false;

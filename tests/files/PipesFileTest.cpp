@@ -390,8 +390,8 @@ TEST(PipesRecords, SharedBlocksAreStoredOnceAndNamedByTheirRecord)
     TempDir dir;
     const std::string bytes =
         WriteCache(dir, {a.get(), b.get(), a.get(), sameAsA.get(), b.get(), a.get()});
-    const size_t full = 6 + 2 * pipes_file::RecordOverhead +
-                        static_cast<size_t>(a->dataLength + b->dataLength);
+    const size_t full =
+        6 + 2 * pipes_file::RecordOverhead + static_cast<size_t>(a->dataLength + b->dataLength);
     ASSERT_EQ(bytes.size(), full + 4 * pipes_file::SharedRecordSize);
     EXPECT_EQ(bytes.substr(full), Le32(-1) + Le32(-1) + Le32(-2) + Le32(-1));
 
