@@ -63,9 +63,16 @@ struct CacheOrgan {
         if (!writer.Open(wxString(cachePath)))
             std::abort();
         int records = 0;
+        // Each record a block of its own: the writer stores a block of the
+        // same bytes once, and the reads measured here are of whole records.
+        std::vector<BenchBlockPtr> written;
         for (bytes = pipes_file::HeaderSize; bytes < wanted || records % PipesPerStop != 0;
              ++records) {
-            const PipeSample* block = blocks[size_t(records) % blocks.size()].get();
+            written.emplace_back(CopyPipeSample(*blocks[size_t(records) % blocks.size()]));
+            PipeSample* block = written.back().get();
+            if (!block)
+                std::abort();
+            block->midReleaseLimit = 1000 + records;
             if (!writer.WriteRecord(block))
                 std::abort();
             bytes += writer.lastRecordSize;

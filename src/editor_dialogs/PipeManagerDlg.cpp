@@ -484,7 +484,9 @@ void DE_Piped::OnImport(wxCommandEvent&)
     if (path.empty())
         return;
     OrgStop imported;
-    if (!imported.ImportFromFile(path))
+    // The cache holds the stop's old pipes by position: the next load would
+    // play them in place of the imported ones.
+    if (!imported.ImportFromFile(path) || !ConfirmPipesFileDeletion(this))
         return;
     ImportStopDefinition(manual, stop, imported);
     changed = true;

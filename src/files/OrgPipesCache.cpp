@@ -56,11 +56,6 @@ wxString NoSampleText(const OrgStop& stop, int p, const wxString& organPath)
            "\n" + reason;
 }
 
-int64_t BlockBytes(const PipeSample* block)
-{
-    return block ? int64_t(sizeof(PipeSample)) + block->dataLength : 0;
-}
-
 // What the cache can be checked against: its pipes' WAV files.
 struct CacheSources {
     bool newerThanCache = false;       // a file was modified after the cache was written
@@ -158,9 +153,13 @@ bool OrgFile::LoadPipesFile(OrgLoadProgress* dialog)
     enum class Walk { Done, Restart, Failed };
     // One walk over every pipe; a managed load that changes the selection
     // starts it again from the first pipe and the first record.
+    // Per record: the table entry of the pipe holding its block, -1 when no
+    // pipe of this load holds it (yet).
+    std::vector<int32_t> recordSlots;
     const auto walk = [&]() {
         int64_t counter = 0;
         size_t cursor = 0;
+        recordSlots.assign(static_cast<size_t>(pipesToLoad), -1);
         for (int m = first; m <= last; ++m) {
             for (size_t s = 0; s < Manuals[m].stops.size(); ++s) {
                 OrgStop* stop = Manuals[m].stops[s].get();
@@ -189,12 +188,9 @@ bool OrgFile::LoadPipesFile(OrgLoadProgress* dialog)
                     ++counter;
                     int32_t& slot = stop->sampleIndex[p];
                     const bool wanted = !dialog || dialog->MustLoadPipe(m, stopIndex, pipeIndex);
-                    if (!wanted && slot >= 0 && static_cast<size_t>(slot) < slots) {
-                        PipeSample*& entry = SampleTable[static_cast<size_t>(slot)];
-                        SampleBytes -= BlockBytes(entry);
-                        ReleasePipeSample(entry);
-                        entry = nullptr;
-                    }
+                    const size_t record = static_cast<size_t>(counter - 1);
+                    if (!wanted && slot >= 0 && static_cast<size_t>(slot) < slots)
+                        ReleaseTableEntry(SampleTable[static_cast<size_t>(slot)], SampleBytes);
                     if (!wanted)
                         slot = -1;
                     if (!wanted || slot >= 0) {
@@ -202,6 +198,13 @@ bool OrgFile::LoadPipesFile(OrgLoadProgress* dialog)
                             LoadError = reader.error;
                             return Walk::Failed;
                         }
+                        // A pipe kept from the walk before holds the block of
+                        // its record, or of the record that one shares.
+                        const size_t holder = reader.sharedWith >= 0
+                                                  ? static_cast<size_t>(reader.sharedWith)
+                                                  : record;
+                        if (slot >= 0 && recordSlots[holder] < 0)
+                            recordSlots[holder] = slot;
                         continue;
                     }
                     // The first free entry from the cursor on, once round the table.
@@ -215,16 +218,38 @@ bool OrgFile::LoadPipesFile(OrgLoadProgress* dialog)
                         return Walk::Failed;
                     }
                     cursor = free;
-                    const size_t record = static_cast<size_t>(counter - 1);
-                    reader.recordLimit =
-                        record < sources.recordLimits.size() ? sources.recordLimits[record] : -1;
+                    const auto limitOf = [&](size_t r) {
+                        return r < sources.recordLimits.size() ? sources.recordLimits[r] : -1;
+                    };
+                    reader.recordLimit = limitOf(record);
                     PipeSample* block = reader.ReadRecord();
+                    bool shared = false;
+                    if (!block && reader.sharedWith >= 0) {
+                        // The block of an earlier pipe: shared when that pipe
+                        // holds it, else read from that pipe's record now.
+                        const auto holder = static_cast<size_t>(reader.sharedWith);
+                        const int32_t held = recordSlots[holder];
+                        if (held >= 0 && static_cast<size_t>(held) < slots &&
+                            SampleTable[static_cast<size_t>(held)]) {
+                            block = SharePipeSample(SampleTable[static_cast<size_t>(held)]);
+                            shared = true;
+                        } else {
+                            reader.recordLimit = limitOf(holder);
+                            block = reader.ReadEarlierRecord(reader.sharedWith);
+                            if (block)
+                                recordSlots[holder] = static_cast<int32_t>(free);
+                        }
+                    } else if (block) {
+                        recordSlots[record] = static_cast<int32_t>(free);
+                    }
                     if (!block) {
                         LoadError = reader.error;
                         return Walk::Failed;
                     }
                     SampleTable[free] = block;
-                    SampleBytes += reader.lastBlockSize;
+                    if (!shared)
+                        SampleBytes +=
+                            static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
                     slot = static_cast<int32_t>(free);
                     const int32_t loops = block->lastLoop + 1;
                     if (MinLoops == 0 || MinLoops > loops)

@@ -211,6 +211,7 @@ int AddPipeFiles(int manual, int stopIndex, std::vector<wxString> paths,
     const int n = static_cast<int>(paths.size());
     const wxString folder = wxFileName(organ->DispositionPath).GetPath();
     int32_t s0 = 0;
+    SharedPipeBuilds builds(organ->DispositionPath);
     const auto prepare = [&] {
         GrowSampleTable(*organ, paths.size());
         s0 = organ->SampleCount;
@@ -221,7 +222,12 @@ int AddPipeFiles(int manual, int stopIndex, std::vector<wxString> paths,
         stop->Pipe[at] = OrganRelativePath(paths[static_cast<size_t>(i)], folder);
         ShowStep(_("Loading ") + stop->Pipe[at], (200 + 100 * i) / (n + 2));
         wxString error;
-        PipeSample* block = make(*stop, k, error);
+        PipeSample* block = builds.Share(*stop, k);
+        const bool shared = block != nullptr;
+        if (!shared) {
+            block = make(*stop, k, error);
+            builds.Keep(*stop, k, block);
+        }
         if (block == nullptr) {
             const wxString stored = stop->Pipe[at];
             KeepAddedPipes(*stop, k);
@@ -234,7 +240,8 @@ int AddPipeFiles(int manual, int stopIndex, std::vector<wxString> paths,
             organ->SampleCount = s0 + i + 1;
             stop->sampleIndex[at] = s0 + i;
         }
-        organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+        if (!shared)
+            organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
         return true;
     };
     return AddPipesSoundClosed(*stop, n, prepare, addOne, added);

@@ -58,18 +58,10 @@ void FreeBlock(PipeSample*& entry)
     ReleaseTableEntry(entry, theOrganModel->SampleBytes);
 }
 
-// Builds pipe `pipe` of `stop` with `loader` as the organ's load would; null
-// with the loader's error on failure.
-PipeSample* BuildPipe(PipeLoader& loader, const OrgStop& stop, int pipe)
-{
-    loader.ResolveFiles(stop, pipe);
-    const size_t k = static_cast<size_t>(pipe);
-    return loader.Build(0, stop.StopLoadCent + At(stop.LoadCent, k, int16_t{0}), stop.Percussive);
-}
-
-// Puts `block` in place of the block in pipe `pipe`'s slot, freeing that.
-// The sound must be closed.
-void ReplaceBlock(const OrgStop& stop, int pipe, PipeSample* block)
+// Puts `block` in place of the block in pipe `pipe`'s slot, giving that up;
+// a block `shared` with a pipe before is counted already. The sound must be
+// closed.
+void ReplaceBlock(const OrgStop& stop, int pipe, PipeSample* block, bool shared)
 {
     PipeSample** entry = TableEntry(At(stop.sampleIndex, static_cast<size_t>(pipe), int32_t{-1}));
     if (entry == nullptr) {
@@ -78,7 +70,9 @@ void ReplaceBlock(const OrgStop& stop, int pipe, PipeSample* block)
     }
     FreeBlock(*entry);
     *entry = block;
-    theOrganModel->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+    if (!shared)
+        theOrganModel->SampleBytes +=
+            static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
 }
 
 // The sample slot of the pipe that `reference` names; -1 when none.
@@ -223,19 +217,21 @@ bool RebuildPipes(OrgStop& stop, const std::vector<int>& rows,
         WithSoundClosed([&] {
             PipeLoader loader;
             loader.UseProgramSettings(OrganPath());
+            SharedPipeBuilds builds(OrganPath());
             for (int k = 0; k < n && built; ++k) {
                 ShowToolbarProgress(100 * k / n);
                 const int row = rows[static_cast<size_t>(k)];
                 if (At(stop.sampleIndex, static_cast<size_t>(row), int32_t{-1}) < 0)
                     continue;
-                PipeSample* block = BuildPipe(loader, stop, row);
+                bool shared = false;
+                PipeSample* block = builds.Build(loader, stop, row, shared);
                 if (block == nullptr) {
                     ShowEditorMessage(loader.error);
                     built = false;
                     break;
                 }
                 // In place before the row is told: a block built is never lost.
-                ReplaceBlock(stop, row, block);
+                ReplaceBlock(stop, row, block, shared);
                 if (rebuilt)
                     rebuilt(row);
             }
@@ -270,6 +266,7 @@ bool RebuildForReleaseFolder(OrgStop& stop, ReleaseKind kind,
     WithSoundClosed([&] {
         PipeLoader loader;
         loader.UseProgramSettings(OrganPath());
+        SharedPipeBuilds builds(OrganPath());
         for (int i = 0; i < pipes && built; ++i) {
             const size_t k = static_cast<size_t>(i);
             if (IsReference(stop, k))
@@ -281,13 +278,14 @@ bool RebuildForReleaseFolder(OrgStop& stop, ReleaseKind kind,
                                                         : loader.files.ownShortFile;
             if (own || At(stop.sampleIndex, k, int32_t{-1}) < 0)
                 continue;
-            PipeSample* block = BuildPipe(loader, stop, i);
+            bool shared = false;
+            PipeSample* block = builds.Build(loader, stop, i, shared);
             if (block == nullptr) {
                 ShowEditorMessage(At(stop.Pipe, k, wxString()) + "\n" + loader.error);
                 built = false;
                 break;
             }
-            ReplaceBlock(stop, i, block);
+            ReplaceBlock(stop, i, block, shared);
             if (rebuilt)
                 rebuilt(i);
         }
@@ -333,10 +331,12 @@ void ImportStopDefinition(int manual, int stopIndex, OrgStop& imported)
             if (loaded) {
                 PipeLoader loader;
                 loader.UseProgramSettings(OrganPath());
+                SharedPipeBuilds builds(OrganPath());
                 for (size_t k = 0; k < n; ++k) {
                     if (IsReference(*stop, k))
                         continue;
-                    PipeSample* block = BuildPipe(loader, *stop, static_cast<int>(k));
+                    bool shared = false;
+                    PipeSample* block = builds.Build(loader, *stop, static_cast<int>(k), shared);
                     if (block == nullptr) {
                         // The pipe stays silent; the others are still prepared.
                         ShowEditorMessage(At(stop->Pipe, k, wxString()) + "\n" + loader.error);
@@ -349,8 +349,9 @@ void ImportStopDefinition(int manual, int stopIndex, OrgStop& imported)
                         organ->SampleTable.push_back(nullptr);
                     organ->SampleTable[static_cast<size_t>(slot)] = block;
                     organ->SampleCount = slot + 1;
-                    organ->SampleBytes +=
-                        static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+                    if (!shared)
+                        organ->SampleBytes +=
+                            static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
                     stop->sampleIndex[k] = slot;
                 }
             }

@@ -9,6 +9,7 @@
 #include "model/PipeRef.h"
 #include "sound/OrgSound.h"
 #include "sound/PipeFiles.h"
+#include "sound/PipeLoadPool.h"
 #include "sound/PipeLoader.h"
 #include "sound/PipeSample.h"
 
@@ -313,12 +314,47 @@ void SetStopLoadValues(OrgStop& stop, int amplitude, int loadCent)
     stop.StopLoadCent = loadCent;
 }
 
-bool ReloadPipeSample(OrgStop* stop, int pipe)
+wxString SharedPipeBuilds::KeyOf(const OrgStop& stop, int pipe) const
+{
+    PipeLoadJob job;
+    job.files.Resolve(stop, pipe, organPath_);
+    const size_t k = static_cast<size_t>(pipe);
+    job.cents = stop.StopLoadCent + (k < stop.LoadCent.size() ? stop.LoadCent[k] : 0);
+    job.percussive = stop.Percussive;
+    return PipeLoadJobKey(job);
+}
+
+PipeSample* SharedPipeBuilds::Share(const OrgStop& stop, int pipe)
+{
+    const auto found = built_.find(KeyOf(stop, pipe));
+    return found != built_.end() ? SharePipeSample(found->second) : nullptr;
+}
+
+void SharedPipeBuilds::Keep(const OrgStop& stop, int pipe, PipeSample* block)
+{
+    if (block != nullptr)
+        built_.emplace(KeyOf(stop, pipe), block);
+}
+
+PipeSample* SharedPipeBuilds::Build(PipeLoader& loader, const OrgStop& stop, int pipe, bool& shared)
+{
+    PipeSample* block = Share(stop, pipe);
+    shared = block != nullptr;
+    if (shared)
+        return block;
+    loader.ResolveFiles(stop, pipe);
+    const size_t k = static_cast<size_t>(pipe);
+    block = loader.Build(0, stop.StopLoadCent + (k < stop.LoadCent.size() ? stop.LoadCent[k] : 0),
+                         stop.Percussive);
+    Keep(stop, pipe, block);
+    return block;
+}
+
+bool ReloadPipeSample(OrgStop* stop, int pipe, SharedPipeBuilds* shared)
 {
     OrgModel* organ = theOrganModel;
     if (organ == nullptr || stop == nullptr || pipe < 0)
         return false;
-    const size_t k = static_cast<size_t>(pipe);
     const int32_t slot = SlotOf(*stop, pipe);
 
     OrgSound* sound = theSound;
@@ -328,9 +364,9 @@ bool ReloadPipeSample(OrgStop* stop, int pipe)
 
     PipeLoader loader;
     loader.UseProgramSettings(organ->DispositionPath);
-    loader.ResolveFiles(*stop, pipe);
-    const int cents = stop->StopLoadCent + (k < stop->LoadCent.size() ? stop->LoadCent[k] : 0);
-    PipeSample* block = loader.Build(0, cents, stop->Percussive);
+    SharedPipeBuilds own(organ->DispositionPath);
+    bool counted = false;
+    PipeSample* block = (shared != nullptr ? *shared : own).Build(loader, *stop, pipe, counted);
     bool built = block != nullptr;
     if (!built) {
         ShowEditorMessage(_("Pipe load error: ") + loader.files.mainPath + "\n" + loader.error);
@@ -342,7 +378,8 @@ bool ReloadPipeSample(OrgStop* stop, int pipe)
         PipeSample*& entry = organ->SampleTable[static_cast<size_t>(slot)];
         ReleaseTableEntry(entry, organ->SampleBytes);
         entry = block;
-        organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+        if (!counted)
+            organ->SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
     }
     if (sounding)
         sound->RestartSound();
@@ -358,11 +395,13 @@ bool ReloadAllPipes(OrgStop& stop)
     bool built = true;
     const int pipes = stop.NumberOfLogicalPipes;
     WithSoundClosed([&] {
+        OrgModel* organ = theOrganModel;
+        SharedPipeBuilds shared(organ != nullptr ? organ->DispositionPath : wxString());
         for (int i = 0; i < pipes && built; ++i) {
             if (IsReferencePipe(stop, static_cast<size_t>(i)) || SlotOf(stop, i) < 0)
                 continue;
             ShowToolbarProgress(i * 100 / pipes);
-            built = ReloadPipeSample(&stop, i);
+            built = ReloadPipeSample(&stop, i, &shared);
         }
     });
     ClearStatusText();

@@ -8,9 +8,37 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class OrgStop;
+class PipeLoader;
+struct PipeSample;
+
+// Pipes prepared in one pass of the pipe manager (an addition, an import, a
+// rebuild) whose files and load values are the same sound one block, as after
+// the organ's load: the first is built, the later ones share it. One object
+// serves one pass, in which the loader set-up stays the same; every block it
+// keeps must stay in the sample table meanwhile.
+class SharedPipeBuilds {
+public:
+    explicit SharedPipeBuilds(const wxString& organPath) : organPath_(organPath) {}
+    // Another use of the block built in this pass for a pipe with the same
+    // files and load values as pipe `pipe` of `stop`; null when there is none.
+    PipeSample* Share(const OrgStop& stop, int pipe);
+    // Keeps `block`, just built for pipe `pipe` of `stop`, for later pipes.
+    void Keep(const OrgStop& stop, int pipe, PipeSample* block);
+    // Pipe `pipe` of `stop` built with `loader` (its files resolved here), or
+    // the block of an earlier pipe of the pass (`shared` true: its memory is
+    // counted already). Null, with the loader's error, when it cannot be built.
+    PipeSample* Build(PipeLoader& loader, const OrgStop& stop, int pipe, bool& shared);
+
+private:
+    wxString KeyOf(const OrgStop& stop, int pipe) const;
+
+    wxString organPath_;
+    std::map<wxString, PipeSample*> built_;
+};
 
 // The stop at `stopIndex` (from 0) of manual `manual` of the loaded organ;
 // null without an organ or for indices out of range.
@@ -66,7 +94,9 @@ void SetStopLoadValues(OrgStop& stop, int amplitude, int loadCent);
 // the organ's sample table, closing a sounding engine meanwhile. False when
 // no sample was built: the loader's error has been shown and the old sample
 // stays.
-bool ReloadPipeSample(OrgStop* stop, int pipe);
+// With `shared`, a pipe like one rebuilt before in the same pass shares its
+// block.
+bool ReloadPipeSample(OrgStop* stop, int pipe, SharedPipeBuilds* shared = nullptr);
 
 // Prepares every real pipe of the stop that has a sample slot anew with the
 // current load values, the sound closed meanwhile and the toolbar showing

@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -294,6 +296,8 @@ int VersionOfCode(uint8_t code)
         return 3;
     case 0x0B:
         return 4;
+    case 0x0E:
+        return 5;
     default:
         return 0;
     }
@@ -309,6 +313,7 @@ int DescriptorSize(int version)
     case 3:
         return DescriptorSizeV3;
     case 4:
+    case 5:
         return DescriptorSizeV4;
     default:
         return 0;
@@ -484,6 +489,8 @@ wxString PipesReader::OpenFile(const wxString& file)
     recordLimit = -1;
     loopsReduced = false;
     lastBlockSize = 0;
+    sharedWith = -1;
+    records_.clear();
     state = StateMissing;
     if (file.empty())
         return _("No file specified!");
@@ -564,23 +571,38 @@ bool PipesReader::ReadLength(int32_t& length)
         error = _("Invalid read!");
         return false;
     }
+    sharedWith = -1;
+    const int64_t start = Position();
     uint8_t word[4];
     if (!ReadBytes(word, sizeof word))
         return false;
     length = static_cast<int32_t>(uint32_t(word[0]) | uint32_t(word[1]) << 8 |
                                   uint32_t(word[2]) << 16 | uint32_t(word[3]) << 24);
+    const auto index = static_cast<int64_t>(records_.size());
+    if (version >= 5 && length < 0) {
+        // Only a record passed before can hold the block.
+        const int64_t earlier = -static_cast<int64_t>(length) - 1;
+        if (earlier >= index) {
+            Fail(StateBad, _(".PIPES file corrupted - please delete!"));
+            return false;
+        }
+        sharedWith = records_[static_cast<size_t>(earlier)].holder;
+        records_.push_back({-1, sharedWith});
+        return true;
+    }
     // Checked before anything is allocated for it.
     if (length < 0 || length > fileSize_ - Position()) {
         Fail(StateBad, _(".PIPES file corrupted - please delete!"));
         return false;
     }
+    records_.push_back({start, index});
     return true;
 }
 
 PipeSample* PipesReader::ReadRecord()
 {
     int32_t length = 0;
-    if (!ReadLength(length))
+    if (!ReadLength(length) || sharedWith >= 0)
         return nullptr;
     if (!ReadBytes(descriptor_.data(), descriptor_.size()))
         return nullptr;
@@ -626,6 +648,8 @@ bool PipesReader::SkipRecord()
     int32_t length = 0;
     if (!ReadLength(length))
         return false;
+    if (sharedWith >= 0)
+        return true;
     const int64_t skip = static_cast<int64_t>(descriptor_.size()) + length;
     if (skip > fileSize_ - Position()) {
         Fail(StateBad, _("Bad .PIPES file size - please delete!"));
@@ -643,6 +667,31 @@ bool PipesReader::SkipRecord()
     return true;
 }
 
+PipeSample* PipesReader::ReadEarlierRecord(int64_t record)
+{
+    if (state != StateOk || record < 0 || record >= RecordsPassed() ||
+        records_[static_cast<size_t>(record)].start < 0) {
+        error = _("Invalid read!");
+        return nullptr;
+    }
+    const int64_t back = Position();
+    const size_t passed = records_.size();
+    if (!Seek(records_[static_cast<size_t>(record)].start)) {
+        Fail(StateBad, _("File read error!"));
+        return nullptr;
+    }
+    PipeSample* block = ReadRecord();
+    // The record was passed already: it is not counted again.
+    records_.resize(passed);
+    sharedWith = -1;
+    if (state == StateOk && !Seek(back)) {
+        ReleasePipeSample(block);
+        Fail(StateBad, _("File read error!"));
+        return nullptr;
+    }
+    return block;
+}
+
 bool PipesReader::CheckEnd()
 {
     if (state != StateOk)
@@ -653,7 +702,7 @@ bool PipesReader::CheckEnd()
         Fail(StateBad, _("Bad .PIPES file size - please delete!"));
         return false;
     }
-    if (version < 4)
+    if (version < CurrentVersion)
         state = StateOld;
     return true;
 }
@@ -668,6 +717,8 @@ bool PipesReader::Rewind()
         Fail(StateBad, _("File read error!"));
         return false;
     }
+    records_.clear();
+    sharedWith = -1;
     return true;
 }
 
@@ -761,6 +812,22 @@ wxString PipesReader::FindDefinition()
 // ---------------------------------------------------------------------------
 // PipesWriter
 
+namespace {
+
+// What a record would store of `block`, its packed head `head` included, as
+// one hash: blocks of the same bytes store the same record.
+size_t ContentHash(const std::vector<uint8_t>& head, const PipeSample& block)
+{
+    const std::hash<std::string_view> hash;
+    const size_t a =
+        hash(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+    const size_t b = hash(std::string_view(reinterpret_cast<const char*>(block.Data()),
+                                           static_cast<size_t>(block.dataLength)));
+    return a ^ (b + 0x9E3779B97F4A7C15ULL + (a << 6) + (a >> 2));
+}
+
+} // namespace
+
 PipesWriter::~PipesWriter() = default;
 
 bool PipesWriter::Open(const wxString& file)
@@ -775,6 +842,9 @@ wxString PipesWriter::CreateFile(const wxString& target)
     file_.Discard();
     error.clear();
     lastRecordSize = 0;
+    records_ = 0;
+    recordOf_.clear();
+    byContent_.clear();
     if (target.empty())
         return _("No file specified!");
     if (!file_.Open(std::string(target.fn_str())))
@@ -810,16 +880,53 @@ bool PipesWriter::WriteRecord(const PipeSample* block)
     // the block.
     record_.resize(RecordOverhead);
     const int32_t length = block->dataLength;
-    record_[0] = static_cast<uint8_t>(length);
-    record_[1] = static_cast<uint8_t>(length >> 8);
-    record_[2] = static_cast<uint8_t>(length >> 16);
-    record_[3] = static_cast<uint8_t>(length >> 24);
+    Put32(record_.data(), length);
     PackDescriptor(*block, record_.data() + 4);
+    int64_t earlier = -1;
+    size_t hash = 0;
+    const auto seen = recordOf_.find(block);
+    if (seen != recordOf_.end()) {
+        earlier = seen->second;
+    } else {
+        hash = ContentHash(record_, *block);
+        earlier = SameBytesAs(*block, record_, hash);
+    }
+    if (earlier >= 0 && earlier < std::numeric_limits<int32_t>::max()) {
+        uint8_t word[SharedRecordSize];
+        Put32(word, static_cast<int32_t>(-earlier - 1));
+        if (!WriteBytes(word, sizeof word))
+            return false;
+        recordOf_.emplace(block, earlier);
+        ++records_;
+        lastRecordSize = SharedRecordSize;
+        return true;
+    }
     if (!WriteBytes(record_.data(), record_.size()) ||
         !WriteBytes(block->Data(), static_cast<size_t>(length)))
         return false;
+    recordOf_.emplace(block, records_);
+    byContent_.emplace(hash, std::make_pair(records_, block));
+    ++records_;
     lastRecordSize = length + RecordOverhead;
     return true;
+}
+
+int64_t PipesWriter::SameBytesAs(const PipeSample& block, const std::vector<uint8_t>& head,
+                                 size_t hash) const
+{
+    std::vector<uint8_t> other(head.size());
+    const auto range = byContent_.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        const PipeSample& candidate = *it->second.second;
+        if (candidate.dataLength != block.dataLength)
+            continue;
+        Put32(other.data(), candidate.dataLength);
+        PackDescriptor(candidate, other.data() + 4);
+        if (other == head &&
+            std::memcmp(candidate.Data(), block.Data(), static_cast<size_t>(block.dataLength)) == 0)
+            return it->second.first;
+    }
+    return -1;
 }
 
 bool PipesWriter::Close()

@@ -36,7 +36,8 @@ bool OrgStop::ImportFromFile(const wxString& path)
         return false;
     }
     if (!file.HasSection(ExportSection)) {
-        ShowErrorBox(_("Invalid file format"));
+        // Named, as the user may have chosen among several files.
+        ShowErrorBox(_("Invalid file format") + "\n" + path);
         return false;
     }
     OrgIniValues values;

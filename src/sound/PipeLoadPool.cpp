@@ -19,7 +19,9 @@ namespace {
 // busy while the caller asks a question, few enough to bound the memory.
 constexpr size_t AheadPerThread = 4;
 
-wxString JobKey(const PipeLoadJob& job)
+} // namespace
+
+wxString PipeLoadJobKey(const PipeLoadJob& job)
 {
     const PipeFiles& f = job.files;
     const wxChar gap = 0x1F;
@@ -27,8 +29,6 @@ wxString JobKey(const PipeLoadJob& job)
            wxString::Format("%d %d %d %d %d", f.midLimit, f.shortLimit, f.tailRelease ? 1 : 0,
                             job.cents, job.percussive ? 1 : 0);
 }
-
-} // namespace
 
 int PipeLoadPool::DefaultThreads()
 {
@@ -41,7 +41,7 @@ PipeLoadPool::PipeLoadPool(std::vector<PipeLoadJob> jobs, const PipeLoader& sett
 {
     std::map<wxString, size_t> first;
     for (size_t j = 0; j < jobs_.size(); ++j) {
-        const auto found = first.emplace(JobKey(jobs_[j]), j);
+        const auto found = first.emplace(PipeLoadJobKey(jobs_[j]), j);
         if (!found.second)
             slots_[j].sameAs = static_cast<int64_t>(found.first->second);
         std::error_code failed;

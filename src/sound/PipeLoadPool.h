@@ -28,6 +28,11 @@ struct PipeLoadJob {
     bool percussive = false;
 };
 
+// What makes two jobs give blocks of the same bytes with one loader set-up:
+// the files, the release limits, the tuning and the kind. Equal texts, equal
+// jobs.
+wxString PipeLoadJobKey(const PipeLoadJob& job);
+
 struct PipeLoadResult {
     PipeSample* block = nullptr; // null: failed (`error` says why)
     wxString error;              // the loader's message, or an exception's whole text

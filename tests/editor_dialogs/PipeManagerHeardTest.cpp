@@ -19,6 +19,8 @@
 #include <wx/listctrl.h>
 #include <wx/weakref.h>
 
+#include <cmath>
+
 namespace {
 
 class PipeManagerHeardGuiJackThreads : public PipeManagerJackTest {};
@@ -99,6 +101,72 @@ TEST_F(PipeManagerHeardGuiJackThreads, APipeMovedDownLeavesItsKeyToTheNextPipesS
         subbass = theOrgan->Manuals[0].stops[0].get();
         subbass->SetState(true);
         EXPECT_NEAR(StrikeHz(FirstNote), secondHz, 0.01 * secondHz);
+        if (!cache.FileExists())
+            RunCommand(OrgCmd::CreatePipes);
+        ASSERT_TRUE(cache.FileExists());
+    }
+}
+
+// A stop export imported into the great's octave 4', heard: the cache of the
+// organ holds the stop's old pipes, so the import asks to delete it; the
+// imported pipe then sounds in the running organ, from the saved disposition
+// loaded again, and from a cache written afterwards.
+TEST_F(PipeManagerHeardGuiJackThreads, AnImportedStopIsHeardAfterTheOrganIsLoadedAgain)
+{
+    constexpr int Pedal = 0, Great = 1, Note = 36;
+    OrgStop* fourFoot = theOrgan->Manuals[Great].stops[1].get();
+    OrgStop* octave = theOrgan->Manuals[Pedal].stops[1].get();
+    fourFoot->SetState(true);
+    const double oldHz = StrikeHz(Note, Great);
+    fourFoot->SetState(false);
+    octave->SetState(true);
+    const double importedHz = StrikeHz(Note, Pedal);
+    octave->SetState(false);
+    ASSERT_GT(oldHz, 0.0);
+    ASSERT_GT(importedHz, 0.0);
+    ASSERT_GT(std::abs(oldHz - importedHz), 0.1 * importedHz) << "the two pipes told apart";
+
+    // The pedal's octave as a stop export beside the organ, whose pipe files
+    // are named from the organ's folder; and the organ's cache.
+    const wxString spx = wxFileName(demoPath).GetPath() + "/octave.spx";
+    ASSERT_TRUE(octave->ExportToFile(spx));
+    RunCommand(OrgCmd::CreatePipes);
+    wxFileName cache(demoPath);
+    cache.SetExt("pipes");
+    ASSERT_TRUE(cache.FileExists());
+
+    editor = new DispoEd(frame);
+    editor->Show();
+    editor->tree->SelectItem(editor->FindTreeItem(DispoItem::Stop, Great, 1));
+    TestPrompt().asked.clear();
+    TestPrompt().ChooseFiles({spx});
+    TestPrompt().AnswerChecked({{wxOK, false}});
+    QueueModalSteps({[&] {
+        auto* dialog = dynamic_cast<DE_Piped*>(OpenModalDialog());
+        ASSERT_NE(dialog, nullptr);
+        SendButton(dialog, DE_Piped::ID_Import);
+        EXPECT_TRUE(dialog->changed);
+        SendButton(dialog, DE_Piped::ID_Close);
+    }});
+    editor_test::ActivateEditorRow(*editor, "Pipes...");
+    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_TRUE(TestPrompt().asked[0].message.StartsWith("Some modified data is stored in the "
+                                                         ".PIPES file"));
+    EXPECT_FALSE(cache.FileExists()) << "the cache no longer matches";
+    EXPECT_EQ(fourFoot->Pipe[0], octave->Pipe[0]);
+    fourFoot->SetState(true);
+    EXPECT_NEAR(StrikeHz(Note, Great), importedHz, 0.01 * importedHz);
+
+    editor_test::FireAutoSaveTimer(*editor);
+    CloseEditor();
+    for (const char* load : {"from the WAV files", "from the cache"}) {
+        SCOPED_TRACE(load);
+        ASSERT_TRUE(frame->CloseOrgan());
+        ASSERT_NO_FATAL_FAILURE(LoadDemo());
+        EXPECT_EQ(theOrgan->CacheStatus, cache.FileExists() ? 1 : 2);
+        fourFoot = theOrgan->Manuals[Great].stops[1].get();
+        fourFoot->SetState(true);
+        EXPECT_NEAR(StrikeHz(Note, Great), importedHz, 0.01 * importedHz);
         if (!cache.FileExists())
             RunCommand(OrgCmd::CreatePipes);
         ASSERT_TRUE(cache.FileExists());

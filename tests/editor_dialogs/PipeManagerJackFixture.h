@@ -35,15 +35,15 @@ protected:
         PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000);
     }
 
-    // The left channel of `note` of the pedal struck alone, after its first
-    // 200 ms; empty when nothing was recorded. The demo's releases last
-    // 60 ms: they are gone before the next strike.
-    StereoTake StrikePedal(int note)
+    // The left channel of `note` of the pedal (or of `manual`) struck alone,
+    // after its first 200 ms; empty when nothing was recorded. The demo's
+    // releases last 60 ms: they are gone before the next strike.
+    StereoTake StrikePedal(int note, int manual = 0)
     {
-        Key(0, note, true);
+        Key(manual, note, true);
         const size_t skip = 8820;
         StereoTake take = Record(skip + 17640);
-        Key(0, note, false);
+        Key(manual, note, false);
         Record(4410);
         if (!take.Empty()) {
             take.left.erase(take.left.begin(), take.left.begin() + long(skip));
@@ -51,10 +51,11 @@ protected:
         }
         return take;
     }
-    // The pitch of `note` of the pedal struck alone, which must be heard.
-    double StrikeHz(int note)
+    // The pitch of `note` of the pedal (or of `manual`) struck alone, which
+    // must be heard.
+    double StrikeHz(int note, int manual = 0)
     {
-        const StereoTake take = StrikePedal(note);
+        const StereoTake take = StrikePedal(note, manual);
         if (take.Empty())
             return 0.0;
         EXPECT_GT(RmsDb(take.left), -50.0) << "note " << note << " is heard";

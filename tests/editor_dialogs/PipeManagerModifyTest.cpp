@@ -10,7 +10,9 @@
 #include "console/ConsoleTestSupport.h"
 #include "editor_dialogs/PipeSettingsDlg.h"
 #include "editor_dialogs/RefChooserDlg.h"
+#include "files/PipeAdditions.h"
 #include "files/PipeModify.h"
+#include "files/PipeOperations.h"
 #include "intonation/ADSRDlg.h"
 #include "model/OrgStop.h"
 #include "sound/FakeAudioOutput.h"
@@ -32,9 +34,15 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cstdio>
+#include <set>
 #include <stdexcept>
 
 namespace {
+
+const char* const CacheQuestion =
+    "Some modified data is stored in the .PIPES file, too. It must be deleted now.\nYou can "
+    "regenerate it any time using the Pelmora/PIPES creation menu.";
 
 class PipeManagerModifyGui : public ::testing::Test {
 protected:
@@ -615,13 +623,27 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
         bool imported;
         bool loaded;                    // the stop's samples
         std::vector<std::string> order; // of the sound and the questions
+        int cacheAnswer = 0;            // to the cache question; 0: no cache
     };
     const std::vector<std::string> replaced = {"close, as before", "open, changed"};
-    const Case cases[] = {{"not an export", "bad.spx", false, true, {"ask, sounding"}},
-                          {"an export", "source.spx", true, true, replaced},
-                          {"an export into an unloaded stop", "source.spx", true, false, replaced}};
+    const std::vector<std::string> askedFirst = {"ask, sounding", "close, as before",
+                                                 "open, changed"};
+    const Case cases[] = {
+        {"not an export", "bad.spx", false, true, {"ask, sounding"}, wxOK},
+        {"an export", "source.spx", true, true, replaced},
+        {"an export into an unloaded stop", "source.spx", true, false, replaced},
+        // The cache holds the old pipes, which a load would play in place of
+        // the new ones.
+        {"an export with the cache deleted", "source.spx", true, true, askedFirst, wxOK},
+        {"an export with the cache kept", "source.spx", false, true, {"ask, sounding"}, wxCANCEL},
+    };
+    const std::string cachePath = dir.File("Organ.pipes");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.cacheAnswer != 0) {
+            WriteCache();
+            prompt.AnswerChecked({{c.cacheAnswer, false}});
+        }
         ClearTable();
         SetPipes(*stop, {"p1.wav", "p2.wav", "p1.wav", "p3.wav", "p2.wav"});
         organ->NumberOfWindchestGroups = 2;
@@ -655,13 +677,23 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
         EXPECT_EQ(prompt.choosers[0].wildcard, "Stop export files (*.spx)|*.spx");
         prompt.choosers.clear();
         EXPECT_EQ(dialog.changed, c.imported);
+        // A file that is no export asks nothing about the cache.
+        const bool asked = c.cacheAnswer != 0 && c.file == std::string("source.spx");
+        EXPECT_EQ(wxFileExists(wxString::FromUTF8(cachePath)),
+                  c.cacheAnswer != 0 && (!asked || !c.imported));
+        std::remove(cachePath.c_str());
+        prompt.checkedScript.clear();
         if (!c.imported) {
-            EXPECT_EQ(Messages(), std::vector<wxString>{"Invalid file format"});
+            EXPECT_EQ(Messages(),
+                      std::vector<wxString>{asked ? wxString(CacheQuestion)
+                                                  : "Invalid file format\n" +
+                                                        wxString::FromUTF8(dir.File(c.file))});
             EXPECT_EQ(stop->NumberOfLogicalPipes, 5);
             EXPECT_EQ(other.Pipe[0], "REF:001:001:002");
             EXPECT_TRUE(status.Texts().empty());
         } else {
-            EXPECT_TRUE(prompt.asked.empty());
+            EXPECT_EQ(Messages(),
+                      asked ? std::vector<wxString>{CacheQuestion} : std::vector<wxString>{});
             // The first reference to each pipe took its files, the others follow it.
             EXPECT_EQ(other.Pipe, (std::vector<wxString>{"p2.wav", "p2.wav", "REF:001:002:001"}));
             EXPECT_EQ(other.sampleIndex[2], other.sampleIndex[0]);
@@ -710,6 +742,72 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
         }
         organ->Manuals[1].stops.pop_back();
     }
+}
+
+// Pipes of one file with the same load values sound one block after the
+// pipe manager prepared them, as after the organ's load: imported, rebuilt
+// after a release folder changed or with the stop's load values, and added.
+TEST_F(PipeManagerModifyGui, PipesOfOneFileShareABlockAfterImportRebuildAndAddition)
+{
+    OrgStop& source = organ.AddStop(1, "Source");
+    SetPipes(source, {"p3.wav", "p3.wav", "p1.wav", "p3.wav"});
+    source.LoadCent = {0, 0, 0, 30};
+    ASSERT_TRUE(source.ExportToFile(wxString::FromUTF8(dir.File("source.spx"))));
+    organ->Manuals[1].stops.pop_back();
+    ClearTable();
+    SetPipes(*stop, {"p1.wav"});
+    SetLoaded(true);
+    GiveSlots(*stop);
+
+    // The blocks of the stop's pipes: the same pointer for pipes 0 and 1, its
+    // own for pipes 2 and 3 (another file, another tuning), and the memory
+    // counted once per block.
+    const auto expectShared = [this](const char* after) {
+        SCOPED_TRACE(after);
+        std::vector<const PipeSample*> blocks;
+        for (int32_t slot : stop->sampleIndex) {
+            ASSERT_GE(slot, 0);
+            blocks.push_back(organ->SampleTable[static_cast<size_t>(slot)]);
+        }
+        ASSERT_GE(blocks.size(), 4u);
+        EXPECT_NE(stop->sampleIndex[0], stop->sampleIndex[1]) << "a slot each";
+        EXPECT_EQ(blocks[0], blocks[1]);
+        EXPECT_NE(blocks[0], blocks[2]);
+        EXPECT_NE(blocks[0], blocks[3]);
+        EXPECT_EQ(PipeSampleUsers(blocks[0]), 2);
+        int64_t bytes = 0;
+        for (const PipeSample* block : std::set<const PipeSample*>(blocks.begin(), blocks.end()))
+            bytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+        EXPECT_EQ(organ->SampleBytes, bytes);
+    };
+
+    prompt.ChooseFiles({wxString::FromUTF8(dir.File("source.spx"))});
+    // The stand-in block of the stop's one pipe.
+    organ->SampleBytes = static_cast<int64_t>(PipeSampleAllocationSize(16));
+    {
+        DE_Piped dialog(nullptr, 1, 0);
+        SendButton(&dialog, DE_Piped::ID_Import);
+        ASSERT_TRUE(dialog.changed);
+    }
+    ASSERT_EQ(stop->NumberOfLogicalPipes, 4);
+    expectShared("the import");
+
+    stop->MidRelDir = "mid";
+    RebuildForReleaseFolder(
+        *stop, ReleaseKind::Mid, [](int, const wxString&) {}, nullptr);
+    expectShared("a release folder changed");
+    ASSERT_TRUE(ReloadAllPipes(*stop));
+    expectShared("the stop's load values changed");
+    ASSERT_TRUE(RebuildPipes(*stop, {0, 1, 2, 3}, nullptr));
+    expectShared("the pipes modified");
+
+    const wxString p2 = wxString::FromUTF8(dir.File("p2.wav"));
+    ASSERT_EQ(AddPipeFiles(1, 0, {p2, p2}, nullptr), 2);
+    expectShared("an addition");
+    const PipeSample* added = organ->SampleTable[static_cast<size_t>(stop->sampleIndex[4])];
+    EXPECT_EQ(organ->SampleTable[static_cast<size_t>(stop->sampleIndex[5])], added);
+    EXPECT_EQ(PipeSampleUsers(added), 2);
+    EXPECT_TRUE(prompt.asked.empty());
 }
 
 } // namespace

@@ -238,6 +238,52 @@ TEST_F(OrgFileWavLoadThreads, PipesSharingAFileReadItOnceAndShareItsBlock)
     EXPECT_EQ(organ->SampleBytes, BlockBytes(*organ));
 }
 
+// 61 pipes on one large file, and one of another stop, sound one block after
+// a load from the cache too: the cache holds the block once and the pipes
+// share it again, so the memory is that of one decoded copy and no WAV file
+// is read.
+TEST_F(OrgFileWavLoadThreads, PipesSharingAFileShareOneBlockAfterACacheLoad)
+{
+    testdata::ToneSpec spec;
+    spec.frequency = 65.4;
+    spec.attackSeconds = 3.0;
+    spec.releaseSeconds = 0.5;
+    ASSERT_TRUE(testdata::PipeToneToWav(testdata::MakePipeTone(spec)).Save(dir.File("large.wav")));
+    const std::string path = dir.Write(
+        "Organ.disp", OrganText({std::vector<std::string>(61, "large.wav"), {"large.wav"}}));
+    ASSERT_EQ(Load(path, 8), "");
+    organ->WritePipesFile();
+    ASSERT_EQ(TestPrompt().asked.size(), 1u);
+    EXPECT_TRUE(TestPrompt().asked[0].message.StartsWith("To ")) << TestPrompt().asked[0].message;
+    TestPrompt().asked.clear();
+    const PipeSample* built = organ->SampleTable[0];
+    ASSERT_NE(built, nullptr);
+    const std::string bytes(reinterpret_cast<const char*>(built),
+                            sizeof(PipeSample) + static_cast<size_t>(built->dataLength));
+    const auto oneCopy = static_cast<int64_t>(PipeSampleAllocationSize(built->dataLength));
+    EXPECT_EQ(std::filesystem::file_size(dir.File("Organ.pipes")),
+              6u + 4363u + static_cast<size_t>(built->dataLength) + 61u * 4u)
+        << "one record holds the block, 61 name it";
+
+    const int64_t read = PipeLoader::FilesRead();
+    ASSERT_EQ(Load(path, 8), "");
+    EXPECT_EQ(organ->CacheStatus, 1);
+    EXPECT_EQ(PipeLoader::FilesRead(), read) << "loaded from the cache";
+    EXPECT_TRUE(TestPrompt().asked.empty());
+    std::set<const PipeSample*> blocks;
+    for (const std::vector<int32_t>& stop : Slots(*organ))
+        for (int32_t slot : stop) {
+            ASSERT_GE(slot, 0);
+            blocks.insert(organ->SampleTable[static_cast<size_t>(slot)]);
+        }
+    ASSERT_EQ(blocks.size(), 1u) << "the 62 pipes sound one block";
+    const PipeSample* shared = *blocks.begin();
+    EXPECT_EQ(PipeSampleUsers(shared), 62);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shared), bytes.size()), bytes);
+    EXPECT_EQ(organ->SampleBytes, oneCopy);
+    EXPECT_EQ(BlockBytes(*organ), oneCopy);
+}
+
 // A load whose pipes lack memory tells the builder once: 61 pipes on one
 // file too large to prepare, and three on another, give one question; the
 // pipes are passed over and the rest of the organ loads.

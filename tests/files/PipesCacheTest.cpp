@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -350,7 +351,7 @@ TEST_F(PipesCache, AnOrganWithoutSamplesWritesTheHeaderOnly)
     organ->SampleCount = 0;
     organ->SampleTable.clear();
     Write(*organ);
-    EXPECT_EQ(TempDir::Read(cachePath), std::string("\x06\x50\x49\x30\x30\x0B", 6));
+    EXPECT_EQ(TempDir::Read(cachePath), std::string("\x06\x50\x49\x30\x30\x0E", 6));
     EXPECT_EQ(Asked(),
               std::vector<wxString>{"To " + wxString::FromUTF8(cachePath) + " file\n0 B written."});
 }
@@ -593,11 +594,79 @@ TEST_F(PipesCache, AManagedRestartFreesWhatIsLeftOutAndLoadsTheNewChoice)
     int held = 0;
     for (const PipeSample* block : loaded->SampleTable)
         if (block) {
-            bytes += int64_t(sizeof(PipeSample)) + block->dataLength;
+            bytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
             ++held;
         }
     EXPECT_EQ(held, 4);
     EXPECT_EQ(loaded->SampleBytes, bytes);
+}
+
+// Pipes whose blocks have the same bytes share one record; a managed load
+// that leaves out the stop holding the record reads it for the first pipe
+// that wants it, and the pipes after share that block.
+TEST_F(PipesCache, AManagedLoadReadsASharedRecordForTheFirstPipeThatWantsIt)
+{
+    // The flute's two pipes of its own sound the principal's second file.
+    std::string text = TempDir::Read(dispPath);
+    for (const char* pipe : {"Pipe1=b/0.wav", "Pipe3=b/2.wav"}) {
+        const size_t at = text.find(pipe);
+        ASSERT_NE(at, std::string::npos) << pipe;
+        text.replace(at, std::string(pipe).size(), std::string(pipe).substr(0, 6) + "a/1.wav");
+    }
+    dir.Write("Organ.disp", text);
+    std::unique_ptr<OrgFile> built = BuiltAndWritten();
+    const PipeSample& a1 = *Sample(*built, 0, 1);
+    int64_t recordBytes = 0;
+    for (size_t p : {0, 1, 2, 3})
+        recordBytes += 4363 + Sample(*built, 0, p)->dataLength;
+    for (size_t p : {0, 1})
+        recordBytes += 4363 + Sample(*built, 2, p)->dataLength;
+    EXPECT_EQ(static_cast<int64_t>(TempDir::Read(cachePath).size()), 6 + recordBytes + 2 * 4);
+
+    struct Case {
+        const char* what;
+        bool principal; // loaded in the end
+        int restartAt;  // the pipe (from 1) at which the choice changes; 0 never
+    };
+    // A restart after the flute's pipes were read keeps them: the shared
+    // block stays with them when the principal goes.
+    const Case cases[] = {{"every stop", true, 0},
+                          {"the principal left out", false, 0},
+                          {"the principal left out at a restart", false, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool principal = c.principal;
+        std::unique_ptr<OrgFile> loaded = Fresh();
+        ProgressScript loading;
+        bool chosen = c.restartAt == 0;
+        int waits = 0;
+        loading.mustLoad = [&](int m, int s, int) {
+            return !chosen || principal || m != 1 || s != 0;
+        };
+        loading.waitAnswer = [&] {
+            if (++waits != c.restartAt)
+                return false;
+            chosen = true;
+            return true;
+        };
+        ASSERT_TRUE(LoadCache(*loaded, loading)) << loaded->LoadError;
+        EXPECT_TRUE(chosen) << "the walk came to its restart";
+        EXPECT_EQ(loaded->CacheStatus, 1);
+        ExpectSameSamples(*built, *loaded);
+        const PipeSample* flute = Sample(*loaded, 1, 0);
+        ASSERT_NE(flute, nullptr);
+        EXPECT_EQ(BlockBytes(*flute), BlockBytes(a1));
+        EXPECT_EQ(Sample(*loaded, 1, 2), flute);
+        EXPECT_EQ(Sample(*loaded, 0, 1), principal ? flute : nullptr);
+        EXPECT_EQ(PipeSampleUsers(flute), principal ? 3 : 2);
+        int64_t bytes = 0;
+        std::set<const PipeSample*> blocks;
+        for (const PipeSample* block : loaded->SampleTable)
+            if (block && blocks.insert(block).second)
+                bytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
+        EXPECT_EQ(blocks.size(), principal ? 6u : 3u);
+        EXPECT_EQ(loaded->SampleBytes, bytes);
+    }
 }
 
 TEST_F(PipesCache, TheFreeSlotSearchWrapsOnceRoundTheTable)

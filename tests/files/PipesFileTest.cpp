@@ -153,6 +153,7 @@ TEST(PipesReaderOpen, ChecksTheHeader)
         {"version 1", std::string("\x06PI00\x9C", 6), true, "", 1},
         {"version 2", std::string("\x06PI00\xAC", 6), true, "", 1},
         {"version 3", std::string("\x06PI00\x0D", 6), true, "", 1},
+        {"version 4", std::string("\x06PI00\x0B", 6), true, "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +182,7 @@ TEST(PipesReaderOpen, AnEmptyCacheHoldsNoRecordAndEndsCleanly)
 {
     TempDir dir;
     const std::string bytes = WriteCache(dir, {});
-    EXPECT_EQ(bytes, std::string("\x06\x50\x49\x30\x30\x0B", 6));
+    EXPECT_EQ(bytes, std::string("\x06\x50\x49\x30\x30\x0E", 6));
     OpenedCache cache(bytes);
     ASSERT_TRUE(cache.opened);
     EXPECT_TRUE(cache.reader.CheckEnd());
@@ -376,6 +377,128 @@ TEST(PipesRecords, SkippingAndRewindingFindTheSameRecords)
     EXPECT_TRUE(cache.reader.SkipRecord());
     EXPECT_TRUE(cache.reader.CheckEnd());
     EXPECT_FALSE(cache.reader.SkipRecord());
+}
+
+// Pipes that sound one block store it once: a later record of the same block,
+// or of a block with the same bytes, is a length word naming the first one's
+// record; read back, it names the record that holds the block.
+TEST(PipesRecords, SharedBlocksAreStoredOnceAndNamedByTheirRecord)
+{
+    PipeSamplePtr a = Build({1, true, 1, true});
+    PipeSamplePtr b = Build({2, false, 3, true});
+    PipeSamplePtr sameAsA(CopyPipeSample(*a));
+    TempDir dir;
+    const std::string bytes =
+        WriteCache(dir, {a.get(), b.get(), a.get(), sameAsA.get(), b.get(), a.get()});
+    const size_t full =
+        6 + 2 * pipes_file::RecordOverhead + static_cast<size_t>(a->dataLength + b->dataLength);
+    ASSERT_EQ(bytes.size(), full + 4 * pipes_file::SharedRecordSize);
+    EXPECT_EQ(bytes.substr(full), Le32(-1) + Le32(-1) + Le32(-2) + Le32(-1));
+
+    struct Read {
+        const PipeSample* block; // the block a record of its own comes back as
+        int64_t sharedWith;
+    };
+    const Read expected[] = {{a.get(), -1}, {b.get(), -1}, {nullptr, 0},
+                             {nullptr, 0},  {nullptr, 1},  {nullptr, 0}};
+    OpenedCache cache(bytes);
+    ASSERT_TRUE(cache.opened);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        PipeSamplePtr read(cache.reader.ReadRecord());
+        EXPECT_EQ(cache.reader.sharedWith, expected[i].sharedWith);
+        EXPECT_EQ(cache.reader.error, "");
+        ASSERT_EQ(read != nullptr, expected[i].block != nullptr);
+        if (read)
+            EXPECT_EQ(BlockBytes(*read), BlockBytes(*expected[i].block));
+        EXPECT_EQ(cache.reader.RecordsPassed(), static_cast<int64_t>(i + 1));
+    }
+    EXPECT_TRUE(cache.reader.CheckEnd());
+    EXPECT_EQ(cache.reader.state, PipesReader::StateOk);
+
+    // A walk that skipped the records holding the blocks reads them when a
+    // later pipe wants one, and goes on where it stood.
+    ASSERT_TRUE(cache.reader.Rewind());
+    EXPECT_EQ(cache.reader.RecordsPassed(), 0);
+    EXPECT_TRUE(cache.reader.SkipRecord());
+    EXPECT_EQ(cache.reader.sharedWith, -1);
+    EXPECT_TRUE(cache.reader.SkipRecord());
+    EXPECT_EQ(cache.reader.ReadRecord(), nullptr);
+    ASSERT_EQ(cache.reader.sharedWith, 0);
+    for (int64_t record : {int64_t{0}, int64_t{1}, int64_t{0}}) {
+        PipeSamplePtr early(cache.reader.ReadEarlierRecord(record));
+        ASSERT_TRUE(early) << cache.reader.error;
+        EXPECT_EQ(BlockBytes(*early), BlockBytes(record == 0 ? *a : *b));
+        EXPECT_EQ(cache.reader.RecordsPassed(), 3);
+    }
+    EXPECT_TRUE(cache.reader.SkipRecord());
+    EXPECT_EQ(cache.reader.sharedWith, 0);
+    EXPECT_EQ(cache.reader.ReadRecord(), nullptr);
+    EXPECT_EQ(cache.reader.sharedWith, 1);
+    // Only a record passed that holds a block can be read out of turn.
+    for (int64_t record : {int64_t{-1}, int64_t{2}, int64_t{5}}) {
+        EXPECT_EQ(cache.reader.ReadEarlierRecord(record), nullptr);
+        EXPECT_EQ(cache.reader.error, "Invalid read!");
+        EXPECT_EQ(cache.reader.state, PipesReader::StateOk);
+    }
+    EXPECT_TRUE(cache.reader.SkipRecord());
+    EXPECT_TRUE(cache.reader.CheckEnd());
+}
+
+// A shared record naming itself or a later record is damage; in a cache of
+// the version before shared records, any negative length word is.
+TEST(PipesRecords, SharedRecordsNamingNoEarlierRecordMakeTheCacheBad)
+{
+    PipeSamplePtr a = Build({1, true, 1, true});
+    TempDir dir;
+    const std::string one = WriteCache(dir, {a.get()});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int records; // read before the damaged one
+    };
+    std::string version4 = one + Le32(-1);
+    version4[5] = '\x0B';
+    const Case cases[] = {
+        {"itself", one + Le32(-2), 1},
+        {"a later record", one + Le32(-1) + Le32(-4) + Le32(-1), 2},
+        {"the first record naming anything", WriteCache(dir, {}) + Le32(-1), 0},
+        {"a negative length in version 4", version4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenedCache cache(c.bytes);
+        ASSERT_TRUE(cache.opened);
+        for (int i = 0; i < c.records; ++i) {
+            ReleasePipeSample(cache.reader.ReadRecord());
+            ASSERT_EQ(cache.reader.error, "");
+        }
+        EXPECT_EQ(cache.reader.ReadRecord(), nullptr);
+        EXPECT_EQ(cache.reader.error, ".PIPES file corrupted - please delete!\n" + cache.path);
+        EXPECT_EQ(cache.reader.state, PipesReader::StateBad);
+    }
+}
+
+// A cache of the version before shared records still loads, every record with
+// a block of its own, and is then reported as old so that it is offered for
+// renewal.
+TEST(PipesRecords, TheVersionBeforeSharedRecordsIsReadAndReportedAsOld)
+{
+    PipeSamplePtr a = Build({1, true, 1, true});
+    PipeSamplePtr b = Build({2, true, 2, true});
+    TempDir dir;
+    std::string bytes = WriteCache(dir, {a.get(), b.get()});
+    bytes[5] = '\x0B';
+    OpenedCache cache(bytes);
+    ASSERT_TRUE(cache.opened) << cache.reader.error;
+    EXPECT_EQ(cache.reader.version, 4);
+    for (const PipeSample* written : {a.get(), b.get()}) {
+        PipeSamplePtr read(cache.reader.ReadRecord());
+        ASSERT_TRUE(read) << cache.reader.error;
+        EXPECT_EQ(BlockBytes(*read), BlockBytes(*written));
+    }
+    EXPECT_TRUE(cache.reader.CheckEnd());
+    EXPECT_EQ(cache.reader.state, PipesReader::StateOld);
 }
 
 namespace {

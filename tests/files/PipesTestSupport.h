@@ -58,7 +58,7 @@ inline std::string BuildSamplesFromWavs(OrgFile& organ)
             continue;
         }
         organ.SampleTable[i] = block;
-        organ.SampleBytes += loader.blockSize;
+        organ.SampleBytes += static_cast<int64_t>(PipeSampleAllocationSize(block->dataLength));
         stop.sampleIndex[static_cast<size_t>(p)] = static_cast<int32_t>(i);
     }
     organ.MinLoops = loader.minLoops;

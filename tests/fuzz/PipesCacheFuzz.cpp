@@ -2,7 +2,9 @@
 // to the first failure (the loop mode picked by the input's length), then the
 // end is checked. Every block that comes back must pass the block check, decode
 // within its data area part by part, and, read without loop reduction, come
-// back unchanged when written and read again.
+// back unchanged when written and read again. A record sharing an earlier
+// record's block names one that came back, and that record read again out of
+// turn gives the same block.
 #include "FuzzSupport.h"
 
 #include "files/PipesFile.h"
@@ -80,8 +82,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     reader.loopMode = static_cast<int32_t>(size % 3);
     std::vector<Block> blocks;
-    while (blocks.size() < 64) {
+    std::vector<size_t> recordBlock; // per record read: its block in `blocks`
+    while (recordBlock.size() < 64) {
         Block block(reader.ReadRecord());
+        if (!block && reader.sharedWith >= 0) {
+            Check(reader.error.empty());
+            const auto holder = static_cast<size_t>(reader.sharedWith);
+            Check(holder + 1 < static_cast<size_t>(reader.RecordsPassed()));
+            Check(holder < recordBlock.size());
+            const size_t shared = recordBlock[holder];
+            Block early(reader.ReadEarlierRecord(reader.sharedWith));
+            if (!early) {
+                Check(!reader.error.empty());
+                break;
+            }
+            Check(Bytes(*early) == Bytes(*blocks[shared]));
+            recordBlock.push_back(shared);
+            continue;
+        }
         if (!block) {
             Check(!reader.error.empty());
             // Every failure, a block too large for the memory included, makes
@@ -92,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(PipeSampleIsSound(*block));
         Check(reader.lastBlockSize == int32_t(sizeof(PipeSample)) + block->dataLength);
         Decode(*block);
+        recordBlock.push_back(blocks.size());
         blocks.push_back(std::move(block));
     }
     if (reader.CheckEnd())
@@ -103,16 +122,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         PipesWriter writer;
         Check(writer.Open(wxString(again)));
-        for (const Block& block : blocks)
-            Check(writer.WriteRecord(block.get()));
+        for (size_t b : recordBlock)
+            Check(writer.WriteRecord(blocks[b].get()));
         Check(writer.Close());
     }
     PipesReader rereader;
     Check(rereader.Open(wxString(again)));
-    for (const Block& block : blocks) {
+    std::vector<Block> reread;
+    std::vector<const PipeSample*> rereadRecord;
+    for (size_t b : recordBlock) {
         Block read(rereader.ReadRecord());
-        Check(read != nullptr);
-        Check(Bytes(*read) == Bytes(*block));
+        const PipeSample* got = read.get();
+        if (!read) {
+            Check(rereader.sharedWith >= 0 && rereader.error.empty());
+            got = rereadRecord[static_cast<size_t>(rereader.sharedWith)];
+        } else {
+            reread.push_back(std::move(read));
+        }
+        Check(Bytes(*got) == Bytes(*blocks[b]));
+        rereadRecord.push_back(got);
     }
     Check(rereader.CheckEnd() && rereader.state == PipesReader::StateOk);
     return 0;

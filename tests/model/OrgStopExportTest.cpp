@@ -174,8 +174,8 @@ TEST_P(StopExportTest, FileLevelFailuresLeaveTheStopUnchanged)
     };
     const std::string other = dir.Write("other.spx", "[Pipes]\r\nNLogPipe=1\r\n\r\n");
     const Case cases[] = {
-        {"empty file", dir.Write("empty.spx", ""), "Invalid file format"},
-        {"section named otherwise", other, "Invalid file format"},
+        {"empty file", dir.Write("empty.spx", ""), "Invalid file format\n" + dir.File("empty.spx")},
+        {"section named otherwise", other, "Invalid file format\n" + other},
         {"missing file", dir.File("absent.spx"), "Error reading file: " + dir.File("absent.spx")},
         // Neither may hold the import: a FIFO blocked it in open, the device
         // read for ever.
