@@ -14,8 +14,8 @@
 #include "settings/BalancesDlg.h"
 #include "sound/RenderBlock.h"
 #include "sound/RenderTestSupport.h"
-#include "support/FakeClock.h"
 #include "support/EventPump.h"
+#include "support/FakeClock.h"
 #include "support/ModalSteps.h"
 #include "support/ScreenGrab.h"
 #include "support/TestGui.h"
@@ -408,8 +408,8 @@ TEST_F(BalancesOwnDisplayGui, ClosedStyleBoxesShowTheirBorderAndTheWholePicture)
             ASSERT_TRUE(PumpUntilShown(*d, 5000));
             std::vector<wxBitmapComboBox*> boxes;
             for (int w = 1; w <= BalancesDlg::MaxGroups; ++w)
-                if (auto* box = dynamic_cast<wxBitmapComboBox*>(
-                        d->FindWindow(BalancesDlg::IdStyle + w)))
+                if (auto* box =
+                        dynamic_cast<wxBitmapComboBox*>(d->FindWindow(BalancesDlg::IdStyle + w)))
                     boxes.push_back(box);
             ASSERT_FALSE(boxes.empty());
             for (int style = 0; style < BalanceStyleCount; ++style) {
@@ -417,8 +417,9 @@ TEST_F(BalancesOwnDisplayGui, ClosedStyleBoxesShowTheirBorderAndTheWholePicture)
                     box->SetSelection(style);
                 ASSERT_TRUE(PumpUntilRepainted(*d, 5000));
                 for (wxBitmapComboBox* box : boxes) {
-                    SCOPED_TRACE(testing::Message() << "group " << box->GetId() - BalancesDlg::IdStyle
-                                                    << ", style " << style);
+                    SCOPED_TRACE(testing::Message()
+                                 << "group " << box->GetId() - BalancesDlg::IdStyle << ", style "
+                                 << style);
                     // GTK draws the box at no less than its own minimum
                     // width; laid out narrower, it is drawn cut.
                     const wxRect rect = box->GetScreenRect();
