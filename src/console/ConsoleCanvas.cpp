@@ -48,6 +48,11 @@ void ConsoleCanvas::DrawCaption(const OrgFont& font, const wxString& text, const
     OrgFontPainter::DrawText(font, text, dc_, wxRect(box.x, box.y, box.width, box.height));
 }
 
+void ConsoleCanvas::DrawCaptionWithin(const OrgFont& font, const wxString& text, const OrgBox& box)
+{
+    OrgFontPainter::DrawTextWithin(font, text, dc_, wxRect(box.x, box.y, box.width, box.height));
+}
+
 void ConsoleCanvas::DrawBox(const OrgBox& box, const OrgColour* frame, int frameWidth,
                             const OrgColour* fill)
 {

@@ -25,6 +25,7 @@ public:
     void RestoreBackground(const OrgRect16& rect) override;
     void DrawPicture(const OrgImage& picture, int x, int y) override;
     void DrawCaption(const OrgFont& font, const wxString& text, const OrgBox& box) override;
+    void DrawCaptionWithin(const OrgFont& font, const wxString& text, const OrgBox& box) override;
     void DrawBox(const OrgBox& box, const OrgColour* frame, int frameWidth,
                  const OrgColour* fill) override;
     void DrawKeyboard(const OrgManual& manual, const int16_t* states) override;

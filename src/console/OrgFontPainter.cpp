@@ -80,7 +80,46 @@ void OrgFontPainter::DrawLines(const OrgFont& font, const wxString& text, wxDC& 
 void OrgFontPainter::DrawText(const OrgFont& font, const wxString& text, wxDC& dc,
                               const wxRect& rect)
 {
-    dc.SetFont(CreateWxFont(font));
+    DrawTextIn(font, CreateWxFont(font), text, dc, rect);
+}
+
+wxFont OrgFontPainter::FittingFont(const OrgFont& font, const wxString& text, wxDC& dc,
+                                   const wxSize& size)
+{
+    // Steps of half a point for a point-sized style, of a pixel for a
+    // pixel-sized one, counted here: a font reports its pixel height rounded
+    // through points, so what it reports back may not step at all.
+    constexpr double SmallestPoints = 4.0;
+    constexpr double SmallestPixels = 6.0;
+    const bool inPixels = font.size < 0;
+    const double smallest = inPixels ? SmallestPixels : SmallestPoints;
+    double asked = inPixels ? -font.size : font.size > 0 ? font.size : OrgFont::DefaultSize;
+    wxFont chosen = CreateWxFont(font);
+    for (;;) {
+        dc.SetFont(chosen);
+        const wxSize extent = MeasureText(font, text, dc);
+        if ((extent.x <= size.x && extent.y <= size.y) || asked <= smallest)
+            break;
+        asked = std::max(asked - (inPixels ? 1.0 : 0.5), smallest);
+        if (inPixels)
+            chosen.SetPixelSize(wxSize(0, static_cast<int>(asked)));
+        else
+            chosen.SetFractionalPointSize(asked);
+    }
+    dc.SetFont(wxNullFont);
+    return chosen;
+}
+
+void OrgFontPainter::DrawTextWithin(const OrgFont& font, const wxString& text, wxDC& dc,
+                                    const wxRect& rect)
+{
+    DrawTextIn(font, FittingFont(font, text, dc, rect.GetSize()), text, dc, rect);
+}
+
+void OrgFontPainter::DrawTextIn(const OrgFont& font, const wxFont& face, const wxString& text,
+                                wxDC& dc, const wxRect& rect)
+{
+    dc.SetFont(face);
     if (font.graved) {
         dc.SetTextForeground(ToWxColour(font.engraveColour));
         DrawLines(font, text, dc, wxRect(rect.x + 1, rect.y + 1, rect.width, rect.height));

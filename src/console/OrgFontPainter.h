@@ -53,6 +53,14 @@ public:
     // Draws a caption centred in `rect`, the shadow first when engraved, and
     // leaves `dc` with no font and with the text colour as its text colour.
     static void DrawText(const OrgFont& font, const wxString& text, wxDC& dc, const wxRect& rect);
+    // The font of the style in which the caption fits `size`: the style's own
+    // when it fits, else the largest smaller one that does, down to the
+    // smallest that can still be read (which is taken even when too big).
+    static wxFont FittingFont(const OrgFont& font, const wxString& text, wxDC& dc,
+                              const wxSize& size);
+    // DrawText in the font FittingFont gives for the rectangle.
+    static void DrawTextWithin(const OrgFont& font, const wxString& text, wxDC& dc,
+                               const wxRect& rect);
     // The line layout of DrawText in the current colour and font of `dc`.
     static void DrawLines(const OrgFont& font, const wxString& text, wxDC& dc, const wxRect& rect);
 
@@ -62,6 +70,12 @@ public:
     static wxBitmap RenderRotatedCaption(OrgFont& font, const wxString& text,
                                          const int16_t angles[4]);
 
+private:
+    // DrawText in `face` instead of the style's own font.
+    static void DrawTextIn(const OrgFont& font, const wxFont& face, const wxString& text, wxDC& dc,
+                           const wxRect& rect);
+
+public:
     // The extent of a caption in its own font as the console would show it,
     // measured on the console panel when there is one (else on a memory
     // context that measures alike). Needs the GUI; (0, 0) without it.

@@ -546,20 +546,22 @@ void PelmorPanel::PrepareCaptions()
     const auto wrap = [&dc](OrgDispControl* control, int limit) {
         return WrapShownCaption(dc, control, limit);
     };
+    // Small drawstops wrap their captions to the room on their knobs.
+    const int knob = organ->DrawSmallDS ? OrgDrawstop::SmallCaptionWidth : FixedCaptionWidth;
     const int last = std::min<int>(organ->LastManual, 6);
     for (int i = std::max<int>(organ->FirstManual, 0); i <= last; ++i) {
         OrgManual& manual = organ->Manuals[i];
         for (const auto& stop : manual.stops)
-            wrap(stop.get(), FixedCaptionWidth);
+            wrap(stop.get(), knob);
         for (const auto& coupler : manual.couplers)
-            wrap(coupler.get(), FixedCaptionWidth);
+            wrap(coupler.get(), knob);
         for (const auto& divisional : manual.divisionals)
             wrap(divisional.get(), ButtonCaptionWidth);
     }
     for (const auto& coupler : organ->DivisionalCouplers)
-        wrap(coupler.get(), FixedCaptionWidth);
+        wrap(coupler.get(), knob);
     for (const auto& tremulant : organ->Tremulants)
-        wrap(tremulant.get(), FixedCaptionWidth);
+        wrap(tremulant.get(), knob);
     for (const auto& label : organ->Labels)
         if (wrap(label.get(), LabelCaptionWidth))
             label->UpdateRect();
@@ -575,12 +577,12 @@ void PelmorPanel::PrepareCaptions()
         wrap(collective.get(), ButtonCaptionWidth);
     for (const auto& collective : organ->CollSub)
         wrap(collective.get(), ButtonCaptionWidth);
-    wrap(organ->BassCoupler.get(), FixedCaptionWidth);
-    wrap(organ->DiscantCoupler.get(), FixedCaptionWidth);
+    wrap(organ->BassCoupler.get(), knob);
+    wrap(organ->DiscantCoupler.get(), knob);
     if (organ->HasLocker)
-        wrap(organ->Locker.get(), FixedCaptionWidth);
-    wrap(organ->Sostenuto.get(), FixedCaptionWidth);
-    wrap(organ->CrescendoInhibitor.get(), FixedCaptionWidth);
+        wrap(organ->Locker.get(), knob);
+    wrap(organ->Sostenuto.get(), knob);
+    wrap(organ->CrescendoInhibitor.get(), knob);
 }
 
 // ---------------------------------------------------------------------------
@@ -787,20 +789,18 @@ void PelmorPanel::RenderCompact()
         }
         dc.SelectObject(wxNullBitmap);
     }
-    // The compact rows show the captions of each manual's drawstops and
-    // divisionals; the rest is not shown there.
+    // The compact rows show the captions of the drawstops placed there, each
+    // wrapped to the room on its small knob, and of the divisionals; the
+    // rest is not shown there.
     if (organ != nullptr) {
         MeasuringDC dc;
+        for (OrgDispControl* control : Controls)
+            if (dynamic_cast<OrgDrawstop*>(control) != nullptr)
+                WrapShownCaption(dc, control, OrgDrawstop::SmallCaptionWidth);
         const int first = std::max<int>(organ->FirstManual, 0);
-        for (int i = std::min<int>(organ->LastManual, 6); i >= first; --i) {
-            OrgManual& manual = organ->Manuals[i];
-            for (const auto& divisional : manual.divisionals)
+        for (int i = std::min<int>(organ->LastManual, 6); i >= first; --i)
+            for (const auto& divisional : organ->Manuals[i].divisionals)
                 WrapShownCaption(dc, divisional.get(), ButtonCaptionWidth);
-            for (const auto& stop : manual.stops)
-                WrapShownCaption(dc, stop.get(), FixedCaptionWidth);
-            for (const auto& coupler : manual.couplers)
-                WrapShownCaption(dc, coupler.get(), FixedCaptionWidth);
-        }
     }
     RenderConsole();
 }

@@ -26,6 +26,10 @@ public:
     // A caption in the text style `font`, centred in `box`, the engraving
     // shadow first when the style is engraved.
     virtual void DrawCaption(const OrgFont& font, const wxString& text, const OrgBox& box) = 0;
+    // The same, in a smaller size of the style's font when the caption in its
+    // own size is wider or higher than `box`: the largest size that fits.
+    virtual void DrawCaptionWithin(const OrgFont& font, const wxString& text,
+                                   const OrgBox& box) = 0;
     // A rectangle outlined by a pen `frameWidth` pixels wide in `frame` (no
     // outline without `frame`) and filled with `fill` (not filled without).
     virtual void DrawBox(const OrgBox& box, const OrgColour* frame, int frameWidth,

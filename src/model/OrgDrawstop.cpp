@@ -266,7 +266,15 @@ bool OrgDrawstop::Paint(int x, int y, OrgCanvas* canvas)
     }
     if (picture != nullptr)
         canvas->DrawPicture(*picture, r.x, r.y);
-    canvas->DrawCaption(*this, caption, OrgBox{r.x + dx, r.y + dy, CaptionWidth, CaptionHeight});
+    // A small knob has room for less than the cell: its caption stays on the
+    // face, in a smaller size when even its lines are too wide.
+    if (SmallCells())
+        canvas->DrawCaptionWithin(*this, caption,
+                                  OrgBox{r.x + dx + SmallCaptionLeft, r.y + dy + SmallCaptionTop,
+                                         SmallCaptionWidth, SmallCaptionHeight});
+    else
+        canvas->DrawCaption(*this, caption,
+                            OrgBox{r.x + dx, r.y + dy, CaptionWidth, CaptionHeight});
     canvas->Present(OrgBox{r.x, r.y, r.width, r.height});
     return false;
 }

@@ -25,6 +25,15 @@ public:
 
     static constexpr int CrescendoSteps = 32;
 
+    // The caption area of a small knob (compact view, small drawstops): a box
+    // inside the round face, which is 46 pixels across in the 50-pixel cell.
+    // Its centre is where the 51 by 64 box of the wide faces has it, so a
+    // caption that fits lands where it always did.
+    static constexpr int SmallCaptionLeft = 4;
+    static constexpr int SmallCaptionTop = 11;
+    static constexpr int SmallCaptionWidth = 43;
+    static constexpr int SmallCaptionHeight = 42;
+
     // Sizes the per-layout data to the organ's layout count (none without an organ).
     OrgDrawstop();
     OrgDrawstop(const OrgDrawstop& other) = default;

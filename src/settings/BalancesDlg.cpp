@@ -95,6 +95,30 @@ wxBitmap StylePicture(int style)
     return bitmap;
 }
 
+// A style box as wide as the toolkit draws it. GTK puts each entry's picture
+// beside its text, but the framework's best width counts the text and the
+// arrow only: a box laid out at that width is narrower than GTK's minimum,
+// and GTK then draws the closed box shifted left, cutting its border and the
+// front of the picture.
+class StyleBox : public wxBitmapComboBox {
+public:
+    StyleBox(wxWindow* parent, int id)
+        : wxBitmapComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                           wxCB_READONLY)
+    {
+    }
+
+protected:
+    wxSize DoGetBestSize() const override
+    {
+        wxSize best = wxBitmapComboBox::DoGetBestSize();
+#ifdef __WXGTK__
+        best.IncTo(GTKGetPreferredSize(m_widget));
+#endif
+        return best;
+    }
+};
+
 // The "Left", "Mid" and "Right" labels over a slider column.
 wxSizer* EdgeLabels(wxWindow* parent)
 {
@@ -282,8 +306,7 @@ BalancesDlg::BalancesDlg(wxWindow* parent)
                                     wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, percent);
         auto* slider = new wxSlider(balancePage, IdGroupSpin + w + SliderOffset, percent, 0, 100,
                                     wxDefaultPosition, wxSize(200, -1));
-        auto* box = new wxBitmapComboBox(balancePage, IdStyle + w, wxEmptyString, wxDefaultPosition,
-                                         wxDefaultSize, 0, nullptr, wxCB_READONLY);
+        auto* box = new StyleBox(balancePage, IdStyle + w);
         for (int s = 0; s < BalanceStyleCount; ++s)
             box->Append(wxGetTranslation(styleNames[s]), StylePicture(s));
         bool any = false;

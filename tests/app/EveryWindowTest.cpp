@@ -210,6 +210,14 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
         PumpUntilSettled(5000);
     }
     {
+        // The compact view: each manual's drawstops in rows of small knobs.
+        const ToolkitComplaintsFail complaints("compact view");
+        frame->ProcessCommand(OrgCmd::ViewCompact);
+        Inspect(*frame, "compact");
+        frame->ProcessCommand(OrgCmd::ViewNormal);
+        PumpUntilSettled(5000);
+    }
+    {
         const ToolkitComplaintsFail complaints("disposition editor");
         auto* editor = new DispoEd(frame);
         editor->Show();

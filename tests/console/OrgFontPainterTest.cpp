@@ -195,3 +195,51 @@ TEST(OrgFontGui, EngravedShadowLiesOnePixelRightAndDownUnderTheText)
     EXPECT_GT(shadowOnly, 10);
     EXPECT_GT(textOver, 10);
 }
+
+// A caption too big for its box is drawn in a smaller size of its style that
+// fits, point-sized styles stepping by half points and pixel-sized ones by
+// pixels; one that fits keeps its size, and none goes below a readable size.
+TEST(OrgFontGui, DrawTextWithinShrinksOnlyWhatDoesNotFit)
+{
+    PELMORA_REQUIRE_GUI();
+    const struct {
+        const char* name;
+        int size;
+        const char* text;
+        wxSize box;
+        bool shrinks;
+        bool fits;
+    } cases[] = {
+        {"fits in points", 7, "Flute 4'", {43, 42}, false, true},
+        {"one wide word in points", 7, "Tremulant", {43, 42}, true, true},
+        {"one wide word in pixels", -14, "Tremulant", {43, 42}, true, true},
+        {"too many lines", 7, "A\nB\nC\nD", {43, 42}, true, true},
+        {"fits in pixels", -10, "Oboe", {43, 42}, false, true},
+        {"nothing readable fits", 7, "Contrabombardenregister", {20, 42}, true, false},
+    };
+    wxBitmap bitmap(60, 60, 24);
+    wxMemoryDC dc(bitmap);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FallbackFont font;
+        font.size = c.size;
+        const wxFont own = OrgFontPainter::CreateWxFont(font);
+        const wxFont fitted = OrgFontPainter::FittingFont(font, c.text, dc, c.box);
+        EXPECT_FALSE(dc.GetFont().IsOk());
+        dc.SetFont(fitted);
+        const wxSize extent = OrgFontPainter::MeasureText(font, c.text, dc);
+        EXPECT_EQ(extent.x <= c.box.x && extent.y <= c.box.y, c.fits);
+        if (c.size > 0) {
+            EXPECT_EQ(fitted.GetFractionalPointSize() < own.GetFractionalPointSize(), c.shrinks);
+            EXPECT_GE(fitted.GetFractionalPointSize(), 4.0);
+        } else {
+            EXPECT_EQ(fitted.GetPixelSize().y < own.GetPixelSize().y, c.shrinks);
+        }
+        // No smaller than it needs: a step is under a tenth of the size.
+        if (c.shrinks && c.fits)
+            EXPECT_TRUE(extent.x * 10 >= c.box.x * 8 || extent.y * 10 >= c.box.y * 8)
+                << extent.x << "x" << extent.y;
+        dc.SetFont(wxNullFont);
+    }
+    dc.SelectObject(wxNullBitmap);
+}

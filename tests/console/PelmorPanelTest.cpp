@@ -428,6 +428,18 @@ TEST_F(PelmorPanelGui, CaptionsAreWrappedForShownControlsInTheirFont)
     EXPECT_EQ(label.caption, "Church\nof St Peter");
     EXPECT_GT(label.rect.width, 1);
     EXPECT_EQ(hidden.caption, "old");
+
+    // Small drawstops wrap to the room on their knobs.
+    first->name = "Oboe Flute 8'";
+    first->size = 7;
+    organ.DrawSmallDS = true;
+    panel->RebuildConsole();
+    EXPECT_EQ(first->caption, expected(*first, OrgDrawstop::SmallCaptionWidth));
+    dc.SetFont(OrgFontPainter::CreateWxFont(*first));
+    EXPECT_GT(dc.GetTextExtent("Oboe Flute").x, OrgDrawstop::SmallCaptionWidth);
+    EXPECT_LE(OrgFontPainter::MeasureText(*first, first->caption, dc).x,
+              OrgDrawstop::SmallCaptionWidth);
+    EXPECT_EQ(divisional.caption, expected(divisional, 28));
 }
 
 TEST_F(PelmorPanelGui, RestoreBackgroundCopiesTheClippedPart)

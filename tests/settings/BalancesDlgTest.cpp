@@ -14,8 +14,10 @@
 #include "settings/BalancesDlg.h"
 #include "sound/RenderBlock.h"
 #include "sound/RenderTestSupport.h"
+#include "support/EventPump.h"
 #include "support/FakeClock.h"
 #include "support/ModalSteps.h"
+#include "support/ScreenGrab.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +362,91 @@ TEST(BalancesHeardGui, AGroupSliderMovesThePipeAndCancelPutsItBack)
     }
     EXPECT_GT(moved, opening * 1.5);
     EXPECT_NEAR(balance(), opening, opening * 0.01);
+}
+
+// Reads the dialog back from the screen, so the suite takes a display of its
+// own: each closed style box shows its left border and, inside it, the
+// picture of the chosen entry whole, for every entry.
+class BalancesOwnDisplayGui : public BalancesGui {
+protected:
+    static bool Near(const unsigned char* a, const unsigned char* b)
+    {
+        return std::abs(a[0] - b[0]) <= 8 && std::abs(a[1] - b[1]) <= 8 &&
+               std::abs(a[2] - b[2]) <= 8;
+    }
+    // Where `picture` shows whole in `shown`, pixel for pixel; (-1, -1) when
+    // nowhere.
+    static wxPoint Find(const wxImage& shown, const wxImage& picture)
+    {
+        const int w = picture.GetWidth();
+        const int h = picture.GetHeight();
+        for (int y = 0; y + h <= shown.GetHeight(); ++y)
+            for (int x = 0; x + w <= shown.GetWidth(); ++x) {
+                bool same = true;
+                for (int py = 0; py < h && same; ++py)
+                    for (int px = 0; px < w && same; ++px)
+                        same = Near(shown.GetData() + 3 * ((y + py) * shown.GetWidth() + x + px),
+                                    picture.GetData() + 3 * (py * w + px));
+                if (same)
+                    return {x, y};
+            }
+        return {-1, -1};
+    }
+    static int Brightness(const wxImage& image, int x, int y)
+    {
+        return image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y);
+    }
+};
+
+TEST_F(BalancesOwnDisplayGui, ClosedStyleBoxesShowTheirBorderAndTheWholePicture)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    constexpr int margin = 4; // of the dialog's background around a box
+    Run(
+        [&](BalancesDlg* d) {
+            ASSERT_TRUE(PumpUntilShown(*d, 5000));
+            std::vector<wxBitmapComboBox*> boxes;
+            for (int w = 1; w <= BalancesDlg::MaxGroups; ++w)
+                if (auto* box =
+                        dynamic_cast<wxBitmapComboBox*>(d->FindWindow(BalancesDlg::IdStyle + w)))
+                    boxes.push_back(box);
+            ASSERT_FALSE(boxes.empty());
+            for (int style = 0; style < BalanceStyleCount; ++style) {
+                for (wxBitmapComboBox* box : boxes)
+                    box->SetSelection(style);
+                ASSERT_TRUE(PumpUntilRepainted(*d, 5000));
+                for (wxBitmapComboBox* box : boxes) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "group " << box->GetId() - BalancesDlg::IdStyle << ", style "
+                                 << style);
+                    // GTK draws the box at no less than its own minimum
+                    // width; laid out narrower, it is drawn cut.
+                    const wxRect rect = box->GetScreenRect();
+                    const wxImage shown = GrabScreen(wxRect(rect).Inflate(margin));
+                    ASSERT_TRUE(shown.IsOk());
+                    const wxImage picture = box->GetItemBitmap(style).ConvertToImage();
+                    const wxPoint at = Find(shown, picture);
+                    ASSERT_GE(at.x, 0) << "the picture is not shown whole";
+                    // Along the middle row, the first change from the
+                    // background is the box's darker border, at its left
+                    // edge, and the picture lies right of it.
+                    const int middle = shown.GetHeight() / 2;
+                    const int background = Brightness(shown, 0, middle);
+                    int border = 1;
+                    while (border < at.x &&
+                           std::abs(Brightness(shown, border, middle) - background) <= 24)
+                        ++border;
+                    EXPECT_LT(Brightness(shown, border, middle), background - 24)
+                        << "no border left of the picture";
+                    EXPECT_GE(border, margin - 1);
+                    EXPECT_LE(border, margin + 2);
+                    EXPECT_GT(at.x, border + 1);
+                    EXPECT_LE(at.x + picture.GetWidth(), margin + rect.width);
+                }
+            }
+        },
+        wxID_CANCEL);
 }
 
 class BalancesNoOrganGui : public DemoFrameFixture {};
