@@ -1,0 +1,159 @@
+// Every report list of the program's windows, opened on the real frame with
+// the demo organ at the windows' default sizes, shows its headings and its
+// entries whole: the MIDI settings' function pages (with MIDI devices on both
+// sides), the stop settings' pages and the pipe manager.
+#include "app/DemoFrameFixture.h"
+#include "console/ListColumns.h"
+#include "editor_dialogs/PipeManagerDlg.h"
+#include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
+#include "midi/OrgMidi.h"
+#include "model/OrgManual.h"
+#include "model/OrgStop.h"
+#include "support/EventPump.h"
+#include "support/FakeMidiPorts.h"
+#include "support/ModalWait.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/bookctrl.h>
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ListColumnsFrameGui : public DemoFrameTest {
+protected:
+    void BeforeFrame() override
+    {
+        SetMidiPorts(&ports);
+        for (const char* name : {"USB MIDI keyboard of the great manual", "Pedal board"})
+            ports.AddInput(name);
+        for (const char* name : {"Lamp panel of the console", "LCD display"})
+            ports.AddOutput(name);
+    }
+    void SetUp() override
+    {
+        DemoFrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        midi = std::make_unique<OrgMidi>(false);
+        midi->OpenInputs();
+        midi->OpenOutputs();
+    }
+    void TearDown() override
+    {
+        DemoFrameTest::TearDown();
+        midi.reset();
+        SetMidiPorts(nullptr);
+    }
+
+    // Checks every report list of `window`, each notebook page shown in turn.
+    void CheckLists(wxWindow& window, const std::string& name)
+    {
+        PumpUntilShown(window, 5000);
+        std::vector<wxListCtrl*> lists;
+        FindLists(window, lists);
+        EXPECT_FALSE(lists.empty()) << name << " has no list";
+        wxBookCtrlBase* book = FindBook(window);
+        for (wxListCtrl* list : lists) {
+            if (book != nullptr)
+                for (size_t page = 0; page < book->GetPageCount(); ++page)
+                    if (book->GetPage(page)->IsDescendant(list))
+                        book->ChangeSelection(page);
+            PumpUntilRepainted(*list, 5000);
+            CheckList(*list, name + " list " + std::to_string(list->GetId()));
+        }
+    }
+
+private:
+    static void CheckList(wxListCtrl& list, const std::string& name)
+    {
+        int total = 0;
+        for (int c = 0; c < list.GetColumnCount(); ++c) {
+            wxListItem column;
+            column.SetMask(wxLIST_MASK_TEXT);
+            list.GetColumn(c, column);
+            const int width = list.GetColumnWidth(c);
+            EXPECT_GE(width, ListHeadingWidth(list, column.GetText()))
+                << name << ": the heading \"" << column.GetText() << "\" is cut";
+            EXPECT_GE(width, ListEntriesWidth(list, c))
+                << name << ": an entry under \"" << column.GetText() << "\" is cut";
+            total += width;
+        }
+        EXPECT_LE(total, ListColumnsRoom(list)) << name << ": the columns are wider than the list";
+        // The list lies inside its window.
+        wxWindow* top = wxGetTopLevelParent(&list);
+        const wxRect inside(top->ClientToScreen(wxPoint(0, 0)), top->GetClientSize());
+        EXPECT_TRUE(inside.Contains(list.GetScreenRect()))
+            << name << " reaches out of its window";
+    }
+    static void FindLists(wxWindow& window, std::vector<wxListCtrl*>& lists)
+    {
+        if (auto* list = dynamic_cast<wxListCtrl*>(&window); list != nullptr && list->InReportView())
+            lists.push_back(list);
+        for (wxWindow* child : window.GetChildren())
+            if (!child->IsTopLevel())
+                FindLists(*child, lists);
+    }
+    static wxBookCtrlBase* FindBook(wxWindow& window)
+    {
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(&window))
+            return book;
+        for (wxWindow* child : window.GetChildren())
+            if (!child->IsTopLevel())
+                if (wxBookCtrlBase* book = FindBook(*child))
+                    return book;
+        return nullptr;
+    }
+
+    FakeMidiPorts ports;
+    std::unique_ptr<OrgMidi> midi;
+};
+
+TEST_F(ListColumnsFrameGui, EveryListShowsItsHeadingsAndEntriesWhole)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    // Entries longer than their headings on the first stop page: a program
+    // change, a channel, a release number, a key and a lamp.
+    OrgStop& stop = *theOrgan->Manuals[theOrgan->FirstManual].stops[0];
+    stop.midiType = 0xC0;
+    stop.midiChannel = 12;
+    stop.midiKey2 = 100;
+    stop.shortcutKey = 'Q';
+    stop.feedback = 0x0B24;
+
+    const struct {
+        const char* name;
+        int command;                          // a dialog the frame runs modally
+        std::function<wxDialog*()> make;      // otherwise one the test shows
+    } windows[] = {
+        {"MIDI settings", OrgCmd::MidiSettings, nullptr},
+        {"stop settings", OrgCmd::StopSettings, nullptr},
+        {"pipe manager", 0, [&] { return new DE_Piped(frame, 1, 0); }},
+    };
+    for (const auto& window : windows) {
+        if (window.command != 0) {
+            ModalWait wait([&](wxDialog& dialog) {
+                CheckLists(dialog, window.name);
+                dialog.EndModal(wxID_CANCEL);
+            });
+            frame->ProcessCommand(window.command);
+            EXPECT_TRUE(wait.Ran()) << window.name << " did not open";
+        } else {
+            wxDialog* dialog = window.make();
+            dialog->Show();
+            CheckLists(*dialog, window.name);
+            dialog->Destroy();
+        }
+        PumpUntilSettled(5000);
+    }
+}
+
+} // namespace
