@@ -80,8 +80,9 @@ int ReckonedHeadingPadding(const wxListCtrl& list)
 int DrawnHeadingPadding(const wxListCtrl& list)
 {
     const wxString sample = "H";
-    const wxSize size(10 * list.GetTextExtent(sample).x + 40,
-                      wxRendererNative::Get().GetHeaderButtonHeight(const_cast<wxListCtrl*>(&list)));
+    const wxSize size(
+        10 * list.GetTextExtent(sample).x + 40,
+        wxRendererNative::Get().GetHeaderButtonHeight(const_cast<wxListCtrl*>(&list)));
     wxBitmap bitmap(size);
     {
         wxMemoryDC dc(bitmap);
@@ -91,8 +92,8 @@ int DrawnHeadingPadding(const wxListCtrl& list)
         params.m_labelText = sample;
         params.m_labelFont = list.GetFont();
         params.m_labelColour = *wxBLACK;
-        wxRendererNative::Get().DrawHeaderButton(const_cast<wxListCtrl*>(&list), dc,
-                                                 wxRect(size), 0, wxHDR_SORT_ICON_NONE, &params);
+        wxRendererNative::Get().DrawHeaderButton(const_cast<wxListCtrl*>(&list), dc, wxRect(size),
+                                                 0, wxHDR_SORT_ICON_NONE, &params);
     }
     // The button's face is read right of the text; the text is what differs
     // from it in the middle rows, left of the button's right edge.

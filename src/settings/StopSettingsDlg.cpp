@@ -118,8 +118,8 @@ void StopSettingsDlg::BuildPage(int slot)
                                 wxDefaultValidator, "listCtrl");
     pageList_[static_cast<size_t>(slot)] = list;
     // The widths follow the headings and rows (KeepListColumnsFitted below).
-    for (const wxString& heading : {_("Name"), _("Event"), _("Channel"), _("Data"), _("Off"),
-                                    _("Key"), _("Feedback")})
+    for (const wxString& heading :
+         {_("Name"), _("Event"), _("Channel"), _("Data"), _("Off"), _("Key"), _("Feedback")})
         list->AppendColumn(heading);
 
     const std::vector<OrgDispControl*> controls = PageControls(slot);

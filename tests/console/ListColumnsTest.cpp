@@ -27,14 +27,27 @@ TEST(ListColumnWidths, ShareTheRoomBetweenHeadingsAndEntries)
         int room;
         std::vector<int> widths;
     } cases[] = {
-        {"all fits: the last column takes the rest", {30, 40, 50}, {60, 20, 50}, 200, {60, 40, 100}},
+        {"all fits: the last column takes the rest",
+         {30, 40, 50},
+         {60, 20, 50},
+         200,
+         {60, 40, 100}},
         {"exactly full", {30, 40, 50}, {60, 20, 50}, 150, {60, 40, 50}},
         {"too narrow: the widest entries are cut to one width, the short ones stay",
-         {20, 20, 20, 20}, {200, 40, 150, 30}, 250, {90, 40, 90, 30}},
+         {20, 20, 20, 20},
+         {200, 40, 150, 30},
+         250,
+         {90, 40, 90, 30}},
         {"a cut column keeps its heading", {120, 20, 20}, {100, 300, 30}, 200, {120, 50, 30}},
-        {"the cut pixels that a whole step leaves go to the cut columns", {10, 10, 10},
-         {100, 100, 20}, 141, {61, 60, 20}},
-        {"headings alone wider than the list: each keeps its heading", {80, 90}, {10, 200}, 120,
+        {"the cut pixels that a whole step leaves go to the cut columns",
+         {10, 10, 10},
+         {100, 100, 20},
+         141,
+         {61, 60, 20}},
+        {"headings alone wider than the list: each keeps its heading",
+         {80, 90},
+         {10, 200},
+         120,
          {80, 90}},
         {"not laid out yet: what each wants", {30, 40}, {60, 20}, 0, {60, 40}},
         {"no columns", {}, {}, 100, {}},
@@ -114,8 +127,8 @@ TEST_F(ListColumnsGui, AHeadingInAColumnOfItsWidthReadsAsInAWideOne)
                     60)
                     lastInk = x;
         EXPECT_GT(lastInk, 0) << heading << ": no text found in the header";
-        EXPECT_LT(lastInk, needed - 2) << heading << " reaches the separator of a column " << needed
-                                       << " pixels wide";
+        EXPECT_LT(lastInk, needed - 2)
+            << heading << " reaches the separator of a column " << needed << " pixels wide";
         // ... and the fitted column draws it as the wide one does: not
         // shortened.
         const int compared = needed - 2;
@@ -154,7 +167,8 @@ TEST_F(ListColumnsGui, ColumnsShowTheirEntriesAndFollowTheListsWidth)
 
     // Narrower than the columns want: the long name gives way, the short
     // columns keep their headings.
-    frame->SetClientSize(wxSize(ListHeadingWidth(*list, "Name") + ListHeadingWidth(*list, "Channel") +
+    frame->SetClientSize(wxSize(ListHeadingWidth(*list, "Name") +
+                                    ListHeadingWidth(*list, "Channel") +
                                     ListHeadingWidth(*list, "Feedback") + 30,
                                 300));
     PumpUntilSettled(5000);

@@ -90,12 +90,12 @@ private:
         // The list lies inside its window.
         wxWindow* top = wxGetTopLevelParent(&list);
         const wxRect inside(top->ClientToScreen(wxPoint(0, 0)), top->GetClientSize());
-        EXPECT_TRUE(inside.Contains(list.GetScreenRect()))
-            << name << " reaches out of its window";
+        EXPECT_TRUE(inside.Contains(list.GetScreenRect())) << name << " reaches out of its window";
     }
     static void FindLists(wxWindow& window, std::vector<wxListCtrl*>& lists)
     {
-        if (auto* list = dynamic_cast<wxListCtrl*>(&window); list != nullptr && list->InReportView())
+        if (auto* list = dynamic_cast<wxListCtrl*>(&window);
+            list != nullptr && list->InReportView())
             lists.push_back(list);
         for (wxWindow* child : window.GetChildren())
             if (!child->IsTopLevel())
@@ -131,8 +131,8 @@ TEST_F(ListColumnsFrameGui, EveryListShowsItsHeadingsAndEntriesWhole)
 
     const struct {
         const char* name;
-        int command;                          // a dialog the frame runs modally
-        std::function<wxDialog*()> make;      // otherwise one the test shows
+        int command;                     // a dialog the frame runs modally
+        std::function<wxDialog*()> make; // otherwise one the test shows
     } windows[] = {
         {"MIDI settings", OrgCmd::MidiSettings, nullptr},
         {"stop settings", OrgCmd::StopSettings, nullptr},
