@@ -91,6 +91,10 @@ protected:
     wxListCtrl* list = nullptr;
 };
 
+// Reads the screen: a display of its own, where no other test's window can
+// cover the list.
+class ListColumnsOwnDisplayGui : public ListColumnsGui {};
+
 // The header's pixels of a column, right of the column's left edge, as the
 // screen shows them.
 wxImage HeaderCell(const wxListCtrl& list, int column, int width)
@@ -102,7 +106,7 @@ wxImage HeaderCell(const wxListCtrl& list, int column, int width)
     return GrabScreen(wxRect(origin, wxSize(width, 20)));
 }
 
-TEST_F(ListColumnsGui, AHeadingInAColumnOfItsWidthReadsAsInAWideOne)
+TEST_F(ListColumnsOwnDisplayGui, AHeadingInAColumnOfItsWidthReadsAsInAWideOne)
 {
     const wxString headings[] = {"Channel", "Data/Offset", "Feedback", "#", "pipe"};
     for (const wxString& heading : headings) {
