@@ -60,12 +60,8 @@ protected:
         std::vector<wxListCtrl*> lists;
         FindLists(window, lists);
         EXPECT_FALSE(lists.empty()) << name << " has no list";
-        wxBookCtrlBase* book = FindBook(window);
         for (wxListCtrl* list : lists) {
-            if (book != nullptr)
-                for (size_t page = 0; page < book->GetPageCount(); ++page)
-                    if (book->GetPage(page)->IsDescendant(list))
-                        book->ChangeSelection(page);
+            ShowPageOf(*list);
             PumpUntilRepainted(*list, 5000);
             CheckList(*list, name + " list " + std::to_string(list->GetId()));
         }
@@ -101,15 +97,13 @@ private:
             if (!child->IsTopLevel())
                 FindLists(*child, lists);
     }
-    static wxBookCtrlBase* FindBook(wxWindow& window)
+    // Shows the notebook page that holds `window`, as the user turns to it.
+    static void ShowPageOf(wxWindow& window)
     {
-        if (auto* book = dynamic_cast<wxBookCtrlBase*>(&window))
-            return book;
-        for (wxWindow* child : window.GetChildren())
-            if (!child->IsTopLevel())
-                if (wxBookCtrlBase* book = FindBook(*child))
-                    return book;
-        return nullptr;
+        for (wxWindow* part = &window; !part->IsTopLevel(); part = part->GetParent())
+            if (auto* book = dynamic_cast<wxBookCtrlBase*>(part->GetParent()))
+                if (const int page = book->FindPage(part); page != wxNOT_FOUND)
+                    book->ChangeSelection(static_cast<size_t>(page));
     }
 
     FakeMidiPorts ports;
