@@ -10,9 +10,12 @@
 #include "midi/OrgMidi.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
+#include "settings/StopSettingsDlg.h"
 #include "support/EventPump.h"
 #include "support/FakeMidiPorts.h"
+#include "support/ModalSteps.h"
 #include "support/ModalWait.h"
+#include "support/ScriptedMidiListen.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,7 @@ protected:
         SetMidiPorts(nullptr);
     }
 
+public:
     // Checks every report list of `window`, each notebook page shown in turn.
     void CheckLists(wxWindow& window, const std::string& name)
     {
@@ -67,7 +71,6 @@ protected:
         }
     }
 
-private:
     static void CheckList(wxListCtrl& list, const std::string& name)
     {
         int total = 0;
@@ -97,6 +100,8 @@ private:
             if (!child->IsTopLevel())
                 FindLists(*child, lists);
     }
+
+private:
     // Shows the notebook page that holds `window`, as the user turns to it.
     static void ShowPageOf(wxWindow& window)
     {
@@ -132,6 +137,9 @@ TEST_F(ListColumnsFrameGui, EveryListShowsItsHeadingsAndEntriesWhole)
         {"stop settings", OrgCmd::StopSettings, nullptr},
         {"pipe manager", 0, [&] { return new DE_Piped(frame, 1, 0); }},
     };
+    // What the load left queued runs first: the frame takes no menu command
+    // before.
+    PumpUntilSettled(5000);
     for (const auto& window : windows) {
         if (window.command != 0) {
             ModalWait wait([&](wxDialog& dialog) {
@@ -148,6 +156,34 @@ TEST_F(ListColumnsFrameGui, EveryListShowsItsHeadingsAndEntriesWhole)
         }
         PumpUntilSettled(5000);
     }
+}
+
+TEST_F(ListColumnsFrameGui, AStopGivenALongerEventThroughPropertiesKeepsItsListWhole)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    // The stop's MIDI dialog answers a program change on channel 16.
+    ScriptedMidiListen listen;
+    listen.edit = [](MIDIListenValues& values) { values.event = 0xCF00 | 40; };
+    const int slot = theOrgan->FirstManual;
+    wxString shown;
+    ModalWait wait([&](wxDialog& dialog) {
+        auto& settings = dynamic_cast<StopSettingsDlg&>(dialog);
+        wxListCtrl* list = settings.PageList(slot);
+        ASSERT_NE(list, nullptr);
+        list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        SendButton(&dialog, StopSettingsDlg::IdProperties + slot);
+        PumpUntilRepainted(*list, 5000);
+        shown = list->GetItemText(0, 1);
+        CheckLists(dialog, "stop settings after the edit");
+        dialog.EndModal(wxID_OK);
+    });
+    PumpUntilSettled(5000); // what the load left queued
+    frame->ProcessCommand(OrgCmd::StopSettings);
+    EXPECT_TRUE(wait.Ran());
+    EXPECT_EQ(listen.runs.size(), 1U);
+    EXPECT_EQ(shown, "Cx Program Change");
+    PumpUntilSettled(5000);
 }
 
 } // namespace
