@@ -57,6 +57,14 @@ protected:
     }
 
 public:
+    // The frame's menu command `command`, its menu brought up to date first
+    // as opening the menu does (the toolkit updates a menu only then).
+    void Choose(int command)
+    {
+        frame->UpdateWindowUI();
+        frame->ProcessCommand(command);
+    }
+
     // Checks every report list of `window`, each notebook page shown in turn.
     void CheckLists(wxWindow& window, const std::string& name)
     {
@@ -137,16 +145,13 @@ TEST_F(ListColumnsFrameGui, EveryListShowsItsHeadingsAndEntriesWhole)
         {"stop settings", OrgCmd::StopSettings, nullptr},
         {"pipe manager", 0, [&] { return new DE_Piped(frame, 1, 0); }},
     };
-    // What the load left queued runs first: the frame takes no menu command
-    // before.
-    PumpUntilSettled(5000);
     for (const auto& window : windows) {
         if (window.command != 0) {
             ModalWait wait([&](wxDialog& dialog) {
                 CheckLists(dialog, window.name);
                 dialog.EndModal(wxID_CANCEL);
             });
-            frame->ProcessCommand(window.command);
+            Choose(window.command);
             EXPECT_TRUE(wait.Ran()) << window.name << " did not open";
         } else {
             wxDialog* dialog = window.make();
@@ -178,8 +183,7 @@ TEST_F(ListColumnsFrameGui, AStopGivenALongerEventThroughPropertiesKeepsItsListW
         CheckLists(dialog, "stop settings after the edit");
         dialog.EndModal(wxID_OK);
     });
-    PumpUntilSettled(5000); // what the load left queued
-    frame->ProcessCommand(OrgCmd::StopSettings);
+    Choose(OrgCmd::StopSettings);
     EXPECT_TRUE(wait.Ran());
     EXPECT_EQ(listen.runs.size(), 1U);
     EXPECT_EQ(shown, "Cx Program Change");
