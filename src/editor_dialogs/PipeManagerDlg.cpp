@@ -1,5 +1,6 @@
 #include "editor_dialogs/PipeManagerDlg.h"
 
+#include "console/ListColumns.h"
 #include "editor/DispoEd.h"
 #include "editor/DispoEdRules.h"
 #include "editor/DispoEdTables.h"
@@ -173,6 +174,7 @@ DE_Piped::DE_Piped(wxWindow* parent, int manual_, int stop_)
         UpdateRow(row);
 
     SetSizerAndFit(top);
+    KeepListColumnsFitted(*list);
     Centre(wxBOTH);
 }
 
@@ -189,6 +191,13 @@ void DE_Piped::UpdateRow(int row)
         return;
     if (row >= list->GetItemCount())
         list->InsertItem(row, wxString::Format(_("%d."), row + 1));
+    if (!columnsFitQueued_) {
+        columnsFitQueued_ = true;
+        CallAfter([this] {
+            columnsFitQueued_ = false;
+            FitListColumns(*list);
+        });
+    }
     PipeFiles files;
     files.Resolve(s, row, DispositionPath());
     list->SetItem(row, 1,

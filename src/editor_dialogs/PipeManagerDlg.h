@@ -56,7 +56,8 @@ public:
     // Prepares the stop's samples anew when its load-time pitch changed.
     ~DE_Piped() override;
 
-    // Inserts or refreshes list row `row` from the stop's data.
+    // Inserts or refreshes list row `row` from the stop's data; the columns
+    // are sized to the rows once the handler that changed them returns.
     void UpdateRow(int row);
 
     // Set by every change of the stop; the editor then rebuilds its tree and
@@ -96,6 +97,10 @@ private:
     std::vector<int> SelectedRows() const;
     // Fills the new pipe's row, selected and in view with the focus.
     void ShowNewRow(int row);
+
+    // A sizing of the list's columns is queued: an operation refreshes many
+    // rows, and measuring them all after each one would cost more than it.
+    bool columnsFitQueued_ = false;
 
     wxDECLARE_CLASS(DE_Piped);
     wxDECLARE_EVENT_TABLE();

@@ -2,6 +2,7 @@
 
 #include "settings/AnalogBitsDlg.h"
 
+#include "console/ListColumns.h"
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/MidiFunctionName.h"
 #include "foundation/MidiLcd.h"
@@ -456,15 +457,16 @@ void MidiSettingsDlg::CreateFunctionPage(wxPanel* page, int place)
     auto* list = new wxListCtrl(
         page, IdFunctionList + 2 * place, wxDefaultPosition, wxSize(400, 200),
         wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES, wxDefaultValidator, "listCtrl");
-    list->AppendColumn(_("Action"), wxLIST_FORMAT_LEFT, 100);
-    list->AppendColumn(_("Event"), wxLIST_FORMAT_LEFT, 100);
-    list->AppendColumn(_("Channel"), wxLIST_FORMAT_LEFT, 60);
-    list->AppendColumn(_("Data/Offset"), wxLIST_FORMAT_LEFT, 60);
+    // The widths follow the headings and rows (KeepListColumnsFitted below).
+    list->AppendColumn(_("Action"));
+    list->AppendColumn(_("Event"));
+    list->AppendColumn(_("Channel"));
+    list->AppendColumn(_("Data/Offset"));
     if (code == ManualCode) {
-        list->AppendColumn(_("Audio Out"), wxLIST_FORMAT_LEFT, 60);
-        list->AppendColumn(_("Midi Out"), wxLIST_FORMAT_LEFT, 60);
+        list->AppendColumn(_("Audio Out"));
+        list->AppendColumn(_("Midi Out"));
     } else {
-        list->AppendColumn(code == 8 ? _("Feedback") : _("Min-Max"), wxLIST_FORMAT_LEFT, 60);
+        list->AppendColumn(code == 8 ? _("Feedback") : _("Min-Max"));
     }
     auto* button = new wxButton(page, IdFunctionButton + 2 * place, _("&Properties..."),
                                 wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
@@ -481,6 +483,7 @@ void MidiSettingsDlg::CreateFunctionPage(wxPanel* page, int place)
         list->InsertItem(row, wxGetTranslation(MidiFunctionName(f)));
         FillFunctionRow(place, row);
     }
+    KeepListColumnsFitted(*list);
     page->SetSizer(column);
 
     list->Bind(wxEVT_LIST_ITEM_SELECTED, [button](wxListEvent&) { button->Enable(true); });
@@ -571,6 +574,7 @@ void MidiSettingsDlg::OnFunctionProperties(int place)
     else if (feedback >= 0)
         setzerFeedback[static_cast<size_t>(feedback)] = values.feedback;
     FillFunctionRow(place, row);
+    FitListColumns(*list);
 }
 
 // --- "spec.A/D" ---

@@ -1,6 +1,7 @@
 #include "settings/StopSettingsDlg.h"
 
 #include "combination/OrgRegSet.h"
+#include "console/ListColumns.h"
 #include "files/OrgFile.h"
 #include "foundation/MidiFunctionName.h"
 #include "model/OrgCoupler.h"
@@ -116,13 +117,10 @@ void StopSettingsDlg::BuildPage(int slot)
                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES,
                                 wxDefaultValidator, "listCtrl");
     pageList_[static_cast<size_t>(slot)] = list;
-    list->AppendColumn(_("Name"), wxLIST_FORMAT_LEFT, 100);
-    list->AppendColumn(_("Event"), wxLIST_FORMAT_LEFT, 100);
-    list->AppendColumn(_("Channel"), wxLIST_FORMAT_LEFT, 50);
-    list->AppendColumn(_("Data"), wxLIST_FORMAT_LEFT, 50);
-    list->AppendColumn(_("Off"), wxLIST_FORMAT_LEFT, 50);
-    list->AppendColumn(_("Key"), wxLIST_FORMAT_LEFT, 100);
-    list->AppendColumn(_("Feedback"), wxLIST_FORMAT_LEFT, 50);
+    // The widths follow the headings and rows (KeepListColumnsFitted below).
+    for (const wxString& heading :
+         {_("Name"), _("Event"), _("Channel"), _("Data"), _("Off"), _("Key"), _("Feedback")})
+        list->AppendColumn(heading);
 
     const std::vector<OrgDispControl*> controls = PageControls(slot);
     const size_t divisionalsFrom =
@@ -133,6 +131,7 @@ void StopSettingsDlg::BuildPage(int slot)
         list->InsertItem(static_cast<long>(row), row >= divisionalsFrom ? _("div: ") + name : name);
         FillControlRow(slot, static_cast<int>(row));
     }
+    KeepListColumnsFitted(*list);
     if (!controls.empty())
         list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     column->Add(list, 1, wxEXPAND | wxALL, 5);
@@ -184,6 +183,14 @@ void StopSettingsDlg::FillControlRow(int slot, int row)
     list->SetItem(row, 6, FeedbackText(control->feedback));
 }
 
+void StopSettingsDlg::RefillRows(int slot, int first, int last)
+{
+    for (int row = first; row <= last; ++row)
+        FillControlRow(slot, row);
+    if (wxListCtrl* list = PageList(slot))
+        FitListColumns(*list);
+}
+
 int StopSettingsDlg::SelectedRow(int slot) const
 {
     wxListCtrl* list = PageList(slot);
@@ -199,7 +206,7 @@ void StopSettingsDlg::OnProperties(int slot)
     if (control == nullptr)
         return;
     control->EditMidiSettings();
-    FillControlRow(slot, row);
+    RefillRows(slot, row, row);
 }
 
 void StopSettingsDlg::OnShortcut(int slot)
@@ -209,7 +216,7 @@ void StopSettingsDlg::OnShortcut(int slot)
     if (control == nullptr)
         return;
     control->EditShortcut();
-    FillControlRow(slot, row);
+    RefillRows(slot, row, row);
 }
 
 void StopSettingsDlg::ClearPage(int slot, void (*clear)(OrgDispControl&))
@@ -219,8 +226,7 @@ void StopSettingsDlg::ClearPage(int slot, void (*clear)(OrgDispControl&))
     const std::vector<OrgDispControl*> controls = PageControls(slot);
     for (OrgDispControl* control : controls)
         clear(*control);
-    for (int row = 0; row < static_cast<int>(controls.size()); ++row)
-        FillControlRow(slot, row);
+    RefillRows(slot, 0, static_cast<int>(controls.size()) - 1);
     if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->SetModified(true, false);
 }

@@ -47,6 +47,9 @@ private:
     // The number of rows of slot `slot`: its controls in row order.
     static int RowCount(int slot);
     void FillControlRow(int slot, int row);
+    // Refills rows `first`..`last` of slot `slot` and sizes its columns to
+    // what they show now.
+    void RefillRows(int slot, int first, int last);
     int SelectedRow(int slot) const;
     void OnProperties(int slot);
     void OnShortcut(int slot);

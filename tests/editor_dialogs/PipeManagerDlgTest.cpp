@@ -6,6 +6,7 @@
 #include "../tools/gen/WavWriter.h"
 #include "app/WxPrompt.h"
 #include "console/ConsoleTestSupport.h"
+#include "console/ListColumns.h"
 #include "files/PipeOperations.h"
 #include "model/OrgStop.h"
 #include "sound/PipeSample.h"
@@ -112,14 +113,15 @@ TEST_F(PipeManagerGui, BuildsTheWindowForTheStop)
     EXPECT_FALSE(dialog.list->HasFlag(wxLC_SINGLE_SEL));
     const std::array<const char*, 7> headings = {"#",        "pipe", "long rel.", "msec",
                                                  "mid rel.", "msec", "short rel."};
-    const std::array<int, 7> widths = {30, 150, 150, 50, 150, 50, 150};
     ASSERT_EQ(dialog.list->GetColumnCount(), 7);
     for (int c = 0; c < 7; ++c) {
         wxListItem column;
         column.SetMask(wxLIST_MASK_TEXT);
         dialog.list->GetColumn(c, column);
         EXPECT_EQ(column.GetText(), headings[static_cast<size_t>(c)]);
-        EXPECT_EQ(dialog.list->GetColumnWidth(c), widths[static_cast<size_t>(c)]);
+        // Sized to the heading and the rows rather than to fixed widths.
+        EXPECT_GE(dialog.list->GetColumnWidth(c),
+                  ListHeadingWidth(*dialog.list, headings[static_cast<size_t>(c)]));
     }
     ASSERT_EQ(dialog.list->GetItemCount(), 3);
     EXPECT_EQ(dialog.list->GetSelectedItemCount(), 0);

@@ -6,6 +6,7 @@
 
 #include "settings/MIDIListenDialog.h"
 
+#include "console/ListColumns.h"
 #include "files/OrgFile.h"
 #include "foundation/MidiFunctionName.h"
 #include "foundation/OrgConfig.h"
@@ -777,27 +778,22 @@ TEST_F(MidiFunctionPagesGui, ListTheFunctionsInDisplayOrderWithTheirCells)
     Open();
     struct PageCase {
         int rows;
-        std::vector<std::pair<wxString, int>> columns;
+        std::vector<wxString> columns;
         std::vector<wxString> firstNames;
     };
     const PageCase pages[] = {
         {9,
-         {{"Action", 100},
-          {"Event", 100},
-          {"Channel", 60},
-          {"Data/Offset", 60},
-          {"Audio Out", 60},
-          {"Midi Out", 60}},
+         {"Action", "Event", "Channel", "Data/Offset", "Audio Out", "Midi Out"},
          {"Manual 0 (Ped)", "Manual 1 (Main)", "Manual 2 (Enclos.)", "Manual 3 (Positiv)",
           "Manual 4 (Solo)", "Manual 5 (Echo)", "Command channel", "Main volume", "Finetune"}},
         {6,
-         {{"Action", 100}, {"Event", 100}, {"Channel", 60}, {"Data/Offset", 60}, {"Min-Max", 60}},
+         {"Action", "Event", "Channel", "Data/Offset", "Min-Max"},
          {"Encl. 1", "Encl. 2", "Encl. 3", "Encl. 4", "Encl. 5", "Encl. 6"}},
         {3,
-         {{"Action", 100}, {"Event", 100}, {"Channel", 60}, {"Data/Offset", 60}, {"Min-Max", 60}},
+         {"Action", "Event", "Channel", "Data/Offset", "Min-Max"},
          {"Crescendo", "Cresc SET", "Cresc-off"}},
         {30,
-         {{"Action", 100}, {"Event", 100}, {"Channel", 60}, {"Data/Offset", 60}, {"Feedback", 60}},
+         {"Action", "Event", "Channel", "Data/Offset", "Feedback"},
          {"Prev Setzer", "Next Setzer", "Setzer SET", "Setzer number input", "Setzer +1"}},
     };
     for (int place = 0; place < 4; ++place) {
@@ -812,10 +808,12 @@ TEST_F(MidiFunctionPagesGui, ListTheFunctionsInDisplayOrderWithTheirCells)
         ASSERT_EQ(list->GetColumnCount(), static_cast<int>(page.columns.size()));
         for (size_t c = 0; c < page.columns.size(); ++c) {
             wxListItem column;
-            column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
+            column.SetMask(wxLIST_MASK_TEXT);
             list->GetColumn(static_cast<int>(c), column);
-            EXPECT_EQ(column.GetText(), page.columns[c].first);
-            EXPECT_EQ(list->GetColumnWidth(static_cast<int>(c)), page.columns[c].second);
+            EXPECT_EQ(column.GetText(), page.columns[c]);
+            // Sized to the heading and the rows rather than to fixed widths.
+            EXPECT_GE(list->GetColumnWidth(static_cast<int>(c)),
+                      ListHeadingWidth(*list, page.columns[c]));
         }
         for (size_t r = 0; r < page.firstNames.size(); ++r)
             EXPECT_EQ(list->GetItemText(static_cast<long>(r)), page.firstNames[r]);
