@@ -13,6 +13,7 @@
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgPrompt.h"
 #include "model/OrgCoupler.h"
+#include "platform/OrgReplaceable.h"
 #include "support/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
@@ -114,11 +115,7 @@ TEST_F(DemoRestartsGuiJackThreads, EveryStartDrawsTheReadmeRegistrationAndAGreat
 TEST_F(DemoRestartsGuiJackThreads, TheEditorsFoldKeepsTheReadmeRegistration)
 {
     ScriptedPrompt prompt;
-    struct PromptInUse {
-        explicit PromptInUse(OrgPrompt* prompt) : previous(SetPrompt(prompt)) {}
-        ~PromptInUse() { SetPrompt(previous); }
-        OrgPrompt* previous;
-    } inUse(&prompt);
+    OrgScopedSet<OrgPrompt*> inUse(SetPrompt, &prompt);
     const std::string user = settings.Dir().File("user") + "/" + testdata::DemoUserName;
 
     // Mixture III of the Great drawn by hand, then the Setzer's next general.
