@@ -170,6 +170,17 @@ void OrgRegSet::Init(int32_t newKind)
     const size_t count = newKind == RegSetDivisional ? 1 : 7;
     stopMasks.assign(count, 0);
     couplerMasks.assign(count, 0);
+    KeepAsDefined();
+}
+
+OrgRegistration OrgRegSet::Registration() const
+{
+    return {stopMasks, couplerMasks, tremulantMask, divCouplerMask, bassCoupler, discantCoupler};
+}
+
+void OrgRegSet::KeepAsDefined()
+{
+    defined = Registration();
 }
 
 void OrgRegSet::Clear()
@@ -183,6 +194,7 @@ void OrgRegSet::Clear()
     divCouplerMask = 0;
     bassCoupler = false;
     discantCoupler = false;
+    defined = OrgRegistration();
     combinationNumber = 0;
 }
 
@@ -493,38 +505,45 @@ void OrgRegSet::FollowDivisional(bool noCoupling)
 // ---------------------------------------------------------------------------
 // Structure changes
 
-void OrgRegSet::ApplyStructureChange(uint32_t code, const StructureRef* a, const StructureRef* b)
+namespace {
+
+// The masks a structure change shifts: those a set holds or those the
+// disposition defines for it.
+struct ShiftedMasks {
+    std::vector<uint64_t>& stops;
+    std::vector<uint64_t>& couplers;
+    uint32_t& tremulants;
+};
+
+// A divisional holds the masks of its own manual `own` alone.
+void ShiftMasks(ShiftedMasks masks, bool divisional, int own, uint32_t code, const StructureRef* a,
+                const StructureRef* b)
 {
     const OrgCombinationModel* organ = theOrganCombination;
-    if (a == nullptr || kind == RegSetNone || stopMasks.empty() || couplerMasks.empty())
-        return;
-    const bool divisional = kind == RegSetDivisional;
-    const int own = GetManualIndex();
-    // The mask of division d, or -1 when this set holds none for it.
+    const size_t divisions = std::min(masks.stops.size(), masks.couplers.size());
+    // The mask of division d, or -1 when the masks hold none for it.
     const auto maskOf = [&](int d) -> int {
         if (divisional)
-            return d == own ? 0 : -1;
-        return ValidManual(d) && static_cast<size_t>(d) < stopMasks.size() ? d : -1;
+            return d == own && divisions > 0 ? 0 : -1;
+        return ValidManual(d) && static_cast<size_t>(d) < divisions ? d : -1;
     };
+    auto& stopMasks = masks.stops;
+    auto& couplerMasks = masks.couplers;
 
     switch (code) {
     case SC_TremulantDeleted:
         if (!divisional)
-            tremulantMask = static_cast<uint32_t>(RemoveBit(tremulantMask, a->index, TremulantBits));
+            masks.tremulants =
+                static_cast<uint32_t>(RemoveBit(masks.tremulants, a->index, OrgRegSet::TremulantBits));
         break;
     case SC_TremulantMoved:
         if (!divisional && b != nullptr)
-            tremulantMask = static_cast<uint32_t>(SwapBits(tremulantMask, a->index, b->index, TremulantBits));
+            masks.tremulants = static_cast<uint32_t>(
+                SwapBits(masks.tremulants, a->index, b->index, OrgRegSet::TremulantBits));
         break;
     case SC_ManualMoved:
-        if (b == nullptr || !ValidManual(a->index) || !ValidManual(b->index))
-            break;
-        if (divisional) {
-            if (own == a->index)
-                SetManualIndex(b->index);
-            else if (own == b->index)
-                SetManualIndex(a->index);
-        } else if (stopMasks.size() == 7 && couplerMasks.size() == 7) {
+        if (!divisional && b != nullptr && ValidManual(a->index) && ValidManual(b->index) &&
+            stopMasks.size() == 7 && couplerMasks.size() == 7) {
             std::swap(stopMasks[a->index], stopMasks[b->index]);
             std::swap(couplerMasks[a->index], couplerMasks[b->index]);
         }
@@ -533,20 +552,21 @@ void OrgRegSet::ApplyStructureChange(uint32_t code, const StructureRef* a, const
         const int m = maskOf(a->division);
         if (m >= 0 && organ != nullptr)
             couplerMasks[m] = RemoveBit(couplerMasks[m], CouplerBitAt(*organ, a->division, a->index),
-                                        CouplerBits);
+                                        OrgRegSet::CouplerBits);
         break;
     }
     case SC_CouplerMoved: {
         const int m = maskOf(a->division);
         if (m >= 0 && b != nullptr && organ != nullptr)
             couplerMasks[m] = SwapBits(couplerMasks[m], CouplerBitAt(*organ, a->division, a->index),
-                                       CouplerBitAt(*organ, a->division, b->index), CouplerBits);
+                                       CouplerBitAt(*organ, a->division, b->index),
+                                       OrgRegSet::CouplerBits);
         break;
     }
     case SC_StopDeleted: {
         const int m = maskOf(a->division);
         if (m >= 0)
-            stopMasks[m] = RemoveBit(stopMasks[m], a->index, StopBits);
+            stopMasks[m] = RemoveBit(stopMasks[m], a->index, OrgRegSet::StopBits);
         break;
     }
     case SC_StopMoved: {
@@ -556,20 +576,44 @@ void OrgRegSet::ApplyStructureChange(uint32_t code, const StructureRef* a, const
         const int to = maskOf(b->division);
         if (a->division == b->division) {
             if (from >= 0)
-                stopMasks[from] = SwapBits(stopMasks[from], a->index, b->index, StopBits);
+                stopMasks[from] = SwapBits(stopMasks[from], a->index, b->index, OrgRegSet::StopBits);
             break;
         }
         // The stop's bit follows it; a divisional it enters holds it clear.
-        const bool bit = from >= 0 && TestBit(stopMasks[from], a->index, StopBits);
+        const bool bit = from >= 0 && TestBit(stopMasks[from], a->index, OrgRegSet::StopBits);
         if (from >= 0)
-            stopMasks[from] = RemoveBit(stopMasks[from], a->index, StopBits);
+            stopMasks[from] = RemoveBit(stopMasks[from], a->index, OrgRegSet::StopBits);
         if (to >= 0)
-            stopMasks[to] = InsertBit(stopMasks[to], b->index, StopBits, bit);
+            stopMasks[to] = InsertBit(stopMasks[to], b->index, OrgRegSet::StopBits, bit);
         break;
     }
     default:
         break;
     }
+}
+
+} // namespace
+
+void OrgRegSet::ApplyStructureChange(uint32_t code, const StructureRef* a, const StructureRef* b)
+{
+    if (a == nullptr || kind == RegSetNone || stopMasks.empty() || couplerMasks.empty())
+        return;
+    const bool divisional = kind == RegSetDivisional;
+    const int own = GetManualIndex();
+    // A divisional moves with its manual and keeps its masks.
+    if (divisional && code == SC_ManualMoved) {
+        if (b == nullptr || !ValidManual(a->index) || !ValidManual(b->index))
+            return;
+        if (own == a->index)
+            SetManualIndex(b->index);
+        else if (own == b->index)
+            SetManualIndex(a->index);
+        return;
+    }
+    ShiftMasks({stopMasks, couplerMasks, tremulantMask}, divisional, own, code, a, b);
+    if (!divisional)
+        ShiftMasks({defined.stopMasks, defined.couplerMasks, defined.tremulantMask}, divisional, own,
+                   code, a, b);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,17 @@ enum RegSetKind : int32_t {
     RegSetCollective = 4,
 };
 
+// A registration apart from the set that holds it: what a definition section
+// of the set says.
+struct OrgRegistration {
+    std::vector<uint64_t> stopMasks;
+    std::vector<uint64_t> couplerMasks;
+    uint32_t tremulantMask = 0;
+    uint32_t divCouplerMask = 0;
+    bool bassCoupler = false;
+    bool discantCoupler = false;
+};
+
 class OrgRegSet {
 public:
     // Widths of the masks, in bits.
@@ -77,6 +88,8 @@ public:
     void ReadDivisional(OrgIniValues& reader, const wxString& section);
     void ReadGeneral(OrgIniValues& reader, const wxString& section);
     // The registration keys of a definition section, each only when non-zero.
+    // A general writes the registration the disposition defines (`defined`),
+    // which for every general but the main-registration one is what it holds.
     void WriteDefinition(OrgIniValues& writer, const wxString& section);
     void WriteDivisionalDefinition(OrgIniValues& writer, const wxString& section);
     void WriteGeneralDefinition(OrgIniValues& writer, const wxString& section);
@@ -100,6 +113,18 @@ public:
     uint32_t divCouplerMask = 0;        // 8 bits used
     bool bassCoupler = false;
     bool discantCoupler = false;
+    // The registration the disposition defines for a general, Setzer general
+    // or collective: taken when its definition section is read and whenever
+    // the disposition is written, and following the edits of the organ's
+    // structure. The main-registration general's masks above take the
+    // organist's hand registration (and stores under Setzer SET); the
+    // disposition keeps this one for it.
+    OrgRegistration defined;
+
+    // The masks above, as a registration.
+    OrgRegistration Registration() const;
+    // The masks above become the registration the disposition defines.
+    void KeepAsDefined();
 
 protected:
     OrgRegSet() = default;

@@ -270,38 +270,51 @@ void OrgRegSet::ReadGeneral(OrgIniValues& reader, const wxString& section)
 
 namespace {
 
+bool IsSet(OrgRegSet& set, const OrgControl* general)
+{
+    OrgControl* self = set.AsControl();
+    return self != nullptr && self == general;
+}
+
+bool IsMainRegistration(OrgRegSet& set)
+{
+    return theOrganCombination != nullptr &&
+           IsSet(set, theOrganCombination->GetGeneralMain());
+}
+
+bool IsClearGeneral(OrgRegSet& set)
+{
+    return theOrganCombination != nullptr &&
+           IsSet(set, theOrganCombination->GeneralClear.get());
+}
+
 // The main-registration general and the general-clear general hold no
-// stored registration: the first is the hand registration, the second clears.
+// registration of the organist's: the first holds the hand registration,
+// the second clears.
 bool HoldsNoRegistration(OrgRegSet& set)
 {
-    if (theOrganCombination == nullptr)
-        return false;
-    OrgControl* self = set.AsControl();
-    if (self == nullptr)
-        return false;
-    OrgFrameGeneral* main = theOrganCombination->GetGeneralMain();
-    return (main != nullptr && self == static_cast<OrgControl*>(main)) ||
-           (theOrganCombination->GeneralClear != nullptr && self == static_cast<OrgControl*>(theOrganCombination->GeneralClear.get()));
+    return IsMainRegistration(set) || IsClearGeneral(set);
 }
 
 // The divisions a general writes: the organ's first to last manual.
-std::pair<int, int> GeneralDivisions(const OrgRegSet& set)
+std::pair<int, int> GeneralDivisions(const OrgRegistration& registration)
 {
     const int first = theOrganCombination != nullptr ? std::max<int>(theOrganCombination->FirstManual, 0) : 0;
     const int last = theOrganCombination != nullptr ? std::min<int>(theOrganCombination->LastManual, 6) : -1;
-    const int masks = static_cast<int>(std::min(set.stopMasks.size(), set.couplerMasks.size()));
+    const int masks =
+        static_cast<int>(std::min(registration.stopMasks.size(), registration.couplerMasks.size()));
     return {first, std::min(last, masks - 1)};
 }
 
 // True when the general sets nothing: every mask it writes is empty and both
 // pedal couplers are off.
-bool HoldsEmptyRegistration(const OrgRegSet& set)
+bool HoldsEmptyRegistration(const OrgRegistration& registration)
 {
-    const auto [first, last] = GeneralDivisions(set);
-    bool empty = set.tremulantMask == 0 && set.divCouplerMask == 0 && !set.bassCoupler &&
-                 !set.discantCoupler;
+    const auto [first, last] = GeneralDivisions(registration);
+    bool empty = registration.tremulantMask == 0 && registration.divCouplerMask == 0 &&
+                 !registration.bassCoupler && !registration.discantCoupler;
     for (int d = first; d <= last && empty; ++d)
-        empty = set.stopMasks[d] == 0 && set.couplerMasks[d] == 0;
+        empty = registration.stopMasks[d] == 0 && registration.couplerMasks[d] == 0;
     return empty;
 }
 
@@ -326,22 +339,33 @@ void OrgRegSet::WriteDivisionalDefinition(OrgIniValues& writer, const wxString& 
 
 void OrgRegSet::WriteGeneralDefinition(OrgIniValues& writer, const wxString& section)
 {
-    if (HoldsNoRegistration(*this))
+    if (IsClearGeneral(*this))
         return;
+    // The main-registration general holds the organist's hand registration;
+    // the disposition keeps the registration it defines, which only it holds
+    // (the user settings leave that general out). Every other general's masks
+    // become what the disposition defines.
+    if (!IsMainRegistration(*this))
+        KeepAsDefined();
+    const OrgRegistration& registration = defined;
     // An empty general writes only its defaults, which delete keys: without a
     // section there is nothing to delete. Most generals of a disposition are
     // empty.
-    if (HoldsEmptyRegistration(*this) && !writer.HasGroup(section))
+    if (HoldsEmptyRegistration(registration) && !writer.HasGroup(section))
         return;
-    writer.WriteBoolean(section, DispKey(DK_BassCoupler), bassCoupler, false);
-    writer.WriteBoolean(section, DispKey(DK_DiscantCoupler), discantCoupler, false);
-    const auto [first, last] = GeneralDivisions(*this);
+    writer.WriteBoolean(section, DispKey(DK_BassCoupler), registration.bassCoupler, false);
+    writer.WriteBoolean(section, DispKey(DK_DiscantCoupler), registration.discantCoupler, false);
+    const auto [first, last] = GeneralDivisions(registration);
     for (int d = first; d <= last; ++d) {
-        writer.WriteString(section, DispKey(DK_RegStopN, d), StopMaskToText(stopMasks[d]), wxString());
-        writer.WriteString(section, DispKey(DK_RegCouplerN, d), CouplerMaskToText(couplerMasks[d]), wxString());
+        writer.WriteString(section, DispKey(DK_RegStopN, d), StopMaskToText(registration.stopMasks[d]),
+                           wxString());
+        writer.WriteString(section, DispKey(DK_RegCouplerN, d),
+                           CouplerMaskToText(registration.couplerMasks[d]), wxString());
     }
-    writer.WriteString(section, DispKey(DK_RegTremulant), TremulantMaskToText(tremulantMask), wxString());
-    writer.WriteString(section, DispKey(DK_DivCpl), DivCouplerMaskToText(divCouplerMask), wxString());
+    writer.WriteString(section, DispKey(DK_RegTremulant),
+                       TremulantMaskToText(registration.tremulantMask), wxString());
+    writer.WriteString(section, DispKey(DK_DivCpl), DivCouplerMaskToText(registration.divCouplerMask),
+                       wxString());
 }
 
 void OrgRegSet::WriteMasks(OrgIniValues& writer, bool overBase, const wxString& section)
@@ -369,9 +393,10 @@ void OrgRegSet::WriteGeneralMasks(OrgIniValues& writer, bool overBase, const wxS
 {
     if (HoldsNoRegistration(*this))
         return;
-    if (HoldsEmptyRegistration(*this) && !overBase)
+    const OrgRegistration held = Registration();
+    if (HoldsEmptyRegistration(held) && !overBase)
         return;
-    const auto [first, last] = GeneralDivisions(*this);
+    const auto [first, last] = GeneralDivisions(held);
     writer.WriteBooleanOverBase(overBase, section, DispKey(DK_BassCoupler), bassCoupler, false);
     writer.WriteBooleanOverBase(overBase, section, DispKey(DK_DiscantCoupler), discantCoupler, false);
     for (int d = first; d <= last; ++d) {
@@ -416,6 +441,7 @@ void OrgRegSetPB::ReadDefinition(OrgIniValues& reader, const wxString& section)
         ReadDivisional(reader, section);
     else if (kind >= RegSetGeneral && kind <= RegSetCollective)
         ReadGeneral(reader, section);
+    KeepAsDefined();
     if (reader.errorText.empty() && kind != RegSetSetzerGeneral)
         OrgPushbutton::ReadDefinition(reader, section);
 }
@@ -441,6 +467,7 @@ void OrgRegSetDS::ReadDefinition(OrgIniValues& reader, const wxString& section)
         ReadDivisional(reader, section);
     else if (kind >= RegSetGeneral && kind <= RegSetCollective)
         ReadGeneral(reader, section);
+    KeepAsDefined();
     if (reader.errorText.empty() && kind != RegSetSetzerGeneral)
         OrgDrawstop::ReadDefinition(reader, section);
 }

@@ -3,12 +3,22 @@
 // times in one home, with its sound on a JACK server of the test's own. Every
 // start draws the registration the README promises and a Great key sounds;
 // between the starts the program writes the organ's settings as it does after
-// a change, so what a start draws must survive that save.
+// a change, or the disposition editor folds them into the disposition, so what
+// a start draws must survive that save.
 #include "support/DemoJackFrame.h"
 
+#include "combination/OrgRegSet.h"
+#include "files/DispoEdLink.h"
+#include "files/OrgDispWriter.h"
+#include "foundation/OrgCommandIds.h"
+#include "foundation/OrgPrompt.h"
 #include "model/OrgCoupler.h"
+#include "platform/OrgReplaceable.h"
+#include "support/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/filefn.h>
 
 #include <string>
 #include <utility>
@@ -45,20 +55,11 @@ protected:
             << error;
         ASSERT_TRUE(written);
     }
-};
 
-TEST_F(DemoRestartsGuiJackThreads, EveryStartDrawsTheReadmeRegistrationAndAGreatKeySounds)
-{
-    const std::string user = settings.Dir().File("user") + "/" + testdata::DemoUserName;
-    const std::string written = TempDir::Read(user);
-    for (int start = 1; start <= 3; ++start) {
-        SCOPED_TRACE(testing::Message() << "start " << start);
-        if (start > 1) {
-            frame = new OrgFrame(nullptr, wxID_ANY, "start");
-            frame->Show();
-            ASSERT_NO_FATAL_FAILURE(LoadDemo());
-        }
-        // Subbass 16', Principal 8' and Flute 4', no coupler.
+    // Subbass 16', Principal 8' and Flute 4', no coupler, and a Great key
+    // sounds Principal 8' at c'.
+    void ExpectTheReadmeRegistrationSounds()
+    {
         EXPECT_EQ(DrawnOf(&OrgManual::stops), (Drawn{{0, 0}, {1, 0}, {2, 1}}));
         EXPECT_EQ(DrawnOf(&OrgManual::couplers), Drawn{});
 
@@ -67,21 +68,76 @@ TEST_F(DemoRestartsGuiJackThreads, EveryStartDrawsTheReadmeRegistrationAndAGreat
         EXPECT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, 10000))
             << "a Great key sounds";
         const StereoTake held = Record(200 * FramesPerMs);
-        // Principal 8' at c', the Great's own stop.
         EXPECT_NEAR(CentsBetween(SteadyPitchHz(held.left, held.rate, 100.0, 1000.0), 261.626), 0.0,
                     5.0);
         Key(GreatManual, MiddleC, false);
         ASSERT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
+    }
+    // The program's end: its frame closes, the organ with it.
+    void EndTheProgram()
+    {
+        frame->Destroy();
+        ASSERT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));
+        frame = nullptr;
+    }
+    // A new start in the same home, loading the demo.
+    void StartAgain()
+    {
+        frame = new OrgFrame(nullptr, wxID_ANY, "start");
+        frame->Show();
+        ASSERT_NO_FATAL_FAILURE(LoadDemo());
+    }
+};
+
+TEST_F(DemoRestartsGuiJackThreads, EveryStartDrawsTheReadmeRegistrationAndAGreatKeySounds)
+{
+    const std::string user = settings.Dir().File("user") + "/" + testdata::DemoUserName;
+    const std::string written = TempDir::Read(user);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        if (start > 1)
+            ASSERT_NO_FATAL_FAILURE(StartAgain());
+        ASSERT_NO_FATAL_FAILURE(ExpectTheReadmeRegistrationSounds());
 
         // What the save timer runs after a change, then the program's end.
         frame->SaveOrganSettings();
         EXPECT_FALSE(theOrgan->SettingsModified);
         if (start == 1)
             EXPECT_NE(TempDir::Read(user), written) << "the program wrote " << user;
-        frame->Destroy();
-        ASSERT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));
-        frame = nullptr;
+        ASSERT_NO_FATAL_FAILURE(EndTheProgram());
     }
+}
+
+// The organist plays on from the main registration by hand and goes to the
+// next general, which leaves the hand registration in the main one; then the
+// disposition editor opens and folds the user settings into the disposition.
+// The next start draws the registration the disposition defines.
+TEST_F(DemoRestartsGuiJackThreads, TheEditorsFoldKeepsTheReadmeRegistration)
+{
+    ScriptedPrompt prompt;
+    OrgScopedSet<OrgPrompt*> inUse(SetPrompt, &prompt);
+    const std::string user = settings.Dir().File("user") + "/" + testdata::DemoUserName;
+
+    // Mixture III of the Great drawn by hand, then the Setzer's next general.
+    theOrgan->Manuals[GreatManual].stops[2]->SetState(true);
+    RunCommand(OrgCmd::SetzerPlus1);
+    ASSERT_TRUE(PumpEventsUntil([] { return theOrgan->Generals[1]->lit; }, 5000));
+    EXPECT_EQ(theOrgan->Generals[0]->stopMasks[GreatManual], 0x5u)
+        << "the main registration holds the hand registration";
+    frame->SaveOrganSettings();
+
+    prompt.AnswerChecked({{wxOK, false}});
+    RunCommand(OrgCmd::DispositionEditor);
+    ASSERT_TRUE(PumpEventsUntil([] { return GetDispoEdLink() != nullptr; }, 10000));
+    SaveDispThread::Join();
+    ASSERT_TRUE(PumpEventsUntil([&] { return !wxFileExists(wxString::FromUTF8(user)); }, 5000))
+        << "the editor folded " << user;
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(SaveDispThread::LastError(), "");
+
+    ASSERT_NO_FATAL_FAILURE(EndTheProgram());
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheReadmeRegistrationSounds());
 }
 
 } // namespace demo_restarts

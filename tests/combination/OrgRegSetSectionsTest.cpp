@@ -262,6 +262,58 @@ TEST_F(RegSetSections, GeneralDefinitionLeavesOutZeroMasksAndTheHandRegistration
     EXPECT_FALSE(out.HasSection("GenGC"));
 }
 
+// The main-registration general's masks take the organist's hand registration
+// (and stores under Setzer SET); its definition section keeps what the
+// disposition defines, read with it and moved by the builder's edits of the
+// organ's structure. The general-clear general writes nothing.
+TEST_F(RegSetSections, TheMainRegistrationWritesWhatTheDispositionDefines)
+{
+    DispKeyMode = 1;
+    Set("GenGM", "Stp1", "6");
+    Set("GenGM", "DiscCpl", "Y");
+    Set("GenGC", "Stp1", "3");
+    OrgGeneral& main = *organ->GeneralMain;
+    main.ReadDefinition(values, "GenGM");
+    organ->GeneralClear->ReadDefinition(values, "GenGC");
+
+    // What the organist drew before pressing another general.
+    main.stopMasks[1] = 0x30;
+    main.stopMasks[2] = 0x1;
+    main.discantCoupler = false;
+    main.bassCoupler = true;
+    // The builder deletes the first stop of manual 1.
+    StructureRef stop{0, 1, 0};
+    wxString names;
+    main.OnStructureChange(SC_StopDeleted, &stop, nullptr, &names);
+    EXPECT_EQ(main.stopMasks[1], 0x18u);
+
+    OrgIniFile out;
+    OrgIniValues writer;
+    writer.file = &out;
+    main.WriteGeneralDefinition(writer, "GenGM");
+    organ->GeneralClear->WriteGeneralDefinition(writer, "GenGC");
+    EXPECT_EQ(out.GetValue("GenGM", "Stp1"), "0000000000000003");
+    EXPECT_EQ(out.GetValue("GenGM", "DiscCpl"), "Y");
+    EXPECT_EQ(out.GetKeyCount("GenGM"), 2);
+    EXPECT_FALSE(out.HasSection("GenGC"));
+    // The writing leaves the hand registration as it is.
+    EXPECT_EQ(main.stopMasks[1], 0x18u);
+    EXPECT_TRUE(main.bassCoupler);
+
+    // Another general's masks are what the disposition defines from now on.
+    OrgGeneral& other = General(1);
+    other.stopMasks[2] = 0x4;
+    other.WriteGeneralDefinition(writer, "Gen2");
+    EXPECT_EQ(out.GetValue("Gen2", "Stp2"), "0000000000000004");
+    EXPECT_EQ(other.defined.stopMasks[2], 0x4u);
+
+    // Without a main-registration general the first general is the main one.
+    organ->HasGeneralMain = false;
+    General(0).stopMasks[1] = 0x1;
+    General(0).WriteGeneralDefinition(writer, "Gen1");
+    EXPECT_FALSE(out.HasSection("Gen1"));
+}
+
 TEST_F(RegSetSections, DefinitionRoundTripBothForms)
 {
     for (int mode : {0, 1}) {

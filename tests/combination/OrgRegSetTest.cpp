@@ -569,10 +569,15 @@ TEST_F(RegSetTest, NoticesMoveTheMaskBits)
                                                                 organ->SetzerGenerals[0].get()}) {
             set->Init(set->kind);
             c.before(*set);
+            // The registration the disposition defines moves with the masks.
+            set->KeepAsDefined();
             wxString names;
             set->AsControl()->OnStructureChange(c.code, &c.a, &c.b, &names);
             SCOPED_TRACE(c.what);
             c.check(*set);
+            EXPECT_EQ(set->defined.stopMasks, set->stopMasks);
+            EXPECT_EQ(set->defined.couplerMasks, set->couplerMasks);
+            EXPECT_EQ(set->defined.tremulantMask, set->tremulantMask);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "files/DefinitionTestSupport.h"
 #include "files/FixtureOrgans.h"
+#include "files/RegistrationMasks.h"
 
 #include "model/OrgFrameLink.h"
 #include "combination/OrgRegSet.h"
@@ -467,6 +468,7 @@ void ExpectSameOrgan(const OrgFile& a, const OrgFile& b)
     EXPECT_EQ(a.CollSub.size(), b.CollSub.size());
     EXPECT_EQ(a.Pistons.size(), b.Pistons.size());
     EXPECT_EQ(a.FixGenerals.size(), b.FixGenerals.size());
+    EXPECT_EQ(EveryRegistration(a), EveryRegistration(b));
     EXPECT_EQ(a.Sostenuto != nullptr, b.Sostenuto != nullptr);
     EXPECT_EQ(a.CrescendoInhibitor != nullptr, b.CrescendoInhibitor != nullptr);
     for (auto coupler : {&OrgFile::BassCoupler, &OrgFile::DiscantCoupler}) {

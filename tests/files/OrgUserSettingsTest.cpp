@@ -2,13 +2,18 @@
 #include "files/FixtureOrgans.h"
 
 #include "files/MakeUserFilePath.h"
+#include "files/OrgDispWriter.h"
+#include "files/RegistrationMasks.h"
+#include "combination/OrgMaskText.h"
 #include "combination/OrgRegSet.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 
+#include <wx/app.h>
 #include <wx/filefn.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -284,6 +289,106 @@ TEST_F(UserSettingsTest, KeyFormFollowsTheDefinitionAndIsRestored)
         ASSERT_EQ(TestPrompt().asked.size(), 1u);
         EXPECT_NE(TestPrompt().asked[0].message.find("settings writer failed"), wxString::npos);
         EXPECT_EQ(TempDir::Read(userPath), old);
+    }
+}
+
+// The disposition editor's save folds the user settings into the
+// disposition: every general is written as the organ holds it, the
+// organist's stores included, and the next load reads it so. The
+// main-registration general is the exception: its masks hold the hand
+// registration of the moment, and the disposition keeps the registration it
+// defines for it, which nothing else holds (the user settings and a
+// registration-set file leave that general out). The general-clear general
+// writes none.
+TEST_F(UserSettingsTest, ADispositionSaveKeepsEveryGeneralsRegistration)
+{
+    struct Edit {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Edit> edits;
+        // The main registration's definition section, its set and the
+        // division and stop mask the disposition gives it.
+        const char* section;
+        std::function<OrgFrameGeneral*(OrgFile&)> main;
+        int division;
+        uint64_t mask;
+    };
+    const Case cases[] = {
+        {"a main-registration general",
+         {{"GenGM", "Stp1", "6"}, {"GenGC", "Stp1", "3"}},
+         "GenGM",
+         [](OrgFile& o) { return o.GeneralMain.get(); },
+         1,
+         0x6},
+        {"the first general",
+         {{"Main", "HasGM", "N"}, {"GenGC", "Stp1", "3"}},
+         "Gen1",
+         [](OrgFile& o) { return o.Generals[0].get(); },
+         1,
+         0x1},
+        {"the first Setzer general, without generals",
+         {{"Main", "HasGM", "N"}, {"Main", "NGen", "0"}},
+         "Gen100",
+         [](OrgFile& o) { return o.SetzerGenerals[0].get(); },
+         0,
+         0x1},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Organ" + std::to_string(++number);
+        const std::string definition = dir.Write(name + ".disp", IniText(FullOrgan()));
+        {
+            OrgIniFile edited;
+            ASSERT_TRUE(edited.Load(wxString::FromUTF8(definition)));
+            for (const Edit& edit : c.edits)
+                edited.SetValue(edit.section, edit.key, edit.value);
+            ASSERT_TRUE(edited.Save(wxString::FromUTF8(definition)));
+        }
+        ASSERT_EQ(Reload(definition), "");
+        ASSERT_EQ(organ->GetGeneralMain(), c.main(*organ));
+        EXPECT_EQ(organ->GetGeneralMain()->stopMasks[c.division], c.mask);
+
+        // The organist stores into a fix general and a Setzer general, and
+        // plays on from the main registration by hand.
+        organ->FixGenerals[0]->stopMasks[1] = 0x6;
+        organ->SetzerGenerals[1]->stopMasks[2] = 0x4;
+        const std::vector<uint64_t> expected = EveryRegistration(*organ);
+        const auto playByHand = [&] {
+            OrgFrameGeneral& main = *organ->GetGeneralMain();
+            main.stopMasks[c.division] = 0x30;
+            main.couplerMasks[1] = 0x1;
+            main.bassCoupler = true;
+        };
+        playByHand();
+        ASSERT_TRUE(organ->SaveSettings(organ->DispositionPath, false));
+        const std::string drg = dir.File(name + ".drg");
+        ASSERT_EQ(organ->SaveRegistrationSet(wxString::FromUTF8(drg)), "");
+        const wxString stopKey = DispKey(DK_RegStopN, c.division);
+        EXPECT_FALSE(Read(userDir.File(name + ".user"))->HasKey(wxString("_") + c.section, stopKey));
+        EXPECT_FALSE(Read(drg)->HasKey(c.section, stopKey));
+
+        // The editor opens on the organ as loaded, the user settings merged
+        // in, and the organist plays on by hand before its save.
+        ASSERT_EQ(Reload(definition), "");
+        EXPECT_EQ(EveryRegistration(*organ), expected);
+        playByHand();
+        SaveDispThread::Start(*organ, organ->DispositionPath);
+        SaveDispThread::Join();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
+        ASSERT_EQ(SaveDispThread::LastError(), "");
+        std::filesystem::remove(userDir.File(name + ".user"));
+
+        const std::unique_ptr<OrgIniFile> written = Read(definition);
+        EXPECT_EQ(written->GetValue(c.section, stopKey), StopMaskToText(c.mask));
+        EXPECT_FALSE(written->HasKey("GenGC", "Stp1"));
+        ASSERT_EQ(Reload(definition), "");
+        EXPECT_EQ(EveryRegistration(*organ), expected);
+        EXPECT_EQ(organ->GetGeneralMain()->stopMasks[c.division], c.mask);
     }
 }
 

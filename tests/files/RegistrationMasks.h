@@ -1,6 +1,7 @@
 #pragma once
 // Every mask a registration-set file can change, in one list, so that a test
-// can see whether a load changed anything at all.
+// can see whether a load changed anything at all; and every registration the
+// organ's sets hold, for the round trips of the disposition.
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
 #include "model/OrgCoupler.h"
@@ -41,5 +42,19 @@ inline std::vector<uint64_t> AllRegistrationMasks(const OrgFile& organ)
         AppendRegistration(out, *general);
     for (const auto& general : organ.FixGenerals)
         AppendRegistration(out, *general);
+    return out;
+}
+
+// Every registration the organ's sets hold, the main-registration general's
+// and the collectives' too, in one list. The general-clear general's is left
+// out: it clears, whatever it holds.
+inline std::vector<uint64_t> EveryRegistration(const OrgFile& organ)
+{
+    std::vector<uint64_t> out = AllRegistrationMasks(organ);
+    if (organ.GeneralMain != nullptr)
+        AppendRegistration(out, *organ.GeneralMain);
+    for (const auto* collectives : {&organ.CollAdd, &organ.CollSub})
+        for (const auto& collective : *collectives)
+            AppendRegistration(out, *collective);
     return out;
 }
