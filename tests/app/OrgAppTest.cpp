@@ -321,6 +321,28 @@ TEST(OrgAppProgramGui, AStartUpBoxOutlivesTheSplashAndPluginsAreClosedAtTheEnd)
     EXPECT_FALSE(Exists(program.ErrorLog()));
 }
 
+TEST(OrgAppProgramGui, APluginUnfitForItsSlotIsToldOnceAndAMissingOneKeepsItsSlot)
+{
+    // An instrument in an effect slot was refused again at every start.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const std::string missing = program.dir.File("gone.so");
+    program.Settings("[VST]\nfile0=" + VstVariant("instrument") + "\nfile2=" + missing + "\n");
+    for (const int boxes : {2, 1}) {
+        SCOPED_TRACE(boxes == 2 ? "first start" : "second start");
+        ChildProcess app(program.Command({}, PELMORA_APP_HELPER), program.dir.Path());
+        ASSERT_TRUE(WaitFor(
+            [&] { return app.Output().find("running") != std::string::npos || app.Exited(); }, 60000))
+            << app.Output();
+        app.Stop(SIGTERM);
+        EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+        EXPECT_EQ(CountOf(app.Output(), "box 'VST effect load'"), boxes) << app.Output();
+        const std::string settings = Read(program.home + "/.config/Pelmora.conf");
+        EXPECT_EQ(settings.find("test_instrument.so"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("file2=" + missing), std::string::npos) << settings;
+    }
+}
+
 TEST(OrgAppProgramGui, ASettingsFileLeadingToADeviceIsRefusedAtTheStartAndTold)
 {
     // The start read such a file for ever, its memory growing by the second.
