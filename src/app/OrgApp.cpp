@@ -158,8 +158,8 @@ OrgApp::OrgApp()
     endTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseWhenDialogsEnded(); }, endTimer_.GetId());
     startupTimer_.SetOwner(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OpenStartupFileWhenFree(); },
-         startupTimer_.GetId());
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OpenStartupFileWhenFree(); }, startupTimer_.GetId());
     // Section and key names fold through towupper, which needs the locale of the
     // environment beyond ASCII; numbers keep the C locale.
     std::setlocale(LC_CTYPE, "");

@@ -88,9 +88,8 @@ wxString InTheWay(const wxString& path, bool folder)
     struct stat info {};
     const std::string bytes(name.fn_str());
     if (::lstat(bytes.c_str(), &info) == 0)
-        return (folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))
-                   ? wxFileName(name).GetPath()
-                   : name;
+        return (folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) ? wxFileName(name).GetPath()
+                                                                        : name;
     for (wxFileName above(name); above.GetDirCount() > 0;) {
         const wxString candidate = above.GetPath();
         if (::lstat(std::string(candidate.fn_str()).c_str(), &info) == 0)

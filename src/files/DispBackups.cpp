@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -332,7 +332,8 @@ TEST(OrgAppProgramGui, APluginUnfitForItsSlotIsToldOnceAndAMissingOneKeepsItsSlo
         SCOPED_TRACE(boxes == 2 ? "first start" : "second start");
         ChildProcess app(program.Command({}, PELMORA_APP_HELPER), program.dir.Path());
         ASSERT_TRUE(WaitFor(
-            [&] { return app.Output().find("running") != std::string::npos || app.Exited(); }, 60000))
+            [&] { return app.Output().find("running") != std::string::npos || app.Exited(); },
+            60000))
             << app.Output();
         app.Stop(SIGTERM);
         EXPECT_EQ(app.ExitCode(), 0) << app.Output();

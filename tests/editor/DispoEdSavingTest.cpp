@@ -458,7 +458,8 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
         if (c.errors > 0) {
             ASSERT_FALSE(TestPrompt().asked.empty());
             EXPECT_TRUE(TestPrompt().asked.back().message.Contains(
-                wxString::FromUTF8(folder.File("backup/A.004.disp")) + " could not be moved, because " +
+                wxString::FromUTF8(folder.File("backup/A.004.disp")) +
+                " could not be moved, because " +
                 wxString::FromUTF8(folder.File("backup/A.005.disp")) + " stood in the way"))
                 << TestPrompt().asked.back().message;
         }
@@ -675,9 +676,10 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
         EXPECT_FALSE(Exists(dir.File("backup/A.000.xxx")) && !c.written);
         if (c.inTheWay != nullptr) {
             ASSERT_FALSE(TestPrompt().asked.empty());
-            EXPECT_NE(TestPrompt().asked.back().message.Find(
-                          "because " + wxString::FromUTF8(dir.File(c.inTheWay)) + " stood in the way"),
-                      wxNOT_FOUND)
+            EXPECT_NE(
+                TestPrompt().asked.back().message.Find(
+                    "because " + wxString::FromUTF8(dir.File(c.inTheWay)) + " stood in the way"),
+                wxNOT_FOUND)
                 << TestPrompt().asked.back().message;
         }
 
@@ -708,9 +710,10 @@ TEST_F(EditorFilesGui, ALeftVersionThatCannotBecomeABackupHoldsTheSaveBack)
     ASSERT_EQ(Errors(), 1u);
     EXPECT_TRUE(TestPrompt().asked.back().message.StartsWith("Could not keep a backup of "))
         << TestPrompt().asked.back().message;
-    EXPECT_NE(TestPrompt().asked.back().message.Find(
-                  "because " + wxString::FromUTF8(dir.File("backup/A.001.disp")) + " stood in the way"),
-              wxNOT_FOUND)
+    EXPECT_NE(
+        TestPrompt().asked.back().message.Find(
+            "because " + wxString::FromUTF8(dir.File("backup/A.001.disp")) + " stood in the way"),
+        wxNOT_FOUND)
         << TestPrompt().asked.back().message;
     EXPECT_EQ(TempDir::Read(dir.File("A.disp")), "[Main]\n");
     EXPECT_EQ(Contents(dir.File("backup")),

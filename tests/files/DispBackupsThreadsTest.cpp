@@ -90,8 +90,8 @@ TEST(DispBackups, AShiftClosesTheEmptyNumbersAndKeepsTheOrder)
             dir.Write("A.000.xxx", "new");
         std::vector<int> progress;
         std::string stuck;
-        ASSERT_TRUE(DE_Saver::Shift(dir.Path() + "/", "A",
-                                    [&progress](int p) { progress.push_back(p); }, &stuck))
+        ASSERT_TRUE(DE_Saver::Shift(
+            dir.Path() + "/", "A", [&progress](int p) { progress.push_back(p); }, &stuck))
             << stuck;
         // The new copy first, then every backup in its old order, with no
         // number left out and none lost.
@@ -165,8 +165,9 @@ TEST(DispBackups, AShiftThatCannotNumberABackupMovesNothingAndNamesWhatIsInTheWa
     EXPECT_FALSE(DE_Saver::Shift(other.Path() + "/", "A", nullptr, &stuck, &blocker));
     EXPECT_EQ(stuck, other.Path() + "/A.000.xxx");
     EXPECT_EQ(blocker, other.Path() + "/A.000.disp");
-    EXPECT_EQ(Contents(other.Path()), (std::map<std::string, std::string>{
-                                          {"A.000.disp", "<dir>"}, {"A.001.disp", "one"}, {"A.000.xxx", "new"}}));
+    EXPECT_EQ(Contents(other.Path()),
+              (std::map<std::string, std::string>{
+                  {"A.000.disp", "<dir>"}, {"A.001.disp", "one"}, {"A.000.xxx", "new"}}));
 }
 
 TEST(DispBackupsThreads, AStuckShiftKeepsEveryBackupAndIsToldOnce)

@@ -302,8 +302,8 @@ TEST(VstHost, APluginWhoseChannelsDoNotFitThePortIsRefusedAndTheOrganSoundsOn)
         g_orgConfig->SetVstFile(0, VariantPath(c.variant));
         o.sound->LoadVstEffects();
         ASSERT_EQ(TestPrompt().asked.size(), 1u);
-        EXPECT_EQ(TestPrompt().asked[0].message,
-                  wxString("1. VST effect loading error: ") + c.why + "\nThe slot has been emptied.");
+        EXPECT_EQ(TestPrompt().asked[0].message, wxString("1. VST effect loading error: ") + c.why +
+                                                     "\nThe slot has been emptied.");
         EXPECT_EQ(TestPrompt().asked[0].caption, "VST effect load");
         EXPECT_EQ(g_vstHost->GetEffect(0), nullptr) << "the slot stays empty";
         EXPECT_EQ(g_orgConfig->GetVstFile(0), "") << "and so does its setting";
