@@ -157,6 +157,9 @@ OrgApp::OrgApp()
     WireProgram();
     endTimer_.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseWhenDialogsEnded(); }, endTimer_.GetId());
+    startupTimer_.SetOwner(this);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OpenStartupFileWhenFree(); }, startupTimer_.GetId());
     // Section and key names fold through towupper, which needs the locale of the
     // environment beyond ASCII; numbers keep the C locale.
     std::setlocale(LC_CTYPE, "");
@@ -298,9 +301,14 @@ bool OrgApp::OnInit()
     const wxString file = ChooseStartupFile({firstArgument, config_->GetAutoLoadFirstFile(),
                                              config_->GetRecentFile(1), config_->GetAutoLoadInhibit(),
                                              config_->config->Read("AutoLoadFile", wxString())});
-    // Nor does it open an organ: the frame may be closed already.
-    if (!file.empty() && !appExiting.load(std::memory_order_relaxed))
-        OpenFile(file);
+    // Nor does it open an organ: the frame may be closed already. The
+    // frame turns an open request down while a box is up, and the boxes of
+    // the start-up (settings that could not be read or written, a plug-in)
+    // come from the event loop: the file waits for them.
+    if (!file.empty() && !appExiting.load(std::memory_order_relaxed)) {
+        startupFile_ = HandOffPath(file, wxGetCwd());
+        startupTimer_.Start(50);
+    }
     if (AppHooks().loadDispositionList)
         AppHooks().loadDispositionList();
     return true;
@@ -320,6 +328,25 @@ void OrgApp::OpenFile(const wxString& path)
     auto* event = new OrgEvent(EVT_ORG_OPEN_FILE, 0);
     event->SetString(HandOffPath(path, wxGetCwd()));
     wxQueueEvent(frame_, event);
+}
+
+void OrgApp::OpenStartupFileWhenFree()
+{
+    OrgFrame* frame = GetMainFrame();
+    if (frame == nullptr || frame != frame_ || appExiting.load(std::memory_order_relaxed)) {
+        startupTimer_.Stop();
+        startupFile_.clear();
+        return;
+    }
+    // Inside a box's own loop, or while the frame is busy: later.
+    if (wxEventLoopBase::GetActive() != GetMainLoop() || !frame->CanOpenFileNow())
+        return;
+    startupTimer_.Stop();
+    OrgEvent event(EVT_ORG_OPEN_FILE, 0);
+    event.SetString(startupFile_);
+    startupFile_.clear();
+    // At once: a box queued meanwhile would have the request turned down.
+    frame->ProcessWindowEvent(event);
 }
 
 void OrgApp::OnFrameDestroyed(wxWindowDestroyEvent& event)

@@ -70,6 +70,8 @@ private:
     void InstallSignalHandlers();
     void OnFrameDestroyed(wxWindowDestroyEvent& event);
     void CloseWhenDialogsEnded();
+    // Opens the start-up file once the frame can take it.
+    void OpenStartupFileWhenFree();
 
     bool secondInstance_ = false;
 
@@ -82,6 +84,10 @@ private:
     OrgErrorLog errorLog_;
     // Steps a session's end until the dialogs are gone.
     wxTimer endTimer_;
+    // The start-up file, until the frame has taken it: a box of the start-up
+    // (a settings file that could not be read, say) would have it refused.
+    wxString startupFile_;
+    wxTimer startupTimer_;
 };
 
 // The running application object, or null when the program is not an OrgApp (tests).

@@ -368,16 +368,23 @@ void OrgFrame::OnMidiSetzerSet(OrgEvent&)
     ChooseMenuItem(this, OrgCmd::SetzerSet);
 }
 
-void OrgFrame::OnOpenFileEvent(OrgEvent& event)
+bool OrgFrame::CanOpenFileNow() const
 {
     // While a modal dialog (or the progress dialog) is up, the request would
     // pull the organ from under it. GTK's modal dialogs do not disable their
     // parent, so they are looked for as well.
     if (!IsEnabled() || loading_)
-        return;
+        return false;
     for (wxWindow* window : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
-            return;
+            return false;
+    return true;
+}
+
+void OrgFrame::OnOpenFileEvent(OrgEvent& event)
+{
+    if (!CanOpenFileNow())
+        return;
     // A remembered disposition whose file has gone (the disposition list and
     // its MIDI event, a start-up or second instance's file) is reported
     // before the organ being played is closed, and that organ plays on.

@@ -61,6 +61,9 @@ public:
     // organ pointer names a half-built model, which event handlers that run
     // inside the progress dialog's yields must leave alone.
     bool IsLoading() const { return loading_; }
+    // Whether an open request would be taken now: no load runs and no modal
+    // dialog is up, whose organ the load would pull away.
+    bool CanOpenFileNow() const;
 
     // Writes the loaded organ's user settings now (an open editor saves the
     // disposition instead). A dropped save keeps the mark and tries again.

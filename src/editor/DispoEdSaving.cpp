@@ -25,6 +25,8 @@
 #include <wx/msgdlg.h>
 
 #include <chrono>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -73,6 +75,29 @@ bool MakeBackupFolder(const wxString& folder)
 {
     wxLogNull quiet;
     return wxDirExists(folder) || wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+}
+
+// What keeps the file (or, with `folder`, the folder) `path` from being made
+// or written: the name itself when something else is there, else the nearest
+// folder above it that exists, which refused the change.
+wxString InTheWay(const wxString& path, bool folder)
+{
+    wxString name = path;
+    while (name.size() > 1 && name.EndsWith("/"))
+        name.RemoveLast();
+    struct stat info {};
+    const std::string bytes(name.fn_str());
+    if (::lstat(bytes.c_str(), &info) == 0)
+        return (folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) ? wxFileName(name).GetPath()
+                                                                        : name;
+    for (wxFileName above(name); above.GetDirCount() > 0;) {
+        const wxString candidate = above.GetPath();
+        if (::lstat(std::string(candidate.fn_str()).c_str(), &info) == 0)
+            return candidate;
+        above.AssignDir(candidate);
+        above.RemoveLastDir();
+    }
+    return name;
 }
 
 // The text of an auto-save that found the previous save still running.
@@ -242,13 +267,15 @@ void DispoEd::TellSaveProblem(const wxString& text)
 // the next auto-save.
 void DispoEd::ReportStuckBackup()
 {
-    const wxString stuck = backups.TakeStuckBackup();
+    wxString blocker;
+    const wxString stuck = backups.TakeStuckBackup(&blocker);
     if (stuck.empty())
         return;
-    TellSaveProblem(wxString::Format(_("The backup %s could not be moved, so the older backups "
-                                       "were not renumbered and are kept as they are. The newest "
-                                       "copy waits beside them as a .000.xxx file."),
-                                     stuck));
+    TellSaveProblem(wxString::Format(_("The backup %s could not be moved, because %s stood in "
+                                       "the way, so the older backups were not renumbered and "
+                                       "are kept as they are. The newest copy waits beside them "
+                                       "as a .000.xxx file."),
+                                     stuck, blocker));
 }
 
 void DispoEd::StartShift(const wxString& folder, const wxString& name)
@@ -295,16 +322,17 @@ void DispoEd::SaveWithBackup()
     const wxString name = wxFileName(disposition).GetName();
     const wxString pending = PendingBackupFileName(folder, name);
     const bool present = wxFileExists(disposition);
-    const auto noBackup = [&] {
+    // `blocker` is the name that stood in the way.
+    const auto noBackup = [&](const wxString& blocker) {
         // Never write over the disposition without its backup.
-        TellSaveProblem(wxString::Format(_("Could not keep a backup of %s in %s, so the "
-                                           "disposition was not saved. The editor will try "
-                                           "again in 5 seconds."),
-                                         disposition, folder));
+        TellSaveProblem(wxString::Format(_("Could not keep a backup of %s in %s, because %s "
+                                           "stood in the way, so the disposition was not "
+                                           "saved. The editor will try again in 5 seconds."),
+                                         disposition, folder, blocker));
         RetryAutoSave();
     };
     if (!MakeBackupFolder(folder) && present) {
-        noBackup();
+        noBackup(InTheWay(folder, true));
         return;
     }
     // A version found nowhere else becomes backup 000 before anything can
@@ -316,17 +344,21 @@ void DispoEd::SaveWithBackup()
         backups.Start(folder, name);
         WaitForBackups(false);
         if (wxFileExists(pending)) {
-            backups.TakeStuckBackup();
-            noBackup();
+            wxString blocker;
+            backups.TakeStuckBackup(&blocker);
+            noBackup(blocker.empty() ? InTheWay(pending, false) : blocker);
             return;
         }
     }
     // Without a disposition on disk there is nothing to copy.
-    if (present && replace_file::CopyContents(std::string(disposition.fn_str()),
-                                              std::string(pending.fn_str())) !=
-                       replace_file::Problem::None) {
-        noBackup();
-        return;
+    if (present) {
+        const replace_file::Problem problem = replace_file::CopyContents(
+            std::string(disposition.fn_str()), std::string(pending.fn_str()));
+        if (problem != replace_file::Problem::None) {
+            noBackup(problem == replace_file::Problem::CannotRead ? disposition
+                                                                  : InTheWay(pending, false));
+            return;
+        }
     }
     // The copy becomes backup 000 once the write is on disk; a write that
     // fails leaves it equal to the disposition, and shifts nothing.

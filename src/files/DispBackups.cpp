@@ -5,6 +5,7 @@
 #include <exception>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,15 +29,21 @@ bool IsBackupFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// True when `source` is no file or was moved to `target`, replacing it;
-// otherwise `stuck` (when given) names the source.
-bool MoveIfPresent(const std::string& source, const std::string& target, std::string* stuck)
+// What stood in the way of a rename or deletion at `path`: the name itself
+// when something that is no backup holds it, else the folder, which refused
+// the change.
+std::string Obstacle(const std::string& folder, const std::string& path)
 {
-    if (!IsBackupFile(source) || std::rename(source.c_str(), target.c_str()) == 0)
-        return true;
-    if (stuck != nullptr)
-        *stuck = source;
-    return false;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return path;
+    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+void Tell(std::string* to, const std::string& text)
+{
+    if (to != nullptr)
+        *to = text;
 }
 
 } // namespace
@@ -71,6 +78,7 @@ bool DE_Saver::Start(const wxString& folder, const wxString& name)
     std::string folderBytes = folder.utf8_string();
     std::string nameBytes = name.utf8_string();
     stuck_.clear();
+    blocker_.clear();
     progress_.store(0, std::memory_order_release);
     try {
         thread_ = std::thread([this, folderBytes, nameBytes] { Run(folderBytes, nameBytes); });
@@ -91,7 +99,7 @@ void DE_Saver::Run(const std::string& folder, const std::string& name)
                     beforeStep(percent);
                 progress_.store(percent, std::memory_order_release);
             },
-            &stuck_);
+            &stuck_, &blocker_);
     } catch (...) {
         // Whatever went wrong, the shift is over.
     }
@@ -102,29 +110,88 @@ void DE_Saver::Run(const std::string& folder, const std::string& name)
         onEnd();
 }
 
-wxString DE_Saver::TakeStuckBackup()
+wxString DE_Saver::TakeStuckBackup(wxString* blocker)
 {
     if (IsRunning())
         return wxString();
     wxString stuck = wxString::FromUTF8(stuck_);
+    if (blocker != nullptr)
+        *blocker = wxString::FromUTF8(blocker_);
     stuck_.clear();
+    blocker_.clear();
     return stuck;
 }
 
 bool DE_Saver::Shift(const std::string& folder, const std::string& name,
-                     const std::function<void(int)>& progress, std::string* stuck)
+                     const std::function<void(int)>& progress, std::string* stuck,
+                     std::string* blocker)
 {
-    const std::string oldest = BackupPath(folder, name, BackupCount - 1);
-    if (IsBackupFile(oldest) && ::unlink(oldest.c_str()) != 0) {
-        if (stuck != nullptr)
-            *stuck = oldest;
+    // The backups there are, from the newest. Every shift numbers them anew
+    // from 1 in this order, so a number that a killed shift left empty is
+    // closed and copy k stays k + 1 saves old.
+    std::vector<int> present;
+    for (int n = 0; n < BackupCount; ++n)
+        if (IsBackupFile(BackupPath(folder, name, n)))
+            present.push_back(n);
+    if (static_cast<int>(present.size()) == BackupCount) {
+        const std::string oldest = BackupPath(folder, name, BackupCount - 1);
+        if (::unlink(oldest.c_str()) != 0) {
+            Tell(stuck, oldest);
+            Tell(blocker, Obstacle(folder, oldest));
+            return false;
+        }
+        present.pop_back();
+    }
+    // A number held by something that is no backup cannot take one: nothing
+    // moves, so the order of the backups stays as it was.
+    for (size_t i = 0; i < present.size(); ++i) {
+        const std::string target = BackupPath(folder, name, static_cast<int>(i) + 1);
+        if (present[i] != static_cast<int>(i) + 1 && !IsBackupFile(target) &&
+            Obstacle(folder, target) == target) {
+            Tell(stuck, BackupPath(folder, name, present[i]));
+            Tell(blocker, target);
+            return false;
+        }
+    }
+    const std::string pending = PendingPath(folder, name);
+    const std::string newest = BackupPath(folder, name, 0);
+    if (IsBackupFile(pending) && !IsBackupFile(newest) && Obstacle(folder, newest) == newest) {
+        Tell(stuck, pending);
+        Tell(blocker, newest);
         return false;
     }
+    const auto move = [&](size_t i) {
+        const std::string source = BackupPath(folder, name, present[i]);
+        const std::string target = BackupPath(folder, name, static_cast<int>(i) + 1);
+        if (std::rename(source.c_str(), target.c_str()) == 0)
+            return true;
+        Tell(stuck, source);
+        Tell(blocker, Obstacle(folder, target));
+        return false;
+    };
+    // The backups before the first empty number rise by one, those after it
+    // fall or stay. Those that fall move first, lowest first, those that
+    // rise then, highest first: each takes a number that is free by then,
+    // and a kill at any point leaves every backup once and in its order.
+    size_t rising = 0;
+    while (rising < present.size() && present[rising] < static_cast<int>(rising) + 1)
+        ++rising;
+    for (size_t i = rising; i < present.size(); ++i)
+        if (present[i] != static_cast<int>(i) + 1 && !move(i))
+            return false;
+    size_t next = rising;
     for (int n = BackupCount - 1; n >= 1; --n) {
         if (progress)
             progress(99 - n / 10);
-        if (!MoveIfPresent(BackupPath(folder, name, n - 1), BackupPath(folder, name, n), stuck))
-            return false;
+        if (next > 0 && static_cast<int>(next) == n) {
+            --next;
+            if (!move(next))
+                return false;
+        }
     }
-    return MoveIfPresent(PendingPath(folder, name), BackupPath(folder, name, 0), stuck);
+    if (!IsBackupFile(pending) || std::rename(pending.c_str(), newest.c_str()) == 0)
+        return true;
+    Tell(stuck, pending);
+    Tell(blocker, Obstacle(folder, newest));
+    return false;
 }

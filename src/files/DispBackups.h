@@ -42,22 +42,29 @@ public:
     // Waits for the running shift, if any.
     void Join();
 
-    // The shift itself, on the calling thread: deletes name.999.disp, renames
-    // each name.NNN.disp to the next number from 998 down to 000, then
+    // The shift itself, on the calling thread: numbers the backups there are
+    // anew from 001 in their order, so that no number stays empty between
+    // them (the oldest is dropped when all 1000 are there), then renames
     // name.000.xxx to name.000.disp. `progress` gets 99 - n / 10 before the
-    // rename into number n. A rename that fails ends the shift there, so a
-    // backup that could not move is never overwritten by its neighbour.
+    // step into number n, for n from 999 down to 1. Every backup is renamed
+    // at most once, into a number free by then, so a kill at any point loses
+    // none and keeps their order; the next shift closes the numbers it left
+    // empty.
     // Only files take part: anything else under a backup's name counts as
-    // no backup, and a file that would have to replace it stays where it is.
+    // no backup, and one that a backup would have to take ends the shift
+    // before anything moved.
     // False when it ended early; `stuck` (when given) then names the file
-    // that could not be moved or deleted.
+    // that could not be moved or deleted, `blocker` what stood in its way
+    // (the name it had to take, or the folder that refused the change).
     static bool Shift(const std::string& folder, const std::string& name,
-                      const std::function<void(int)>& progress, std::string* stuck = nullptr);
+                      const std::function<void(int)>& progress, std::string* stuck = nullptr,
+                      std::string* blocker = nullptr);
 
     // Once the last shift has ended: the backup it could not move (empty
     // when it ended well, or when this was asked before), so that a stuck
-    // shift is reported once.
-    wxString TakeStuckBackup();
+    // shift is reported once. `blocker` (when given) gets what stood in its
+    // way.
+    wxString TakeStuckBackup(wxString* blocker = nullptr);
 
     // Called on the shifting thread before each step with its progress; lets
     // a test hold the shift at a known point. Set it while no shift runs.
@@ -72,5 +79,6 @@ private:
     std::atomic<int> progress_{Idle};
     // Written by the shift, read once the progress is seen back at 100.
     std::string stuck_;
+    std::string blocker_;
     std::thread thread_;
 };

@@ -252,8 +252,9 @@ void ReverbSettingsDlg::OnVstSelect(wxCommandEvent& event)
         vstPath[slot]->SetValue(path);
         return;
     }
-    GetPrompt().ShowMessage(wxString::Format(wxGetTranslation("Error loading %d. VST effect: "), slot) + error,
-                            wxGetTranslation("VST effect load"), wxOK | wxICON_ERROR, this);
+    GetPrompt().ShowMessage(
+        wxString::Format(wxGetTranslation("Error loading %d. VST effect: "), slot + 1) + error,
+        wxGetTranslation("VST effect load"), wxOK | wxICON_ERROR, this);
     g_vstHost->UnloadEffect(static_cast<unsigned>(slot));
     vstPath[slot]->Clear();
 }

@@ -84,10 +84,19 @@ void OrgSound::LoadVstEffects()
         path = PreferredPluginPath(path);
         VstPlugin* loaded = host->GetEffect(slot);
         if (!loaded || loaded->path != path) {
-            const wxString error = host->LoadEffect(slot, path);
+            bool unfit = false;
+            wxString error = host->LoadEffect(slot, path, &unfit);
             if (!error.empty()) {
+                // A plug-in that cannot serve an effect slot never will: it
+                // is told once and leaves the slot. A file that is missing
+                // now may be back at the next start.
+                if (unfit) {
+                    g_orgConfig->SetVstFile(slot, wxString());
+                    error += "\n" + wxGetTranslation("The slot has been emptied.");
+                }
+                // Numbered as the reverb and VST dialog shows the slots.
                 GetPrompt().ShowMessage(
-                    wxString::Format(wxGetTranslation("%d. VST effect loading error: "), slot) +
+                    wxString::Format(wxGetTranslation("%d. VST effect loading error: "), slot + 1) +
                         error,
                     wxGetTranslation("VST effect load"), wxOK | wxICON_ERROR);
                 host->UnloadEffect(slot);

@@ -238,8 +238,10 @@ void VstHost::CloseSlot(unsigned slot)
     delete plugin;
 }
 
-wxString VstHost::LoadEffect(unsigned slot, const wxString& path)
+wxString VstHost::LoadEffect(unsigned slot, const wxString& path, bool* unfit)
 {
+    if (unfit != nullptr)
+        *unfit = false;
     if (slot >= SlotCount)
         return wxString::Format(wxGetTranslation(wxString::FromUTF8("Hibás index: VstHost::LoadEffect(%d)")),
                                 static_cast<int>(slot));
@@ -262,6 +264,8 @@ wxString VstHost::LoadEffect(unsigned slot, const wxString& path)
         error = ChannelMismatch(path, *plugin->effect.load());
         if (error.empty())
             plugin->PrepareBuffers(blockSize);
+        else if (unfit != nullptr)
+            *unfit = true;
     }
     if (!error.empty())
         CloseSlot(slot);

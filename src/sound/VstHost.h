@@ -78,8 +78,9 @@ public:
     // Loads `path` into the slot (emptying it first) and opens it; empty on
     // success, else why. A plug-in whose channels do not fit the port (no
     // input, more than the stereo pair of inputs, no output) is refused and
-    // the slot left empty.
-    wxString LoadEffect(unsigned slot, const wxString& path);
+    // the slot left empty; `unfit` (when given) tells that refusal from a
+    // file that could not be loaded at all.
+    wxString LoadEffect(unsigned slot, const wxString& path, bool* unfit = nullptr);
     void UnloadEffect(unsigned slot);
     // Closes every plug-in (effClose) and frees its library, with the chain off.
     void UnloadAll();

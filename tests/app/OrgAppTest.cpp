@@ -321,6 +321,29 @@ TEST(OrgAppProgramGui, AStartUpBoxOutlivesTheSplashAndPluginsAreClosedAtTheEnd)
     EXPECT_FALSE(Exists(program.ErrorLog()));
 }
 
+TEST(OrgAppProgramGui, APluginUnfitForItsSlotIsToldOnceAndAMissingOneKeepsItsSlot)
+{
+    // An instrument in an effect slot was refused again at every start.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const std::string missing = program.dir.File("gone.so");
+    program.Settings("[VST]\nfile0=" + VstVariant("instrument") + "\nfile2=" + missing + "\n");
+    for (const int boxes : {2, 1}) {
+        SCOPED_TRACE(boxes == 2 ? "first start" : "second start");
+        ChildProcess app(program.Command({}, PELMORA_APP_HELPER), program.dir.Path());
+        ASSERT_TRUE(WaitFor(
+            [&] { return app.Output().find("running") != std::string::npos || app.Exited(); },
+            60000))
+            << app.Output();
+        app.Stop(SIGTERM);
+        EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+        EXPECT_EQ(CountOf(app.Output(), "box 'VST effect load'"), boxes) << app.Output();
+        const std::string settings = Read(program.home + "/.config/Pelmora.conf");
+        EXPECT_EQ(settings.find("test_instrument.so"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("file2=" + missing), std::string::npos) << settings;
+    }
+}
+
 TEST(OrgAppProgramGui, ASettingsFileLeadingToADeviceIsRefusedAtTheStartAndTold)
 {
     // The start read such a file for ever, its memory growing by the second.
@@ -342,6 +365,45 @@ TEST(OrgAppProgramGui, ASettingsFileLeadingToADeviceIsRefusedAtTheStartAndTold)
     struct stat info;
     ASSERT_EQ(::lstat(settings.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "nothing written through the link";
+}
+
+TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
+{
+    // The start went on without the settings, but never loaded the organ
+    // named on the command line. A FIFO must not hold the start either: no
+    // one ever writes into it.
+    PELMORA_REQUIRE_GUI();
+    for (const std::string kind : {"fifo", "link to /dev/null"}) {
+        SCOPED_TRACE(kind);
+        ProgramHome program;
+        ::mkdir((program.home + "/.config").c_str(), 0700);
+        const std::string settings = program.home + "/.config/Pelmora.conf";
+        if (kind == "fifo")
+            ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(::symlink("/dev/null", settings.c_str()), 0);
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        ChildProcess app(program.Command({demo.dispPath}, PELMORA_APP_HELPER,
+                                         {"PELMORA_APP_SCRIPT=report-load"}),
+                         program.dir.Path());
+        ASSERT_TRUE(WaitFor(
+            [&] { return app.Output().find("organ '") != std::string::npos || app.Exited(); },
+            90000))
+            << app.Output();
+        const std::string out = app.Output();
+        EXPECT_NE(out.find("organ '" + demo.dispPath + "'"), std::string::npos) << out;
+        // Each trouble with the file is told once, and the load itself is not
+        // stopped by one.
+        EXPECT_EQ(CountOf(out, "box 'Error found!'"), 2) << out;
+        EXPECT_EQ(CountOf(out, "box 'Load error!'"), 0) << out;
+        app.Stop(SIGTERM);
+        EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+        struct stat info;
+        ASSERT_EQ(::lstat(settings.c_str(), &info), 0);
+        EXPECT_EQ(kind == "fifo" ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode), true)
+            << "nothing written in its place";
+    }
 }
 
 TEST(OrgAppProgramGui, ARunningInstanceWithoutAMainWindowLeavesTheNextStartItsOwn)

@@ -371,7 +371,8 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
          3,
          {{"A.000.disp", "<save2>"}, {"A.001.disp", "<save1>"}, {"A.002.disp", "<start>"}},
          0},
-        {"a gap moves up",
+        // A gap that a killed save left is closed, the order kept.
+        {"a gap is closed",
          "A.disp",
          true,
          {{"A.000.disp", "b0"}, {"A.001.disp", "b1"}, {"A.003.disp", "b3"}},
@@ -379,7 +380,7 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
          {{"A.000.disp", "<start>"},
           {"A.001.disp", "b0"},
           {"A.002.disp", "b1"},
-          {"A.004.disp", "b3"}},
+          {"A.003.disp", "b3"}},
          0},
         {"several dots", "Chapel.v2.disp", true, {}, 1, {{"Chapel.v2.000.disp", "<start>"}}, 0},
         // A copy that holds another version than the disposition was left by
@@ -457,7 +458,9 @@ TEST_F(EditorFilesGui, EachSaveKeepsTheFileBeforeItAndMovesTheOlderUp)
         if (c.errors > 0) {
             ASSERT_FALSE(TestPrompt().asked.empty());
             EXPECT_TRUE(TestPrompt().asked.back().message.Contains(
-                wxString::FromUTF8(folder.File("backup/A.004.disp"))))
+                wxString::FromUTF8(folder.File("backup/A.004.disp")) +
+                " could not be moved, because " +
+                wxString::FromUTF8(folder.File("backup/A.005.disp")) + " stood in the way"))
                 << TestPrompt().asked.back().message;
         }
         // Every save says it waits for the backups and clears it at once; one
@@ -586,6 +589,9 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
         std::function<void()> fault;
         std::function<void()> mend;
         bool written; // the old file reached the backups before the fault
+        // The name the box says stood in the way (in the test folder);
+        // nullptr when the box is about something else.
+        const char* inTheWay;
     };
     // Every reading six seconds after the one before: a wait for a running
     // save gives up at once.
@@ -603,10 +609,10 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
              fs::remove(dir.File("backup"));
              fs::rename(dir.File("aside"), dir.File("backup"));
          },
-         false},
+         false, "backup"},
         {"backup folder not writable",
          [&] { fs::permissions(dir.File("backup"), fs::perms(0555)); },
-         [&] { fs::permissions(dir.File("backup"), fs::perms(0755)); }, false},
+         [&] { fs::permissions(dir.File("backup"), fs::perms(0755)); }, false, "backup"},
         {"disk full while writing",
          [&] {
              std::signal(SIGXFSZ, SIG_IGN);
@@ -615,7 +621,7 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
              full.rlim_cur = FullDisk;
              setrlimit(RLIMIT_FSIZE, &full);
          },
-         [&] { setrlimit(RLIMIT_FSIZE, &limit); }, true},
+         [&] { setrlimit(RLIMIT_FSIZE, &limit); }, true, nullptr},
         {"disk full for the backup",
          [&] {
              dir.Write("A.disp", std::string(2 * FullDisk, ';'));
@@ -625,7 +631,7 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
              full.rlim_cur = FullDisk;
              setrlimit(RLIMIT_FSIZE, &full);
          },
-         [&] { setrlimit(RLIMIT_FSIZE, &limit); }, false},
+         [&] { setrlimit(RLIMIT_FSIZE, &limit); }, false, "backup"},
         {"previous save does not end",
          [&] {
              clock = SetClock(&rushing);
@@ -635,7 +641,7 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
              organ->Saving = false;
              SetClock(clock);
          },
-         false},
+         false, nullptr},
     };
     Select(Stop, 1, 0);
     OrgStop& stop = *organ->Manuals[1].stops[0];
@@ -668,6 +674,14 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
             c.written ? std::set<std::string>{"older", good} : std::set<std::string>{"older"};
         EXPECT_EQ(kept, expected);
         EXPECT_FALSE(Exists(dir.File("backup/A.000.xxx")) && !c.written);
+        if (c.inTheWay != nullptr) {
+            ASSERT_FALSE(TestPrompt().asked.empty());
+            EXPECT_NE(
+                TestPrompt().asked.back().message.Find(
+                    "because " + wxString::FromUTF8(dir.File(c.inTheWay)) + " stood in the way"),
+                wxNOT_FOUND)
+                << TestPrompt().asked.back().message;
+        }
 
         // Once the fault is gone the edit is saved with the next run.
         ASSERT_TRUE(editor->autoSaveTimer.IsRunning());
@@ -695,6 +709,11 @@ TEST_F(EditorFilesGui, ALeftVersionThatCannotBecomeABackupHoldsTheSaveBack)
     }
     ASSERT_EQ(Errors(), 1u);
     EXPECT_TRUE(TestPrompt().asked.back().message.StartsWith("Could not keep a backup of "))
+        << TestPrompt().asked.back().message;
+    EXPECT_NE(
+        TestPrompt().asked.back().message.Find(
+            "because " + wxString::FromUTF8(dir.File("backup/A.001.disp")) + " stood in the way"),
+        wxNOT_FOUND)
         << TestPrompt().asked.back().message;
     EXPECT_EQ(TempDir::Read(dir.File("A.disp")), "[Main]\n");
     EXPECT_EQ(Contents(dir.File("backup")),

@@ -305,7 +305,8 @@ TEST_F(ReverbSettingsGui, APluginThatDoesNotLoadIsReportedAndLeavesTheSlotEmpty)
             continue;
         }
         ASSERT_EQ(TestPrompt().asked.size(), 1u);
-        EXPECT_EQ(TestPrompt().asked[0].message, wxString("Error loading 0. VST effect: ") + c.error);
+        EXPECT_EQ(TestPrompt().asked[0].message,
+                  wxString("Error loading 1. VST effect: ") + c.error);
         EXPECT_EQ(TestPrompt().asked[0].caption, "VST effect load");
         EXPECT_EQ(dialog->vstPath[0]->GetValue(), "");
         EXPECT_EQ(host->GetEffect(0), nullptr);

@@ -75,10 +75,14 @@ TEST(EngineSettings, EffectsFollowTheSettingsKeepingWhatIsLoadedAndReportingFail
     ASSERT_NE(g_vstHost, nullptr);
     EXPECT_TRUE(g_vstHost->chainEnabled);
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
-    EXPECT_EQ(TestPrompt().asked[0].message,
-              "1. VST effect loading error: Main entry not found. Are you sure, this is a VST plugin???");
+    EXPECT_EQ(
+        TestPrompt().asked[0].message,
+        "2. VST effect loading error: Main entry not found. Are you sure, this is a VST plugin???")
+        << "numbered as the dialog shows the slots";
     EXPECT_EQ(TestPrompt().asked[0].caption, "VST effect load");
     EXPECT_EQ(g_vstHost->GetEffect(1), nullptr);
+    EXPECT_EQ(g_orgConfig->GetVstFile(1), files.dir.File("Missing.so"))
+        << "a missing file may be back at the next start: it keeps its slot";
     ASSERT_NE(g_vstHost->GetEffect(2), nullptr);
     EXPECT_EQ(Parameter(0, 0), 0.0f) << "0 and 1 are applied";
     EXPECT_EQ(Parameter(0, 1), 1.0f);
@@ -136,7 +140,8 @@ TEST(EngineSettings, SavedParametersComeBackInTheNextEngineAndABrokenSlotIsRepor
     EXPECT_FLOAT_EQ(Parameter(0, 1), 0.0f);
     EXPECT_FLOAT_EQ(Parameter(0, 2), 1.0f);
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
-    EXPECT_EQ(TestPrompt().asked[0].message, "1. VST effect loading error: Error initializing VST.");
+    EXPECT_EQ(TestPrompt().asked[0].message,
+              "2. VST effect loading error: Error initializing VST.");
     EXPECT_EQ(TestPrompt().asked[0].caption, "VST effect load");
     EXPECT_EQ(g_vstHost->GetEffect(1), nullptr);
     EXPECT_NE(g_vstHost->GetEffect(3), nullptr);

@@ -302,10 +302,15 @@ TEST(VstHost, APluginWhoseChannelsDoNotFitThePortIsRefusedAndTheOrganSoundsOn)
         g_orgConfig->SetVstFile(0, VariantPath(c.variant));
         o.sound->LoadVstEffects();
         ASSERT_EQ(TestPrompt().asked.size(), 1u);
-        EXPECT_EQ(TestPrompt().asked[0].message, wxString("0. VST effect loading error: ") + c.why);
+        EXPECT_EQ(TestPrompt().asked[0].message, wxString("1. VST effect loading error: ") + c.why +
+                                                     "\nThe slot has been emptied.");
         EXPECT_EQ(TestPrompt().asked[0].caption, "VST effect load");
         EXPECT_EQ(g_vstHost->GetEffect(0), nullptr) << "the slot stays empty";
+        EXPECT_EQ(g_orgConfig->GetVstFile(0), "") << "and so does its setting";
         EXPECT_TRUE(g_vstHost->chainEnabled);
+        // The next start finds the slot empty and says nothing more.
+        o.sound->LoadVstEffects();
+        EXPECT_EQ(TestPrompt().asked.size(), 1u);
         std::vector<float> output(2 * 1024);
         float loudest = 0.0f;
         for (int b = 0; b < 2; ++b) {

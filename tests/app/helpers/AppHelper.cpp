@@ -11,6 +11,9 @@
 //                             of the program's own through its menu commands,
 //                             prints "window <class> '<title>'" for each open one,
 //                             "windows <n>", then chooses "Program exit"
+//   PELMORA_APP_SCRIPT=report-load
+//                             prints "organ '<disposition path>'" once an organ
+//                             is loaded and its load is over
 //   PELMORA_APP_WAV=<file>    the Wave dump chooser's answer
 #include "app/OrgApp.h"
 #include "app/OrgFrame.h"
@@ -118,10 +121,16 @@ private:
         AnswerBoxes();
         if (started_ && script_ == "windows-exit")
             StepWindowsThenExit();
+        if (started_ && script_ == "report-load")
+            ReportLoad();
     }
 
     void AnswerBoxes()
     {
+        // Only the newest box is answered, as a user can only answer the box
+        // on top: ending an outer box's loop from inside another box's loop
+        // would end the inner loop instead, leaving the outer one running.
+        wxDialog* newest = nullptr;
         for (wxWindow* window : wxTopLevelWindows) {
             // The progress dialog of a load goes its own way.
             auto* box = dynamic_cast<wxDialog*>(window);
@@ -137,15 +146,28 @@ private:
                 Print("box '" + box->GetTitle() + "' parent " +
                       (parent != nullptr ? ClassName(*parent) : wxString("none")) + " splash " +
                       (splash ? "shown" : "gone"));
-                seen = boxes_.emplace(box, Clock::now()).first;
+                seen = boxes_.emplace(box, Box{Clock::now(), ++shownBoxes_}).first;
             }
-            const int holdMs = box->GetTitle() == hold_ ? holdMs_ : 0;
-            if (Clock::now() - seen->second >= std::chrono::milliseconds(holdMs)) {
-                boxes_.erase(seen);
-                box->EndModal(wxID_OK);
-                return;
-            }
+            if (newest == nullptr || seen->second.order > boxes_.at(newest).order)
+                newest = box;
         }
+        if (newest == nullptr)
+            return;
+        const int holdMs = newest->GetTitle() == hold_ ? holdMs_ : 0;
+        if (Clock::now() - boxes_.at(newest).shown >= std::chrono::milliseconds(holdMs)) {
+            boxes_.erase(newest);
+            newest->EndModal(wxID_OK);
+        }
+    }
+
+    void ReportLoad()
+    {
+        OrgFrame* frame = GetMainFrame();
+        if (step_ != 0 || frame == nullptr || theOrgan == nullptr || frame->IsLoading() ||
+            OrgProgressDlg::Active() != nullptr)
+            return;
+        step_ = 1;
+        Print("organ '" + theOrgan->DispositionPath + "'");
     }
 
     void StepWindowsThenExit()
@@ -182,7 +204,12 @@ private:
     std::string script_;
     bool started_ = false;
     int step_ = 0;
-    std::map<wxWindow*, Clock::time_point> boxes_;
+    struct Box {
+        Clock::time_point shown;
+        long order;
+    };
+    std::map<wxWindow*, Box> boxes_;
+    long shownBoxes_ = 0;
 };
 
 } // namespace
