@@ -1,7 +1,8 @@
 // Every window and dialog of the program, opened one after another on the
 // real frame with the demo organ at its default size, as an organist and a
 // builder open them: each shows all it holds on a 1280x1024 display, and the
-// toolkit has nothing to complain about while it opens and draws. A picture
+// toolkit has nothing to complain about while it opens, draws and has each of
+// its scrolled areas scrolled to the far end and back. A picture
 // of each window (of each page of a notebook) goes to the build's
 // test-output/windows folder, for a person to look at after a run.
 #include "DemoFrameFixture.h"
@@ -44,6 +45,7 @@
 #include "support/LayoutCheck.h"
 #include "support/ModalWait.h"
 #include "support/ScreenGrab.h"
+#include "support/ScrollAreas.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +67,8 @@ namespace {
 // another test opened over it.
 class EveryWindowOwnDisplayGui : public DemoFrameTest {
 protected:
-    // Checks `window` as it is shown now and keeps its pictures.
+    // Checks `window` as it is shown now, scrolls what scrolls and keeps its
+    // pictures.
     void Inspect(wxWindow& window, const std::string& name)
     {
         PumpUntilShown(window, 5000);
@@ -73,6 +77,7 @@ protected:
             ADD_FAILURE() << name << ": " << fault;
         wxBookCtrlBase* book = FindBook(window);
         if (book == nullptr || book->GetPageCount() < 2) {
+            scrolled[name] = ScrollEveryArea(window);
             Keep(window, name);
             return;
         }
@@ -80,10 +85,15 @@ protected:
         for (size_t page = 0; page < book->GetPageCount(); ++page) {
             book->ChangeSelection(page);
             PumpUntilRepainted(*book->GetPage(page), 5000);
-            Keep(window, name + "-" + std::to_string(page + 1));
+            const std::string pageName = name + "-" + std::to_string(page + 1);
+            scrolled[pageName] = ScrollEveryArea(window);
+            Keep(window, pageName);
         }
         book->ChangeSelection(static_cast<size_t>(shown));
     }
+
+    // The areas that each window (each page) scrolled, by its picture's name.
+    std::map<std::string, std::vector<std::string>> scrolled;
 
     // A dialog that the program runs modally, opened by `command` of the
     // frame: checked while its loop runs, then cancelled.
@@ -307,6 +317,12 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
     };
     for (const auto& window : made)
         InspectMade(window.name, window.make);
+
+    // The areas that hold more than they show were scrolled: the crescendo's
+    // 32 steps sideways, the analog bits' 32 levels down, the editor's long
+    // property list.
+    for (const char* name : {"crescendo", "analog-bits", "disposition-editor"})
+        EXPECT_FALSE(scrolled[name].empty()) << name << " scrolled nothing";
 }
 
 } // namespace
