@@ -1,5 +1,6 @@
 #include "editor_dialogs/CrescendoDlg.h"
 
+#include "console/BareCheckBox.h"
 #include "editor/PreviewCallback.h"
 
 #include <wx/checkbox.h>
@@ -37,8 +38,9 @@ wxEND_EVENT_TABLE()
         grid->Add(starts.back(), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     }
     for (int i = 0; i < steps; ++i) {
-        checks.push_back(new wxCheckBox(area, ID_FirstCheck + i, wxEmptyString));
-        grid->Add(checks.back(), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+        auto* bare = new BareCheckBox(area, ID_FirstCheck + i);
+        checks.push_back(bare->Box());
+        grid->Add(bare, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     }
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY,

@@ -1,5 +1,6 @@
 #include "settings/AnalogBitsDlg.h"
 
+#include "console/BareCheckBox.h"
 #include "foundation/MidiFunctionName.h"
 #include "sound/OrgAnalogBits.h"
 #include "sound/OrgEvents.h"
@@ -98,8 +99,9 @@ AnalogBitsDlg::AnalogBitsDlg(wxWindow* parent, const wxString& caption, int inpu
         levels->Add(new wxStaticText(levelPanel, wxID_ANY, wxString::Format(_("%2d."), level)), 0,
                     wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
         for (int b = BitCount - 1; b >= 0; --b) {
-            bitBox[l][static_cast<size_t>(b)] = new wxCheckBox(levelPanel, wxID_ANY, wxEmptyString);
-            levels->Add(bitBox[l][static_cast<size_t>(b)], 0, wxALIGN_CENTER);
+            auto* bare = new BareCheckBox(levelPanel, wxID_ANY);
+            bitBox[l][static_cast<size_t>(b)] = bare->Box();
+            levels->Add(bare, 0, wxALIGN_CENTER);
         }
         levels->AddSpacer(10);
         outChannelChoice[l] = new wxChoice(levelPanel, IdOutChannel + level, wxDefaultPosition,

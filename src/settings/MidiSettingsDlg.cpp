@@ -2,6 +2,7 @@
 
 #include "settings/AnalogBitsDlg.h"
 
+#include "console/BareCheckBox.h"
 #include "console/ListColumns.h"
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/MidiFunctionName.h"
@@ -217,10 +218,17 @@ wxScrolledWindow* MidiSettingsDlg::CreateOutputGrid(wxPanel* page)
         for (int c = 0; c < ChannelCount; ++c) {
             // A bar after the 4th, 8th and 12th channel.
             const bool bar = c == 3 || c == 7 || c == 11;
-            auto* box = new wxCheckBox(panel, wxID_ANY, bar ? "|" : "", wxDefaultPosition,
-                                       wxDefaultSize, 0, wxDefaultValidator, "check");
+            wxCheckBox* box = nullptr;
+            if (bar) {
+                box = new wxCheckBox(panel, wxID_ANY, "|", wxDefaultPosition, wxDefaultSize, 0,
+                                     wxDefaultValidator, "check");
+                grid->Add(box, 0, wxALIGN_CENTER_VERTICAL);
+            } else {
+                auto* bare = new BareCheckBox(panel, wxID_ANY, "check");
+                box = bare->Box();
+                grid->Add(bare, 0, wxALIGN_CENTER_VERTICAL);
+            }
             box->SetValue((mask >> c & 1) != 0);
-            grid->Add(box, 0, wxALIGN_CENTER_VERTICAL);
             outputChannelCheck_[static_cast<size_t>(i)][static_cast<size_t>(c)] = box;
         }
     }
