@@ -15,10 +15,12 @@
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"
 #include "support/FakeMidiPorts.h"
+#include "support/GLibLogCapture.h"
 #include "support/ModalSteps.h"
 #include "support/RecordingFrameLink.h"
 #include "support/ScriptedMidiListen.h"
 #include "support/ScriptedPrompt.h"
+#include "support/ScrollAreas.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
 
@@ -449,6 +451,22 @@ TEST_F(MidiSettingsGui, OutputGridShowsTheRunningDevicesAndOkStoresTheCheckedOne
               (std::vector<bool>{false, true, false, true}));
     EXPECT_EQ(midi->GetOutputMask(1), 0x0005);
     EXPECT_EQ(midi->GetOutputMask(3), 0);
+}
+
+TEST_F(MidiSettingsGui, OutputGridScrollsThroughItsDevicesWithoutToolkitComplaints)
+{
+    // More devices than the grid shows at once: each row's channel boxes
+    // move with every step.
+    for (int i = 0; i < 5; ++i)
+        ports.AddOutput(wxString::Format("Out %d", i));
+    Open();
+    ASSERT_EQ(dialog->OutputRows(), 5);
+    dialog->GetBookCtrl()->ChangeSelection(1);
+    ASSERT_TRUE(PumpUntilShown(*dialog->OutputChannelCheck(4, 0), 5000));
+    const ToolkitComplaintsFail complaints("feedback page");
+    const std::vector<std::string> scrolled = ScrollEveryArea(*dialog->PagePanel(1));
+    EXPECT_EQ(scrolled.size(), 1u) << "the device grid scrolls down";
+    EXPECT_TRUE(dialog->OutputChannelCheck(4, 15)->IsShownOnScreen());
 }
 
 TEST_F(MidiSettingsGui, NoCheckedOutputLeavesNothingOpen)
