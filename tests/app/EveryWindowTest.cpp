@@ -78,6 +78,7 @@ protected:
         wxBookCtrlBase* book = FindBook(window);
         if (book == nullptr || book->GetPageCount() < 2) {
             scrolled[name] = ScrollEveryArea(window);
+            PumpUntilRepainted(window, 5000);
             Keep(window, name);
             return;
         }
@@ -87,6 +88,7 @@ protected:
             PumpUntilRepainted(*book->GetPage(page), 5000);
             const std::string pageName = name + "-" + std::to_string(page + 1);
             scrolled[pageName] = ScrollEveryArea(window);
+            PumpUntilRepainted(*book->GetPage(page), 5000);
             Keep(window, pageName);
         }
         book->ChangeSelection(static_cast<size_t>(shown));

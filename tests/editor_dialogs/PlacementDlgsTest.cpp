@@ -6,6 +6,7 @@
 #include "editor/PreviewCallback.h"
 #include "editor_dialogs/CrescendoDlg.h"
 #include "editor_dialogs/LabelDlgs.h"
+#include "support/EventPump.h"
 #include "support/ModalSteps.h"
 #include "support/TestGui.h"
 
@@ -13,6 +14,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
+#include <wx/scrolbar.h>
 #include <wx/spinctrl.h>
 #include <wx/tglbtn.h>
 
@@ -326,6 +328,69 @@ TEST_F(PlacementDlgsGui, CrescendoBoxesAndStartButtonsFollowEachOther)
         EXPECT_EQ(pressed, c.pressed);
         EXPECT_EQ(boxes, c.boxes);
     }
+}
+
+TEST_F(PlacementDlgsGui, CrescendoWheelAndBarBringTheLaterStepsIntoView)
+{
+    CrescendoDlg dialog(nullptr, "Principal crescendo setup", 32);
+    dialog.Show();
+    ASSERT_TRUE(PumpUntilShown(dialog, 5000));
+    // A step is in view when its box lies whole inside the area's window.
+    auto inView = [&](int column) {
+        wxWindow* cell = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck + column - 1)->GetParent();
+        wxWindow* area = cell->GetParent();
+        return wxRect(area->GetClientSize()).Contains(cell->GetRect());
+    };
+    wxScrollBar* bar = nullptr;
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* found = dynamic_cast<wxScrollBar*>(child))
+            bar = found;
+    ASSERT_NE(bar, nullptr) << "a bar of its own, always shown";
+    EXPECT_TRUE(bar->IsShownOnScreen());
+    ASSERT_TRUE(inView(1));
+    ASSERT_FALSE(inView(32)) << "the display holds all 32 steps; nothing to scroll";
+
+    // The wheel as the toolkit hands it over the button of step 5: down
+    // (towards the user) goes on to the later steps.
+    wxWindow* over = Find<wxToggleButton>(dialog, CrescendoDlg::ID_FirstStart + 4);
+    auto turn = [&](wxMouseWheelAxis axis, int rotation) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.SetEventObject(over);
+        wheel.m_wheelAxis = axis;
+        wheel.m_wheelRotation = rotation;
+        wheel.m_wheelDelta = 120;
+        wheel.m_linesPerAction = 3;
+        over->GetEventHandler()->ProcessEvent(wheel);
+        PumpUntilSettled(5000);
+    };
+    for (int notch = 0; notch < 10 && !inView(32); ++notch)
+        turn(wxMOUSE_WHEEL_VERTICAL, -120);
+    EXPECT_TRUE(inView(32));
+    EXPECT_FALSE(inView(1));
+    EXPECT_EQ(bar->GetThumbPosition(), bar->GetRange() - bar->GetThumbSize()) << "the bar follows";
+    // A touchpad's small turns add up to a notch.
+    const int before = bar->GetThumbPosition();
+    turn(wxMOUSE_WHEEL_VERTICAL, 60);
+    EXPECT_EQ(bar->GetThumbPosition(), before);
+    turn(wxMOUSE_WHEEL_VERTICAL, 60);
+    EXPECT_LT(bar->GetThumbPosition(), before);
+    for (int notch = 0; notch < 10 && !inView(1); ++notch)
+        turn(wxMOUSE_WHEEL_VERTICAL, 120);
+    EXPECT_TRUE(inView(1));
+    EXPECT_EQ(bar->GetThumbPosition(), 0);
+    // The sideways wheel turned right goes right.
+    turn(wxMOUSE_WHEEL_HORIZONTAL, 120);
+    EXPECT_GT(bar->GetThumbPosition(), 0);
+    EXPECT_FALSE(inView(1));
+
+    // The bar dragged to its end shows the last step.
+    wxScrollEvent drag(wxEVT_SCROLL_THUMBTRACK, bar->GetId(), bar->GetRange() - bar->GetThumbSize(),
+                       wxHORIZONTAL);
+    drag.SetEventObject(bar);
+    bar->SetThumbPosition(drag.GetPosition());
+    bar->GetEventHandler()->ProcessEvent(drag);
+    PumpUntilSettled(5000);
+    EXPECT_TRUE(inView(32));
 }
 
 // ---- Label dialogs ----
