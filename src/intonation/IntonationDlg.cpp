@@ -894,6 +894,8 @@ void IntonationDlg::OnCellEditorSpin(wxSpinEvent& event)
 void IntonationDlg::OnGridEditorHidden(wxGridEvent& event)
 {
     event.Skip();
+    // Once the grid has taken the value, after this event.
+    CallAfter(&IntonationDlg::DropHiddenEditorControls);
     if (liveRow_ < 0)
         return;
     // The cell takes an accepted value only after the editor is hidden;
@@ -906,6 +908,17 @@ void IntonationDlg::OnGridEditorHidden(wxGridEvent& event)
         const auto v = RowValues(row);
         ApplyPipeValues(row, v[0], v[1], v[2], v[3]);
     });
+}
+
+void IntonationDlg::DropHiddenEditorControls()
+{
+    // A column's editor control stays a hidden child of the grid's window
+    // when its edit ends, and GTK complains about every hidden child each
+    // time that window scrolls. The grid makes the control anew at the next
+    // edit of its column.
+    for (MyCellEditor* editor : cellEditors_)
+        if (editor != nullptr && editor->IsCreated() && !editor->GetWindow()->IsShown())
+            editor->Destroy();
 }
 
 void IntonationDlg::OnCharHook(wxKeyEvent& event)

@@ -118,6 +118,7 @@ private:
     void OnStopVolume(wxCommandEvent& event);
     void OnGridCellChanged(wxGridEvent& event);
     void OnGridEditorHidden(wxGridEvent& event);
+    void DropHiddenEditorControls();
     // Escape while a cell is edited abandons the edit, not the dialog.
     void OnCharHook(wxKeyEvent& event);
     // Each step of an open cell editor's spin is heard at once.

@@ -13,8 +13,10 @@
 #include "model/OrgTremulant.h"
 #include "model/OrgWindchest.h"
 #include "support/EventPump.h"
+#include "support/GLibLogCapture.h"
 #include "support/ModalSteps.h"
 #include "support/ScriptedPrompt.h"
+#include "support/ScrollAreas.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
 
@@ -634,6 +636,42 @@ TEST_F(IntonationGridInputGui, ArrowKeysInACellEditorAreHeardBeforeAccepting)
 // Digits typed on a selected cell start its editor and are stored as typed
 // when Enter accepts them; a number outside the column's range is refused
 // and the cell and the pipe keep their value.
+// Each column's editor, typed into once, leaves the grid with an editor
+// control that is not shown; scrolling the grid then, or with an editor open,
+// moves its cells without a complaint of the toolkit.
+TEST_F(IntonationGridInputGui, TheGridScrollsWithoutComplaintsAfterTypingInEveryColumn)
+{
+    // More pipes than the grid shows at once.
+    OrgStop& principal = *organ.Manuals[1].stops[0];
+    principal.NumberOfLogicalPipes = 56;
+    principal.PipeVolume.assign(56, 100);
+    principal.PipePanpot.assign(56, 64);
+    principal.PipePitch.assign(56, 0);
+    principal.PipeHFF.assign(56, 1);
+    IntonationDlg dlg(nullptr);
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(grid_typing::ShowGrid(dlg, sim));
+    wxGrid* grid = dlg.PipeGrid();
+    const char* typed[] = {"60", "90", "-10", "5"};
+    for (int column = 0; column < IntonationDlg::GridColumns; ++column)
+        ASSERT_TRUE(grid_typing::TypeIntoCell(grid, 1, column, typed[column], sim));
+    {
+        const ToolkitComplaintsFail complaints("grid scrolled after typing");
+        EXPECT_EQ(ScrollEveryArea(*grid).size(), 1u) << "the grid has more pipes than it shows";
+    }
+    {
+        const ToolkitComplaintsFail complaints("grid scrolled with an editor open");
+        OpenEditor(grid, 2, 1);
+        ASSERT_TRUE(PumpUntilSettled());
+        ScrollEveryArea(*grid);
+        grid->DisableCellEditControl();
+        ASSERT_TRUE(PumpUntilSettled());
+        ScrollEveryArea(*grid);
+    }
+    EXPECT_EQ(grid->GetCellValue(1, 1), "90");
+    dlg.Hide();
+}
+
 TEST_F(IntonationGridInputGui, TypedNumbersAreStoredAsTypedOrRefused)
 {
     OrgStop& principal = *organ.Manuals[1].stops[0];
