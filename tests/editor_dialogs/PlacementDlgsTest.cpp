@@ -17,6 +17,7 @@
 #include <wx/scrolbar.h>
 #include <wx/spinctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/uiaction.h>
 
 #include <array>
 #include <cstdint>
@@ -391,6 +392,45 @@ TEST_F(PlacementDlgsGui, CrescendoWheelAndBarBringTheLaterStepsIntoView)
     bar->GetEventHandler()->ProcessEvent(drag);
     PumpUntilSettled(5000);
     EXPECT_TRUE(inView(32));
+
+}
+
+// The keyboard's focus needs the dialog to have the display's focus, which
+// without a window manager follows the pointer.
+using PlacementDlgsInputGui = PlacementDlgsGui;
+
+TEST_F(PlacementDlgsInputGui, CrescendoBarFollowsTheFocusIntoView)
+{
+    CrescendoDlg dialog(nullptr, "Principal crescendo setup", 32);
+    dialog.Show();
+    ASSERT_TRUE(PumpUntilShown(dialog, 5000));
+    dialog.Raise();
+    wxUIActionSimulator sim;
+    const wxPoint onDialog = dialog.GetScreenPosition() + wxPoint(20, 20);
+    sim.MouseMove(onDialog);
+    ASSERT_TRUE(PumpUntilPointerAt(onDialog, 5000));
+    wxScrollBar* bar = nullptr;
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* found = dynamic_cast<wxScrollBar*>(child))
+            bar = found;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetThumbPosition(), 0);
+    // The focus moved to the last box as the Tab key moves it: the area
+    // brings the box into view and the bar follows.
+    wxCheckBox* last = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck + 31);
+    wxWindow* area = last->GetParent()->GetParent();
+    const auto inView = [&] {
+        return wxRect(area->GetClientSize()).Contains(last->GetParent()->GetRect());
+    };
+    ASSERT_FALSE(inView());
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] {
+            if (wxWindow::FindFocus() != last)
+                last->SetFocus();
+            return inView() && bar->GetThumbPosition() > 0;
+        },
+        5000))
+        << "in view " << inView() << ", bar at " << bar->GetThumbPosition();
 }
 
 // ---- Label dialogs ----
