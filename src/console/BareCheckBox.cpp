@@ -4,12 +4,11 @@
 #include <wx/sizer.h>
 
 BareCheckBox::BareCheckBox(wxWindow* parent, wxWindowID id, const wxString& name)
-    : wxWindow(parent, wxID_ANY)
-    , box_(new wxCheckBox(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                          wxDefaultValidator, name))
 {
+    Create(parent, wxID_ANY);
+    box_ = new wxCheckBox(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, name);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(box_);
     SetSizerAndFit(sizer);
-    SetCanFocus(false);
 }

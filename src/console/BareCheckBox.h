@@ -6,23 +6,22 @@
 // step. So the box sits on a small window with a surface of its own: the
 // scrolled window moves that window as one visible widget and never reaches
 // the hidden caption. The box's events go up through it to the windows above
-// as any control's do, and a scrolled window brings the box into view when it
-// takes the focus (a panel around it would keep its area from doing so).
+// as any control's do; the Tab key goes into it and on, as through a panel.
+// It is no panel, though: a scrolled window does not bring a panel of its own
+// into view when the box in it takes the focus.
+#include <wx/containr.h>
 #include <wx/window.h>
 
 class wxCheckBox;
 
-class BareCheckBox : public wxWindow {
+class BareCheckBox : public wxNavigationEnabled<wxWindow> {
 public:
     // The box gets `id` and `name`; the window around it takes an id of its
     // own, so that a search for `id` finds the box.
     BareCheckBox(wxWindow* parent, wxWindowID id, const wxString& name = "check");
 
     wxCheckBox* Box() const { return box_; }
-    // The focus goes to the box, never to the window around it.
-    bool AcceptsFocus() const override { return false; }
-    bool AcceptsFocusFromKeyboard() const override { return false; }
 
 private:
-    wxCheckBox* box_;
+    wxCheckBox* box_ = nullptr;
 };

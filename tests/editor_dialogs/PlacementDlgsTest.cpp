@@ -399,7 +399,7 @@ TEST_F(PlacementDlgsGui, CrescendoWheelAndBarBringTheLaterStepsIntoView)
 // without a window manager follows the pointer.
 using PlacementDlgsInputGui = PlacementDlgsGui;
 
-TEST_F(PlacementDlgsInputGui, CrescendoBarFollowsTheFocusIntoView)
+TEST_F(PlacementDlgsInputGui, CrescendoTabKeyBringsTheLastStepIntoViewAndTheBarFollows)
 {
     CrescendoDlg dialog(nullptr, "Principal crescendo setup", 32);
     dialog.Show();
@@ -415,22 +415,29 @@ TEST_F(PlacementDlgsInputGui, CrescendoBarFollowsTheFocusIntoView)
             bar = found;
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->GetThumbPosition(), 0);
-    // The focus moved to the last box as the Tab key moves it: the area
-    // brings the box into view and the bar follows.
+    // The Tab key from the box before it moves the focus to the last box:
+    // the area brings the box into view and the bar follows.
+    wxCheckBox* before = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck + 30);
     wxCheckBox* last = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck + 31);
     wxWindow* area = last->GetParent()->GetParent();
     const auto inView = [&] {
         return wxRect(area->GetClientSize()).Contains(last->GetParent()->GetRect());
     };
     ASSERT_FALSE(inView());
-    EXPECT_TRUE(PumpEventsUntil(
+    ASSERT_TRUE(PumpEventsUntil(
         [&] {
-            if (wxWindow::FindFocus() != last)
-                last->SetFocus();
-            return inView() && bar->GetThumbPosition() > 0;
+            if (wxWindow::FindFocus() != before)
+                before->SetFocus();
+            return wxWindow::FindFocus() == before;
         },
+        5000));
+    ASSERT_TRUE(PumpUntilSettled(5000));
+    sim.Char(WXK_TAB);
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] { return wxWindow::FindFocus() == last && inView() && bar->GetThumbPosition() > 0; },
         5000))
-        << "in view " << inView() << ", bar at " << bar->GetThumbPosition();
+        << "focus on the last box " << (wxWindow::FindFocus() == last) << ", in view "
+        << inView() << ", bar at " << bar->GetThumbPosition();
 }
 
 // ---- Label dialogs ----
