@@ -5,8 +5,8 @@
 
 #include <wx/checkbox.h>
 #include <wx/display.h>
-#include <wx/scrolbar.h>
 #include <wx/intl.h>
+#include <wx/scrolbar.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -98,9 +98,8 @@ void CrescendoDlg::OnWheel(wxMouseEvent& event)
     // The steps only scroll sideways, so the vertical wheel moves them too:
     // turned down (towards the user) it goes on to the later steps, as it
     // goes down a list. The sideways wheel moves them its own way.
-    const int columns =
-        (event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL ? -notches : notches) *
-        std::max(1, event.GetLinesPerAction());
+    const int columns = (event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL ? -notches : notches) *
+                        std::max(1, event.GetLinesPerAction());
     int pitch = ScrollUnit;
     if (steps >= 2)
         pitch = std::max(pitch, starts[1]->GetPosition().x - starts[0]->GetPosition().x);

@@ -338,7 +338,8 @@ TEST_F(PlacementDlgsGui, CrescendoWheelAndBarBringTheLaterStepsIntoView)
     ASSERT_TRUE(PumpUntilShown(dialog, 5000));
     // A step is in view when its box lies whole inside the area's window.
     auto inView = [&](int column) {
-        wxWindow* cell = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck + column - 1)->GetParent();
+        wxWindow* cell =
+            Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck + column - 1)->GetParent();
         wxWindow* area = cell->GetParent();
         return wxRect(area->GetClientSize()).Contains(cell->GetRect());
     };
@@ -392,7 +393,6 @@ TEST_F(PlacementDlgsGui, CrescendoWheelAndBarBringTheLaterStepsIntoView)
     bar->GetEventHandler()->ProcessEvent(drag);
     PumpUntilSettled(5000);
     EXPECT_TRUE(inView(32));
-
 }
 
 // The keyboard's focus needs the dialog to have the display's focus, which
@@ -436,8 +436,8 @@ TEST_F(PlacementDlgsInputGui, CrescendoTabKeyBringsTheLastStepIntoViewAndTheBarF
     EXPECT_TRUE(PumpEventsUntil(
         [&] { return wxWindow::FindFocus() == last && inView() && bar->GetThumbPosition() > 0; },
         5000))
-        << "focus on the last box " << (wxWindow::FindFocus() == last) << ", in view "
-        << inView() << ", bar at " << bar->GetThumbPosition();
+        << "focus on the last box " << (wxWindow::FindFocus() == last) << ", in view " << inView()
+        << ", bar at " << bar->GetThumbPosition();
 }
 
 // ---- Label dialogs ----
