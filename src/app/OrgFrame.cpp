@@ -506,7 +506,12 @@ void OrgFrame::OnIdle(wxIdleEvent& event)
     const auto now = std::chrono::steady_clock::now();
     if (now - lastUpdatePass_ < std::chrono::milliseconds(UpdatePassMs))
         return;
-    lastUpdatePass_ = now;
+    UpdatePass();
+}
+
+void OrgFrame::UpdatePass()
+{
+    lastUpdatePass_ = std::chrono::steady_clock::now();
     UpdateWindowUI();
 }
 

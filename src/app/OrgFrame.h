@@ -114,7 +114,8 @@ public:
     wxWindow* GetEnclosureMeter(int index) const;
 
 private:
-    // Runs what waited for the end of a load: a MIDI drain, a close request.
+    // Runs what waited for the end of a load: the menu state, a MIDI drain, a
+    // close request.
     void FinishLoading();
     // Marks the settings modified and starts the save timer anew.
     void MarkModified();
@@ -122,6 +123,10 @@ private:
     // handler: GTK updates menu items only as a menu opens, and an item
     // enabled by a load would otherwise keep a dead accelerator.
     void OnIdle(wxIdleEvent& event);
+    // The update pass now: where a load begins or ends or the organ is
+    // closed, an accelerator pressed before the next idle pass (which may
+    // be skipped, coming too soon after the last) would hit the old state.
+    void UpdatePass();
     // Remembers the folder of a file chosen in a chooser.
     void RememberChosenFolder(const wxString& path);
 

@@ -118,6 +118,7 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
     organ_ = steps.CreateOrgan();
     theOrgan = organ_.get();
     loading_ = true;
+    UpdatePass();
     loadingFilter_ = std::make_unique<LoadingFilter>(panel_);
     const wxString result = steps.LoadOrgan(*organ_, file, MakeUserFilePath(file), managed);
     loadingFilter_.reset();
@@ -158,6 +159,7 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
 
 void OrgFrame::FinishLoading()
 {
+    UpdatePass();
     if (midiDrainDeferred_) {
         midiDrainDeferred_ = false;
         AppHooks().drainMidiInput();
@@ -284,6 +286,7 @@ void OrgFrame::OnOpenFile(wxCommandEvent& event)
 void OrgFrame::OnCloseOrgan(wxCommandEvent&)
 {
     CloseOrgan();
+    UpdatePass();
 }
 
 void OrgFrame::OnRevert(wxCommandEvent&)

@@ -52,6 +52,7 @@
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/treectrl.h>
 
 #include <array>
@@ -102,6 +103,11 @@ protected:
     void InspectModal(const std::string& name, int command)
     {
         const ToolkitComplaintsFail complaints(name);
+        // Taken as its accelerator takes it: a disabled item drops the
+        // command, and no dialog would open.
+        const wxMenuItem* item = frame->GetMenuBar()->FindItem(command);
+        ASSERT_NE(item, nullptr) << name;
+        ASSERT_TRUE(item->IsEnabled()) << name << ": its menu command is disabled";
         ModalWait wait([&](wxDialog& dialog) {
             Inspect(dialog, name);
             dialog.EndModal(wxID_CANCEL);

@@ -323,6 +323,38 @@ TEST_F(LoadGui, FailuresLeaveNoOrganAndMidiRunning)
     }
 }
 
+// An accelerator reaches only an enabled menu item, and GTK updates menu
+// items only as a menu opens or on the frame's idle pass, which may come
+// long after: the organ's commands are alive as soon as a load has returned
+// and dead while one runs or after an unload, without an event in between.
+TEST_F(LoadGui, TheOrgansCommandsFollowTheLoadWithoutWaitingForAnIdlePass)
+{
+    PELMORA_REQUIRE_GUI();
+    wxMenuItem* properties = frame->GetMenuBar()->FindItem(OrgCmd::Properties);
+    ASSERT_NE(properties, nullptr);
+    frame->UpdateWindowUI();
+    ASSERT_FALSE(properties->IsEnabled()) << "no organ yet";
+    bool enabledInside = true;
+    steps.duringLoad = [&] { enabledInside = properties->IsEnabled(); };
+
+    ASSERT_TRUE(frame->LoadOrgan(Path("A.disp"), false));
+    EXPECT_TRUE(properties->IsEnabled());
+    // Another organ: the one loaded before is gone while the new one loads.
+    ASSERT_TRUE(frame->LoadOrgan(Path("B.disp"), false));
+    EXPECT_FALSE(enabledInside) << "a command into the half-built model";
+    EXPECT_TRUE(properties->IsEnabled());
+
+    steps.loadResult = "Broken";
+    EXPECT_FALSE(frame->LoadOrgan(Path("C.disp"), false));
+    EXPECT_FALSE(properties->IsEnabled()) << "a failed load leaves no organ";
+
+    steps.loadResult.clear();
+    ASSERT_TRUE(frame->LoadOrgan(Path("A.disp"), false));
+    Command(OrgCmd::Close);
+    EXPECT_EQ(theOrgan, nullptr);
+    EXPECT_FALSE(properties->IsEnabled()) << "the closed organ's commands";
+}
+
 TEST_F(LoadGui, MidiStringErrorsAreShownButDoNotStopTheLoad)
 {
     PELMORA_REQUIRE_GUI();
