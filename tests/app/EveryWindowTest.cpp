@@ -112,10 +112,6 @@ protected:
             Inspect(dialog, name);
             dialog.EndModal(wxID_CANCEL);
         });
-        // The menu's items as a user finds them on opening it: a disabled
-        // item runs nothing, and nothing else brings the states up to date
-        // after the organ has loaded.
-        frame->DoMenuUpdates();
         frame->ProcessCommand(command);
         EXPECT_TRUE(wait.Ran()) << name << " did not open";
         PumpUntilSettled(5000);
