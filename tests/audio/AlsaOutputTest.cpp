@@ -91,6 +91,9 @@ struct Ramp {
 // The render thread writes through libasound's file and plug plug-ins.
 class AlsaOutputThreads : public AlsaOutputConfig {};
 
+// The file device is not paced: the render thread writes as fast as it can.
+// A wait asks the file's size, never reads it: a slow reader of a file that
+// grows faster than it reads would never come to its end.
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -198,7 +201,7 @@ TEST_F(AlsaOutputThreads, EnginePortRendersThroughTheCallbackIntoTheFile)
     ASSERT_TRUE(backend);
     const size_t lead = backend->Renderer().CycleFrames() * 8;
     const size_t wanted = lead + 50 * 1024;
-    EXPECT_TRUE(WaitUntil([&] { return TempDir::Read(Output()).size() >= wanted; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return TempDir::Size(Output()) >= wanted; }, 10000));
     backend.reset();
     EXPECT_FALSE(port.flags.load() & SoundPort::InCallback);
     SetRenderFunction(nullptr);
@@ -231,7 +234,7 @@ TEST_F(AlsaOutputThreads, TheEngineOpensItsDefaultPortOnTheFileDevice)
     auto block = render_test::MakeBlock(1);
     o.Play(*block);
 
-    EXPECT_TRUE(WaitUntil([&] { return TempDir::Read(Output()).size() >= 8u * 44100 / 2; }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return TempDir::Size(Output()) >= 8u * 44100 / 2; }, 10000))
         << "half a second of float frames";
     sound.CloseAllSounds();
     EXPECT_FALSE(sound.ports[0].flags.load() & SoundPort::InCallback);
