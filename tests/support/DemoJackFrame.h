@@ -22,6 +22,7 @@
 #include "support/JackListener.h"
 #include "support/JackMidiTools.h"
 #include "support/JackOrganRig.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
 
 #include <algorithm>
@@ -124,7 +125,7 @@ protected:
     // Loads the demo into the frame (again, after CloseOrgan).
     virtual void LoadDemo()
     {
-        ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+        ASSERT_TRUE(frame->LoadOrgan(demoPath, false)) << "the boxes asked:" << TestPrompt().AskedSoFar();
         ASSERT_NE(theOrgan, nullptr);
     }
     // Where the test's own JACK clients (its keyboards) go: after the

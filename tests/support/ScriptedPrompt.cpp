@@ -148,3 +148,11 @@ void ScriptedPrompt::AnswerColours(std::initializer_list<std::optional<OrgColour
 {
     colourAnswers.insert(colourAnswers.end(), answers.begin(), answers.end());
 }
+
+std::string ScriptedPrompt::AskedSoFar() const
+{
+    std::string lines;
+    for (const AskedQuestion& q : asked)
+        lines += "\n  " + q.caption.utf8_string() + ": " + q.message.utf8_string();
+    return lines.empty() ? std::string(" (no box was asked)") : lines;
+}

@@ -86,6 +86,9 @@ public:
     void AnswerNumbers(std::initializer_list<long> answers);
 
     std::vector<AskedQuestion> asked;
+    // Every message box asked so far, caption and text, one a line: what a
+    // failed step says about why it failed.
+    std::string AskedSoFar() const;
     // Called with each message box and check-box question as it is asked,
     // before it is answered: lets a test note the program's state then.
     std::function<void(const AskedQuestion&)> onAsk;
