@@ -23,10 +23,12 @@
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -102,6 +104,7 @@ MidiSettingsDlg::MidiSettingsDlg(wxWindow* parent)
     // of the range never opens a dialog for an input that does not exist.
     Bind(wxEVT_BUTTON, &MidiSettingsDlg::OnAnalogSetup, this, IdAnalogButton,
          IdAnalogButton + AnalogInputCount);
+    FitOutputGrid();
     // 500 x 450, or as large as the pages need to show all they hold.
     const wxSize best = GetBestSize();
     SetSize(wxSize(std::max(500, best.x), std::max(450, best.y)));
@@ -190,11 +193,13 @@ void MidiSettingsDlg::OnInputSetup(wxCommandEvent& event)
 
 wxScrolledWindow* MidiSettingsDlg::CreateOutputGrid(wxPanel* page)
 {
-    // Made at a size that holds its scroll bar; GTK refuses to draw one
-    // squeezed smaller before the sizers have run.
+    // Made at a size that holds its scroll bars; GTK refuses to draw one
+    // squeezed smaller before the sizers have run. It scrolls sideways only
+    // when device names are too long for the display (FitOutputGrid).
     auto* panel = new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, wxSize(400, 100),
-                                       wxVSCROLL | wxSUNKEN_BORDER);
-    panel->SetScrollRate(0, 20);
+                                       wxVSCROLL | wxHSCROLL | wxSUNKEN_BORDER);
+    panel->SetScrollRate(20, 20);
+    outputGrid_ = panel;
     auto* grid = new wxFlexGridSizer(1 + ChannelCount, 0, 0);
     grid->AddGrowableCol(0);
 
@@ -232,10 +237,56 @@ wxScrolledWindow* MidiSettingsDlg::CreateOutputGrid(wxPanel* page)
             outputChannelCheck_[static_cast<size_t>(i)][static_cast<size_t>(c)] = box;
         }
     }
+    // Sized by FitOutputGrid once the other pages are built.
     panel->SetSizer(grid);
-    // It scrolls down through the devices only: every channel box shows.
-    panel->SetMinSize(wxSize(grid->CalcMin().x + 2 * panel->GetWindowBorderSize().x, 100));
     return panel;
+}
+
+void MidiSettingsDlg::FitOutputGrid()
+{
+    // The frame measured before any scroll bar shows: the area has no range
+    // to scroll over until the sizers first run.
+    const wxSize frame = outputGrid_->GetSize() - outputGrid_->GetClientSize();
+    auto* grid = static_cast<wxFlexGridSizer*>(outputGrid_->GetSizer());
+    const wxSize rows = grid->CalcMin();
+    const wxSize room = wxDisplay(this).GetClientArea().GetSize();
+    // A scroll bar takes room from the rows where the toolkit does not lay
+    // it over them; room is kept for it in either case.
+    const int barWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, outputGrid_);
+    const int barHeight = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, outputGrid_);
+    // However small the display: two rows, and the channel boxes of a row
+    // beside the scroll bar; less shows nothing usable.
+    const int rowCount = std::max(1, OutputRows());
+    const int leastHeight = std::min(rows.y, 2 * rows.y / rowCount) + frame.y;
+    const int names = grid->GetColWidths().empty() ? 0 : grid->GetColWidths()[0];
+    const int leastWidth = rows.x - names + barWidth + frame.x;
+
+    wxSize size = rows + frame;
+    auto apply = [&] {
+        outputGrid_->SetMinSize(size);
+        outputGrid_->InvalidateBestSize();
+        return GetBestSize();
+    };
+    wxSize best = apply();
+    bool sideways = false;
+    auto narrowTo = [&](int over) {
+        size.x = std::max(leastWidth, size.x - over);
+        if (!sideways)
+            size.y += barHeight;
+        sideways = true;
+        best = apply();
+    };
+    // Names longer than the display is wide: the area scrolls sideways.
+    if (best.x > room.x)
+        narrowTo(best.x - room.x);
+    // More devices than the display is high: the area scrolls down.
+    if (best.y > room.y) {
+        size.y = std::max(leastHeight, size.y - (best.y - room.y));
+        size.x += sideways ? 0 : barWidth;
+        best = apply();
+        if (best.x > room.x)
+            narrowTo(best.x - room.x);
+    }
 }
 
 void MidiSettingsDlg::CreateFeedbackPage(wxPanel* page)

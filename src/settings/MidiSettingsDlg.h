@@ -158,6 +158,9 @@ private:
     void CreateInputPage(wxPanel* page);
     void CreateFeedbackPage(wxPanel* page);
     wxScrolledWindow* CreateOutputGrid(wxPanel* page);
+    // Sizes the output grid for all its rows and channel boxes, or as much of
+    // them as the display leaves room for, the rest scrolled to.
+    void FitOutputGrid();
     void CreateFunctionPage(wxPanel* page, int place);
     void CreateAnalogPage(wxWindow* page);
     // Writes the cells after the name of one row from the working copies.
@@ -193,6 +196,7 @@ private:
     // enabled is the item's check box.
     std::vector<int32_t> inputOffset_;
 
+    wxScrolledWindow* outputGrid_ = nullptr;
     std::vector<wxCheckBox*> outputDeviceCheck_;
     std::vector<std::array<wxCheckBox*, ChannelCount>> outputChannelCheck_;
     std::array<wxChoice*, 4> channelChoice_{};

@@ -16,25 +16,32 @@
 #include "support/EventPump.h"
 #include "support/FakeMidiPorts.h"
 #include "support/GLibLogCapture.h"
+#include "support/LayoutCheck.h"
 #include "support/ModalSteps.h"
 #include "support/RecordingFrameLink.h"
+#include "support/ScopedEnv.h"
+#include "support/ScreenGrab.h"
 #include "support/ScriptedMidiListen.h"
 #include "support/ScriptedPrompt.h"
 #include "support/ScrollAreas.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
 
+#include "BuildPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/ffile.h>
+#include <wx/filename.h>
 #include <wx/frame.h>
-#include <wx/checklst.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -149,6 +156,20 @@ wxString FileBytes(const wxString& path)
     if (file.IsOpened())
         file.ReadAll(&bytes, wxConvISO8859_1);
     return bytes;
+}
+
+// Keeps what `window` shows on the screen as test-output/windows/<name>.png,
+// for a person to look at.
+void KeepShot(const wxWindow& window, const std::string& name)
+{
+    const wxImage image = GrabWindow(window);
+    ASSERT_TRUE(image.IsOk());
+    const wxString folder = wxString::FromUTF8(PELMORA_TEST_OUTPUT_DIR "/windows");
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(image.SaveFile(wxFileName(folder, wxString::FromUTF8(name), "png").GetFullPath(),
+                               wxBITMAP_TYPE_PNG));
 }
 
 class MidiSettingsGui : public ::testing::Test {
@@ -453,20 +474,110 @@ TEST_F(MidiSettingsGui, OutputGridShowsTheRunningDevicesAndOkStoresTheCheckedOne
     EXPECT_EQ(midi->GetOutputMask(3), 0);
 }
 
-TEST_F(MidiSettingsGui, OutputGridScrollsThroughItsDevicesWithoutToolkitComplaints)
+// The device grid of the "feedback" page as the user sees it: every row
+// whole when the display has room for them all, else scrolled to; every
+// channel box whole, the area scrolled sideways only for names too long for
+// the display; no toolkit complaint while it is shown and scrolled through.
+TEST_F(MidiSettingsGui, OutputGridShowsEachDeviceWholeOrScrollsToItWithoutToolkitComplaints)
 {
-    // More devices than the grid shows at once: each row's channel boxes
-    // move with every step.
-    for (int i = 0; i < 5; ++i)
-        ports.AddOutput(wxString::Format("Out %d", i));
-    Open();
-    ASSERT_EQ(dialog->OutputRows(), 5);
-    dialog->GetBookCtrl()->ChangeSelection(1);
-    ASSERT_TRUE(PumpUntilShown(*dialog->OutputChannelCheck(4, 0), 5000));
-    const ToolkitComplaintsFail complaints("feedback page");
-    const std::vector<std::string> scrolled = ScrollEveryArea(*dialog->PagePanel(1));
-    EXPECT_EQ(scrolled.size(), 1u) << "the device grid scrolls down";
-    EXPECT_TRUE(dialog->OutputChannelCheck(4, 15)->IsShownOnScreen());
+    struct Case {
+        const char* shot;
+        int devices;
+        int nameLength; // 0: "Out 0", "Out 1", ...
+        bool scrollsDown;
+        bool scrollsSideways;
+        // Scroll bars beside the rows, as on desktops that turn GTK's
+        // overlaid ones off, rather than laid over them.
+        bool plainBars = false;
+    };
+    const Case cases[] = {
+        {"none", 0, 0, false, false},
+        {"one", 1, 0, false, false},
+        {"five", 5, 0, false, false},
+        {"twelve", 12, 0, false, false},
+        {"more-than-the-display-holds", 20, 0, true, false},
+        {"long-names-more-than-the-display-holds", 20, 40, true, false},
+        {"long-names-more-than-the-display-holds-plain-bars", 20, 40, true, false, true},
+        {"names-wider-than-the-display", 3, 300, false, true},
+        {"names-wider-than-the-display-plain-bars", 3, 300, false, true, true},
+    };
+    std::vector<wxString> added;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        Restart();
+        for (const wxString& name : added)
+            ports.RemoveOutput(name);
+        added.clear();
+        for (int i = 0; i < c.devices; ++i) {
+            wxString name = wxString::Format("Out %d", i);
+            if (c.nameLength > 0)
+                name += wxString('x', static_cast<size_t>(c.nameLength));
+            ports.AddOutput(name);
+            added.push_back(name);
+        }
+        const ScopedEnv bars("GTK_OVERLAY_SCROLLING", c.plainBars ? "0" : nullptr);
+        const ToolkitComplaintsFail complaints(std::string("feedback page, ") + c.shot);
+        Open();
+        ASSERT_EQ(dialog->OutputRows(), c.devices);
+        dialog->GetBookCtrl()->ChangeSelection(Dlg::PageFeedback);
+        ASSERT_TRUE(PumpUntilShown(*dialog->PagePanel(Dlg::PageFeedback), 5000));
+        if (c.devices > 0)
+            ASSERT_TRUE(PumpUntilShown(*dialog->OutputChannelCheck(c.devices - 1, 0), 5000));
+        EXPECT_TRUE(PumpUntilRepainted(*dialog));
+        KeepShot(*dialog, std::string("midi-feedback-") + c.shot);
+        for (const std::string& fault : LayoutFaults(*dialog))
+            ADD_FAILURE() << fault;
+
+        wxScrolledWindow* area = nullptr;
+        for (wxWindow* child : dialog->PagePanel(Dlg::PageFeedback)->GetChildren())
+            if (area == nullptr)
+                area = dynamic_cast<wxScrolledWindow*>(child);
+        ASSERT_NE(area, nullptr);
+        const wxSize all = area->GetVirtualSize();
+        const wxSize shown = area->GetClientSize();
+        EXPECT_EQ(all.y > shown.y, c.scrollsDown) << all.y << " high, " << shown.y << " shown";
+        EXPECT_EQ(all.x > shown.x, c.scrollsSideways) << all.x << " wide, " << shown.x << " shown";
+
+        // The rows a screen at a time, each screen scrolled to as far as its
+        // first row needs: every row in view from top to bottom with its
+        // channel boxes whole.
+        int unitX = 0, unitY = 0;
+        area->GetScrollPixelsPerUnit(&unitX, &unitY);
+        int row = 0;
+        while (row < c.devices) {
+            SCOPED_TRACE(row);
+            const wxPoint start = area->GetViewStart();
+            const wxPoint origin = area->ClientToScreen(wxPoint(0, 0));
+            const wxRect last =
+                dialog->OutputChannelCheck(row, Dlg::ChannelCount - 1)->GetScreenRect();
+            const int top = dialog->OutputDeviceCheck(row)->GetPosition().y + start.y * unitY;
+            const int right = last.GetRight() + 1 - origin.x + start.x * unitX;
+            const int toX = unitX > 0 ? std::max(0, (right - shown.x + unitX - 1) / unitX) : 0;
+            const int toY = unitY > 0 ? top / unitY : 0;
+            if (toX != start.x || toY != start.y) {
+                area->Scroll(toX, toY);
+                PumpUntilSettled(5000);
+            }
+            const wxRect view(area->ClientToScreen(wxPoint(0, 0)), shown);
+            auto inView = [&](int k) {
+                const wxRect device = dialog->OutputDeviceCheck(k)->GetScreenRect();
+                return device.y >= view.y && device.GetBottom() <= view.GetBottom();
+            };
+            ASSERT_TRUE(inView(row)) << "scrolled to, the row is still not in view";
+            for (; row < c.devices && inView(row); ++row)
+                for (int ch = 0; ch < Dlg::ChannelCount; ++ch) {
+                    const wxRect box = dialog->OutputChannelCheck(row, ch)->GetScreenRect();
+                    EXPECT_TRUE(view.Contains(box))
+                        << "row " << row << " channel " << ch + 1 << " at " << box.x << "," << box.y
+                        << " " << box.width << "x" << box.height << ", view " << view.x << ","
+                        << view.y << " " << view.width << "x" << view.height;
+                }
+        }
+        const std::vector<std::string> scrolled =
+            ScrollEveryArea(*dialog->PagePanel(Dlg::PageFeedback));
+        EXPECT_EQ(scrolled.size(), c.scrollsDown || c.scrollsSideways ? 1u : 0u)
+            << (scrolled.empty() ? std::string() : scrolled.front());
+    }
 }
 
 TEST_F(MidiSettingsGui, NoCheckedOutputLeavesNothingOpen)
