@@ -51,7 +51,6 @@
 
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
-#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/treectrl.h>
 
@@ -143,15 +142,7 @@ private:
 
     static void Keep(wxWindow& window, const std::string& name)
     {
-        const wxImage image = GrabWindow(window);
-        if (!image.IsOk())
-            return;
-        const wxString folder = wxString::FromUTF8(PELMORA_TEST_OUTPUT_DIR "/windows");
-        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-            wxImage::AddHandler(new wxPNGHandler);
-        image.SaveFile(wxFileName(folder, wxString::FromUTF8(name), "png").GetFullPath(),
-                       wxBITMAP_TYPE_PNG);
+        KeepWindowPicture(window, PELMORA_TEST_OUTPUT_DIR "/windows", name);
     }
 };
 

@@ -37,7 +37,6 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/ffile.h>
-#include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
@@ -162,14 +161,7 @@ wxString FileBytes(const wxString& path)
 // for a person to look at.
 void KeepShot(const wxWindow& window, const std::string& name)
 {
-    const wxImage image = GrabWindow(window);
-    ASSERT_TRUE(image.IsOk());
-    const wxString folder = wxString::FromUTF8(PELMORA_TEST_OUTPUT_DIR "/windows");
-    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-        wxImage::AddHandler(new wxPNGHandler);
-    EXPECT_TRUE(image.SaveFile(wxFileName(folder, wxString::FromUTF8(name), "png").GetFullPath(),
-                               wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(KeepWindowPicture(window, PELMORA_TEST_OUTPUT_DIR "/windows", name)) << name;
 }
 
 class MidiSettingsGui : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "support/ScreenGrab.h"
 
+#include <wx/filename.h>
 #include <wx/window.h>
 
 #include <dlfcn.h>
@@ -56,4 +57,17 @@ wxImage GrabWindow(const wxWindow& window)
 {
     const wxSize size = window.GetClientSize();
     return GrabScreen(wxRect(window.ClientToScreen(wxPoint(0, 0)), size));
+}
+
+bool KeepWindowPicture(const wxWindow& window, const char* folder, const std::string& name)
+{
+    const wxImage image = GrabWindow(window);
+    if (!image.IsOk())
+        return false;
+    const wxString where = wxString::FromUTF8(folder);
+    wxFileName::Mkdir(where, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    return image.SaveFile(wxFileName(where, wxString::FromUTF8(name), "png").GetFullPath(),
+                          wxBITMAP_TYPE_PNG);
 }

@@ -6,6 +6,8 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+#include <string>
+
 class wxWindow;
 
 // The screen's pixels inside `rect` (screen coordinates); an invalid image
@@ -14,3 +16,6 @@ wxImage GrabScreen(const wxRect& rect);
 // The client area of `window` as it is on the screen now. Neither runs the
 // event loop, so it can be called inside a loop that does not return to it.
 wxImage GrabWindow(const wxWindow& window);
+// Saves what GrabWindow reads of `window` as `<name>.png` in `folder` (made
+// when missing), for a person to look at after a run; whether it was saved.
+bool KeepWindowPicture(const wxWindow& window, const char* folder, const std::string& name);
