@@ -318,9 +318,7 @@ private:
         PipeLoadJob job;
         loader_.ResolveFiles(stop, p);
         job.files = loader_.files;
-        job.cents = stop.StopLoadCent + (static_cast<size_t>(p) < stop.LoadCent.size()
-                                             ? stop.LoadCent[static_cast<size_t>(p)]
-                                             : 0);
+        job.cents = stop.LoadCentsOf(p);
         job.percussive = stop.Percussive;
         return job;
     }

@@ -156,9 +156,7 @@ PipeSample* MakePipeBlock(const OrgStop& stop, int pipe, wxString& error)
     PipeLoader loader;
     loader.UseProgramSettings(organ != nullptr ? organ->DispositionPath : wxString());
     loader.ResolveFiles(stop, pipe);
-    const size_t k = static_cast<size_t>(pipe);
-    const int cents = stop.StopLoadCent + (k < stop.LoadCent.size() ? stop.LoadCent[k] : 0);
-    PipeSample* block = loader.Build(0, cents, stop.Percussive);
+    PipeSample* block = loader.Build(0, stop.LoadCentsOf(pipe), stop.Percussive);
     if (block == nullptr)
         error = loader.error;
     return block;

@@ -318,8 +318,7 @@ wxString SharedPipeBuilds::KeyOf(const OrgStop& stop, int pipe) const
 {
     PipeLoadJob job;
     job.files.Resolve(stop, pipe, organPath_);
-    const size_t k = static_cast<size_t>(pipe);
-    job.cents = stop.StopLoadCent + (k < stop.LoadCent.size() ? stop.LoadCent[k] : 0);
+    job.cents = stop.LoadCentsOf(pipe);
     job.percussive = stop.Percussive;
     return PipeLoadJobKey(job);
 }
@@ -343,9 +342,7 @@ PipeSample* SharedPipeBuilds::Build(PipeLoader& loader, const OrgStop& stop, int
     if (shared)
         return block;
     loader.ResolveFiles(stop, pipe);
-    const size_t k = static_cast<size_t>(pipe);
-    block = loader.Build(0, stop.StopLoadCent + (k < stop.LoadCent.size() ? stop.LoadCent[k] : 0),
-                         stop.Percussive);
+    block = loader.Build(0, stop.LoadCentsOf(pipe), stop.Percussive);
     Keep(stop, pipe, block);
     return block;
 }

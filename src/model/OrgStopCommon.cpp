@@ -224,6 +224,12 @@ int OrgStopCommon::PipesInTables() const
     return static_cast<int>(pipes);
 }
 
+int OrgStopCommon::LoadCentsOf(int pipe) const
+{
+    const auto k = static_cast<size_t>(pipe);
+    return StopLoadCent + (pipe >= 0 && k < LoadCent.size() ? LoadCent[k] : 0);
+}
+
 wxString OrgStopCommon::GetShortReleasePath(int pipeIndex, const wxString& baseFolder) const
 {
     return ReleasePath(ShortRelFile, ShortRelDir, pipeIndex, baseFolder);

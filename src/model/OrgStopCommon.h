@@ -56,6 +56,9 @@ public:
 
     // The number of pipes that every per-pipe table holds an entry for.
     int PipesInTables() const;
+    // The tuning pipe `pipe` (from 0) is prepared with: the stop's load cents
+    // and the pipe's own.
+    int LoadCentsOf(int pipe) const;
 
     // Fields are named after the long key that fills them. Every per-pipe table
     // holds exactly NumberOfLogicalPipes entries after a read; entry i belongs to
