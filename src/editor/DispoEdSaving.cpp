@@ -3,6 +3,7 @@
 // auto-save that keeps up to 1000 numbered backups beside the disposition.
 #include "editor/DispoEd.h"
 
+#include "files/DispBackups.h"
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
 #include "files/OrgStatusLine.h"
@@ -26,7 +27,6 @@
 
 #include <chrono>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -77,27 +77,9 @@ bool MakeBackupFolder(const wxString& folder)
     return wxDirExists(folder) || wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
 }
 
-// What keeps the file (or, with `folder`, the folder) `path` from being made
-// or written: the name itself when something else is there, else the nearest
-// folder above it that exists, which refused the change.
 wxString InTheWay(const wxString& path, bool folder)
 {
-    wxString name = path;
-    while (name.size() > 1 && name.EndsWith("/"))
-        name.RemoveLast();
-    struct stat info {};
-    const std::string bytes(name.fn_str());
-    if (::lstat(bytes.c_str(), &info) == 0)
-        return (folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) ? wxFileName(name).GetPath()
-                                                                        : name;
-    for (wxFileName above(name); above.GetDirCount() > 0;) {
-        const wxString candidate = above.GetPath();
-        if (::lstat(std::string(candidate.fn_str()).c_str(), &info) == 0)
-            return candidate;
-        above.AssignDir(candidate);
-        above.RemoveLastDir();
-    }
-    return name;
+    return wxString::FromUTF8(StandsInTheWay(path.utf8_string(), folder));
 }
 
 // The text of an auto-save that found the previous save still running.

@@ -29,15 +29,19 @@ bool IsBackupFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// What stood in the way of a rename or deletion at `path`: the name itself
-// when something that is no backup holds it, else the folder, which refused
-// the change.
-std::string Obstacle(const std::string& folder, const std::string& path)
+// The folder holding `path`: "" for a bare name, "/" at the top.
+std::string Parent(const std::string& path)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return path;
-    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether something that is no backup file holds `path`.
+bool Held(const std::string& path)
+{
+    return !IsBackupFile(path) && StandsInTheWay(path, false) == path;
 }
 
 void Tell(std::string* to, const std::string& text)
@@ -47,6 +51,23 @@ void Tell(std::string* to, const std::string& text)
 }
 
 } // namespace
+
+std::string StandsInTheWay(const std::string& path, bool folder)
+{
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0)
+        return (folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) ? Parent(name) : name;
+    for (std::string above = Parent(name); !above.empty(); above = Parent(above)) {
+        if (::lstat(above.c_str(), &info) == 0)
+            return above;
+        if (above == "/")
+            break;
+    }
+    return name;
+}
 
 wxString BackupFileName(const wxString& folder, const wxString& name, int number)
 {
@@ -137,7 +158,7 @@ bool DE_Saver::Shift(const std::string& folder, const std::string& name,
         const std::string oldest = BackupPath(folder, name, BackupCount - 1);
         if (::unlink(oldest.c_str()) != 0) {
             Tell(stuck, oldest);
-            Tell(blocker, Obstacle(folder, oldest));
+            Tell(blocker, StandsInTheWay(oldest, false));
             return false;
         }
         present.pop_back();
@@ -146,8 +167,7 @@ bool DE_Saver::Shift(const std::string& folder, const std::string& name,
     // moves, so the order of the backups stays as it was.
     for (size_t i = 0; i < present.size(); ++i) {
         const std::string target = BackupPath(folder, name, static_cast<int>(i) + 1);
-        if (present[i] != static_cast<int>(i) + 1 && !IsBackupFile(target) &&
-            Obstacle(folder, target) == target) {
+        if (present[i] != static_cast<int>(i) + 1 && Held(target)) {
             Tell(stuck, BackupPath(folder, name, present[i]));
             Tell(blocker, target);
             return false;
@@ -155,7 +175,7 @@ bool DE_Saver::Shift(const std::string& folder, const std::string& name,
     }
     const std::string pending = PendingPath(folder, name);
     const std::string newest = BackupPath(folder, name, 0);
-    if (IsBackupFile(pending) && !IsBackupFile(newest) && Obstacle(folder, newest) == newest) {
+    if (IsBackupFile(pending) && Held(newest)) {
         Tell(stuck, pending);
         Tell(blocker, newest);
         return false;
@@ -166,7 +186,7 @@ bool DE_Saver::Shift(const std::string& folder, const std::string& name,
         if (std::rename(source.c_str(), target.c_str()) == 0)
             return true;
         Tell(stuck, source);
-        Tell(blocker, Obstacle(folder, target));
+        Tell(blocker, StandsInTheWay(target, false));
         return false;
     };
     // The backups before the first empty number rise by one, those after it
@@ -192,6 +212,6 @@ bool DE_Saver::Shift(const std::string& folder, const std::string& name,
     if (!IsBackupFile(pending) || std::rename(pending.c_str(), newest.c_str()) == 0)
         return true;
     Tell(stuck, pending);
-    Tell(blocker, Obstacle(folder, newest));
+    Tell(blocker, StandsInTheWay(newest, false));
     return false;
 }

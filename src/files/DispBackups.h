@@ -18,6 +18,11 @@ wxString BackupFileName(const wxString& folder, const wxString& name, int number
 // The copy of the disposition waiting to become backup 000: folder/name.000.xxx.
 wxString PendingBackupFileName(const wxString& folder, const wxString& name);
 
+// What keeps the file (or, with `folder`, the folder) `path` from being made,
+// renamed or written: the name itself when something of another kind holds
+// it, else the nearest folder above it that exists, which refused the change.
+std::string StandsInTheWay(const std::string& path, bool folder);
+
 // Owns the one thread that shifts the backups; joined before a new one
 // starts and when the owner goes, so it never outlives what it reports to.
 class DE_Saver {
