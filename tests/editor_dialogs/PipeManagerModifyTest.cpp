@@ -635,7 +635,10 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
         // The cache holds the old pipes, which a load would play in place of
         // the new ones.
         {"an export with the cache deleted", "source.spx", true, true, askedFirst, wxOK},
-        {"an export with the cache kept", "source.spx", false, true, {"ask, sounding"}, wxCANCEL},
+        // The question, then the word that nothing was imported; the sound
+        // is never closed.
+        {"an export with the cache kept", "source.spx", false, true,
+         {"ask, sounding", "ask, sounding"}, wxCANCEL},
     };
     const std::string cachePath = dir.File("Organ.pipes");
     for (const Case& c : cases) {
@@ -684,11 +687,19 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
         std::remove(cachePath.c_str());
         prompt.checkedScript.clear();
         if (!c.imported) {
-            EXPECT_EQ(Messages(),
-                      std::vector<wxString>{asked ? wxString(CacheQuestion)
-                                                  : "Invalid file format\n" +
-                                                        wxString::FromUTF8(dir.File(c.file))});
+            // A Cancel to the cache question after a good read is told: the
+            // dialog otherwise looks as after an import of the same pipes.
+            const std::vector<wxString> told =
+                asked ? std::vector<wxString>{CacheQuestion, "The stop was not imported."}
+                      : std::vector<wxString>{"Invalid file format\n" +
+                                              wxString::FromUTF8(dir.File(c.file))};
+            EXPECT_EQ(Messages(), told);
+            if (asked)
+                EXPECT_EQ(prompt.asked.back().caption, "Message");
             EXPECT_EQ(stop->NumberOfLogicalPipes, 5);
+            EXPECT_EQ(stop->Pipe,
+                      (std::vector<wxString>{"p1.wav", "p2.wav", "p1.wav", "p3.wav", "p2.wav"}));
+            EXPECT_EQ(dialog.list->GetItemCount(), 5);
             EXPECT_EQ(other.Pipe[0], "REF:001:001:002");
             EXPECT_TRUE(status.Texts().empty());
         } else {
