@@ -338,6 +338,12 @@ TEST(OrgAppProgramGui, APluginUnfitForItsSlotIsToldOnceAndAMissingOneKeepsItsSlo
         app.Stop(SIGTERM);
         EXPECT_EQ(app.ExitCode(), 0) << app.Output();
         EXPECT_EQ(CountOf(app.Output(), "box 'VST effect load'"), boxes) << app.Output();
+        // The missing one says which file its slot waits for, at every start.
+        EXPECT_EQ(CountOf(app.Output(), "says 'VST effect load' 3. VST effect loading error: "
+                                        "File not found: " +
+                                            missing + "\n"),
+                  1)
+            << app.Output();
         const std::string settings = Read(program.home + "/.config/Pelmora.conf");
         EXPECT_EQ(settings.find("test_instrument.so"), std::string::npos) << settings;
         EXPECT_NE(settings.find("file2=" + missing), std::string::npos) << settings;
