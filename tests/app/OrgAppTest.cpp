@@ -350,6 +350,39 @@ TEST(OrgAppProgramGui, APluginUnfitForItsSlotIsToldOnceAndAMissingOneKeepsItsSlo
     }
 }
 
+TEST(OrgAppProgramGui, AnOrganNamedInBytesThatAreNotUtf8IsRefusedAndNoOtherOpens)
+{
+    // The toolkit left such an argument out, and the start opened the organ
+    // of last time in its place without a word.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+    // The same organ under a folder whose name holds a Latin-1 "é".
+    const std::string folder = program.dir.File("Orgel \xE9");
+    ASSERT_EQ(::rename(program.dir.File("demo").c_str(), folder.c_str()), 0);
+    const std::string organ = folder + demo.dispPath.substr(program.dir.File("demo").size());
+    ASSERT_TRUE(Exists(organ));
+    const std::string recent = program.dir.File("recent.disp");
+    program.Settings("file1=" + recent + "\nAutoLoadFirstFile=1\n");
+    ChildProcess app(program.Command({organ}, PELMORA_APP_HELPER), program.dir.Path());
+    ASSERT_TRUE(WaitFor(
+        [&] { return app.Output().find("running") != std::string::npos || app.Exited(); }, 90000))
+        << app.Output();
+    const std::string shown = program.dir.File("Orgel \\xE9") +
+                              demo.dispPath.substr(program.dir.File("demo").size());
+    EXPECT_NE(app.Output().find("says 'Load error!' The file name is not valid UTF-8, so the "
+                                "file cannot be opened: " +
+                                shown + "\n"),
+              std::string::npos)
+        << app.Output();
+    app.Stop(SIGTERM);
+    EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+    EXPECT_EQ(CountOf(app.Output(), "says 'Load error!'"), 1) << app.Output();
+    EXPECT_EQ(app.Output().find(recent), std::string::npos) << "nothing else was opened\n"
+                                                            << app.Output();
+}
+
 TEST(OrgAppProgramGui, ASettingsFileLeadingToADeviceIsRefusedAtTheStartAndTold)
 {
     // The start read such a file for ever, its memory growing by the second.
