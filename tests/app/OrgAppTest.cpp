@@ -358,29 +358,40 @@ TEST(OrgAppProgramGui, AnOrganNamedInBytesThatAreNotUtf8IsRefusedAndNoOtherOpens
     ProgramHome program;
     const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
     ASSERT_TRUE(demo.ok) << demo.error;
+    const testdata::DemoOrganResult recent = CopyDemoOrgan(program.dir.File("recent"));
+    ASSERT_TRUE(recent.ok) << recent.error;
     // The same organ under a folder whose name holds a Latin-1 "é".
+    const std::string inFolder = demo.dispPath.substr(program.dir.File("demo").size());
     const std::string folder = program.dir.File("Orgel \xE9");
     ASSERT_EQ(::rename(program.dir.File("demo").c_str(), folder.c_str()), 0);
-    const std::string organ = folder + demo.dispPath.substr(program.dir.File("demo").size());
-    ASSERT_TRUE(Exists(organ));
-    const std::string recent = program.dir.File("recent.disp");
-    program.Settings("file1=" + recent + "\nAutoLoadFirstFile=1\n");
-    ChildProcess app(program.Command({organ}, PELMORA_APP_HELPER), program.dir.Path());
+    ASSERT_TRUE(Exists(folder + inFolder));
+    program.Settings("file1=" + recent.dispPath + "\nAutoLoadFirstFile=1\n");
+    ChildProcess app(program.Command({folder + inFolder}, PELMORA_APP_HELPER,
+                                     {"PELMORA_APP_SCRIPT=report-load"}),
+                     program.dir.Path());
     ASSERT_TRUE(WaitFor(
         [&] { return app.Output().find("running") != std::string::npos || app.Exited(); }, 90000))
         << app.Output();
-    const std::string shown = program.dir.File("Orgel \\xE9") +
-                              demo.dispPath.substr(program.dir.File("demo").size());
     EXPECT_NE(app.Output().find("says 'Load error!' The file name is not valid UTF-8, so the "
                                 "file cannot be opened: " +
-                                shown + "\n"),
+                                program.dir.File("Orgel \\xE9") + inFolder + "\n"),
               std::string::npos)
+        << app.Output();
+
+    // The same organ under a UTF-8 name, handed over by a second start: the
+    // first organ loaded is this one, not the organ of last time.
+    ASSERT_EQ(::rename(folder.c_str(), program.dir.File("demo").c_str()), 0);
+    ChildProcess second(program.Command({demo.dispPath}), program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return second.Exited(); }, 30000));
+    EXPECT_EQ(second.ExitCode(), 0) << second.Output();
+    ASSERT_TRUE(WaitFor(
+        [&] { return app.Output().find("organ '") != std::string::npos || app.Exited(); }, 90000))
+        << app.Output();
+    EXPECT_NE(app.Output().find("organ '" + demo.dispPath + "'"), std::string::npos)
         << app.Output();
     app.Stop(SIGTERM);
     EXPECT_EQ(app.ExitCode(), 0) << app.Output();
     EXPECT_EQ(CountOf(app.Output(), "says 'Load error!'"), 1) << app.Output();
-    EXPECT_EQ(app.Output().find(recent), std::string::npos) << "nothing else was opened\n"
-                                                            << app.Output();
 }
 
 TEST(OrgAppProgramGui, ASettingsFileLeadingToADeviceIsRefusedAtTheStartAndTold)
