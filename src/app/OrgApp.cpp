@@ -225,9 +225,21 @@ bool OrgApp::OnInit()
     const FirstArgument first =
         ChooseFirstArgument(OwnArgumentBytes(), argc > 1 ? argv[1] : wxString());
     const wxString firstArgument = first.path;
+    const auto tellRefused = [&first] {
+        GetPrompt().ShowMessage(_("The file name is not valid UTF-8, so the file cannot be opened: ") +
+                                    first.refused,
+                                _("Load error!"), wxOK | wxICON_ERROR);
+    };
     instance_ = std::make_unique<OrgInstanceLink>();
     const wxString instanceFolder = InstanceFolder();
     if (instance_->IsAnotherRunning(instanceFolder)) {
+        // Such a name cannot be handed over as text: this start tells, and
+        // the running one plays on.
+        if (!first.refused.empty()) {
+            tellRefused();
+            secondInstance_ = true;
+            return true;
+        }
         if (OrgInstanceLink::SendToRunning(
                 instanceFolder, HandOffPath(firstArgument, wxGetCwd())) != OrgHandOff::Refused) {
             secondInstance_ = true;
@@ -306,9 +318,7 @@ bool OrgApp::OnInit()
     // A file asked for by a name that cannot be opened is told, and no other
     // organ opens in its place.
     if (!first.refused.empty() && !appExiting.load(std::memory_order_relaxed))
-        GetPrompt().ShowMessage(_("The file name is not valid UTF-8, so the file cannot be opened: ") +
-                                    first.refused,
-                                _("Load error!"), wxOK | wxICON_ERROR);
+        tellRefused();
     const wxString file =
         first.refused.empty()
             ? ChooseStartupFile({firstArgument, config_->GetAutoLoadFirstFile(),

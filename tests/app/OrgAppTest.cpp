@@ -378,6 +378,18 @@ TEST(OrgAppProgramGui, AnOrganNamedInBytesThatAreNotUtf8IsRefusedAndNoOtherOpens
               std::string::npos)
         << app.Output();
 
+    // A second start with that name tells it the same way and ends; the
+    // running one cannot be handed such a name.
+    ChildProcess refused(program.Command({folder + inFolder}, PELMORA_APP_HELPER),
+                         program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return refused.Exited(); }, 60000)) << refused.Output();
+    EXPECT_EQ(refused.ExitCode(), 0) << refused.Output();
+    EXPECT_EQ(CountOf(refused.Output(), "says 'Load error!' The file name is not valid UTF-8, so "
+                                        "the file cannot be opened: " +
+                                            program.dir.File("Orgel \\xE9") + inFolder + "\n"),
+              1)
+        << refused.Output();
+
     // The same organ under a UTF-8 name, handed over by a second start: the
     // first organ loaded is this one, not the organ of last time.
     ASSERT_EQ(::rename(folder.c_str(), program.dir.File("demo").c_str()), 0);
