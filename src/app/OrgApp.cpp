@@ -226,9 +226,9 @@ bool OrgApp::OnInit()
         ChooseFirstArgument(OwnArgumentBytes(), argc > 1 ? argv[1] : wxString());
     const wxString firstArgument = first.path;
     const auto tellRefused = [&first] {
-        GetPrompt().ShowMessage(_("The file name is not valid UTF-8, so the file cannot be opened: ") +
-                                    first.refused,
-                                _("Load error!"), wxOK | wxICON_ERROR);
+        GetPrompt().ShowMessage(
+            _("The file name is not valid UTF-8, so the file cannot be opened: ") + first.refused,
+            _("Load error!"), wxOK | wxICON_ERROR);
     };
     instance_ = std::make_unique<OrgInstanceLink>();
     const wxString instanceFolder = InstanceFolder();

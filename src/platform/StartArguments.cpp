@@ -40,8 +40,7 @@ std::vector<std::string> OwnArgumentBytes()
     return arguments;
 }
 
-FirstArgument ChooseFirstArgument(const std::vector<std::string>& raw,
-                                  const wxString& toolkitFirst)
+FirstArgument ChooseFirstArgument(const std::vector<std::string>& raw, const wxString& toolkitFirst)
 {
     for (const std::string& bytes : raw) {
         const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
@@ -66,7 +65,8 @@ wxString BytesAsText(const std::string& bytes)
             text += character;
             i += length;
         } else {
-            text += wxString::Format("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(bytes[i])));
+            text += wxString::Format("\\x%02X",
+                                     static_cast<unsigned>(static_cast<unsigned char>(bytes[i])));
             ++i;
         }
     }

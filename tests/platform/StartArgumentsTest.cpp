@@ -43,13 +43,13 @@ TEST(StartArguments, BytesShowAsTheirCharactersOrEscaped)
         std::string bytes;
         const char* shown;
     } cases[] = {
-        {"plain", "plain"},
-        {"Gr\xC3\xBCn \xE9", "Grün \\xE9"},
-        {"\xC3", "\\xC3"},                   // a sequence cut short at the end
-        {"\xC3(", "\\xC3("},                 // a lead byte without its follower
+        {"plain", "plain"},                 // ASCII
+        {"Gr\xC3\xBCn \xE9", "Grün \\xE9"}, // two bytes, and a Latin-1 byte
+        {"\xC3", "\\xC3"},                  // a sequence cut short at the end
+        {"\xC3(", "\\xC3("},                // a lead byte without its follower
         {"\xF0\x9F\x8E\xB9!", "🎹!"},        // four bytes
-        {"\xFF\xFE", "\\xFF\\xFE"},          // bytes that start no sequence
-        {"\xC0\xAF", "\\xC0\\xAF"},          // an overlong "/"
+        {"\xFF\xFE", "\\xFF\\xFE"},         // bytes that start no sequence
+        {"\xC0\xAF", "\\xC0\\xAF"},         // an overlong "/"
     };
     for (const auto& c : cases)
         EXPECT_EQ(BytesAsText(c.bytes).utf8_string(), c.shown) << c.shown;
