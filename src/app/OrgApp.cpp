@@ -18,6 +18,7 @@
 #include "platform/AlsaPcm.h"
 #include "platform/GtkDialogs.h"
 #include "platform/KeepAwake.h"
+#include "platform/StartArguments.h"
 #include "sound/OrgSound.h"
 
 #include <wx/dialog.h>
@@ -219,10 +220,26 @@ bool OrgApp::OnInit()
     errorLog_.PrepareFatalReport();
     wxHandleFatalExceptions(true);
 
-    const wxString firstArgument = argc > 1 ? argv[1] : wxString();
+    // The toolkit leaves out an argument it cannot convert: the bytes tell
+    // whether the first one was such a file name.
+    const FirstArgument first =
+        ChooseFirstArgument(OwnArgumentBytes(), argc > 1 ? argv[1] : wxString());
+    const wxString firstArgument = first.path;
+    const auto tellRefused = [&first] {
+        GetPrompt().ShowMessage(
+            _("The file name is not valid UTF-8, so the file cannot be opened: ") + first.refused,
+            _("Load error!"), wxOK | wxICON_ERROR);
+    };
     instance_ = std::make_unique<OrgInstanceLink>();
     const wxString instanceFolder = InstanceFolder();
     if (instance_->IsAnotherRunning(instanceFolder)) {
+        // Such a name cannot be handed over as text: this start tells, and
+        // the running one plays on.
+        if (!first.refused.empty()) {
+            tellRefused();
+            secondInstance_ = true;
+            return true;
+        }
         if (OrgInstanceLink::SendToRunning(
                 instanceFolder, HandOffPath(firstArgument, wxGetCwd())) != OrgHandOff::Refused) {
             secondInstance_ = true;
@@ -298,9 +315,16 @@ bool OrgApp::OnInit()
                                 _("No appropriate I/O!"), wxOK | wxCENTRE);
     SetTopWindow(frame_);
 
-    const wxString file = ChooseStartupFile({firstArgument, config_->GetAutoLoadFirstFile(),
-                                             config_->GetRecentFile(1), config_->GetAutoLoadInhibit(),
-                                             config_->config->Read("AutoLoadFile", wxString())});
+    // A file asked for by a name that cannot be opened is told, and no other
+    // organ opens in its place.
+    if (!first.refused.empty() && !appExiting.load(std::memory_order_relaxed))
+        tellRefused();
+    const wxString file =
+        first.refused.empty()
+            ? ChooseStartupFile({firstArgument, config_->GetAutoLoadFirstFile(),
+                                 config_->GetRecentFile(1), config_->GetAutoLoadInhibit(),
+                                 config_->config->Read("AutoLoadFile", wxString())})
+            : wxString();
     // Nor does it open an organ: the frame may be closed already. The
     // frame turns an open request down while a box is up, and the boxes of
     // the start-up (settings that could not be read or written, a plug-in)

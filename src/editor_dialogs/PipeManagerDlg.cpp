@@ -493,10 +493,15 @@ void DE_Piped::OnImport(wxCommandEvent&)
     if (path.empty())
         return;
     OrgStop imported;
-    // The cache holds the stop's old pipes by position: the next load would
-    // play them in place of the imported ones.
-    if (!imported.ImportFromFile(path) || !ConfirmPipesFileDeletion(this))
+    if (!imported.ImportFromFile(path))
         return;
+    // The cache holds the stop's old pipes by position: the next load would
+    // play them in place of the imported ones. The file was read well, so a
+    // Cancel here must not pass for an import.
+    if (!ConfirmPipesFileDeletion(this)) {
+        ShowEditorMessage(_("The stop was not imported."));
+        return;
+    }
     ImportStopDefinition(manual, stop, imported);
     changed = true;
     list->DeleteAllItems();

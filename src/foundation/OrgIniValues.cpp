@@ -207,9 +207,10 @@ void OrgIniValues::ReportError(const wxString& text)
 {
     if (ignoreAllErrors || !errorText.empty())
         return;
-    const wxString message =
-        text + _("\nIgnore error and continue loading?\n\n[Yes] = ignore all errors\n"
-                 "[No] = continue until the next error");
+    // A file the user picked among others is named, as its other errors name it.
+    const wxString message = text + (fileName.empty() ? wxString() : "\n" + fileName) +
+                             _("\nIgnore error and continue loading?\n\n[Yes] = ignore all errors\n"
+                               "[No] = continue until the next error");
     const int answer = GetPrompt().ShowMessage(
         message, _("Error loading file"), wxYES_NO | wxCANCEL | wxICON_ERROR | OrgPromptStayOnTop,
         nullptr);

@@ -31,6 +31,7 @@ struct OrgIniValues {
     OrgIniFile* file = nullptr;     // the file that readers read and writers write
     OrgIniFile* baseFile = nullptr; // what the over-base writers compare against
     wxString errorText;             // the kept error of a stopped load
+    wxString fileName;              // named in each box under the error, when set
     bool ignoreAllErrors = false;   // the user chose to ignore further errors
 
     bool HasGroup(const wxString& group);

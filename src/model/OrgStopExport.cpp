@@ -42,6 +42,7 @@ bool OrgStop::ImportFromFile(const wxString& path)
     }
     OrgIniValues values;
     values.file = &file;
+    values.fileName = path;
     // Read aside and take it over only when the whole definition was read, so
     // that a failed import leaves the stop as it was.
     OrgStopCommon imported;

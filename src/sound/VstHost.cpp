@@ -104,6 +104,10 @@ VstPlugin::~VstPlugin()
 wxString VstPlugin::Load(const wxString& file)
 {
     path = file;
+    // The slot keeps a file that is missing now (an unmounted drive, a
+    // plug-in being reinstalled): the user is told which one it waits for.
+    if (!wxFileName::FileExists(file))
+        return wxGetTranslation("File not found: ") + file;
     const wxString probed = ProbePlugin(file);
     if (!probed.empty())
         return probed;

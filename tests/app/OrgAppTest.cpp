@@ -338,10 +338,72 @@ TEST(OrgAppProgramGui, APluginUnfitForItsSlotIsToldOnceAndAMissingOneKeepsItsSlo
         app.Stop(SIGTERM);
         EXPECT_EQ(app.ExitCode(), 0) << app.Output();
         EXPECT_EQ(CountOf(app.Output(), "box 'VST effect load'"), boxes) << app.Output();
+        // The missing one says which file its slot waits for, at every start.
+        EXPECT_EQ(CountOf(app.Output(), "says 'VST effect load' 3. VST effect loading error: "
+                                        "File not found: " +
+                                            missing + "\n"),
+                  1)
+            << app.Output();
         const std::string settings = Read(program.home + "/.config/Pelmora.conf");
         EXPECT_EQ(settings.find("test_instrument.so"), std::string::npos) << settings;
         EXPECT_NE(settings.find("file2=" + missing), std::string::npos) << settings;
     }
+}
+
+TEST(OrgAppProgramGui, AnOrganNamedInBytesThatAreNotUtf8IsRefusedAndNoOtherOpens)
+{
+    // The toolkit left such an argument out, and the start opened the organ
+    // of last time in its place without a word.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+    const testdata::DemoOrganResult recent = CopyDemoOrgan(program.dir.File("recent"));
+    ASSERT_TRUE(recent.ok) << recent.error;
+    // The same organ under a folder whose name holds a Latin-1 "é".
+    const std::string inFolder = demo.dispPath.substr(program.dir.File("demo").size());
+    const std::string folder = program.dir.File("Orgel \xE9");
+    ASSERT_EQ(::rename(program.dir.File("demo").c_str(), folder.c_str()), 0);
+    ASSERT_TRUE(Exists(folder + inFolder));
+    program.Settings("file1=" + recent.dispPath + "\nAutoLoadFirstFile=1\n");
+    ChildProcess app(program.Command({folder + inFolder}, PELMORA_APP_HELPER,
+                                     {"PELMORA_APP_SCRIPT=report-load"}),
+                     program.dir.Path());
+    ASSERT_TRUE(WaitFor(
+        [&] { return app.Output().find("running") != std::string::npos || app.Exited(); }, 90000))
+        << app.Output();
+    EXPECT_NE(app.Output().find("says 'Load error!' The file name is not valid UTF-8, so the "
+                                "file cannot be opened: " +
+                                program.dir.File("Orgel \\xE9") + inFolder + "\n"),
+              std::string::npos)
+        << app.Output();
+
+    // A second start with that name tells it the same way and ends; the
+    // running one cannot be handed such a name.
+    ChildProcess refused(program.Command({folder + inFolder}, PELMORA_APP_HELPER),
+                         program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return refused.Exited(); }, 60000)) << refused.Output();
+    EXPECT_EQ(refused.ExitCode(), 0) << refused.Output();
+    EXPECT_EQ(CountOf(refused.Output(), "says 'Load error!' The file name is not valid UTF-8, so "
+                                        "the file cannot be opened: " +
+                                            program.dir.File("Orgel \\xE9") + inFolder + "\n"),
+              1)
+        << refused.Output();
+
+    // The same organ under a UTF-8 name, handed over by a second start: the
+    // first organ loaded is this one, not the organ of last time.
+    ASSERT_EQ(::rename(folder.c_str(), program.dir.File("demo").c_str()), 0);
+    ChildProcess second(program.Command({demo.dispPath}), program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return second.Exited(); }, 30000));
+    EXPECT_EQ(second.ExitCode(), 0) << second.Output();
+    ASSERT_TRUE(WaitFor(
+        [&] { return app.Output().find("organ '") != std::string::npos || app.Exited(); }, 90000))
+        << app.Output();
+    EXPECT_NE(app.Output().find("organ '" + demo.dispPath + "'"), std::string::npos)
+        << app.Output();
+    app.Stop(SIGTERM);
+    EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+    EXPECT_EQ(CountOf(app.Output(), "says 'Load error!'"), 1) << app.Output();
 }
 
 TEST(OrgAppProgramGui, ASettingsFileLeadingToADeviceIsRefusedAtTheStartAndTold)

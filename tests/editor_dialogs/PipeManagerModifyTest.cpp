@@ -13,6 +13,7 @@
 #include "files/PipeAdditions.h"
 #include "files/PipeModify.h"
 #include "files/PipeOperations.h"
+#include "foundation/DispKeyTable.h"
 #include "intonation/ADSRDlg.h"
 #include "model/OrgStop.h"
 #include "sound/FakeAudioOutput.h"
@@ -616,6 +617,13 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
     const std::vector<int16_t> sourceCents = source.LoadCent;
     organ->Manuals[1].stops.pop_back();
     dir.Write("bad.spx", "not an export\n");
+    // The export without its pipe count: the reader's box names the file.
+    const std::string countLine = DispKey(DK_NumberOfLogicalPipes).utf8_string() + "=";
+    std::string lacking = TempDir::Read(dir.File("source.spx"));
+    const size_t count = lacking.find(countLine);
+    ASSERT_NE(count, std::string::npos);
+    lacking.erase(count, lacking.find('\n', count) + 1 - count);
+    dir.Write("lacking.spx", lacking);
 
     struct Case {
         const char* what;
@@ -630,12 +638,16 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
                                                  "open, changed"};
     const Case cases[] = {
         {"not an export", "bad.spx", false, true, {"ask, sounding"}, wxOK},
+        {"an export without its pipe count", "lacking.spx", false, true, {"ask, sounding"}, wxOK},
         {"an export", "source.spx", true, true, replaced},
         {"an export into an unloaded stop", "source.spx", true, false, replaced},
         // The cache holds the old pipes, which a load would play in place of
         // the new ones.
         {"an export with the cache deleted", "source.spx", true, true, askedFirst, wxOK},
-        {"an export with the cache kept", "source.spx", false, true, {"ask, sounding"}, wxCANCEL},
+        // The question, then the word that nothing was imported; the sound
+        // is never closed.
+        {"an export with the cache kept", "source.spx", false, true,
+         {"ask, sounding", "ask, sounding"}, wxCANCEL},
     };
     const std::string cachePath = dir.File("Organ.pipes");
     for (const Case& c : cases) {
@@ -684,11 +696,25 @@ TEST_F(PipeManagerModifyGui, ImportReplacesThePipesAndKeepsReferencesFromElsewhe
         std::remove(cachePath.c_str());
         prompt.checkedScript.clear();
         if (!c.imported) {
-            EXPECT_EQ(Messages(),
-                      std::vector<wxString>{asked ? wxString(CacheQuestion)
-                                                  : "Invalid file format\n" +
-                                                        wxString::FromUTF8(dir.File(c.file))});
+            // A Cancel to the cache question after a good read is told: the
+            // dialog otherwise looks as after an import of the same pipes.
+            const wxString path = wxString::FromUTF8(dir.File(c.file));
+            const std::vector<wxString> told =
+                asked ? std::vector<wxString>{CacheQuestion, "The stop was not imported."}
+                : c.file == std::string("bad.spx")
+                    ? std::vector<wxString>{"Invalid file format\n" + path}
+                    : std::vector<wxString>{"Missing value: Stop/" +
+                                            DispKey(DK_NumberOfLogicalPipes) + "\n" + path +
+                                            "\nIgnore error and continue loading?\n\n[Yes] = "
+                                            "ignore all errors\n[No] = continue until the next "
+                                            "error"};
+            EXPECT_EQ(Messages(), told);
+            if (asked)
+                EXPECT_EQ(prompt.asked.back().caption, "Message");
             EXPECT_EQ(stop->NumberOfLogicalPipes, 5);
+            EXPECT_EQ(stop->Pipe,
+                      (std::vector<wxString>{"p1.wav", "p2.wav", "p1.wav", "p3.wav", "p2.wav"}));
+            EXPECT_EQ(dialog.list->GetItemCount(), 5);
             EXPECT_EQ(other.Pipe[0], "REF:001:001:002");
             EXPECT_TRUE(status.Texts().empty());
         } else {

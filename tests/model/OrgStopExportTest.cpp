@@ -242,6 +242,46 @@ TEST_P(StopExportTest, WindchestGroupBeyondTheOrgansCountFailsTheImport)
     EXPECT_EQ(Written(stop), before) << "a failed import replaces nothing";
 }
 
+// The user may have chosen among several files: the box of a value the
+// reader stops at names the file.
+TEST_P(StopExportTest, AValueTheReaderStopsAtIsToldWithTheFile)
+{
+    const wxString pipes = DispKey(DK_NumberOfLogicalPipes);
+    const wxString rest = DispKey(DK_NumberOfAccessiblePipes) + "=1\r\n" +
+                          DispKey(DK_FirstAccessiblePipeLogicalPipeNumber) + "=1\r\n" +
+                          DispKey(DK_FirstAccessiblePipeLogicalKeyNumber) + "=1\r\n" +
+                          DispKey(DK_WindchestGroup) + "=1\r\n" + DispKey(DK_PipeN, 1) +
+                          "=a.wav\r\n";
+    struct Case {
+        const char* file;
+        wxString text;
+        wxString error;
+    };
+    const Case cases[] = {
+        {"missing.spx", "[Stop]\r\n" + rest, "Missing value: Stop/" + pipes},
+        {"beyond.spx", "[Stop]\r\n" + pipes + "=999\r\n" + rest, "Out of range: Stop/" + pipes},
+        {"words.spx", "[Stop]\r\n" + pipes + "=many\r\n" + rest,
+         "Invalid value: Stop/" + pipes + "='MANY'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.Write(c.file, std::string(c.text.utf8_str()));
+        TestPrompt().asked.clear();
+        TestPrompt().Answer({wxCANCEL});
+        OrgStop stop;
+        static_cast<OrgStopCommon&>(stop) = DefaultDefinition(2);
+        const auto before = Written(stop);
+        EXPECT_FALSE(stop.ImportFromFile(path));
+        ASSERT_EQ(TestPrompt().asked.size(), 1u);
+        EXPECT_EQ(TestPrompt().asked[0].caption, "Error loading file");
+        EXPECT_EQ(TestPrompt().asked[0].message.utf8_string(),
+                  c.error.utf8_string() + "\n" + path +
+                      "\nIgnore error and continue loading?\n\n[Yes] = ignore all errors\n"
+                      "[No] = continue until the next error");
+        EXPECT_EQ(Written(stop), before);
+    }
+}
+
 TEST_P(StopExportTest, ExportAnswersWhatSaveAnswersAndShowsNothing)
 {
     OrgStop stop;

@@ -75,10 +75,9 @@ TEST(EngineSettings, EffectsFollowTheSettingsKeepingWhatIsLoadedAndReportingFail
     ASSERT_NE(g_vstHost, nullptr);
     EXPECT_TRUE(g_vstHost->chainEnabled);
     ASSERT_EQ(TestPrompt().asked.size(), 1u);
-    EXPECT_EQ(
-        TestPrompt().asked[0].message,
-        "2. VST effect loading error: Main entry not found. Are you sure, this is a VST plugin???")
-        << "numbered as the dialog shows the slots";
+    EXPECT_EQ(TestPrompt().asked[0].message,
+              "2. VST effect loading error: File not found: " + files.dir.File("Missing.so"))
+        << "numbered as the dialog shows the slots, naming the file";
     EXPECT_EQ(TestPrompt().asked[0].caption, "VST effect load");
     EXPECT_EQ(g_vstHost->GetEffect(1), nullptr);
     EXPECT_EQ(g_orgConfig->GetVstFile(1), files.dir.File("Missing.so"))

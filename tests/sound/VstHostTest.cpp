@@ -53,7 +53,7 @@ TEST(VstHost, LoadingReportsEachFailureAndLeavesTheSlotEmpty)
     const Case cases[] = {
         {4, VariantPath("gain"), "Hibás index: VstHost::LoadEffect(4)"},
         {1, text, NoEntry},
-        {1, dir.File("missing.so"), NoEntry},
+        {1, dir.File("missing.so"), "File not found: " + dir.File("missing.so")},
         {1, VariantPath("no_entry"), NoEntry},
         {1, VariantPath("wrong_magic"), InitError},
         {1, VariantPath("null_effect"), InitError},

@@ -5,7 +5,8 @@
 //                             once they have been open PELMORA_APP_HOLD_MS, all
 //                             others at once; each is printed first as
 //                             "box '<caption>' parent <class|none> splash <shown|gone>"
-// It prints "running" when the start-up is over.
+// Each message the program asks its prompt to show is printed first as
+// "says '<caption>' <message>". It prints "running" when the start-up is over.
 //   PELMORA_APP_SCRIPT=windows-exit
 //                             once the start-up file is loaded: opens every window
 //                             of the program's own through its menu commands,
@@ -74,6 +75,7 @@ public:
     int ShowMessage(const wxString& message, const wxString& caption, long style,
                     wxWindow* parent) override
     {
+        Print("says '" + caption + "' " + message);
         return real_.ShowMessage(message, caption, style, parent);
     }
     OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
