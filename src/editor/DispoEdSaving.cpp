@@ -156,8 +156,7 @@ bool DispoEd::PrepareDispositionFiles()
         message = _("The ORGAN file will now be converted to DISP file.\n");
     }
     // A user file that could not be read has nothing to give and stays.
-    if (!organ->SettingsPath.empty() && !organ->SettingsUnread &&
-        wxFileExists(organ->SettingsPath))
+    if (!organ->SettingsPath.empty() && !organ->SettingsUnread && wxFileExists(organ->SettingsPath))
         message += _("The USER file will now be integrated into the DISP file.\n");
     if (message.empty())
         return SaveConverted();

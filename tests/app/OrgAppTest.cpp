@@ -353,7 +353,8 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
     // defaults, and one byte that was not UTF-8 lost every entry.
     PELMORA_REQUIRE_GUI();
     const std::string large = "[Mine]\nKeep=1\n";
-    const std::string latin1 = "Volume=77\n[Mine]\nName=Caf\xE9 au lait\nKeep=1\nCity=K\xC3\xB6ln\n";
+    const std::string latin1 =
+        "Volume=77\n[Mine]\nName=Caf\xE9 au lait\nKeep=1\nCity=K\xC3\xB6ln\n";
     struct Case {
         std::string kind;
         std::string reason; // in the box, after the file's name
@@ -434,10 +435,9 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
             demo = CopyDemoOrgan(program.dir.File("demo"));
             ASSERT_TRUE(demo.ok) << demo.error;
         }
-        std::vector<std::string> command =
-            program.Command(c.organ ? std::vector<std::string>{demo.dispPath}
-                                    : std::vector<std::string>{},
-                            PELMORA_APP_HELPER, {"PELMORA_APP_SCRIPT=report-load"});
+        std::vector<std::string> command = program.Command(
+            c.organ ? std::vector<std::string>{demo.dispPath} : std::vector<std::string>{},
+            PELMORA_APP_HELPER, {"PELMORA_APP_SCRIPT=report-load"});
         if (c.unprivileged) {
             // Root without the right to pass over a file's permissions.
             command.insert(command.begin(), {"setpriv", "--inh-caps=-all",

@@ -276,7 +276,8 @@ TEST_F(ExFrameFilesGui, ASkinFileThatCannotBeReadIsNeverWrittenOver)
     const std::string path = files->root.File("bin/hdimages/Big.def");
     const std::string start = "[Skin_Big]\nName=Big organ\n";
     files->root.Write("bin/hdimages/Big.def", start);
-    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(OrgTextReader::MaxFileBytes) + 1);
+    std::filesystem::resize_file(path,
+                                 static_cast<std::uintmax_t>(OrgTextReader::MaxFileBytes) + 1);
     ExFrame* skin = list.AddPanel();
     skin->skinName = "Big";
     ASSERT_TRUE(skin->LoadSkinFile());

@@ -45,8 +45,8 @@ protected:
         organ.reset();
         organ = std::make_unique<OrgFile>();
         organ->DispositionPath = wxString::FromUTF8(definitionPath);
-        const bool done = organ->MergeUserSettings(*file, organ->DispositionPath,
-                                                   wxString::FromUTF8(importPath));
+        const bool done =
+            organ->MergeUserSettings(*file, organ->DispositionPath, wxString::FromUTF8(importPath));
         if (merged != nullptr)
             *merged = done;
         else
@@ -270,7 +270,8 @@ TEST_F(UserSettingsTest, AUserFileThatCannotBeReadIsToldOnceAndNeverWrittenOver)
         if (c.type == std::filesystem::file_type::regular) {
             EXPECT_EQ(std::filesystem::file_size(userPath), limit + 1);
             std::string start(large.size(), '\0');
-            std::ifstream(userPath, std::ios::binary).read(&start[0], std::streamsize(start.size()));
+            std::ifstream(userPath, std::ios::binary)
+                .read(&start[0], std::streamsize(start.size()));
             EXPECT_EQ(start, large);
         }
         // An export is the organist's own new file and is written.

@@ -203,9 +203,9 @@ TEST(OrgFileConfig, LinesThatAreNotUtf8KeepEveryEntryAndTheFileBecomesUtf8)
     // One such byte anywhere made the whole file read as no settings, and
     // the start then wrote the defaults over it.
     TempDir dir;
-    const std::string path = dir.Write(
-        "Pelmora.conf",
-        "Volume=40\n[Recent]\nFile1=/orgues/Caf\xE9.disp\nFile2=/orgues/S\xC3\xA9.disp\n[Mine]\nA=1\n");
+    const std::string path =
+        dir.Write("Pelmora.conf", "Volume=40\n[Recent]\nFile1=/orgues/Caf\xE9.disp\nFile2=/orgues/"
+                                  "S\xC3\xA9.disp\n[Mine]\nA=1\n");
     const wxString name = wxString::FromUTF8(path);
     const wxString notice = "The settings file " + name +
                             " held bytes that were not UTF-8. They were read as Latin-1 "
