@@ -53,7 +53,8 @@ public:
     void SaveSettings(OrgIniValues& writer, bool compare, const wxString& group);
     // The skin file: name and geometry. Nothing for a plain panel or a skin
     // name that points outside the skin folder (false then); a missing file
-    // reads as an empty panel.
+    // reads as an empty panel. A file there that could not be read is never
+    // written over with the empty panel it gave (false then).
     bool SaveSkinFile();
     bool LoadSkinFile();
     // The place, width and shown flag the next definition write stores. The
@@ -68,6 +69,7 @@ public:
 
     ExPanel* panel = nullptr; // destroyed with the frame
     wxString skinName;        // empty: a plain panel
+    wxString unreadSkinFile;  // the skin file LoadSkinFile found but could not read
     int storedX = 0;          // the position last read or written to the settings
     int storedY = 0;
 

@@ -195,6 +195,8 @@ bool ExFrame::SaveSkinFile()
     WriteName(writer, group);
     panel->WriteDefinition(writer, group);
     const wxString path = GetSkinFilePath();
+    if (path == unreadSkinFile)
+        return false;
     wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     return file.Save(path);
 }
@@ -205,7 +207,12 @@ bool ExFrame::LoadSkinFile()
         return false;
     OrgIniFile file;
     // A missing file reads as empty: a panel without objects or background.
-    file.Load(GetSkinFilePath());
+    const wxString path = GetSkinFilePath();
+    regular_file::Problem problem = regular_file::Problem::None;
+    file.Load(path, &problem);
+    unreadSkinFile.clear();
+    if (problem != regular_file::Problem::None && problem != regular_file::Problem::Missing)
+        unreadSkinFile = path;
     OrgIniValues values;
     values.file = &file;
     const wxString group = SkinGroup(skinName);

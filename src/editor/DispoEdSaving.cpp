@@ -155,7 +155,8 @@ bool DispoEd::PrepareDispositionFiles()
         }
         message = _("The ORGAN file will now be converted to DISP file.\n");
     }
-    if (!organ->SettingsPath.empty() && wxFileExists(organ->SettingsPath))
+    // A user file that could not be read has nothing to give and stays.
+    if (!organ->SettingsPath.empty() && !organ->SettingsUnread && wxFileExists(organ->SettingsPath))
         message += _("The USER file will now be integrated into the DISP file.\n");
     if (message.empty())
         return SaveConverted();
@@ -182,7 +183,7 @@ bool DispoEd::SaveConverted()
     MakeBackupFolder(BackupFolder(disposition));
 
     const wxString userFile = organ->SettingsPath;
-    const bool foldUser = !userFile.empty() && wxFileExists(userFile);
+    const bool foldUser = !userFile.empty() && !organ->SettingsUnread && wxFileExists(userFile);
     const bool convert = wxFileExists(definition) && !wxFileExists(disposition);
     if (!convert && !foldUser)
         return true;

@@ -96,7 +96,9 @@ public:
     // file of `dispositionPath`, and `importPath` (a .cmb chosen by the user)
     // or else that user file is merged into `definition`. An import is only
     // merged, so Revert never deletes it. False when the file cannot be read
-    // or belongs to another organ.
+    // or belongs to another organ. A file there that cannot be read is told
+    // in a box; the organ's own one is then SettingsUnread, which DoSave
+    // leaves as it is.
     bool MergeUserSettings(OrgIniFile& definition, const wxString& dispositionPath,
                            const wxString& importPath);
 

@@ -196,6 +196,9 @@ bool OrgFile::DoSave(const wxString& path, bool plain)
     const bool exportForm = plain || HasExtension(path, "cmb");
     const bool overBase = !exportForm;
     const wxString target = exportForm ? path : MakeUserFilePath(path);
+    // The organist was told at the load that this file stays as it is.
+    if (overBase && SettingsUnread && target == SettingsPath)
+        return true;
     // The settings merge back only in the form the definition was read in,
     // whatever form a registration-set file left the switch in.
     DispKeyModeGuard keyForm(DefinitionKeyMode);
@@ -253,5 +256,18 @@ bool OrgFile::MergeUserSettings(OrgIniFile& definition, const wxString& disposit
     SettingsPath = MakeUserFilePath(dispositionPath);
     // What interrupted saves of this organ's settings left behind.
     replace_file::RemoveStaleTemporaries(std::string(SettingsPath.fn_str()));
-    return definition.MergeFile(importPath.empty() ? SettingsPath : importPath);
+    const wxString merged = importPath.empty() ? SettingsPath : importPath;
+    regular_file::Problem problem = regular_file::Problem::None;
+    const bool done = definition.MergeFile(merged, &problem);
+    SettingsUnread = importPath.empty() && problem != regular_file::Problem::None &&
+                     problem != regular_file::Problem::Missing;
+    if (problem != regular_file::Problem::None && problem != regular_file::Problem::Missing) {
+        wxString text = wxString::Format(_("The settings file %s could not be read: %s."), merged,
+                                         UnreadableReason(merged, problem));
+        if (SettingsUnread)
+            text += "\n" + _("The organ starts on the settings of its disposition and leaves the "
+                             "file as it is; settings changed now are not saved to it.");
+        ShowErrorBox(text);
+    }
+    return done;
 }

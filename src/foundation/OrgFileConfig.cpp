@@ -12,23 +12,47 @@
 #include <string>
 
 // The file's bytes as a stream for the framework's parser; empty when there
-// is no file or it cannot be read, which `error` then says.
+// is no file or it cannot be read, which `problem` then says.
 class OrgFileConfig::Source {
 public:
-    explicit Source(const wxString& path) : bytes_(Read(path, error)) {}
+    Source(const wxString& path, bool repairUtf8) : bytes_(Read(path, repairUtf8)) {}
     wxMemoryInputStream& Stream() { return stream_; }
 
-    wxString error;
+    regular_file::Problem problem = regular_file::Problem::None;
+    // Some lines were not UTF-8 and were taken as Windows-1252.
+    bool repaired = false;
 
 private:
-    static std::string Read(const wxString& path, wxString& error)
+    std::string Read(const wxString& path, bool repairUtf8)
     {
         std::string bytes;
-        const regular_file::Problem problem =
+        problem =
             regular_file::ReadAll(std::string(path.fn_str()), bytes, OrgTextReader::MaxFileBytes);
-        if (problem != regular_file::Problem::None && problem != regular_file::Problem::Missing)
-            error = _("Error reading file: ") + path;
-        return bytes;
+        return repairUtf8 ? AsUtf8(bytes) : bytes;
+    }
+
+    // The framework's parser turns a file with one byte that is not UTF-8
+    // into no settings at all; the lines that hold such bytes are read as
+    // every text file of the program reads them, so that each entry stays.
+    std::string AsUtf8(const std::string& bytes)
+    {
+        std::string text;
+        for (size_t at = 0; at < bytes.size();) {
+            size_t end = bytes.find('\n', at);
+            end = end == std::string::npos ? bytes.size() : end + 1;
+            const std::string line = bytes.substr(at, end - at);
+            bool utf8 = true;
+            const wxString decoded = DecodeTextLine(line, &utf8);
+            if (utf8) {
+                text += line;
+            } else {
+                repaired = true;
+                const wxScopedCharBuffer encoded = decoded.utf8_str();
+                text.append(encoded.data(), encoded.length());
+            }
+            at = end;
+        }
+        return repaired ? text : bytes;
     }
 
     std::string bytes_;
@@ -36,12 +60,12 @@ private:
 };
 
 OrgFileConfig::OrgFileConfig(const wxString& path)
-    : OrgFileConfig(path, wxConvUTF8, true, Source(path))
+    : OrgFileConfig(path, wxConvUTF8, true, Source(path, true))
 {
 }
 
 OrgFileConfig::OrgFileConfig(const wxString& path, const wxMBConv& conv)
-    : OrgFileConfig(path, conv, false, Source(path))
+    : OrgFileConfig(path, conv, false, Source(path, false))
 {
 }
 
@@ -51,7 +75,8 @@ OrgFileConfig::OrgFileConfig(const wxString& path, const wxMBConv& conv, bool te
       path_(path),
       conv_(conv.Clone()),
       tellUser_(tellUser),
-      readError_(source.error)
+      unread_(source.problem != regular_file::Problem::None &&
+              source.problem != regular_file::Problem::Missing)
 {
     // What interrupted saves left behind.
     replace_file::RemoveStaleTemporaries(std::string(path.fn_str()));
@@ -60,8 +85,27 @@ OrgFileConfig::OrgFileConfig(const wxString& path, const wxMBConv& conv, bool te
         written_.resize(static_cast<size_t>(out.GetLength()));
         out.CopyTo(written_.data(), written_.size());
     }
-    if (tellUser_ && !readError_.empty())
+    if (unread_)
+        readError_ = tellUser_ ? wxString::Format(_("The settings file %s could not be read: %s.\n"
+                                                    "Pelmora starts on default settings and "
+                                                    "leaves the file as it is; settings changed "
+                                                    "now are not saved."),
+                                                  path, UnreadableReason(path, source.problem))
+                               : _("Error reading file: ") + path;
+    if (source.repaired) {
+        // Written again whole, in UTF-8.
+        written_.clear();
+        dirty_ = true;
+    }
+    if (!tellUser_)
+        return;
+    if (unread_)
         Tell(readError_);
+    else if (source.repaired)
+        Tell(wxString::Format(_("The settings file %s held bytes that were not UTF-8. They were "
+                                "read as Latin-1 (Windows-1252), every setting was kept, and the "
+                                "file is saved as UTF-8."),
+                              path));
 }
 
 void OrgFileConfig::Tell(const wxString& text)
@@ -79,7 +123,9 @@ OrgFileConfig::~OrgFileConfig()
 
 bool OrgFileConfig::Flush(bool)
 {
-    if (!dirty_ || path_.empty())
+    // A file that could not be read is never replaced by what was not read
+    // from it: the settings of this run stay in memory.
+    if (!dirty_ || path_.empty() || unread_)
         return true;
     wxMemoryOutputStream out;
     if (!Save(out, *conv_))

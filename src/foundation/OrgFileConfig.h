@@ -15,9 +15,13 @@
 //
 // Only a regular file is read (a FIFO or a link to a device would hold the
 // start for ever), and at most as much as a text file of the program may
-// hold. The program's own store tells the user, through the prompt once the
-// event loop runs, when its file could not be read, and once when a write
-// failed (again only after a write has succeeded meanwhile).
+// hold. A file that is there but could not be read is never written over:
+// the store then starts empty and keeps its changes in memory. The program's
+// own store reads lines that are not UTF-8 as Windows-1252 and writes the file
+// again as UTF-8; it tells the user, through the prompt once the event loop
+// runs, once when its file could not be read (and why) or held bytes that were
+// not UTF-8, and once when a write failed (again only after a write has
+// succeeded meanwhile).
 class OrgFileConfig : public wxFileConfig {
 public:
     // The program's settings at `path` (absent: none yet).
@@ -29,10 +33,11 @@ public:
 
     // Writes the settings when something changed since the last write; false
     // when the file could not be replaced (the changes stay to be written).
+    // Writes nothing when the file could not be read.
     bool Flush(bool currentOnly = false) override;
 
-    // "Error reading file: <path>" when the file is there but could not be
-    // read (the store then starts empty); else empty.
+    // What the user is told when the file is there but could not be read
+    // (the store then starts empty and never writes the file); else empty.
     const wxString& ReadError() const { return readError_; }
 
     bool RenameEntry(const wxString& oldName, const wxString& newName) override;
@@ -68,6 +73,8 @@ private:
     bool tellUser_ = false;
     // A failed write was told; cleared by a write that succeeds.
     bool writeFailureTold_ = false;
+    // The file is there but could not be read.
+    bool unread_ = false;
     wxString readError_;
     bool dirty_ = false;
     std::string written_; // the file's content as this store last saw it

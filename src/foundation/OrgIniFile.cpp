@@ -5,6 +5,7 @@
 #include "platform/ReplaceFile.h"
 
 #include <wx/filefn.h>
+#include <wx/intl.h>
 
 #include <algorithm>
 #include <climits>
@@ -167,6 +168,43 @@ wxString FoldIniName(const wxString& name)
     return Folded<wxString>(name);
 }
 
+wxString DecodeTextLine(const std::string& bytes, bool* wasUtf8)
+{
+    wxString line;
+    const bool utf8 = DecodeUtf8(bytes, line);
+    if (wasUtf8 != nullptr)
+        *wasUtf8 = utf8;
+    // Not UTF-8: a legacy 8-bit file. The locale's own conversion would be UTF-8
+    // again on Linux, so the fallback names its code page.
+    return utf8 ? line : DecodeWindows1252(bytes);
+}
+
+wxString UnreadableReason(const wxString& path, regular_file::Problem problem)
+{
+    using regular_file::Problem;
+    switch (problem) {
+    case Problem::TooLarge:
+        return _("it is larger than 64 MiB");
+    case Problem::NotRegular: {
+        // What the name leads to, through links.
+        struct stat info;
+        if (::stat(path.fn_str(), &info) == 0) {
+            if (S_ISFIFO(info.st_mode))
+                return _("it is a FIFO");
+            if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+                return _("it is a device");
+            if (S_ISDIR(info.st_mode))
+                return _("it is a folder");
+        }
+        return _("it is not a regular file");
+    }
+    case Problem::ReadFailed:
+        return _("a read of it failed");
+    default:
+        return _("it is not readable");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // OrgTextReader
 
@@ -178,13 +216,13 @@ OrgTextReader::~OrgTextReader()
 bool OrgTextReader::Open(const wxString& path)
 {
     Close();
-    regular_file::Problem problem = regular_file::Problem::None;
-    const int fd = regular_file::Open(std::string(path.fn_str()), problem, MaxFileBytes);
+    const int fd = regular_file::Open(std::string(path.fn_str()), openProblem_, MaxFileBytes);
     if (fd < 0)
         return false;
     file_ = ::fdopen(fd, "rb");
     if (!file_) {
         ::close(fd);
+        openProblem_ = regular_file::Problem::CannotOpen;
         return false;
     }
     budget_ = MaxFileBytes;
@@ -196,6 +234,7 @@ bool OrgTextReader::Open(const wxString& path)
         std::clearerr(file_);
         if (std::fseek(file_, 0, SEEK_SET) != 0) {
             Close();
+            openProblem_ = regular_file::Problem::ReadFailed;
             return false;
         }
     }
@@ -242,12 +281,7 @@ wxString OrgTextReader::ReadLine()
     }
     if (bytes.empty())
         return wxString();
-    wxString line;
-    if (DecodeUtf8(bytes, line))
-        return line;
-    // Not UTF-8: a legacy 8-bit file. The locale's own conversion would be UTF-8
-    // again on Linux, so the fallback names its code page.
-    return DecodeWindows1252(bytes);
+    return DecodeTextLine(bytes);
 }
 
 bool OrgTextReader::Eof() const
@@ -258,6 +292,11 @@ bool OrgTextReader::Eof() const
 bool OrgTextReader::IsOk() const
 {
     return file_ && (eof_ || !error_);
+}
+
+regular_file::Problem OrgTextReader::Problem() const
+{
+    return file_ == nullptr || IsOk() ? openProblem_ : regular_file::Problem::ReadFailed;
 }
 
 void OrgTextReader::Close()
@@ -301,17 +340,25 @@ int32_t OrgIniFile::AddSection(const wxString& name, bool keepSorted)
     return index;
 }
 
-bool OrgIniFile::Load(const wxString& path)
+bool OrgIniFile::Load(const wxString& path, regular_file::Problem* problem)
 {
     OrgTextReader reader;
-    if (!reader.Open(path))
+    if (problem != nullptr)
+        *problem = regular_file::Problem::None;
+    if (!reader.Open(path)) {
+        if (problem != nullptr)
+            *problem = reader.Problem();
         return false;
+    }
     Clear();
     int32_t current = -1;
     while (!reader.Eof()) {
         const wxString line = TrimAscii(reader.ReadLine());
-        if (!reader.IsOk())
+        if (!reader.IsOk()) {
+            if (problem != nullptr)
+                *problem = reader.Problem();
             return false;
+        }
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[' && line.Last() == ']' && line.length() >= 2) {
@@ -361,13 +408,22 @@ std::string OrgIniFile::ToBytes() const
     return bytes;
 }
 
-bool OrgIniFile::MergeFile(const wxString& path)
+bool OrgIniFile::MergeFile(const wxString& path, regular_file::Problem* problem)
 {
-    if (path.empty() || !wxFileExists(path))
+    if (problem != nullptr)
+        *problem = regular_file::Problem::None;
+    if (path.empty())
         return true;
     OrgIniFile other;
-    if (!other.Load(path))
-        return false;
+    regular_file::Problem loaded = regular_file::Problem::None;
+    if (!other.Load(path, &loaded)) {
+        if (problem != nullptr)
+            *problem = loaded;
+        // No file under the name: nothing to overlay, though `problem` tells
+        // a FIFO, a device or a folder, which the caller must not replace.
+        return loaded == regular_file::Problem::Missing ||
+               loaded == regular_file::Problem::NotRegular;
+    }
 
     // The organ's main section: "Organ" in the long key form, "Main" in the short.
     const wxString identity = HasSection("Organ") ? "Organ" : "Main";

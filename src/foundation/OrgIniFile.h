@@ -3,6 +3,8 @@
 // key/value pairs, with section and key names compared without regard to case.
 // Every text file of the program (dispositions, user settings, registration
 // sets, skins, tuning lists) is read and written through OrgIniFile.
+#include "platform/RegularFile.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -14,6 +16,16 @@
 // Folds a section or key name for look-up: every character through towupper in
 // the current locale (the program sets LC_CTYPE from the environment at start).
 wxString FoldIniName(const wxString& name);
+
+// One line of a text file as text: UTF-8 when the bytes are valid UTF-8
+// (`wasUtf8` then true), else each byte taken as Windows-1252, whose printable
+// characters are Latin-1's and which decodes every byte.
+wxString DecodeTextLine(const std::string& bytes, bool* wasUtf8 = nullptr);
+
+// Why the file at `path` could not be read, in the user's words ("it is a
+// FIFO", "it is larger than 64 MiB"...), for a `problem` other than None and
+// Missing.
+wxString UnreadableReason(const wxString& path, regular_file::Problem problem);
 
 // Reads a text file one line at a time: skips a UTF-8 byte-order mark, drops
 // control bytes, ends lines at CR LF, LF or CR and decodes each line as UTF-8,
@@ -36,6 +48,8 @@ public:
     // cannot, or when it is no regular file (a FIFO or a device, or a link to
     // one, would never end or never answer) or larger than MaxFileBytes.
     bool Open(const wxString& path);
+    // Why the last Open failed or a read stopped (None while all is well).
+    regular_file::Problem Problem() const;
     // The next line; empty when nothing is open.
     wxString ReadLine();
     // True when nothing is open or a read found no further byte.
@@ -50,6 +64,7 @@ private:
     int64_t budget_ = 0;
     bool eof_ = false;
     bool error_ = false;
+    regular_file::Problem openProblem_ = regular_file::Problem::None;
 };
 
 class OrgIniFile {
@@ -61,8 +76,9 @@ public:
 
     void Clear();
     // Replaces the contents with the file's. False when it cannot be opened
-    // (contents unchanged) or a read error occurs (what was read stays).
-    bool Load(const wxString& path);
+    // (contents unchanged) or a read error occurs (what was read stays);
+    // `problem` (when given) then says why.
+    bool Load(const wxString& path, regular_file::Problem* problem = nullptr);
     // Writes the file (UTF-8, CR LF, one empty line after each section) through
     // a temporary file that replaces `path` only once it is complete, so a
     // failure leaves the old file as it was. False on any failure.
@@ -70,9 +86,11 @@ public:
     // The bytes Save writes.
     std::string ToBytes() const;
     // Overlays another file of the same organ (same ChurchName); "_X" sections
-    // fold into "X". True when `path` is empty or names no file; false, with
-    // nothing changed, when it cannot be loaded or belongs to another organ.
-    bool MergeFile(const wxString& path);
+    // fold into "X". True when `path` is empty or names no regular file;
+    // false, with nothing changed, when it cannot be loaded or belongs to
+    // another organ. `problem` (when given) says why a file could not be
+    // read, also for a FIFO, a device or a folder.
+    bool MergeFile(const wxString& path, regular_file::Problem* problem = nullptr);
 
     bool HasSection(const wxString& section) const;
     int32_t FindSection(const wxString& section) const;

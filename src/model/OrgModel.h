@@ -105,6 +105,9 @@ public:
     wxFileName DispositionFile;
     wxString DispositionPath;
     wxString SettingsPath;
+    // The user file at SettingsPath is there but could not be read: nothing
+    // writes it over or folds it away, as nothing of it was taken in.
+    bool SettingsUnread = false;
     // The key form the definition was read in (0 long, 1 short); the user
     // settings are written in it, so that they merge back at the next load.
     int DefinitionKeyMode = 1;

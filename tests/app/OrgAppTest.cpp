@@ -406,65 +406,130 @@ TEST(OrgAppProgramGui, AnOrganNamedInBytesThatAreNotUtf8IsRefusedAndNoOtherOpens
     EXPECT_EQ(CountOf(app.Output(), "says 'Load error!'"), 1) << app.Output();
 }
 
-TEST(OrgAppProgramGui, ASettingsFileLeadingToADeviceIsRefusedAtTheStartAndTold)
-{
-    // The start read such a file for ever, its memory growing by the second.
-    PELMORA_REQUIRE_GUI();
-    ProgramHome program;
-    ::mkdir((program.home + "/.config").c_str(), 0700);
-    const std::string settings = program.home + "/.config/Pelmora.conf";
-    ASSERT_EQ(::symlink("/dev/zero", settings.c_str()), 0);
-    ChildProcess app(program.Command({}, PELMORA_APP_HELPER), program.dir.Path());
-    // One box for the file that could not be read, one for the first write
-    // that could not replace it; the later writes tell nothing more.
-    ASSERT_TRUE(WaitFor(
-        [&] { return CountOf(app.Output(), "box 'Error found!'") == 2 || app.Exited(); }, 60000))
-        << app.Output();
-    ASSERT_FALSE(app.Exited()) << app.Output();
-    app.Stop(SIGTERM);
-    EXPECT_EQ(app.ExitCode(), 0) << app.Output();
-    EXPECT_EQ(CountOf(app.Output(), "box 'Error found!'"), 2) << app.Output();
-    struct stat info;
-    ASSERT_EQ(::lstat(settings.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "nothing written through the link";
-}
-
 TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
 {
     // The start went on without the settings, but never loaded the organ
     // named on the command line. A FIFO must not hold the start either: no
-    // one ever writes into it.
+    // one ever writes into it, and a link to /dev/zero was read for ever.
+    // A file that could not be read was then written over with the
+    // defaults, and one byte that was not UTF-8 lost every entry.
     PELMORA_REQUIRE_GUI();
-    for (const std::string kind : {"fifo", "link to /dev/null"}) {
-        SCOPED_TRACE(kind);
+    const std::string large = "[Mine]\nKeep=1\n";
+    const std::string latin1 =
+        "Volume=77\n[Mine]\nName=Caf\xE9 au lait\nKeep=1\nCity=K\xC3\xB6ln\n";
+    struct Case {
+        std::string kind;
+        std::string reason; // in the box, after the file's name
+        // Makes the file at `path`.
+        std::function<void(const std::string& path)> make;
+        // Checks it after the program ended.
+        std::function<void(const std::string& path)> check;
+        bool unprivileged = false; // root reads a file of mode 000
+        bool organ = false;        // the demo named on the command line
+    };
+    const auto type = [](const std::string& path) {
+        struct stat info;
+        return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", "it is a FIFO",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         [&](const std::string& path) { EXPECT_EQ(type(path), mode_t(S_IFIFO)); }, false, true},
+        {"link to /dev/null", "it is a device",
+         [](const std::string& path) { ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); },
+         [&](const std::string& path) { EXPECT_EQ(type(path), mode_t(S_IFLNK)); }, false, true},
+        {"link to /dev/zero", "it is a device",
+         [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         [&](const std::string& path) { EXPECT_EQ(type(path), mode_t(S_IFLNK)); }},
+        {"folder", "it is a folder",
+         [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); },
+         [&](const std::string& path) {
+             EXPECT_EQ(type(path), mode_t(S_IFDIR));
+             wxDir folder(wxString::FromUTF8(path));
+             EXPECT_FALSE(folder.HasFiles()) << "nothing written into it";
+         }},
+        {"above the limit", "it is larger than 64 MiB",
+         [&](const std::string& path) {
+             std::ofstream(path) << large;
+             ASSERT_EQ(::truncate(path.c_str(), (off_t(64) << 20) + 1), 0);
+         },
+         [&](const std::string& path) {
+             struct stat info;
+             ASSERT_EQ(::stat(path.c_str(), &info), 0);
+             EXPECT_EQ(info.st_size, (off_t(64) << 20) + 1);
+             std::string start(large.size(), '\0');
+             std::ifstream(path, std::ios::binary).read(&start[0], std::streamsize(start.size()));
+             EXPECT_EQ(start, large);
+         }},
+        {"mode 000", "it is not readable",
+         [&](const std::string& path) {
+             std::ofstream(path) << large;
+             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+         },
+         [&](const std::string& path) {
+             struct stat info;
+             ASSERT_EQ(::stat(path.c_str(), &info), 0);
+             EXPECT_EQ(info.st_mode & 07777, 0u);
+             EXPECT_EQ(Read(path), large);
+         },
+         true},
+        {"a line with a Latin-1 byte", "held bytes that were not UTF-8",
+         [&](const std::string& path) { std::ofstream(path) << latin1; },
+         [&](const std::string& path) {
+             const std::string text = Read(path);
+             // Every entry kept, the file now UTF-8 through and through.
+             for (const char* entry :
+                  {"Volume=77", "[Mine]", "Name=Caf\xC3\xA9 au lait", "Keep=1", "City=K\xC3\xB6ln"})
+                 EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
+             EXPECT_TRUE(wxString::FromUTF8(text.data(), text.size()).length() > 0) << text;
+             EXPECT_EQ(text.find("Caf\xE9"), std::string::npos) << text;
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
         ProgramHome program;
         ::mkdir((program.home + "/.config").c_str(), 0700);
         const std::string settings = program.home + "/.config/Pelmora.conf";
-        if (kind == "fifo")
-            ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
-        else
-            ASSERT_EQ(::symlink("/dev/null", settings.c_str()), 0);
-        const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
-        ASSERT_TRUE(demo.ok) << demo.error;
-        ChildProcess app(program.Command({demo.dispPath}, PELMORA_APP_HELPER,
-                                         {"PELMORA_APP_SCRIPT=report-load"}),
-                         program.dir.Path());
+        c.make(settings);
+        testdata::DemoOrganResult demo;
+        if (c.organ) {
+            demo = CopyDemoOrgan(program.dir.File("demo"));
+            ASSERT_TRUE(demo.ok) << demo.error;
+        }
+        std::vector<std::string> command = program.Command(
+            c.organ ? std::vector<std::string>{demo.dispPath} : std::vector<std::string>{},
+            PELMORA_APP_HELPER, {"PELMORA_APP_SCRIPT=report-load"});
+        if (c.unprivileged) {
+            // Root without the right to pass over a file's permissions.
+            command.insert(command.begin(), {"setpriv", "--inh-caps=-all",
+                                             "--bounding-set=-dac_override,-dac_read_search"});
+            ChildProcess probe({"setpriv", "--inh-caps=-all",
+                                "--bounding-set=-dac_override,-dac_read_search", "sh", "-c",
+                                "exec cat \"$0\" 2>/dev/null", settings});
+            ASSERT_TRUE(WaitFor([&] { return probe.Exited(); }, 10000));
+            ASSERT_EQ(probe.ExitCode(), 1) << "the file must be unreadable to the program";
+        }
+        ChildProcess app(command, program.dir.Path());
+        const std::string ready = c.organ ? "organ '" + demo.dispPath + "'" : "running";
         ASSERT_TRUE(WaitFor(
-            [&] { return app.Output().find("organ '") != std::string::npos || app.Exited(); },
+            [&] {
+                return (app.Output().find(ready) != std::string::npos &&
+                        app.Output().find("box text 'The settings file") != std::string::npos) ||
+                       app.Exited();
+            },
             90000))
             << app.Output();
         const std::string out = app.Output();
-        EXPECT_NE(out.find("organ '" + demo.dispPath + "'"), std::string::npos) << out;
-        // Each trouble with the file is told once, and the load itself is not
-        // stopped by one.
-        EXPECT_EQ(CountOf(out, "box 'Error found!'"), 2) << out;
+        // Told once, naming the file and why; the load itself is not stopped.
+        EXPECT_EQ(CountOf(out, "box 'Error found!'"), 1) << out;
+        EXPECT_NE(out.find("box text 'The settings file " + settings), std::string::npos) << out;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
         EXPECT_EQ(CountOf(out, "box 'Load error!'"), 0) << out;
         app.Stop(SIGTERM);
         EXPECT_EQ(app.ExitCode(), 0) << app.Output();
-        struct stat info;
-        ASSERT_EQ(::lstat(settings.c_str(), &info), 0);
-        EXPECT_EQ(kind == "fifo" ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode), true)
-            << "nothing written in its place";
+        EXPECT_EQ(CountOf(app.Output(), "box 'Error found!'"), 1) << app.Output();
+        c.check(settings);
     }
 }
 

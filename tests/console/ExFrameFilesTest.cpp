@@ -15,6 +15,7 @@
 #include <wx/app.h>
 
 #include <filesystem>
+#include <fstream>
 
 using ex_test::PanelFiles;
 
@@ -266,6 +267,33 @@ TEST_F(ExFrameFilesGui, SkinFilesHoldNameAndGeometryOnly)
     EXPECT_FALSE(evil->SaveSkinFile());
     EXPECT_FALSE(std::filesystem::exists(files->root.File("bin/outside.def")));
     EXPECT_FALSE(std::filesystem::exists(files->root.File("outside.def")));
+}
+
+TEST_F(ExFrameFilesGui, ASkinFileThatCannotBeReadIsNeverWrittenOver)
+{
+    // The empty panel such a file gave was written over it by the editor.
+    std::filesystem::create_directories(files->root.File("bin/hdimages"));
+    const std::string path = files->root.File("bin/hdimages/Big.def");
+    const std::string start = "[Skin_Big]\nName=Big organ\n";
+    files->root.Write("bin/hdimages/Big.def", start);
+    std::filesystem::resize_file(path,
+                                 static_cast<std::uintmax_t>(OrgTextReader::MaxFileBytes) + 1);
+    ExFrame* skin = list.AddPanel();
+    skin->skinName = "Big";
+    ASSERT_TRUE(skin->LoadSkinFile());
+    EXPECT_TRUE(skin->panel->objects.empty());
+    EXPECT_FALSE(skin->SaveSkinFile());
+    EXPECT_EQ(std::filesystem::file_size(path),
+              static_cast<std::uintmax_t>(OrgTextReader::MaxFileBytes) + 1);
+    std::string head(start.size(), '\0');
+    std::ifstream(path, std::ios::binary).read(&head[0], std::streamsize(head.size()));
+    EXPECT_EQ(head, start);
+
+    // Once it reads again, it is written again.
+    std::filesystem::resize_file(path, start.size());
+    ASSERT_TRUE(skin->LoadSkinFile());
+    EXPECT_EQ(skin->name, "Big organ");
+    EXPECT_TRUE(skin->SaveSkinFile());
 }
 
 TEST_F(ExFrameFilesGui, UserSettingsKeepOnlyWhatDiffersWhenCompared)

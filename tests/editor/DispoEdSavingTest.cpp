@@ -170,6 +170,7 @@ TEST_F(EditorFilesGui, OpeningConvertsAndFoldsInAfterOneQuestion)
         int userFileDelete;
         wxString asked; // empty: nothing asked
         bool written;   // A.disp saved
+        bool unread = false; // A.user could not be read at the load
     };
     const Case cases[] = {
         {"disp only", {"A.disp"}, 1, "", false},
@@ -177,6 +178,9 @@ TEST_F(EditorFilesGui, OpeningConvertsAndFoldsInAfterOneQuestion)
         {"organ only, 0 asks", {"A.organ"}, 0, convert + "Ok to continue?", true},
         {"disp and user", {"A.disp", "A.user"}, 1, user + "Ok to continue?", true},
         {"organ and user, yes kept", {"A.organ", "A.user"}, 2, "", true},
+        // Nothing of it was taken in, so it has nothing to give and stays.
+        {"disp and an unread user", {"A.disp", "A.user"}, 1, "", false, true},
+        {"organ and an unread user", {"A.organ", "A.user"}, 2, "", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,6 +190,7 @@ TEST_F(EditorFilesGui, OpeningConvertsAndFoldsInAfterOneQuestion)
         const bool fromOrgan = !Exists(folder.File("A.disp"));
         organ->DispositionPath = wxString::FromUTF8(folder.File(fromOrgan ? "A.organ" : "A.disp"));
         organ->SettingsPath = wxString::FromUTF8(folder.File("A.user"));
+        organ->SettingsUnread = c.unread;
         config.SetUserFileDelete(c.userFileDelete);
         TestPrompt().asked.clear();
         TestPrompt().AnswerChecked({{wxOK, false}});
@@ -203,6 +208,10 @@ TEST_F(EditorFilesGui, OpeningConvertsAndFoldsInAfterOneQuestion)
         EXPECT_EQ(ended - before, c.written ? 1 : 0);
         EXPECT_EQ(config.GetUserFileDelete(), c.userFileDelete);
         EXPECT_TRUE(fs::is_directory(folder.File("backup")));
+        if (c.unread) {
+            EXPECT_EQ(TempDir::Read(folder.File("A.user")), "[Main]\n; A.user\n");
+            EXPECT_FALSE(Exists(folder.File("A.user.bak")));
+        }
         if (!c.written) {
             EXPECT_EQ(TempDir::Read(folder.File("A.disp")), "[Main]\n; A.disp\n");
             continue;
@@ -210,8 +219,8 @@ TEST_F(EditorFilesGui, OpeningConvertsAndFoldsInAfterOneQuestion)
         // The new file is this organ; what it replaced is kept.
         EXPECT_EQ(organ->DispositionPath, wxString::FromUTF8(folder.File("A.disp")));
         EXPECT_EQ(TempDir::Read(folder.File("A.disp")), ModelAsFile());
-        const bool hadUser = c.asked.Contains("USER") || c.userFileDelete == 2;
-        EXPECT_EQ(Exists(folder.File("A.user")), false);
+        const bool hadUser = !c.unread && (c.asked.Contains("USER") || c.userFileDelete == 2);
+        EXPECT_EQ(Exists(folder.File("A.user")), c.unread);
         EXPECT_EQ(Exists(folder.File("A.user.bak")), hadUser);
         EXPECT_EQ(Exists(folder.File("A.organ")), false);
         EXPECT_EQ(Exists(folder.File("A.organ.bak")), fromOrgan);

@@ -13,6 +13,7 @@
 #include <wx/filefn.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 
@@ -35,15 +36,21 @@ protected:
 
     // Loads `definitionPath` as the loader does: the user settings (or
     // `importPath`) merged into the definition before the parser runs.
-    wxString Reload(const std::string& definitionPath, const std::string& importPath = "")
+    // `merged` (when given) gets whether the merge went through, else it must.
+    wxString Reload(const std::string& definitionPath, const std::string& importPath = "",
+                    bool* merged = nullptr)
     {
         file = std::make_unique<OrgIniFile>();
         EXPECT_TRUE(file->Load(wxString::FromUTF8(definitionPath)));
         organ.reset();
         organ = std::make_unique<OrgFile>();
         organ->DispositionPath = wxString::FromUTF8(definitionPath);
-        EXPECT_TRUE(organ->MergeUserSettings(*file, organ->DispositionPath,
-                                             wxString::FromUTF8(importPath)));
+        const bool done =
+            organ->MergeUserSettings(*file, organ->DispositionPath, wxString::FromUTF8(importPath));
+        if (merged != nullptr)
+            *merged = done;
+        else
+            EXPECT_TRUE(done);
         values = OrgIniValues();
         values.file = file.get();
         return ParseDefinition(*organ, values, nullptr);
@@ -213,6 +220,73 @@ TEST_F(UserSettingsTest, FailuresLeaveTheOldFileAndSayWhere)
         EXPECT_EQ(kind,
                   fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::symlink);
     }
+}
+
+TEST_F(UserSettingsTest, AUserFileThatCannotBeReadIsToldOnceAndNeverWrittenOver)
+{
+    // Such a file was taken for none, and the next save wrote over it what
+    // the organ had without it.
+    const std::string definition = dir.Write("Full.disp", IniText(FullOrgan()));
+    const std::string userPath = userDir.File("Full.user");
+    const std::string large = "[_Stp2]\nMidi1=42\n";
+    const auto limit = static_cast<std::uintmax_t>(OrgTextReader::MaxFileBytes);
+    struct Case {
+        const char* kind;
+        const char* reason;
+        std::function<void()> make;
+        std::filesystem::file_type type;
+    };
+    const Case cases[] = {
+        {"above the limit", "it is larger than 64 MiB",
+         [&] {
+             userDir.Write("Full.user", large);
+             std::filesystem::resize_file(userPath, limit + 1);
+         },
+         std::filesystem::file_type::regular},
+        {"FIFO", "it is a FIFO", [&] { ASSERT_EQ(::mkfifo(userPath.c_str(), 0600), 0); },
+         std::filesystem::file_type::fifo},
+        {"folder", "it is a folder", [&] { std::filesystem::create_directory(userPath); },
+         std::filesystem::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::filesystem::remove_all(userPath);
+        c.make();
+        TestPrompt().asked.clear();
+        bool merged = false;
+        ASSERT_EQ(Reload(definition, "", &merged), "");
+        ASSERT_EQ(TestPrompt().asked.size(), 1u);
+        const wxString& told = TestPrompt().asked[0].message;
+        EXPECT_NE(told.find(wxString::FromUTF8(userPath)), wxString::npos) << told;
+        EXPECT_NE(told.find(c.reason), wxString::npos) << told;
+        EXPECT_TRUE(organ->SettingsUnread);
+
+        ChangeSettings();
+        TestPrompt().asked.clear();
+        EXPECT_TRUE(organ->SaveSettings(organ->DispositionPath, false));
+        EXPECT_TRUE(TestPrompt().asked.empty());
+        EXPECT_FALSE(organ->SettingsWritten);
+        EXPECT_EQ(std::filesystem::symlink_status(userPath).type(), c.type);
+        if (c.type == std::filesystem::file_type::regular) {
+            EXPECT_EQ(std::filesystem::file_size(userPath), limit + 1);
+            std::string start(large.size(), '\0');
+            std::ifstream(userPath, std::ios::binary)
+                .read(&start[0], std::streamsize(start.size()));
+            EXPECT_EQ(start, large);
+        }
+        // An export is the organist's own new file and is written.
+        const std::string exported = dir.File("Export.cmb");
+        EXPECT_TRUE(organ->SaveSettings(wxString::FromUTF8(exported), false));
+        EXPECT_NE(TempDir::Read(exported).find("Midi1=42"), std::string::npos);
+    }
+
+    // A file that reads again is written again.
+    std::filesystem::remove_all(userPath);
+    ASSERT_EQ(Reload(definition), "");
+    EXPECT_FALSE(organ->SettingsUnread);
+    ChangeSettings();
+    EXPECT_TRUE(organ->SaveSettings(organ->DispositionPath, false));
+    EXPECT_TRUE(organ->SettingsWritten);
 }
 
 // The user folder is made, with its parents, when it does not exist yet.

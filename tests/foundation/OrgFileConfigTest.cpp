@@ -2,6 +2,8 @@
 // the way; checked against a real writer killed at random moments.
 #include "foundation/OrgFileConfig.h"
 
+#include "foundation/OrgIniFile.h"
+
 #include "support/EndsSoon.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
@@ -93,27 +95,91 @@ std::vector<wxString> ShownErrors()
     return shown;
 }
 
-TEST(OrgFileConfig, AFileThatIsNoFileIsToldAndSoIsAFailedWriteOnce)
+TEST(OrgFileConfig, AFileThatCannotBeReadIsToldOnceAndNeverWrittenOver)
+{
+    // Such a file was told, then written over with the defaults (and told
+    // a second time where the write failed).
+    TempDir dir;
+    const std::string path = dir.File("Pelmora.conf");
+    const wxString name = wxString::FromUTF8(path);
+    const auto told = [&](const char* reason) {
+        return "The settings file " + name + " could not be read: " + reason +
+               ".\nPelmora starts on default settings and leaves the file as it is; settings "
+               "changed now are not saved.";
+    };
+    // A link to a device that never ends: the start would read for ever.
+    ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+    TestPrompt().asked.clear();
+    std::unique_ptr<OrgFileConfig> config;
+    ASSERT_TRUE(EndsSoon([&] { config = std::make_unique<OrgFileConfig>(name); }));
+    EXPECT_EQ(config->ReadError(), told("it is a device"));
+    EXPECT_EQ(config->GetNumberOfEntries(true), 0u);
+    EXPECT_EQ(ShownErrors(), std::vector<wxString>{told("it is a device")});
+    // The run's settings stay in memory; nothing is written, nothing more told.
+    for (long volume : {40L, 41L}) {
+        config->Write("Volume", volume);
+        EXPECT_TRUE(config->Flush());
+    }
+    EXPECT_EQ(config->ReadLong("Volume", 0), 41);
+    config.reset();
+    EXPECT_EQ(ShownErrors(), std::vector<wxString>{told("it is a device")});
+    struct stat info;
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+    // A FIFO with no writer: the start neither waits nor writes into it.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    TestPrompt().asked.clear();
+    EXPECT_TRUE(EndsSoon([&] { config = std::make_unique<OrgFileConfig>(name); }, {path}));
+    config->Write("Volume", 42L);
+    config.reset();
+    EXPECT_EQ(ShownErrors(), std::vector<wxString>{told("it is a FIFO")});
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    // Above the limit, the file stays as it was, to the byte.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    const std::string start = "Volume=30\n";
+    dir.Write("Pelmora.conf", start);
+    ASSERT_EQ(::truncate(path.c_str(), OrgTextReader::MaxFileBytes + 1), 0);
+    TestPrompt().asked.clear();
+    config = std::make_unique<OrgFileConfig>(name);
+    config->Write("Volume", 43L);
+    config.reset();
+    EXPECT_EQ(ShownErrors(), std::vector<wxString>{told("it is larger than 64 MiB")});
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, OrgTextReader::MaxFileBytes + 1);
+
+    // Another file of this form, as the disposition Revert rewrites: its
+    // caller tells, and it is not written over either.
+    {
+        OrgFileConfig other(name, wxConvAuto());
+        EXPECT_EQ(other.ReadError(), "Error reading file: " + name);
+        other.DeleteAll();
+        EXPECT_TRUE(other.Flush());
+    }
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, OrgTextReader::MaxFileBytes + 1);
+    EXPECT_EQ(ShownErrors(), std::vector<wxString>{told("it is larger than 64 MiB")});
+}
+
+TEST(OrgFileConfig, AFailedWriteIsToldOnceUntilAWriteSucceeds)
 {
     TempDir dir;
     const std::string path = dir.File("Pelmora.conf");
     const wxString name = wxString::FromUTF8(path);
-    const wxString readError = "Error reading file: " + name;
     const wxString writeError = "Could not save the settings to " + name;
-    // A link to a device that never ends: the start would read for ever.
+    TestPrompt().asked.clear();
+    auto config = std::make_unique<OrgFileConfig>(name);
+    EXPECT_TRUE(config->ReadError().empty());
+    // Something that is no file takes the name after the start.
     ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
-    std::unique_ptr<OrgFileConfig> config;
-    ASSERT_TRUE(EndsSoon([&] { config = std::make_unique<OrgFileConfig>(name); }));
-    EXPECT_EQ(config->ReadError(), readError);
-    EXPECT_EQ(config->GetNumberOfEntries(true), 0u);
-    EXPECT_EQ(ShownErrors(), std::vector<wxString>{readError});
-
-    // The link is never written through; the failure is told once.
     for (long volume : {40L, 41L, 42L}) {
         config->Write("Volume", volume);
         EXPECT_FALSE(config->Flush());
     }
-    EXPECT_EQ(ShownErrors(), (std::vector<wxString>{readError, writeError}));
+    EXPECT_EQ(ShownErrors(), std::vector<wxString>{writeError});
     struct stat info;
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -126,20 +192,45 @@ TEST(OrgFileConfig, AFileThatIsNoFileIsToldAndSoIsAFailedWriteOnce)
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     config->Write("Volume", 43L);
     EXPECT_FALSE(config->Flush());
-    EXPECT_EQ(ShownErrors(), (std::vector<wxString>{readError, writeError, writeError}));
+    EXPECT_EQ(ShownErrors(), (std::vector<wxString>{writeError, writeError}));
     ASSERT_EQ(::unlink(path.c_str()), 0);
     config.reset();
     EXPECT_EQ(FileSettings(TempDir::Read(path)).config.ReadLong("Volume", 0), 43);
+}
 
-    // A FIFO with no writer: the start neither waits nor writes into it.
-    ASSERT_EQ(::unlink(path.c_str()), 0);
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+TEST(OrgFileConfig, LinesThatAreNotUtf8KeepEveryEntryAndTheFileBecomesUtf8)
+{
+    // One such byte anywhere made the whole file read as no settings, and
+    // the start then wrote the defaults over it.
+    TempDir dir;
+    const std::string path =
+        dir.Write("Pelmora.conf", "Volume=40\n[Recent]\nFile1=/orgues/Caf\xE9.disp\nFile2=/orgues/"
+                                  "S\xC3\xA9.disp\n[Mine]\nA=1\n");
+    const wxString name = wxString::FromUTF8(path);
+    const wxString notice = "The settings file " + name +
+                            " held bytes that were not UTF-8. They were read as Latin-1 "
+                            "(Windows-1252), every setting was kept, and the file is saved as "
+                            "UTF-8.";
     TestPrompt().asked.clear();
-    EXPECT_TRUE(EndsSoon([&] { config = std::make_unique<OrgFileConfig>(name); }, {path}));
-    EXPECT_EQ(ShownErrors(), std::vector<wxString>{readError});
-    config.reset();
-    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    {
+        OrgFileConfig config(name);
+        EXPECT_TRUE(config.ReadError().empty());
+        EXPECT_EQ(config.ReadLong("Volume", 0), 40);
+        EXPECT_EQ(config.Read("Recent/File1", ""), wxString::FromUTF8("/orgues/Café.disp"));
+        EXPECT_EQ(config.Read("Recent/File2", ""), wxString::FromUTF8("/orgues/Sé.disp"));
+        EXPECT_EQ(config.ReadLong("Mine/A", 0), 1);
+        EXPECT_EQ(ShownErrors(), std::vector<wxString>{notice});
+        // Written again as it reads, without a change of the user's.
+        EXPECT_TRUE(config.Flush());
+    }
+    EXPECT_EQ(TempDir::Read(path), "Volume=40\n[Recent]\nFile1=/orgues/Caf\xC3\xA9.disp\n"
+                                   "File2=/orgues/S\xC3\xA9.disp\n[Mine]\nA=1\n");
+    // Told once: the next start finds UTF-8.
+    {
+        OrgFileConfig again(name);
+        EXPECT_EQ(again.Read("Recent/File1", ""), wxString::FromUTF8("/orgues/Café.disp"));
+    }
+    EXPECT_EQ(ShownErrors(), std::vector<wxString>{notice});
 }
 
 TEST(OrgFileConfig, AWriterKilledAtAnyMomentLeavesOneCompleteVersion)

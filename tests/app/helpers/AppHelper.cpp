@@ -4,7 +4,9 @@
 //   PELMORA_APP_HOLD=<caption> boxes (modal dialogs) with this caption are answered OK
 //                             once they have been open PELMORA_APP_HOLD_MS, all
 //                             others at once; each is printed first as
-//                             "box '<caption>' parent <class|none> splash <shown|gone>"
+//                             "box '<caption>' parent <class|none> splash <shown|gone>",
+//                             a message box's text then as "box text '<text>'" (its
+//                             line ends as spaces)
 // Each message the program asks its prompt to show is printed first as
 // "says '<caption>' <message>". It prints "running" when the start-up is over.
 //   PELMORA_APP_SCRIPT=windows-exit
@@ -25,6 +27,7 @@
 #include "foundation/OrgPrompt.h"
 
 #include <wx/dialog.h>
+#include <wx/msgdlg.h>
 #include <wx/timer.h>
 
 #include <cxxabi.h>
@@ -148,6 +151,11 @@ private:
                 Print("box '" + box->GetTitle() + "' parent " +
                       (parent != nullptr ? ClassName(*parent) : wxString("none")) + " splash " +
                       (splash ? "shown" : "gone"));
+                if (auto* message = dynamic_cast<wxMessageDialogBase*>(box)) {
+                    wxString text = message->GetMessage();
+                    text.Replace("\n", " ");
+                    Print("box text '" + text + "'");
+                }
                 seen = boxes_.emplace(box, Box{Clock::now(), ++shownBoxes_}).first;
             }
             if (newest == nullptr || seen->second.order > boxes_.at(newest).order)
