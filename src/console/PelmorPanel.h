@@ -260,8 +260,6 @@ private:
     wxTopLevelWindow* MainFrameWindow() const;
     void InstallLayoutHooks();
     void RemoveLayoutHooks();
-    // The controls of the organ in painting order (labels excluded).
-    std::vector<OrgDispControl*> PaintOrder() const;
     // Places a drawstop at (x, r) of the compact rows and advances the cell.
     void PlaceCompact(OrgDispControl& drawstop, int& x, int& r);
 
