@@ -767,12 +767,13 @@ void PelmorPanel::RedrawControl(OrgDispControl* control)
 {
     if (control == nullptr || !HasConsole())
         return;
-    const OrgRect16 own = control->GetRect();
-    wxRect r(own.x, own.y, own.width, own.height);
+    wxRect r;
     {
         wxMemoryDC memory(ConsoleBitmap);
         ConsoleCanvas canvas = CanvasOn(memory);
         control->Paint(0, 0, &canvas);
+        const OrgRect16 own = control->GetRect();
+        r = wxRect(own.x, own.y, own.width, own.height);
         // What lies above it in the stack stays on top, as the whole picture
         // draws it and as a click there finds it.
         const auto at = std::find(Controls.begin(), Controls.end(), control);

@@ -97,6 +97,33 @@ int SmallestFreeNumber(const std::vector<int>& used, int first, int last)
     return -1;
 }
 
+namespace {
+
+enum class ConsoleGrid { None, Drawstops, Buttons };
+
+ConsoleGrid ConsoleGridOf(const OrgDispControl& control)
+{
+    if (dynamic_cast<const OrgDrawstop*>(&control) != nullptr)
+        return ConsoleGrid::Drawstops;
+    if (dynamic_cast<const OrgPushbutton*>(&control) != nullptr)
+        return ConsoleGrid::Buttons;
+    return ConsoleGrid::None;
+}
+
+void AddGridRows(std::vector<OrgCell>& cells, int firstRow, int lastRow, int columns)
+{
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = 1; column <= columns; ++column)
+            cells.push_back(OrgCell{row, column});
+}
+
+bool SameCell(const OrgCell& a, const OrgCell& b)
+{
+    return a.row == b.row && a.column == b.column;
+}
+
+} // namespace
+
 void PrepareNewConsoleControl(OrgDispControl& control)
 {
     OrgFile* organ = theOrgan;
@@ -113,49 +140,28 @@ void PrepareNewConsoleControl(OrgDispControl& control)
     // and the organist could reach only one of them.
     const OrgCell cell = FreeCellFor(OrgCell{control.row, control.column},
                                      GridCellsOf(*organ, control), TakenCellsOf(*organ, control));
-    if (cell.row != control.row || cell.column != control.column)
+    if (!SameCell(cell, OrgCell{control.row, control.column}))
         control.SetPosition(cell.row, cell.column);
 }
-
-namespace {
-
-enum class ConsoleGrid { None, Drawstops, Buttons };
-
-ConsoleGrid GridOf(const OrgDispControl& control)
-{
-    if (dynamic_cast<const OrgDrawstop*>(&control) != nullptr)
-        return ConsoleGrid::Drawstops;
-    if (dynamic_cast<const OrgPushbutton*>(&control) != nullptr)
-        return ConsoleGrid::Buttons;
-    return ConsoleGrid::None;
-}
-
-void AddRows(std::vector<OrgCell>& cells, int firstRow, int lastRow, int columns)
-{
-    for (int row = firstRow; row <= lastRow; ++row)
-        for (int column = 1; column <= columns; ++column)
-            cells.push_back(OrgCell{row, column});
-}
-
-} // namespace
 
 std::vector<OrgCell> GridCellsOf(OrgFile& organ, const OrgDispControl& control)
 {
     std::vector<OrgCell> cells;
-    switch (GridOf(control)) {
+    switch (ConsoleGridOf(control)) {
     case ConsoleGrid::Drawstops:
-        AddRows(cells, 1, organ.DispDrawstopRows, organ.DispDrawstopCols);
-        AddRows(cells, OrgDrawstop::ExtraRowBase,
-                OrgDrawstop::ExtraRowBase - 1 + organ.DispExtraDrawstopRows,
-                organ.DispExtraDrawstopCols);
+        AddGridRows(cells, 1, organ.DispDrawstopRows, organ.DispDrawstopCols);
+        AddGridRows(cells, OrgDrawstop::ExtraRowBase,
+                    OrgDrawstop::ExtraRowBase - 1 + organ.DispExtraDrawstopRows,
+                    organ.DispExtraDrawstopCols);
         break;
     case ConsoleGrid::Buttons:
         // Without the manuals' piston rows only the extra rows show buttons.
         if (!organ.NoIMB)
-            AddRows(cells, std::max<int>(organ.FirstManual, 0), std::min<int>(organ.LastManual, 6),
+            AddGridRows(cells, std::max<int>(organ.FirstManual, 0),
+                        std::min<int>(organ.LastManual, 6), organ.DispButtonCols);
+        AddGridRows(cells, OrgPushbutton::ExtraRowBase,
+                    OrgPushbutton::ExtraRowBase - 1 + organ.DispExtraButtonRows,
                     organ.DispButtonCols);
-        AddRows(cells, OrgPushbutton::ExtraRowBase,
-                OrgPushbutton::ExtraRowBase - 1 + organ.DispExtraButtonRows, organ.DispButtonCols);
         break;
     case ConsoleGrid::None:
         break;
@@ -166,11 +172,11 @@ std::vector<OrgCell> GridCellsOf(OrgFile& organ, const OrgDispControl& control)
 std::vector<OrgCell> TakenCellsOf(OrgFile& organ, const OrgDispControl& control)
 {
     std::vector<OrgCell> taken;
-    const ConsoleGrid grid = GridOf(control);
+    const ConsoleGrid grid = ConsoleGridOf(control);
     if (grid == ConsoleGrid::None)
         return taken;
     for (const OrgDispControl* other : ConsoleStack(organ))
-        if (other != &control && other->displayed && GridOf(*other) == grid)
+        if (other != &control && other->displayed && ConsoleGridOf(*other) == grid)
             taken.push_back(OrgCell{other->row, other->column});
     return taken;
 }
@@ -178,19 +184,17 @@ std::vector<OrgCell> TakenCellsOf(OrgFile& organ, const OrgDispControl& control)
 OrgCell FreeCellFor(const OrgCell& wanted, const std::vector<OrgCell>& grid,
                     const std::vector<OrgCell>& taken)
 {
-    const auto isTaken = [&taken](const OrgCell& cell) {
-        return std::any_of(taken.begin(), taken.end(), [&cell](const OrgCell& t) {
-            return t.row == cell.row && t.column == cell.column;
-        });
+    const auto isFree = [&taken](const OrgCell& cell) {
+        return std::none_of(taken.begin(), taken.end(),
+                            [&cell](const OrgCell& t) { return SameCell(t, cell); });
     };
-    if (!isTaken(wanted))
+    if (isFree(wanted))
         return wanted;
     // From the wanted cell on, so that the control lands near where its
     // class puts it; then the cells before it.
     const auto from = std::find_if(grid.begin(), grid.end(), [&wanted](const OrgCell& cell) {
-        return cell.row == wanted.row && cell.column == wanted.column;
+        return SameCell(cell, wanted);
     });
-    const auto isFree = [&isTaken](const OrgCell& cell) { return !isTaken(cell); };
     if (const auto free = std::find_if(from, grid.end(), isFree); free != grid.end())
         return *free;
     const auto free = std::find_if(grid.begin(), from, isFree);

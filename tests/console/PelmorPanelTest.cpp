@@ -217,30 +217,27 @@ bool DrawnOnTop(PelmorPanel& panel, OrgDispControl& control)
 TEST_F(PelmorPanelGui, TheControlDrawnOnTopIsTheOneAClickFinds)
 {
     PELMORA_REQUIRE_GUI();
+    // The lower control first; a braced list is built from left to right.
+    using Pair = std::pair<OrgDispControl*, OrgDispControl*>;
     const struct Case {
         const char* name;
-        std::function<std::pair<OrgDispControl*, OrgDispControl*>(ConsoleOrgan&)> make;
+        std::function<Pair(ConsoleOrgan&)> make;
     } cases[] = {
         {"a general over the main-registration general",
-         [](ConsoleOrgan& o) {
-             return std::make_pair<OrgDispControl*, OrgDispControl*>(
-                 &o.Add(o->Generals, "G.5"), &o.Set(o->GeneralMain, "GM"));
+         [](ConsoleOrgan& o) -> Pair {
+             return {&o.Set(o->GeneralMain, "GM"), &o.Add(o->Generals, "G.5")};
          }},
         {"a reversible piston over a general",
-         [](ConsoleOrgan& o) {
-             return std::make_pair<OrgDispControl*, OrgDispControl*>(&o.Add(o->Generals, "p"),
-                                                                     &o.Add(o->Pistons, "Rev"));
+         [](ConsoleOrgan& o) -> Pair {
+             return {&o.Add(o->Generals, "p"), &o.Add(o->Pistons, "Rev")};
          }},
         {"a later general over an earlier one",
-         [](ConsoleOrgan& o) {
-             OrgDispControl* earlier = &o.Add(o->Generals, "p");
-             return std::make_pair<OrgDispControl*, OrgDispControl*>(std::move(earlier),
-                                                                     &o.Add(o->Generals, "G.5"));
+         [](ConsoleOrgan& o) -> Pair {
+             return {&o.Add(o->Generals, "p"), &o.Add(o->Generals, "G.5")};
          }},
         {"a tremulant over a stop",
-         [](ConsoleOrgan& o) {
-             return std::make_pair<OrgDispControl*, OrgDispControl*>(&o.AddStop(1, "Flute"),
-                                                                     &o.Add(o->Tremulants, "Trem"));
+         [](ConsoleOrgan& o) -> Pair {
+             return {&o.AddStop(1, "Flute"), &o.Add(o->Tremulants, "Trem")};
          }},
     };
     for (const Case& c : cases) {
@@ -257,8 +254,8 @@ TEST_F(PelmorPanelGui, TheControlDrawnOnTopIsTheOneAClickFinds)
         ASSERT_EQ(r.y, b->GetRect().y);
         const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
         OrgDispControl* hit = panel->FindControlAt(centre.x, centre.y);
-        ASSERT_TRUE(hit == a || hit == b);
-        OrgDispControl* under = hit == a ? b : a;
+        ASSERT_EQ(hit, b) << "the later one of the drawing order";
+        OrgDispControl* under = a;
         EXPECT_TRUE(DrawnOnTop(*panel, *hit)) << "the whole console";
         EXPECT_FALSE(DrawnOnTop(*panel, *under)) << "the whole console";
         for (OrgDispControl* redrawn : {under, hit}) {
