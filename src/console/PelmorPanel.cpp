@@ -14,6 +14,7 @@
 #include "console/OrgFontPainter.h"
 #include "console/OrgToolbar.h"
 #include "console/SubFrame.h"
+#include "files/ConsoleStack.h"
 #include "files/DispoEdLink.h"
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/OrgCommandIds.h"
@@ -63,18 +64,12 @@ constexpr int CompactButtonsX = 90;
 constexpr int CompactButtonPitch = 44;
 constexpr int CompactButtonRow = 40;
 
-template <typename T, typename D>
-void AppendAll(std::vector<OrgDispControl*>& list, const std::vector<std::unique_ptr<T, D>>& items)
+// Labels are drawn into the background and the keyboards before every
+// other control; the rest paints itself in the order the controls stack.
+bool InBackgroundOrKeyboards(const OrgDispControl* control)
 {
-    for (const auto& item : items)
-        if (item)
-            list.push_back(item.get());
-}
-
-void AppendIf(std::vector<OrgDispControl*>& list, OrgDispControl* control)
-{
-    if (control != nullptr)
-        list.push_back(control);
+    return dynamic_cast<const OrgLabel*>(control) != nullptr ||
+           dynamic_cast<const OrgManual*>(control) != nullptr;
 }
 
 // Wraps the name of a shown control into its caption, measured in its own
@@ -258,34 +253,10 @@ void PelmorPanel::ClearControls()
 void PelmorPanel::CollectControls()
 {
     Controls.clear();
-    OrgFile* organ = theOrgan;
-    if (organ == nullptr)
-        return;
-    Controls.reserve(256);
-    AppendAll(Controls, organ->Labels);
-    const int last = std::min<int>(organ->LastManual, 6);
-    for (int i = std::max<int>(organ->FirstManual, 0); i <= last; ++i) {
-        OrgManual& manual = organ->Manuals[i];
-        Controls.push_back(&manual);
-        AppendAll(Controls, manual.stops);
-        AppendAll(Controls, manual.couplers);
-        AppendAll(Controls, manual.divisionals);
-    }
-    AppendAll(Controls, organ->Enclosures);
-    AppendAll(Controls, organ->Tremulants);
-    AppendAll(Controls, organ->Pistons);
-    AppendAll(Controls, organ->Generals);
-    AppendAll(Controls, organ->FixGenerals);
-    AppendIf(Controls, organ->GeneralClear.get());
-    AppendIf(Controls, organ->GeneralMain.get());
-    if (organ->HasLocker)
-        AppendIf(Controls, organ->Locker.get());
-    AppendIf(Controls, organ->Sostenuto.get());
-    AppendIf(Controls, organ->CrescendoInhibitor.get());
-    AppendIf(Controls, organ->BassCoupler.get());
-    AppendIf(Controls, organ->DiscantCoupler.get());
-    AppendAll(Controls, organ->CollAdd);
-    AppendAll(Controls, organ->CollSub);
+    // One order serves the picture and the mouse: a control drawn over
+    // another is the one a click on it reaches.
+    if (theOrgan != nullptr)
+        Controls = ConsoleStack(*theOrgan);
 }
 
 void PelmorPanel::ComputeGeometry()
@@ -588,39 +559,6 @@ void PelmorPanel::PrepareCaptions()
 // ---------------------------------------------------------------------------
 // Drawing
 
-std::vector<OrgDispControl*> PelmorPanel::PaintOrder() const
-{
-    std::vector<OrgDispControl*> list;
-    const OrgFile* organ = theOrgan;
-    if (organ == nullptr)
-        return list;
-    const int last = std::min<int>(organ->LastManual, 6);
-    for (int i = std::max<int>(organ->FirstManual, 0); i <= last; ++i) {
-        const OrgManual& manual = organ->Manuals[i];
-        AppendAll(list, manual.stops);
-        AppendAll(list, manual.couplers);
-        AppendAll(list, manual.divisionals);
-    }
-    AppendAll(list, organ->Tremulants);
-    AppendAll(list, organ->DivisionalCouplers);
-    AppendIf(list, organ->GeneralClear.get());
-    AppendIf(list, organ->GeneralMain.get());
-    AppendAll(list, organ->Generals);
-    AppendAll(list, organ->FixGenerals);
-    AppendAll(list, organ->Pistons);
-    AppendIf(list, organ->BassCoupler.get());
-    AppendIf(list, organ->DiscantCoupler.get());
-    if (organ->HasLocker)
-        AppendIf(list, organ->Locker.get());
-    AppendIf(list, organ->Sostenuto.get());
-    AppendIf(list, organ->CrescendoInhibitor.get());
-    AppendAll(list, organ->CollAdd);
-    AppendAll(list, organ->CollSub);
-    if (EnclosurePedalsShown)
-        AppendAll(list, organ->Enclosures);
-    return list;
-}
-
 bool PelmorPanel::HasConsole() const
 {
     return ConsoleBitmap.IsOk() && theOrgan != nullptr && Geometry.JambWidth != 0;
@@ -758,8 +696,8 @@ void PelmorPanel::RenderConsole()
             theOrgan->Manuals[i].Paint(0, 0, &canvas);
     }
     OrgDispControl* edited = ControlBeingEdited();
-    for (OrgDispControl* control : PaintOrder())
-        if (control != edited)
+    for (OrgDispControl* control : Controls)
+        if (control != edited && !InBackgroundOrKeyboards(control))
             control->Paint(0, 0, &canvas);
     dc.SelectObject(wxNullBitmap);
 }
@@ -829,16 +767,33 @@ void PelmorPanel::RedrawControl(OrgDispControl* control)
 {
     if (control == nullptr || !HasConsole())
         return;
+    wxRect r;
     {
         wxMemoryDC memory(ConsoleBitmap);
         ConsoleCanvas canvas = CanvasOn(memory);
         control->Paint(0, 0, &canvas);
+        const OrgRect16 own = control->GetRect();
+        r = wxRect(own.x, own.y, own.width, own.height);
+        // What lies above it in the stack stays on top, as the whole picture
+        // draws it and as a click there finds it.
+        const auto at = std::find(Controls.begin(), Controls.end(), control);
+        const wxRect painted = r;
+        OrgDispControl* edited = ControlBeingEdited();
+        if (at != Controls.end())
+            for (auto above = std::next(at); above != Controls.end(); ++above) {
+                const OrgRect16 a = (*above)->GetRect();
+                const wxRect area(a.x, a.y, a.width, a.height);
+                if (*above != edited && !InBackgroundOrKeyboards(*above) && (*above)->IsVisible() &&
+                    area.Intersects(painted)) {
+                    (*above)->Paint(0, 0, &canvas);
+                    r.Union(area);
+                }
+            }
         memory.SelectObject(wxNullBitmap);
     }
     // The screen copy comes from the paint handler: GTK draws reliably only there.
-    const OrgRect16 r = control->GetRect();
     RefreshRect(wxRect(ConsoleOrigin.x + r.x, ConsoleOrigin.y + r.y, r.width, r.height), false);
-    RefreshParts(wxRect(r.x, r.y, r.width, r.height));
+    RefreshParts(r);
 }
 
 void PelmorPanel::RefreshAll()

@@ -118,7 +118,9 @@ public:
     // Hands a key event of another window to the panel; skips it when the
     // panel does not handle it, so that the caller's default goes on.
     void ForwardKeyEvent(wxKeyEvent& event);
-    // The topmost shown control at a console point, or null.
+    // The topmost shown control at a console point, or null: the one drawn
+    // last there. Clicks, sweeps and right clicks of the panel and of the
+    // part windows all ask here.
     OrgDispControl* FindControlAt(int x, int y) const;
     // The resize handle of `control` under a console point: 0 none, 1..8
     // top-left, top, top-right, left, right, bottom-left, bottom, bottom-right.
@@ -205,6 +207,8 @@ public:
     wxPoint PressPoint{0, 0};
     wxSize PressSize{0, 0};
     wxImage ResizeImage;
+    // The organ's controls bottom first (ConsoleStack): the order they are
+    // drawn in and, walked from the end, the order clicks find them in.
     std::vector<OrgDispControl*> Controls;
     int32_t CompactHeight = 1;
     int32_t ViewMode = 0; // 0 Normal, 1 Divided, 2 Compact
@@ -260,8 +264,6 @@ private:
     wxTopLevelWindow* MainFrameWindow() const;
     void InstallLayoutHooks();
     void RemoveLayoutHooks();
-    // The controls of the organ in painting order (labels excluded).
-    std::vector<OrgDispControl*> PaintOrder() const;
     // Places a drawstop at (x, r) of the compact rows and advances the cell.
     void PlaceCompact(OrgDispControl& drawstop, int& x, int& r);
 

@@ -1,10 +1,13 @@
 #include "editor/DispoEdRules.h"
 
+#include "combination/OrgPushbutton.h"
 #include "console/ExFrameList.h"
+#include "files/ConsoleStack.h"
 #include "files/OrgFile.h"
 #include "foundation/DoNotAskAgain.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgControl.h"
+#include "model/OrgDrawstop.h"
 #include "model/StructureRef.h"
 
 #include <wx/filefn.h>
@@ -94,9 +97,36 @@ int SmallestFreeNumber(const std::vector<int>& used, int first, int last)
     return -1;
 }
 
+namespace {
+
+enum class ConsoleGrid { None, Drawstops, Buttons };
+
+ConsoleGrid ConsoleGridOf(const OrgDispControl& control)
+{
+    if (dynamic_cast<const OrgDrawstop*>(&control) != nullptr)
+        return ConsoleGrid::Drawstops;
+    if (dynamic_cast<const OrgPushbutton*>(&control) != nullptr)
+        return ConsoleGrid::Buttons;
+    return ConsoleGrid::None;
+}
+
+void AddGridRows(std::vector<OrgCell>& cells, int firstRow, int lastRow, int columns)
+{
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = 1; column <= columns; ++column)
+            cells.push_back(OrgCell{row, column});
+}
+
+bool SameCell(const OrgCell& a, const OrgCell& b)
+{
+    return a.row == b.row && a.column == b.column;
+}
+
+} // namespace
+
 void PrepareNewConsoleControl(OrgDispControl& control)
 {
-    const OrgFile* organ = theOrgan;
+    OrgFile* organ = theOrgan;
     const int layouts = organ != nullptr ? std::max<int>(organ->NLay, 1) : 1;
     control.SetLayoutCount(layouts);
     control.displayed = true;
@@ -104,6 +134,71 @@ void PrepareNewConsoleControl(OrgDispControl& control)
     const int current = organ != nullptr ? organ->CurrLay : 0;
     if (current >= 0 && current < layouts)
         control.displayedPerLayout[static_cast<size_t>(current)] = true;
+    if (organ == nullptr)
+        return;
+    // On a taken cell the console would draw one of the two over the other
+    // and the organist could reach only one of them.
+    const OrgCell cell = FreeCellFor(OrgCell{control.row, control.column},
+                                     GridCellsOf(*organ, control), TakenCellsOf(*organ, control));
+    if (!SameCell(cell, OrgCell{control.row, control.column}))
+        control.SetPosition(cell.row, cell.column);
+}
+
+std::vector<OrgCell> GridCellsOf(OrgFile& organ, const OrgDispControl& control)
+{
+    std::vector<OrgCell> cells;
+    switch (ConsoleGridOf(control)) {
+    case ConsoleGrid::Drawstops:
+        AddGridRows(cells, 1, organ.DispDrawstopRows, organ.DispDrawstopCols);
+        AddGridRows(cells, OrgDrawstop::ExtraRowBase,
+                    OrgDrawstop::ExtraRowBase - 1 + organ.DispExtraDrawstopRows,
+                    organ.DispExtraDrawstopCols);
+        break;
+    case ConsoleGrid::Buttons:
+        // Without the manuals' piston rows only the extra rows show buttons.
+        if (!organ.NoIMB)
+            AddGridRows(cells, std::max<int>(organ.FirstManual, 0),
+                        std::min<int>(organ.LastManual, 6), organ.DispButtonCols);
+        AddGridRows(cells, OrgPushbutton::ExtraRowBase,
+                    OrgPushbutton::ExtraRowBase - 1 + organ.DispExtraButtonRows,
+                    organ.DispButtonCols);
+        break;
+    case ConsoleGrid::None:
+        break;
+    }
+    return cells;
+}
+
+std::vector<OrgCell> TakenCellsOf(OrgFile& organ, const OrgDispControl& control)
+{
+    std::vector<OrgCell> taken;
+    const ConsoleGrid grid = ConsoleGridOf(control);
+    if (grid == ConsoleGrid::None)
+        return taken;
+    for (const OrgDispControl* other : ConsoleStack(organ))
+        if (other != &control && other->displayed && ConsoleGridOf(*other) == grid)
+            taken.push_back(OrgCell{other->row, other->column});
+    return taken;
+}
+
+OrgCell FreeCellFor(const OrgCell& wanted, const std::vector<OrgCell>& grid,
+                    const std::vector<OrgCell>& taken)
+{
+    const auto isFree = [&taken](const OrgCell& cell) {
+        return std::none_of(taken.begin(), taken.end(),
+                            [&cell](const OrgCell& t) { return SameCell(t, cell); });
+    };
+    if (isFree(wanted))
+        return wanted;
+    // From the wanted cell on, so that the control lands near where its
+    // class puts it; then the cells before it.
+    const auto from = std::find_if(grid.begin(), grid.end(), [&wanted](const OrgCell& cell) {
+        return SameCell(cell, wanted);
+    });
+    if (const auto free = std::find_if(from, grid.end(), isFree); free != grid.end())
+        return *free;
+    const auto free = std::find_if(grid.begin(), from, isFree);
+    return free != from ? *free : wanted;
 }
 
 void UnlinkFromPanels(OrgControl* control)

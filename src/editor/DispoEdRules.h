@@ -17,6 +17,8 @@
 
 class OrgControl;
 class OrgDispControl;
+class OrgFile;
+struct OrgCell;
 class wxWindow;
 
 // Asks for and performs the deletion of the loaded disposition's `.pipes`
@@ -42,8 +44,25 @@ wxString DefaultName(const wxString& format, const std::vector<wxString>& taken)
 int SmallestFreeNumber(const std::vector<int>& used, int first, int last);
 
 // A new console control is displayed and has a position and a displayed
-// flag for every layout of the organ.
+// flag for every layout of the organ. Its position is the class default,
+// unless another displayed control holds that cell of its grid: then it
+// takes the first free cell there (FreeCellFor), so that it hides no other.
 void PrepareNewConsoleControl(OrgDispControl& control);
+
+// The cells of the console grid that `control` is placed on, in the order a
+// new control takes them: row by row, each from its first column. The
+// drawstops (stops, couplers, tremulants, collectives ...) share the jambs'
+// rows and the extra drawstop rows; the push buttons (generals, divisionals,
+// pistons ...) share the manuals' piston rows and the extra button rows.
+// Empty for a control without a grid (manuals, enclosures, labels).
+std::vector<OrgCell> GridCellsOf(OrgFile& organ, const OrgDispControl& control);
+// The cells of that grid held by the other displayed controls of the organ.
+std::vector<OrgCell> TakenCellsOf(OrgFile& organ, const OrgDispControl& control);
+// `wanted` while it is free; else the first cell of `grid` that is not
+// `taken`, looked for from `wanted` on and then before it; `wanted` again
+// when every cell is taken.
+OrgCell FreeCellFor(const OrgCell& wanted, const std::vector<OrgCell>& grid,
+                    const std::vector<OrgCell>& taken);
 
 // Bitmap-panel links. Objects keep their addresses when tables change, so
 // an add needs nothing; a delete keeps the rule that a panel object stays

@@ -121,7 +121,6 @@ namespace {
 constexpr int CellHeight = 69;
 constexpr int WideCell = 78;
 constexpr int SmallCell = 50;
-constexpr int ExtraRowBase = 100;
 constexpr int FaceCount = 60;
 // The caption box is the same for both cell widths.
 constexpr int CaptionWidth = 51;

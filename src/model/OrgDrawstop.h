@@ -24,6 +24,8 @@ public:
     static constexpr uint8_t StatePending = 32;   // state pending while the console is locked
 
     static constexpr int CrescendoSteps = 32;
+    // Rows from here on are the extra drawstop rows above the keyboards.
+    static constexpr int ExtraRowBase = 100;
 
     // The caption area of a small knob (compact view, small drawstops): a box
     // inside the round face, which is 46 pixels across in the 50-pixel cell.

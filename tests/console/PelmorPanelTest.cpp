@@ -1,6 +1,7 @@
 // The console panel under a real frame: the controls it collects, the layout
 // it gives them, the show options, the compact rows, the captions it wraps
 // and the background it restores.
+#include "console/ConsoleCanvas.h"
 #include "console/ConsoleTestSupport.h"
 #include "console/OrgFontPainter.h"
 #include "console/PelmorPanel.h"
@@ -137,7 +138,7 @@ TEST_F(PelmorPanelGui, ConstructionRegistersAndDestructionClears)
     EXPECT_FALSE(IsConsoleCompactView());
 }
 
-TEST_F(PelmorPanelGui, CollectsEveryControlInOrder)
+TEST_F(PelmorPanelGui, CollectsEveryControlInTheOrderItIsDrawn)
 {
     PELMORA_REQUIRE_GUI();
     ConsoleOrgan o;
@@ -148,31 +149,31 @@ TEST_F(PelmorPanelGui, CollectsEveryControlInOrder)
     OrgLabel& label = o.Add(organ.Labels, "Label");
     OrgLabel& hiddenLabel = o.Add(organ.Labels, "Hidden");
     hiddenLabel.displayed = false;
-    expected = {&label, &hiddenLabel, &organ.Manuals[0]};
+    // Bottom first: the labels, the keyboards, then what is drawn over them.
+    expected = {&label, &hiddenLabel, &organ.Manuals[0], &organ.Manuals[1]};
     expected.push_back(&o.AddStop(0, "Subbass"));
     expected.push_back(&o.AddCoupler(0, "I/P"));
     expected.push_back(&o.AddDivisional(0, "P1"));
-    expected.push_back(&organ.Manuals[1]);
     OrgStop& hiddenStop = o.AddStop(1, "Hidden stop");
     hiddenStop.displayed = false;
     expected.push_back(&hiddenStop);
     expected.push_back(&o.AddStop(1, "Flute"));
-    expected.push_back(&o.AddEnclosure("Swell"));
     expected.push_back(&o.Add(organ.Tremulants, "Trem"));
-    expected.push_back(&o.Add(organ.Pistons, "Rev"));
-    expected.push_back(&o.Add(organ.Generals, "G1"));
-    expected.push_back(&o.Add(organ.FixGenerals, "F1"));
+    expected.push_back(&o.Add(organ.DivisionalCouplers, "DivCpl"));
     expected.push_back(&o.Set(organ.GeneralClear, "GC"));
     expected.push_back(&o.Set(organ.GeneralMain, "GM"));
+    expected.push_back(&o.Add(organ.Generals, "G1"));
+    expected.push_back(&o.Add(organ.FixGenerals, "F1"));
+    expected.push_back(&o.Add(organ.Pistons, "Rev"));
+    expected.push_back(&o.Set(organ.BassCoupler, "Bass"));
+    expected.push_back(&o.Set(organ.DiscantCoupler, "Discant"));
     OrgLocker& locker = o.Set(organ.Locker, "Lock");
     const size_t lockerAt = expected.size();
     expected.push_back(&o.Set(organ.Sostenuto, "Sost"));
     expected.push_back(&o.Set(organ.CrescendoInhibitor, "Inhib"));
-    expected.push_back(&o.Set(organ.BassCoupler, "Bass"));
-    expected.push_back(&o.Set(organ.DiscantCoupler, "Discant"));
     expected.push_back(&o.Add(organ.CollAdd, "Add"));
     expected.push_back(&o.Add(organ.CollSub, "Sub"));
-    o.Add(organ.DivisionalCouplers, "DivCpl"); // not a collected control
+    expected.push_back(&o.AddEnclosure("Swell"));
 
     panel->CollectControls();
     EXPECT_EQ(panel->Controls, expected);
@@ -188,6 +189,82 @@ TEST_F(PelmorPanelGui, CollectsEveryControlInOrder)
     organ.GeneralClear.reset();
     panel->CollectControls();
     EXPECT_EQ(panel->Controls.size(), expected.size() - 3);
+}
+
+// Whether the console's picture shows `control` over its whole rectangle:
+// painting it once more over the picture changes nothing there.
+bool DrawnOnTop(PelmorPanel& panel, OrgDispControl& control)
+{
+    const OrgRect16 r = control.GetRect();
+    const wxRect area(r.x, r.y, r.width, r.height);
+    const wxBitmap& picture = panel.ConsoleBitmap;
+    const wxImage before = picture.GetSubBitmap(area).ConvertToImage();
+    wxBitmap copy = picture.GetSubBitmap(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
+    {
+        wxMemoryDC dc(copy);
+        ConsoleCanvas canvas = panel.CanvasOn(dc);
+        control.Paint(0, 0, &canvas);
+        dc.SelectObject(wxNullBitmap);
+    }
+    const wxImage after = copy.GetSubBitmap(area).ConvertToImage();
+    const size_t bytes = static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 3;
+    return std::equal(before.GetData(), before.GetData() + bytes, after.GetData());
+}
+
+// Two controls on one spot of the console: whichever the picture shows on
+// top is the one a click there reaches, after the whole console is drawn and
+// after either of them alone is drawn again (as a lamp that changes is).
+TEST_F(PelmorPanelGui, TheControlDrawnOnTopIsTheOneAClickFinds)
+{
+    PELMORA_REQUIRE_GUI();
+    // The lower control first; a braced list is built from left to right.
+    using Pair = std::pair<OrgDispControl*, OrgDispControl*>;
+    const struct Case {
+        const char* name;
+        std::function<Pair(ConsoleOrgan&)> make;
+    } cases[] = {
+        {"a general over the main-registration general",
+         [](ConsoleOrgan& o) -> Pair {
+             return {&o.Set(o->GeneralMain, "GM"), &o.Add(o->Generals, "G.5")};
+         }},
+        {"a reversible piston over a general",
+         [](ConsoleOrgan& o) -> Pair {
+             return {&o.Add(o->Generals, "p"), &o.Add(o->Pistons, "Rev")};
+         }},
+        {"a later general over an earlier one",
+         [](ConsoleOrgan& o) -> Pair {
+             return {&o.Add(o->Generals, "p"), &o.Add(o->Generals, "G.5")};
+         }},
+        {"a tremulant over a stop",
+         [](ConsoleOrgan& o) -> Pair {
+             return {&o.AddStop(1, "Flute"), &o.Add(o->Tremulants, "Trem")};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleOrgan o;
+        o.AddWorkedConsole();
+        const auto [a, b] = c.make(o);
+        a->SetPosition(1, 1);
+        b->SetPosition(1, 1);
+        panel->RebuildConsole();
+        ASSERT_TRUE(a->IsVisible() && b->IsVisible());
+        const OrgRect16 r = a->GetRect();
+        ASSERT_EQ(r.x, b->GetRect().x);
+        ASSERT_EQ(r.y, b->GetRect().y);
+        const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+        OrgDispControl* hit = panel->FindControlAt(centre.x, centre.y);
+        ASSERT_EQ(hit, b) << "the later one of the drawing order";
+        OrgDispControl* under = a;
+        EXPECT_TRUE(DrawnOnTop(*panel, *hit)) << "the whole console";
+        EXPECT_FALSE(DrawnOnTop(*panel, *under)) << "the whole console";
+        for (OrgDispControl* redrawn : {under, hit}) {
+            panel->RedrawControl(redrawn);
+            EXPECT_EQ(panel->FindControlAt(centre.x, centre.y), hit);
+            EXPECT_TRUE(DrawnOnTop(*panel, *hit)) << redrawn->name << " drawn again";
+            EXPECT_FALSE(DrawnOnTop(*panel, *under)) << redrawn->name << " drawn again";
+        }
+    }
 }
 
 TEST_F(PelmorPanelGui, RebuildWithoutOrganEmptiesTheListAndKeepsThePictures)

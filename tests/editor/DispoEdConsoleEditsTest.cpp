@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/DispoEdConsoleEdits.h"
+#include "editor/DispoEdRules.h"
 
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
@@ -648,6 +649,88 @@ TEST_F(ConsoleEditsGui, TheSingleDrawstopsComeAndGoWithTheirBoxes)
     Press(editor->deleteButton);
     EXPECT_EQ(Boxes(), (std::vector<wxString>{removed}));
     EXPECT_FALSE(organ->CrescendoInhibitor);
+}
+
+// ---- Cells of new controls ----
+
+TEST(NewControlCell, TheDefaultWhileFreeElseTheFirstFreeFromItOn)
+{
+    std::vector<OrgCell> grid;
+    for (int row = 1; row <= 2; ++row)
+        for (int column = 1; column <= 3; ++column)
+            grid.push_back(OrgCell{row, column});
+    const struct {
+        const char* name;
+        OrgCell wanted;
+        std::vector<OrgCell> taken;
+        OrgCell cell;
+    } cases[] = {
+        {"a free default is kept", {1, 1}, {{1, 2}, {2, 1}}, {1, 1}},
+        {"taken: the next cell of its row", {1, 1}, {{1, 1}, {2, 1}}, {1, 2}},
+        {"a full row: the next row", {1, 1}, {{1, 1}, {1, 2}, {1, 3}}, {2, 1}},
+        {"past the last cell: from the first", {2, 2}, {{2, 2}, {2, 3}, {1, 1}}, {1, 2}},
+        {"no free cell: the default is kept", {1, 1}, grid, {1, 1}},
+        {"a default off the grid takes its first free cell", {0, 0}, {{0, 0}, {1, 1}}, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OrgCell cell = FreeCellFor(c.wanted, grid, c.taken);
+        EXPECT_EQ(cell.row, c.cell.row);
+        EXPECT_EQ(cell.column, c.cell.column);
+    }
+    const OrgCell alone = FreeCellFor(OrgCell{1, 1}, {}, {{1, 1}});
+    EXPECT_EQ(alone.row, 1) << "no grid: the default is kept";
+    EXPECT_EQ(alone.column, 1);
+}
+
+// Every add that puts a control on the console at its class's default cell
+// (row 1, column 1), which the fixture has taken in both grids.
+TEST_F(ConsoleEditsGui, ANewControlOnATakenCellGoesToTheFirstFreeCellOfItsGrid)
+{
+    using Newest = std::function<OrgDispControl*()>;
+    const auto last = [](auto& list) -> Newest {
+        return [&list] { return list.empty() ? nullptr : list.back().get(); };
+    };
+    const struct {
+        const char* name;
+        int type;
+        int parentIndex;
+        Newest added;
+        OrgCell cell;
+    } cases[] = {
+        // The push buttons: generals, divisionals and the piston stand at
+        // row 1, column 1, and each new one takes the next column.
+        {"general", Generals, 0, last(organ->Generals), {1, 2}},
+        {"fix general", FixGenerals, 0, last(organ->FixGenerals), {1, 3}},
+        {"divisional", Divisionals, 1, last(organ->Manuals[1].divisionals), {1, 4}},
+        {"piston", Pistons, 0, last(organ->Pistons), {1, 5}},
+        // The drawstops: row 1 holds columns 1 to 4.
+        {"coupler", Couplers, 2, last(organ->Manuals[2].couplers), {1, 5}},
+        {"tremulant", Tremulants, 0, last(organ->Tremulants), {1, 6}},
+        {"collective", AddCollectives, 0, last(organ->CollAdd), {1, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrgDispControl* before = c.added();
+        Add(c.type, c.parentIndex, 0);
+        OrgDispControl* added = c.added();
+        ASSERT_NE(added, before);
+        EXPECT_TRUE(added->displayed);
+        EXPECT_EQ(added->row, c.cell.row);
+        EXPECT_EQ(added->column, c.cell.column);
+    }
+}
+
+TEST_F(ConsoleEditsGui, WithEveryCellTakenANewGeneralKeepsTheDefaultCell)
+{
+    organ->DispButtonCols = 1;
+    organ->FirstManual = 1;
+    organ->LastManual = 1;
+    Rebuild();
+    Add(Generals, 0, 0);
+    ASSERT_EQ(organ->Generals.size(), 2u);
+    EXPECT_EQ(organ->Generals[1]->row, 1);
+    EXPECT_EQ(organ->Generals[1]->column, 1);
 }
 
 // ---- Moves ----
