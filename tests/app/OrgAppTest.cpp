@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,6 +223,24 @@ void FocusWindow(Window id)
     }
 }
 
+// The program loading `disposition` as the start-up file; it prints
+// "organ '<path>'" once the organ is loaded.
+std::unique_ptr<ChildProcess> StartReportingLoad(const ProgramHome& program,
+                                                 const std::string& disposition)
+{
+    return std::make_unique<ChildProcess>(
+        program.Command({disposition}, PELMORA_APP_HELPER, {"PELMORA_APP_SCRIPT=report-load"}),
+        program.dir.Path());
+}
+
+// Waits until `app` reports a loaded organ (true) or ends.
+bool AwaitLoadReport(ChildProcess& app)
+{
+    WaitFor([&] { return app.Output().find("organ '") != std::string::npos || app.Exited(); },
+            90000);
+    return app.Output().find("organ '") != std::string::npos;
+}
+
 std::string VstVariant(const std::string& variant)
 {
     return std::string(PELMORA_TEST_VST_DIR) + "/test_" + variant + ".so";
@@ -385,13 +404,9 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
             ASSERT_EQ(::symlink("/dev/null", settings.c_str()), 0);
         const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
-        ChildProcess app(program.Command({demo.dispPath}, PELMORA_APP_HELPER,
-                                         {"PELMORA_APP_SCRIPT=report-load"}),
-                         program.dir.Path());
-        ASSERT_TRUE(WaitFor(
-            [&] { return app.Output().find("organ '") != std::string::npos || app.Exited(); },
-            90000))
-            << app.Output();
+        const std::unique_ptr<ChildProcess> started = StartReportingLoad(program, demo.dispPath);
+        ChildProcess& app = *started;
+        ASSERT_TRUE(AwaitLoadReport(app)) << app.Output();
         const std::string out = app.Output();
         EXPECT_NE(out.find("organ '" + demo.dispPath + "'"), std::string::npos) << out;
         // Each trouble with the file is told once, and the load itself is not
@@ -476,15 +491,10 @@ TEST(OrgAppProgramGui, TermAtEveryMomentOfALoadWithADamagedCacheEndsTheProgram)
     {
         // The program writes the cache without asking, as "Yes" would.
         program.Settings("PipesFileNotExist=2\n");
-        ChildProcess writer(program.Command({demo.dispPath}, PELMORA_APP_HELPER,
-                                            {"PELMORA_APP_SCRIPT=report-load"}),
-                            program.dir.Path());
-        ASSERT_TRUE(WaitFor(
-            [&] { return writer.Output().find("organ '") != std::string::npos || writer.Exited(); },
-            90000))
-            << writer.Output();
-        writer.Stop(SIGTERM);
-        ASSERT_EQ(writer.ExitCode(), 0) << writer.Output();
+        const std::unique_ptr<ChildProcess> writer = StartReportingLoad(program, demo.dispPath);
+        ASSERT_TRUE(AwaitLoadReport(*writer)) << writer->Output();
+        writer->Stop(SIGTERM);
+        ASSERT_EQ(writer->ExitCode(), 0) << writer->Output();
     }
     // Cut inside its first record: the load reports "Load error" at once.
     const std::string whole = Read(cache);
@@ -520,7 +530,8 @@ TEST(OrgAppProgramGui, TermJustBeforeAChooserOpensEndsTheProgram)
         SCOPED_TRACE(chooser);
         ProgramHome program;
         program.Settings("PipesFileBad=0\n");
-        EndsOnTerm(program, {}, {std::string("PELMORA_APP_TERM=") + chooser, "GSETTINGS_BACKEND=memory"});
+        EndsOnTerm(program, {},
+                   {std::string("PELMORA_APP_TERM=") + chooser, "GSETTINGS_BACKEND=memory"});
     }
 }
 

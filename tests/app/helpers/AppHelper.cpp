@@ -87,7 +87,9 @@ void Print(const wxString& line)
     std::fflush(stdout);
 }
 
-// The program's boxes as they are, with the Wave dump's chooser answered.
+// The program's boxes and choosers as they are, with the Wave dump's chooser
+// answered when PELMORA_APP_WAV names a file; `beforeBox` runs as a box is
+// about to open.
 class HelperPrompt final : public OrgPrompt {
 public:
     HelperPrompt(OrgPrompt& real, std::function<void(const wxString&)> beforeBox)
@@ -134,8 +136,8 @@ public:
         term_ = Env("PELMORA_APP_TERM");
         SetPrompt(&prompt_);
         if (term_ == "load")
-            SetOrgProgressFactory([this](const wxString& title, const wxString& message, int maximum,
-                                         wxWindow* parent) {
+            SetOrgProgressFactory([this](const wxString& title, const wxString& message,
+                                         int maximum, wxWindow* parent) {
                 auto dialog = MakeProgressDialog(title, message, maximum, parent);
                 Terminate();
                 return dialog;
@@ -243,7 +245,8 @@ private:
             Terminate();
             return;
         }
-        if (Clock::now() - boxes_.at(newest).shown >= std::chrono::milliseconds(held ? holdMs_ : 0)) {
+        if (Clock::now() - boxes_.at(newest).shown >=
+            std::chrono::milliseconds(held ? holdMs_ : 0)) {
             boxes_.erase(newest);
             newest->EndModal(wxID_OK);
             if (held && term_ == "box-answered")
