@@ -4,6 +4,7 @@
 #include "sound/OrgEvents.h"
 #include "app/OrgFrame.h"
 #include "app/OrgInstanceLink.h"
+#include "app/OrgProgressDlg.h"
 #include "app/OrgVersion.h"
 #include "app/OrgWiring.h"
 #include "app/wxSplashScreenModal.h"
@@ -398,6 +399,8 @@ int OrgApp::OnExit()
     AppHooks().stopMidi();
     instance_.reset();
     keepAwake_.reset();
+    // A session's end answers boxes until here, those of the steps above too.
+    endTimer_.Stop();
     return wxApp::OnExit();
 }
 
@@ -441,11 +444,19 @@ bool CancelOpenDialogs()
     return open;
 }
 
+// A load running now stops as its Cancel button would stop it.
+void CancelRunningLoad()
+{
+    if (OrgProgressDlg* progress = OrgProgressDlg::Active())
+        progress->Cancel();
+}
+
 } // namespace
 
 void OrgApp::EndSession()
 {
     OnQueryEndSession();
+    CancelRunningLoad();
     CancelOpenDialogs();
     // The main window closes once every dialog's loop has returned: a dialog
     // lives on the stack of the code that opened it, and its parent closing
@@ -456,14 +467,20 @@ void OrgApp::EndSession()
 
 void OrgApp::CloseWhenDialogsEnded()
 {
-    // A box shown since (by the code a chooser returned to) is answered too.
+    // Steps until the program has ended, not only until the main window is
+    // closed: a box or chooser opened later (the error of a load the close
+    // waited for, a command that came before the close) holds the program as
+    // one open at the signal would, and so does a load begun meanwhile.
+    CancelRunningLoad();
     if (CancelOpenDialogs() || wxEventLoopBase::GetActive() != GetMainLoop())
         return;
-    endTimer_.Stop();
-    if (OrgFrame* frame = GetMainFrame())
-        frame->Close(true);
-    else
+    OrgFrame* frame = GetMainFrame();
+    if (frame == nullptr)
         ExitMainLoop();
+    else if (!frame->IsBeingDeleted() && !wxPendingDelete.Member(frame))
+        // Again while a load holds the close back: harmless, the frame only
+        // cancels the load once more.
+        frame->Close(true);
 }
 
 bool OrgApp::OnExceptionInMainLoop()

@@ -53,9 +53,11 @@ public:
 
     // What a session's end asks: silence, no more MIDI input.
     void OnQueryEndSession();
-    // A session's end (SIGTERM, SIGHUP): silence, every box and chooser
-    // answered with Cancel, then the main window closed as its close box
-    // would, once no dialog's loop runs any more.
+    // A session's end (SIGTERM, SIGHUP): silence, a running load cancelled,
+    // every box and chooser answered with Cancel, then the main window closed
+    // as its close box would, once no dialog's loop runs any more. Boxes,
+    // choosers and loads that come later are cancelled the same way until the
+    // program has ended.
     void EndSession();
 
     bool OnExceptionInMainLoop() override;
@@ -82,7 +84,7 @@ private:
     std::unique_ptr<OrgSound> engine_;
     std::unique_ptr<KeepAwake> keepAwake_;
     OrgErrorLog errorLog_;
-    // Steps a session's end until the dialogs are gone.
+    // Steps a session's end until the program has ended.
     wxTimer endTimer_;
     // The start-up file, until the frame has taken it: a box of the start-up
     // (a settings file that could not be read, say) would have it refused.

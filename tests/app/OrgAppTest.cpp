@@ -19,12 +19,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,6 +221,24 @@ void FocusWindow(Window id)
         XSync(display, False);
         XCloseDisplay(display);
     }
+}
+
+// The program loading `disposition` as the start-up file; it prints
+// "organ '<path>'" once the organ is loaded.
+std::unique_ptr<ChildProcess> StartReportingLoad(const ProgramHome& program,
+                                                 const std::string& disposition)
+{
+    return std::make_unique<ChildProcess>(
+        program.Command({disposition}, PELMORA_APP_HELPER, {"PELMORA_APP_SCRIPT=report-load"}),
+        program.dir.Path());
+}
+
+// Waits until `app` reports a loaded organ (true) or ends.
+bool AwaitLoadReport(ChildProcess& app)
+{
+    WaitFor([&] { return app.Output().find("organ '") != std::string::npos || app.Exited(); },
+            90000);
+    return app.Output().find("organ '") != std::string::npos;
 }
 
 std::string VstVariant(const std::string& variant)
@@ -547,6 +567,103 @@ TEST(OrgAppProgramGui, ARunningInstanceWithoutAMainWindowLeavesTheNextStartItsOw
     ASSERT_FALSE(app.Exited()) << app.Output();
     app.Stop(SIGTERM);
     EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+}
+
+namespace {
+
+// The program as the helper runs it, sending itself SIGTERM at the moment
+// `environment` names (PELMORA_APP_TERM; from then on the helper answers no
+// box): it ends by itself with status 0, nothing in error.log, its settings
+// written; a chooser's moment also shows that the chooser did open. The
+// release build ends within 2 s; the bound leaves the sanitizer build on a
+// loaded machine room, and a program that waits for an answer never ends.
+void EndsOnTerm(const ProgramHome& program, const std::vector<std::string>& args,
+                const std::vector<std::string>& environment)
+{
+    ChildProcess app(program.Command(args, PELMORA_APP_HELPER, environment), program.dir.Path());
+    const auto shown = [&] {
+        std::string titles;
+        for (const ShownWindow& window : ShownWindowsOf(app.Pid()))
+            titles += " '" + window.title + "'";
+        return "windows:" + titles + "\n" + app.Output();
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] { return app.Output().find("TERM\n") != std::string::npos || app.Exited(); }, 90000))
+        << app.Output();
+    const bool ended = WaitFor([&] { return app.Exited(); }, 10000);
+    EXPECT_TRUE(ended) << "still running 10 s after SIGTERM\n" << shown();
+    if (!ended)
+        app.Stop(SIGKILL);
+    EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+    EXPECT_FALSE(Exists(program.ErrorLog())) << Read(program.ErrorLog());
+    const std::string settings = Read(program.home + "/.config/Pelmora.conf");
+    // Whole: the test's own entry and the defaults the start-up wrote.
+    EXPECT_NE(settings.find("PipesFileBad=0"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("AutoLoadFile="), std::string::npos) << settings;
+    if (std::find(environment.begin(), environment.end(), "PELMORA_APP_TERM=wave-dump") !=
+            environment.end() ||
+        std::find(environment.begin(), environment.end(), "PELMORA_APP_TERM=record") !=
+            environment.end())
+        EXPECT_NE(app.Output().find("chooser\n"), std::string::npos) << "the chooser opened\n"
+                                                                     << app.Output();
+}
+
+} // namespace
+
+TEST(OrgAppProgramGui, TermAtEveryMomentOfALoadWithADamagedCacheEndsTheProgram)
+{
+    // The end stopped answering boxes once it had closed the main window: the
+    // cache's "Load error" box, opened after the signal, held the program.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+    const std::string cache = program.dir.File("demo/Demo.pipes");
+    {
+        // The program writes the cache without asking, as "Yes" would.
+        program.Settings("PipesFileNotExist=2\n");
+        const std::unique_ptr<ChildProcess> writer = StartReportingLoad(program, demo.dispPath);
+        ASSERT_TRUE(AwaitLoadReport(*writer)) << writer->Output();
+        writer->Stop(SIGTERM);
+        ASSERT_EQ(writer->ExitCode(), 0) << writer->Output();
+    }
+    // Cut inside its first record: the load reports "Load error" at once.
+    const std::string whole = Read(cache);
+    ASSERT_GT(whole.size(), 100000u);
+    const std::string damaged = whole.substr(0, 3000);
+    struct Moment {
+        const char* name;
+        std::vector<std::string> environment;
+    };
+    const Moment moments[] = {
+        {"as the load begins", {"PELMORA_APP_TERM=load"}},
+        {"just before the box", {"PELMORA_APP_TERM=box-next", "PELMORA_APP_HOLD=Load error"}},
+        {"with the box up", {"PELMORA_APP_TERM=box-shown", "PELMORA_APP_HOLD=Load error"}},
+        {"as the load restarts from the samples",
+         {"PELMORA_APP_TERM=box-answered", "PELMORA_APP_HOLD=Load error"}},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        ::unlink(program.ErrorLog().c_str());
+        std::ofstream(cache, std::ios::binary | std::ios::trunc) << damaged;
+        // No question for the bad cache after a load from the samples.
+        program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
+        EndsOnTerm(program, {demo.dispPath}, moment.environment);
+    }
+}
+
+TEST(OrgAppProgramGui, TermJustBeforeAChooserOpensEndsTheProgram)
+{
+    // A chooser whose command came after the end had closed the main window
+    // stayed up, and the program with it.
+    PELMORA_REQUIRE_GUI();
+    for (const char* chooser : {"wave-dump", "record"}) {
+        SCOPED_TRACE(chooser);
+        ProgramHome program;
+        program.Settings("PipesFileBad=0\n");
+        EndsOnTerm(program, {},
+                   {std::string("PELMORA_APP_TERM=") + chooser, "GSETTINGS_BACKEND=memory"});
+    }
 }
 
 // A session's end (SIGTERM) while one of the program's file choosers is open,

@@ -17,24 +17,44 @@
 //   PELMORA_APP_SCRIPT=report-load
 //                             prints "organ '<disposition path>'" once an organ
 //                             is loaded and its load is over
-//   PELMORA_APP_WAV=<file>    the Wave dump chooser's answer
+//   PELMORA_APP_WAV=<file>    the Wave dump chooser's answer (without it the real chooser asks)
+//   PELMORA_APP_TERM=<moment> sends the program SIGTERM at that moment, prints "TERM",
+//                             and answers no box from then on (the end has to):
+//                               load          as a load makes its progress dialog
+//                               box-next      as the box PELMORA_APP_HOLD names is about to
+//                                             open; it opens once the end has closed the
+//                                             main window
+//                               box-shown     when the box PELMORA_APP_HOLD names shows
+//                               box-answered  when that box has been answered OK
+//                               wave-dump, record
+//                                             once the start-up is over; when the end
+//                                             then closes the main window, the Wave
+//                                             dump's or the recording's chooser opens
 #include "app/OrgApp.h"
 #include "app/OrgFrame.h"
 #include "app/OrgProgressDlg.h"
+#include "app/WavDump.h"
 #include "app/wxSplashScreenModal.h"
 #include "files/OrgFile.h"
+#include "files/OrgLoadProgress.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgPrompt.h"
+#include "foundation/OrgShutdown.h"
+#include "sound/OrgSound.h"
 
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
+#include <wx/evtloop.h>
 #include <wx/timer.h>
 
 #include <cxxabi.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -71,14 +91,20 @@ void Print(const wxString& line)
     std::fflush(stdout);
 }
 
-// The program's boxes as they are, with the Wave dump's chooser answered.
+// The program's boxes and choosers as they are, with the Wave dump's chooser
+// answered when PELMORA_APP_WAV names a file; `beforeBox` runs as a box is
+// about to open.
 class HelperPrompt final : public OrgPrompt {
 public:
-    explicit HelperPrompt(OrgPrompt& real) : real_(real) {}
+    HelperPrompt(OrgPrompt& real, std::function<void(const wxString&)> beforeBox)
+        : real_(real), beforeBox_(std::move(beforeBox))
+    {
+    }
     int ShowMessage(const wxString& message, const wxString& caption, long style,
                     wxWindow* parent) override
     {
         Print("says '" + caption + "' " + message);
+        beforeBox_(caption);
         return real_.ShowMessage(message, caption, style, parent);
     }
     OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
@@ -86,13 +112,23 @@ public:
     {
         return real_.AskWithCheckBox(question, caption, checkLabel, parent);
     }
-    wxString ChooseOpenFile(const wxString&, const wxString&, const wxString&, wxWindow*, const wxString&) override
+    wxString ChooseOpenFile(const wxString& title, const wxString& wildcard, const wxString& folder,
+                            wxWindow* parent, const wxString& proposed) override
     {
-        return wxString::FromUTF8(Env("PELMORA_APP_WAV"));
+        const std::string wav = Env("PELMORA_APP_WAV");
+        if (wav.empty())
+            return real_.ChooseOpenFile(title, wildcard, folder, parent, proposed);
+        return wxString::FromUTF8(wav);
+    }
+    wxString ChooseSaveFile(const wxString& title, const wxString& wildcard, const wxString& folder,
+                            wxWindow* parent) override
+    {
+        return real_.ChooseSaveFile(title, wildcard, folder, parent);
     }
 
 private:
     OrgPrompt& real_;
+    std::function<void(const wxString&)> beforeBox_;
 };
 
 class HelperApp : public OrgApp {
@@ -102,13 +138,23 @@ public:
         hold_ = wxString::FromUTF8(Env("PELMORA_APP_HOLD"));
         holdMs_ = std::atoi(Env("PELMORA_APP_HOLD_MS").c_str());
         script_ = Env("PELMORA_APP_SCRIPT");
+        term_ = Env("PELMORA_APP_TERM");
         SetPrompt(&prompt_);
+        if (term_ == "load")
+            SetOrgProgressFactory([this](const wxString& title, const wxString& message,
+                                         int maximum, wxWindow* parent) {
+                auto dialog = MakeProgressDialog(title, message, maximum, parent);
+                Terminate();
+                return dialog;
+            });
         // Runs inside every box's own loop as well as in the main loop.
         watch_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
         watch_.Start(50);
         if (!OrgApp::OnInit())
             return false;
         started_ = true;
+        if (OrgFrame* frame = GetMainFrame())
+            frame->Bind(wxEVT_CLOSE_WINDOW, &HelperApp::OnMainClose, this);
         Print("running");
         return true;
     }
@@ -121,8 +167,48 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    void TerminateAndAwaitClose()
+    {
+        Terminate();
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (!closeSeen_ && Clock::now() < end)
+            if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+                loop->DispatchTimeout(10);
+    }
+
+    // SIGTERM as the session or `kill` sends it; its handler runs later.
+    void Terminate()
+    {
+        if (termSent_)
+            return;
+        termSent_ = true;
+        Print("TERM");
+        ::kill(::getpid(), SIGTERM);
+    }
+
+    // Runs before the frame's own close handler.
+    void OnMainClose(wxCloseEvent& event)
+    {
+        event.Skip();
+        closeSeen_ = true;
+        if (!termSent_ || chooserAsked_ || !appExiting.load(std::memory_order_relaxed) ||
+            (term_ != "wave-dump" && term_ != "record"))
+            return;
+        chooserAsked_ = true;
+        // After the close, as a command queued before it would come.
+        CallAfter([this] {
+            Print("chooser");
+            if (term_ == "wave-dump")
+                ShowWaveDump();
+            else if (theSound != nullptr)
+                theSound->OpenWAV();
+        });
+    }
+
     void Tick()
     {
+        if (started_ && (term_ == "wave-dump" || term_ == "record"))
+            Terminate();
         AnswerBoxes();
         if (started_ && script_ == "windows-exit")
             StepWindowsThenExit();
@@ -161,12 +247,20 @@ private:
             if (newest == nullptr || seen->second.order > boxes_.at(newest).order)
                 newest = box;
         }
-        if (newest == nullptr)
+        // From the signal on, the end answers them.
+        if (newest == nullptr || termSent_)
             return;
-        const int holdMs = newest->GetTitle() == hold_ ? holdMs_ : 0;
-        if (Clock::now() - boxes_.at(newest).shown >= std::chrono::milliseconds(holdMs)) {
+        const bool held = newest->GetTitle() == hold_;
+        if (held && term_ == "box-shown") {
+            Terminate();
+            return;
+        }
+        if (Clock::now() - boxes_.at(newest).shown >=
+            std::chrono::milliseconds(held ? holdMs_ : 0)) {
             boxes_.erase(newest);
             newest->EndModal(wxID_OK);
+            if (held && term_ == "box-answered")
+                Terminate();
         }
     }
 
@@ -207,11 +301,18 @@ private:
         }
     }
 
-    HelperPrompt prompt_{GetPrompt()};
+    HelperPrompt prompt_{GetPrompt(), [this](const wxString& caption) {
+                             if (term_ == "box-next" && caption == hold_)
+                                 TerminateAndAwaitClose();
+                         }};
     wxTimer watch_;
     wxString hold_;
     int holdMs_ = 0;
     std::string script_;
+    std::string term_;
+    bool termSent_ = false;
+    bool chooserAsked_ = false;
+    bool closeSeen_ = false;
     bool started_ = false;
     int step_ = 0;
     struct Box {
