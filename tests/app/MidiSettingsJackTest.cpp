@@ -23,6 +23,7 @@
 #include "support/EventPump.h"
 #include "support/JackMidiTools.h"
 #include "support/ModalSteps.h"
+#include "support/ScreenGrab.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
 
@@ -307,26 +308,6 @@ std::vector<size_t> NoteOnsets(const StereoTake& take, double quietDb, double lo
     }
     return onsets;
 }
-// Where two pictures of the console differ: the rectangle around every pixel
-// that is not the same; empty when none is.
-std::string Differing(const wxImage& a, const wxImage& b)
-{
-    if (a.GetSize() != b.GetSize())
-        return "the size";
-    wxRect around;
-    for (int y = 0; y < a.GetHeight(); ++y)
-        for (int x = 0; x < a.GetWidth(); ++x)
-            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
-                a.GetBlue(x, y) != b.GetBlue(x, y))
-                around.Union(wxRect(x, y, 1, 1));
-    if (around.IsEmpty())
-        return {};
-    std::ostringstream text;
-    text << "x " << around.x << ".." << around.GetRight() << ", y " << around.y << ".."
-         << around.GetBottom();
-    return text.str();
-}
-
 // "MIDI settings" opened and OK pressed (nothing changed) nine times while a
 // keyboard plays. The first time its key is held, drawn pressed, through the
 // whole OK; then one 40 ms note comes with each OK, each at another point of
@@ -451,7 +432,7 @@ TEST_F(MidiSettingsHeardGuiJackThreads, OkWhileAKeyboardPlaysLosesNoNoteAndLeave
         << "no key drawn pressed";
     const wxImage played = panel->ConsoleBitmap.ConvertToImage();
     panel->RenderConsole();
-    EXPECT_EQ(Differing(played, panel->ConsoleBitmap.ConvertToImage()), "")
+    EXPECT_EQ(WherePicturesDiffer(played, panel->ConsoleBitmap.ConvertToImage()), "")
         << "the keyboard's band begins at y " << panel->BandTop[1] << ", x " << main.GetRect().x;
 }
 
