@@ -4,7 +4,8 @@
 // one channel; after OK the store holds them and MIDI follows them at once.
 // With a second keyboard and real clicks: choosing one for "Setup..." edits
 // that one and leaves both playing. With the demo heard: OK pressed again and
-// again while a keyboard plays loses no note and leaves no pipe sounding.
+// again while a keyboard plays loses no note, leaves no pipe sounding and
+// leaves nothing of a pressed key on the console.
 #include "app/OrgFrame.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
@@ -308,6 +309,7 @@ std::vector<size_t> NoteOnsets(const StereoTake& take, double quietDb, double lo
     }
     return onsets;
 }
+
 // "MIDI settings" opened and OK pressed (nothing changed) nine times while a
 // keyboard plays. The first time its key is held, drawn pressed, through the
 // whole OK; then one 40 ms note comes with each OK, each at another point of
