@@ -201,6 +201,30 @@ std::vector<wxPoint> PedalboardOutline(const Keyboard& b)
     return {{b.x0, bottom}, {e - 1, bottom}, {b.P(e - 1, 32), b.rectY}, {b.P(b.x0, 32), b.rectY}};
 }
 
+wxRect Reach(const Keyboard& b)
+{
+    wxRect reach;
+    if (!b.visible)
+        return reach;
+    const auto take = [&reach](const std::vector<wxPoint>& points) {
+        for (const wxPoint& p : points)
+            reach.Union(wxRect(p.x - 1, p.y - 1, 3, 3));
+    };
+    for (int key = b.FirstDrawn(); key <= LastDrawn(b); ++key)
+        for (const bool pressed : {false, true}) {
+            if (b.pedal) {
+                for (const auto& face : PedalFaces(b, key, pressed))
+                    take(face);
+            } else if (IsSharp(b.firstNote + key)) {
+                for (const auto& face : SharpFaces(b, key, pressed))
+                    take(face);
+            } else {
+                take(NaturalOutline(b, key, pressed));
+            }
+        }
+    return reach;
+}
+
 const Brushes& DefaultBrushes()
 {
     static const wxBrush wood(wxColour(153, 102, 51));

@@ -61,6 +61,10 @@ std::vector<std::vector<wxPoint>> SharpFaces(const Keyboard& board, int key, boo
 std::vector<std::vector<wxPoint>> PedalFaces(const Keyboard& board, int key, bool pressed);
 // The pedal board under the pedal keys.
 std::vector<wxPoint> PedalboardOutline(const Keyboard& board);
+// Where the keys of a visible keyboard may leave pixels, each key up or
+// pressed, with a pixel around their outlines for the smoothed edges: a
+// pressed key reaches below the keyboard's band. Empty for an invisible one.
+wxRect Reach(const Keyboard& board);
 
 struct Brushes {
     const wxBrush* wood;

@@ -843,17 +843,41 @@ void PelmorPanel::RedrawKeyboard(int manual)
     const OrgManual& m = theOrgan->Manuals[manual];
     if (!m.IsVisible())
         return;
-    const keyboard::Keyboard board = keyboard::Describe(m, manual, ShortOctaveMode);
-    const keyboard::Brushes brushes = KeyBrushes(*this);
-    const OrgRect16 r = m.GetRect();
+    // A pressed key reaches below the band, over what is drawn there: the
+    // whole reach is drawn again as the full drawing draws it, so that a key
+    // let go leaves nothing of its pressed picture behind, on screen either.
+    const wxRect area =
+        wxRect(Geometry.CentreX, BandTop[manual], Geometry.CentreWidth, m.GetRect().height)
+            .Union(keyboard::Reach(keyboard::Describe(m, manual, ShortOctaveMode)));
     {
         wxMemoryDC dc(ConsoleBitmap);
-        RestoreBackground(dc, wxRect(Geometry.CentreX, BandTop[manual], Geometry.CentreWidth, r.height));
-        keyboard::DrawKeyboard(dc, board, LastKeyStates[manual], brushes);
+        ComposeKeyboardArea(dc, area);
         dc.SelectObject(wxNullBitmap);
     }
-    RefreshRect(wxRect(ConsoleOrigin.x + r.x, ConsoleOrigin.y + BandTop[manual], r.width, r.height), false);
-    RefreshParts(wxRect(r.x, BandTop[manual], r.width, r.height));
+    RefreshRect(wxRect(ConsoleOrigin + area.GetTopLeft(), area.GetSize()), false);
+    RefreshParts(area);
+}
+
+void PelmorPanel::ComposeKeyboardArea(wxDC& dc, const wxRect& area)
+{
+    wxDCClipper clip(dc, area);
+    RestoreBackground(dc, area);
+    const keyboard::Brushes brushes = KeyBrushes(*this);
+    const int last = std::min<int>(theOrgan->LastManual, 6);
+    for (int i = std::max<int>(theOrgan->FirstManual, 0); i <= last; ++i) {
+        const OrgManual& m = theOrgan->Manuals[i];
+        const keyboard::Keyboard board = keyboard::Describe(m, i, ShortOctaveMode);
+        if (m.IsVisible() && keyboard::Reach(board).Intersects(area))
+            keyboard::DrawKeyboard(dc, board, LastKeyStates[i], brushes);
+    }
+    ConsoleCanvas canvas = CanvasOn(dc);
+    const OrgDispControl* edited = ControlBeingEdited();
+    for (OrgDispControl* control : Controls) {
+        const OrgRect16 r = control->GetRect();
+        if (control != edited && !InBackgroundOrKeyboards(control) &&
+            area.Intersects(wxRect(r.x, r.y, r.width, r.height)))
+            control->Paint(0, 0, &canvas);
+    }
 }
 
 void PelmorPanel::OnRefreshTimer(wxTimerEvent&)

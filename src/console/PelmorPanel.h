@@ -89,6 +89,10 @@ public:
     // Redraws keyboard `manual` from LastKeyStates into the composed picture
     // and its window area; nothing for a hidden keyboard.
     virtual void RedrawKeyboard(int manual);
+    // Draws console rectangle `area` into `dc` as RenderConsole draws it,
+    // the keyboards from LastKeyStates: the background, the keyboards that
+    // reach into it, the controls over them.
+    void ComposeKeyboardArea(wxDC& dc, const wxRect& area);
     // Repaints the panel and every part window of a divided screen.
     void RefreshAll() override;
     // Tiles texture n (1..64, negative: without frame) over the rectangle.

@@ -4,7 +4,8 @@
 // one channel; after OK the store holds them and MIDI follows them at once.
 // With a second keyboard and real clicks: choosing one for "Setup..." edits
 // that one and leaves both playing. With the demo heard: OK pressed again and
-// again while a keyboard plays loses no note and leaves no pipe sounding.
+// again while a keyboard plays loses no note, leaves no pipe sounding and
+// leaves nothing of a pressed key on the console.
 #include "app/OrgFrame.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
@@ -23,6 +24,7 @@
 #include "support/EventPump.h"
 #include "support/JackMidiTools.h"
 #include "support/ModalSteps.h"
+#include "support/ScreenGrab.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
 
@@ -38,6 +40,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,74 +310,32 @@ std::vector<size_t> NoteOnsets(const StereoTake& take, double quietDb, double lo
     return onsets;
 }
 
-// A keyboard plays 40 ms notes five times a second while "MIDI settings" is
-// opened and OK pressed, nothing changed, once in every note's time: every
-// note is heard, the sound ends with the last note-off and no key stays drawn
-// pressed.
+// "MIDI settings" opened and OK pressed (nothing changed) nine times while a
+// keyboard plays. The first time its key is held, drawn pressed, through the
+// whole OK; then one 40 ms note comes with each OK, each at another point of
+// it: from a note that ends as OK is pressed, through notes that begin or end
+// while OK does its work, to one that begins where the longest OK so far had
+// ended. The points follow the time OK takes on this machine, so that they
+// sweep the whole OK on a slow machine as on a fast one. Every note is heard
+// as a burst of its own, the organ is silent after each note-off, no key stays
+// down or drawn pressed, and the console's picture is the one a fresh drawing
+// (a Reload) makes.
 TEST_F(MidiSettingsHeardGuiJackThreads, OkWhileAKeyboardPlaysLosesNoNoteAndLeavesNoPipeSounding)
 {
-    constexpr int Notes = 16;
-    constexpr auto Length = std::chrono::milliseconds(40);
-    constexpr auto Every = std::chrono::milliseconds(200);
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<double, std::milli>;
+    constexpr int Swept = 8;
+    constexpr Clock::duration Length = std::chrono::milliseconds(40);
+    // From the moment the dialog is there to the press: room for a note that
+    // begins before the press.
+    constexpr Clock::duration Lead = std::chrono::milliseconds(60);
     constexpr size_t Rate = 44100;
     OrgManual& main = theOrgan->Manuals[1];
     ASSERT_FALSE(main.stops.empty());
     main.stops[0]->SetState(true);
     const int opens = midi->OpenInputCount();
-
-    recorder.StartTake(Rate * 5); // the 3.2 s of playing and what follows
-    ASSERT_TRUE(PumpEventsUntil([&] { return recorder.Taken() > 0; }, 20000));
-    std::atomic<int> started{0};
-    std::atomic<size_t> lastOffAt{0};
-    std::thread keyboard([&] {
-        auto at = std::chrono::steady_clock::now();
-        for (int i = 0; i < Notes; ++i) {
-            const auto note = static_cast<uint8_t>(60 + i % 12);
-            keys->Send({0x91, note, 64});
-            ++started;
-            std::this_thread::sleep_until(at + Length);
-            keys->Send({0x81, note, 0});
-            if (i + 1 == Notes)
-                lastOffAt = recorder.Taken();
-            at += Every;
-            std::this_thread::sleep_until(at);
-        }
-    });
-    int presses = 0;
-    while (started.load() < Notes) {
-        const int now = started.load();
-        bool shown = false;
-        QueueModalSteps({[&] {
-            shown = dynamic_cast<MidiSettingsDlg*>(OpenModalDialog()) != nullptr;
-            SendButton(OpenModalDialog(), wxID_OK);
-        }});
-        RunCommand(OrgCmd::MidiSettings);
-        EXPECT_TRUE(shown);
-        ++presses;
-        // The next press falls at another point of a note: the dialog takes
-        // its own time to open.
-        PumpEventsUntil([&] { return started.load() > now; }, 2000);
-    }
-    keyboard.join();
-    ASSERT_TRUE(PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000));
-    const StereoTake take = recorder.Take();
-    ASSERT_FALSE(take.Empty());
-    EXPECT_GE(presses, Notes / 2);
-    EXPECT_EQ(midi->OpenInputCount(), opens);
-
-    const double loudest = std::max(PeakDb(take.left), PeakDb(take.right));
-    ASSERT_GT(loudest, -40.0) << "the notes sound";
-    const std::vector<size_t> onsets = NoteOnsets(take, -80.0, loudest - 20.0);
-    EXPECT_EQ(onsets.size(), static_cast<size_t>(Notes)) << "every note heard, each on its own";
-    // The last note's release (60 ms) and two cycles past its note-off, the
-    // rest is silent.
-    const size_t quietFrom = lastOffAt.load() + Rate / 4;
-    ASSERT_LT(quietFrom + Rate / 2, take.left.size()) << "the recording goes on after the last note";
-    const std::vector<double> left(take.left.begin() + static_cast<long>(quietFrom), take.left.end());
-    const std::vector<double> right(take.right.begin() + static_cast<long>(quietFrom), take.right.end());
-    EXPECT_EQ(PeakDb(left), SilenceDb) << "no pipe sounds after the last note-off";
-    EXPECT_EQ(PeakDb(right), SilenceDb);
-
+    PelmorPanel* panel = frame->GetPanel();
+    ASSERT_NE(panel, nullptr);
     const auto anyKeyDown = [&] {
         MidiLock lock;
         for (int k = 0; k < OrgManual::KeyCount; ++k)
@@ -382,16 +343,99 @@ TEST_F(MidiSettingsHeardGuiJackThreads, OkWhileAKeyboardPlaysLosesNoNoteAndLeave
                 return true;
         return false;
     };
-    EXPECT_FALSE(anyKeyDown());
-    PelmorPanel* panel = frame->GetPanel();
-    ASSERT_NE(panel, nullptr);
+
+    Clock::duration longestOk{0};
+    for (int k = 0; k <= Swept; ++k) {
+        const auto note = static_cast<uint8_t>(60 + k % 12);
+        const bool held = k == 0;
+        // Where the note begins, from the press.
+        const Clock::duration noteAt =
+            held ? Clock::duration{} : -Length + (longestOk + Length) * (k - 1) / (Swept - 1);
+        std::ostringstream press;
+        press << "press " << k + 1;
+        if (held)
+            press << ", its key held through the OK";
+        else
+            press << ", its note from " << Ms(noteAt).count()
+                  << " ms of the OK (the longest so far took " << Ms(longestOk).count() << " ms)";
+        SCOPED_TRACE(press.str());
+
+        recorder.StartTake(Rate * 30); // ended once the note is over
+        ASSERT_TRUE(PumpEventsUntil([&] { return recorder.Taken() > 0; }, 20000));
+        std::atomic<size_t> offAt{0};
+        const auto noteOff = [&] {
+            keys->Send({0x81, note, 0});
+            offAt = recorder.Taken();
+        };
+        if (held) {
+            keys->Send({0x91, note, 64});
+            ASSERT_TRUE(PumpEventsUntil(
+                [&] { return panel->LastKeyStates[1][note - main.firstMidiNote] != 0; }, 5000))
+                << "the key drawn pressed";
+        }
+        std::thread keyboard;
+        bool shown = false;
+        QueueModalSteps({[&] {
+            shown = dynamic_cast<MidiSettingsDlg*>(OpenModalDialog()) != nullptr;
+            const Clock::time_point pressAt = Clock::now() + Lead;
+            if (!held)
+                keyboard = std::thread([&, pressAt] {
+                    std::this_thread::sleep_until(pressAt + noteAt);
+                    keys->Send({0x91, note, 64});
+                    std::this_thread::sleep_until(pressAt + noteAt + Length);
+                    noteOff();
+                });
+            std::this_thread::sleep_until(pressAt);
+            SendButton(OpenModalDialog(), wxID_OK);
+            longestOk = std::max(longestOk, Clock::now() - pressAt);
+        }});
+        RunCommand(OrgCmd::MidiSettings);
+        if (keyboard.joinable())
+            keyboard.join();
+        EXPECT_TRUE(shown);
+        if (held) {
+            // The console comes back where the dialog was, its key still
+            // down; then the key is let go.
+            EXPECT_TRUE(PumpUntilSettled());
+            noteOff();
+        }
+        ASSERT_NE(offAt.load(), 0u) << "the note played";
+
+        // The note's release (60 ms) and two cycles past its note-off, the
+        // rest is silent.
+        const size_t quietFrom = offAt.load() + Rate / 4;
+        recorder.EndTake(quietFrom + (k == Swept ? Rate / 2 : Rate / 8));
+        ASSERT_TRUE(PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000));
+        const StereoTake take = recorder.Take();
+        ASSERT_FALSE(take.Empty());
+        ASSERT_LT(quietFrom, take.left.size()) << "the recording goes on after the note";
+        const double loudest = std::max(PeakDb(take.left), PeakDb(take.right));
+        if (loudest > -40.0)
+            EXPECT_EQ(NoteOnsets(take, -80.0, loudest - 20.0).size(), 1u) << "the note heard once";
+        else
+            ADD_FAILURE() << "the note is not heard";
+        const std::vector<double> left(take.left.begin() + static_cast<long>(quietFrom),
+                                       take.left.end());
+        const std::vector<double> right(take.right.begin() + static_cast<long>(quietFrom),
+                                        take.right.end());
+        EXPECT_EQ(PeakDb(left), SilenceDb) << "no pipe sounds after the note-off";
+        EXPECT_EQ(PeakDb(right), SilenceDb);
+        EXPECT_FALSE(anyKeyDown());
+    }
+    EXPECT_EQ(midi->OpenInputCount(), opens);
+
     EXPECT_TRUE(PumpEventsUntil(
         [&] {
-            return std::none_of(std::begin(panel->LastKeyStates[1]), std::end(panel->LastKeyStates[1]),
-                                [](int16_t state) { return (state & 1) != 0; });
+            return std::none_of(std::begin(panel->LastKeyStates[1]),
+                                std::end(panel->LastKeyStates[1]),
+                                [](int16_t state) { return state != 0; });
         },
         5000))
         << "no key drawn pressed";
+    const wxImage played = panel->ConsoleBitmap.ConvertToImage();
+    panel->RenderConsole();
+    EXPECT_EQ(WherePicturesDiffer(played, panel->ConsoleBitmap.ConvertToImage()), "")
+        << "the keyboard's band begins at y " << panel->BandTop[1] << ", x " << main.GetRect().x;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -306,6 +307,58 @@ TEST_F(KeyboardDrawingGui, KeyColours)
     const keyboard::Keyboard shortC = Board(false, 61, 36, 2);
     image = draw(shortC);
     EXPECT_EQ(at(front(shortC, 4, true)), wxColour(224, 224, 224));
+}
+
+// Every pixel a keyboard draws, with every key up or every key pressed, lies
+// within its reach, which a pressed key extends below the keyboard's band (32
+// pixels for a manual, 40 for the pedal): what a redraw of the keyboard must
+// draw again.
+TEST_F(KeyboardDrawingGui, EveryKeyDrawsWithinTheKeyboardsReach)
+{
+    PELMORA_REQUIRE_GUI();
+    const wxColour marker(255, 0, 255);
+    const struct {
+        const char* name;
+        keyboard::Keyboard board;
+        int band;
+    } cases[] = {{"manual", Board(false), 32},
+                 {"pedal", Board(true, 30), 40},
+                 {"short octave", Board(false, 61, 36, 2), 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxRect reach = keyboard::Reach(c.board);
+        wxRect pressedDrawn;
+        for (const int16_t state : {0, 1}) {
+            int16_t states[keyboard::MaxKeys];
+            std::fill(std::begin(states), std::end(states), state);
+            wxBitmap bitmap(600, 160, 24);
+            {
+                wxMemoryDC dc(bitmap);
+                dc.SetBackground(wxBrush(marker));
+                dc.Clear();
+                keyboard::DrawKeyboard(dc, c.board, states, keyboard::DefaultBrushes());
+                dc.SelectObject(wxNullBitmap);
+            }
+            const wxImage image = bitmap.ConvertToImage();
+            wxRect drawn;
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                    if (Pixel(image, x, y) != marker)
+                        drawn.Union(wxRect(x, y, 1, 1));
+            ASSERT_FALSE(drawn.IsEmpty());
+            EXPECT_TRUE(reach.Contains(drawn))
+                << "drawn " << drawn.x << "," << drawn.y << " " << drawn.width << "x"
+                << drawn.height << ", reach " << reach.x << "," << reach.y << " " << reach.width
+                << "x" << reach.height;
+            if (state != 0)
+                pressedDrawn = drawn;
+        }
+        EXPECT_GE(pressedDrawn.GetBottom(), c.board.top + c.band) << "a pressed key below the band";
+        EXPECT_LE(reach.GetBottom(), pressedDrawn.GetBottom() + 1);
+    }
+    keyboard::Keyboard hidden = Board(false);
+    hidden.visible = false;
+    EXPECT_TRUE(keyboard::Reach(hidden).IsEmpty());
 }
 
 // ---------------------------------------------------------------------------

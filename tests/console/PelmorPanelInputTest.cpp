@@ -13,10 +13,12 @@
 #include "model/OrgRedrawSink.h"
 #include "platform/GtkKeys.h"
 #include "sound/OrgSound.h"
+#include "support/EventPump.h"
 #include "support/FakeMidiPorts.h"
+#include "support/RecordingDispoEd.h"
+#include "support/ScreenGrab.h"
 #include "support/ScriptedShortcutDlg.h"
 #include "support/TestGui.h"
-#include "support/RecordingDispoEd.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -149,6 +151,50 @@ TEST_F(PanelInputGui, TimerDrawsChangedKeyboardsOnly)
     Tick();
     EXPECT_EQ(panel->LastKeyStates[2][3], 0);
     EXPECT_EQ(panel->redrawn, std::vector<int>{1});
+}
+
+// Every key of both manuals pressed and drawn so, the whole console shown
+// again (as when a dialog over it closes), then every key let go: a pressed
+// key reaches below its keyboard's band, over the background and the pistons
+// there, and nothing of it stays behind, in the console's picture or on the
+// screen. The suite has a display of its own, so nothing covers the window.
+TEST_F(PanelInputGui, KeysLetGoLeaveNothingOfTheirPressedPictureBehind)
+{
+    PELMORA_REQUIRE_GUI();
+    for (int m = 1; m <= 2; ++m)
+        for (int i = 0; i < 4; ++i)
+            console->AddDivisional(m, "D");
+    panel->RebuildConsole();
+    const wxImage fresh = panel->ConsoleBitmap.ConvertToImage();
+    frame->SetClientSize(fresh.GetWidth(), fresh.GetHeight() + 40);
+    frame->Move(0, 0);
+    frame->Show();
+    ASSERT_TRUE(PumpUntilRepainted(*panel));
+    const auto pressAll = [&](int16_t state) {
+        for (int m = 1; m <= 2; ++m)
+            std::fill_n((*console)->Manuals[m].keyStates, keyboard::MaxKeys, state);
+        Tick();
+    };
+    pressAll(1);
+    ASSERT_EQ(panel->redrawn, (std::vector<int>{1, 2}));
+    const wxImage pressed = panel->ConsoleBitmap.ConvertToImage();
+    ASSERT_NE(WherePicturesDiffer(pressed, fresh), "");
+    ASSERT_TRUE(PumpUntilRepainted(*panel));
+    pressAll(0);
+    ASSERT_TRUE(PumpUntilSettled());
+    EXPECT_EQ(WherePicturesDiffer(panel->ConsoleBitmap.ConvertToImage(), fresh), "")
+        << "in the console's picture; the bands begin at y " << panel->BandTop[1] << " and "
+        << panel->BandTop[2];
+    // The keyboards and what lies below them (the panel's own strip at the
+    // top may reach over the console).
+    const wxRect keyboards(0, panel->BandTop[2], fresh.GetWidth(),
+                           fresh.GetHeight() - panel->BandTop[2]);
+    const wxImage screen = GrabWindow(*panel);
+    ASSERT_TRUE(screen.IsOk());
+    const wxRect shown(panel->ConsoleOrigin + keyboards.GetTopLeft(), keyboards.GetSize());
+    ASSERT_TRUE(wxRect(screen.GetSize()).Contains(shown));
+    EXPECT_EQ(WherePicturesDiffer(screen.GetSubImage(shown), fresh.GetSubImage(keyboards)), "")
+        << "on the screen, from y " << keyboards.y << " of the console";
 }
 
 TEST_F(PanelInputGui, NoticesRepaintTheirControlAndFeedEnclosuresToAnalogOutputs)

@@ -75,10 +75,19 @@ void JackListener::StartTake(size_t frames)
     taken_.store(0, std::memory_order_release);
 }
 
+void JackListener::EndTake(size_t frames)
+{
+    std::lock_guard<std::mutex> lock(takeLock_);
+    const size_t end = std::max(frames, taken_.load(std::memory_order_acquire));
+    for (auto& channel : take_)
+        if (end < channel.size())
+            channel.resize(end);
+}
+
 bool JackListener::TakeDone() const
 {
-    // The recording's length changes only in StartTake, on the test's own
-    // thread, which is this one.
+    // The recording's length changes only in StartTake and EndTake, on the
+    // test's own thread, which is this one.
     return !take_[0].empty() && taken_.load(std::memory_order_acquire) == take_[0].size();
 }
 

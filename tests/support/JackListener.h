@@ -28,6 +28,11 @@ public:
     // dropping an earlier recording. The test waits for TakeDone with a
     // bounded poll (pumping events where a frame runs) and then reads Take.
     void StartTake(size_t frames);
+    // Ends the recording at `frames` frames, or at what it has taken when
+    // that is more: a test that learns only while it records how long its
+    // recording must be (it waits for something the machine takes its time
+    // for) starts a long one and ends it so.
+    void EndTake(size_t frames);
     bool TakeDone() const;
     // The frames of the recording taken so far, whole cycles at a time: a
     // test that changes the sound while it records knows where in the

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -70,4 +71,22 @@ bool KeepWindowPicture(const wxWindow& window, const char* folder, const std::st
         wxImage::AddHandler(new wxPNGHandler);
     return image.SaveFile(wxFileName(where, wxString::FromUTF8(name), "png").GetFullPath(),
                           wxBITMAP_TYPE_PNG);
+}
+
+std::string WherePicturesDiffer(const wxImage& a, const wxImage& b)
+{
+    if (a.GetSize() != b.GetSize())
+        return "the size";
+    wxRect around;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                a.GetBlue(x, y) != b.GetBlue(x, y))
+                around.Union(wxRect(x, y, 1, 1));
+    if (around.IsEmpty())
+        return {};
+    std::ostringstream text;
+    text << "x " << around.x << ".." << around.GetRight() << ", y " << around.y << ".."
+         << around.GetBottom();
+    return text.str();
 }

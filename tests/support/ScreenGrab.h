@@ -16,6 +16,10 @@ wxImage GrabScreen(const wxRect& rect);
 // The client area of `window` as it is on the screen now. Neither runs the
 // event loop, so it can be called inside a loop that does not return to it.
 wxImage GrabWindow(const wxWindow& window);
+// Where two pictures differ, for a failure message: the rectangle around
+// every pixel whose colour is not the same in both ("x 3..8, y 10..10"),
+// "the size" when their sizes differ, empty when they are the same.
+std::string WherePicturesDiffer(const wxImage& a, const wxImage& b);
 // Saves what GrabWindow reads of `window` as `<name>.png` in `folder` (made
 // when missing), for a person to look at after a run; whether it was saved.
 bool KeepWindowPicture(const wxWindow& window, const char* folder, const std::string& name);
