@@ -466,8 +466,7 @@ TEST_F(BalancesStyleKeysInputGui, KeysChooseTheStyleOfAFocusedBoxWithoutToolkitC
         [&](BalancesDlg* d) {
             const ToolkitComplaintsFail complaints("keys on a style box");
             ASSERT_TRUE(PumpUntilShown(*d, 5000));
-            auto* box =
-                dynamic_cast<wxBitmapComboBox*>(d->FindWindow(BalancesDlg::IdStyle + 1));
+            auto* box = dynamic_cast<wxBitmapComboBox*>(d->FindWindow(BalancesDlg::IdStyle + 1));
             ASSERT_NE(box, nullptr);
             // Without a window manager the keys go where the pointer is.
             wxUIActionSimulator simulator;
@@ -487,10 +486,10 @@ TEST_F(BalancesStyleKeysInputGui, KeysChooseTheStyleOfAFocusedBoxWithoutToolkitC
                 int key;
                 int style;
             } keys[] = {
-                {WXK_HOME, BalanceCustom},      {WXK_DOWN, BalanceMiddle},
-                {WXK_END, BalanceTower},        {WXK_UP, BalanceConvergent},
-                {'f', BalanceFullLeft},         {'f', BalanceFullRight},
-                {'l', BalanceLinear},           {'h', BalanceHalfLeft},
+                {WXK_HOME, BalanceCustom},    {WXK_DOWN, BalanceMiddle},
+                {WXK_END, BalanceTower},      {WXK_UP, BalanceConvergent},
+                {'f', BalanceFullLeft},       {'f', BalanceFullRight},
+                {'l', BalanceLinear},         {'h', BalanceHalfLeft},
                 {WXK_DOWN, BalanceHalfRight},
             };
             KeyUpCounter ups(*box);
