@@ -8,6 +8,7 @@
 #include "editor_dialogs/LabelDlgs.h"
 #include "support/EventPump.h"
 #include "support/ModalSteps.h"
+#include "support/ScreenGrab.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
@@ -438,6 +439,73 @@ TEST_F(PlacementDlgsInputGui, CrescendoTabKeyBringsTheLastStepIntoViewAndTheBarF
         5000))
         << "focus on the last box " << (wxWindow::FindFocus() == last) << ", in view " << inView()
         << ", bar at " << bar->GetThumbPosition();
+}
+
+// A box without a caption shows that it has the focus, as a captioned one
+// does: when the Tab key brings the focus to it, a ring shows around it on
+// the screen, on all four sides, and it is as before once the focus has moved
+// on.
+TEST_F(PlacementDlgsInputGui, CrescendoBoxWithoutCaptionShowsThatItHasTheFocus)
+{
+    CrescendoDlg dialog(nullptr, "Principal crescendo setup", 32);
+    dialog.Show();
+    ASSERT_TRUE(PumpUntilShown(dialog, 5000));
+    dialog.Raise();
+    wxUIActionSimulator sim;
+    // Inside the dialog, away from the boxes, which light up under it.
+    const wxPoint onDialog = dialog.GetScreenRect().GetBottomRight() - wxPoint(3, 3);
+    sim.MouseMove(onDialog);
+    ASSERT_TRUE(PumpUntilPointerAt(onDialog, 5000));
+    wxCheckBox* first = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck);
+    wxCheckBox* second = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck + 1);
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            if (wxWindow::FindFocus() != first)
+                first->SetFocus();
+            return wxWindow::FindFocus() == first;
+        },
+        5000));
+    wxWindow& room = *second->GetParent();
+    ASSERT_TRUE(PumpUntilRepainted(room, 5000));
+    const wxImage unfocused = GrabScreen(room.GetScreenRect());
+    ASSERT_TRUE(unfocused.IsOk());
+    const int width = unfocused.GetWidth();
+    const int height = unfocused.GetHeight();
+    // The pixels changed beside the box: left, right, above, below.
+    const wxRect box = second->GetRect();
+    const auto changes = [&](const wxImage& shown) {
+        std::array<int, 4> sides{};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* a = unfocused.GetData() + 3 * (y * width + x);
+                const unsigned char* b = shown.GetData() + 3 * (y * width + x);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 24)
+                    continue;
+                sides[0] += x < box.GetLeft();
+                sides[1] += x > box.GetRight();
+                sides[2] += y < box.GetTop();
+                sides[3] += y > box.GetBottom();
+            }
+        return sides;
+    };
+
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(PumpEventsUntil([&] { return wxWindow::FindFocus() == second; }, 5000));
+    ASSERT_TRUE(PumpUntilRepainted(room, 5000));
+    const wxImage focused = GrabScreen(room.GetScreenRect());
+    ASSERT_TRUE(focused.IsOk());
+    const std::array<int, 4> ring = changes(focused);
+    const char* const sideNames[4] = {"left", "right", "above", "below"};
+    for (int side = 0; side < 4; ++side)
+        EXPECT_GE(ring[side], (side < 2 ? box.height : box.width) / 5)
+            << sideNames[side] << " of the " << box.width << "x" << box.height << " box";
+
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(PumpEventsUntil([&] { return wxWindow::FindFocus() != second; }, 5000));
+    ASSERT_TRUE(PumpUntilRepainted(room, 5000));
+    const wxImage left = GrabScreen(room.GetScreenRect());
+    ASSERT_TRUE(left.IsOk());
+    EXPECT_EQ(changes(left), (std::array<int, 4>{}));
 }
 
 // ---- Label dialogs ----
