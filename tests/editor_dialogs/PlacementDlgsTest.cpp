@@ -398,18 +398,39 @@ TEST_F(PlacementDlgsGui, CrescendoWheelAndBarBringTheLaterStepsIntoView)
 
 // The keyboard's focus needs the dialog to have the display's focus, which
 // without a window manager follows the pointer.
-using PlacementDlgsInputGui = PlacementDlgsGui;
+class PlacementDlgsInputGui : public PlacementDlgsGui {
+protected:
+    // Shows `dialog` raised, with the pointer at `offset` from its corner.
+    static ::testing::AssertionResult ShowUnderPointer(wxWindow& dialog, const wxPoint& offset)
+    {
+        dialog.Show();
+        if (!PumpUntilShown(dialog, 5000))
+            return ::testing::AssertionFailure() << "the dialog is not shown";
+        dialog.Raise();
+        const wxPoint at = dialog.GetScreenPosition() + offset;
+        wxUIActionSimulator().MouseMove(at);
+        if (!PumpUntilPointerAt(at, 5000))
+            return ::testing::AssertionFailure() << "the pointer did not reach the dialog";
+        return ::testing::AssertionSuccess();
+    }
+    // Gives `control` the focus and waits until it has it.
+    static bool FocusOn(wxWindow* control)
+    {
+        return PumpEventsUntil(
+            [control] {
+                if (wxWindow::FindFocus() != control)
+                    control->SetFocus();
+                return wxWindow::FindFocus() == control;
+            },
+            5000);
+    }
+};
 
 TEST_F(PlacementDlgsInputGui, CrescendoTabKeyBringsTheLastStepIntoViewAndTheBarFollows)
 {
     CrescendoDlg dialog(nullptr, "Principal crescendo setup", 32);
-    dialog.Show();
-    ASSERT_TRUE(PumpUntilShown(dialog, 5000));
-    dialog.Raise();
+    ASSERT_TRUE(ShowUnderPointer(dialog, wxPoint(20, 20)));
     wxUIActionSimulator sim;
-    const wxPoint onDialog = dialog.GetScreenPosition() + wxPoint(20, 20);
-    sim.MouseMove(onDialog);
-    ASSERT_TRUE(PumpUntilPointerAt(onDialog, 5000));
     wxScrollBar* bar = nullptr;
     for (wxWindow* child : dialog.GetChildren())
         if (auto* found = dynamic_cast<wxScrollBar*>(child))
@@ -425,13 +446,7 @@ TEST_F(PlacementDlgsInputGui, CrescendoTabKeyBringsTheLastStepIntoViewAndTheBarF
         return wxRect(area->GetClientSize()).Contains(last->GetParent()->GetRect());
     };
     ASSERT_FALSE(inView());
-    ASSERT_TRUE(PumpEventsUntil(
-        [&] {
-            if (wxWindow::FindFocus() != before)
-                before->SetFocus();
-            return wxWindow::FindFocus() == before;
-        },
-        5000));
+    ASSERT_TRUE(FocusOn(before));
     ASSERT_TRUE(PumpUntilSettled(5000));
     sim.Char(WXK_TAB);
     EXPECT_TRUE(PumpEventsUntil(
@@ -448,23 +463,12 @@ TEST_F(PlacementDlgsInputGui, CrescendoTabKeyBringsTheLastStepIntoViewAndTheBarF
 TEST_F(PlacementDlgsInputGui, CrescendoBoxWithoutCaptionShowsThatItHasTheFocus)
 {
     CrescendoDlg dialog(nullptr, "Principal crescendo setup", 32);
-    dialog.Show();
-    ASSERT_TRUE(PumpUntilShown(dialog, 5000));
-    dialog.Raise();
-    wxUIActionSimulator sim;
     // Inside the dialog, away from the boxes, which light up under it.
-    const wxPoint onDialog = dialog.GetScreenRect().GetBottomRight() - wxPoint(3, 3);
-    sim.MouseMove(onDialog);
-    ASSERT_TRUE(PumpUntilPointerAt(onDialog, 5000));
+    ASSERT_TRUE(ShowUnderPointer(dialog, wxPoint(dialog.GetSize().x - 4, dialog.GetSize().y - 4)));
+    wxUIActionSimulator sim;
     wxCheckBox* first = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck);
     wxCheckBox* second = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck + 1);
-    ASSERT_TRUE(PumpEventsUntil(
-        [&] {
-            if (wxWindow::FindFocus() != first)
-                first->SetFocus();
-            return wxWindow::FindFocus() == first;
-        },
-        5000));
+    ASSERT_TRUE(FocusOn(first));
     wxWindow& room = *second->GetParent();
     ASSERT_TRUE(PumpUntilRepainted(room, 5000));
     const wxImage unfocused = GrabScreen(room.GetScreenRect());
