@@ -78,12 +78,18 @@ int PressKeysOnEachControl(wxWindow& top, wxWindow& scope, const std::vector<int
     // leave the focus unknown; the walk goes on through it.
     std::vector<const wxWindow*> passed;
     int controls = 0;
+    const auto walkEnds = [&](const wxWindow* focused) {
+        return focused != nullptr &&
+               (!Within(focused, scope) ||
+                std::find(passed.begin(), passed.end(), focused) != passed.end());
+    };
     for (; controls < most; ++controls) {
-        const wxWindow* focused = wxWindow::FindFocus();
-        if (focused != nullptr &&
-            (!Within(focused, scope) ||
-             std::find(passed.begin(), passed.end(), focused) != passed.end()))
+        // An end of the walk is taken only once everything the keys brought
+        // has been handled, idle work too.
+        if (walkEnds(wxWindow::FindFocus()) &&
+            (!PumpUntilSettled(5000) || walkEnds(wxWindow::FindFocus())))
             break;
+        const wxWindow* focused = wxWindow::FindFocus();
         passed.push_back(focused);
         for (int key : keys) {
             simulator.Char(key);
