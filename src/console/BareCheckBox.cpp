@@ -9,6 +9,6 @@ BareCheckBox::BareCheckBox(wxWindow* parent, wxWindowID id, const wxString& name
     box_ = new wxCheckBox(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, name);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(box_);
+    sizer->Add(box_, 0, wxALL, FocusRoom);
     SetSizerAndFit(sizer);
 }

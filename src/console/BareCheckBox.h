@@ -9,6 +9,10 @@
 // as any control's do; the Tab key goes into it and on, as through a panel.
 // It is no panel, though: a scrolled window does not bring a panel of its own
 // into view when the box in it takes the focus.
+// Without a caption GTK draws the focus of the box around the box itself,
+// just outside it: the window leaves room for that ring, which it would
+// otherwise cut off, and the box shows that it has the focus as a captioned
+// one does.
 #include <wx/containr.h>
 #include <wx/window.h>
 
@@ -23,5 +27,8 @@ public:
     wxCheckBox* Box() const { return box_; }
 
 private:
+    // Pixels around the box for the theme's focus ring.
+    static constexpr int FocusRoom = 2;
+
     wxCheckBox* box_ = nullptr;
 };

@@ -100,12 +100,19 @@ wxBitmap StylePicture(int style)
 // arrow only: a box laid out at that width is narrower than GTK's minimum,
 // and GTK then draws the closed box shifted left, cutting its border and the
 // front of the picture.
+//
+// A read-only box has no text entry, yet the framework hands every key
+// pressed on it to an entry's input method, and GTK logs a complaint for each
+// key. The box keeps its keys from that path; GTK itself still chooses with
+// the arrows, Home and End, and a letter chooses the next style whose name
+// begins with it, as in a list.
 class StyleBox : public wxBitmapComboBox {
 public:
     StyleBox(wxWindow* parent, int id)
         : wxBitmapComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                            wxCB_READONLY)
     {
+        Bind(wxEVT_CHAR, &StyleBox::OnChar, this);
     }
 
 protected:
@@ -116,6 +123,40 @@ protected:
         best.IncTo(GTKGetPreferredSize(m_widget));
 #endif
         return best;
+    }
+
+#ifdef __WXGTK__
+    int GTKIMFilterKeypress(GdkEventKey* event) const override
+    {
+        return GetEntry() != nullptr ? wxBitmapComboBox::GTKIMFilterKeypress(event) : 0;
+    }
+#endif
+
+private:
+    void OnChar(wxKeyEvent& event)
+    {
+        const wxChar typed = event.GetUnicodeKey();
+        const int count = static_cast<int>(GetCount());
+        if (typed == WXK_NONE || !wxIsalnum(typed) || event.HasAnyModifiers() || count == 0) {
+            event.Skip();
+            return;
+        }
+        const wxString initial = wxString(typed).Lower();
+        const int from = std::max(GetSelection(), -1);
+        for (int step = 1; step <= count; ++step) {
+            const int item = (from + step) % count;
+            if (!GetString(item).Lower().StartsWith(initial))
+                continue;
+            if (item != GetSelection()) {
+                SetSelection(item);
+                wxCommandEvent chosen(wxEVT_COMBOBOX, GetId());
+                chosen.SetInt(item);
+                chosen.SetString(GetString(item));
+                chosen.SetEventObject(this);
+                ProcessWindowEvent(chosen);
+            }
+            return;
+        }
     }
 };
 

@@ -1,8 +1,9 @@
 // Every window and dialog of the program, opened one after another on the
 // real frame with the demo organ at its default size, as an organist and a
 // builder open them: each shows all it holds on a 1280x1024 display, and the
-// toolkit has nothing to complain about while it opens, draws and has each of
-// its scrolled areas scrolled to the far end and back. A picture
+// toolkit has nothing to complain about while it opens, draws, has each of
+// its scrolled areas scrolled to the far end and back, and has keys pressed
+// on its controls as the Tab key goes through them. A picture
 // of each window (of each page of a notebook) goes to the build's
 // test-output/windows folder, for a person to look at after a run.
 #include "DemoFrameFixture.h"
@@ -42,6 +43,7 @@
 #include "settings/MIDIListenDialog.h"
 #include "settings/TremSettingsDlg.h"
 #include "support/GLibLogCapture.h"
+#include "support/DisplayInput.h"
 #include "support/LayoutCheck.h"
 #include "support/ModalWait.h"
 #include "support/ScreenGrab.h"
@@ -67,9 +69,10 @@ namespace {
 // another test opened over it.
 class EveryWindowOwnDisplayGui : public DemoFrameTest {
 protected:
-    // Checks `window` as it is shown now, scrolls what scrolls and keeps its
-    // pictures.
-    void Inspect(wxWindow& window, const std::string& name)
+    // Checks `window` as it is shown now, scrolls what scrolls, keeps its
+    // pictures and, unless `pressKeys` is false (a view of the console, where
+    // keys play the organ), presses keys on its controls.
+    void Inspect(wxWindow& window, const std::string& name, bool pressKeys = true)
     {
         PumpUntilShown(window, 5000);
         PumpUntilRepainted(window, 5000);
@@ -80,6 +83,8 @@ protected:
             scrolled[name] = ScrollEveryArea(window);
             PumpUntilRepainted(window, 5000);
             Keep(window, name);
+            if (pressKeys)
+                PressKeys(window, window, name);
             return;
         }
         const int shown = book->GetSelection();
@@ -90,16 +95,35 @@ protected:
             scrolled[pageName] = ScrollEveryArea(window);
             PumpUntilRepainted(*book->GetPage(page), 5000);
             Keep(window, pageName);
+            if (pressKeys)
+                PressKeys(window, *book->GetPage(page), pageName);
         }
         book->ChangeSelection(static_cast<size_t>(shown));
     }
 
+    // Keys on the first controls of `scope`, as a keyboard user goes through
+    // them with Tab: the right arrow, which moves within a control (or on to
+    // the next one) but chooses nothing in a closed list of choices, and Tab
+    // itself. Neither closes a window, presses a button or opens a search;
+    // what they change the window's Cancel puts back.
+    void PressKeys(wxWindow& window, wxWindow& scope, const std::string& name)
+    {
+        keyed[name] = PressKeysOnEachControl(window, scope, {WXK_RIGHT}, ControlsAtMost);
+        EXPECT_GE(keyed[name], 0) << name << ": a key was not handled";
+    }
+
     // The areas that each window (each page) scrolled, by its picture's name.
     std::map<std::string, std::vector<std::string>> scrolled;
+    // Controls a window (a page) is walked through at most: enough to reach
+    // a row of controls, few enough for the walk to go quickly (the
+    // simulated keys take their time).
+    static constexpr int ControlsAtMost = 3;
+    // How many controls of each window (each page) took keys.
+    std::map<std::string, int> keyed;
 
     // A dialog that the program runs modally, opened by `command` of the
     // frame: checked while its loop runs, then cancelled.
-    void InspectModal(const std::string& name, int command)
+    void InspectModal(const std::string& name, int command, bool pressKeys = true)
     {
         const ToolkitComplaintsFail complaints(name);
         // Taken as its accelerator takes it: a disabled item drops the
@@ -108,7 +132,7 @@ protected:
         ASSERT_NE(item, nullptr) << name;
         ASSERT_TRUE(item->IsEnabled()) << name << ": its menu command is disabled";
         ModalWait wait([&](wxDialog& dialog) {
-            Inspect(dialog, name);
+            Inspect(dialog, name, pressKeys);
             dialog.EndModal(wxID_CANCEL);
         });
         frame->ProcessCommand(command);
@@ -152,7 +176,7 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
     ASSERT_TRUE(loaded);
     {
         const ToolkitComplaintsFail complaints("main window");
-        Inspect(*frame, "main");
+        Inspect(*frame, "main", false);
     }
 
     // The dialogs of the frame's menus, run modally as the menus run them.
@@ -171,10 +195,11 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
         {"preferences", OrgCmd::Preferences},
         {"stop-settings", OrgCmd::StopSettings},
         {"tune-settings", OrgCmd::TuneSettings},
-        {"about", OrgCmd::About},
     };
     for (const auto& window : modal)
         InspectModal(window.name, window.command);
+    // The about box closes on any key, as a splash screen does.
+    InspectModal("about", OrgCmd::About, false);
 
     // The windows that stay open beside the console.
     {
@@ -212,7 +237,7 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
             if (auto* part = dynamic_cast<SubFrame*>(window); part != nullptr && part->IsShown()) {
                 ++parts;
                 EXPECT_FALSE(part->GetTitle().empty()) << "part " << parts << " has no title";
-                Inspect(*part, "divided-" + std::to_string(parts));
+                Inspect(*part, "divided-" + std::to_string(parts), false);
             }
         EXPECT_GT(parts, 0);
         frame->ProcessCommand(OrgCmd::ViewNormal);
@@ -222,7 +247,7 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
         // The compact view: each manual's drawstops in rows of small knobs.
         const ToolkitComplaintsFail complaints("compact view");
         frame->ProcessCommand(OrgCmd::ViewCompact);
-        Inspect(*frame, "compact");
+        Inspect(*frame, "compact", false);
         frame->ProcessCommand(OrgCmd::ViewNormal);
         PumpUntilSettled(5000);
     }
@@ -322,6 +347,9 @@ TEST_F(EveryWindowOwnDisplayGui, ShowsAllItHoldsWithoutToolkitComplaints)
     // property list.
     for (const char* name : {"crescendo", "analog-bits", "disposition-editor"})
         EXPECT_FALSE(scrolled[name].empty()) << name << " scrolled nothing";
+    // The keys reached the balance setup's first group row: its panpot,
+    // slider and style box.
+    EXPECT_GE(keyed["balances-1"], 3);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "editor_dialogs/LabelDlgs.h"
 #include "support/EventPump.h"
 #include "support/ModalSteps.h"
+#include "support/ScreenGrab.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
@@ -397,18 +398,39 @@ TEST_F(PlacementDlgsGui, CrescendoWheelAndBarBringTheLaterStepsIntoView)
 
 // The keyboard's focus needs the dialog to have the display's focus, which
 // without a window manager follows the pointer.
-using PlacementDlgsInputGui = PlacementDlgsGui;
+class PlacementDlgsInputGui : public PlacementDlgsGui {
+protected:
+    // Shows `dialog` raised, with the pointer at `offset` from its corner.
+    static ::testing::AssertionResult ShowUnderPointer(wxWindow& dialog, const wxPoint& offset)
+    {
+        dialog.Show();
+        if (!PumpUntilShown(dialog, 5000))
+            return ::testing::AssertionFailure() << "the dialog is not shown";
+        dialog.Raise();
+        const wxPoint at = dialog.GetScreenPosition() + offset;
+        wxUIActionSimulator().MouseMove(at);
+        if (!PumpUntilPointerAt(at, 5000))
+            return ::testing::AssertionFailure() << "the pointer did not reach the dialog";
+        return ::testing::AssertionSuccess();
+    }
+    // Gives `control` the focus and waits until it has it.
+    static bool FocusOn(wxWindow* control)
+    {
+        return PumpEventsUntil(
+            [control] {
+                if (wxWindow::FindFocus() != control)
+                    control->SetFocus();
+                return wxWindow::FindFocus() == control;
+            },
+            5000);
+    }
+};
 
 TEST_F(PlacementDlgsInputGui, CrescendoTabKeyBringsTheLastStepIntoViewAndTheBarFollows)
 {
     CrescendoDlg dialog(nullptr, "Principal crescendo setup", 32);
-    dialog.Show();
-    ASSERT_TRUE(PumpUntilShown(dialog, 5000));
-    dialog.Raise();
+    ASSERT_TRUE(ShowUnderPointer(dialog, wxPoint(20, 20)));
     wxUIActionSimulator sim;
-    const wxPoint onDialog = dialog.GetScreenPosition() + wxPoint(20, 20);
-    sim.MouseMove(onDialog);
-    ASSERT_TRUE(PumpUntilPointerAt(onDialog, 5000));
     wxScrollBar* bar = nullptr;
     for (wxWindow* child : dialog.GetChildren())
         if (auto* found = dynamic_cast<wxScrollBar*>(child))
@@ -424,13 +446,7 @@ TEST_F(PlacementDlgsInputGui, CrescendoTabKeyBringsTheLastStepIntoViewAndTheBarF
         return wxRect(area->GetClientSize()).Contains(last->GetParent()->GetRect());
     };
     ASSERT_FALSE(inView());
-    ASSERT_TRUE(PumpEventsUntil(
-        [&] {
-            if (wxWindow::FindFocus() != before)
-                before->SetFocus();
-            return wxWindow::FindFocus() == before;
-        },
-        5000));
+    ASSERT_TRUE(FocusOn(before));
     ASSERT_TRUE(PumpUntilSettled(5000));
     sim.Char(WXK_TAB);
     EXPECT_TRUE(PumpEventsUntil(
@@ -438,6 +454,62 @@ TEST_F(PlacementDlgsInputGui, CrescendoTabKeyBringsTheLastStepIntoViewAndTheBarF
         5000))
         << "focus on the last box " << (wxWindow::FindFocus() == last) << ", in view " << inView()
         << ", bar at " << bar->GetThumbPosition();
+}
+
+// A box without a caption shows that it has the focus, as a captioned one
+// does: when the Tab key brings the focus to it, a ring shows around it on
+// the screen, on all four sides, and it is as before once the focus has moved
+// on.
+TEST_F(PlacementDlgsInputGui, CrescendoBoxWithoutCaptionShowsThatItHasTheFocus)
+{
+    CrescendoDlg dialog(nullptr, "Principal crescendo setup", 32);
+    // Inside the dialog, away from the boxes, which light up under it.
+    ASSERT_TRUE(ShowUnderPointer(dialog, wxPoint(dialog.GetSize().x - 4, dialog.GetSize().y - 4)));
+    wxUIActionSimulator sim;
+    wxCheckBox* first = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck);
+    wxCheckBox* second = Find<wxCheckBox>(dialog, CrescendoDlg::ID_FirstCheck + 1);
+    ASSERT_TRUE(FocusOn(first));
+    wxWindow& room = *second->GetParent();
+    ASSERT_TRUE(PumpUntilRepainted(room, 5000));
+    const wxImage unfocused = GrabScreen(room.GetScreenRect());
+    ASSERT_TRUE(unfocused.IsOk());
+    const int width = unfocused.GetWidth();
+    const int height = unfocused.GetHeight();
+    // The pixels changed beside the box: left, right, above, below.
+    const wxRect box = second->GetRect();
+    const auto changes = [&](const wxImage& shown) {
+        std::array<int, 4> sides{};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* a = unfocused.GetData() + 3 * (y * width + x);
+                const unsigned char* b = shown.GetData() + 3 * (y * width + x);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 24)
+                    continue;
+                sides[0] += x < box.GetLeft();
+                sides[1] += x > box.GetRight();
+                sides[2] += y < box.GetTop();
+                sides[3] += y > box.GetBottom();
+            }
+        return sides;
+    };
+
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(PumpEventsUntil([&] { return wxWindow::FindFocus() == second; }, 5000));
+    ASSERT_TRUE(PumpUntilRepainted(room, 5000));
+    const wxImage focused = GrabScreen(room.GetScreenRect());
+    ASSERT_TRUE(focused.IsOk());
+    const std::array<int, 4> ring = changes(focused);
+    const char* const sideNames[4] = {"left", "right", "above", "below"};
+    for (int side = 0; side < 4; ++side)
+        EXPECT_GE(ring[side], (side < 2 ? box.height : box.width) / 5)
+            << sideNames[side] << " of the " << box.width << "x" << box.height << " box";
+
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(PumpEventsUntil([&] { return wxWindow::FindFocus() != second; }, 5000));
+    ASSERT_TRUE(PumpUntilRepainted(room, 5000));
+    const wxImage left = GrabScreen(room.GetScreenRect());
+    ASSERT_TRUE(left.IsOk());
+    EXPECT_EQ(changes(left), (std::array<int, 4>{}));
 }
 
 // ---- Label dialogs ----

@@ -15,7 +15,9 @@
 #include "sound/RenderBlock.h"
 #include "sound/RenderTestSupport.h"
 #include "support/EventPump.h"
+#include "support/DisplayInput.h"
 #include "support/FakeClock.h"
+#include "support/GLibLogCapture.h"
 #include "support/ModalSteps.h"
 #include "support/ScreenGrab.h"
 #include "support/TestGui.h"
@@ -28,6 +30,7 @@
 #include <wx/ffile.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/uiaction.h>
 
 #include <atomic>
 #include <cmath>
@@ -445,6 +448,69 @@ TEST_F(BalancesOwnDisplayGui, ClosedStyleBoxesShowTheirBorderAndTheWholePicture)
                     EXPECT_LE(at.x + picture.GetWidth(), margin + rect.width);
                 }
             }
+        },
+        wxID_CANCEL);
+}
+
+// Keys typed through the display on a focused style box, as the organist
+// chooses with the keyboard: the arrows, Home, End and a style's first letter
+// choose the style and arrange the group's pipes at once, Tab leaves the box,
+// and the toolkit has nothing to say about any of them.
+class BalancesStyleKeysInputGui : public BalancesGui {};
+
+TEST_F(BalancesStyleKeysInputGui, KeysChooseTheStyleOfAFocusedBoxWithoutToolkitComplaints)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    Run(
+        [&](BalancesDlg* d) {
+            const ToolkitComplaintsFail complaints("keys on a style box");
+            ASSERT_TRUE(PumpUntilShown(*d, 5000));
+            auto* box = dynamic_cast<wxBitmapComboBox*>(d->FindWindow(BalancesDlg::IdStyle + 1));
+            ASSERT_NE(box, nullptr);
+            // Without a window manager the keys go where the pointer is.
+            wxUIActionSimulator simulator;
+            d->Raise();
+            const wxPoint inside = d->GetBookCtrl()->GetScreenPosition() + wxPoint(2, 2);
+            simulator.MouseMove(inside);
+            ASSERT_TRUE(PumpUntilPointerAt(inside, 5000));
+            ASSERT_TRUE(PumpEventsUntil(
+                [box] {
+                    if (wxWindow::FindFocus() != box)
+                        box->SetFocus();
+                    return wxWindow::FindFocus() == box;
+                },
+                5000));
+            ASSERT_TRUE(PumpUntilSettled(5000));
+            const struct {
+                int key;
+                int style;
+            } keys[] = {
+                {WXK_HOME, BalanceCustom},    {WXK_DOWN, BalanceMiddle},
+                {WXK_END, BalanceTower},      {WXK_UP, BalanceConvergent},
+                {'f', BalanceFullLeft},       {'f', BalanceFullRight},
+                {'l', BalanceLinear},         {'h', BalanceHalfLeft},
+                {WXK_DOWN, BalanceHalfRight},
+            };
+            KeyUpCounter ups(*box);
+            int typed = 0;
+            for (const auto& step : keys) {
+                SCOPED_TRACE(testing::Message() << "key " << step.key << ", style " << step.style);
+                simulator.Char(step.key);
+                ++typed;
+                ASSERT_TRUE(ups.WaitFor(typed));
+                EXPECT_EQ(box->GetSelection(), step.style);
+                if (step.style == BalanceCustom)
+                    continue;
+                for (const Pans& pans : PipePans(1))
+                    EXPECT_EQ(pans, Arranged(static_cast<int>(pans.size()), step.style,
+                                             d->LeftEdge(), d->RightEdge()));
+            }
+            simulator.Char(WXK_TAB);
+            EXPECT_TRUE(PumpEventsUntil([box] { return wxWindow::FindFocus() != box; }, 5000))
+                << "Tab kept the focus on the box";
+            EXPECT_EQ(box->GetSelection(), BalanceHalfRight);
+            PumpUntilSettled(5000);
         },
         wxID_CANCEL);
 }

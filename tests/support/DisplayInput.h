@@ -1,8 +1,10 @@
 #pragma once
 // Input through the display server, as a user gives it.
+#include <wx/defs.h>
 #include <wx/mousestate.h>
 
 #include <functional>
+#include <vector>
 
 class wxKeyEvent;
 class wxPoint;
@@ -17,6 +19,17 @@ class wxWindow;
 bool ClickThroughDisplay(wxWindow& window, const wxPoint& clientPoint,
                          const std::function<bool()>& arrived,
                          wxMouseButton button = wxMOUSE_BTN_LEFT);
+
+// Goes through the controls under `scope` in `top` with the Tab key, as a
+// keyboard user goes through a window, pressing `keys` through the display
+// on each control that has the focus, each key handled before the next: from
+// the control focused in `scope`, or its first one, to at most `most`
+// controls, fewer when the focus leaves `scope` or comes back to a control it
+// passed. The pointer is moved into `top` first when it is elsewhere, so that
+// the keys go there.
+// Answers how many controls took the keys; -1 when the window did not show
+// or its events were not handled in time.
+int PressKeysOnEachControl(wxWindow& top, wxWindow& scope, const std::vector<int>& keys, int most);
 
 // Counts the keys let go in `window` (key events do not travel to parents)
 // while it lives:
