@@ -213,8 +213,11 @@ TEST_F(StripOnScreenInputGui, ProgressReachesTheScreenInsideABusyLoop)
         EXPECT_TRUE(black);
     }
     toolbar->SetStatusText("");
-    const wxImage after = Settled(*toolbar);
-    EXPECT_NE(At(after, openButton.x, 4), outer) << "the buttons are back";
+    // The buttons come back through the event loop, in the display's own time
+    // on a busy machine.
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] { return At(GrabWindow(*toolbar), openButton.x, 4) != outer; }, 10000))
+        << "the buttons are back";
 }
 
 } // namespace
