@@ -97,8 +97,9 @@ public:
     // or else that user file is merged into `definition`. An import is only
     // merged, so Revert never deletes it. False when the file cannot be read
     // or belongs to another organ. A file there that cannot be read is told
-    // in a box; the organ's own one is then SettingsUnread, which DoSave
-    // leaves as it is.
+    // in a box; the organ's own one (also when `importPath` names it, as the
+    // frame's load does) is then SettingsUnread, which DoSave and the
+    // editor's fold leave as it is.
     bool MergeUserSettings(OrgIniFile& definition, const wxString& dispositionPath,
                            const wxString& importPath);
 

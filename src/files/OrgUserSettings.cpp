@@ -257,9 +257,12 @@ bool OrgFile::MergeUserSettings(OrgIniFile& definition, const wxString& disposit
     // What interrupted saves of this organ's settings left behind.
     replace_file::RemoveStaleTemporaries(std::string(SettingsPath.fn_str()));
     const wxString merged = importPath.empty() ? SettingsPath : importPath;
+    // The frame's load names the organ's own file as well: that is no import.
+    const bool ownFile =
+        importPath.empty() || wxFileName(importPath).SameAs(wxFileName(SettingsPath));
     regular_file::Problem problem = regular_file::Problem::None;
     const bool done = definition.MergeFile(merged, &problem);
-    SettingsUnread = importPath.empty() && problem != regular_file::Problem::None &&
+    SettingsUnread = ownFile && problem != regular_file::Problem::None &&
                      problem != regular_file::Problem::Missing;
     if (problem != regular_file::Problem::None && problem != regular_file::Problem::Missing) {
         wxString text = wxString::Format(_("The settings file %s could not be read: %s."), merged,

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -136,6 +137,21 @@ std::string Read(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Makes `command` run as root without the right to pass over a file's
+// permissions, and checks that `unreadable` is then unreadable to it.
+void RunUnprivileged(std::vector<std::string>& command, const std::string& unreadable)
+{
+    const std::vector<std::string> setpriv = {"setpriv", "--inh-caps=-all",
+                                              "--bounding-set=-dac_override,-dac_read_search"};
+    command.insert(command.begin(), setpriv.begin(), setpriv.end());
+    std::vector<std::string> probeCommand = setpriv;
+    probeCommand.insert(probeCommand.end(),
+                        {"sh", "-c", "exec cat \"$0\" 2>/dev/null", unreadable});
+    ChildProcess probe(probeCommand);
+    ASSERT_TRUE(WaitFor([&] { return probe.Exited(); }, 10000));
+    ASSERT_EQ(probe.ExitCode(), 1) << "the file must be unreadable to the program";
 }
 
 long CountOf(const std::string& text, const std::string& part)
@@ -520,16 +536,8 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
         std::vector<std::string> command = program.Command(
             c.organ ? std::vector<std::string>{demo.dispPath} : std::vector<std::string>{},
             PELMORA_APP_HELPER, {"PELMORA_APP_SCRIPT=report-load"});
-        if (c.unprivileged) {
-            // Root without the right to pass over a file's permissions.
-            command.insert(command.begin(), {"setpriv", "--inh-caps=-all",
-                                             "--bounding-set=-dac_override,-dac_read_search"});
-            ChildProcess probe({"setpriv", "--inh-caps=-all",
-                                "--bounding-set=-dac_override,-dac_read_search", "sh", "-c",
-                                "exec cat \"$0\" 2>/dev/null", settings});
-            ASSERT_TRUE(WaitFor([&] { return probe.Exited(); }, 10000));
-            ASSERT_EQ(probe.ExitCode(), 1) << "the file must be unreadable to the program";
-        }
+        if (c.unprivileged)
+            ASSERT_NO_FATAL_FAILURE(RunUnprivileged(command, settings));
         ChildProcess app(command, program.dir.Path());
         const std::string ready = c.organ ? "organ '" + demo.dispPath + "'" : "running";
         ASSERT_TRUE(WaitFor(
@@ -550,6 +558,103 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
         EXPECT_EQ(app.ExitCode(), 0) << app.Output();
         EXPECT_EQ(CountOf(app.Output(), "box 'Error found!'"), 1) << app.Output();
         c.check(settings);
+    }
+}
+
+TEST(OrgAppProgramGui, AnOrgansUserFileThatCannotBeReadStaysAsItIs)
+{
+    // The frame's load passed this file as an import, so it was told without
+    // saying that it stays, the next save wrote the disposition's values over
+    // it, and the editor put it aside as folded in though nothing of it was.
+    PELMORA_REQUIRE_GUI();
+    const std::string mine = "[_Main]\nChurchName=Pelmora Demo Organ\n\n[_Man1]\nMidiIn=3\n";
+    struct Case {
+        std::string kind;
+        std::string reason; // in the box, after the file's name
+        std::function<void(const std::string& path)> make;
+        std::function<void(const std::string& path)> check;
+        bool unprivileged = false;
+    };
+    const std::vector<Case> cases = {
+        {"mode 000", "it is not readable",
+         [&](const std::string& path) {
+             std::ofstream(path) << mine;
+             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+         },
+         [&](const std::string& path) {
+             struct stat info;
+             ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+             EXPECT_EQ(info.st_mode & S_IFMT, mode_t(S_IFREG));
+             EXPECT_EQ(info.st_mode & 07777, 0u);
+             EXPECT_EQ(Read(path), mine);
+         },
+         true},
+        {"FIFO", "it is a FIFO",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         [](const std::string& path) {
+             struct stat info;
+             ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+             EXPECT_EQ(info.st_mode & S_IFMT, mode_t(S_IFIFO));
+         }},
+    };
+    const std::string told = "could not be read: ";
+    const std::string stays = "The organ starts on the settings of its disposition and leaves "
+                              "the file as it is; settings changed now are not saved to it.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ProgramHome program;
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        const std::string folder = program.home + "/.local/share/Pelmora";
+        std::filesystem::create_directories(folder);
+        const std::string user = folder + "/" + testdata::DemoUserName;
+        ASSERT_NO_FATAL_FAILURE(c.make(user));
+        std::vector<std::string> command = program.Command({demo.dispPath}, PELMORA_APP_HELPER,
+                                                           {"PELMORA_APP_SCRIPT=settings-steps"});
+        if (c.unprivileged)
+            ASSERT_NO_FATAL_FAILURE(RunUnprivileged(command, user));
+        ChildProcess app(command, program.dir.Path());
+        // Each step is asked for once the file has been read after the last.
+        const auto printed = [&](const std::string& line) {
+            return app.Output().find("\n" + line + "\n") != std::string::npos;
+        };
+        const auto reach = [&](const std::string& line) {
+            WaitFor([&] { return printed(line) || app.Exited(); }, 90000);
+            return printed(line);
+        };
+        ASSERT_TRUE(reach("organ '" + demo.dispPath + "'")) << app.Output();
+        // One box per load, telling both what went wrong and that it stays.
+        const std::string box =
+            "box text 'The settings file " + user + " " + told + c.reason + ". " + stays + "'";
+        std::string out = app.Output();
+        EXPECT_EQ(CountOf(out, "box 'Error found!'"), 1) << out;
+        EXPECT_EQ(CountOf(out, box), 1) << out;
+        c.check(user);
+
+        const std::vector<std::string> steps = {"saved", "reloaded", "editor"};
+        for (const std::string& step : steps) {
+            SCOPED_TRACE(step);
+            ASSERT_EQ(::kill(app.Pid(), SIGUSR1), 0);
+            ASSERT_TRUE(reach(step)) << app.Output();
+            c.check(user);
+            EXPECT_FALSE(Exists(user + ".bak"));
+        }
+        out = app.Output();
+        // The reload told it once more; the editor asked nothing.
+        EXPECT_EQ(CountOf(out, "box 'Error found!'"), 2) << out;
+        EXPECT_EQ(CountOf(out, box), 2) << out;
+        EXPECT_TRUE(printed("editor open")) << out;
+        EXPECT_EQ(CountOf(out, "The USER file"), 0) << out;
+
+        ASSERT_EQ(::kill(app.Pid(), SIGUSR1), 0);
+        ASSERT_TRUE(WaitFor([&] { return app.Exited(); }, 90000)) << app.Output();
+        out = app.Output();
+        EXPECT_EQ(app.ExitCode(), 0) << out;
+        EXPECT_TRUE(printed("exit")) << out;
+        EXPECT_EQ(CountOf(out, "box 'Error found!'"), 2) << out;
+        EXPECT_EQ(CountOf(out, "Load error!"), 0) << out;
+        c.check(user);
+        EXPECT_FALSE(Exists(user + ".bak"));
     }
 }
 

@@ -248,37 +248,41 @@ TEST_F(UserSettingsTest, AUserFileThatCannotBeReadIsToldOnceAndNeverWrittenOver)
         {"folder", "it is a folder", [&] { std::filesystem::create_directory(userPath); },
          std::filesystem::file_type::directory},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
-        std::filesystem::remove_all(userPath);
-        c.make();
-        TestPrompt().asked.clear();
-        bool merged = false;
-        ASSERT_EQ(Reload(definition, "", &merged), "");
-        ASSERT_EQ(TestPrompt().asked.size(), 1u);
-        const wxString& told = TestPrompt().asked[0].message;
-        EXPECT_NE(told.find(wxString::FromUTF8(userPath)), wxString::npos) << told;
-        EXPECT_NE(told.find(c.reason), wxString::npos) << told;
-        EXPECT_TRUE(organ->SettingsUnread);
+    // The frame's load names the organ's own file where an import would go.
+    for (const std::string& import : {std::string(), userPath})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kind);
+            SCOPED_TRACE(import.empty() ? "no import" : "named as the import");
+            std::filesystem::remove_all(userPath);
+            c.make();
+            TestPrompt().asked.clear();
+            bool merged = false;
+            ASSERT_EQ(Reload(definition, import, &merged), "");
+            ASSERT_EQ(TestPrompt().asked.size(), 1u);
+            const wxString& told = TestPrompt().asked[0].message;
+            EXPECT_NE(told.find(wxString::FromUTF8(userPath)), wxString::npos) << told;
+            EXPECT_NE(told.find(c.reason), wxString::npos) << told;
+            EXPECT_NE(told.find("leaves the file as it is"), wxString::npos) << told;
+            EXPECT_TRUE(organ->SettingsUnread);
 
-        ChangeSettings();
-        TestPrompt().asked.clear();
-        EXPECT_TRUE(organ->SaveSettings(organ->DispositionPath, false));
-        EXPECT_TRUE(TestPrompt().asked.empty());
-        EXPECT_FALSE(organ->SettingsWritten);
-        EXPECT_EQ(std::filesystem::symlink_status(userPath).type(), c.type);
-        if (c.type == std::filesystem::file_type::regular) {
-            EXPECT_EQ(std::filesystem::file_size(userPath), limit + 1);
-            std::string start(large.size(), '\0');
-            std::ifstream(userPath, std::ios::binary)
-                .read(&start[0], std::streamsize(start.size()));
-            EXPECT_EQ(start, large);
+            ChangeSettings();
+            TestPrompt().asked.clear();
+            EXPECT_TRUE(organ->SaveSettings(organ->DispositionPath, false));
+            EXPECT_TRUE(TestPrompt().asked.empty());
+            EXPECT_FALSE(organ->SettingsWritten);
+            EXPECT_EQ(std::filesystem::symlink_status(userPath).type(), c.type);
+            if (c.type == std::filesystem::file_type::regular) {
+                EXPECT_EQ(std::filesystem::file_size(userPath), limit + 1);
+                std::string start(large.size(), '\0');
+                std::ifstream(userPath, std::ios::binary)
+                    .read(&start[0], std::streamsize(start.size()));
+                EXPECT_EQ(start, large);
+            }
+            // An export is the organist's own new file and is written.
+            const std::string exported = dir.File("Export.cmb");
+            EXPECT_TRUE(organ->SaveSettings(wxString::FromUTF8(exported), false));
+            EXPECT_NE(TempDir::Read(exported).find("Midi1=42"), std::string::npos);
         }
-        // An export is the organist's own new file and is written.
-        const std::string exported = dir.File("Export.cmb");
-        EXPECT_TRUE(organ->SaveSettings(wxString::FromUTF8(exported), false));
-        EXPECT_NE(TempDir::Read(exported).find("Midi1=42"), std::string::npos);
-    }
 
     // A file that reads again is written again.
     std::filesystem::remove_all(userPath);

@@ -8,7 +8,8 @@
 //                             a message box's text then as "box text '<text>'" (its
 //                             line ends as spaces)
 // Each message the program asks its prompt to show is printed first as
-// "says '<caption>' <message>". It prints "running" when the start-up is over.
+// "says '<caption>' <message>", each question with a check box as
+// "asks '<caption>' <question>". It prints "running" when the start-up is over.
 //   PELMORA_APP_SCRIPT=windows-exit
 //                             once the start-up file is loaded: opens every window
 //                             of the program's own through its menu commands,
@@ -17,6 +18,16 @@
 //   PELMORA_APP_SCRIPT=report-load
 //                             prints "organ '<disposition path>'" once an organ
 //                             is loaded and its load is over
+//   PELMORA_APP_SCRIPT=settings-steps
+//                             prints "organ '<disposition path>'" as report-load does,
+//                             then takes one step at each SIGUSR1 and prints its name
+//                             once it is over:
+//                               saved     a tuning is chosen (a settings change) and
+//                                         its delayed save has run
+//                               reloaded  another tuning, then Reload at once
+//                               editor    the disposition editor is asked for; prints
+//                                         "editor open" or "editor refused" first
+//                               exit      another tuning, then Program exit at once
 //   PELMORA_APP_WAV=<file>    the Wave dump chooser's answer (without it the real chooser asks)
 //   PELMORA_APP_TERM=<moment> sends the program SIGTERM at that moment, prints "TERM",
 //                             and answers no box from then on (the end has to):
@@ -35,6 +46,7 @@
 #include "app/OrgProgressDlg.h"
 #include "app/WavDump.h"
 #include "app/wxSplashScreenModal.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
 #include "files/OrgLoadProgress.h"
 #include "foundation/OrgCommandIds.h"
@@ -51,6 +63,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +80,14 @@ extern "C" const char* __asan_default_options()
 }
 
 namespace {
+
+// The steps of PELMORA_APP_SCRIPT=settings-steps the test has asked for.
+std::atomic<int> stepsAsked{0};
+
+extern "C" void AskNextStep(int)
+{
+    stepsAsked.fetch_add(1);
+}
 
 std::string Env(const char* name)
 {
@@ -110,6 +131,7 @@ public:
     OrgCheckedAnswer AskWithCheckBox(const wxString& question, const wxString& caption,
                                      const wxString& checkLabel, wxWindow* parent) override
     {
+        Print("asks '" + caption + "' " + question);
         return real_.AskWithCheckBox(question, caption, checkLabel, parent);
     }
     wxString ChooseOpenFile(const wxString& title, const wxString& wildcard, const wxString& folder,
@@ -140,6 +162,8 @@ public:
         script_ = Env("PELMORA_APP_SCRIPT");
         term_ = Env("PELMORA_APP_TERM");
         SetPrompt(&prompt_);
+        if (script_ == "settings-steps")
+            ::signal(SIGUSR1, AskNextStep);
         if (term_ == "load")
             SetOrgProgressFactory([this](const wxString& title, const wxString& message,
                                          int maximum, wxWindow* parent) {
@@ -214,6 +238,8 @@ private:
             StepWindowsThenExit();
         if (started_ && script_ == "report-load")
             ReportLoad();
+        if (started_ && script_ == "settings-steps")
+            StepSettings();
     }
 
     void AnswerBoxes()
@@ -274,6 +300,57 @@ private:
         Print("organ '" + theOrgan->DispositionPath + "'");
     }
 
+    void StepSettings()
+    {
+        OrgFrame* frame = GetMainFrame();
+        if (frame == nullptr || stepping_ || frame->IsLoading() ||
+            OrgProgressDlg::Active() != nullptr)
+            return;
+        if (step_ == 0) {
+            ReportLoad();
+            return;
+        }
+        if (waitingForSave_) {
+            if (theOrgan == nullptr || frame->IsSaveTimerRunning() || theOrgan->SettingsModified)
+                return;
+            waitingForSave_ = false;
+            Print("saved");
+        }
+        if (stepsTaken_ >= stepsAsked.load() || theOrgan == nullptr)
+            return;
+        // Outside this timer's handler: a box a step opens needs the timer
+        // to be answered.
+        stepping_ = true;
+        const int step = ++stepsTaken_;
+        CallAfter([this, step] {
+            TakeSettingsStep(step);
+            stepping_ = false;
+        });
+    }
+
+    void TakeSettingsStep(int step)
+    {
+        OrgFrame* frame = GetMainFrame();
+        if (frame == nullptr)
+            return;
+        frame->RunMenuCommand(OrgCmd::TuningSystem(step));
+        if (step == 1) {
+            waitingForSave_ = frame->IsSaveTimerRunning();
+            if (!waitingForSave_)
+                Print("no change");
+        } else if (step == 2) {
+            frame->RunMenuCommand(OrgCmd::Reload);
+            Print("reloaded");
+        } else if (step == 3) {
+            frame->RunMenuCommand(OrgCmd::DispositionEditor);
+            Print(GetDispoEdLink() != nullptr ? "editor open" : "editor refused");
+            Print("editor");
+        } else if (step == 4) {
+            Print("exit");
+            frame->RunMenuCommand(OrgCmd::Exit);
+        }
+    }
+
     void StepWindowsThenExit()
     {
         OrgFrame* frame = GetMainFrame();
@@ -315,6 +392,9 @@ private:
     bool closeSeen_ = false;
     bool started_ = false;
     int step_ = 0;
+    int stepsTaken_ = 0;
+    bool waitingForSave_ = false;
+    bool stepping_ = false;
     struct Box {
         Clock::time_point shown;
         long order;
