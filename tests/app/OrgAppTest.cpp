@@ -139,6 +139,24 @@ std::string Read(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// A file of `text` at mode 000, which only the rights RunUnprivileged takes
+// away let root read.
+void WriteUnreadable(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+}
+
+// Still that file: a regular one of mode 000, byte for byte.
+void ExpectUnreadable(const std::string& path, const std::string& text)
+{
+    struct stat info;
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, mode_t(S_IFREG));
+    EXPECT_EQ(info.st_mode & 07777, 0u);
+    EXPECT_EQ(Read(path), text);
+}
+
 // Makes `command` run as root without the right to pass over a file's
 // permissions, and checks that `unreadable` is then unreadable to it.
 void RunUnprivileged(std::vector<std::string>& command, const std::string& unreadable)
@@ -498,17 +516,8 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
              EXPECT_EQ(start, large);
          }},
         {"mode 000", "it is not readable",
-         [&](const std::string& path) {
-             std::ofstream(path) << large;
-             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-         },
-         [&](const std::string& path) {
-             struct stat info;
-             ASSERT_EQ(::stat(path.c_str(), &info), 0);
-             EXPECT_EQ(info.st_mode & 07777, 0u);
-             EXPECT_EQ(Read(path), large);
-         },
-         true},
+         [&](const std::string& path) { WriteUnreadable(path, large); },
+         [&](const std::string& path) { ExpectUnreadable(path, large); }, true},
         {"a line with a Latin-1 byte", "held bytes that were not UTF-8",
          [&](const std::string& path) { std::ofstream(path) << latin1; },
          [&](const std::string& path) {
@@ -577,18 +586,8 @@ TEST(OrgAppProgramGui, AnOrgansUserFileThatCannotBeReadStaysAsItIs)
     };
     const std::vector<Case> cases = {
         {"mode 000", "it is not readable",
-         [&](const std::string& path) {
-             std::ofstream(path) << mine;
-             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-         },
-         [&](const std::string& path) {
-             struct stat info;
-             ASSERT_EQ(::lstat(path.c_str(), &info), 0);
-             EXPECT_EQ(info.st_mode & S_IFMT, mode_t(S_IFREG));
-             EXPECT_EQ(info.st_mode & 07777, 0u);
-             EXPECT_EQ(Read(path), mine);
-         },
-         true},
+         [&](const std::string& path) { WriteUnreadable(path, mine); },
+         [&](const std::string& path) { ExpectUnreadable(path, mine); }, true},
         {"FIFO", "it is a FIFO",
          [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
          [](const std::string& path) {
