@@ -578,7 +578,7 @@ namespace {
 // release build ends within 2 s; the bound leaves the sanitizer build on a
 // loaded machine room, and a program that waits for an answer never ends.
 void EndsOnTerm(const ProgramHome& program, const std::vector<std::string>& args,
-                const std::vector<std::string>& environment)
+                const std::vector<std::string>& environment, const std::string& upAtTerm = "")
 {
     ChildProcess app(program.Command(args, PELMORA_APP_HELPER, environment), program.dir.Path());
     const auto shown = [&] {
@@ -590,6 +590,9 @@ void EndsOnTerm(const ProgramHome& program, const std::vector<std::string>& args
     ASSERT_TRUE(WaitFor(
         [&] { return app.Output().find("TERM\n") != std::string::npos || app.Exited(); }, 90000))
         << app.Output();
+    // What the moment holds open was up when the signal came.
+    const std::string before = app.Output().substr(0, app.Output().find("TERM\n"));
+    EXPECT_NE(before.find(upAtTerm), std::string::npos) << upAtTerm << "\n" << app.Output();
     const bool ended = WaitFor([&] { return app.Exited(); }, 10000);
     EXPECT_TRUE(ended) << "still running 10 s after SIGTERM\n" << shown();
     if (!ended)
@@ -728,14 +731,24 @@ TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgr
     // a dialog opened from a dialog left the outer one's loop running
     // hidden: the program never ended. The helper opens each as a user does.
     PELMORA_REQUIRE_GUI();
-    for (const char* moment :
-         {"control-menu", "editor-menu", "finetune-special", "midi-crescendo"}) {
-        SCOPED_TRACE(moment);
+    struct Moment {
+        const char* name;
+        const char* upAtTerm;
+    };
+    const Moment moments[] = {
+        {"control-menu", "menu open\n"},
+        {"editor-menu", "menu open\n"},
+        {"finetune-special", "box 'Main Tuning setup' parent TuneSettingsDlg"},
+        {"midi-crescendo", "box 'Crescendo setup' parent MidiSettingsDlg"},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
         ProgramHome program;
         const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
-        EndsOnTerm(program, {demo.dispPath}, {std::string("PELMORA_APP_TERM=") + moment});
+        EndsOnTerm(program, {demo.dispPath}, {std::string("PELMORA_APP_TERM=") + moment.name},
+                   moment.upAtTerm);
     }
 }
 

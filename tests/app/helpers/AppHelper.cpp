@@ -34,7 +34,8 @@
 //                                             begins to build the engine
 //                             and, once the start-up file is loaded, with a window the
 //                             helper opens as a user does (clicks through the display)
-//                             still open; it answers no box from then on:
+//                             still open; it answers no box from then on, and prints
+//                             "menu open" when a menu opens:
 //                               control-menu  the right-click menu of the Great's first stop
 //                               editor-menu   the disposition editor's "..." menu
 //                               finetune-special
@@ -189,8 +190,10 @@ public:
 
     int FilterEvent(wxEvent& event) override
     {
-        if (event.GetEventType() == wxEVT_MENU_OPEN)
+        if (event.GetEventType() == wxEVT_MENU_OPEN && !menuOpened_) {
             menuOpened_ = true;
+            Print("menu open");
+        }
         return OrgApp::FilterEvent(event);
     }
 
