@@ -465,8 +465,14 @@ void OrgApp::InstallSignalHandlers()
             app->EndSession();
     };
     SetSignalHandler(SIGTERM, onSignal);
-    SetSignalHandler(SIGHUP, onSignal);
-    SetSignalHandler(SIGINT, onSignal);
+    // A start that ignores them keeps ignoring them: `nohup` outlives its
+    // terminal, and a job started in the background of a script is not
+    // meant for the terminal's Ctrl+C.
+    for (const int signal : {SIGHUP, SIGINT}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_IGN)
+            SetSignalHandler(signal, onSignal);
+    }
 }
 
 namespace {

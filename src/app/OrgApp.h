@@ -1,8 +1,8 @@
 #pragma once
 // The application object: the start-up of the whole program (language, one
 // instance, splash, engine, main frame, audio outputs, start-up file), its
-// orderly end, a session's end (SIGTERM, SIGHUP) and the exception hooks that
-// write "error.log".
+// orderly end, a session's end (SIGTERM, SIGHUP, SIGINT) and the exception
+// hooks that write "error.log".
 #include "app/OrgErrorLog.h"
 
 #include <wx/app.h>
