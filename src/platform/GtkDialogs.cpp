@@ -87,7 +87,7 @@ int CloseNativeMenus()
         void* menu = child(at->data);
         if (menu == nullptr || isA(menu, menuType()) == 0 || visible(menu) == 0)
             continue;
-        // As Escape: the whole menu goes, with its "hide" that ends a popup's loop.
+        // As Escape would; the menu's "hide" ends the loop of a popup.
         cancel(menu);
         if (visible(menu) != 0)
             popdown(menu);
