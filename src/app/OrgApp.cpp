@@ -31,6 +31,7 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/splash.h>
 #include <wx/stdpaths.h>
@@ -38,13 +39,16 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <thread>
+#include <vector>
 
 OrgUiLanguage ChooseUiLanguage(int setting, const wxString& systemCanonicalName)
 {
@@ -148,6 +152,32 @@ private:
 
 } // namespace
 
+// The dialogs whose modal loop runs now, outermost first: a dialog opened
+// from a dialog runs its loop inside the other's, and only the innermost loop
+// can be ended. Ending an outer one first would only hide it and leave its
+// loop running for ever.
+class OrgModalDialogs final : public wxModalDialogHook {
+public:
+    OrgModalDialogs() { Register(); }
+    wxDialog* Innermost() const { return open_.empty() ? nullptr : open_.back(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        open_.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        const auto at = std::find(open_.rbegin(), open_.rend(), dialog);
+        if (at != open_.rend())
+            open_.erase(std::next(at).base());
+    }
+
+private:
+    std::vector<wxDialog*> open_;
+};
+
 OrgApp* GetOrgApp()
 {
     return dynamic_cast<OrgApp*>(wxApp::GetInstance());
@@ -216,6 +246,10 @@ void OrgApp::ChooseLanguage()
 
 bool OrgApp::OnInit()
 {
+    modalDialogs_ = std::make_unique<OrgModalDialogs>();
+    // First of all: a session may end the program while the splash is still
+    // up, and a TERM without its handler ends it uncleanly.
+    InstallSignalHandlers();
     config_->config->SetRecordDefaults(true);
     ChooseLanguage();
     errorLog_.PrepareFatalReport();
@@ -290,9 +324,6 @@ bool OrgApp::OnInit()
 
         frame_ = new OrgFrame(nullptr, wxID_ANY, NameAndVersionText());
         SetTopWindow(frame_);
-        // Before the window shows: the session may end the program as soon as
-        // it sees it, and a TERM without its handler ends it uncleanly.
-        InstallSignalHandlers();
         frame_->Show();
         startupSettings.reset();
         frame_->Bind(wxEVT_DESTROY, &OrgApp::OnFrameDestroyed, this);
@@ -303,13 +334,22 @@ bool OrgApp::OnInit()
         ReportUnwiredHooks();
 #endif
 
-        CloseStartupSplash(splash);
+        // A signal that came during the start-up is handled here at the
+        // latest, and ends the wait at once.
+        CloseStartupSplash(splash, [this] {
+            CheckSignal();
+            return appExiting.load(std::memory_order_relaxed);
+        });
     }
 
-    if (AppHooks().runAudioCheck() == wxID_SETUP && AppHooks().showAudioOutputs)
+    // Ending already: no audio check to answer, no outputs to open; the main
+    // loop closes the window at once.
+    const bool ending = appExiting.load(std::memory_order_relaxed);
+    if (!ending && AppHooks().runAudioCheck() == wxID_SETUP && AppHooks().showAudioOutputs)
         AppHooks().showAudioOutputs(frame_);
-    const bool soundsOpen = AppHooks().openAllSounds();
-    AppHooks().lcdShowBanner();
+    const bool soundsOpen = !ending && AppHooks().openAllSounds();
+    if (!ending)
+        AppHooks().lcdShowBanner();
     // A session that ended during the boxes above asks nothing more.
     if (!soundsOpen && !appExiting.load(std::memory_order_relaxed))
         GetPrompt().ShowMessage(_("To use the program set a MIDI input and an Audio output (see Settings menu)!"),
@@ -401,6 +441,7 @@ int OrgApp::OnExit()
     keepAwake_.reset();
     // A session's end answers boxes until here, those of the steps above too.
     endTimer_.Stop();
+    modalDialogs_.reset();
     return wxApp::OnExit();
 }
 
@@ -416,32 +457,48 @@ void OrgApp::OnQueryEndSession()
 void OrgApp::InstallSignalHandlers()
 {
     // wxGTK sends no query at a session's end; the session manager and `kill`
-    // send SIGTERM or SIGHUP. The handler runs later on the GUI thread.
+    // send SIGTERM or SIGHUP, and Ctrl+C in the terminal SIGINT, which ends
+    // the program the same way. The handler runs later on the GUI thread, in
+    // whichever loop runs then.
     auto onSignal = [](int) {
         if (OrgApp* app = GetOrgApp())
             app->EndSession();
     };
     SetSignalHandler(SIGTERM, onSignal);
-    SetSignalHandler(SIGHUP, onSignal);
+    // A start that ignores them keeps ignoring them: `nohup` outlives its
+    // terminal, and a job started in the background of a script is not
+    // meant for the terminal's Ctrl+C.
+    for (const int signal : {SIGHUP, SIGINT}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_IGN)
+            SetSignalHandler(signal, onSignal);
+    }
 }
 
 namespace {
 
-// Answers every box and chooser open now with Cancel; true when one was open.
-// A box would hold the program until answered. The toolkit's own dialogs
-// (the file choosers), which the framework does not list, get their answer
-// through the toolkit, which ends whichever loop runs them.
-bool CancelOpenDialogs()
+// Answers what holds the program now, innermost first, and tells whether
+// something did: a menu shown is closed, else the innermost box or chooser is
+// answered with Cancel. A menu or a box would hold the program until
+// answered. What was answered ends its loop once the toolkit returns to that
+// loop, so the caller looks again later for the next one out.
+bool CancelOpenDialogs(const OrgModalDialogs& modal)
 {
-    bool open = CancelNativeDialogs() > 0;
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog != nullptr && dialog->IsModal() && !IsNativeDialog(dialog->GetHandle())) {
-            open = true;
-            dialog->EndModal(wxID_CANCEL);
-        }
+    if (CloseNativeMenus() > 0)
+        return true;
+    wxDialog* innermost = modal.Innermost();
+    if (innermost == nullptr)
+        return CancelNativeDialogs() > 0;
+    // The toolkit's own dialogs (the file choosers) get their answer through
+    // the toolkit, which ends their loop. A dialog already answered (gone
+    // from the screen, or no longer modal) is waited for.
+    if (IsNativeDialog(innermost->GetHandle())) {
+        if (innermost->IsShown())
+            CancelNativeDialog(innermost->GetHandle());
+    } else if (innermost->IsModal()) {
+        innermost->EndModal(wxID_CANCEL);
     }
-    return open;
+    return true;
 }
 
 // A load running now stops as its Cancel button would stop it.
@@ -457,7 +514,7 @@ void OrgApp::EndSession()
 {
     OnQueryEndSession();
     CancelRunningLoad();
-    CancelOpenDialogs();
+    CancelOpenDialogs(*modalDialogs_);
     // The main window closes once every dialog's loop has returned: a dialog
     // lives on the stack of the code that opened it, and its parent closing
     // under it would delete it there.
@@ -472,7 +529,7 @@ void OrgApp::CloseWhenDialogsEnded()
     // waited for, a command that came before the close) holds the program as
     // one open at the signal would, and so does a load begun meanwhile.
     CancelRunningLoad();
-    if (CancelOpenDialogs() || wxEventLoopBase::GetActive() != GetMainLoop())
+    if (CancelOpenDialogs(*modalDialogs_) || wxEventLoopBase::GetActive() != GetMainLoop())
         return;
     OrgFrame* frame = GetMainFrame();
     if (frame == nullptr)

@@ -1,8 +1,8 @@
 #pragma once
 // The application object: the start-up of the whole program (language, one
 // instance, splash, engine, main frame, audio outputs, start-up file), its
-// orderly end, a session's end (SIGTERM, SIGHUP) and the exception hooks that
-// write "error.log".
+// orderly end, a session's end (SIGTERM, SIGHUP, SIGINT) and the exception
+// hooks that write "error.log".
 #include "app/OrgErrorLog.h"
 
 #include <wx/app.h>
@@ -14,6 +14,7 @@
 class OrgConfig;
 class OrgFrame;
 class OrgInstanceLink;
+class OrgModalDialogs;
 class OrgSound;
 class KeepAwake;
 
@@ -53,11 +54,12 @@ public:
 
     // What a session's end asks: silence, no more MIDI input.
     void OnQueryEndSession();
-    // A session's end (SIGTERM, SIGHUP): silence, a running load cancelled,
-    // every box and chooser answered with Cancel, then the main window closed
-    // as its close box would, once no dialog's loop runs any more. Boxes,
-    // choosers and loads that come later are cancelled the same way until the
-    // program has ended.
+    // A session's end (SIGTERM, SIGHUP, SIGINT): silence, a running load
+    // cancelled, every menu closed and every box and chooser answered with
+    // Cancel, innermost first, then the main window closed as its close box
+    // would, once no dialog's loop runs any more. Menus, boxes, choosers and
+    // loads that come later are cancelled the same way until the program has
+    // ended.
     void EndSession();
 
     bool OnExceptionInMainLoop() override;
@@ -84,6 +86,8 @@ private:
     std::unique_ptr<OrgSound> engine_;
     std::unique_ptr<KeepAwake> keepAwake_;
     OrgErrorLog errorLog_;
+    // The dialogs whose loops run, innermost last.
+    std::unique_ptr<OrgModalDialogs> modalDialogs_;
     // Steps a session's end until the program has ended.
     wxTimer endTimer_;
     // The start-up file, until the frame has taken it: a box of the start-up

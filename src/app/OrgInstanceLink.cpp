@@ -3,6 +3,7 @@
 #include "app/OrgVersion.h"
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/snglinst.h>
 #include <wx/socket.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <climits>
@@ -42,13 +44,19 @@ bool PeerIsThisUser(int fd)
 
 // Ends the process when the hand-off has not finished in time: a running
 // instance that hangs (or is stopped) must not keep the second start waiting.
+// The start then says why nothing opened on its standard error, and ends
+// with status 1.
 class HandOffDeadline {
 public:
-    explicit HandOffDeadline(int ms)
-        : thread_([this, ms] {
+    HandOffDeadline(int ms, const wxString& message)
+        : message_(message.utf8_string() + "\n"), thread_([this, ms] {
               std::unique_lock<std::mutex> lock(mutex_);
-              if (!done_cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; }))
-                  _exit(0);
+              if (!done_cv_.wait_for(lock, std::chrono::milliseconds(ms),
+                                     [this] { return done_; })) {
+                  [[maybe_unused]] const ssize_t written =
+                      ::write(STDERR_FILENO, message_.data(), message_.size());
+                  _exit(1);
+              }
           })
     {
     }
@@ -63,6 +71,7 @@ public:
     }
 
 private:
+    const std::string message_;
     std::mutex mutex_;
     std::condition_variable done_cv_;
     bool done_ = false;
@@ -203,7 +212,11 @@ OrgHandOff OrgInstanceLink::SendToRunning(const wxString& folder, const wxString
                                           int deadlineMs)
 {
     wxLogNull quiet;
-    HandOffDeadline deadline(deadlineMs);
+    HandOffDeadline deadline(
+        deadlineMs, path.empty() ? wxString(_("Pelmora is running but does not answer."))
+                                 : wxString::Format(_("Pelmora is running but does not answer; "
+                                                      "%s was not opened."),
+                                                    path));
     stClient client;
     std::unique_ptr<wxConnectionBase> connection(client.MakeConnection("localhost", SocketPath(folder), kTopic));
     if (!connection)

@@ -74,10 +74,11 @@ public:
 
     // The second start's side: hands `path` to the instance listening in `folder`
     // and tells how that ended. Shows and logs nothing. When the running
-    // instance does not answer within `deadlineMs`, the process ends with
-    // status 0 (the second start has nothing else to do).
+    // instance does not answer within `deadlineMs` (it hangs, or is stopped),
+    // the process says so on its standard error and ends with status 1: it
+    // cannot start on its own while that instance holds the lock.
     static OrgHandOff SendToRunning(const wxString& folder, const wxString& path,
-                                    int deadlineMs = 10000);
+                                    int deadlineMs = 5000);
 
     // For tests: asks for a conversation on `topic` and reports whether it was
     // accepted.

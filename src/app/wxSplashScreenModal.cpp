@@ -81,11 +81,11 @@ wxBitmap wxSplashScreenModal::PaintVersion(const wxBitmap& bitmap)
     return copy;
 }
 
-void wxSplashScreenModal::WaitAndClose()
+void wxSplashScreenModal::WaitAndClose(const std::function<bool()>& stopEarly)
 {
     // The program clock, not the wall clock: tests move it by hand, and a
     // changed system time must not stretch the wait.
-    while (GetClock().NowMs() < endTime)
+    while (GetClock().NowMs() < endTime && !(stopEarly && stopEarly()))
         wxMilliSleep(5);
     Hide();
     Close(true);
@@ -131,10 +131,11 @@ void wxSplashScreenModal::OnKey(wxKeyEvent& event)
     event.Skip();
 }
 
-void CloseStartupSplash(wxWeakRef<wxSplashScreenModal>& splash)
+void CloseStartupSplash(wxWeakRef<wxSplashScreenModal>& splash,
+                        const std::function<bool()>& stopEarly)
 {
     if (splash)
-        splash->WaitAndClose();
+        splash->WaitAndClose(stopEarly);
 }
 
 wxImage SplashPicture()

@@ -13,6 +13,7 @@
 #include <wx/weakref.h>
 
 #include <cstdint>
+#include <functional>
 
 class wxSplashScreenWindow;
 
@@ -27,8 +28,9 @@ public:
     ~wxSplashScreenModal() override;
 
     // Waits on the program clock until the display time since construction has
-    // passed, then hides and closes the window (which destroys it).
-    void WaitAndClose();
+    // passed, or until `stopEarly` (asked while waiting, when given) answers
+    // true, then hides and closes the window (which destroys it).
+    void WaitAndClose(const std::function<bool()>& stopEarly = {});
 
     wxSplashScreenWindow* GetPictureWindow() const { return window; }
 
@@ -56,9 +58,11 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// The start-up's end of the splash: waits out its display time and closes it,
-// unless its own timer has closed it already.
-void CloseStartupSplash(wxWeakRef<wxSplashScreenModal>& splash);
+// The start-up's end of the splash: waits out its display time, or until
+// `stopEarly` answers true, and closes it, unless its own timer has closed it
+// already.
+void CloseStartupSplash(wxWeakRef<wxSplashScreenModal>& splash,
+                        const std::function<bool()>& stopEarly = {});
 
 // The splash picture, 449 x 361, drawn by the program itself.
 wxImage SplashPicture();

@@ -9,6 +9,8 @@ using GetType = unsigned long (*)();
 using IsA = int (*)(void*, unsigned long);
 using Respond = void (*)(void*, int);
 using Visible = int (*)(void*);
+using Child = void* (*)(void*);
+using Close = void (*)(void*);
 // GLib's doubly linked list, whose layout is part of its stable interface.
 struct List {
     void* data;
@@ -36,6 +38,15 @@ bool IsNativeDialog(void* widget)
     return dialogType != nullptr && isA != nullptr && isA(widget, dialogType()) != 0;
 }
 
+bool CancelNativeDialog(void* widget)
+{
+    const auto respond = Find<Respond>("gtk_dialog_response");
+    if (respond == nullptr || !IsNativeDialog(widget))
+        return false;
+    respond(widget, ResponseCancel);
+    return true;
+}
+
 int CancelNativeDialogs()
 {
     const auto toplevels = Find<Toplevels>("gtk_window_list_toplevels");
@@ -53,4 +64,35 @@ int CancelNativeDialogs()
         }
     freeList(windows);
     return answered;
+}
+
+int CloseNativeMenus()
+{
+    const auto toplevels = Find<Toplevels>("gtk_window_list_toplevels");
+    const auto freeList = Find<FreeList>("g_list_free");
+    const auto visible = Find<Visible>("gtk_widget_get_visible");
+    const auto child = Find<Child>("gtk_bin_get_child");
+    const auto menuType = Find<GetType>("gtk_menu_get_type");
+    const auto isA = Find<IsA>("g_type_check_instance_is_a");
+    const auto cancel = Find<Close>("gtk_menu_shell_cancel");
+    const auto popdown = Find<Close>("gtk_menu_popdown");
+    if (toplevels == nullptr || freeList == nullptr || visible == nullptr || child == nullptr ||
+        menuType == nullptr || isA == nullptr || cancel == nullptr || popdown == nullptr)
+        return 0;
+    // Each menu sits in a popup window of its own; a submenu closes with the
+    // menu it hangs from, so it may no longer be shown when its turn comes.
+    int closed = 0;
+    List* windows = toplevels();
+    for (List* at = windows; at != nullptr; at = at->next) {
+        void* menu = child(at->data);
+        if (menu == nullptr || isA(menu, menuType()) == 0 || visible(menu) == 0)
+            continue;
+        // As Escape would; the menu's "hide" ends the loop of a popup.
+        cancel(menu);
+        if (visible(menu) != 0)
+            popdown(menu);
+        ++closed;
+    }
+    freeList(windows);
+    return closed;
 }

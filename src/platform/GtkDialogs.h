@@ -9,3 +9,9 @@ bool IsNativeDialog(void* widget);
 // Answers every such dialog shown now with Cancel, as its Cancel button
 // would, which ends its loop; the number answered.
 int CancelNativeDialogs();
+// Answers the one toolkit dialog `widget` with Cancel, as its Cancel button
+// would; false when it is no such dialog.
+bool CancelNativeDialog(void* widget);
+// Closes every toolkit menu shown now (a popup menu, whose loop then returns,
+// or a menu of the menu bar), as Escape would; the number closed.
+int CloseNativeMenus();

@@ -682,7 +682,7 @@ namespace {
 // release build ends within 2 s; the bound leaves the sanitizer build on a
 // loaded machine room, and a program that waits for an answer never ends.
 void EndsOnTerm(const ProgramHome& program, const std::vector<std::string>& args,
-                const std::vector<std::string>& environment)
+                const std::vector<std::string>& environment, const std::string& upAtTerm = "")
 {
     ChildProcess app(program.Command(args, PELMORA_APP_HELPER, environment), program.dir.Path());
     const auto shown = [&] {
@@ -694,6 +694,9 @@ void EndsOnTerm(const ProgramHome& program, const std::vector<std::string>& args
     ASSERT_TRUE(WaitFor(
         [&] { return app.Output().find("TERM\n") != std::string::npos || app.Exited(); }, 90000))
         << app.Output();
+    // What the moment holds open was up when the signal came.
+    const std::string before = app.Output().substr(0, app.Output().find("TERM\n"));
+    EXPECT_NE(before.find(upAtTerm), std::string::npos) << upAtTerm << "\n" << app.Output();
     const bool ended = WaitFor([&] { return app.Exited(); }, 10000);
     EXPECT_TRUE(ended) << "still running 10 s after SIGTERM\n" << shown();
     if (!ended)
@@ -824,4 +827,85 @@ TEST(OrgAppEndSessionJackInputGui, TermWithTheOpenChooserOpenEndsTheProgramInOrd
 {
     PELMORA_REQUIRE_GUI();
     TermWithChooserOpen('o', "Open disposition");
+}
+
+TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgram)
+{
+    // A right-click menu stayed on the screen with the main window gone, and
+    // a dialog opened from a dialog left the outer one's loop running
+    // hidden: the program never ended. The helper opens each as a user does.
+    PELMORA_REQUIRE_GUI();
+    struct Moment {
+        const char* name;
+        const char* upAtTerm;
+    };
+    const Moment moments[] = {
+        {"control-menu", "menu open\n"},
+        {"editor-menu", "menu open\n"},
+        {"finetune-special", "box 'Main Tuning setup' parent TuneSettingsDlg"},
+        {"midi-crescendo", "box 'Crescendo setup' parent MidiSettingsDlg"},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        ProgramHome program;
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
+        EndsOnTerm(program, {demo.dispPath}, {std::string("PELMORA_APP_TERM=") + moment.name},
+                   moment.upAtTerm);
+    }
+}
+
+TEST(OrgAppProgramGui, TermWhileOnlyTheSplashIsUpEndsTheProgram)
+{
+    // The signal came before its handler was in place: status 143.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    program.Settings("PipesFileBad=0\n");
+    EndsOnTerm(program, {}, {"PELMORA_APP_TERM=splash"});
+}
+
+TEST(OrgAppProgramGui, CtrlCInTheTerminalEndsTheProgramAsTermDoes)
+{
+    // SIGINT, as Ctrl+C sends it to the terminal's foreground processes,
+    // ended the program at once with status 130: no orderly end, the
+    // instance's socket left behind.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+    program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
+    const std::unique_ptr<ChildProcess> app = StartReportingLoad(program, demo.dispPath);
+    ASSERT_TRUE(AwaitLoadReport(*app)) << app->Output();
+    app->Stop(SIGINT);
+    EXPECT_EQ(app->ExitCode(), 0) << app->Output();
+    EXPECT_FALSE(Exists(program.ErrorLog())) << Read(program.ErrorLog());
+    EXPECT_FALSE(Exists(program.socket));
+    const std::string settings = Read(program.home + "/.config/Pelmora.conf");
+    EXPECT_NE(settings.find("PipesFileBad=0"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("AutoLoadFile="), std::string::npos) << settings;
+}
+
+TEST(OrgAppProgramGui, ANewStartWhoseRunningInstanceDoesNotAnswerSaysSoAndEnds)
+{
+    // The running instance stopped (as a hung one would be): the new start
+    // waited in silence and then ended as if it had handed the file over.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    ChildProcess first(program.Command({}), program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return first.Exited() || ShowsMainWindow(first.Pid()); }, 60000))
+        << first.Output();
+    ASSERT_FALSE(first.Exited()) << first.Output();
+    ASSERT_EQ(::kill(first.Pid(), SIGSTOP), 0);
+    ChildProcess second(program.Command({"Orgel.disp"}), program.dir.Path());
+    const bool ended = WaitFor([&] { return second.Exited(); }, 30000);
+    ::kill(first.Pid(), SIGCONT);
+    ASSERT_TRUE(ended) << second.Output();
+    EXPECT_EQ(second.ExitCode(), 1) << second.Output();
+    EXPECT_NE(second.Output().find("Pelmora is running but does not answer; " +
+                                   program.dir.File("Orgel.disp") + " was not opened."),
+              std::string::npos)
+        << second.Output();
+    first.Stop(SIGTERM);
+    EXPECT_EQ(first.ExitCode(), 0) << first.Output();
 }

@@ -254,7 +254,8 @@ TEST_F(HandOffGui, AnInstanceThatDoesNotAnswerEndsTheWaitAtTheDeadline)
 
     ChildProcess second = Helper({"send", "300", "hangs.disp"}, work);
     EXPECT_TRUE(PumpEventsUntil([&] { return second.Exited(); }, 8000));
-    EXPECT_EQ(second.ExitCode(), 0);
+    // Nothing was handed over: not a success.
+    EXPECT_EQ(second.ExitCode(), 1);
     EXPECT_EQ(second.Output(), "");
     ::close(listener);
 }

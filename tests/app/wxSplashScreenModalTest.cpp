@@ -136,6 +136,19 @@ TEST(SplashScreenGui, WaitAndCloseFollowsTheProgramClock)
     EXPECT_TRUE(PumpEventsUntil([&] { return !splash; }));
 }
 
+TEST(SplashScreenGui, WaitAndCloseEndsWhenAskedToStopEarly)
+{
+    // A session that ends while the splash is up must not wait out its time.
+    PELMORA_REQUIRE_GUI();
+    ScopedFakeClock fake; // never advanced: only the question ends the wait
+    wxWeakRef<wxSplashScreenModal> splash(new wxSplashScreenModal(
+        OneColour(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 3000, nullptr));
+    int asked = 0;
+    CloseStartupSplash(splash, [&] { return ++asked == 3; });
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(PumpEventsUntil([&] { return !splash; }));
+}
+
 TEST(SplashScreenGui, SplashClosedByItsTimerIsSkipped)
 {
     PELMORA_REQUIRE_GUI();

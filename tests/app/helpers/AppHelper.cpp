@@ -41,23 +41,41 @@
 //                                             once the start-up is over; when the end
 //                                             then closes the main window, the Wave
 //                                             dump's or the recording's chooser opens
+//                               splash        while only the splash is up, as the start-up
+//                                             begins to build the engine
+//                             and, once the start-up file is loaded, with a window the
+//                             helper opens as a user does (clicks through the display)
+//                             still open; it answers no box from then on, and prints
+//                             "menu open" when a menu opens:
+//                               control-menu  the right-click menu of the Great's first stop
+//                               editor-menu   the disposition editor's "..." menu
+//                               finetune-special
+//                                             Settings > Finetune... > Special, both up
+//                               midi-crescendo
+//                                             Settings > MIDI... > spec.A/D > Crescendo, both up
 #include "app/OrgApp.h"
+#include "app/OrgAppHooks.h"
 #include "app/OrgFrame.h"
 #include "app/OrgProgressDlg.h"
 #include "app/WavDump.h"
 #include "app/wxSplashScreenModal.h"
 #include "files/DispoEdLink.h"
+#include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "files/OrgLoadProgress.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgShutdown.h"
+#include "model/OrgStop.h"
 #include "sound/OrgSound.h"
 
+#include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/msgdlg.h>
 #include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <cxxabi.h>
 #include <signal.h>
@@ -164,6 +182,12 @@ public:
         SetPrompt(&prompt_);
         if (script_ == "settings-steps")
             ::signal(SIGUSR1, AskNextStep);
+        if (term_ == "splash") {
+            AppHooks().startMidi = [this, start = AppHooks().startMidi] {
+                Terminate();
+                start();
+            };
+        }
         if (term_ == "load")
             SetOrgProgressFactory([this](const wxString& title, const wxString& message,
                                          int maximum, wxWindow* parent) {
@@ -186,6 +210,15 @@ public:
     {
         watch_.Stop();
         return OrgApp::OnExit();
+    }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MENU_OPEN && !menuOpened_) {
+            menuOpened_ = true;
+            Print("menu open");
+        }
+        return OrgApp::FilterEvent(event);
     }
 
 private:
@@ -240,6 +273,122 @@ private:
             ReportLoad();
         if (started_ && script_ == "settings-steps")
             StepSettings();
+        if (started_ && !termSent_)
+            StepToTheWindowNamed();
+    }
+
+    // What the moment opens: a menu command (0: the stop's right-click), then
+    // in the window that opens, a notebook page and the button clicked there.
+    struct Opening {
+        int command;
+        const char* page;
+        const char* button;
+        bool menu; // the click opens a menu rather than a dialog
+    };
+    const Opening* MomentOpening() const
+    {
+        static const std::map<std::string, Opening> openings = {
+            {"control-menu", {0, "", "", true}},
+            {"editor-menu", {OrgCmd::DispositionEditor, "", "...", true}},
+            {"finetune-special", {OrgCmd::TuneSettings, "", "Special", false}},
+            {"midi-crescendo", {OrgCmd::MidiSettings, "spec.A/D", "Crescendo", false}},
+        };
+        const auto at = openings.find(term_);
+        return at != openings.end() ? &at->second : nullptr;
+    }
+
+    static int ModalDialogs()
+    {
+        int count = 0;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(window);
+            if (dialog != nullptr && dialog->IsModal() && dialog->IsShown())
+                ++count;
+        }
+        return count;
+    }
+
+    // The button labelled `label` under `window`, shown.
+    static wxButton* FindButton(wxWindow* window, const wxString& label)
+    {
+        for (wxWindow* child : window->GetChildren()) {
+            if (auto* button = dynamic_cast<wxButton*>(child);
+                button != nullptr && button->GetLabel() == label && button->IsShownOnScreen())
+                return button;
+            if (wxButton* inner = FindButton(child, label))
+                return inner;
+        }
+        return nullptr;
+    }
+
+    static void ShowPage(wxWindow* window, const wxString& text)
+    {
+        for (wxWindow* child : window->GetChildren()) {
+            if (auto* book = dynamic_cast<wxNotebook*>(child)) {
+                for (size_t page = 0; page < book->GetPageCount(); ++page)
+                    if (book->GetPageText(page) == text && book->GetSelection() != int(page))
+                        book->SetSelection(page);
+            }
+            ShowPage(child, text);
+        }
+    }
+
+    // A click through the display at `point` of `window`, as a user makes it.
+    void ClickAt(wxWindow& window, const wxPoint& point, wxMouseButton button)
+    {
+        const auto now = Clock::now();
+        // One click at a time: the last one may still be on its way.
+        if (now - lastClick_ < std::chrono::milliseconds(1500))
+            return;
+        lastClick_ = now;
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(window.ClientToScreen(point));
+        simulator.MouseClick(button);
+    }
+
+    // Opens the moment's windows one after the other, then sends the signal
+    // with all of them up.
+    void StepToTheWindowNamed()
+    {
+        const Opening* opening = MomentOpening();
+        OrgFrame* frame = GetMainFrame();
+        if (opening == nullptr || frame == nullptr)
+            return;
+        if (step_ == 0) {
+            if (theOrgan == nullptr || frame->IsLoading() || OrgProgressDlg::Active() != nullptr)
+                return;
+            step_ = 1;
+            // Its dialog runs its own loop: not inside this tick.
+            if (opening->command != 0)
+                CallAfter([frame, command = opening->command] { frame->RunMenuCommand(command); });
+            return;
+        }
+        if (opening->menu ? menuOpened_ : ModalDialogs() >= 2) {
+            Terminate();
+            return;
+        }
+        if (opening->command == 0) {
+            PelmorPanel* panel = GetMainPanel();
+            const OrgRect16 r = theOrgan->Manuals[1].stops[0]->GetRect();
+            if (panel != nullptr && panel->IsShownOnScreen())
+                ClickAt(*panel,
+                        wxPoint(r.x + r.width / 2 + panel->ConsoleOrigin.x,
+                                r.y + r.height / 2 + panel->ConsoleOrigin.y),
+                        wxMOUSE_BTN_RIGHT);
+            return;
+        }
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (window == frame || !window->IsShown())
+                continue;
+            if (*opening->page != '\0')
+                ShowPage(window, opening->page);
+            if (wxButton* button = FindButton(window, opening->button)) {
+                window->Raise();
+                ClickAt(*button, wxPoint(button->GetSize().x / 2, button->GetSize().y / 2),
+                        wxMOUSE_BTN_LEFT);
+                return;
+            }
+        }
     }
 
     void AnswerBoxes()
@@ -273,8 +422,9 @@ private:
             if (newest == nullptr || seen->second.order > boxes_.at(newest).order)
                 newest = box;
         }
-        // From the signal on, the end answers them.
-        if (newest == nullptr || termSent_)
+        // From the signal on, the end answers them; so it does the windows a
+        // moment opens.
+        if (newest == nullptr || termSent_ || (step_ != 0 && MomentOpening() != nullptr))
             return;
         const bool held = newest->GetTitle() == hold_;
         if (held && term_ == "box-shown") {
@@ -391,6 +541,8 @@ private:
     bool chooserAsked_ = false;
     bool closeSeen_ = false;
     bool started_ = false;
+    bool menuOpened_ = false;
+    Clock::time_point lastClick_;
     int step_ = 0;
     int stepsTaken_ = 0;
     bool waitingForSave_ = false;
