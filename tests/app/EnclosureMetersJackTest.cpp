@@ -108,7 +108,7 @@ TEST_F(EnclosureMetersGuiJackThreads, EveryLoadShowsEachEnclosureAtOnceAndThePed
     EXPECT_EQ(theOrgan->Enclosures[0]->GetPosition(), 127) << "the demo's Swell opens open";
     EXPECT_EQ(MetersShow(), (std::vector<Shown>{{32, false}})) << "after the first load";
 
-    // The pedal closes the box; "R&eload" opens it again.
+    // The pedal closes the box; "Relo&ad" opens it again.
     ASSERT_TRUE(MoveSwellPedal(0, 0, 0));
     ASSERT_TRUE(RunFrameCommand(frame, OrgCmd::Reload));
     ASSERT_NE(theOrgan, nullptr);
