@@ -5,13 +5,17 @@
 // Items named by data (tuning systems, panels) carry no letter.
 #include "DemoFrameFixture.h"
 
+#include "app/FrameMenuCommand.h"
+#include "console/CouplerFrame.h"
 #include "console/OrgMainMenu.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
+#include "support/EventPump.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include <map>
 #include <memory>
@@ -127,6 +131,37 @@ TEST_F(MenuLettersGui, EveryItemOfEachMenuHasALetterOfItsOwn)
     CheckMenu("zoom menu", zoom.get(), faults);
 
     EXPECT_TRUE(faults.empty()) << Listed(faults);
+}
+
+// Real keys: the suite gets a display of its own. No organ is loaded: after
+// the progress dialog has gone, nobody gives the keyboard back to the frame
+// without a window manager.
+class MenuLettersInputGui : public DemoFrameFixture {};
+
+// Alt+F opens "&Functions", whose "Co&upler settings..." once shared its
+// letter with "&C = main registration"; its own letter opens the "Couplers"
+// window at once.
+TEST_F(MenuLettersInputGui, AMenusLetterRunsItsItem)
+{
+    PELMORA_REQUIRE_GUI();
+    // Without a window manager the keyboard follows the pointer.
+    wxUIActionSimulator keys;
+    frame->Raise();
+    const wxPoint inside = frame->GetScreenPosition() + wxPoint(100, 100);
+    keys.MouseMove(inside);
+    frame->SetFocus();
+    PumpUntilPointerAt(inside, 3000);
+    keys.Char('f', wxMOD_ALT);
+    keys.Char('u');
+    EXPECT_TRUE(PumpEventsUntil([this] { return !delivered.empty(); }, 5000));
+    if (delivered.empty())
+        keys.Char(WXK_ESCAPE); // the menu left open
+    PumpUntilSettled();
+    EXPECT_EQ(delivered, std::vector<int>{OrgCmd::CouplerSettings});
+    EXPECT_NE(GetCouplerFrame(), nullptr);
+    if (GetCouplerFrame() != nullptr)
+        ChooseMenuItem(frame, OrgCmd::CouplerSettings);
+    EXPECT_EQ(GetCouplerFrame(), nullptr);
 }
 
 } // namespace menu_letters
