@@ -41,6 +41,14 @@ server=pelmora-bench
 jackd_pid=
 program_pid=
 keys_pid=
+# Defined before the exit handler that calls it can run.
+stop_server() {
+    if [ -n "$jackd_pid" ]; then
+        kill "$jackd_pid" 2>/dev/null || true
+        wait "$jackd_pid" 2>/dev/null || true
+    fi
+    jackd_pid=
+}
 # Each run has its own subshell: it ends its server, sender and program.
 cleanup() {
     stop_server
@@ -55,14 +63,17 @@ finish() {
 }
 trap finish EXIT
 
+# One run at a time holds the server (and writes the demo): a second one
+# says so and ends.
+exec 9>"/tmp/$server.lock"
+flock -n 9 || { echo "another run uses the JACK server $server" >&2; exit 1; }
+
 demo=$build/demo-bench
 if [ ! -f "$demo/Demo.disp" ]; then
     "$build/tools/gen/pelmora_make_demo" "$demo" >/dev/null
 fi
 
 export JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=$server
-exec 9>"/tmp/$server.lock"
-flock -n 9 || { echo "another run uses the JACK server $server" >&2; exit 1; }
 # The server does not start while JACK's table of servers is full (other
 # programs' test servers): tried again for up to two minutes. One server per
 # run, stopped before the program ends, and with SIGPIPE ignored: a server
@@ -83,13 +94,6 @@ start_server() {
     echo "the JACK server $server did not start:" >&2
     tail -5 "$work/jackd.log" >&2
     return 1
-}
-stop_server() {
-    if [ -n "$jackd_pid" ]; then
-        kill "$jackd_pid" 2>/dev/null || true
-        wait "$jackd_pid" 2>/dev/null || true
-    fi
-    jackd_pid=
 }
 
 # One run: the pool on (1) or off (0). Prints "X % CPU (E without the window), N xruns (L late)".

@@ -132,6 +132,9 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
         return false;
     }
 
+    // The meters were made while the load held their updates and the
+    // enclosures' change events back: they show every enclosure now.
+    UpdateEnclosureMeters();
     steps.EnableShownSkin();
     UpdateTitle();
     theOrgan->SettingsModified = false;

@@ -678,8 +678,7 @@ void ExPanel::OnRightDown(wxMouseEvent& event)
         return;
     }
     wxMenu zoom;
-    zoom.Append(OrgCmd::ZoomOriginal, _("Original size"));
-    zoom.Append(OrgCmd::ZoomFit, _("Fit to screen"));
+    AppendZoomItems(&zoom);
     PopupOn(this, zoom);
 }
 

@@ -80,8 +80,8 @@ wxString MenuDataText(const wxString& text)
 
 void AppendZoomItems(wxMenu* menu)
 {
-    AppendRows(menu, {{"Original size", nullptr, OrgCmd::ZoomOriginal, Kind::Normal},
-                      {"Fit to screen", nullptr, OrgCmd::ZoomFit, Kind::Normal}});
+    AppendRows(menu, {{"&Original size", nullptr, OrgCmd::ZoomOriginal, Kind::Normal},
+                      {"&Fit to screen", nullptr, OrgCmd::ZoomFit, Kind::Normal}});
 }
 
 wxMenu* CreateZoomMenu()
@@ -134,15 +134,15 @@ void OrgMainMenu::FillProgramMenu()
     program_->AppendSubMenu(recent_, _("Recent &files"));
     AppendRows(program_,
                {{"&Import .ORGAN file...", nullptr, OrgCmd::ImportOrgan, Kind::Normal},
-                {"C&lose", nullptr, OrgCmd::Close, Kind::Normal},
+                {"&Close", nullptr, OrgCmd::Close, Kind::Normal},
                 Separator,
-                {"R&eload", nullptr, OrgCmd::Reload, Kind::Normal},
+                {"Relo&ad", nullptr, OrgCmd::Reload, Kind::Normal},
                 {"&Revert", nullptr, OrgCmd::Revert, Kind::Normal},
                 {"&Properties...", nullptr, OrgCmd::Properties, Kind::Normal},
                 Separator,
                 {"Registration &load...", nullptr, OrgCmd::LoadRegistration, Kind::Normal},
                 {"Registration &save...", nullptr, OrgCmd::SaveRegistration, Kind::Normal},
-                {"&PIPES creation", nullptr, OrgCmd::CreatePipes, Kind::Normal},
+                {"PIPES crea&tion", nullptr, OrgCmd::CreatePipes, Kind::Normal},
                 Separator,
                 {"Program &exit", nullptr, OrgCmd::Exit, Kind::Normal}});
 }
@@ -158,18 +158,18 @@ void OrgMainMenu::FillFunctionsMenu()
                 {"Se&tzer +100", nullptr, OrgCmd::SetzerPlus100, Kind::Normal},
                 {"Setzer &-1", "Num -", OrgCmd::SetzerMinus1, Kind::Normal},
                 {"Set&zer -10", nullptr, OrgCmd::SetzerMinus10, Kind::Normal},
-                {"Setze&r -100", nullptr, OrgCmd::SetzerMinus100, Kind::Normal},
+                {"Setzer -10&0", nullptr, OrgCmd::SetzerMinus100, Kind::Normal},
                 {"&C = main registration", nullptr, OrgCmd::GeneralMain, Kind::Normal},
                 {"&GC = all stops off", nullptr, OrgCmd::GeneralClear, Kind::Normal},
                 {"Setzer &panel", nullptr, OrgCmd::SetzerPanel, Kind::Check},
                 {"Setzer setti&ngs...", nullptr, OrgCmd::SetzerSettings, Kind::Normal},
                 Separator,
-                {"Cresc &settings...", nullptr, OrgCmd::CrescSettings, Kind::Normal},
+                {"Cresc sett&ings...", nullptr, OrgCmd::CrescSettings, Kind::Normal},
                 {"Cresc +&1", nullptr, OrgCmd::CrescPlus1, Kind::Normal},
                 {"C&resc -1", nullptr, OrgCmd::CrescMinus1, Kind::Normal},
                 {"Cresc-&out", nullptr, OrgCmd::CrescOut, Kind::Check},
                 Separator,
-                {"&Coupler settings...", nullptr, OrgCmd::CouplerSettings, Kind::Check},
+                {"Co&upler settings...", nullptr, OrgCmd::CouplerSettings, Kind::Check},
                 {"B&ass coupler", nullptr, OrgCmd::BassCoupler, Kind::Check},
                 {"&Discant (sopran) coupler", nullptr, OrgCmd::DiscantCoupler, Kind::Check}});
 }
@@ -186,10 +186,10 @@ void OrgMainMenu::FillSmallMenus()
                            {"&Preferences...", nullptr, OrgCmd::Preferences, Kind::Normal},
                            {"Fine&tune...", nullptr, OrgCmd::TuneSettings, Kind::Normal}});
     auto* language = new wxMenu;
-    AppendRows(language, {{"Hungarian", nullptr, OrgCmd::LanguageHungarian, Kind::Check},
-                          {"English", nullptr, OrgCmd::LanguageEnglish, Kind::Check},
-                          {"German", nullptr, OrgCmd::LanguageGerman, Kind::Check}});
-    settings_->AppendSubMenu(language, _("Language"));
+    AppendRows(language, {{"&Hungarian", nullptr, OrgCmd::LanguageHungarian, Kind::Check},
+                          {"&English", nullptr, OrgCmd::LanguageEnglish, Kind::Check},
+                          {"&German", nullptr, OrgCmd::LanguageGerman, Kind::Check}});
+    settings_->AppendSubMenu(language, _("&Language"));
 
     AppendRows(extras_,
                {{"&Midi log...", nullptr, OrgCmd::MidiLog, Kind::Normal},
@@ -217,7 +217,7 @@ void OrgMainMenu::FillSmallMenus()
                 {"Show di&visionals", nullptr, OrgCmd::ShowDivisionals, Kind::Check}});
 
     AppendRows(about_, {{"A&bout", nullptr, OrgCmd::About, Kind::Normal},
-                        {"Wave dump", nullptr, OrgCmd::WaveDump, Kind::Normal}});
+                        {"&Wave dump", nullptr, OrgCmd::WaveDump, Kind::Normal}});
 }
 
 void OrgMainMenu::DeleteMenus()
@@ -276,9 +276,9 @@ void OrgMainMenu::UpdatePanelMenus()
     Clear(panels_);
     Clear(skins_);
     AppendZoomItems(skins_);
-    AppendRows(skins_, {{"Lock", nullptr, OrgCmd::SkinLock, Kind::Check},
+    AppendRows(skins_, {{"&Lock", nullptr, OrgCmd::SkinLock, Kind::Check},
                         Separator,
-                        {"No skin", nullptr, OrgCmd::NoSkin, Kind::Check}});
+                        {"&No skin", nullptr, OrgCmd::NoSkin, Kind::Check}});
     if (theOrgan == nullptr)
         return;
     const ExFrameList& list = PanelWindows(*theOrgan);

@@ -3,7 +3,9 @@
 // test's own, a keyboard port of the test that plays exactly when told and a
 // lamp panel (jack_midi_dump) the program sends to. Each window's MIDI event
 // dialog learns with "&Listen" what the keyboard sends, and the organ then
-// follows that message.
+// follows that message. The keyboard's swell pedal and the toolbar's
+// enclosure meters over every load of the real frame: each meter shows its
+// enclosure as soon as the load has ended, before any pedal has moved.
 #include "app/OrgFrame.h"
 
 #include "app/FrameMenuCommand.h"
@@ -362,7 +364,8 @@ TEST_F(MidiLearnGuiJackThreads, TremulantLearnsItsPeriodControllerAndDrivesItsHy
     // dispatches them), the period is as it was.
     std::vector<int> seen;
     wxEvtHandler watcher;
-    watcher.Bind(EVT_ORG_MIDI_LEARN, [&seen](OrgEvent& event) { seen.push_back(event.GetInt() & 0xFFFF); });
+    watcher.Bind(EVT_ORG_MIDI_LEARN,
+                 [&seen](OrgEvent& event) { seen.push_back(event.GetInt() & 0xFFFF); });
     rig.engine->midiLearnTarget = &watcher;
     rig.engine->midiLearn = true;
     keys->Send({0xB3, 11, 127});
@@ -402,6 +405,100 @@ TEST_F(MidiLearnGuiJackThreads, TremulantLearnsItsPeriodControllerAndDrivesItsHy
         readHybrid();
         return !tremulant.HOutputOn && !hybrid.empty() && hybrid.back() == off;
     }));
+}
+
+// What an enclosure meter of range 0..32 shows.
+struct MeterShows {
+    int value;
+    bool inverted;
+    bool operator==(const MeterShows& other) const
+    {
+        return value == other.value && inverted == other.inverted;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const MeterShows& shown)
+{
+    return out << shown.value << (shown.inverted ? " inverted" : "");
+}
+
+// What the meter of each enclosure of the loaded organ shows.
+std::vector<MeterShows> EnclosureMetersShow(const OrgFrame& frame)
+{
+    std::vector<MeterShows> shown;
+    for (size_t i = 0; i < theOrgan->Enclosures.size(); ++i) {
+        auto* meter = dynamic_cast<OrgMeter*>(frame.GetEnclosureMeter(static_cast<int>(i)));
+        shown.push_back(meter != nullptr ? MeterShows{meter->GetValue(), meter->IsInverted()}
+                                         : MeterShows{-1, false});
+    }
+    return shown;
+}
+
+// The demo loaded (in SetUp), reloaded, loaded after a new start and a second
+// organ opened over it, each time with the swell pedal closed before: every
+// load ends with the meters showing the open enclosures. The second organ
+// has a second enclosure, "Choir", on a pedal set up to read the other way.
+// The pedal then moves the meter as before.
+TEST_F(MidiLearnGuiJackThreads, EveryLoadShowsEachEnclosureOnItsMeterAtOnce)
+{
+    const testdata::DemoOrganResult copy = CopyDemoOrgan(dir.File("second"));
+    ASSERT_TRUE(copy.ok) << copy.error;
+    std::string text = TempDir::Read(copy.dispPath);
+    const std::string count = "\nNEnc=1\r\n";
+    const size_t at = text.find(count);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, count.size(), "\nNEnc=2\r\n");
+    text += "\r\n[Enc2]\r\nAmpMin=40\r\nMidiIn=2\r\nName=Choir\r\nShow=Y\r\n";
+    const std::string second = dir.Write("second/Second.disp", text);
+    g_orgConfig->SetMidiDown(3, true); // "Encl. 2"
+
+    // As the program hands a file to its frame (the start-up file, a second
+    // instance, the dispositions list).
+    const auto open = [&](const wxString& path) {
+        OrgEvent event(EVT_ORG_OPEN_FILE, 0);
+        event.SetString(path);
+        frame->ProcessWindowEvent(event);
+        return theOrgan != nullptr && !frame->IsLoading();
+    };
+    // The swell pedal ("Encl. 1": controller 1 on channel 1) at `value`, once
+    // the swell and its meter have followed.
+    const auto pedal = [&](uint8_t value, int position, int meterValue) {
+        keys->Send({0xB0, 1, value});
+        auto* meter = dynamic_cast<OrgMeter*>(frame->GetEnclosureMeter(0));
+        return meter != nullptr && PumpEventsUntil([&] {
+                   return theOrgan->Enclosures[0]->GetPosition() == position &&
+                          meter->GetValue() == meterValue;
+               });
+    };
+    using Shown = std::vector<MeterShows>;
+
+    ASSERT_EQ(theOrgan->Enclosures.size(), 1u);
+    EXPECT_EQ(theOrgan->Enclosures[0]->GetPosition(), 127) << "the demo's Swell loads open";
+    EXPECT_EQ(EnclosureMetersShow(*frame), (Shown{{32, false}})) << "after the first load";
+
+    ASSERT_TRUE(pedal(0, 0, 0));
+    ASSERT_TRUE(RunFrameCommand(frame, OrgCmd::Reload));
+    ASSERT_NE(theOrgan, nullptr);
+    EXPECT_EQ(theOrgan->Enclosures[0]->GetPosition(), 127);
+    EXPECT_EQ(EnclosureMetersShow(*frame), (Shown{{32, false}})) << "after Reload";
+
+    ASSERT_TRUE(pedal(0, 0, 0));
+    frame->Destroy();
+    ASSERT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));
+    ShowFrame();
+    ASSERT_TRUE(open(demoPath)) << "the boxes asked:" << prompt.AskedSoFar();
+    EXPECT_EQ(EnclosureMetersShow(*frame), (Shown{{32, false}})) << "after a new start";
+
+    ASSERT_TRUE(pedal(0, 0, 0));
+    ASSERT_TRUE(open(wxString::FromUTF8(second))) << "the boxes asked:" << prompt.AskedSoFar();
+    ASSERT_EQ(theOrgan->Enclosures.size(), 2u);
+    for (const auto& enclosure : theOrgan->Enclosures)
+        EXPECT_EQ(enclosure->GetPosition(), 127);
+    EXPECT_EQ(EnclosureMetersShow(*frame), (Shown{{32, false}, {0, true}}))
+        << "after the second organ";
+
+    EXPECT_TRUE(pedal(64, 64, 17));
+    EXPECT_TRUE(pedal(127, 127, 32));
 }
 
 } // namespace

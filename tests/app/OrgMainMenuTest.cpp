@@ -79,15 +79,15 @@ const std::vector<Item> ProgramMenu = {
     {"Open &managed...\tShift+Ctrl+O", OrgCmd::OpenManaged, 'n'},
     {"Recent &files", -1, 'm'},
     {"&Import .ORGAN file...", OrgCmd::ImportOrgan, 'n'},
-    {"C&lose", OrgCmd::Close, 'n'},
+    {"&Close", OrgCmd::Close, 'n'},
     {"", -1, 's'},
-    {"R&eload", OrgCmd::Reload, 'n'},
+    {"Relo&ad", OrgCmd::Reload, 'n'},
     {"&Revert", OrgCmd::Revert, 'n'},
     {"&Properties...", OrgCmd::Properties, 'n'},
     {"", -1, 's'},
     {"Registration &load...", OrgCmd::LoadRegistration, 'n'},
     {"Registration &save...", OrgCmd::SaveRegistration, 'n'},
-    {"&PIPES creation", OrgCmd::CreatePipes, 'n'},
+    {"PIPES crea&tion", OrgCmd::CreatePipes, 'n'},
     {"", -1, 's'},
     {"Program &exit", OrgCmd::Exit, 'n'},
 };
@@ -99,18 +99,18 @@ const std::vector<Item> FunctionsMenu = {
     {"Se&tzer +100", OrgCmd::SetzerPlus100, 'n'},
     {"Setzer &-1\tNum -", OrgCmd::SetzerMinus1, 'n'},
     {"Set&zer -10", OrgCmd::SetzerMinus10, 'n'},
-    {"Setze&r -100", OrgCmd::SetzerMinus100, 'n'},
+    {"Setzer -10&0", OrgCmd::SetzerMinus100, 'n'},
     {"&C = main registration", OrgCmd::GeneralMain, 'n'},
     {"&GC = all stops off", OrgCmd::GeneralClear, 'n'},
     {"Setzer &panel", OrgCmd::SetzerPanel, 'c'},
     {"Setzer setti&ngs...", OrgCmd::SetzerSettings, 'n'},
     {"", -1, 's'},
-    {"Cresc &settings...", OrgCmd::CrescSettings, 'n'},
+    {"Cresc sett&ings...", OrgCmd::CrescSettings, 'n'},
     {"Cresc +&1", OrgCmd::CrescPlus1, 'n'},
     {"C&resc -1", OrgCmd::CrescMinus1, 'n'},
     {"Cresc-&out", OrgCmd::CrescOut, 'c'},
     {"", -1, 's'},
-    {"&Coupler settings...", OrgCmd::CouplerSettings, 'c'},
+    {"Co&upler settings...", OrgCmd::CouplerSettings, 'c'},
     {"B&ass coupler", OrgCmd::BassCoupler, 'c'},
     {"&Discant (sopran) coupler", OrgCmd::DiscantCoupler, 'c'},
 };
@@ -133,7 +133,7 @@ const std::vector<Item> SettingsMenu = {
     {"&Stops...", OrgCmd::StopSettings, 'n'},
     {"&Preferences...", OrgCmd::Preferences, 'n'},
     {"Fine&tune...", OrgCmd::TuneSettings, 'n'},
-    {"Language", -1, 'm'},
+    {"&Language", -1, 'm'},
 };
 
 const std::vector<Item> ExtrasMenu = {
@@ -160,14 +160,14 @@ const std::vector<Item> ViewMenu = {
 };
 
 const std::vector<Item> AboutMenu = {{"A&bout", OrgCmd::About, 'n'},
-                                     {"Wave dump", OrgCmd::WaveDump, 'n'}};
+                                     {"&Wave dump", OrgCmd::WaveDump, 'n'}};
 
 const std::vector<Item> EmptySkinsMenu = {
-    {"Original size", OrgCmd::ZoomOriginal, 'n'},
-    {"Fit to screen", OrgCmd::ZoomFit, 'n'},
-    {"Lock", OrgCmd::SkinLock, 'c'},
+    {"&Original size", OrgCmd::ZoomOriginal, 'n'},
+    {"&Fit to screen", OrgCmd::ZoomFit, 'n'},
+    {"&Lock", OrgCmd::SkinLock, 'c'},
     {"", -1, 's'},
-    {"No skin", OrgCmd::NoSkin, 'c'},
+    {"&No skin", OrgCmd::NoSkin, 'c'},
 };
 
 const char* const Titles[] = {"&Pelmora",  "&Functions", "&Instruments", "&Audio",
@@ -239,10 +239,10 @@ TEST_F(MainMenuGui, TheMenuBarHoldsEveryItemOfTheEightMenus)
             EXPECT_TRUE(item->GetHelp().empty() || item->GetId() == OrgCmd::Exit)
                 << item->GetItemLabel();
     }
-    ExpectItems(SubMenu(bar->GetMenu(4), "Language"),
-                {{"Hungarian", OrgCmd::LanguageHungarian, 'c'},
-                 {"English", OrgCmd::LanguageEnglish, 'c'},
-                 {"German", OrgCmd::LanguageGerman, 'c'}});
+    ExpectItems(SubMenu(bar->GetMenu(4), "&Language"),
+                {{"&Hungarian", OrgCmd::LanguageHungarian, 'c'},
+                 {"&English", OrgCmd::LanguageEnglish, 'c'},
+                 {"&German", OrgCmd::LanguageGerman, 'c'}});
     ExpectItems(SubMenu(bar->GetMenu(5), "Short &octave"),
                 {{"&Normal", OrgCmd::ShortOctaveFirst, 'c'},
                  {"starting with &E", OrgCmd::ShortOctave(1), 'c'},
@@ -297,8 +297,8 @@ TEST_F(MainMenuGui, ThePopupHoldsTheEightMenusAndExitLast)
     // Destroying the object frees every menu (the sanitizer watches).
     menu.reset();
     std::unique_ptr<wxMenu> zoom(CreateZoomMenu());
-    ExpectItems(zoom.get(), {{"Original size", OrgCmd::ZoomOriginal, 'n'},
-                             {"Fit to screen", OrgCmd::ZoomFit, 'n'}});
+    ExpectItems(zoom.get(), {{"&Original size", OrgCmd::ZoomOriginal, 'n'},
+                             {"&Fit to screen", OrgCmd::ZoomFit, 'n'}});
 }
 
 TEST_F(MainMenuGui, NumberPrefixesAndDataTexts)
