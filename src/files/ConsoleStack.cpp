@@ -77,9 +77,9 @@ std::vector<OrgDispControl*> ConsoleStack(OrgFile& organ)
     return stack;
 }
 
-std::vector<OrgDispControl*> PaintedAgainAbove(const std::vector<OrgDispControl*>& stack,
-                                               const OrgDispControl& control,
-                                               const std::function<bool(const OrgDispControl&)>& drawn)
+std::vector<OrgDispControl*>
+PaintedAgainAbove(const std::vector<OrgDispControl*>& stack, const OrgDispControl& control,
+                  const std::function<bool(const OrgDispControl&)>& drawn)
 {
     std::vector<OrgDispControl*> painted;
     const auto at = std::find(stack.begin(), stack.end(), &control);

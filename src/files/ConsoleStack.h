@@ -24,6 +24,6 @@ std::vector<OrgDispControl*> ConsoleStack(OrgFile& organ);
 // `stack` that `drawn` accepts and that overlap the area painted so far,
 // bottom first. That area is the control's rectangle and grows by each one
 // painted again, since each covers part of what lay above it.
-std::vector<OrgDispControl*> PaintedAgainAbove(const std::vector<OrgDispControl*>& stack,
-                                               const OrgDispControl& control,
-                                               const std::function<bool(const OrgDispControl&)>& drawn);
+std::vector<OrgDispControl*>
+PaintedAgainAbove(const std::vector<OrgDispControl*>& stack, const OrgDispControl& control,
+                  const std::function<bool(const OrgDispControl&)>& drawn);

@@ -6,18 +6,18 @@
 #include "console/OrgFontPainter.h"
 #include "console/PelmorPanel.h"
 
-#include "model/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
 #include "combination/OrgRegSet.h"
 #include "files/ConsoleStack.h"
 #include "files/OrgBuiltInImages.h"
-#include "support/FakeMidiPorts.h"
 #include "model/OrgControlHooks.h"
+#include "model/OrgFrameLink.h"
 #include "support/DisplayInput.h"
 #include "support/EventPump.h"
+#include "support/FakeMidiPorts.h"
+#include "support/RecordingFrameLink.h"
 #include "support/ScreenGrab.h"
 #include "support/TestGui.h"
-#include "support/RecordingFrameLink.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -305,11 +305,14 @@ TEST(ConsoleStackRedraw, WhatIsPaintedAgainGrowsTheAreaThatTheControlsAboveAreTe
         std::vector<OrgDispControl*> stack;
         std::vector<OrgDispControl*> painted;
     } cases[] = {
-        {"a chain: the one above the one above", {&below, &redrawn, &over, &overOver},
+        {"a chain: the one above the one above",
+         {&below, &redrawn, &over, &overOver},
          {&over, &overOver}},
         {"the chain in the order it is drawn, whatever lies between",
-         {&redrawn, &apart, &over, &corner, &overOver}, {&over, &overOver}},
-        {"the link painted after the one it holds up: not reached", {&redrawn, &overOver, &over},
+         {&redrawn, &apart, &over, &corner, &overOver},
+         {&over, &overOver}},
+        {"the link painted after the one it holds up: not reached",
+         {&redrawn, &overOver, &over},
          {&over}},
         {"what is not drawn carries nothing", {&redrawn, &hidden, &pastHidden}, {}},
         {"controls below stay as they are", {&over, &overOver, &redrawn}, {}},
@@ -342,7 +345,8 @@ public:
     {
         const OrgRect16 rb = b.GetRect();
         const OrgRect16 rc = c.GetRect();
-        return wxRect(rb.x, rb.y, rb.width, rb.height).Intersect(wxRect(rc.x, rc.y, rc.width, rc.height));
+        return wxRect(rb.x, rb.y, rb.width, rb.height)
+            .Intersect(wxRect(rc.x, rc.y, rc.width, rc.height));
     }
     // The layout gives the chain that the case needs.
     void ExpectAChain() const
@@ -367,7 +371,8 @@ bool SamePicture(const wxBitmap& x, const wxBitmap& y)
     const wxImage a = x.ConvertToImage();
     const wxImage b = y.ConvertToImage();
     return a.GetSize() == b.GetSize() &&
-           std::equal(a.GetData(), a.GetData() + static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3,
+           std::equal(a.GetData(),
+                      a.GetData() + static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3,
                       b.GetData());
 }
 
@@ -385,7 +390,8 @@ TEST_F(PelmorPanelGui, AControlDrawnAgainLeavesThePictureAsTheWholeConsoleDrawsI
     ASSERT_EQ(panel->FindControlAt(inStrip.x, inStrip.y), &chain.c);
     const wxBitmap whole = panel->ConsoleBitmap.GetSubBitmap(
         wxRect(0, 0, panel->ConsoleBitmap.GetWidth(), panel->ConsoleBitmap.GetHeight()));
-    for (OrgDispControl* redrawn : std::initializer_list<OrgDispControl*>{&chain.a, &chain.b, &chain.c}) {
+    for (OrgDispControl* redrawn :
+         std::initializer_list<OrgDispControl*>{&chain.a, &chain.b, &chain.c}) {
         SCOPED_TRACE(redrawn->name);
         panel->RedrawControl(redrawn);
         EXPECT_TRUE(SamePicture(panel->ConsoleBitmap, whole));
@@ -412,7 +418,10 @@ protected:
         delete frame;
         PumpUntilSettled();
     }
-    static wxImage Part(const wxImage& picture, const wxRect& area) { return picture.GetSubImage(area); }
+    static wxImage Part(const wxImage& picture, const wxRect& area)
+    {
+        return picture.GetSubImage(area);
+    }
 
     wxFrame* frame = nullptr;
     PelmorPanel* panel = nullptr;
@@ -430,7 +439,8 @@ TEST_F(ChainedButtonsInputGui, AfterAButtonIsDrawnAgainTheScreenShowsWhatAClickR
     const OrgRect16 ra = chain->a.GetRect();
     const wxPoint centreOfA(ra.x + ra.width / 2, ra.y + ra.height / 2);
     ASSERT_EQ(panel->FindControlAt(centreOfA.x, centreOfA.y), &chain->a);
-    ASSERT_TRUE(ClickThroughDisplay(*panel, panel->ConsoleOrigin + centreOfA, [this] { return chain->a.lit; }));
+    ASSERT_TRUE(ClickThroughDisplay(*panel, panel->ConsoleOrigin + centreOfA,
+                                    [this] { return chain->a.lit; }));
     ASSERT_TRUE(PumpUntilRepainted(*panel));
     const wxRect strip = chain->Strip();
     const wxRect onScreen(panel->ConsoleOrigin + strip.GetTopLeft(), strip.GetSize());
@@ -443,7 +453,8 @@ TEST_F(ChainedButtonsInputGui, AfterAButtonIsDrawnAgainTheScreenShowsWhatAClickR
 
     const wxPoint inStrip(strip.x + strip.width / 2, strip.y + strip.height / 2);
     ASSERT_EQ(panel->FindControlAt(inStrip.x, inStrip.y), &chain->c);
-    EXPECT_TRUE(ClickThroughDisplay(*panel, panel->ConsoleOrigin + inStrip, [this] { return chain->c.lit; }));
+    EXPECT_TRUE(ClickThroughDisplay(*panel, panel->ConsoleOrigin + inStrip,
+                                    [this] { return chain->c.lit; }));
     EXPECT_FALSE(chain->b.lit);
 }
 
