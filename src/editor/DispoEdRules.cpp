@@ -208,14 +208,18 @@ const OrgDispControl* ControlOnCellOf(OrgFile& organ, const OrgDispControl& cont
 
 wxString ConsoleNameOf(OrgFile& organ, const OrgDispControl& control)
 {
-    // A division's own drawstops and divisionals go by the division's name too.
-    const int m = control.manualIndex;
-    const bool ofDivision = dynamic_cast<const OrgStop*>(&control) != nullptr ||
-                            dynamic_cast<const OrgCoupler*>(&control) != nullptr ||
-                            dynamic_cast<const OrgDivisional*>(&control) != nullptr;
-    if (ofDivision && m >= std::max<int>(organ.FirstManual, 0) &&
-        m <= std::min<int>(organ.LastManual, 6))
-        return organ.Manuals[m].GetPlainName() + "->" + control.GetPlainName();
+    // A division's own drawstops and divisionals go by the division's name
+    // too; the bass and discant couplers belong to none, whatever they couple.
+    const auto holds = [&control](const auto& list) {
+        return std::any_of(list.begin(), list.end(),
+                           [&control](const auto& item) { return item.get() == &control; });
+    };
+    const int last = std::min<int>(organ.LastManual, 6);
+    for (int m = std::max<int>(organ.FirstManual, 0); m <= last; ++m) {
+        const OrgManual& division = organ.Manuals[m];
+        if (holds(division.stops) || holds(division.couplers) || holds(division.divisionals))
+            return division.GetPlainName() + "->" + control.GetPlainName();
+    }
     return control.GetPlainName();
 }
 

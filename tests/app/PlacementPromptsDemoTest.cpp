@@ -77,20 +77,26 @@ protected:
         AddStandardTablesInstaller(InstallPlacementPrompts);
         DemoFrameTest::SetUp();
     }
+    // The editor opened from the menu; the organist confirms the fold of the
+    // user settings into the disposition, which is then saved.
+    DispoEd* OpenTheEditor()
+    {
+        prompt.AnswerChecked({{wxOK, false}});
+        wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
+        wxPostEvent(frame, open);
+        PumpQueuedEvents(frame);
+        SaveDispThread::Join();
+        wxTheApp->ProcessPendingEvents();
+        return OpenEditor();
+    }
 };
 
 TEST_F(PlacementDemoGui, AMovedStopWithCrescendoStepsIsSavedAndReloadedThere)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    prompt.AnswerChecked({{wxOK, false}});
-    wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
-    wxPostEvent(frame, open);
-    PumpQueuedEvents(frame);
-    DispoEd* editor = OpenEditor();
+    DispoEd* editor = OpenTheEditor();
     ASSERT_NE(editor, nullptr);
-    SaveDispThread::Join();
-    wxTheApp->ProcessPendingEvents();
 
     OrgStop& principal = *theOrgan->Manuals[1].stops[0];
     const wxString name = principal.name;
@@ -166,14 +172,8 @@ TEST_F(PlacementDemoInputGui, NewGeneralsTakeTheFreeCellsAndTheOneWithoutANamesW
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    prompt.AnswerChecked({{wxOK, false}});
-    wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
-    wxPostEvent(frame, open);
-    PumpQueuedEvents(frame);
-    DispoEd* editor = OpenEditor();
+    DispoEd* editor = OpenTheEditor();
     ASSERT_NE(editor, nullptr);
-    SaveDispThread::Join();
-    wxTheApp->ProcessPendingEvents();
     prompt.asked.clear();
     const OrgGeneral& p = *theOrgan->Generals[0];
     ASSERT_EQ(p.name, "p");

@@ -752,7 +752,9 @@ TEST_F(ConsoleEditsGui, WithEveryCellTakenANewControlKeepsTheDefaultCellAndABoxN
     EXPECT_EQ(Boxes(), (std::vector<wxString>{same + "Main->D1"}));
 
     // One drawstop cell, where the stops, couplers and the tremulant begin;
-    // the discant coupler is drawn last there.
+    // the discant coupler is drawn last there. It couples from the Main but
+    // is none of its drawstops.
+    organ->DiscantCoupler->manualIndex = 1;
     organ->DispDrawstopRows = 1;
     organ->DispDrawstopCols = 1;
     organ->DispExtraDrawstopRows = 0;
