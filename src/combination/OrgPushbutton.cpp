@@ -23,7 +23,6 @@ namespace {
 
 // Rows 0..16 can hold a manual's buttons; the pixel scan tries all of them.
 constexpr int ManualRowsScanned = 17;
-constexpr int PedalSecondRow = 99;
 constexpr int ManualStackStep = 72;
 
 int ExtraButtonRows()

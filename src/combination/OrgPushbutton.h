@@ -20,6 +20,7 @@ public:
     static constexpr int Size = 32;       // every button is a 32 x 32 square
     static constexpr int ColumnStep = 44; // pixels between grid columns
     static constexpr int ExtraRowStep = 40;
+    static constexpr int PedalSecondRow = 99;
     static constexpr int ExtraRowBase = 100;
     static constexpr int MidiNote = 0x90;
     static constexpr int MidiController = 0xB0;

@@ -776,19 +776,15 @@ void PelmorPanel::RedrawControl(OrgDispControl* control)
         r = wxRect(own.x, own.y, own.width, own.height);
         // What lies above it in the stack stays on top, as the whole picture
         // draws it and as a click there finds it.
-        const auto at = std::find(Controls.begin(), Controls.end(), control);
-        const wxRect painted = r;
-        OrgDispControl* edited = ControlBeingEdited();
-        if (at != Controls.end())
-            for (auto above = std::next(at); above != Controls.end(); ++above) {
-                const OrgRect16 a = (*above)->GetRect();
-                const wxRect area(a.x, a.y, a.width, a.height);
-                if (*above != edited && !InBackgroundOrKeyboards(*above) && (*above)->IsVisible() &&
-                    area.Intersects(painted)) {
-                    (*above)->Paint(0, 0, &canvas);
-                    r.Union(area);
-                }
-            }
+        const OrgDispControl* edited = ControlBeingEdited();
+        const auto drawn = [edited](const OrgDispControl& above) {
+            return &above != edited && !InBackgroundOrKeyboards(&above) && above.IsVisible();
+        };
+        for (OrgDispControl* above : PaintedAgainAbove(Controls, *control, drawn)) {
+            above->Paint(0, 0, &canvas);
+            const OrgRect16 a = above->GetRect();
+            r.Union(wxRect(a.x, a.y, a.width, a.height));
+        }
         memory.SelectObject(wxNullBitmap);
     }
     // The screen copy comes from the paint handler: GTK draws reliably only there.

@@ -1,13 +1,16 @@
 #include "editor/DispoEdRules.h"
 
 #include "combination/OrgPushbutton.h"
+#include "combination/OrgRegSet.h"
 #include "console/ExFrameList.h"
 #include "files/ConsoleStack.h"
 #include "files/OrgFile.h"
 #include "foundation/DoNotAskAgain.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgControl.h"
+#include "model/OrgCoupler.h"
 #include "model/OrgDrawstop.h"
+#include "model/OrgStop.h"
 #include "model/StructureRef.h"
 
 #include <wx/filefn.h>
@@ -142,6 +145,10 @@ void PrepareNewConsoleControl(OrgDispControl& control)
                                      GridCellsOf(*organ, control), TakenCellsOf(*organ, control));
     if (!SameCell(cell, OrgCell{control.row, control.column}))
         control.SetPosition(cell.row, cell.column);
+    // With no free cell left the builder must hear which control shares it:
+    // only one of the two answers the mouse there.
+    if (const OrgDispControl* other = ControlOnCellOf(*organ, control))
+        ShowEditorMessage(_("Warning! Same position as this:\n") + ConsoleNameOf(*organ, *other));
 }
 
 std::vector<OrgCell> GridCellsOf(OrgFile& organ, const OrgDispControl& control)
@@ -156,9 +163,14 @@ std::vector<OrgCell> GridCellsOf(OrgFile& organ, const OrgDispControl& control)
         break;
     case ConsoleGrid::Buttons:
         // Without the manuals' piston rows only the extra rows show buttons.
-        if (!organ.NoIMB)
+        if (!organ.NoIMB) {
             AddGridRows(cells, std::max<int>(organ.FirstManual, 0),
                         std::min<int>(organ.LastManual, 6), organ.DispButtonCols);
+            // The pedal's second row of buttons, where the console has one.
+            if (organ.FirstManual == 0 && organ.DispExtraPedalButtonRow)
+                AddGridRows(cells, OrgPushbutton::PedalSecondRow, OrgPushbutton::PedalSecondRow,
+                            organ.DispButtonCols);
+        }
         AddGridRows(cells, OrgPushbutton::ExtraRowBase,
                     OrgPushbutton::ExtraRowBase - 1 + organ.DispExtraButtonRows,
                     organ.DispButtonCols);
@@ -179,6 +191,36 @@ std::vector<OrgCell> TakenCellsOf(OrgFile& organ, const OrgDispControl& control)
         if (other != &control && other->displayed && ConsoleGridOf(*other) == grid)
             taken.push_back(OrgCell{other->row, other->column});
     return taken;
+}
+
+const OrgDispControl* ControlOnCellOf(OrgFile& organ, const OrgDispControl& control)
+{
+    const ConsoleGrid grid = ConsoleGridOf(control);
+    if (grid == ConsoleGrid::None)
+        return nullptr;
+    const OrgDispControl* found = nullptr;
+    for (const OrgDispControl* other : ConsoleStack(organ))
+        if (other != &control && other->displayed && ConsoleGridOf(*other) == grid &&
+            SameCell(OrgCell{other->row, other->column}, OrgCell{control.row, control.column}))
+            found = other;
+    return found;
+}
+
+wxString ConsoleNameOf(OrgFile& organ, const OrgDispControl& control)
+{
+    // A division's own drawstops and divisionals go by the division's name
+    // too; the bass and discant couplers belong to none, whatever they couple.
+    const auto holds = [&control](const auto& list) {
+        return std::any_of(list.begin(), list.end(),
+                           [&control](const auto& item) { return item.get() == &control; });
+    };
+    const int last = std::min<int>(organ.LastManual, 6);
+    for (int m = std::max<int>(organ.FirstManual, 0); m <= last; ++m) {
+        const OrgManual& division = organ.Manuals[m];
+        if (holds(division.stops) || holds(division.couplers) || holds(division.divisionals))
+            return division.GetPlainName() + "->" + control.GetPlainName();
+    }
+    return control.GetPlainName();
 }
 
 OrgCell FreeCellFor(const OrgCell& wanted, const std::vector<OrgCell>& grid,

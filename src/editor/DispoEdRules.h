@@ -47,6 +47,8 @@ int SmallestFreeNumber(const std::vector<int>& used, int first, int last);
 // flag for every layout of the organ. Its position is the class default,
 // unless another displayed control holds that cell of its grid: then it
 // takes the first free cell there (FreeCellFor), so that it hides no other.
+// When no cell is free it keeps the default, and a message names the control
+// that stands there (ControlOnCellOf).
 void PrepareNewConsoleControl(OrgDispControl& control);
 
 // The cells of the console grid that `control` is placed on, in the order a
@@ -58,6 +60,12 @@ void PrepareNewConsoleControl(OrgDispControl& control);
 std::vector<OrgCell> GridCellsOf(OrgFile& organ, const OrgDispControl& control);
 // The cells of that grid held by the other displayed controls of the organ.
 std::vector<OrgCell> TakenCellsOf(OrgFile& organ, const OrgDispControl& control);
+// The displayed control of `control`'s grid, other than it, that stands on
+// its cell and is drawn on top there; null when none does.
+const OrgDispControl* ControlOnCellOf(OrgFile& organ, const OrgDispControl& control);
+// A control's name as the editor's position warnings give it: a division's
+// stops, couplers and divisionals as "division->name", the others by name.
+wxString ConsoleNameOf(OrgFile& organ, const OrgDispControl& control);
 // `wanted` while it is free; else the first cell of `grid` that is not
 // `taken`, looked for from `wanted` on and then before it; `wanted` again
 // when every cell is taken.

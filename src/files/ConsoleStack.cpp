@@ -3,6 +3,7 @@
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
 #include "files/OrgFile.h"
+#include "model/OrgControl.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgDivisionalCoupler.h"
@@ -24,6 +25,14 @@ void StackAll(std::vector<OrgDispControl*>& stack, const std::vector<std::unique
     for (const auto& item : items)
         if (item)
             stack.push_back(item.get());
+}
+
+bool Overlap(const OrgRect16& a, const OrgRect16& b)
+{
+    if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0)
+        return false;
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
 }
 
 void StackIf(std::vector<OrgDispControl*>& stack, OrgDispControl* control)
@@ -66,4 +75,28 @@ std::vector<OrgDispControl*> ConsoleStack(OrgFile& organ)
     StackAll(stack, organ.CollSub);
     StackAll(stack, organ.Enclosures);
     return stack;
+}
+
+std::vector<OrgDispControl*>
+PaintedAgainAbove(const std::vector<OrgDispControl*>& stack, const OrgDispControl& control,
+                  const std::function<bool(const OrgDispControl&)>& drawn)
+{
+    std::vector<OrgDispControl*> painted;
+    const auto at = std::find(stack.begin(), stack.end(), &control);
+    if (at == stack.end())
+        return painted;
+    // The painted area as the rectangles it is made of: their bounding box
+    // would take in controls that nothing painted over.
+    std::vector<OrgRect16> area{control.GetRect()};
+    for (auto above = std::next(at); above != stack.end(); ++above) {
+        if (*above == nullptr || !drawn(**above))
+            continue;
+        const OrgRect16 r = (*above)->GetRect();
+        if (std::any_of(area.begin(), area.end(),
+                        [&r](const OrgRect16& part) { return Overlap(part, r); })) {
+            painted.push_back(*above);
+            area.push_back(r);
+        }
+    }
+    return painted;
 }

@@ -16,9 +16,15 @@ bool TakesOneDataByte(int status)
     return (status >= 0xC0 && status <= 0xDF) || status == 0xF1 || status == 0xF3;
 }
 
+// How much of a faulty word an error names: a word of a thousand characters
+// would make a box wider than the screen that shows none of it.
+constexpr size_t ShownTokenLength = 40;
+
 wxString TokenError(const char* text, const wxString& token)
 {
-    return wxGetTranslation(text) + ": '" + token + "'";
+    const wxString shown =
+        token.length() > ShownTokenLength ? token.Left(ShownTokenLength) + L"\u2026" : token;
+    return wxGetTranslation(text) + ": '" + shown + "'";
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // The placement prompts in the running program over the demo organ: a stop
 // moved and given crescendo steps through the editor is saved, read back and
-// reloaded where it was put; and a coupler's key range changed in the editor
-// is heard on a held key through JACK while the dialog is open.
+// reloaded where it was put; generals added take the free cells and the
+// builder hears which control the first one without a cell stands on; and a
+// coupler's key range changed in the editor is heard on a held key through
+// JACK while the dialog is open.
 #include "DemoFrameFixture.h"
 #include "support/DemoJackFrame.h"
 
+#include "combination/OrgRegSet.h"
+#include "console/PelmorPanel.h"
 #include "editor/EditorTestSupport.h"
 #include "editor_dialogs/CrescendoDlg.h"
 #include "editor_dialogs/PlacementDlgs.h"
@@ -14,6 +18,7 @@
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 #include "sound/OrgSound.h"
+#include "support/DisplayInput.h"
 #include "support/ModalSteps.h"
 #include "support/ModalWait.h"
 #include "support/SavedDisposition.h"
@@ -72,20 +77,26 @@ protected:
         AddStandardTablesInstaller(InstallPlacementPrompts);
         DemoFrameTest::SetUp();
     }
+    // The editor opened from the menu; the organist confirms the fold of the
+    // user settings into the disposition, which is then saved.
+    DispoEd* OpenTheEditor()
+    {
+        prompt.AnswerChecked({{wxOK, false}});
+        wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
+        wxPostEvent(frame, open);
+        PumpQueuedEvents(frame);
+        SaveDispThread::Join();
+        wxTheApp->ProcessPendingEvents();
+        return OpenEditor();
+    }
 };
 
 TEST_F(PlacementDemoGui, AMovedStopWithCrescendoStepsIsSavedAndReloadedThere)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
-    prompt.AnswerChecked({{wxOK, false}});
-    wxCommandEvent open(wxEVT_MENU, OrgCmd::DispositionEditor);
-    wxPostEvent(frame, open);
-    PumpQueuedEvents(frame);
-    DispoEd* editor = OpenEditor();
+    DispoEd* editor = OpenTheEditor();
     ASSERT_NE(editor, nullptr);
-    SaveDispThread::Join();
-    wxTheApp->ProcessPendingEvents();
 
     OrgStop& principal = *theOrgan->Manuals[1].stops[0];
     const wxString name = principal.name;
@@ -135,6 +146,81 @@ TEST_F(PlacementDemoGui, AMovedStopWithCrescendoStepsIsSavedAndReloadedThere)
     EXPECT_FALSE(reloaded.IsOn());
     theOrgan->StepCrescendo(1);
     EXPECT_TRUE(reloaded.IsOn());
+}
+
+// Generals added to the demo take the free cells of its button rows one
+// after the other, each answering a click where it is drawn, as the main
+// registration "p" does. With no cell left the next one stands on "p"'s cell,
+// the first of the rows, and the builder is told so.
+class PlacementDemoInputGui : public PlacementDemoGui {
+protected:
+    // A real click at the middle of `general` as it is drawn; true once it
+    // lights.
+    bool Click(const OrgGeneral& general)
+    {
+        PelmorPanel* console = GetMainPanel();
+        const OrgRect16 r = general.GetRect();
+        const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+        EXPECT_EQ(console->FindControlAt(centre.x, centre.y), &general)
+            << general.name << " is drawn on top there";
+        return ClickThroughDisplay(*console, console->ConsoleOrigin + centre,
+                                   [&general] { return general.lit; });
+    }
+};
+
+TEST_F(PlacementDemoInputGui, NewGeneralsTakeTheFreeCellsAndTheOneWithoutANamesWhatItCovers)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    DispoEd* editor = OpenTheEditor();
+    ASSERT_NE(editor, nullptr);
+    prompt.asked.clear();
+    const OrgGeneral& p = *theOrgan->Generals[0];
+    ASSERT_EQ(p.name, "p");
+
+    const auto addGeneral = [editor] {
+        editor->tree->SelectItem(editor->FindTreeItem(Generals, 0, 0));
+        wxCommandEvent press(wxEVT_BUTTON, editor->addButton->GetId());
+        press.SetEventObject(editor->addButton);
+        editor->addButton->ProcessWindowEvent(press);
+    };
+    std::set<std::pair<int, int>> cells;
+    for (const auto& general : theOrgan->Generals)
+        cells.emplace(general->row, general->column);
+    // Far more than the demo's rows hold.
+    for (int added = 0; added < 40; ++added) {
+        addGeneral();
+        if (!prompt.asked.empty())
+            break;
+        const OrgGeneral& newest = *theOrgan->Generals.back();
+        SCOPED_TRACE(newest.name.utf8_str());
+        EXPECT_TRUE(cells.emplace(newest.row, newest.column).second)
+            << "a cell of its own: " << newest.row << "/" << newest.column;
+    }
+    ASSERT_EQ(prompt.asked.size(), 1u) << "no cell was left";
+    const OrgGeneral& onP = *theOrgan->Generals.back();
+    EXPECT_EQ(prompt.asked[0].message, "Warning! Same position as this:\np");
+    EXPECT_EQ(std::make_pair(int(onP.row), int(onP.column)),
+              std::make_pair(int(p.row), int(p.column)));
+
+    const OrgRect16 r = p.GetRect();
+    EXPECT_EQ(GetMainPanel()->FindControlAt(r.x + r.width / 2, r.y + r.height / 2), &onP)
+        << "the newest is drawn over p";
+
+    // Told so, the builder deletes it again; then the general before it and
+    // "p" each answer a click where they are drawn.
+    const OrgGeneral& last = *theOrgan->Generals[theOrgan->Generals.size() - 2];
+    prompt.Answer({wxYES});
+    editor->tree->SelectItem(
+        editor->FindTreeItem(General, 0, static_cast<int>(theOrgan->Generals.size()) - 1));
+    wxCommandEvent press(wxEVT_BUTTON, editor->deleteButton->GetId());
+    press.SetEventObject(editor->deleteButton);
+    editor->deleteButton->ProcessWindowEvent(press);
+    ASSERT_EQ(theOrgan->Generals.back().get(), &last);
+    ASSERT_TRUE(Click(last));
+    EXPECT_FALSE(p.lit);
+    ASSERT_TRUE(Click(p));
+    EXPECT_FALSE(last.lit);
 }
 
 // ---- Heard ----

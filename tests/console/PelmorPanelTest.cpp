@@ -6,12 +6,18 @@
 #include "console/OrgFontPainter.h"
 #include "console/PelmorPanel.h"
 
-#include "model/OrgFrameLink.h"
 #include "combination/OrgCombinationHooks.h"
-#include "support/FakeMidiPorts.h"
+#include "combination/OrgRegSet.h"
+#include "files/ConsoleStack.h"
+#include "files/OrgBuiltInImages.h"
 #include "model/OrgControlHooks.h"
-#include "support/TestGui.h"
+#include "model/OrgFrameLink.h"
+#include "support/DisplayInput.h"
+#include "support/EventPump.h"
+#include "support/FakeMidiPorts.h"
 #include "support/RecordingFrameLink.h"
+#include "support/ScreenGrab.h"
+#include "support/TestGui.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -20,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -265,6 +272,190 @@ TEST_F(PelmorPanelGui, TheControlDrawnOnTopIsTheOneAClickFinds)
             EXPECT_FALSE(DrawnOnTop(*panel, *under)) << redrawn->name << " drawn again";
         }
     }
+}
+
+// A spot of the console of a given rectangle, for the stacking rule alone.
+class Spot : public OrgDispControl {
+public:
+    Spot(int x, int y, int width, int height, bool shown = true)
+    {
+        rect = OrgRect16{static_cast<int16_t>(x), static_cast<int16_t>(y),
+                         static_cast<int16_t>(width), static_cast<int16_t>(height)};
+        displayed = shown;
+    }
+    bool Paint(int, int, OrgCanvas*) override { return false; }
+};
+
+// What a redraw of one control paints again above it: each control painted
+// again covers part of what lies above it, so that is painted again too.
+TEST(ConsoleStackRedraw, WhatIsPaintedAgainGrowsTheAreaThatTheControlsAboveAreTestedAgainst)
+{
+    // A 10 x 10 control at the origin is the one drawn again.
+    Spot redrawn(0, 0, 10, 10);
+    Spot below(5, 5, 10, 10);
+    Spot over(6, 0, 10, 10);          // overlaps it
+    Spot overOver(14, 0, 10, 10);     // overlaps only `over`
+    Spot apart(40, 40, 5, 5);         // overlaps nothing
+    Spot hidden(8, 8, 30, 30, false); // not drawn: paints nothing, covers nothing
+    Spot pastHidden(30, 30, 5, 5);    // would overlap only `hidden`
+    Spot corner(0, 12, 4, 4);         // in the box around `redrawn` and `over`, on neither
+    Spot empty(2, 2, 0, 5);           // no area at all
+    const struct Case {
+        const char* name;
+        std::vector<OrgDispControl*> stack;
+        std::vector<OrgDispControl*> painted;
+    } cases[] = {
+        {"a chain: the one above the one above",
+         {&below, &redrawn, &over, &overOver},
+         {&over, &overOver}},
+        {"the chain in the order it is drawn, whatever lies between",
+         {&redrawn, &apart, &over, &corner, &overOver},
+         {&over, &overOver}},
+        {"the link painted after the one it holds up: not reached",
+         {&redrawn, &overOver, &over},
+         {&over}},
+        {"what is not drawn carries nothing", {&redrawn, &hidden, &pastHidden}, {}},
+        {"controls below stay as they are", {&over, &overOver, &redrawn}, {}},
+        {"an empty rectangle overlaps nothing", {&redrawn, &empty}, {}},
+        {"not in the stack: nothing", {&over, &overOver}, {}},
+    };
+    const auto drawn = [](const OrgDispControl& control) { return control.displayed; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PaintedAgainAbove(c.stack, redrawn, drawn), c.painted);
+    }
+}
+
+// Three buttons of the pedal's rows, where the second row is offset by half a
+// column: A, then B over A's right edge, then C over B's right edge, clear
+// of A. A drawn again paints B again, and B covers part of C.
+class ChainedButtons {
+public:
+    explicit ChainedButtons(ConsoleOrgan& o)
+        : a(o.Add(o->Generals, "A")), b(o.Add(o->Generals, "B")), c(o.Add(o->Generals, "C"))
+    {
+        FillBuiltInImages(*o); // the buttons' own pictures, as a load gives them
+        o->DispExtraPedalButtonRowOffset = true;
+        a.SetPosition(0, 1);
+        b.SetPosition(99, 2);
+        c.SetPosition(0, 2);
+    }
+    // The shared strip of B and C, which the picture must show as C's.
+    wxRect Strip() const
+    {
+        const OrgRect16 rb = b.GetRect();
+        const OrgRect16 rc = c.GetRect();
+        return wxRect(rb.x, rb.y, rb.width, rb.height)
+            .Intersect(wxRect(rc.x, rc.y, rc.width, rc.height));
+    }
+    // The layout gives the chain that the case needs.
+    void ExpectAChain() const
+    {
+        const auto box = [](const OrgDispControl& control) {
+            const OrgRect16 r = control.GetRect();
+            return wxRect(r.x, r.y, r.width, r.height);
+        };
+        EXPECT_TRUE(a.IsVisible() && b.IsVisible() && c.IsVisible());
+        EXPECT_TRUE(box(a).Intersects(box(b)));
+        EXPECT_TRUE(box(b).Intersects(box(c)));
+        EXPECT_FALSE(box(a).Intersects(box(c)));
+    }
+
+    OrgGeneral& a;
+    OrgGeneral& b;
+    OrgGeneral& c;
+};
+
+bool SamePicture(const wxBitmap& x, const wxBitmap& y)
+{
+    const wxImage a = x.ConvertToImage();
+    const wxImage b = y.ConvertToImage();
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(),
+                      a.GetData() + static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3,
+                      b.GetData());
+}
+
+TEST_F(PelmorPanelGui, AControlDrawnAgainLeavesThePictureAsTheWholeConsoleDrawsIt)
+{
+    PELMORA_REQUIRE_GUI();
+    ConsoleOrgan o;
+    o.AddWorkedConsole();
+    ChainedButtons chain(o);
+    panel->RebuildConsole();
+    ASSERT_NO_FATAL_FAILURE(chain.ExpectAChain());
+    const wxRect strip = chain.Strip();
+    ASSERT_FALSE(strip.IsEmpty());
+    const wxPoint inStrip(strip.x + strip.width / 2, strip.y + strip.height / 2);
+    ASSERT_EQ(panel->FindControlAt(inStrip.x, inStrip.y), &chain.c);
+    const wxBitmap whole = panel->ConsoleBitmap.GetSubBitmap(
+        wxRect(0, 0, panel->ConsoleBitmap.GetWidth(), panel->ConsoleBitmap.GetHeight()));
+    for (OrgDispControl* redrawn :
+         std::initializer_list<OrgDispControl*>{&chain.a, &chain.b, &chain.c}) {
+        SCOPED_TRACE(redrawn->name);
+        panel->RedrawControl(redrawn);
+        EXPECT_TRUE(SamePicture(panel->ConsoleBitmap, whole));
+        EXPECT_TRUE(DrawnOnTop(*panel, chain.c));
+    }
+}
+
+// The chain on the screen, played with the mouse through the display.
+class ChainedButtonsInputGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PELMORA_REQUIRE_GUI();
+        frame = new wxFrame(nullptr, wxID_ANY, "Pelmora", wxPoint(0, 0), wxSize(1200, 900));
+        panel = new PelmorPanel(frame);
+        console.AddWorkedConsole();
+        chain = std::make_unique<ChainedButtons>(console);
+        frame->Show();
+        panel->RebuildConsole();
+        PumpUntilSettled();
+    }
+    void TearDown() override
+    {
+        delete frame;
+        PumpUntilSettled();
+    }
+    static wxImage Part(const wxImage& picture, const wxRect& area)
+    {
+        return picture.GetSubImage(area);
+    }
+
+    wxFrame* frame = nullptr;
+    PelmorPanel* panel = nullptr;
+    ConsoleOrgan console;
+    std::unique_ptr<ChainedButtons> chain;
+};
+
+// A click lights A, which is drawn again at once; the screen then shows the
+// strip where B and C overlap as the whole console draws it, and a click
+// there reaches C.
+TEST_F(ChainedButtonsInputGui, AfterAButtonIsDrawnAgainTheScreenShowsWhatAClickReaches)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_NO_FATAL_FAILURE(chain->ExpectAChain());
+    const OrgRect16 ra = chain->a.GetRect();
+    const wxPoint centreOfA(ra.x + ra.width / 2, ra.y + ra.height / 2);
+    ASSERT_EQ(panel->FindControlAt(centreOfA.x, centreOfA.y), &chain->a);
+    ASSERT_TRUE(ClickThroughDisplay(*panel, panel->ConsoleOrigin + centreOfA,
+                                    [this] { return chain->a.lit; }));
+    ASSERT_TRUE(PumpUntilRepainted(*panel));
+    const wxRect strip = chain->Strip();
+    const wxRect onScreen(panel->ConsoleOrigin + strip.GetTopLeft(), strip.GetSize());
+    const wxImage shown = Part(GrabWindow(*panel), onScreen);
+
+    // The whole console drawn from scratch, with A lit as it is now.
+    panel->RebuildConsole();
+    const wxImage whole = Part(panel->ConsoleBitmap.ConvertToImage(), strip);
+    EXPECT_EQ(WherePicturesDiffer(shown, whole), "") << "the strip on the screen";
+
+    const wxPoint inStrip(strip.x + strip.width / 2, strip.y + strip.height / 2);
+    ASSERT_EQ(panel->FindControlAt(inStrip.x, inStrip.y), &chain->c);
+    EXPECT_TRUE(ClickThroughDisplay(*panel, panel->ConsoleOrigin + inStrip,
+                                    [this] { return chain->c.lit; }));
+    EXPECT_FALSE(chain->b.lit);
 }
 
 TEST_F(PelmorPanelGui, RebuildWithoutOrganEmptiesTheListAndKeepsThePictures)

@@ -297,6 +297,7 @@ TEST_F(ConsoleEditsGui, DivisionalsTakeTheFreeNumberOfTheOrganAndTheirPlaceAsSet
 
     while (swell.size() < 32)
         Add(Divisionals, 2, 0);
+    Boxes(); // past the console's free cells, each add names what it stands on
     Add(Divisionals, 2, 0);
     EXPECT_EQ(Boxes(), (std::vector<wxString>{
                            "Reached the limit of divisionals (max. 32), can not add more!"}));
@@ -385,6 +386,7 @@ TEST_F(ConsoleEditsGui, PistonsStopAt32AndKeepTheirTargetsWhenOneGoes)
 
     while (organ->Pistons.size() < 32)
         Add(Pistons, 0, 0);
+    Boxes(); // past the console's free cells, each add names what it stands on
     Add(Pistons, 0, 0);
     EXPECT_EQ(Boxes(),
               (std::vector<wxString>{"Reached the limit of pistons (max. 32), can not add more!"}));
@@ -443,6 +445,7 @@ TEST_F(ConsoleEditsGui, CollectivesOfEachListAndThePistonsAimedAtThem)
 
     while (organ->CollSub.size() < 64)
         Add(SubCollectives, 0, 0);
+    Boxes(); // past the console's free cells, each add names what it stands on
     Add(SubCollectives, 0, 0);
     EXPECT_EQ(Boxes(), (std::vector<wxString>{
                            "Reached the limit of collectives (max. 64), can not add more."}));
@@ -721,8 +724,13 @@ TEST_F(ConsoleEditsGui, ANewControlOnATakenCellGoesToTheFirstFreeCellOfItsGrid)
     }
 }
 
-TEST_F(ConsoleEditsGui, WithEveryCellTakenANewGeneralKeepsTheDefaultCell)
+// With no free cell a new control keeps its default cell, and the builder
+// is told which control stands there, drawn over it or under it: only one of
+// the two answers the mouse there.
+TEST_F(ConsoleEditsGui, WithEveryCellTakenANewControlKeepsTheDefaultCellAndABoxNamesWhatStandsThere)
 {
+    const wxString same = "Warning! Same position as this:\n";
+    // One button cell, the Main's first: D1, G1 and the piston stand there.
     organ->DispButtonCols = 1;
     organ->FirstManual = 1;
     organ->LastManual = 1;
@@ -731,6 +739,54 @@ TEST_F(ConsoleEditsGui, WithEveryCellTakenANewGeneralKeepsTheDefaultCell)
     ASSERT_EQ(organ->Generals.size(), 2u);
     EXPECT_EQ(organ->Generals[1]->row, 1);
     EXPECT_EQ(organ->Generals[1]->column, 1);
+    EXPECT_EQ(Boxes(), (std::vector<wxString>{same + "Piston"})) << "drawn over the new general";
+
+    // Without the piston and the generals, the Main's divisional is on top.
+    organ->Pistons[0]->displayed = false;
+    for (const auto& general : organ->Generals)
+        general->displayed = false;
+    Rebuild();
+    Add(Divisionals, 1, 0);
+    ASSERT_EQ(organ->Manuals[1].divisionals.size(), 2u);
+    EXPECT_EQ(organ->Manuals[1].divisionals[1]->row, 1);
+    EXPECT_EQ(Boxes(), (std::vector<wxString>{same + "Main->D1"}));
+
+    // One drawstop cell, where the stops, couplers and the tremulant begin;
+    // the discant coupler is drawn last there. It couples from the Main but
+    // is none of its drawstops.
+    organ->DiscantCoupler->manualIndex = 1;
+    organ->DispDrawstopRows = 1;
+    organ->DispDrawstopCols = 1;
+    organ->DispExtraDrawstopRows = 0;
+    Rebuild();
+    Add(Tremulants, 0, 0);
+    EXPECT_EQ(organ->Tremulants.back()->row, 1);
+    EXPECT_EQ(organ->Tremulants.back()->column, 1);
+    EXPECT_EQ(Boxes(), (std::vector<wxString>{same + "Discant"}));
+
+    // A free cell (the Main's stops hold columns 2 to 4): no box.
+    organ->DispDrawstopCols = 5;
+    Rebuild();
+    Add(Tremulants, 0, 0);
+    EXPECT_EQ(organ->Tremulants.back()->column, 5);
+    EXPECT_EQ(Boxes(), std::vector<wxString>{});
+}
+
+// A console with a second row of pedal buttons offers its cells too.
+TEST_F(ConsoleEditsGui, ANewButtonTakesAFreeCellOfThePedalsSecondRow)
+{
+    // The Main's cell holds G1 and D1, the pedal's the piston.
+    organ->DispButtonCols = 1;
+    organ->FirstManual = 0;
+    organ->LastManual = 1;
+    organ->DispExtraPedalButtonRow = true;
+    organ->Pistons[0]->SetPosition(0, 1);
+    Rebuild();
+    Add(Generals, 0, 0);
+    ASSERT_EQ(organ->Generals.size(), 2u);
+    EXPECT_EQ(organ->Generals[1]->row, OrgPushbutton::PedalSecondRow);
+    EXPECT_EQ(organ->Generals[1]->column, 1);
+    EXPECT_EQ(Boxes(), std::vector<wxString>{});
 }
 
 // ---- Moves ----

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,9 +44,15 @@ TEST(MidiText, ParsesSendsAndStopsAtTheFirstFault)
 {
     struct Case {
         const char* text;
-        const char* error;
+        std::string error; // UTF-8
         std::vector<Message> sent;
     };
+    // A long word is named by its first 40 characters.
+    const std::string forty = "0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ";
+    const std::string notHex = forty + std::string(960, 'x');
+    const std::string afterAMessage = "90 3C 7F " + notHex;
+    const std::string longHex = std::string(40, '9') + std::string(960, '0');
+    const std::string fortyWrong(40, 'x');
     const Case cases[] = {
         {"", "", {}},
         {"   ", "", {}},
@@ -62,13 +69,19 @@ TEST(MidiText, ParsesSendsAndStopsAtTheFirstFault)
         {"90 3C 7F 9G 11", "Not a valid hexa number: '9G'", {{0x90, 0x3C, 0x7F}}},
         {"-1", "Out of range: '-1'", {}},
         {"90 3C\t7F", "Not a valid hexa number: '3C\t7F'", {}},
+        {notHex.c_str(), "Not a valid hexa number: '" + forty + "\u2026'", {}},
+        {afterAMessage.c_str(),
+         "Not a valid hexa number: '" + forty + "\u2026'",
+         {{0x90, 0x3C, 0x7F}}},
+        {longHex.c_str(), "Out of range: '" + std::string(40, '9') + "\u2026'", {}},
+        {fortyWrong.c_str(), "Not a valid hexa number: '" + fortyWrong + "'", {}},
         // 0xF5 is queued but begins no message a device takes.
         {"F5 90 3C 40", "", {{0x90, 0x3C, 0x40}}},
     };
     for (const Case& c : cases) {
         for (bool checkOnly : {false, true}) {
             MidiLog midi;
-            EXPECT_EQ(SendMidiHexText(c.text, checkOnly), c.error) << c.text;
+            EXPECT_EQ(SendMidiHexText(c.text, checkOnly).utf8_string(), c.error) << c.text;
             EXPECT_EQ(midi.Queued(), checkOnly ? std::vector<Message>{} : c.sent) << c.text;
             EXPECT_TRUE(midi.now.empty());
         }
