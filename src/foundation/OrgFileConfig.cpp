@@ -36,10 +36,6 @@ private:
         problem = regular_file::ReadAll(std::string(path.fn_str()), bytes, maxBytes);
         if (!mend)
             return bytes;
-        // A byte-order mark read as text would hide the first entry's name, so
-        // that a write added a second copy of it.
-        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            bytes.erase(0, 3);
         // The framework's parser ends the whole file at a zero byte, and a
         // crash can leave a block of them; they go as every text file of the
         // program drops control bytes. The other control bytes are the
@@ -47,6 +43,11 @@ private:
         const size_t before = bytes.size();
         bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
         zeros = bytes.size() != before;
+        // A byte-order mark read as text would hide the first entry's name, so
+        // that a write added a second copy of it. Every mark at the start
+        // goes, so that the file written reads as this one did.
+        while (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            bytes.erase(0, 3);
         return AsUtf8(bytes);
     }
 

@@ -614,13 +614,14 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
             EXPECT_NE(out.find("box text 'The settings file " + settings), std::string::npos)
                 << out;
             EXPECT_NE(out.find(c.reason), std::string::npos) << out;
-            // Whole on the screen, not cut off at its right edge.
+            // Whole on the screen: a box whose text is wider is held to the
+            // screen's width, its right end cut off.
             int width = 0, screen = 0;
             ASSERT_EQ(std::sscanf(out.c_str() + measured(out), "box width %d screen %d", &width,
                                   &screen),
                       2)
                 << out;
-            EXPECT_LE(width, screen) << out;
+            EXPECT_LT(width, screen) << out;
         }
         EXPECT_EQ(CountOf(out, "box 'Load error!'"), 0) << out;
         app.Stop(SIGTERM);

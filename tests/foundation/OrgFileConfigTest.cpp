@@ -290,6 +290,11 @@ TEST(OrgFileConfig, ZeroBytesAndAByteOrderMarkLoseNoEntry)
         {"a byte-order mark before a root entry", "\xEF\xBB\xBFVolume=40\n[Mine]\nSpoil=ab\n" + rest,
          {},
          "ab"},
+        // What is written must read as this did: no mark stays at the start.
+        {"two marks, one split by a zero byte",
+         std::string("\xEF\xBB\xBF\xEF\0\xBB\xBF", 7) + "Volume=40\n[Mine]\nSpoil=ab\n" + rest,
+         {Zeros},
+         "ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
