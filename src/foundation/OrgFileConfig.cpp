@@ -7,8 +7,8 @@
 #include "platform/ReplaceFile.h"
 
 #include <wx/app.h>
-#include <wx/intl.h>
 #include <wx/arrstr.h>
+#include <wx/intl.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -189,8 +189,7 @@ OrgFileConfig::OrgFileConfig(const wxString& path, const wxMBConv& conv, bool te
         mended = _("held zero bytes, as a crash can leave them. They were left out, every "
                    "setting was kept, and the file is saved without them.");
     if (!mended.empty())
-        Tell(_("The settings file") + "\n" + PathLines(path) + "\n" + SentenceLines(mended),
-             false);
+        Tell(_("The settings file") + "\n" + PathLines(path) + "\n" + SentenceLines(mended), false);
 }
 
 void OrgFileConfig::Tell(const wxString& text, bool error)
@@ -230,9 +229,9 @@ bool OrgFileConfig::Flush(bool)
     // stays, and the changes wait in memory.
     const bool tooLarge = static_cast<int64_t>(bytes.size()) > maxBytes_;
     // A link at the name stays, and the file it leads to takes the change.
-    if (tooLarge || replace_file::ReplaceContents(replace_file::FollowLinks(std::string(
-                                                      path_.fn_str())),
-                                                  bytes) != replace_file::Problem::None) {
+    if (tooLarge ||
+        replace_file::ReplaceContents(replace_file::FollowLinks(std::string(path_.fn_str())),
+                                      bytes) != replace_file::Problem::None) {
         dirty_ = true;
         if (tellUser_ && !writeFailureTold_)
             Tell(tooLarge ? wxString::Format(_("Could not save the settings to %s: they would be "

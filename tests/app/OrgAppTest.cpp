@@ -453,8 +453,8 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
         std::string caption = "Error found!";
         std::string boxKind = "error";
     };
-    const std::string spoiled = "Volume=77\n[Mine]\nSpoil=ab" + std::string(512, '\0') +
-                                "cd\nKeep=1\n[Last]\nFinal=1\n";
+    const std::string spoiled =
+        "Volume=77\n[Mine]\nSpoil=ab" + std::string(512, '\0') + "cd\nKeep=1\n[Last]\nFinal=1\n";
     const std::string kept = "Volume=77\n[Mine]\nKeep=1\n";
     // A file in a folder of its own beside the settings' folder.
     const auto elsewhere = [](const std::string& path) {
@@ -527,8 +527,8 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
          [&](const std::string& path) {
              const std::string text = Read(path);
              EXPECT_EQ(text.find('\0'), std::string::npos) << text;
-             for (const char* entry : {"Volume=77", "[Mine]", "Spoil=abcd", "Keep=1", "[Last]",
-                                       "Final=1"})
+             for (const char* entry :
+                  {"Volume=77", "[Mine]", "Spoil=abcd", "Keep=1", "[Last]", "Final=1"})
                  EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
          },
          false, false, "Message", "information"},
@@ -617,9 +617,9 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
             // Whole on the screen: a box whose text is wider is held to the
             // screen's width, its right end cut off.
             int width = 0, screen = 0;
-            ASSERT_EQ(std::sscanf(out.c_str() + measured(out), "box width %d screen %d", &width,
-                                  &screen),
-                      2)
+            ASSERT_EQ(
+                std::sscanf(out.c_str() + measured(out), "box width %d screen %d", &width, &screen),
+                2)
                 << out;
             EXPECT_LT(width, screen) << out;
         }

@@ -287,7 +287,8 @@ TEST(OrgFileConfig, ZeroBytesAndAByteOrderMarkLoseNoEntry)
           "kept, and the file is saved as UTF-8 without them."},
          "\xC3\xA9"},
         {"a byte-order mark", "\xEF\xBB\xBF[Mine]\nSpoil=ab\n" + rest, {}, "ab"},
-        {"a byte-order mark before a root entry", "\xEF\xBB\xBFVolume=40\n[Mine]\nSpoil=ab\n" + rest,
+        {"a byte-order mark before a root entry",
+         "\xEF\xBB\xBFVolume=40\n[Mine]\nSpoil=ab\n" + rest,
          {},
          "ab"},
         // What is written must read as this did: no mark stays at the start.
@@ -331,7 +332,9 @@ TEST(OrgFileConfig, ZeroBytesAndAByteOrderMarkLoseNoEntry)
         EXPECT_EQ(file.config.ReadLong("Volume", 0), 41);
         EXPECT_EQ(file.config.GetNumberOfEntries(), 1u) << bytes << "one Volume, and no other";
         // Told once: the next start finds a clean file.
-        { OrgFileConfig again(name); }
+        {
+            OrgFileConfig again(name);
+        }
         EXPECT_EQ(ShownInformation().size(), c.told.size());
     }
 }
