@@ -40,14 +40,25 @@ private:
         // crash can leave a block of them; they go as every text file of the
         // program drops control bytes. The other control bytes are the
         // framework's own: it writes them into values as they are.
+        // A byte-order mark read as text would hide the first entry's name, so
+        // that a write added a second copy of it. Marks go wherever a line
+        // begins, so that the file written reads as this one did, even where
+        // the framework leaves out an empty line before one.
         const size_t before = bytes.size();
         bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
         zeros = bytes.size() != before;
-        // A byte-order mark read as text would hide the first entry's name, so
-        // that a write added a second copy of it. Every mark at the start
-        // goes, so that the file written reads as this one did.
-        while (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            bytes.erase(0, 3);
+        std::string kept;
+        kept.reserve(bytes.size());
+        bool lineStart = true;
+        for (size_t at = 0; at < bytes.size();) {
+            if (lineStart && bytes.compare(at, 3, "\xEF\xBB\xBF") == 0) {
+                at += 3;
+            } else {
+                lineStart = bytes[at] == '\n' || bytes[at] == '\r';
+                kept.push_back(bytes[at++]);
+            }
+        }
+        bytes.swap(kept);
         return AsUtf8(bytes);
     }
 

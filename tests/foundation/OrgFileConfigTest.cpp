@@ -291,7 +291,12 @@ TEST(OrgFileConfig, ZeroBytesAndAByteOrderMarkLoseNoEntry)
          "\xEF\xBB\xBFVolume=40\n[Mine]\nSpoil=ab\n" + rest,
          {},
          "ab"},
-        // What is written must read as this did: no mark stays at the start.
+        // What is written must read as this did: no mark stays at the start
+        // of a line, where the framework may drop an empty line before it.
+        {"a mark after an empty line",
+         "\n\xEF\xBB\xBFVolume=40\n[Mine]\nSpoil=ab\n" + rest,
+         {},
+         "ab"},
         {"two marks, one split by a zero byte",
          std::string("\xEF\xBB\xBF\xEF\0\xBB\xBF", 7) + "Volume=40\n[Mine]\nSpoil=ab\n" + rest,
          {Zeros},
