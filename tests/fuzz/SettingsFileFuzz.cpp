@@ -78,12 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(fuzz::WriteBytes(settingsPath, data, size));
     const wxString name = wxString::FromUTF8(settingsPath);
     Entries before;
-    const wxString mark = "/FuzzWritten/Value";
+    // An entry of the root group: the framework puts a new group after the
+    // root's last entry, and lines after that which it ignored (a second
+    // copy of a fixed "!" entry, say) would then read as that group's.
+    const wxString mark = "/FuzzWritten";
     bool markWasThere = false;
     {
         OrgFileConfig first(name);
         Check(first.ReadError().empty());
-        markWasThere = first.HasGroup("/FuzzWritten");
+        markWasThere = first.HasEntry(mark) || first.HasGroup(mark);
         first.Write(mark, "1 \"two\"\\ three");
         Collect(first, before);
         Check(first.Flush());
