@@ -50,19 +50,6 @@ void Collect(wxFileConfig& config, Entries& entries, int depth = 0)
     }
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::string bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, got);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -91,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Collect(first, before);
         Check(first.Flush());
     }
-    const std::string written = ReadFile(settingsPath);
+    const std::string written = fuzz::ReadBytes(settingsPath);
     Check(written.find('\0') == std::string::npos);
     Check(written.compare(0, 3, "\xEF\xBB\xBF") != 0);
     OrgFileConfig second(name);
