@@ -436,6 +436,23 @@ TEST(OrgFileConfig, ASaveThroughALinkWritesTheFileItLeadsToAndTheLinkStays)
         EXPECT_EQ(CountNames(dir.File("elsewhere")), 1) << "no temporary left";
         EXPECT_TRUE(ShownErrors().empty());
     }
+
+    // Links that lead round in a circle are no file: told, and left alone.
+    TempDir dir;
+    const std::string path = dir.File("Pelmora.conf");
+    ASSERT_EQ(::symlink("other", path.c_str()), 0);
+    ASSERT_EQ(::symlink("Pelmora.conf", dir.File("other").c_str()), 0);
+    TestPrompt().asked.clear();
+    {
+        OrgFileConfig config(wxString::FromUTF8(path));
+        EXPECT_FALSE(config.ReadError().empty());
+        config.Write("Volume", 41L);
+    }
+    EXPECT_EQ(ShownErrors().size(), 1u);
+    char held[64] = {};
+    EXPECT_EQ(::readlink(path.c_str(), held, sizeof held - 1), 5);
+    EXPECT_STREQ(held, "other");
+    EXPECT_EQ(CountNames(dir.Path()), 2);
 }
 
 TEST(OrgFileConfig, NoFileIsWrittenThatTheNextStartWouldRefuse)
