@@ -1,34 +1,65 @@
 #include "foundation/OrgFileConfig.h"
 
 #include "foundation/OrgIniFile.h"
+#include "foundation/OrgPrompt.h"
 #include "foundation/ShowErrorBox.h"
 #include "platform/RegularFile.h"
 #include "platform/ReplaceFile.h"
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/intl.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <string>
 
 // The file's bytes as a stream for the framework's parser; empty when there
 // is no file or it cannot be read, which `problem` then says.
 class OrgFileConfig::Source {
 public:
-    Source(const wxString& path, bool repairUtf8) : bytes_(Read(path, repairUtf8)) {}
+    Source(const wxString& path, bool mend, int64_t maxBytes) : bytes_(Read(path, mend, maxBytes))
+    {
+    }
     wxMemoryInputStream& Stream() { return stream_; }
 
     regular_file::Problem problem = regular_file::Problem::None;
     // Some lines were not UTF-8 and were taken as Windows-1252.
     bool repaired = false;
+    // Zero bytes were left out.
+    bool zeros = false;
 
 private:
-    std::string Read(const wxString& path, bool repairUtf8)
+    std::string Read(const wxString& path, bool mend, int64_t maxBytes)
     {
         std::string bytes;
-        problem =
-            regular_file::ReadAll(std::string(path.fn_str()), bytes, OrgTextReader::MaxFileBytes);
-        return repairUtf8 ? AsUtf8(bytes) : bytes;
+        problem = regular_file::ReadAll(std::string(path.fn_str()), bytes, maxBytes);
+        if (!mend)
+            return bytes;
+        // The framework's parser ends the whole file at a zero byte, and a
+        // crash can leave a block of them; they go as every text file of the
+        // program drops control bytes. The other control bytes are the
+        // framework's own: it writes them into values as they are.
+        // A byte-order mark read as text would hide the first entry's name, so
+        // that a write added a second copy of it. Marks go wherever a line
+        // begins, so that the file written reads as this one did, even where
+        // the framework leaves out an empty line before one.
+        const size_t before = bytes.size();
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+        zeros = bytes.size() != before;
+        std::string kept;
+        kept.reserve(bytes.size());
+        bool lineStart = true;
+        for (size_t at = 0; at < bytes.size();) {
+            if (lineStart && bytes.compare(at, 3, "\xEF\xBB\xBF") == 0) {
+                at += 3;
+            } else {
+                lineStart = bytes[at] == '\n' || bytes[at] == '\r';
+                kept.push_back(bytes[at++]);
+            }
+        }
+        bytes.swap(kept);
+        return AsUtf8(bytes);
     }
 
     // The framework's parser turns a file with one byte that is not UTF-8
@@ -59,27 +90,81 @@ private:
     wxMemoryInputStream stream_{bytes_.data(), bytes_.size()};
 };
 
-OrgFileConfig::OrgFileConfig(const wxString& path)
-    : OrgFileConfig(path, wxConvUTF8, true, Source(path, true))
+namespace {
+
+// The toolkit's message box does not wrap its text: every line of it is as
+// wide as it is long, and one wider than the screen is cut off. So a box's
+// text comes on lines of at most this many characters.
+const size_t BoxLineWidth = 60;
+
+// A file's name on lines of its own: a long path is broken after a "/" (and
+// within a name longer than a line, anywhere), so it reads back exactly.
+wxString PathLines(const wxString& path)
+{
+    wxString lines, line;
+    const auto endLine = [&] {
+        if (!lines.empty())
+            lines += "\n";
+        lines += line;
+        line.clear();
+    };
+    for (size_t at = 0; at < path.length();) {
+        size_t end = path.find('/', at);
+        end = end == wxString::npos ? path.length() : end + 1;
+        if (!line.empty() && line.length() + (end - at) > BoxLineWidth)
+            endLine();
+        for (; end - at > BoxLineWidth; at += BoxLineWidth) {
+            line = path.substr(at, BoxLineWidth);
+            endLine();
+        }
+        line += path.substr(at, end - at);
+        at = end;
+    }
+    endLine();
+    return lines;
+}
+
+// A sentence broken at blanks into lines of a box.
+wxString SentenceLines(const wxString& text)
+{
+    wxString lines, line;
+    for (const wxString& word : wxSplit(text, ' ', '\0')) {
+        if (!line.empty() && line.length() + 1 + word.length() > BoxLineWidth) {
+            lines += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return lines + line;
+}
+
+} // namespace
+
+const int64_t OrgFileConfig::DefaultMaxBytes = OrgTextReader::MaxFileBytes;
+
+OrgFileConfig::OrgFileConfig(const wxString& path, int64_t maxBytes)
+    : OrgFileConfig(path, wxConvUTF8, true, maxBytes, Source(path, true, maxBytes))
 {
 }
 
 OrgFileConfig::OrgFileConfig(const wxString& path, const wxMBConv& conv)
-    : OrgFileConfig(path, conv, false, Source(path, false))
+    : OrgFileConfig(path, conv, false, DefaultMaxBytes, Source(path, false, DefaultMaxBytes))
 {
 }
 
 OrgFileConfig::OrgFileConfig(const wxString& path, const wxMBConv& conv, bool tellUser,
-                             Source&& source)
+                             int64_t maxBytes, Source&& source)
     : wxFileConfig(source.Stream(), conv),
       path_(path),
+      maxBytes_(maxBytes),
       conv_(conv.Clone()),
       tellUser_(tellUser),
       unread_(source.problem != regular_file::Problem::None &&
               source.problem != regular_file::Problem::Missing)
 {
-    // What interrupted saves left behind.
+    // What interrupted saves left behind, beside the file a link leads to too.
     replace_file::RemoveStaleTemporaries(std::string(path.fn_str()));
+    replace_file::RemoveStaleTemporaries(replace_file::FollowLinks(std::string(path.fn_str())));
     wxMemoryOutputStream out;
     if (Save(out, *conv_)) {
         written_.resize(static_cast<size_t>(out.GetLength()));
@@ -92,28 +177,43 @@ OrgFileConfig::OrgFileConfig(const wxString& path, const wxMBConv& conv, bool te
                                                     "now are not saved."),
                                                   path, UnreadableReason(path, source.problem))
                                : _("Error reading file: ") + path;
-    if (source.repaired) {
-        // Written again whole, in UTF-8.
+    if (source.repaired || source.zeros) {
+        // Written again whole, in clean UTF-8.
         written_.clear();
         dirty_ = true;
     }
     if (!tellUser_)
         return;
-    if (unread_)
+    if (unread_) {
         Tell(readError_);
+        return;
+    }
+    wxString mended;
+    if (source.repaired && source.zeros)
+        mended = _("held zero bytes, as a crash can leave them, and bytes that were not UTF-8. "
+                   "The zero bytes were left out and the others read as Latin-1 (Windows-1252); "
+                   "every setting was kept, and the file is saved as UTF-8 without them.");
     else if (source.repaired)
-        Tell(wxString::Format(_("The settings file %s held bytes that were not UTF-8. They were "
-                                "read as Latin-1 (Windows-1252), every setting was kept, and the "
-                                "file is saved as UTF-8."),
-                              path));
+        mended = _("held bytes that were not UTF-8. They were read as Latin-1 (Windows-1252), "
+                   "every setting was kept, and the file is saved as UTF-8.");
+    else if (source.zeros)
+        mended = _("held zero bytes, as a crash can leave them. They were left out, every "
+                   "setting was kept, and the file is saved without them.");
+    if (!mended.empty())
+        Tell(_("The settings file") + "\n" + PathLines(path) + "\n" + SentenceLines(mended), false);
 }
 
-void OrgFileConfig::Tell(const wxString& text)
+void OrgFileConfig::Tell(const wxString& text, bool error)
 {
     // A copy that owns its characters: the text waits for the event loop.
     const wxString shown(text.wc_str());
     if (wxAppConsole* app = wxAppConsole::GetInstance())
-        app->CallAfter([shown] { ShowErrorBox(shown); });
+        app->CallAfter([shown, error] {
+            if (error)
+                ShowErrorBox(shown);
+            else
+                GetPrompt().ShowMessage(shown, _("Message"), wxOK | wxICON_INFORMATION);
+        });
 }
 
 OrgFileConfig::~OrgFileConfig()
@@ -136,11 +236,19 @@ bool OrgFileConfig::Flush(bool)
     // A value written again as it was changes nothing on disk.
     if (bytes == written_)
         return true;
-    if (replace_file::ReplaceContents(std::string(path_.fn_str()), bytes) !=
-        replace_file::Problem::None) {
+    // Never a file that the next start would refuse to read: the one there
+    // stays, and the changes wait in memory.
+    const bool tooLarge = static_cast<int64_t>(bytes.size()) > maxBytes_;
+    // A link at the name stays, and the file it leads to takes the change.
+    if (tooLarge ||
+        replace_file::ReplaceContents(replace_file::FollowLinks(std::string(path_.fn_str())),
+                                      bytes) != replace_file::Problem::None) {
         dirty_ = true;
         if (tellUser_ && !writeFailureTold_)
-            Tell(wxString::Format(_("Could not save the settings to %s"), path_));
+            Tell(tooLarge ? wxString::Format(_("Could not save the settings to %s: they would be "
+                                               "larger than 64 MiB, more than a start reads."),
+                                             path_)
+                          : wxString::Format(_("Could not save the settings to %s"), path_));
         writeFailureTold_ = true;
         return false;
     }

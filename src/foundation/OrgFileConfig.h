@@ -9,31 +9,42 @@
 #include <wx/fileconf.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 //
 // Only a regular file is read (a FIFO or a link to a device would hold the
 // start for ever), and at most as much as a text file of the program may
-// hold. A file that is there but could not be read is never written over:
-// the store then starts empty and keeps its changes in memory. The program's
-// own store reads lines that are not UTF-8 as Windows-1252 and writes the file
-// again as UTF-8; it tells the user, through the prompt once the event loop
-// runs, once when its file could not be read (and why) or held bytes that were
-// not UTF-8, and once when a write failed (again only after a write has
-// succeeded meanwhile).
+// hold; no more than that is ever written either, so every file the store
+// writes is one it reads again. A file that is there but could not be read is
+// never written over: the store then starts empty and keeps its changes in
+// memory. A symbolic link at the name stays: a write replaces the file it
+// leads to (creating it when the link leads nowhere yet).
+//
+// The program's own store skips a UTF-8 byte-order mark, leaves out zero
+// bytes (which end the framework's parsing of the whole file there), reads
+// lines that are not UTF-8 as Windows-1252 and writes the file again as
+// clean UTF-8; it tells the user, through the prompt once the event loop runs,
+// once when its file could not be read (and why) or had to be mended so, and
+// once when a write failed (again only after a write has succeeded meanwhile).
 class OrgFileConfig : public wxFileConfig {
 public:
-    // The program's settings at `path` (absent: none yet).
-    explicit OrgFileConfig(const wxString& path);
+    // The largest file read or written: that of every text file of the program.
+    static const int64_t DefaultMaxBytes;
+
+    // The program's settings at `path` (absent: none yet), read and written
+    // up to `maxBytes`.
+    explicit OrgFileConfig(const wxString& path, int64_t maxBytes = DefaultMaxBytes);
     // Another file of this form at `path`, decoded and written with `conv`;
     // its caller reports what fails (ReadError, Flush).
     OrgFileConfig(const wxString& path, const wxMBConv& conv);
     ~OrgFileConfig() override;
 
     // Writes the settings when something changed since the last write; false
-    // when the file could not be replaced (the changes stay to be written).
-    // Writes nothing when the file could not be read.
+    // when the file could not be replaced or the settings would take more
+    // than the limit (the changes stay to be written). Writes nothing when
+    // the file could not be read.
     bool Flush(bool currentOnly = false) override;
 
     // What the user is told when the file is there but could not be read
@@ -64,11 +75,14 @@ private:
 
     // The file's bytes and what went wrong reading them.
     class Source;
-    OrgFileConfig(const wxString& path, const wxMBConv& conv, bool tellUser, Source&& source);
-    // Shows `text` once the event loop gets to it.
-    static void Tell(const wxString& text);
+    OrgFileConfig(const wxString& path, const wxMBConv& conv, bool tellUser, int64_t maxBytes,
+                  Source&& source);
+    // Shows `text` once the event loop gets to it, as an error box or else
+    // as an information.
+    static void Tell(const wxString& text, bool error = true);
 
     wxString path_;
+    int64_t maxBytes_;
     std::unique_ptr<wxMBConv> conv_;
     bool tellUser_ = false;
     // A failed write was told; cleared by a write that succeeds.

@@ -54,6 +54,29 @@ Problem CheckTarget(const std::string& path)
     return S_ISREG(info.st_mode) ? Problem::None : Problem::NotRegular;
 }
 
+std::string FollowLinks(const std::string& path)
+{
+    std::string name = path;
+    // As many links as the system itself follows before it calls it a loop.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info;
+        if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return name;
+        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) + 256, '\0');
+        const ssize_t got = ::readlink(name.c_str(), &target[0], target.size());
+        if (got <= 0 || static_cast<size_t>(got) >= target.size())
+            return path;
+        target.resize(static_cast<size_t>(got));
+        if (target[0] != '/') {
+            std::string folder, file;
+            SplitPath(name, folder, file);
+            target = (folder == "/" ? "" : folder) + "/" + target;
+        }
+        name = target;
+    }
+    return path;
+}
+
 bool IsTemporaryOf(const std::string& name, const std::string& file, long& pid)
 {
     const std::string stem = file + ".tmp";

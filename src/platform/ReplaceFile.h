@@ -27,6 +27,13 @@ enum class Problem {
 // a symbolic link to a regular file or to nothing; NotRegular otherwise.
 Problem CheckTarget(const std::string& path);
 
+// The name that a save which keeps the symbolic links at `path` writes: the
+// end of the chain of links, each relative one taken from its own folder,
+// whether that end exists or not; `path` itself when it is no link, and when
+// the chain goes on longer than the system follows (a loop), which the save
+// then refuses.
+std::string FollowLinks(const std::string& path);
+
 // Whether `name` (no folder) is a temporary of a save of `file` (no folder):
 // "<file>.tmp<pid>-<n>"; `pid` gets the owner's process id.
 bool IsTemporaryOf(const std::string& name, const std::string& file, long& pid);

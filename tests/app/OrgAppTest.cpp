@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -466,20 +467,34 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
     // named on the command line. A FIFO must not hold the start either: no
     // one ever writes into it, and a link to /dev/zero was read for ever.
     // A file that could not be read was then written over with the
-    // defaults, and one byte that was not UTF-8 lost every entry.
+    // defaults, and one byte that was not UTF-8 lost every entry. A zero
+    // byte, a byte-order mark or a link lost entries or changes.
     PELMORA_REQUIRE_GUI();
     const std::string large = "[Mine]\nKeep=1\n";
     const std::string latin1 =
         "Volume=77\n[Mine]\nName=Caf\xE9 au lait\nKeep=1\nCity=K\xC3\xB6ln\n";
     struct Case {
         std::string kind;
-        std::string reason; // in the box, after the file's name
+        std::string reason; // in the box, after the file's name; empty: no box
         // Makes the file at `path`.
         std::function<void(const std::string& path)> make;
         // Checks it after the program ended.
         std::function<void(const std::string& path)> check;
         bool unprivileged = false; // root reads a file of mode 000
         bool organ = false;        // the demo named on the command line
+        // The box's caption and kind: an error, or an information when the
+        // file was mended and nothing lost.
+        std::string caption = "Error found!";
+        std::string boxKind = "error";
+    };
+    const std::string spoiled =
+        "Volume=77\n[Mine]\nSpoil=ab" + std::string(512, '\0') + "cd\nKeep=1\n[Last]\nFinal=1\n";
+    const std::string kept = "Volume=77\n[Mine]\nKeep=1\n";
+    // A file in a folder of its own beside the settings' folder.
+    const auto elsewhere = [](const std::string& path) {
+        const std::string folder = path.substr(0, path.rfind("/.config")) + "/elsewhere";
+        ::mkdir(folder.c_str(), 0700);
+        return folder + "/settings.conf";
     };
     const auto type = [](const std::string& path) {
         struct stat info;
@@ -529,7 +544,50 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
              EXPECT_TRUE(wxString::FromUTF8(text.data(), text.size()).length() > 0) << text;
              EXPECT_EQ(text.find("Caf\xE9"), std::string::npos) << text;
          },
-         false, true},
+         false, true, "Message", "information"},
+        // A block of zeros in one line, as a crash leaves it: the line's
+        // rest, the next line and the last group were lost at the next write.
+        {"a line with zero bytes", "held zero bytes, as a crash can leave them",
+         [&](const std::string& path) { std::ofstream(path) << spoiled; },
+         [&](const std::string& path) {
+             const std::string text = Read(path);
+             EXPECT_EQ(text.find('\0'), std::string::npos) << text;
+             for (const char* entry :
+                  {"Volume=77", "[Mine]", "Spoil=abcd", "Keep=1", "[Last]", "Final=1"})
+                 EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
+         },
+         false, false, "Message", "information"},
+        // The first entry was not seen, and a second copy was written.
+        {"a byte-order mark", "",
+         [&](const std::string& path) { std::ofstream(path) << "\xEF\xBB\xBF" << kept; },
+         [&](const std::string& path) {
+             const std::string text = Read(path);
+             EXPECT_EQ(CountOf(text, "Volume="), 1) << text;
+             EXPECT_NE(text.find("Volume=77"), std::string::npos) << text;
+             EXPECT_NE(text.find("Keep=1"), std::string::npos) << text;
+         }},
+        // The link gave way to a plain file, and its file never changed.
+        {"a link to a file elsewhere", "",
+         [&](const std::string& path) {
+             std::ofstream(elsewhere(path)) << kept;
+             ASSERT_EQ(::symlink(elsewhere(path).c_str(), path.c_str()), 0);
+         },
+         [&](const std::string& path) {
+             EXPECT_EQ(type(path), mode_t(S_IFLNK));
+             const std::string text = Read(elsewhere(path));
+             EXPECT_NE(text.find("Volume=77"), std::string::npos) << text;
+             EXPECT_NE(text.find("Keep=1"), std::string::npos) << text;
+             EXPECT_GT(text.size(), kept.size()) << "the start's writes reached it";
+         }},
+        {"a link to nothing yet", "",
+         [&](const std::string& path) {
+             ASSERT_EQ(::symlink(elsewhere(path).c_str(), path.c_str()), 0);
+         },
+         [&](const std::string& path) {
+             EXPECT_EQ(type(path), mode_t(S_IFLNK));
+             EXPECT_EQ(type(elsewhere(path)), mode_t(S_IFREG));
+             EXPECT_FALSE(Read(elsewhere(path)).empty());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -549,23 +607,43 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
             ASSERT_NO_FATAL_FAILURE(RunUnprivileged(command, settings));
         ChildProcess app(command, program.dir.Path());
         const std::string ready = c.organ ? "organ '" + demo.dispPath + "'" : "running";
+        const bool told = !c.reason.empty();
+        // The width of the settings file's box comes once it is on the screen.
+        const auto measured = [&](const std::string& out) {
+            const size_t box = out.find("box text 'The settings file");
+            return box == std::string::npos ? box : out.find("box width ", box);
+        };
         ASSERT_TRUE(WaitFor(
             [&] {
-                return (app.Output().find(ready) != std::string::npos &&
-                        app.Output().find("box text 'The settings file") != std::string::npos) ||
+                const std::string out = app.Output();
+                return (out.find(ready) != std::string::npos &&
+                        (!told || measured(out) != std::string::npos)) ||
                        app.Exited();
             },
             90000))
             << app.Output();
         const std::string out = app.Output();
         // Told once, naming the file and why; the load itself is not stopped.
-        EXPECT_EQ(CountOf(out, "box 'Error found!'"), 1) << out;
-        EXPECT_NE(out.find("box text 'The settings file " + settings), std::string::npos) << out;
-        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+        EXPECT_EQ(CountOf(out, "box '" + c.caption + "'"), told ? 1 : 0) << out;
+        EXPECT_EQ(CountOf(out, "kind '" + c.caption + "' " + c.boxKind), told ? 1 : 0) << out;
+        EXPECT_EQ(CountOf(out, "box text 'The settings file"), told ? 1 : 0) << out;
+        if (told) {
+            EXPECT_NE(out.find("box text 'The settings file " + settings), std::string::npos)
+                << out;
+            EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+            // Whole on the screen: a box whose text is wider is held to the
+            // screen's width, its right end cut off.
+            int width = 0, screen = 0;
+            ASSERT_EQ(
+                std::sscanf(out.c_str() + measured(out), "box width %d screen %d", &width, &screen),
+                2)
+                << out;
+            EXPECT_LT(width, screen) << out;
+        }
         EXPECT_EQ(CountOf(out, "box 'Load error!'"), 0) << out;
         app.Stop(SIGTERM);
         EXPECT_EQ(app.ExitCode(), 0) << app.Output();
-        EXPECT_EQ(CountOf(app.Output(), "box 'Error found!'"), 1) << app.Output();
+        EXPECT_EQ(CountOf(app.Output(), "box '" + c.caption + "'"), told ? 1 : 0) << app.Output();
         c.check(settings);
     }
 }

@@ -95,6 +95,37 @@ std::vector<wxString> ShownErrors()
     return shown;
 }
 
+// The information boxes shown so far, once the event loop got to them, each
+// with its lines joined by blanks.
+std::vector<wxString> ShownInformation()
+{
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
+    std::vector<wxString> shown;
+    for (const AskedQuestion& q : TestPrompt().asked)
+        if (q.caption == "Message") {
+            EXPECT_EQ(q.style, wxOK | wxICON_INFORMATION) << q.message;
+            // The box does not wrap: no line may be wider than a screen.
+            for (const wxString& line : wxSplit(q.message, '\n', '\0'))
+                EXPECT_LE(line.length(), 60u) << q.message;
+            wxString text = q.message;
+            text.Replace("\n", " ");
+            shown.push_back(text);
+        }
+    return shown;
+}
+
+// What the box says of a settings file that had to be mended.
+wxString Mended(const std::string& path, const char* what)
+{
+    return "The settings file " + wxString::FromUTF8(path) + " " + what;
+}
+
+const char* const NotUtf8 = "held bytes that were not UTF-8. They were read as Latin-1 "
+                            "(Windows-1252), every setting was kept, and the file is saved as "
+                            "UTF-8.";
+const char* const Zeros = "held zero bytes, as a crash can leave them. They were left out, every "
+                          "setting was kept, and the file is saved without them.";
+
 TEST(OrgFileConfig, AFileThatCannotBeReadIsToldOnceAndNeverWrittenOver)
 {
     // Such a file was told, then written over with the defaults (and told
@@ -207,10 +238,6 @@ TEST(OrgFileConfig, LinesThatAreNotUtf8KeepEveryEntryAndTheFileBecomesUtf8)
         dir.Write("Pelmora.conf", "Volume=40\n[Recent]\nFile1=/orgues/Caf\xE9.disp\nFile2=/orgues/"
                                   "S\xC3\xA9.disp\n[Mine]\nA=1\n");
     const wxString name = wxString::FromUTF8(path);
-    const wxString notice = "The settings file " + name +
-                            " held bytes that were not UTF-8. They were read as Latin-1 "
-                            "(Windows-1252), every setting was kept, and the file is saved as "
-                            "UTF-8.";
     TestPrompt().asked.clear();
     {
         OrgFileConfig config(name);
@@ -219,7 +246,9 @@ TEST(OrgFileConfig, LinesThatAreNotUtf8KeepEveryEntryAndTheFileBecomesUtf8)
         EXPECT_EQ(config.Read("Recent/File1", ""), wxString::FromUTF8("/orgues/Café.disp"));
         EXPECT_EQ(config.Read("Recent/File2", ""), wxString::FromUTF8("/orgues/Sé.disp"));
         EXPECT_EQ(config.ReadLong("Mine/A", 0), 1);
-        EXPECT_EQ(ShownErrors(), std::vector<wxString>{notice});
+        // An information: nothing was lost.
+        EXPECT_EQ(ShownInformation(), std::vector<wxString>{Mended(path, NotUtf8)});
+        EXPECT_TRUE(ShownErrors().empty());
         // Written again as it reads, without a change of the user's.
         EXPECT_TRUE(config.Flush());
     }
@@ -230,7 +259,233 @@ TEST(OrgFileConfig, LinesThatAreNotUtf8KeepEveryEntryAndTheFileBecomesUtf8)
         OrgFileConfig again(name);
         EXPECT_EQ(again.Read("Recent/File1", ""), wxString::FromUTF8("/orgues/Café.disp"));
     }
-    EXPECT_EQ(ShownErrors(), std::vector<wxString>{notice});
+    EXPECT_EQ(ShownInformation(), std::vector<wxString>{Mended(path, NotUtf8)});
+}
+
+TEST(OrgFileConfig, ZeroBytesAndAByteOrderMarkLoseNoEntry)
+{
+    // A zero byte ended the framework's parsing there: at the next change the
+    // rest of its line, every line after it and the last group were gone. A
+    // byte-order mark hid the first entry, and a write added a second copy.
+    const std::string rest = "Next=2\n[Recent]\nFile1=/orgues/S\xC3\xA9.disp\n[Last]\nC=3\n";
+    struct Case {
+        const char* kind;
+        std::string bytes;
+        std::vector<std::string> told; // what the information box says, after the name
+        std::string spoil;             // the value of Mine/Spoil as read
+    };
+    const std::vector<Case> cases = {
+        {"one zero byte", std::string("[Mine]\nSpoil=ab\0cd\n", 19) + rest, {Zeros}, "abcd"},
+        {"a block of zeros as a crash leaves it",
+         "[Mine]\nSpoil=ab" + std::string(4096, '\0') + "cd\n" + rest,
+         {Zeros},
+         "abcd"},
+        {"zeros and a Latin-1 byte",
+         std::string("[Mine]\nSpoil=\xE9\0\n", 17) + rest,
+         {"held zero bytes, as a crash can leave them, and bytes that were not UTF-8. The zero "
+          "bytes were left out and the others read as Latin-1 (Windows-1252); every setting was "
+          "kept, and the file is saved as UTF-8 without them."},
+         "\xC3\xA9"},
+        {"a byte-order mark", "\xEF\xBB\xBF[Mine]\nSpoil=ab\n" + rest, {}, "ab"},
+        {"a byte-order mark before a root entry",
+         "\xEF\xBB\xBFVolume=40\n[Mine]\nSpoil=ab\n" + rest,
+         {},
+         "ab"},
+        // What is written must read as this did: no mark stays at the start
+        // of a line, where the framework may drop an empty line before it.
+        {"a mark after an empty line",
+         "\n\xEF\xBB\xBFVolume=40\n[Mine]\nSpoil=ab\n" + rest,
+         {},
+         "ab"},
+        {"two marks, one split by a zero byte",
+         std::string("\xEF\xBB\xBF\xEF\0\xBB\xBF", 7) + "Volume=40\n[Mine]\nSpoil=ab\n" + rest,
+         {Zeros},
+         "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempDir dir;
+        const std::string path = dir.Write("Pelmora.conf", c.bytes);
+        const wxString name = wxString::FromUTF8(path);
+        const bool rootEntry = c.bytes.find("Volume=40") != std::string::npos;
+        TestPrompt().asked.clear();
+        {
+            OrgFileConfig config(name);
+            EXPECT_EQ(config.Read("Mine/Spoil", ""), wxString::FromUTF8(c.spoil));
+            EXPECT_EQ(config.ReadLong("Mine/Next", 0), 2);
+            EXPECT_EQ(config.Read("Recent/File1", ""), wxString::FromUTF8("/orgues/Sé.disp"));
+            EXPECT_EQ(config.ReadLong("Last/C", 0), 3);
+            EXPECT_EQ(config.ReadLong("Volume", 0), rootEntry ? 40 : 0);
+            std::vector<wxString> told;
+            for (const std::string& what : c.told)
+                told.push_back(Mended(path, what.c_str()));
+            EXPECT_EQ(ShownInformation(), told);
+            EXPECT_TRUE(ShownErrors().empty());
+            // The change that lost them.
+            config.Write("Volume", 41L);
+            config.Write("Mine/New", 4L);
+        }
+        const std::string bytes = TempDir::Read(path);
+        EXPECT_EQ(bytes.find('\0'), std::string::npos);
+        EXPECT_NE(bytes.compare(0, 3, "\xEF\xBB\xBF"), 0) << "written as UTF-8 without a mark";
+        FileSettings file(bytes);
+        EXPECT_EQ(file.config.Read("Mine/Spoil", ""), wxString::FromUTF8(c.spoil));
+        EXPECT_EQ(file.config.ReadLong("Mine/Next", 0), 2);
+        EXPECT_EQ(file.config.ReadLong("Mine/New", 0), 4);
+        EXPECT_EQ(file.config.Read("Recent/File1", ""), wxString::FromUTF8("/orgues/Sé.disp"));
+        EXPECT_EQ(file.config.ReadLong("Last/C", 0), 3);
+        EXPECT_EQ(file.config.ReadLong("Volume", 0), 41);
+        EXPECT_EQ(file.config.GetNumberOfEntries(), 1u) << bytes << "one Volume, and no other";
+        // Told once: the next start finds a clean file.
+        {
+            OrgFileConfig again(name);
+        }
+        EXPECT_EQ(ShownInformation().size(), c.told.size());
+    }
+}
+
+TEST(OrgFileConfig, TheBoxAboutAMendedFileShowsALongNameOnLinesOfItsOwn)
+{
+    // The name stood in the sentence: with a long path the line was wider
+    // than the screen and its end was cut off.
+    TempDir dir;
+    std::string folder = dir.Path();
+    for (const char* part : {"/Orgelbau Musterstadt und Söhne, Sammlung", "/Hauptwerk-Abgleich",
+                             "/eine-sehr-lange-bezeichnung-ohne-schraegstrich-die-nicht-passt-"
+                             "und-noch-weiter-geht-bis-zum-ende"}) {
+        folder += part;
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    }
+    const std::string path = folder + "/Pelmora.conf";
+    dir.Write(path.substr(dir.Path().size() + 1), std::string("A=\0\n", 4));
+    TestPrompt().asked.clear();
+    {
+        OrgFileConfig config(wxString::FromUTF8(path));
+    }
+    ASSERT_EQ(ShownInformation().size(), 1u);
+    const wxArrayString lines = wxSplit(TestPrompt().asked.back().message, '\n', '\0');
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "The settings file");
+    // The name on lines of its own, broken after a folder's name, and
+    // exactly the name once they are joined.
+    wxString name;
+    size_t next = 1;
+    for (; next < lines.size() && name.length() < wxString::FromUTF8(path).length(); ++next)
+        name += lines[next];
+    EXPECT_EQ(name, wxString::FromUTF8(path));
+    EXPECT_GE(next, 4u) << "a path this long takes three lines";
+    EXPECT_TRUE(lines[1].EndsWith("/")) << lines[1];
+    wxString rest;
+    for (; next < lines.size(); ++next)
+        rest += (rest.empty() ? "" : " ") + lines[next];
+    EXPECT_EQ(rest, Zeros);
+}
+
+TEST(OrgFileConfig, ASaveThroughALinkWritesTheFileItLeadsToAndTheLinkStays)
+{
+    // The link was replaced by a plain file, and the file it led to never
+    // got a change.
+    struct Case {
+        const char* kind;
+        const char* link;   // what the link holds
+        const char* target; // the file that gets the settings, in the test's folder
+        bool exists;        // the target is there before
+    };
+    const Case cases[] = {
+        {"to a file in another folder", "elsewhere/Pelmora.conf", "elsewhere/Pelmora.conf", true},
+        {"relative, through a second link", "second", "elsewhere/Pelmora.conf", true},
+        {"dangling", "elsewhere/new.conf", "elsewhere/new.conf", false},
+        {"dangling, through a second link", "second", "elsewhere/Pelmora.conf", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempDir dir;
+        ASSERT_EQ(::mkdir(dir.File("config").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(dir.File("elsewhere").c_str(), 0700), 0);
+        const std::string link = dir.File("config/Pelmora.conf");
+        const std::string target = dir.File(c.target);
+        if (c.exists) {
+            dir.Write(c.target, "Volume=40\n[Mine]\nA=1\n");
+            ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        }
+        const std::string holds = std::string(c.link) == "second"
+                                      ? "../second"
+                                      : dir.File(c.link); // absolute, as a user makes one
+        ASSERT_EQ(::symlink(holds.c_str(), link.c_str()), 0);
+        if (std::string(c.link) == "second")
+            ASSERT_EQ(::symlink("elsewhere/Pelmora.conf", dir.File("second").c_str()), 0);
+        TestPrompt().asked.clear();
+        {
+            OrgFileConfig config(wxString::FromUTF8(link));
+            EXPECT_TRUE(config.ReadError().empty());
+            EXPECT_EQ(config.ReadLong("Volume", 0), c.exists ? 40 : 0);
+            config.Write("Volume", 41L);
+            EXPECT_TRUE(config.Flush());
+            FileSettings file(TempDir::Read(target));
+            EXPECT_EQ(file.config.ReadLong("Volume", 0), 41);
+            EXPECT_EQ(file.config.ReadLong("Mine/A", 0), c.exists ? 1 : 0);
+            config.Write("Volume", 42L);
+        }
+        EXPECT_EQ(FileSettings(TempDir::Read(target)).config.ReadLong("Volume", 0), 42);
+        struct stat info;
+        ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+        if (c.exists)
+            EXPECT_EQ(TempDir::Mode(target), 0640u) << "the file keeps its permissions";
+        EXPECT_EQ(CountNames(dir.File("config")), 1);
+        EXPECT_EQ(CountNames(dir.File("elsewhere")), 1) << "no temporary left";
+        EXPECT_TRUE(ShownErrors().empty());
+    }
+
+    // Links that lead round in a circle are no file: told, and left alone.
+    TempDir dir;
+    const std::string path = dir.File("Pelmora.conf");
+    ASSERT_EQ(::symlink("other", path.c_str()), 0);
+    ASSERT_EQ(::symlink("Pelmora.conf", dir.File("other").c_str()), 0);
+    TestPrompt().asked.clear();
+    {
+        OrgFileConfig config(wxString::FromUTF8(path));
+        EXPECT_FALSE(config.ReadError().empty());
+        config.Write("Volume", 41L);
+    }
+    EXPECT_EQ(ShownErrors().size(), 1u);
+    char held[64] = {};
+    EXPECT_EQ(::readlink(path.c_str(), held, sizeof held - 1), 5);
+    EXPECT_STREQ(held, "other");
+    EXPECT_EQ(CountNames(dir.Path()), 2);
+}
+
+TEST(OrgFileConfig, NoFileIsWrittenThatTheNextStartWouldRefuse)
+{
+    // A file just within the limit was written back a little larger, and
+    // the next start refused it and went on without any setting.
+    TempDir dir;
+    const std::string start = "Volume=40\n[Mine]\nA=" + std::string(100, 'a') + "\n";
+    const int64_t limit = static_cast<int64_t>(start.size());
+    const std::string path = dir.Write("Pelmora.conf", start);
+    const wxString name = wxString::FromUTF8(path);
+    const wxString tooLarge = "Could not save the settings to " + name +
+                              ": they would be larger than 64 MiB, more than a start reads.";
+    TestPrompt().asked.clear();
+    {
+        OrgFileConfig config(name, limit);
+        EXPECT_TRUE(config.ReadError().empty());
+        EXPECT_EQ(config.ReadLong("Volume", 0), 40);
+        config.Write("Volume", 400L);
+        EXPECT_FALSE(config.Flush());
+        config.Write("Volume", 4000L);
+        EXPECT_FALSE(config.Flush());
+        EXPECT_EQ(TempDir::Read(path), start) << "the file stays as it was";
+        EXPECT_EQ(ShownErrors(), std::vector<wxString>{tooLarge}) << "told once";
+        // Smaller again, the changes are written.
+        config.Write("Mine/A", "a");
+        EXPECT_TRUE(config.Flush());
+    }
+    OrgFileConfig again(name, limit);
+    EXPECT_TRUE(again.ReadError().empty());
+    EXPECT_EQ(again.ReadLong("Volume", 0), 4000);
+    EXPECT_EQ(again.Read("Mine/A", ""), "a");
+    EXPECT_EQ(ShownErrors(), std::vector<wxString>{tooLarge});
 }
 
 TEST(OrgFileConfig, AWriterKilledAtAnyMomentLeavesOneCompleteVersion)

@@ -123,6 +123,19 @@ bool WriteBytes(const std::string& path, const uint8_t* data, size_t size)
     return std::fclose(f) == 0 && ok;
 }
 
+std::string ReadBytes(const std::string& path)
+{
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, got);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
 namespace {
 
 // The folder of this process's scratch files: the parser looks for files

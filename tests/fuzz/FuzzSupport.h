@@ -67,6 +67,9 @@ void FillSections(OrgIniFile& file, const wxString& first, const uint8_t* data, 
 // Writes the bytes to a file; false when it could not be written whole.
 bool WriteBytes(const std::string& path, const uint8_t* data, size_t size);
 
+// The whole file at `path`; empty when it cannot be read.
+std::string ReadBytes(const std::string& path);
+
 // A scratch file name of this process: `name` in a folder of its own
 // ("pelmora-fuzz-XXXXXX") in memory (/dev/shm) where there is a memory file
 // system, else in /tmp. Saves sync their files, and a file created, synced

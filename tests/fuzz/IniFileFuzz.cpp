@@ -22,19 +22,6 @@ namespace {
 std::string inputPath;
 std::string savedPath;
 
-std::string ReadFile(const std::string& path)
-{
-    std::string bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, got);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 // A saved line longer than the reader's line limit comes back split; only then
 // may a second load differ from the first.
 bool HasOverlongLine(const std::string& bytes)
@@ -105,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(first.Save(wxString::FromUTF8(savedPath)));
     OrgIniFile second;
     Check(second.Load(wxString::FromUTF8(savedPath)));
-    const bool exact = !HasOverlongLine(ReadFile(savedPath));
+    const bool exact = !HasOverlongLine(fuzz::ReadBytes(savedPath));
     Check(!exact || SameContents(first, second));
 
     // A file always belongs to its own organ.

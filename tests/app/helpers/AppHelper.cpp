@@ -8,8 +8,11 @@
 //                             a message box's text then as "box text '<text>'" (its
 //                             line ends as spaces)
 // Each message the program asks its prompt to show is printed first as
-// "says '<caption>' <message>", each question with a check box as
-// "asks '<caption>' <question>". It prints "running" when the start-up is over.
+// "says '<caption>' <message>", then its icon as "kind '<caption>' <error|
+// warning|question|information|plain>", each question with a check box as
+// "asks '<caption>' <question>"; a message box is answered once it is
+// laid out on the screen, its width printed then as "box width <pixels>
+// screen <pixels>". It prints "running" when the start-up is over.
 //   PELMORA_APP_SCRIPT=windows-exit
 //                             once the start-up file is loaded: opens every window
 //                             of the program's own through its menu commands,
@@ -78,6 +81,7 @@
 #include <wx/uiaction.h>
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -143,6 +147,7 @@ public:
                     wxWindow* parent) override
     {
         Print("says '" + caption + "' " + message);
+        Print("kind '" + caption + "' " + Kind(style));
         beforeBox_(caption);
         return real_.ShowMessage(message, caption, style, parent);
     }
@@ -167,6 +172,19 @@ public:
     }
 
 private:
+    static wxString Kind(long style)
+    {
+        if (style & wxICON_ERROR)
+            return "error";
+        if (style & wxICON_WARNING)
+            return "warning";
+        if (style & wxICON_QUESTION)
+            return "question";
+        if (style & wxICON_INFORMATION)
+            return "information";
+        return "plain";
+    }
+
     OrgPrompt& real_;
     std::function<void(const wxString&)> beforeBox_;
 };
@@ -417,7 +435,7 @@ private:
                     text.Replace("\n", " ");
                     Print("box text '" + text + "'");
                 }
-                seen = boxes_.emplace(box, Box{Clock::now(), ++shownBoxes_}).first;
+                seen = boxes_.emplace(box, Box{Clock::now(), ++shownBoxes_, false}).first;
             }
             if (newest == nullptr || seen->second.order > boxes_.at(newest).order)
                 newest = box;
@@ -425,6 +443,10 @@ private:
         // From the signal on, the end answers them; so it does the windows a
         // moment opens.
         if (newest == nullptr || termSent_ || (step_ != 0 && MomentOpening() != nullptr))
+            return;
+        // A message box is answered once it is on the screen, as a user reads
+        // it, and its width is told then.
+        if (dynamic_cast<wxMessageDialogBase*>(newest) != nullptr && !Measured(*newest))
             return;
         const bool held = newest->GetTitle() == hold_;
         if (held && term_ == "box-shown") {
@@ -438,6 +460,31 @@ private:
             if (held && term_ == "box-answered")
                 Terminate();
         }
+    }
+
+    // Prints "box width <pixels> screen <pixels>" for a message box once the
+    // toolkit has laid it out on the screen; false until then (for at most a
+    // few seconds, after which "box width unknown" goes).
+    bool Measured(wxDialog& box)
+    {
+        Box& seen = boxes_.at(&box);
+        if (seen.measured)
+            return true;
+        using Query = int (*)(void*);
+        static const auto mapped =
+            reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+        static const auto width =
+            reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+        void* widget = box.GetHandle();
+        const bool laidOut = mapped != nullptr && width != nullptr && widget != nullptr &&
+                             mapped(widget) != 0 && width(widget) > 1;
+        if (!laidOut && Clock::now() - seen.shown < std::chrono::seconds(10))
+            return false;
+        seen.measured = true;
+        Print(laidOut ? wxString::Format("box width %d screen %d", width(widget),
+                                         wxGetDisplaySize().GetWidth())
+                      : wxString("box width unknown"));
+        return true;
     }
 
     void ReportLoad()
@@ -550,6 +597,7 @@ private:
     struct Box {
         Clock::time_point shown;
         long order;
+        bool measured = false;
     };
     std::map<wxWindow*, Box> boxes_;
     long shownBoxes_ = 0;
