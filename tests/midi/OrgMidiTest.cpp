@@ -1,6 +1,7 @@
 #include "MidiTestSupport.h"
 
 #include "foundation/OrgUtil.h"
+#include "model/OrgEngineLink.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"
 
@@ -186,6 +187,144 @@ TEST_F(MidiInputTest, SuspendedNothingReachesKeysOrQueue)
     midi.Resume();
     fake.Deliver(0, 0x403C91);
     EXPECT_EQ(Held(2), std::vector<int>{24});
+    SetPrompt(nullptr);
+}
+
+// A release that comes while the organ cannot take it (input suspended while
+// the sound is closed and opened, or input running while the sound restarts)
+// is not lost: the organ keeps the key meanwhile, and lets it go as soon as it
+// sounds again.
+TEST_F(MidiInputTest, AReleaseTheOrganCouldNotTakeLetsTheKeyGoOnceItSounds)
+{
+    fake.AddInput("In");
+    BindManualInput(2, 0x9100);
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.Resume();
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    const struct {
+        const char* name;
+        uint32_t release;
+        bool suspended; // else: input running, the organ not sounding
+    } cases[] = {
+        {"note-off, input suspended", 0x003C81, true},
+        {"note-on without velocity, input suspended", 0x003C91, true},
+        {"All Notes Off, input suspended", 0x007BB1, true},
+        {"note-off, the sound restarting", 0x003C81, false},
+        {"All Notes Off, the sound restarting", 0x007BB1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fake.Deliver(0, 0x403C91));
+        ASSERT_TRUE(fake.Deliver(0, 0x403E91));
+        ASSERT_EQ(Held(2), (std::vector<int>{24, 26}));
+        if (c.suspended)
+            midi.Suspend();
+        else
+            sound->organSounding = false;
+        fake.Deliver(0, c.release);
+        midi.PollInput();
+        EXPECT_EQ(Held(2), (std::vector<int>{24, 26})) << "nothing reaches the organ meanwhile";
+        if (c.suspended)
+            midi.Resume();
+        else
+            sound->organSounding = true;
+        midi.PollInput();
+        EXPECT_EQ(Held(2), (c.release & 0xF0) == 0xB0 ? std::vector<int>{} : std::vector<int>{26});
+        ASSERT_TRUE(fake.Deliver(0, 0x003E81));
+        EXPECT_TRUE(Held(2).empty());
+    }
+    SetPrompt(nullptr);
+}
+
+// Pressed again after a release the organ could not take, the key sounds anew
+// (its echo shows it) rather than being taken for one still held.
+TEST_F(MidiInputTest, AKeyPressedAgainAfterALostReleaseSoundsAnew)
+{
+    fake.AddInput("In");
+    fake.AddOutput("Out");
+    g_orgConfig->SetMidiOutName("Out");
+    BindManualInput(2, 0x9100);
+    SetManualMidiOutWord(2, 0x0100 | 36); // channel 2, key index 0 sends note 36
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    ASSERT_TRUE(midi.OpenOutputs());
+    midi.Resume();
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    ASSERT_TRUE(fake.Deliver(0, 0x403C91));
+    midi.Suspend();
+    fake.Deliver(0, 0x003C81);
+    midi.Resume();
+    ASSERT_TRUE(fake.Deliver(0, 0x503C91));
+    ASSERT_TRUE(midi.WaitOutputIdle(5000));
+    std::vector<std::vector<uint8_t>> echo;
+    for (const FakeMidiPorts::Sent& sent : fake.SentMessages())
+        echo.push_back(sent.bytes);
+    EXPECT_EQ(echo, (std::vector<std::vector<uint8_t>>{
+                        {0x91, 60, 0x40}, {0x91, 60, 0}, {0x91, 60, 0x50}}));
+    EXPECT_EQ(Held(2), std::vector<int>{24});
+    SetPrompt(nullptr);
+}
+
+// A release that waited for the organ is not played into another organ
+// loaded meanwhile, where the same key may be held for another reason.
+TEST_F(MidiInputTest, AReleaseForAnOrganThatWentLeavesTheNextOneAlone)
+{
+    fake.AddInput("In");
+    BindManualInput(2, 0x9100);
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.Resume();
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    ASSERT_TRUE(fake.Deliver(0, 0x403C91));
+    midi.Suspend();
+    fake.Deliver(0, 0x003C81);
+    auto next = std::make_unique<OrgFile>();
+    next->FirstManual = 1;
+    next->LastManual = 3;
+    for (int m = 1; m <= 3; ++m) {
+        OrgManual& manual = next->Manuals[m];
+        manual.manualIndex = static_cast<int16_t>(m);
+        manual.displayed = true;
+        manual.firstMidiNote = 36;
+        manual.logicalKeyCount = 61;
+        manual.accessibleKeyCount = 61;
+        manual.firstAccessibleKey = 1;
+        manual.midiInput = static_cast<int16_t>(m);
+    }
+    theOrgan = next.get();
+    organ = std::move(next);
+    organ->Manuals[2].SetKeyState(60, 64, false, nullptr); // the PC keyboard
+    midi.Resume();
+    midi.PollInput();
+    EXPECT_EQ(Held(2), std::vector<int>{24});
+    SetPrompt(nullptr);
+}
+
+// An input closed by OK in the MIDI settings lets go of its keys also when
+// another keyboard on the same channel once held the same key and let it go
+// while input was suspended.
+TEST_F(MidiInputTest, AClosedInputLetsGoOfAKeyAnotherKeyboardLetGoWhileSuspended)
+{
+    for (const wxString name : {"A", "B"})
+        fake.AddInput(name);
+    BindManualInput(2, 0x9100);
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.Resume();
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    ASSERT_TRUE(fake.Deliver(1, 0x403C91)); // B holds c'
+    midi.Suspend();
+    fake.Deliver(1, 0x003C81); // and lets it go, unheard
+    midi.Resume();
+    ASSERT_TRUE(fake.Deliver(0, 0x403C91)); // A holds c'
+    midi.SetInputChannelOffset(0, 1);
+    midi.ApplyInputSettings();
+    EXPECT_TRUE(Held(2).empty()) << "nobody holds c'";
     SetPrompt(nullptr);
 }
 
