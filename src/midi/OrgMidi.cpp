@@ -368,17 +368,20 @@ void OrgMidi::ReleaseHeldKeys(Input& input)
     MidiLock lock;
     const uint64_t organ = SoundingOrganSerial();
     const bool sameOrgan = organ != 0 && input.playedOrgan == organ;
-    for (size_t w = 0; w < HeldWords; ++w) {
-        uint64_t bits = input.held[w].exchange(0);
-        if (sameOrgan)
-            bits |= input.played[w];
-        // A key another open input holds is that input's to let go.
-        for (const std::unique_ptr<Input>& other : inputs_)
-            if (other.get() != &input && other->open)
-                bits &= ~other->held[w].load();
-        for (; bits != 0; bits &= bits - 1)
-            PlayRelease(input, static_cast<int>(w * 64) + __builtin_ctzll(bits));
-    }
+    for (size_t w = 0; w < HeldWords; ++w)
+        ReleaseKeys(input, w, input.held[w].exchange(0) | (sameOrgan ? input.played[w] : 0));
+}
+
+void OrgMidi::ReleaseKeys(Input& input, size_t w, uint64_t keys)
+{
+    // A key another open input holds is that input's to let go.
+    uint64_t others = 0;
+    for (const std::unique_ptr<Input>& other : inputs_)
+        if (other.get() != &input && other->open)
+            others |= other->held[w].load();
+    input.played[w] &= ~(keys & others);
+    for (uint64_t bits = keys & ~others; bits != 0; bits &= bits - 1)
+        PlayRelease(input, static_cast<int>(w * 64) + __builtin_ctzll(bits));
 }
 
 void OrgMidi::PlayRelease(Input& input, int key)
@@ -406,18 +409,8 @@ void OrgMidi::PlayLostReleases()
             input->playedOrgan = organ;
             continue;
         }
-        for (size_t w = 0; w < HeldWords; ++w) {
-            uint64_t bits = input->played[w] & ~input->held[w].load();
-            // A key another open input holds is that input's to let go.
-            uint64_t others = 0;
-            for (const std::unique_ptr<Input>& other : inputs_)
-                if (other != input && other->open)
-                    others |= other->held[w].load();
-            input->played[w] &= ~(bits & others);
-            bits &= ~others;
-            for (; bits != 0; bits &= bits - 1)
-                PlayRelease(*input, static_cast<int>(w * 64) + __builtin_ctzll(bits));
-        }
+        for (size_t w = 0; w < HeldWords; ++w)
+            ReleaseKeys(*input, w, input->played[w] & ~input->held[w].load());
     }
 }
 
