@@ -190,19 +190,41 @@ TEST_F(MidiInputTest, SuspendedNothingReachesKeysOrQueue)
     SetPrompt(nullptr);
 }
 
-// A release that comes while the organ cannot take it (input suspended while
-// the sound is closed and opened, or input running while the sound restarts)
-// is not lost: the organ keeps the key meanwhile, and lets it go as soon as it
-// sounds again.
-TEST_F(MidiInputTest, AReleaseTheOrganCouldNotTakeLetsTheKeyGoOnceItSounds)
-{
-    fake.AddInput("In");
-    BindManualInput(2, 0x9100);
-    OrgMidi& midi = Manager();
-    midi.OpenInputs();
-    midi.Resume();
+// Releases that come while the organ cannot take them: input suspended while
+// the sound is closed and opened, or input running while the sound restarts.
+// Manual 2 listens on channel 2.
+class LateReleaseTest : public MidiInputTest {
+protected:
+    void SetUp() override
+    {
+        MidiInputTest::SetUp();
+        SetPrompt(&prompt);
+        BindManualInput(2, 0x9100);
+    }
+    void TearDown() override
+    {
+        SetPrompt(nullptr);
+        MidiInputTest::TearDown();
+    }
+    // The inputs called `names` found, opened and playing.
+    OrgMidi& Playing(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            fake.AddInput(name);
+        OrgMidi& midi = Manager();
+        midi.OpenInputs();
+        midi.Resume();
+        return midi;
+    }
+
     ScriptedPrompt prompt;
-    SetPrompt(&prompt);
+};
+
+// Such a release is not lost: the organ keeps the key meanwhile, and lets it
+// go as soon as it sounds again.
+TEST_F(LateReleaseTest, TheKeyGoesOnceTheOrganSounds)
+{
+    OrgMidi& midi = Playing({"In"});
     const struct {
         const char* name;
         uint32_t release;
@@ -235,24 +257,17 @@ TEST_F(MidiInputTest, AReleaseTheOrganCouldNotTakeLetsTheKeyGoOnceItSounds)
         ASSERT_TRUE(fake.Deliver(0, 0x003E81));
         EXPECT_TRUE(Held(2).empty());
     }
-    SetPrompt(nullptr);
 }
 
-// Pressed again after a release the organ could not take, the key sounds anew
-// (its echo shows it) rather than being taken for one still held.
-TEST_F(MidiInputTest, AKeyPressedAgainAfterALostReleaseSoundsAnew)
+// Pressed again before the organ let it go, the key sounds anew (its echo
+// shows it) rather than being taken for one still held.
+TEST_F(LateReleaseTest, AKeyPressedAgainSoundsAnew)
 {
-    fake.AddInput("In");
     fake.AddOutput("Out");
     g_orgConfig->SetMidiOutName("Out");
-    BindManualInput(2, 0x9100);
     SetManualMidiOutWord(2, 0x0100 | 36); // channel 2, key index 0 sends note 36
-    OrgMidi& midi = Manager();
-    midi.OpenInputs();
+    OrgMidi& midi = Playing({"In"});
     ASSERT_TRUE(midi.OpenOutputs());
-    midi.Resume();
-    ScriptedPrompt prompt;
-    SetPrompt(&prompt);
     ASSERT_TRUE(fake.Deliver(0, 0x403C91));
     midi.Suspend();
     fake.Deliver(0, 0x003C81);
@@ -265,58 +280,31 @@ TEST_F(MidiInputTest, AKeyPressedAgainAfterALostReleaseSoundsAnew)
     EXPECT_EQ(echo, (std::vector<std::vector<uint8_t>>{
                         {0x91, 60, 0x40}, {0x91, 60, 0}, {0x91, 60, 0x50}}));
     EXPECT_EQ(Held(2), std::vector<int>{24});
-    SetPrompt(nullptr);
 }
 
-// A release that waited for the organ is not played into another organ
-// loaded meanwhile, where the same key may be held for another reason.
-TEST_F(MidiInputTest, AReleaseForAnOrganThatWentLeavesTheNextOneAlone)
+// A release that waited is not played into another organ loaded meanwhile,
+// where the same key may be held for another reason.
+TEST_F(LateReleaseTest, AReleaseForAnOrganThatWentLeavesTheNextOneAlone)
 {
-    fake.AddInput("In");
-    BindManualInput(2, 0x9100);
-    OrgMidi& midi = Manager();
-    midi.OpenInputs();
-    midi.Resume();
-    ScriptedPrompt prompt;
-    SetPrompt(&prompt);
+    OrgMidi& midi = Playing({"In"});
     ASSERT_TRUE(fake.Deliver(0, 0x403C91));
     midi.Suspend();
     fake.Deliver(0, 0x003C81);
-    auto next = std::make_unique<OrgFile>();
-    next->FirstManual = 1;
-    next->LastManual = 3;
-    for (int m = 1; m <= 3; ++m) {
-        OrgManual& manual = next->Manuals[m];
-        manual.manualIndex = static_cast<int16_t>(m);
-        manual.displayed = true;
-        manual.firstMidiNote = 36;
-        manual.logicalKeyCount = 61;
-        manual.accessibleKeyCount = 61;
-        manual.firstAccessibleKey = 1;
-        manual.midiInput = static_cast<int16_t>(m);
-    }
+    std::unique_ptr<OrgFile> next = MakeOrgan();
     theOrgan = next.get();
     organ = std::move(next);
     organ->Manuals[2].SetKeyState(60, 64, false, nullptr); // the PC keyboard
     midi.Resume();
     midi.PollInput();
     EXPECT_EQ(Held(2), std::vector<int>{24});
-    SetPrompt(nullptr);
 }
 
 // An input closed by OK in the MIDI settings lets go of its keys also when
 // another keyboard on the same channel once held the same key and let it go
 // while input was suspended.
-TEST_F(MidiInputTest, AClosedInputLetsGoOfAKeyAnotherKeyboardLetGoWhileSuspended)
+TEST_F(LateReleaseTest, AClosedInputLetsGoOfAKeyAnotherKeyboardLetGoWhileSuspended)
 {
-    for (const wxString name : {"A", "B"})
-        fake.AddInput(name);
-    BindManualInput(2, 0x9100);
-    OrgMidi& midi = Manager();
-    midi.OpenInputs();
-    midi.Resume();
-    ScriptedPrompt prompt;
-    SetPrompt(&prompt);
+    OrgMidi& midi = Playing({"A", "B"});
     ASSERT_TRUE(fake.Deliver(1, 0x403C91)); // B holds c'
     midi.Suspend();
     fake.Deliver(1, 0x003C81); // and lets it go, unheard
@@ -325,7 +313,6 @@ TEST_F(MidiInputTest, AClosedInputLetsGoOfAKeyAnotherKeyboardLetGoWhileSuspended
     midi.SetInputChannelOffset(0, 1);
     midi.ApplyInputSettings();
     EXPECT_TRUE(Held(2).empty()) << "nobody holds c'";
-    SetPrompt(nullptr);
 }
 
 class MidiTimerTest : public MidiInputTest {};
