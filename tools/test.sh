@@ -174,10 +174,11 @@ end_stage
 # The suites against a real JACK server stay in the first pass only: under
 # this sanitizer's slowdown the server misses its deadlines and drops
 # messages, which says nothing about our threads; their code paths run here
-# over the fake MIDI layer. One scenario of the real program runs here on
+# over the fake MIDI layer. Two scenarios of the real program run here on
 # JACK all the same, checking no sound, only the threads: the demo organ with
-# keys held across a Panic, restarts of the sound, Setzer steps and a Reload
-# (suites named "...JackTsanGuiThreads"). The D-Bus suites run in the first pass only:
+# keys held across a Panic, restarts of the sound, Setzer steps and a Reload,
+# and two keyboards playing across a Reload and OK in the MIDI and audio
+# settings (suites named "...JackTsanGuiThreads"). The D-Bus suites run in the first pass only:
 # this sanitizer reports races inside GLib's own type system and GDBus
 # thread, which is not our code.
 begin_stage "ThreadSanitizer tests"

@@ -53,7 +53,7 @@ void DarkenLit(OrgPushbutton& button)
 
 } // namespace
 
-void ProcessMidiNoteInCallback(unsigned word)
+bool ProcessMidiNoteInCallback(unsigned word)
 {
     int status = static_cast<int>(word & 0xFF);
     const int number = static_cast<int>((word >> 8) & 0xFF);
@@ -63,13 +63,13 @@ void ProcessMidiNoteInCallback(unsigned word)
         velocity = 0;
     }
     if (!theSound || !theSound->organSounding.load(std::memory_order_relaxed))
-        return;
+        return false;
     const int type = status & 0xF0;
     if (type != 0x90 && type != 0xB0)
-        return;
+        return false;
     OrgFile* organ = theOrgan;
     if (!organ)
-        return;
+        return false;
 
     if (type == 0xB0 && (number == 0x78 || number == 0x7B)) {
         for (int m = FirstManualAcquired(*organ), last = LastManualAcquired(*organ); m <= last;
@@ -86,7 +86,7 @@ void ProcessMidiNoteInCallback(unsigned word)
                 if (manual.keyStates[k] & 1)
                     manual.ReleaseKeyAtIndex(k);
         }
-        return;
+        return true;
     }
 
     const int transpose = theSound->transpose.load(std::memory_order_relaxed);
@@ -107,6 +107,7 @@ void ProcessMidiNoteInCallback(unsigned word)
                 manual.SetKeyState(note, velocity, false, nullptr);
         }
     }
+    return true;
 }
 
 void DispatchMidiToControls(int channel, int status, int number, int value)

@@ -11,8 +11,10 @@ constexpr int MidiNoValue = 0xFF;
 // MIDI input thread, under the MIDI lock. Plays (or releases, for note-offs and
 // All Notes Off / All Sound Off) the keys of every manual whose input's status
 // byte the message carries, while the engine accepts MIDI keys. Allocates
-// nothing and posts nothing.
-void ProcessMidiNoteInCallback(unsigned word);
+// nothing and posts nothing. True when the loaded organ took the message (a
+// note or controller while its sound runs), whether or not a manual listens;
+// false when it went nowhere, as a note-off while the sound restarts.
+bool ProcessMidiNoteInCallback(unsigned word);
 
 // GUI thread. Offers one message to every control bound to a MIDI event:
 // `channel` 1..16, or 0 for the command-channel pass; `status` the full status

@@ -2,6 +2,8 @@
 
 #include "sound/OrgEventReceivers.h"
 #include "sound/OrgEvents.h"
+#include "sound/OrgSound.h"
+#include "files/OrgFile.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
 #include "platform/OrgGlobals.h"
@@ -38,26 +40,72 @@ constexpr int SuspendAskMs = 2000;
 constexpr int ActivityTicks = 10;       // about a second of 100 ms ticks
 constexpr int TimeoutRepeatTicks = 250; // the next time-out 25 s later
 
-// Keeps an input's held keys with the word it plays, as the direct note path
-// takes it: a note-on with velocity holds its key, a note-off or a note-on
-// without velocity lets it go, All Sound Off and All Notes Off the channel's.
-void NoteHeldKey(std::array<uint64_t, OrgMidi::HeldWords>& held, uint32_t word)
+// What a word does to the keys of its channel (after the input's offset): a
+// note-on with velocity presses its key, a note-off or a note-on without
+// velocity lets it go, All Sound Off and All Notes Off let go of the
+// channel's. `key` is channel * 128 + note (for the last, note 0).
+enum class KeyWord { Other, Press, Release, AllOff };
+
+KeyWord KindOf(uint32_t word, int& key)
 {
     const uint32_t type = word & 0xF0;
     const uint32_t channel = word & 0x0F;
     const uint32_t number = (word >> 8) & 0xFF;
     const bool velocity = ((word >> 16) & 0xFF) != 0;
+    key = static_cast<int>(channel * 128);
     if ((type == 0x90 || type == 0x80) && number < 128) {
-        const uint32_t key = channel * 128 + number;
-        const uint64_t bit = uint64_t{1} << (key % 64);
-        if (type == 0x90 && velocity)
-            held[key / 64] |= bit;
-        else
-            held[key / 64] &= ~bit;
-    } else if (type == 0xB0 && (number == 0x78 || number == 0x7B)) {
-        held[channel * 2] = 0;
-        held[channel * 2 + 1] = 0;
+        key += static_cast<int>(number);
+        return type == 0x90 && velocity ? KeyWord::Press : KeyWord::Release;
     }
+    if (type == 0xB0 && (number == 0x78 || number == 0x7B))
+        return KeyWord::AllOff;
+    return KeyWord::Other;
+}
+
+uint64_t KeyBit(int key)
+{
+    return uint64_t{1} << (key % 64);
+}
+
+size_t KeyWordIndex(int key)
+{
+    return static_cast<size_t>(key / 64);
+}
+
+// Keeps the keys a keyboard holds with the word it sent.
+void NoteHeldKey(std::array<std::atomic<uint64_t>, OrgMidi::HeldWords>& held, KeyWord kind, int key)
+{
+    const size_t w = KeyWordIndex(key);
+    switch (kind) {
+    case KeyWord::Press:
+        held[w].fetch_or(KeyBit(key), std::memory_order_relaxed);
+        break;
+    case KeyWord::Release:
+        held[w].fetch_and(~KeyBit(key), std::memory_order_relaxed);
+        break;
+    case KeyWord::AllOff:
+        held[w].store(0, std::memory_order_relaxed);
+        held[w + 1].store(0, std::memory_order_relaxed);
+        break;
+    case KeyWord::Other:
+        break;
+    }
+}
+
+// The note-off word of `key` for the direct note path.
+unsigned ReleaseWordOf(int key)
+{
+    return static_cast<unsigned>(0x80 | key / 128 | (key % 128) << 8);
+}
+
+// The number of the organ the direct note path plays now; 0 while none
+// sounds. Read only then: once the sound is closed, the organ may go.
+uint64_t SoundingOrganSerial()
+{
+    if (!theSound || !theSound->organSounding.load())
+        return 0;
+    const OrgFile* organ = theOrgan;
+    return organ ? organ->serial : 0;
 }
 
 // A device that leaves while another arrives keeps the count; the names tell
@@ -318,17 +366,51 @@ void OrgMidi::ApplyInputSettings()
 void OrgMidi::ReleaseHeldKeys(Input& input)
 {
     MidiLock lock;
-    for (int w = 0; w < HeldWords; ++w) {
-        uint64_t bits = input.held[static_cast<size_t>(w)];
-        input.held[static_cast<size_t>(w)] = 0;
-        // A key another open input holds is that input's to let go.
-        for (const std::unique_ptr<Input>& other : inputs_)
-            if (other.get() != &input && other->open)
-                bits &= ~other->held[static_cast<size_t>(w)];
-        for (; bits != 0; bits &= bits - 1) {
-            const int key = w * 64 + __builtin_ctzll(bits);
-            ProcessMidiNoteInCallback(static_cast<unsigned>(0x80 | key / 128 | (key % 128) << 8));
+    const uint64_t organ = SoundingOrganSerial();
+    const bool sameOrgan = organ != 0 && input.playedOrgan == organ;
+    for (size_t w = 0; w < HeldWords; ++w)
+        ReleaseKeys(input, w, input.held[w].exchange(0) | (sameOrgan ? input.played[w] : 0));
+}
+
+void OrgMidi::ReleaseKeys(Input& input, size_t w, uint64_t keys)
+{
+    // A key another open input holds is that input's to let go.
+    uint64_t others = 0;
+    for (const std::unique_ptr<Input>& other : inputs_)
+        if (other.get() != &input && other->open)
+            others |= other->held[w].load();
+    input.played[w] &= ~(keys & others);
+    for (uint64_t bits = keys & ~others; bits != 0; bits &= bits - 1)
+        PlayRelease(input, static_cast<int>(w * 64) + __builtin_ctzll(bits));
+}
+
+void OrgMidi::PlayRelease(Input& input, int key)
+{
+    // Taken or not, the organ no longer owes this input the key: a note-off
+    // it could not take (no organ sounds) stays noted for later.
+    if (ProcessMidiNoteInCallback(ReleaseWordOf(key)))
+        input.played[KeyWordIndex(key)] &= ~KeyBit(key);
+    else if (input.played[KeyWordIndex(key)] & KeyBit(key))
+        input.releaseLost = true;
+}
+
+void OrgMidi::PlayLostReleases()
+{
+    const uint64_t organ = SoundingOrganSerial();
+    if (organ == 0 || stop_.load())
+        return;
+    for (const std::unique_ptr<Input>& input : inputs_) {
+        if (!input->releaseLost.exchange(false))
+            continue;
+        MidiLock lock;
+        if (input->playedOrgan != organ) {
+            // Played into an organ that has gone: the one now holds none of it.
+            input->played = {};
+            input->playedOrgan = organ;
+            continue;
         }
+        for (size_t w = 0; w < HeldWords; ++w)
+            ReleaseKeys(*input, w, input->played[w] & ~input->held[w].load());
     }
 }
 
@@ -394,7 +476,15 @@ void OrgMidi::OnInput(MidiInKind kind, Input& input, uint32_t word)
     // Counted by the test build's hooks: no allocation, toolkit call or
     // file operation from here on.
     RealTimeScope realTime(RealTimeRole::Midi);
-    if (stop_.load() || !HasEventReceiver(OrgEventTarget::MainFrame))
+    if (stop_.load()) {
+        // Nothing reaches the organ or the dispatcher now. What the keyboard
+        // lets go of is kept: the organ takes those note-offs once it sounds
+        // again, so that no key it holds stays down for good.
+        if (kind == MidiInKind::Data)
+            NoteWhileSuspended(input, word);
+        return;
+    }
+    if (!HasEventReceiver(OrgEventTarget::MainFrame))
         return;
 
     if (kind == MidiInKind::MoreData) {
@@ -444,19 +534,75 @@ void OrgMidi::OnInput(MidiInKind kind, Input& input, uint32_t word)
 
 void OrgMidi::HandleWord(Input& input, uint32_t word)
 {
-    uint32_t status = word & 0xFF;
+    const uint32_t status = word & 0xFF;
     if (status < 0x80 || status >= 0xF0)
         return;
     inputCounter.fetch_add(1, std::memory_order_relaxed);
-    const int offset = input.openValue.load() & 0xFF;
-    status = (status & 0xF0) | ((status + static_cast<uint32_t>(offset)) & 0x0F);
-    word = (word & ~0xFFu) | status;
+    word = WithOffset(input, word);
     {
         MidiLock lock;
-        NoteHeldKey(input.held, word);
-        ProcessMidiNoteInCallback(word);
+        PlayWord(input, word);
     }
     QueueFromInput(input, static_cast<int>(word));
+}
+
+uint32_t OrgMidi::WithOffset(const Input& input, uint32_t word)
+{
+    const int offset = input.openValue.load() & 0xFF;
+    const uint32_t status = word & 0xFF;
+    return (word & ~0xFFu) | (status & 0xF0) | ((status + static_cast<uint32_t>(offset)) & 0x0F);
+}
+
+void OrgMidi::NoteWhileSuspended(Input& input, uint32_t word)
+{
+    const uint32_t status = word & 0xFF;
+    if (status < 0x80 || status >= 0xF0)
+        return;
+    int key = 0;
+    const KeyWord kind = KindOf(WithOffset(input, word), key);
+    NoteHeldKey(input.held, kind, key);
+    if (kind == KeyWord::Release || kind == KeyWord::AllOff)
+        input.releaseLost = true;
+}
+
+void OrgMidi::PlayWord(Input& input, uint32_t word)
+{
+    int key = 0;
+    const KeyWord kind = KindOf(word, key);
+    const size_t w = KeyWordIndex(key);
+    const bool wasHeld = (input.held[w].load(std::memory_order_relaxed) & KeyBit(key)) != 0;
+    NoteHeldKey(input.held, kind, key);
+    const uint64_t organ = SoundingOrganSerial();
+    if (organ != 0 && input.playedOrgan != organ) {
+        // A new organ holds nothing that this input played into the last one.
+        input.played = {};
+        input.playedOrgan = organ;
+    }
+    // Pressed again after a release the organ could not take: the release
+    // first, so that the key sounds anew.
+    if (kind == KeyWord::Press && !wasHeld && (input.played[w] & KeyBit(key)))
+        PlayRelease(input, key);
+    if (!ProcessMidiNoteInCallback(word)) {
+        // A release of a key the organ took goes nowhere now: it is owed.
+        if ((kind == KeyWord::Release && (input.played[w] & KeyBit(key)) != 0) ||
+            (kind == KeyWord::AllOff && (input.played[w] | input.played[w + 1]) != 0))
+            input.releaseLost = true;
+        return;
+    }
+    switch (kind) {
+    case KeyWord::Press:
+        input.played[w] |= KeyBit(key);
+        break;
+    case KeyWord::Release:
+        input.played[w] &= ~KeyBit(key);
+        break;
+    case KeyWord::AllOff:
+        input.played[w] = 0;
+        input.played[w + 1] = 0;
+        break;
+    case KeyWord::Other:
+        break;
+    }
 }
 
 void OrgMidi::QueueFromInput(Input& input, int word)
@@ -503,6 +649,7 @@ void OrgMidi::PostInput(int word)
 
 void OrgMidi::PollInput()
 {
+    PlayLostReleases();
     for (const auto& input : inputs_)
         if (!input->ring.Empty()) {
             wakePending_.PostOnce(

@@ -114,8 +114,10 @@ public:
     // main frame once per burst; nothing without a main frame or on a full
     // queue. The input threads put their words into their input's ring.
     void PostInput(int word);
-    // GUI thread (the real-time drain): wakes the main frame once per burst
-    // when an input's ring holds words.
+    // GUI thread (the real-time drain): plays, once the organ sounds, the
+    // note-offs it could not take while input was suspended or its sound
+    // restarted; wakes the main frame once per burst when an input's ring
+    // holds words.
     void PollInput();
     // The main frame's handler of EVT_ORG_MIDI_INPUT: hands every waiting
     // word to ProcessMidiMessage, oldest first (its own words, then each
@@ -195,11 +197,22 @@ private:
         // The value it was opened with; the input's thread takes its low byte
         // as the channel offset.
         std::atomic<int32_t> openValue{0};
-        // The keys it holds after its channel offset, bit channel * 128 +
-        // note: its thread keeps them with each word it plays, the GUI thread
-        // reads them; both under the MIDI lock. Kept across a close that
-        // reopens the input as it was (its note-offs still come).
-        std::array<uint64_t, HeldWords> held{};
+        // The keys the keyboard holds after its channel offset, bit channel *
+        // 128 + note: its thread keeps them with every word that comes, also
+        // while input processing is suspended or the organ's sound restarts,
+        // so that they say what the keyboard holds now. Only its thread writes
+        // them while it is open (under the MIDI lock while it plays); the GUI
+        // thread reads them under that lock. Kept across a close that reopens
+        // the input as it was (its note-offs still come).
+        std::array<std::atomic<uint64_t>, HeldWords> held{};
+        // The keys whose note-on the organ numbered `playedOrgan` took from
+        // this input and whose note-off it has not taken yet; under the MIDI
+        // lock.
+        std::array<uint64_t, HeldWords> played{};
+        uint64_t playedOrgan = 0;
+        // Raised when a note-off (or All Notes Off) came while the organ could
+        // not take it: the GUI thread plays it once the organ sounds again.
+        std::atomic<bool> releaseLost{false};
         // Its words for the GUI thread: its input thread is the one writer,
         // the GUI thread the one reader.
         OrgSpscRing<int32_t> ring{InputQueueSize};
@@ -215,9 +228,24 @@ private:
     // The stored value of input `i` (0 without a settings store).
     int StoredValue(int i) const;
     // GUI thread, once the input's callback can no longer run: plays a
-    // note-off through the direct note path for every key it held that no
-    // other open input holds, so that couplers let go too.
+    // note-off through the direct note path for every key it held or played
+    // that no other open input holds, so that couplers let go too.
     void ReleaseHeldKeys(Input& input);
+    // GUI thread, while the organ sounds: plays the note-offs that came while
+    // it could not take them (input suspended, its sound restarting), for the
+    // keys the keyboards have let go since; nothing for keys played into an
+    // organ that has gone.
+    void PlayLostReleases();
+    // Under the MIDI lock, on the input's thread: keeps the keys of `word` and
+    // plays it through the direct note path.
+    void PlayWord(Input& input, uint32_t word);
+    // Under the MIDI lock, GUI thread: plays a note-off for each of `keys`
+    // (bits of HeldWords word `w`) that no other open input holds; the others
+    // are theirs to let go, and this input no longer owes them.
+    void ReleaseKeys(Input& input, size_t w, uint64_t keys);
+    // Under the MIDI lock: plays the note-off of `key` (channel * 128 + note)
+    // and forgets that the organ took its note-on when it took the note-off.
+    static void PlayRelease(Input& input, int key);
     // Makes the list the one of `sources`, carrying each record over to its
     // device's new place; a record whose device has gone is dropped (the
     // layer's look closed its input), its keys let go and its waiting words
@@ -231,6 +259,11 @@ private:
     void CloseOutputs();
     void OnInput(MidiInKind kind, Input& input, uint32_t word);
     void HandleWord(Input& input, uint32_t word);
+    // The word with the input's channel offset (the one it was opened with).
+    static uint32_t WithOffset(const Input& input, uint32_t word);
+    // Input thread, while input processing is suspended: keeps the keys the
+    // word presses or lets go of, and notes a release for later.
+    static void NoteWhileSuspended(Input& input, uint32_t word);
     // Input thread: hands a word to the GUI thread through its input's ring.
     static void QueueFromInput(Input& input, int word);
     void OutputLoop();

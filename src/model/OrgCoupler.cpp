@@ -133,7 +133,7 @@ void OrgCoupler::SetSounding(bool on)
 
 void OrgCoupler::CoupleKey(int note, int velocity)
 {
-    if (!IsOn())
+    if (!IsSounding())
         return;
     if (note < firstKey || note > lastKey)
         return;

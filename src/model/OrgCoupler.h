@@ -43,9 +43,15 @@ public:
                               const StructureRef* second, wxString* names) override;
 
     // The propagation step of the key path: presses or releases the shifted
-    // note on the destination manual while the coupler is on and `note` lies
+    // note on the destination manual while the coupler sounds and `note` lies
     // in firstKey..lastKey.
     void CoupleKey(int note, int velocity);
+    // Whether it couples keys now. The key path goes by this and not by
+    // IsOn: a crescendo step or collective changes IsOn at once, the sounding
+    // state only when the organ re-evaluates it, and only that change moves
+    // the held keys, so a key played in between would be coupled twice or
+    // its release not at all.
+    bool IsSounding() const { return (state & StateSounding) != 0; }
 
     // Definition section (named by the caller) and user-settings section.
     void ReadDefinition(OrgIniValues& values, const wxString& section);

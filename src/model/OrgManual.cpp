@@ -187,12 +187,12 @@ void OrgManual::ApplyKey(int note, int velocity, bool coupled, OrgCoupler* viaCo
         changed = word <= 1; // no coupler holds it
         word = static_cast<int16_t>(word ^ 1);
         for (const auto& coupler : couplers) {
-            if (!coupler || !coupler->IsOn())
+            if (!coupler)
                 continue;
-            if (coupler->IsUnisonOff())
+            if (!coupler->IsUnisonOff())
+                coupler->CoupleKey(note, velocity); // when it sounds
+            else if (coupler->IsOn())
                 unison = false;
-            else
-                coupler->CoupleKey(note, velocity);
         }
         if (theOrganModel) {
             if (OrgCoupler* bass = theOrganModel->BassCoupler.get(); bass && bass->manualIndex == manualIndex)
@@ -248,7 +248,7 @@ void OrgManual::TrackCoupler(OrgCoupler& coupler, int key, int velocity)
         return;
     const int old = coupler.currentKey;
     coupler.currentKey = static_cast<int16_t>(key);
-    if (!coupler.IsOn())
+    if (!coupler.IsSounding())
         return;
     if (old != -1)
         coupler.CoupleKey(old + firstMidiNote, 0);

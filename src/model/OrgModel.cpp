@@ -22,6 +22,12 @@ namespace {
 
 const OrgResetHook resetModel([] { theOrganModel = nullptr; });
 
+uint64_t NextSerial()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 template <typename T>
 int IndexIn(const std::vector<std::unique_ptr<T>>& array, const T* element)
 {
@@ -33,7 +39,7 @@ int IndexIn(const std::vector<std::unique_ptr<T>>& array, const T* element)
 
 } // namespace
 
-OrgModel::OrgModel()
+OrgModel::OrgModel() : serial(NextSerial())
 {
     Crescendo.name = _("Crescendo");
 }

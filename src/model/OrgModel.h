@@ -75,6 +75,11 @@ public:
     OrgModel(const OrgModel&) = delete;
     OrgModel& operator=(const OrgModel&) = delete;
 
+    // A number of its own for every organ made in the run (never 0): what is
+    // kept for one organ, such as the keys a MIDI input played into it, is not
+    // taken for the next one, which may be made at the same address.
+    const uint64_t serial;
+
     // Positions used as bits of registration and collective masks; -1 for a
     // control that is not in its list.
     int GetStopIndex(const OrgStop* stop) const;

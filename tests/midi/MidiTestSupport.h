@@ -30,12 +30,19 @@ protected:
         RegisterEventReceiver(OrgEventTarget::MainFrame, &frame);
         sound = std::make_unique<OrgSound>();
         sound->organSounding = true;
-        organ = std::make_unique<OrgFile>();
+        organ = MakeOrgan();
         theOrgan = organ.get();
-        organ->FirstManual = 1;
-        organ->LastManual = 3;
+    }
+
+    // An organ of manuals 1..3 with 61 keys from note 36, manual m on MIDI
+    // input m.
+    static std::unique_ptr<OrgFile> MakeOrgan()
+    {
+        auto made = std::make_unique<OrgFile>();
+        made->FirstManual = 1;
+        made->LastManual = 3;
         for (int m = 1; m <= 3; ++m) {
-            OrgManual& manual = organ->Manuals[m];
+            OrgManual& manual = made->Manuals[m];
             manual.manualIndex = static_cast<int16_t>(m);
             manual.displayed = true;
             manual.firstMidiNote = 36;
@@ -44,6 +51,7 @@ protected:
             manual.firstAccessibleKey = 1;
             manual.midiInput = static_cast<int16_t>(m);
         }
+        return made;
     }
 
     void TearDown() override

@@ -1,6 +1,7 @@
 #include "MidiTestSupport.h"
 
 #include "foundation/OrgUtil.h"
+#include "model/OrgEngineLink.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"
 
@@ -187,6 +188,131 @@ TEST_F(MidiInputTest, SuspendedNothingReachesKeysOrQueue)
     fake.Deliver(0, 0x403C91);
     EXPECT_EQ(Held(2), std::vector<int>{24});
     SetPrompt(nullptr);
+}
+
+// Releases that come while the organ cannot take them: input suspended while
+// the sound is closed and opened, or input running while the sound restarts.
+// Manual 2 listens on channel 2.
+class LateReleaseTest : public MidiInputTest {
+protected:
+    void SetUp() override
+    {
+        MidiInputTest::SetUp();
+        SetPrompt(&prompt);
+        BindManualInput(2, 0x9100);
+    }
+    void TearDown() override
+    {
+        SetPrompt(nullptr);
+        MidiInputTest::TearDown();
+    }
+    // The inputs called `names` found, opened and playing.
+    OrgMidi& Playing(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            fake.AddInput(name);
+        OrgMidi& midi = Manager();
+        midi.OpenInputs();
+        midi.Resume();
+        return midi;
+    }
+
+    ScriptedPrompt prompt;
+};
+
+// Such a release is not lost: the organ keeps the key meanwhile, and lets it
+// go as soon as it sounds again.
+TEST_F(LateReleaseTest, TheKeyGoesOnceTheOrganSounds)
+{
+    OrgMidi& midi = Playing({"In"});
+    const struct {
+        const char* name;
+        uint32_t release;
+        bool suspended; // else: input running, the organ not sounding
+    } cases[] = {
+        {"note-off, input suspended", 0x003C81, true},
+        {"note-on without velocity, input suspended", 0x003C91, true},
+        {"All Notes Off, input suspended", 0x007BB1, true},
+        {"note-off, the sound restarting", 0x003C81, false},
+        {"All Notes Off, the sound restarting", 0x007BB1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fake.Deliver(0, 0x403C91));
+        ASSERT_TRUE(fake.Deliver(0, 0x403E91));
+        ASSERT_EQ(Held(2), (std::vector<int>{24, 26}));
+        if (c.suspended)
+            midi.Suspend();
+        else
+            sound->organSounding = false;
+        fake.Deliver(0, c.release);
+        midi.PollInput();
+        EXPECT_EQ(Held(2), (std::vector<int>{24, 26})) << "nothing reaches the organ meanwhile";
+        if (c.suspended)
+            midi.Resume();
+        else
+            sound->organSounding = true;
+        midi.PollInput();
+        EXPECT_EQ(Held(2), (c.release & 0xF0) == 0xB0 ? std::vector<int>{} : std::vector<int>{26});
+        ASSERT_TRUE(fake.Deliver(0, 0x003E81));
+        EXPECT_TRUE(Held(2).empty());
+    }
+}
+
+// Pressed again before the organ let it go, the key sounds anew (its echo
+// shows it) rather than being taken for one still held.
+TEST_F(LateReleaseTest, AKeyPressedAgainSoundsAnew)
+{
+    fake.AddOutput("Out");
+    g_orgConfig->SetMidiOutName("Out");
+    SetManualMidiOutWord(2, 0x0100 | 36); // channel 2, key index 0 sends note 36
+    OrgMidi& midi = Playing({"In"});
+    ASSERT_TRUE(midi.OpenOutputs());
+    ASSERT_TRUE(fake.Deliver(0, 0x403C91));
+    midi.Suspend();
+    fake.Deliver(0, 0x003C81);
+    midi.Resume();
+    ASSERT_TRUE(fake.Deliver(0, 0x503C91));
+    ASSERT_TRUE(midi.WaitOutputIdle(5000));
+    std::vector<std::vector<uint8_t>> echo;
+    for (const FakeMidiPorts::Sent& sent : fake.SentMessages())
+        echo.push_back(sent.bytes);
+    EXPECT_EQ(echo, (std::vector<std::vector<uint8_t>>{
+                        {0x91, 60, 0x40}, {0x91, 60, 0}, {0x91, 60, 0x50}}));
+    EXPECT_EQ(Held(2), std::vector<int>{24});
+}
+
+// A release that waited is not played into another organ loaded meanwhile,
+// where the same key may be held for another reason.
+TEST_F(LateReleaseTest, AReleaseForAnOrganThatWentLeavesTheNextOneAlone)
+{
+    OrgMidi& midi = Playing({"In"});
+    ASSERT_TRUE(fake.Deliver(0, 0x403C91));
+    midi.Suspend();
+    fake.Deliver(0, 0x003C81);
+    std::unique_ptr<OrgFile> next = MakeOrgan();
+    theOrgan = next.get();
+    organ = std::move(next);
+    organ->Manuals[2].SetKeyState(60, 64, false, nullptr); // the PC keyboard
+    midi.Resume();
+    midi.PollInput();
+    EXPECT_EQ(Held(2), std::vector<int>{24});
+}
+
+// An input closed by OK in the MIDI settings lets go of its keys also when
+// another keyboard on the same channel once held the same key and let it go
+// while input was suspended.
+TEST_F(LateReleaseTest, AClosedInputLetsGoOfAKeyAnotherKeyboardLetGoWhileSuspended)
+{
+    OrgMidi& midi = Playing({"A", "B"});
+    ASSERT_TRUE(fake.Deliver(1, 0x403C91)); // B holds c'
+    midi.Suspend();
+    fake.Deliver(1, 0x003C81); // and lets it go, unheard
+    midi.Resume();
+    ASSERT_TRUE(fake.Deliver(0, 0x403C91)); // A holds c'
+    midi.SetInputChannelOffset(0, 1);
+    midi.ApplyInputSettings();
+    EXPECT_TRUE(Held(2).empty()) << "nobody holds c'";
 }
 
 class MidiTimerTest : public MidiInputTest {};

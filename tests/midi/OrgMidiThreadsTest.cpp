@@ -183,4 +183,53 @@ TEST_F(MidiThreads, ApplyWhileKeyboardsPlayLosesNoNoteAndLeavesNoKeyHeld)
     EXPECT_TRUE(prompt.asked.empty());
 }
 
+// Two keyboards play runs of overlapping notes on threads of their own while
+// the GUI thread again and again suspends input for a moment, lets the organ
+// fall silent for a moment as a restart of its sound does, and polls as its
+// real-time timer does: whatever was let go meanwhile is let go in the
+// organ too, and after the last note-off no key is down.
+TEST_F(MidiThreads, ReleasesWhileTheSoundRestartsLeaveNoKeyDown)
+{
+    SetClock(nullptr); // as above: a busy callback must not turn into the question
+    fake.AddInput("Other");
+    BindManualInput(3, 0x9200);
+    Manager().CheckDevices();
+    ASSERT_EQ(Manager().OpenInputCount(), 2);
+    constexpr int Notes = 600, Overlap = 3;
+    std::atomic<int> done{0};
+    const auto keyboard = [&](int index, uint32_t channel) {
+        const auto note = [](int i) { return static_cast<uint32_t>(36 + i % 24) << 8; };
+        for (int i = 0; i < Notes + Overlap; ++i) {
+            if (i < Notes)
+                fake.Deliver(index, 0x90 | channel | note(i) | 0x40 << 16);
+            if (i >= Overlap)
+                fake.Deliver(index, 0x80 | channel | note(i - Overlap));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ++done;
+    };
+    std::thread in(keyboard, 0, 1), other(keyboard, 1, 2);
+    for (int round = 0; done.load() < 2; ++round) {
+        if (round % 2 == 0)
+            Manager().Suspend();
+        else
+            sound->organSounding = false;
+        Manager().PollInput(); // nothing reaches the organ meanwhile
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (round % 2 == 0)
+            Manager().Resume();
+        else
+            sound->organSounding = true;
+        Manager().PollInput();
+        Manager().DrainInput();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    in.join();
+    other.join();
+    Manager().PollInput();
+    EXPECT_TRUE(Held(2).empty());
+    EXPECT_TRUE(Held(3).empty());
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
 } // namespace

@@ -74,6 +74,41 @@ TEST_F(OrgManualKeys, KeyHeldDirectlyAndCoupledSoundsOnce)
     EXPECT_EQ(midi.Sent().size(), 2u);
 }
 
+// The crescendo moves a coupler in or out at once, while its sounding state
+// follows when the frame handles the change: a key played between the two
+// is coupled by the sounding state, so that the change itself moves it by
+// exactly one press or release and no coupled key stays down after its key.
+TEST_F(OrgManualKeys, AKeyPlayedWhileTheCrescendoMovesACouplerLeavesNoCoupledKeyDown)
+{
+    OrgStop& stop = AddStop(2, 61);
+    stop.SetState(true);
+    OrgCoupler& coupler = AddCoupler(1, 2, 0);
+    coupler.SetCrescendoStep(true, 1);
+    const auto step = [&](int value, bool update) {
+        organ->Crescendo.value = value;
+        if (update)
+            organ->UpdateAllSounding();
+    };
+    {
+        SCOPED_TRACE("the crescendo brings the coupler in as the key goes down");
+        step(1, false);
+        Press(1, 60);
+        step(1, true);
+        EXPECT_EQ(HeldKeysOf(2), std::vector<int>{24});
+        Release(1, 60);
+        EXPECT_TRUE(HeldKeysOf(2).empty()) << "the coupled key let go with its key";
+    }
+    {
+        SCOPED_TRACE("the crescendo takes the coupler out as the key goes up");
+        Press(1, 60);
+        step(0, false);
+        Release(1, 60);
+        step(0, true);
+        EXPECT_TRUE(HeldKeysOf(2).empty()) << "the coupled key let go with its key";
+    }
+    EXPECT_EQ(engine.Started(), engine.Released());
+}
+
 TEST_F(OrgManualKeys, CoupledReleaseWithoutPressIsIgnored)
 {
     AddStop(1, 61).SetState(true);

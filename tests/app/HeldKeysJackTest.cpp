@@ -1,0 +1,199 @@
+// Keys held and played across what stops and restarts the organ's sound, in
+// the real frame on a JACK server of the test's own: two keyboards of the
+// test's (the Great on channel 2, the Swell on channel 3) hold a chord and
+// play notes without pause while a Reload, Settings > MIDI... > OK and
+// Settings > Audio... > OK run, the last of which restarts the sound. Notes
+// let go while the sound was closed or restarting reach the organ once it
+// sounds again: after the last note-off no key stays down, and with every
+// stop drawn nothing sounds. The suite also runs in the ThreadSanitizer pass,
+// which checks the threads only: there the slowed server drops messages.
+#include "support/DemoJackFrame.h"
+
+#include "foundation/OrgCommandIds.h"
+#include "support/ModalSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace held_keys {
+
+constexpr int GreatChannel = 1, SwellChannel = 2; // counted from 0
+constexpr size_t Rate = 44100;
+// How many notes of a run each keyboard holds at once.
+constexpr int Overlap = 3;
+
+// The keys held in the model, as "manual:key" for every key whose state word
+// is not 0; empty when none.
+std::string KeysDown()
+{
+    std::ostringstream down;
+    if (theOrgan == nullptr)
+        return "";
+    MidiLock lock; // the input threads change the words under it
+    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+        for (int k = 0; k < OrgManual::KeyCount; ++k)
+            if (theOrgan->Manuals[m].keyStates[k] != 0)
+                down << m << ":" << k << "=" << theOrgan->Manuals[m].keyStates[k] << " ";
+    return down.str();
+}
+
+constexpr bool UnderThreadSanitizer()
+{
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+    return true;
+#endif
+    return false;
+}
+
+class HeldKeysJackTsanGuiThreads : public DemoJackFrameTest {
+protected:
+    HeldKeysJackTsanGuiThreads() : DemoJackFrameTest(44100, 512)
+    {
+        jack.midi = JackParts::Midi::Inputs;
+        jack.inputs = 2;
+        jack.dry = true;
+        keepLoadedRegistration = true;
+    }
+    void BeforeFrame() override
+    {
+        great = std::make_unique<JackMidiKeys>("great-keys");
+        swell = std::make_unique<JackMidiKeys>("swell-keys");
+        ASSERT_TRUE(great->Ready());
+        ASSERT_TRUE(swell->Ready());
+    }
+    void SetUp() override
+    {
+        DemoJackFrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The program connects its inputs to the keyboards it opened.
+        for (JackMidiKeys* keys : {great.get(), swell.get()})
+            ASSERT_TRUE(
+                PumpEventsUntil([&] { return !JackPortConnections(keys->Port()).empty(); }, 5000))
+                << keys->Port();
+    }
+    void CloseOwnClients() override
+    {
+        great.reset();
+        swell.reset();
+    }
+
+    // A note-on (velocity 64) or note-off of `note` on the keyboard of
+    // `channel`, from any thread.
+    void Play(int channel, int note, bool down)
+    {
+        std::lock_guard<std::mutex> lock(sending);
+        JackMidiKeys& keys = channel == GreatChannel ? *great : *swell;
+        keys.Send({static_cast<uint8_t>((down ? 0x90 : 0x80) | channel), static_cast<uint8_t>(note),
+                   static_cast<uint8_t>(down ? 64 : 0)});
+    }
+    // A modal dialog opened by `command` and closed with OK.
+    void OkIn(int command)
+    {
+        bool shown = false;
+        QueueModalSteps({[&] {
+            wxDialog* dialog = OpenModalDialog();
+            shown = dialog != nullptr;
+            SendButton(dialog, wxID_OK);
+        }});
+        RunCommand(command);
+        EXPECT_TRUE(shown) << "the dialog of command " << command;
+    }
+    // Every stop drawn: a key still down in the model starts its pipes.
+    void DrawEveryStop()
+    {
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+            for (auto& stop : theOrgan->Manuals[m].stops)
+                stop->SetState(true);
+    }
+
+    std::unique_ptr<JackMidiKeys> great, swell;
+    std::mutex sending;
+};
+
+// Three rounds of: a chord held on both keyboards, then, while both play
+// runs of short overlapping notes, a Reload, OK in the MIDI settings and OK
+// in the audio settings; then the chord and the last notes let go.
+TEST_F(HeldKeysJackTsanGuiThreads, NoKeyStaysDownAfterItsNoteOffAcrossReloadAndSettings)
+{
+    const int chord[][2] = {
+        {GreatChannel, 60}, {GreatChannel, 64}, {SwellChannel, 48}, {SwellChannel, 55}};
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_NE(theOrgan, nullptr);
+        for (const auto& key : chord)
+            Play(key[0], key[1], true);
+        // Under the thread checker the slowed server drops messages: the
+        // steps run for the checker alone there, what the keys did is not read.
+        const bool checked = !UnderThreadSanitizer();
+        if (checked)
+            ASSERT_TRUE(PumpEventsUntil(
+                [&] {
+                    MidiLock lock;
+                    return (theOrgan->Manuals[1].keyStates[64 - 36] & 1) &&
+                           (theOrgan->Manuals[2].keyStates[55 - 36] & 1);
+                },
+                10000))
+                << "the chord held: " << KeysDown();
+
+        // Both keyboards play runs of notes 3 ms apart, each let go as the
+        // third after it comes: whenever a step begins, keys are held that
+        // are let go while it runs.
+        std::atomic<bool> playing{true};
+        std::thread player([&] {
+            const auto note = [](int i) { return 70 + i % 16; };
+            int i = 0;
+            for (; playing.load() || i < 16; ++i) {
+                for (int channel : {GreatChannel, SwellChannel}) {
+                    Play(channel, note(i), true);
+                    if (i >= Overlap)
+                        Play(channel, note(i - Overlap), false);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            for (int k = i - Overlap; k < i; ++k)
+                for (int channel : {GreatChannel, SwellChannel})
+                    Play(channel, note(k), false);
+        });
+        RunCommand(OrgCmd::Reload);
+        const bool reloaded = theOrgan != nullptr;
+        if (reloaded) {
+            OkIn(OrgCmd::MidiSettings);
+            OkIn(OrgCmd::AudioSettings);
+        }
+        playing = false;
+        player.join();
+        ASSERT_TRUE(reloaded) << "the boxes asked:" << TestPrompt().AskedSoFar();
+        for (const auto& key : chord)
+            Play(key[0], key[1], false);
+
+        // Whatever the model still holds sounds now.
+        DrawEveryStop();
+        if (!checked)
+            continue;
+        EXPECT_TRUE(PumpEventsUntil([] { return KeysDown().empty(); }, 5000))
+            << "keys still down after their note-offs: " << KeysDown();
+        EXPECT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 5000))
+            << engine->voicesInUse.load() << " voices sound";
+        const StereoTake take = Record(Rate / 4);
+        ASSERT_FALSE(take.Empty());
+        EXPECT_EQ(std::max(PeakDb(take.left), PeakDb(take.right)), SilenceDb)
+            << "nothing sounds after the last note-off";
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+            for (auto& stop : theOrgan->Manuals[m].stops)
+                stop->SetState(false);
+    }
+}
+
+} // namespace held_keys
