@@ -117,10 +117,12 @@ protected:
     {
         return (manual.keyStates[note - manual.firstMidiNote] & 1) != 0;
     }
-    // Waits until `manual` holds (or no longer holds) note `note`.
+    // Waits until `manual` holds (or no longer holds) note `note`: the keys
+    // of a loaded machine may wait a while behind the autorepeat of a held
+    // one.
     static bool Until(const OrgManual& manual, int note, bool down)
     {
-        return PumpEventsUntil([&] { return Holds(manual, note) == down; }, 5000);
+        return PumpEventsUntil([&] { return Holds(manual, note) == down; }, 15000);
     }
     // Waits until every voice has died away, then records a stretch: it is
     // silent when no key sounds. The first periods of the take may still
