@@ -642,6 +642,12 @@ void OrgToolbar::ShowChildren(bool show)
     if (show == childrenShown)
         return;
     childrenShown = show;
+    // A control hidden while it holds the keyboard would leave the window
+    // without one, and a function key held meanwhile without its release:
+    // the pin tab, which hands its keys on as well, holds it instead.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!show && focus != nullptr && IsDescendant(focus) && theLocker != nullptr)
+        theLocker->SetFocus();
     for (wxWindow* child : GetChildren())
         child->Show(show);
     Refresh(false);

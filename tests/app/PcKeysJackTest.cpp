@@ -6,6 +6,7 @@
 // keyboard, also after a click on the console; a key held while the
 // keyboard moves on is let go.
 #include "app/OrgFrame.h"
+#include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
 #include "model/OrgManual.h"
@@ -295,8 +296,9 @@ TEST_F(PcKeysJackInputGui, LettersCtrlAndShiftWorkFromTheToolbar)
 }
 
 // A key held while Tab moves the keyboard to the next control stops when it
-// is let go there; a key held while another window takes the keyboard stops
-// at once, though its release goes to that window.
+// is let go there, and so does one held while a status run hides the
+// toolbar's controls; a key held while another window takes the keyboard
+// stops at once, though its release goes to that window.
 TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesOnIsLetGo)
 {
     great->stops[0]->SetState(true);
@@ -314,6 +316,17 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesOnIsLetGo)
     LetGo(WXK_F3);
     ASSERT_TRUE(Until(*great, 62, false)) << "let go on the next control";
     ExpectSilent(AfterTheLastVoice());
+
+    // A status run (a save, a load) hides the toolbar's controls, the one
+    // with the keyboard among them.
+    ASSERT_NE(GetToolbar(), nullptr);
+    Press(WXK_F5);
+    ASSERT_TRUE(Until(*great, 64, true));
+    GetToolbar()->ShowChildren(false);
+    LetGo(WXK_F5);
+    ASSERT_TRUE(Until(*great, 64, false)) << "let go while the status line shows";
+    GetToolbar()->ShowChildren(true);
+    ASSERT_TRUE(PumpEventsUntil([&] { return KeyboardHolder() != nullptr; }, 5000));
 
     Press(WXK_F4);
     ASSERT_TRUE(Until(*great, 63, true));
