@@ -68,6 +68,7 @@ wxBEGIN_EVENT_TABLE(OrgFrame, wxFrame)
     EVT_KEY_DOWN(OrgFrame::OnKey)
     EVT_KEY_UP(OrgFrame::OnKey)
     EVT_CHAR(OrgFrame::OnKey)
+    EVT_ACTIVATE(OrgFrame::OnActivate)
     EVT_CLOSE(OrgFrame::OnCloseWindow)
     EVT_IDLE(OrgFrame::OnIdle)
 
@@ -498,6 +499,23 @@ void OrgFrame::OnKey(wxKeyEvent& event)
         panel_->ForwardKeyEvent(event);
     else
         event.Skip();
+}
+
+void OrgFrame::OnActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    if (panel_ == nullptr)
+        return;
+    if (!event.GetActive()) {
+        panel_->ReleasePcKeys();
+        return;
+    }
+    // Once the toolkit has given the keyboard back to the control that had
+    // it: a window that comes up with none hands it to the console's.
+    CallAfter([this] {
+        if (panel_ != nullptr && IsActive())
+            panel_->TakeKeyboard();
+    });
 }
 
 void OrgFrame::OnIdle(wxIdleEvent& event)

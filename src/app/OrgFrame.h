@@ -147,6 +147,10 @@ private:
     void OnMove(wxMoveEvent& event);
     void OnMaximize(wxMaximizeEvent& event);
     void OnKey(wxKeyEvent& event);
+    // The keyboard leaves the window: function keys still held are let go,
+    // since their release goes elsewhere. It comes back: the console's
+    // controls take it when no control has it.
+    void OnActivate(wxActivateEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnCreatePipes(wxCommandEvent& event);
     void OnSetzerSet(wxCommandEvent& event);

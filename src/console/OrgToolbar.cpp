@@ -310,6 +310,19 @@ void OrgToolbar::AddControl(wxWindow* control)
     const wxSize size = control->GetSize();
     control->SetSize(nextX, (Height - size.y) / 2, size.x, size.y);
     nextX += size.x + 2;
+    HandKeysToConsole(*control);
+}
+
+void OrgToolbar::HandKeysToConsole(wxWindow& window)
+{
+    // Bound once, however often a control is placed: a letter handed on
+    // twice would operate its controls twice.
+    for (const wxEventTypeTag<wxKeyEvent>& type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP, wxEVT_CHAR}) {
+        window.Unbind(type, &OrgToolbar::OnKey, this);
+        window.Bind(type, &OrgToolbar::OnKey, this);
+    }
+    for (wxWindow* child : window.GetChildren())
+        HandKeysToConsole(*child);
 }
 
 void OrgToolbar::CreateButtons()
@@ -355,6 +368,9 @@ void OrgToolbar::CreateButtons()
     place(BitMidi, midiMeter);
     place(BitCrescendo, FindWindow(OrgCmd::CrescendoMeter));
     fixedEndX = nextX;
+    // Those left out of the row as well: a click can still focus them.
+    for (wxWindow* child : GetChildren())
+        HandKeysToConsole(*child);
 }
 
 void OrgToolbar::FitToFrame()
@@ -488,6 +504,8 @@ void OrgToolbar::OnKey(wxKeyEvent& event)
 {
     if (PelmorPanel* panel = GetMainPanel())
         panel->ForwardKeyEvent(event);
+    else
+        event.Skip();
 }
 
 void OrgToolbar::OnEraseBackground(wxEraseEvent&) {}
@@ -624,6 +642,12 @@ void OrgToolbar::ShowChildren(bool show)
     if (show == childrenShown)
         return;
     childrenShown = show;
+    // A control hidden while it holds the keyboard would leave the window
+    // without one, and a function key held meanwhile without its release:
+    // the pin tab, which hands its keys on as well, holds it instead.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!show && focus != nullptr && IsDescendant(focus) && theLocker != nullptr)
+        theLocker->SetFocus();
     for (wxWindow* child : GetChildren())
         child->Show(show);
     Refresh(false);

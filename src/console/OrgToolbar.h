@@ -103,6 +103,9 @@ private:
     void ShowRunWhenDue();
     void DrawBackground();
     void StartSlideTimer();
+    // The keys typed into `window` and the windows in it go to the console,
+    // as the strip's own do: each of its controls can hold the keyboard.
+    void HandKeysToConsole(wxWindow& window);
 
     void OnEraseBackground(wxEraseEvent& event);
     void OnPaint(wxPaintEvent& event);

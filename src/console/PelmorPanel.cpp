@@ -1090,9 +1090,44 @@ OrgDispControl* PelmorPanel::FindControlAt(int x, int y) const
     return nullptr;
 }
 
+namespace {
+
+// The first control in `window` that can hold the keyboard, in the order of
+// the Tab key; null when none is on show.
+wxWindow* FirstKeyboardControl(const wxWindow& window)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled())
+            continue;
+        // A panel hands the focus to its controls.
+        if (!child->HasFlag(wxTAB_TRAVERSAL) && child->CanAcceptFocus())
+            return child;
+        if (wxWindow* inner = FirstKeyboardControl(*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void PelmorPanel::TakeKeyboard()
+{
+    // The panel itself never holds the keyboard: a focus asked for it and
+    // never given counts as none.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus != nullptr && focus != this &&
+        wxGetTopLevelParent(focus) == wxGetTopLevelParent(this))
+        return;
+    if (wxWindow* control = FirstKeyboardControl(*this))
+        control->SetFocus();
+}
+
 void PelmorPanel::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
+    // A part window keeps the keyboard it has.
+    if (!partInput_)
+        TakeKeyboard();
     PressPoint = ConsolePoint(event);
     DispoEdLink* editor = GetDispoEdLink();
     OrgDispControl* selected = editor != nullptr ? editor->SelectedControl() : nullptr;
@@ -1471,6 +1506,21 @@ void PelmorPanel::SendPcKey(int manual, int note, bool down)
     // The MIDI input thread changes keys at the same time, under this lock.
     MidiLock lock;
     theOrgan->Manuals[manual].SetKeyState(note, down ? 64 : 0, false, nullptr);
+}
+
+void PelmorPanel::ReleasePcKeys()
+{
+    OrgFile* organ = theOrgan;
+    const bool manualThere = organ != nullptr &&
+                             PcKeyManual >= std::max<int>(organ->FirstManual, 0) &&
+                             PcKeyManual <= std::min<int>(organ->LastManual, 6);
+    for (int i = 0; i < 12; ++i) {
+        if (PcKeysDown[i] == 0)
+            continue;
+        PcKeysDown[i] = 0;
+        if (manualThere)
+            SendPcKey(PcKeyManual, 36 + 12 * PcKeyOctave + i, false);
+    }
 }
 
 bool PelmorPanel::PlayPcKey(wxKeyEvent& event, bool down)

@@ -133,6 +133,14 @@ public:
     // Plays or releases a note for function keys F1..F12; Ctrl with a digit
     // chooses the manual, the modifiers the octave. False when not handled.
     bool PlayPcKey(wxKeyEvent& event, bool down);
+    // Lets go every function key still held: its release would reach
+    // another window once the keyboard has left the console's.
+    void ReleasePcKeys();
+    // Gives the console's window the keyboard (on a click on the console,
+    // when the window comes up): its first control takes it, unless a
+    // control of the window holds it already. Every control hands its keys
+    // to the console, so the function keys play from there.
+    void TakeKeyboard();
 
     // Installs the redraw sink through which state changes reach RedrawControl.
     void InstallRedrawSink();

@@ -5,6 +5,7 @@
 
 #include "sound/OrgEvents.h"
 #include "app/OrgLoadSteps.h"
+#include "app/OrgWiring.h"
 #include "console/wxGaugeAudio.h"
 #include "console/ExImageFiles.h"
 #include "console/OrgSetzer.h"
@@ -649,8 +650,17 @@ TEST_F(DemoPlayGui, ShortOctaveAndShowOptionsRebuildAndRepaintTheConsole)
     frame->StopSaveTimer();
 }
 
-// A real click: the suite gets a display of its own.
-class DemoPlayInputGui : public DemoPlayGui {};
+// A real click: the suite gets a display of its own. The console's keys give
+// the frame their commands through the program's wiring, whichever control
+// has the keyboard.
+class DemoPlayInputGui : public DemoPlayGui {
+protected:
+    void SetUp() override
+    {
+        WireProgram();
+        DemoPlayGui::SetUp();
+    }
+};
 
 TEST_F(DemoPlayInputGui, ToolbarPanicKeysAndBassCouplerLight)
 {

@@ -130,6 +130,21 @@ TEST_F(PanelWiringGui, EventsReachTheirHandlers)
          [&] { EXPECT_EQ(HeldKeys(), 1); }},
         {"key up in the coupler window releases", [&] { Key(couplers, wxEVT_KEY_UP, WXK_F1); },
          [&] { EXPECT_EQ(HeldKeys(), 0); }},
+        // A click can give the keyboard to one of the Setzer's digit fields.
+        {"key down on a digit field of the toolbar's Setzer plays",
+         [&] {
+             ASSERT_NE(GetSetzer(), nullptr);
+             ASSERT_FALSE(GetSetzer()->GetChildren().empty());
+             Key(GetSetzer()->GetChildren()[0], wxEVT_KEY_DOWN, WXK_F2);
+         },
+         [&] { EXPECT_EQ(HeldKeys(), 1); }},
+        {"key up on the toolbar's Panic button releases",
+         [&] {
+             wxWindow* panic = frame->FindWindow(OrgCmd::Panic);
+             ASSERT_NE(panic, nullptr);
+             Key(panic, wxEVT_KEY_UP, WXK_F2);
+         },
+         [&] { EXPECT_EQ(HeldKeys(), 0); }},
         {"a vetoable close hides the plain panel",
          [&] {
              plain->Show();
