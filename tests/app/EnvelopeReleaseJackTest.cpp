@@ -13,6 +13,7 @@
 
 #include <wx/spinctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -69,22 +70,50 @@ TEST_F(EnvelopeReleaseGuiJackThreads, AShortReleaseOnAStopStartsNoReleaseVoice)
 // What a released note leaves in the recording, the reverb off: where the
 // key's going is first heard (the held sound repeats its loop exactly until
 // then), how long the sound goes on from there, and its level over stretches
-// of that tail relative to the held sound.
+// of that tail relative to the held sound. Frames are counted from where the
+// key's going is heard, channels are 0 (left) and 1 (right).
 struct HeardTail {
     int releaseVoices = -1;
+    size_t period = 0; // frames of the held sound's loop
     size_t onset = 0;  // frame of the take where the held sound changes
     size_t length = 0; // frames from there to its last sounding frame
     double heldDb = SilenceDb;
     StereoTake take;
 
-    double LevelDb(size_t from, size_t to) const
+    // What was heard at frame `t`.
+    double At(int channel, size_t t) const { return Channel(channel)[onset + t]; }
+    // The held sound as it would have gone on at frame `t`: its loop again.
+    double Held(int channel, size_t t) const
+    {
+        return Channel(channel)[onset - period + t % period];
+    }
+    // What the tail holds at frame `t` besides the held sound fading in a
+    // straight line to silence over `fade` frames: what a release voice adds
+    // to the fade.
+    double Added(int channel, size_t t, size_t fade) const
+    {
+        return At(channel, t) - Held(channel, t) * (1.0 - std::min(1.0, double(t) / double(fade)));
+    }
+    // The level of `sample(channel, t)` over frames [from, to) of both
+    // channels, relative to the held sound.
+    template <typename Sample> double LevelDb(const Sample& sample, size_t from, size_t to) const
     {
         std::vector<double> both;
-        for (const auto* channel : {&take.left, &take.right})
-            for (size_t i = onset + from; i < std::min(channel->size(), onset + to); ++i)
-                both.push_back((*channel)[i]);
+        for (int channel = 0; channel < 2; ++channel)
+            for (size_t t = from; t < std::min(to, Channel(channel).size() - onset); ++t)
+                both.push_back(sample(channel, t));
         const double db = RmsDb(both);
         return db == SilenceDb ? SilenceDb : db - heldDb;
+    }
+    double LevelDb(size_t from, size_t to) const
+    {
+        return LevelDb([&](int channel, size_t t) { return At(channel, t); }, from, to);
+    }
+
+private:
+    const std::vector<double>& Channel(int channel) const
+    {
+        return channel == 0 ? take.left : take.right;
     }
 };
 
@@ -121,7 +150,9 @@ protected:
         // The loop of a demo pipe lasts 40 to 60 ms.
         const size_t period = ExactPeriod(held.left, 20 * Ms, 70 * Ms);
         EXPECT_GT(period, 0u) << "the held sound repeats its loop";
+        tail.period = period;
         size_t keyUp = 0;
+        // A loop of the held sound before the key goes, the whole tail after.
         tail.take = RecordAcross(
             300 * Ms, [&] { tail.releaseVoices = ReleaseVoicesOfKeyUp(Great, GreatNote); }, keyUp,
             100 * Ms);
@@ -187,34 +218,96 @@ TEST_F(ReleaseHeardGuiJackThreads, AReleasedNoteEndsWithItsPipesOwnRelease)
     EXPECT_NEAR(double(envelope.length), double(fade), 4.0);
     EXPECT_NEAR(envelope.LevelDb(0, fade), onlyReverb.LevelDb(0, fade), 0.5);
 
-    // The release part lasts as the generator made it: the release voice,
-    // entered at the point that matches the held sound, plays on past the
-    // held sound's fade to the part's end.
+    const double fadeDb = onlyReverb.LevelDb(0, fade);
+    RecordProperty("only_reverb_tail_db", std::to_string(fadeDb));
+    RecordProperty("from_wav_tail_db", std::to_string(fromWav.LevelDb(0, fade)));
+    EXPECT_NEAR(fadeDb, 10.0 * std::log10(1.0 / 3.0), 1.0) << "a straight fade";
+    const auto fadeLeaves = [&](int c, size_t t) { return onlyReverb.Added(c, t, fade); };
+    EXPECT_LT(onlyReverb.LevelDb(fadeLeaves, 0, fade), -40.0) << "which is all the tail holds";
+
+    // While the held sound fades, the release fades in over the same time in
+    // step with it, with its own fall from the held level: 1/2 + cos/2 over
+    // the part from the place it was entered. That place is the first whose
+    // level and direction match the held sound's: not always in phase with
+    // it (the tone has harmonics, so a level and direction come more than
+    // once in a period) and not always in the part's first period. How the
+    // two add up, and whether the part outlasts the fade, so depend on the
+    // place of the loop the key meets. So the release is taken apart from the
+    // fade (what the tail holds besides it), the places in the loop's
+    // waveform and in the part that it plays from are found, and it is
+    // checked against the part played from there: its own sound, at its own
+    // level over every quarter of the fade, on to the part's end.
     const size_t release =
         static_cast<size_t>(std::lround(testdata::ToneSpec().releaseSeconds * 44100));
     EXPECT_LT(fade + 200, release);
-    EXPECT_GT(fromWav.length, fade + 8) << "the release outlasts the fade";
-    EXPECT_LE(fromWav.length, release + 8) << "and ends with the release part";
-    // While the held sound fades, the release fades in over the same time in
-    // step with it, with its own fall from the held level: 1/2 + cos/2 over
-    // the part from where it was entered (its own length less the tail's).
-    // So the tail is louder than the fade alone by what the part's decay
-    // says.
-    const size_t entry = release - std::min(release, fromWav.length);
-    double energy = 0.0;
-    for (size_t t = 0; t < fade; ++t) {
-        const double in = double(t) / double(fade);
-        const double own = 0.5 + 0.5 * std::cos(M_PI * double(t + entry) / double(release - 1));
-        energy += std::pow(1.0 - in + in * own, 2.0);
+    // The part's own fall, from its first frame to past its end.
+    std::vector<double> partGain(release + fade, 0.0);
+    for (size_t x = 0; x + 1 < release; ++x)
+        partGain[x] = 0.5 + 0.5 * std::cos(M_PI * double(x) / double(release - 1));
+    // What the release adds to the fade, and the held sound's loop, frame by
+    // frame.
+    const size_t period = fromWav.period;
+    std::vector<double> added[2], loop[2];
+    for (int c = 0; c < 2; ++c) {
+        for (size_t t = 0; t < fade; ++t)
+            added[c].push_back(fromWav.Added(c, t, fade));
+        for (size_t t = 0; t < period; ++t)
+            loop[c].push_back(fromWav.Held(c, t));
     }
-    const double ownDb = 10.0 * std::log10(energy / double(fade));
-    const double fadeDb = onlyReverb.LevelDb(0, fade), wavDb = fromWav.LevelDb(0, fade);
-    RecordProperty("only_reverb_tail_db", std::to_string(fadeDb));
-    RecordProperty("from_wav_tail_db", std::to_string(wavDb));
-    RecordProperty("release_part_tail_db", std::to_string(ownDb));
-    EXPECT_NEAR(fadeDb, 10.0 * std::log10(1.0 / 3.0), 1.0) << "a straight fade";
-    EXPECT_GT(wavDb, fadeDb + 1.0) << "the release is heard";
-    EXPECT_NEAR(wavDb, ownDb, 1.0) << "at the release part's own level";
+    // The part repeats the loop's waveform: the place of the loop it plays
+    // from is where the two are most alike.
+    size_t shift = 0;
+    double alike = -HUGE_VAL;
+    for (size_t s = 0; s < period; ++s) {
+        double sum = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (size_t t = 0; t < fade; ++t)
+                sum += added[c][t] * loop[c][(t + s) % period];
+        if (sum > alike) {
+            alike = sum;
+            shift = s;
+        }
+    }
+    // The release as the part plays it from `entry` frames into it, fading
+    // in with the fade; the place it was entered at is the one that matches
+    // what was heard best.
+    const auto part = [&](size_t entry, int c, size_t t) {
+        return double(t) / double(fade) * partGain[t + entry] * loop[c][(t + shift) % period];
+    };
+    size_t entry = 0;
+    double miss = HUGE_VAL;
+    for (size_t e = 0; e < release; ++e) {
+        double sum = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (size_t t = 0; t < fade; ++t)
+                sum += std::pow(added[c][t] - part(e, c, t), 2.0);
+        if (sum < miss) {
+            miss = sum;
+            entry = e;
+        }
+    }
+    RecordProperty("release_entry_frames", std::to_string(entry));
+    EXPECT_GT(20.0 * std::log10(partGain[entry]), -1.0)
+        << "the release entered where the part is at the held sound's level (" << entry
+        << " frames into it)";
+    const auto heard = [&](int c, size_t t) { return added[c][t]; };
+    const auto modelled = [&](int c, size_t t) { return part(entry, c, t); };
+    const auto unexplained = [&](int c, size_t t) { return added[c][t] - part(entry, c, t); };
+    EXPECT_LT(fromWav.LevelDb(unexplained, 0, fade), fromWav.LevelDb(heard, 0, fade) - 20.0)
+        << "the release is the part's own sound (entered " << entry << " frames into it)";
+    for (size_t q = 0; q < 4; ++q) {
+        const size_t from = q * fade / 4, to = (q + 1) * fade / 4;
+        const double addedDb = fromWav.LevelDb(heard, from, to);
+        RecordProperty("release_added_db_" + std::to_string(q + 1), std::to_string(addedDb));
+        EXPECT_NEAR(addedDb, fromWav.LevelDb(modelled, from, to), 1.0)
+            << "the release heard at the part's own level, fading in with the fade, over quarter "
+            << q + 1 << " of the fade (entered " << entry << " frames into the part)";
+    }
+    // The part's last frames round to silence.
+    const size_t partEnd = std::max(fade, release - entry);
+    EXPECT_LE(fromWav.length, partEnd + 8) << "the tail ends with the release part";
+    EXPECT_GE(fromWav.length + 48, partEnd)
+        << "the release sounds on to its part's end, past the fade when the part lasts longer";
     EXPECT_EQ(onlyReverb.LevelDb(fade + 8, fade + 512), SilenceDb) << "nothing after the fade";
 }
 

@@ -330,7 +330,7 @@ TEST(OrgAppProgramGui, ProgramExitWithEveryOwnWindowOpenEndsTheProcess)
           "window CouplerFrame", "window SubFrame", "windows 7"})
         EXPECT_NE(out.find(window), std::string::npos) << window << " was open\n" << out;
     // "Program exit" was chosen with all of them open: the process ends.
-    EXPECT_TRUE(WaitFor([&] { return app.Exited(); }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return app.Exited(); }, 60000))
         << "still running after Program exit\n"
         << out;
     EXPECT_EQ(app.ExitCode(), 0) << app.Output();
@@ -775,8 +775,8 @@ void EndsOnTerm(const ProgramHome& program, const std::vector<std::string>& args
     // What the moment holds open was up when the signal came.
     const std::string before = app.Output().substr(0, app.Output().find("TERM\n"));
     EXPECT_NE(before.find(upAtTerm), std::string::npos) << upAtTerm << "\n" << app.Output();
-    const bool ended = WaitFor([&] { return app.Exited(); }, 10000);
-    EXPECT_TRUE(ended) << "still running 10 s after SIGTERM\n" << shown();
+    const bool ended = WaitFor([&] { return app.Exited(); }, 60000);
+    EXPECT_TRUE(ended) << "still running 60 s after SIGTERM\n" << shown();
     if (!ended)
         app.Stop(SIGKILL);
     EXPECT_EQ(app.ExitCode(), 0) << app.Output();

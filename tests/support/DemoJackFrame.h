@@ -244,15 +244,20 @@ protected:
         }
         return recorder.Take();
     }
-    // The next `frames` frames of both outputs, with `change` made once the
-    // recording runs and holds at least `before` frames. `changedAt` tells
-    // where in the recording the change is heard from: the end of the cycle
-    // the recorder was in, which a take started after the change could only
-    // guess within a whole cycle.
-    StereoTake RecordAcross(size_t frames, const std::function<void()>& change, size_t& changedAt,
+    // Both outputs across `change`, made once the recording runs and holds
+    // at least `before` frames, until `after` frames past it. `changedAt`
+    // tells where in the recording the change is heard from: the end of the
+    // cycle the recorder was in, which a take started after the change
+    // could only guess within a whole cycle. The take is counted from the
+    // change, so that it holds what follows however late a busy machine lets
+    // the test make it.
+    StereoTake RecordAcross(size_t after, const std::function<void()>& change, size_t& changedAt,
                             size_t before = 1)
     {
-        recorder.StartTake(frames);
+        // Room for a change made late: the polls below give up after 20 s
+        // each, and a change may itself take seconds (a reload).
+        const size_t room = before + after + static_cast<size_t>(recorder.Rate() * 60);
+        recorder.StartTake(room);
         if (!PumpEventsUntil([&] { return recorder.Taken() >= before; }, 20000)) {
             ADD_FAILURE() << "the recorder took nothing";
             change();
@@ -260,6 +265,12 @@ protected:
         }
         change();
         changedAt = recorder.Taken();
+        if (changedAt + after > room) {
+            ADD_FAILURE() << "the change came " << changedAt
+                          << " frames into the take, past its room";
+            return {};
+        }
+        recorder.EndTake(changedAt + after);
         if (!PumpEventsUntil([&] { return recorder.TakeDone(); }, 20000)) {
             ADD_FAILURE() << "the recorder took nothing";
             return {};

@@ -50,8 +50,9 @@ int JackListener::Process(unsigned frames, void* self)
     }
     std::unique_lock<std::mutex> lock(listener.takeLock_, std::try_to_lock);
     const size_t taken = listener.taken_.load(std::memory_order_relaxed);
-    if (lock.owns_lock() && taken < listener.take_[0].size()) {
-        const size_t count = std::min<size_t>(frames, listener.take_[0].size() - taken);
+    const size_t length = listener.length_.load(std::memory_order_acquire);
+    if (lock.owns_lock() && taken < length) {
+        const size_t count = std::min<size_t>(frames, length - taken);
         for (int channel = 0; channel < 2; ++channel) {
             const auto* samples = static_cast<const float*>(
                 jack_port_get_buffer(static_cast<jack_port_t*>(listener.ports_[channel]), frames));
@@ -73,22 +74,23 @@ void JackListener::StartTake(size_t frames)
     for (auto& channel : take_)
         channel.assign(frames, 0.0f);
     taken_.store(0, std::memory_order_release);
+    length_.store(frames, std::memory_order_release);
 }
 
 void JackListener::EndTake(size_t frames)
 {
-    std::lock_guard<std::mutex> lock(takeLock_);
+    // A cycle that read the longer length before this store may still
+    // finish: the recording then ends with that cycle, past `frames`, which
+    // is what was taken.
     const size_t end = std::max(frames, taken_.load(std::memory_order_acquire));
-    for (auto& channel : take_)
-        if (end < channel.size())
-            channel.resize(end);
+    if (end < length_.load(std::memory_order_acquire))
+        length_.store(end, std::memory_order_release);
 }
 
 bool JackListener::TakeDone() const
 {
-    // The recording's length changes only in StartTake and EndTake, on the
-    // test's own thread, which is this one.
-    return !take_[0].empty() && taken_.load(std::memory_order_acquire) == take_[0].size();
+    const size_t length = length_.load(std::memory_order_acquire);
+    return length != 0 && taken_.load(std::memory_order_acquire) >= length;
 }
 
 StereoTake JackListener::Take() const
@@ -96,10 +98,11 @@ StereoTake JackListener::Take() const
     std::lock_guard<std::mutex> lock(takeLock_);
     StereoTake take;
     take.rate = rate_;
-    if (take_[0].empty() || taken_.load(std::memory_order_acquire) < take_[0].size())
+    if (!TakeDone())
         return take;
-    take.left.assign(take_[0].begin(), take_[0].end());
-    take.right.assign(take_[1].begin(), take_[1].end());
+    const auto taken = static_cast<long>(taken_.load(std::memory_order_acquire));
+    take.left.assign(take_[0].begin(), take_[0].begin() + taken);
+    take.right.assign(take_[1].begin(), take_[1].begin() + taken);
     return take;
 }
 

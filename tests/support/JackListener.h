@@ -31,7 +31,8 @@ public:
     // Ends the recording at `frames` frames, or at what it has taken when
     // that is more: a test that learns only while it records how long its
     // recording must be (it waits for something the machine takes its time
-    // for) starts a long one and ends it so.
+    // for) starts a long one and ends it so. It takes no lock, so that no
+    // cycle of the recording is lost to it.
     void EndTake(size_t frames);
     bool TakeDone() const;
     // The frames of the recording taken so far, whole cycles at a time: a
@@ -40,6 +41,8 @@ public:
     size_t Taken() const { return taken_.load(std::memory_order_acquire); }
     // What was recorded; empty until the recording is complete.
     StereoTake Take() const;
+    // The server's sample rate, in frames per second.
+    double Rate() const { return rate_; }
 
 private:
     static int Process(unsigned frames, void* self);
@@ -50,10 +53,13 @@ private:
     std::atomic<float> loudest_{0.0f};
     // The recording: the process callback writes it only while it holds the
     // lock, which it merely tries, so that it never waits for the test; a
-    // cycle that finds the lock held is lost to the recording, so the test's
-    // polls (TakeDone) do without it.
+    // cycle that finds the lock held is lost to the recording, so only
+    // StartTake (before the recording starts) and Take (after it ended) take
+    // the lock. The buffers keep their size from StartTake on; `length_` is
+    // where the recording ends.
     mutable std::mutex takeLock_;
     std::vector<float> take_[2];
+    std::atomic<size_t> length_{0};
     std::atomic<size_t> taken_{0};
     double rate_ = 44100.0;
 };

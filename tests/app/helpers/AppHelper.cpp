@@ -242,13 +242,19 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Sends SIGTERM and waits for the end to close the main window. The
+    // bound is only there so that an end that never closes it shows as a
+    // program still running (the test waits as long for the exit): a
+    // sanitizer build on a loaded machine took more than 10 s to get there.
     void TerminateAndAwaitClose()
     {
         Terminate();
-        const auto end = Clock::now() + std::chrono::seconds(10);
+        const auto end = Clock::now() + std::chrono::seconds(60);
         while (!closeSeen_ && Clock::now() < end)
             if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
                 loop->DispatchTimeout(10);
+        if (!closeSeen_)
+            Print("no close of the main window");
     }
 
     // SIGTERM as the session or `kill` sends it; its handler runs later.
