@@ -854,7 +854,7 @@ TEST(OrgAppProgramGui, TermJustBeforeAChooserOpensEndsTheProgram)
 // A session's end (SIGTERM) while one of the program's file choosers is open,
 // opened with its key as a user does (Ctrl+`key`, the chooser titled
 // `title`): the chooser is answered with Cancel and the program ends by
-// itself in order (ChildProcess::Stop waits 10 s), with status 0, nothing in
+// itself in order (ChildProcess::Stop waits for it), with status 0, nothing in
 // error.log and its settings written. Its sound opens on a JACK server of the
 // test's own, so that the start-up shows no box; the demo organ is loaded, as
 // recording needs one.

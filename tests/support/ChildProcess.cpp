@@ -99,7 +99,7 @@ void ChildProcess::Stop(int signal)
         return;
     // The whole session: the child and anything it started.
     ::kill(-pid_, signal);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status;
     for (;;) {
         const pid_t done = ::waitpid(pid_, &status, WNOHANG);

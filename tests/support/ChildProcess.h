@@ -24,7 +24,9 @@ public:
     std::string FirstLine();
     // Whether the child has ended; does not wait.
     bool Exited();
-    // Sends `signal` and waits for the end.
+    // Sends `signal` and waits for the end: a program that ends in order
+    // does so however loaded the machine is, so only one that never ends
+    // reaches the bound (60 s) and is killed.
     void Stop(int signal);
     // The exit status, or -1 while running or when ended by a signal.
     int ExitCode() const;
