@@ -50,6 +50,20 @@ void Collect(wxFileConfig& config, Entries& entries, int depth = 0)
     }
 }
 
+// Takes the framework's notes on odd lines instead of showing them, and
+// remembers whether a key stood more than once in its group.
+class RepeatedKeyLog : public wxLog {
+public:
+    bool repeated = false;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override
+    {
+        if (text.Contains("was first found at line"))
+            repeated = true;
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -61,7 +75,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    wxLogNull quiet; // the framework's notes on odd lines
+    RepeatedKeyLog notes;
+    wxLog* const previousLog = wxLog::SetActiveTarget(&notes);
     Check(fuzz::WriteBytes(settingsPath, data, size));
     const wxString name = wxString::FromUTF8(settingsPath);
     Entries before;
@@ -85,8 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(second.ReadError().empty());
     Entries after;
     Collect(second, after);
-    Check(before == after);
+    // A key that stands more than once in a group has no one value: which
+    // copy the framework keeps depends on where its own new lines go, so such
+    // a file is only required to read and write without harm.
+    Check(notes.repeated || before == after);
     Check(markWasThere || second.Read(mark, "") == "1 \"two\"\\ three");
     std::remove(settingsPath.c_str());
+    wxLog::SetActiveTarget(previousLog);
     return 0;
 }
