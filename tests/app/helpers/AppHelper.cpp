@@ -447,8 +447,11 @@ private:
                 newest = box;
         }
         // From the signal on, the end answers them; so it does the windows a
-        // moment opens.
-        if (newest == nullptr || termSent_ || (step_ != 0 && MomentOpening() != nullptr))
+        // moment opens. A moment that opens a menu opens no box of its own,
+        // so a box on its way (the editor's question on opening) is answered
+        // as a user would, or it would hold off the click on the menu.
+        const Opening* opening = MomentOpening();
+        if (newest == nullptr || termSent_ || (step_ != 0 && opening != nullptr && !opening->menu))
             return;
         // A message box is answered once it is on the screen, as a user reads
         // it, and its width is told then.
