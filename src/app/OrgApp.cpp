@@ -280,8 +280,8 @@ bool OrgApp::OnInit()
             secondInstance_ = true;
             return true;
         }
-        // The running one has no main window to open a file in (it is starting
-        // or ending): this start shows a window of its own instead of nothing.
+        // The running one is ending, or does not listen: this start shows a
+        // window of its own instead of nothing.
         WriteTrace("The running instance refused the hand-off; starting on its own");
         instance_.reset();
     } else if (!instance_->StartServer()) {
@@ -327,8 +327,6 @@ bool OrgApp::OnInit()
         frame_->Show();
         startupSettings.reset();
         frame_->Bind(wxEVT_DESTROY, &OrgApp::OnFrameDestroyed, this);
-        if (instance_)
-            instance_->SetOpenHandler([this](const wxString& path) { OpenFile(path); });
 #ifndef NDEBUG
         // Names any hook whose owner is built but that nothing installed.
         ReportUnwiredHooks();
@@ -376,6 +374,11 @@ bool OrgApp::OnInit()
     }
     if (AppHooks().loadDispositionList)
         AppHooks().loadDispositionList();
+    // Files handed over by later starts have waited for the start-up so far;
+    // one that came meanwhile is the later request and takes the start-up
+    // file's place.
+    if (instance_ && frame_ != nullptr && !appExiting.load(std::memory_order_relaxed))
+        instance_->SetOpenHandler([this](const wxString& path) { OpenWhenFree(path); });
     return true;
 }
 
@@ -393,6 +396,13 @@ void OrgApp::OpenFile(const wxString& path)
     auto* event = new OrgEvent(EVT_ORG_OPEN_FILE, 0);
     event->SetString(HandOffPath(path, wxGetCwd()));
     wxQueueEvent(frame_, event);
+}
+
+void OrgApp::OpenWhenFree(const wxString& path)
+{
+    startupFile_ = path;
+    if (!startupTimer_.IsRunning())
+        startupTimer_.Start(50);
 }
 
 void OrgApp::OpenStartupFileWhenFree()

@@ -76,6 +76,9 @@ private:
     void CloseWhenDialogsEnded();
     // Opens the start-up file once the frame can take it.
     void OpenStartupFileWhenFree();
+    // Makes `path` the file opened once the frame can take it, in place of
+    // one still waiting: a file handed over by a later start.
+    void OpenWhenFree(const wxString& path);
 
     bool secondInstance_ = false;
 
@@ -90,8 +93,9 @@ private:
     std::unique_ptr<OrgModalDialogs> modalDialogs_;
     // Steps a session's end until the program has ended.
     wxTimer endTimer_;
-    // The start-up file, until the frame has taken it: a box of the start-up
-    // (a settings file that could not be read, say) would have it refused.
+    // The start-up file, or the file a later start handed over, until the
+    // frame has taken it: a box of the start-up (a settings file that could
+    // not be read, say), another box or a load would have it refused.
     wxString startupFile_;
     wxTimer startupTimer_;
 };

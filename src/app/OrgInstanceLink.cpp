@@ -2,11 +2,11 @@
 
 #include "app/OrgVersion.h"
 
+#include <wx/event.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/snglinst.h>
-#include <wx/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,16 +14,26 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-const char* const kTopic = "open";
+const std::string kTopic = "open";
+const char kTaken = 'A';
+const char kRefused = 'R';
 
 bool IsUsersRealFolder(const wxString& path, uid_t uid, bool needExactly0700)
 {
@@ -40,6 +50,82 @@ bool PeerIsThisUser(int fd)
     struct ucred cred;
     socklen_t size = sizeof cred;
     return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
+}
+
+// Reads until the peer closes its side: false when that takes more than
+// `limit` bytes or `ms` milliseconds, or the connection fails.
+bool ReceiveAll(int fd, std::string& bytes, size_t limit, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    char buffer[4096];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        bytes.append(buffer, static_cast<size_t>(got));
+        if (bytes.size() > limit)
+            return false;
+    }
+}
+
+bool SendAll(int fd, const std::string& bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t sent = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        done += static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+// The sender's side of one request: connects to the socket in `folder`, sends
+// `request`, closes its side and waits for the one byte of the answer.
+OrgHandOff Exchange(const wxString& folder, const std::string& request)
+{
+    const std::string path(OrgInstanceLink::SocketPath(folder).fn_str());
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return OrgHandOff::Refused;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return OrgHandOff::Refused;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        !PeerIsThisUser(fd)) {
+        ::close(fd);
+        return OrgHandOff::Refused;
+    }
+    char answer = 0;
+    ssize_t got = -1;
+    if (SendAll(fd, request) && ::shutdown(fd, SHUT_WR) == 0) {
+        do
+            got = ::recv(fd, &answer, 1, 0);
+        while (got < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (got != 1)
+        return OrgHandOff::NotSent;
+    return answer == kTaken ? OrgHandOff::Delivered
+           : answer == kRefused ? OrgHandOff::Refused
+                                : OrgHandOff::NotSent;
 }
 
 // Ends the process when the hand-off has not finished in time: a running
@@ -80,47 +166,173 @@ private:
 
 } // namespace
 
-class stConnection : public wxConnection {
+// The running instance's side: a thread that takes each request as it comes
+// and answers it at once, whatever the GUI thread is busy with. The names it
+// takes wait here until the GUI thread passes them on.
+class OrgHandOffListener {
 public:
-    explicit stConnection(std::shared_ptr<OrgInstanceLink::OpenHandler> handler = nullptr)
-        : handler_(std::move(handler))
+    using OpenHandler = OrgInstanceLink::OpenHandler;
+
+    // Listens on `socketPath`; null when the socket cannot be made.
+    static std::unique_ptr<OrgHandOffListener> Create(const std::string& socketPath)
     {
-    }
-
-    bool OnExecute(const wxString& /*topic*/, const void* data, size_t size, wxIPCFormat format) override
-    {
-        if (!handler_ || !*handler_ || !m_sock || !PeerIsThisUser(static_cast<int>(m_sock->GetSocket())))
-            return false;
-        const wxString path = DecodeHandOffPayload(data, size, format);
-        if (path.empty())
-            return false;
-        (*handler_)(path);
-        return true;
-    }
-
-private:
-    std::shared_ptr<OrgInstanceLink::OpenHandler> handler_;
-};
-
-class stServer : public wxServer {
-public:
-    explicit stServer(std::shared_ptr<OrgInstanceLink::OpenHandler> handler) : handler_(std::move(handler)) {}
-
-    wxConnectionBase* OnAcceptConnection(const wxString& topic) override
-    {
-        // Until the main frame exists there is nothing to open a file in.
-        if (topic != kTopic || !*handler_)
+        sockaddr_un address{};
+        if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path)
             return nullptr;
-        return new stConnection(handler_);
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        // Left by an instance that was killed: this one holds the lock now.
+        ::unlink(socketPath.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return nullptr;
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+            ::close(fd);
+            ::unlink(socketPath.c_str());
+            return nullptr;
+        }
+        std::unique_ptr<OrgHandOffListener> listener(new OrgHandOffListener(fd, socketPath));
+        if (!listener->Start())
+            return nullptr;
+        return listener;
+    }
+
+    ~OrgHandOffListener()
+    {
+        if (thread_.joinable()) {
+            [[maybe_unused]] const ssize_t written = ::write(stop_[1], "x", 1);
+            thread_.join();
+        }
+        for (const int fd : {listen_, stop_[0], stop_[1]})
+            if (fd >= 0)
+                ::close(fd);
+        ::unlink(socketPath_.c_str());
+    }
+    OrgHandOffListener(const OrgHandOffListener&) = delete;
+    OrgHandOffListener& operator=(const OrgHandOffListener&) = delete;
+
+    // On the GUI thread.
+    void SetOpenHandler(OpenHandler handler)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            state_ = handler ? State::Open : State::Ending;
+            if (!handler)
+                waiting_.clear();
+        }
+        handler_ = std::move(handler);
+        if (handler_)
+            poster_.CallAfter([this] { Deliver(); });
     }
 
 private:
-    std::shared_ptr<OrgInstanceLink::OpenHandler> handler_;
-};
+    enum class State {
+        Starting, // no handler yet: names wait
+        Open,     // names go to the handler
+        Ending,   // requests are refused
+    };
 
-class stClient : public wxClient {
-public:
-    wxConnectionBase* OnMakeConnection() override { return new stConnection; }
+    OrgHandOffListener(int fd, std::string socketPath) : listen_(fd), socketPath_(std::move(socketPath)) {}
+
+    bool Start()
+    {
+        if (::pipe2(stop_, O_CLOEXEC) != 0) {
+            stop_[0] = stop_[1] = -1;
+            return false;
+        }
+        // Signals stay with the threads that handle them: the thread is born
+        // with all of them blocked.
+        sigset_t all;
+        sigset_t before;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &before);
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return thread_.joinable();
+    }
+
+    void Run()
+    {
+        for (;;) {
+            pollfd watched[2] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(watched, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (watched[1].revents != 0)
+                return;
+            if ((watched[0].revents & POLLIN) == 0)
+                continue;
+            const int connection = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            Answer(connection);
+            ::close(connection);
+        }
+    }
+
+    void Answer(int connection)
+    {
+        // A request fits in a topic and a path; a sender that stops half-way
+        // holds the next one back only so long.
+        constexpr size_t MostBytes = 64 + PATH_MAX + 2;
+        constexpr int RequestMs = 2000;
+        std::string request;
+        if (!PeerIsThisUser(connection) || !ReceiveAll(connection, request, MostBytes, RequestMs))
+            return;
+        const size_t zero = request.find('\0');
+        const std::string topic = request.substr(0, zero);
+        const std::string name = zero == std::string::npos ? std::string() : request.substr(zero + 1);
+        // Decoded here, so that only bytes cross to the GUI thread.
+        const std::string path =
+            topic == kTopic ? DecodeHandOffPayload(name.data(), name.size()).utf8_string() : std::string();
+        bool taken = false;
+        bool post = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            taken = topic == kTopic && state_ != State::Ending;
+            if (taken && !path.empty()) {
+                waiting_.push_back(path);
+                post = state_ == State::Open;
+            }
+        }
+        if (post)
+            poster_.CallAfter([this] { Deliver(); });
+        const char answer = taken ? kTaken : kRefused;
+        [[maybe_unused]] const ssize_t sent = ::send(connection, &answer, 1, MSG_NOSIGNAL);
+    }
+
+    // On the GUI thread.
+    void Deliver()
+    {
+        std::vector<std::string> names;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ != State::Open)
+                return;
+            names.swap(waiting_);
+        }
+        const OpenHandler handler = handler_;
+        for (const std::string& name : names)
+            handler(wxString::FromUTF8(name));
+    }
+
+    const int listen_;
+    int stop_[2] = {-1, -1};
+    const std::string socketPath_;
+    std::mutex mutex_;
+    State state_ = State::Starting;
+    std::vector<std::string> waiting_;
+    // Only the GUI thread touches it.
+    OpenHandler handler_;
+    // Carries the names to the GUI thread; its queued calls go with it.
+    wxEvtHandler poster_;
+    std::thread thread_;
 };
 
 wxString ChooseInstanceFolder(const wxString& runtimeDir, const wxString& tmpBase, uid_t uid)
@@ -149,9 +361,9 @@ wxString HandOffPath(const wxString& argument, const wxString& cwd)
     return name.GetFullPath();
 }
 
-wxString DecodeHandOffPayload(const void* data, size_t size, wxIPCFormat format)
+wxString DecodeHandOffPayload(const void* data, size_t size)
 {
-    if (format != wxIPC_UTF8TEXT || !data || size == 0 || size > PATH_MAX)
+    if (!data || size == 0 || size > PATH_MAX)
         return wxString();
     const char* bytes = static_cast<const char*>(data);
     if (bytes[size - 1] == '\0')
@@ -165,11 +377,11 @@ wxString DecodeHandOffPayload(const void* data, size_t size, wxIPCFormat format)
     return path;
 }
 
-OrgInstanceLink::OrgInstanceLink() : handler_(std::make_shared<OpenHandler>()) {}
+OrgInstanceLink::OrgInstanceLink() = default;
 
 OrgInstanceLink::~OrgInstanceLink()
 {
-    server_.reset();
+    listener_.reset();
     checker_.reset();
 }
 
@@ -191,16 +403,14 @@ bool OrgInstanceLink::StartServer()
 {
     if (!checker_ || checker_->IsAnotherRunning())
         return false;
-    auto server = std::make_unique<stServer>(handler_);
-    if (!server->Create(SocketPath(folder_)))
-        return false;
-    server_ = std::move(server);
-    return true;
+    listener_ = OrgHandOffListener::Create(std::string(SocketPath(folder_).fn_str()));
+    return listener_ != nullptr;
 }
 
 void OrgInstanceLink::SetOpenHandler(OpenHandler handler)
 {
-    *handler_ = std::move(handler);
+    if (listener_)
+        listener_->SetOpenHandler(std::move(handler));
 }
 
 wxString OrgInstanceLink::SocketPath(const wxString& folder)
@@ -211,30 +421,23 @@ wxString OrgInstanceLink::SocketPath(const wxString& folder)
 OrgHandOff OrgInstanceLink::SendToRunning(const wxString& folder, const wxString& path,
                                           int deadlineMs)
 {
-    wxLogNull quiet;
     HandOffDeadline deadline(
         deadlineMs, path.empty() ? wxString(_("Pelmora is running but does not answer."))
                                  : wxString::Format(_("Pelmora is running but does not answer; "
                                                       "%s was not opened."),
                                                     path));
-    stClient client;
-    std::unique_ptr<wxConnectionBase> connection(client.MakeConnection("localhost", SocketPath(folder), kTopic));
-    if (!connection)
-        return OrgHandOff::Refused;
     const wxScopedCharBuffer utf8 = path.utf8_str();
-    // The length counts the terminating zero byte, which travels with the name.
-    const bool delivered = connection->Execute(utf8.data(), utf8.length() + 1, wxIPC_UTF8TEXT);
-    connection->Disconnect();
-    return delivered ? OrgHandOff::Delivered : OrgHandOff::NotSent;
+    std::string request = kTopic;
+    request += '\0';
+    request.append(utf8.data(), utf8.length());
+    request += '\0';
+    return Exchange(folder, request);
 }
 
 bool OrgInstanceLink::TryTopic(const wxString& folder, const wxString& topic)
 {
-    wxLogNull quiet;
-    stClient client;
-    std::unique_ptr<wxConnectionBase> connection(client.MakeConnection("localhost", SocketPath(folder), topic));
-    if (!connection)
-        return false;
-    connection->Disconnect();
-    return true;
+    const wxScopedCharBuffer utf8 = topic.utf8_str();
+    std::string request(utf8.data(), utf8.length());
+    request += '\0';
+    return Exchange(folder, request) == OrgHandOff::Delivered;
 }

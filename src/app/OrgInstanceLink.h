@@ -6,10 +6,16 @@
 // after the untranslated name-and-version text, so that starts in different
 // languages still meet and different versions do not.
 //
-// The hand-off request is one execute request on the topic "open" whose data is
-// the absolute file name in UTF-8 followed by one zero byte (format
-// wxIPC_UTF8TEXT, the length counting the zero byte).
-#include <wx/ipc.h>
+// A thread of the running instance listens from the moment it holds the lock,
+// and answers at once: a start still busy on its GUI thread (building the
+// engine on loaded cores, a box of its start-up) takes the name and keeps it
+// until its main window can open it. So only an instance that cannot answer at
+// all (stopped, or hung as a whole) leaves a second start without an answer.
+//
+// The request: the topic "open", one zero byte, the absolute file name in UTF-8
+// (empty when the second start has none) and one zero byte; the sender then
+// closes its side for writing. The answer is one byte: 'A' when the request was
+// taken, 'R' when it was refused (another topic, or the program is ending).
 #include <wx/string.h>
 
 #include <functional>
@@ -18,7 +24,7 @@
 #include <sys/types.h>
 
 class wxSingleInstanceChecker;
-class stServer;
+class OrgHandOffListener;
 
 // The folder for lock and socket: `runtimeDir` when it is an absolute folder of
 // the user `uid`; else `tmpBase`/pelmora-<uid>, created with mode 0700 and used
@@ -34,16 +40,17 @@ wxString InstanceFolder();
 // nothing in the name is expanded ("$HOME" stays a file name).
 wxString HandOffPath(const wxString& argument, const wxString& cwd);
 
-// The file name carried by a received request, or empty when the request is
-// unusable: not text, not valid UTF-8, a zero byte inside the name, not an
-// absolute path, or longer than a path may be.
-wxString DecodeHandOffPayload(const void* data, size_t size, wxIPCFormat format);
+// The file name carried by a received request's name part (what follows the
+// topic and its zero byte), or empty when it is unusable: not valid UTF-8, a
+// zero byte inside the name, not an absolute path, or longer than a path may
+// be. One terminating zero byte is dropped.
+wxString DecodeHandOffPayload(const void* data, size_t size);
 
 // How a hand-off to the running instance ended.
 enum class OrgHandOff {
-    Delivered, // the request went to the running instance (which ignores an unusable name)
-    NotSent,   // a conversation began, but the request did not go through
-    Refused,   // no conversation: no main window (starting or ending), or no server
+    Delivered, // the running instance took the request (it ignores an unusable name)
+    NotSent,   // the connection was made, but the request got no answer of the program's
+    Refused,   // nobody listens, or the running instance is ending
 };
 
 class OrgInstanceLink {
@@ -51,7 +58,7 @@ public:
     using OpenHandler = std::function<void(const wxString& path)>;
 
     OrgInstanceLink();
-    // Closes the server (removing its socket), then releases the lock.
+    // Stops listening (removing the socket), then releases the lock.
     ~OrgInstanceLink();
     OrgInstanceLink(const OrgInstanceLink&) = delete;
     OrgInstanceLink& operator=(const OrgInstanceLink&) = delete;
@@ -61,12 +68,16 @@ public:
     // another instance.
     bool IsAnotherRunning(const wxString& folder);
 
-    // Listens on the socket (a stale one is replaced). Call only while this
-    // instance holds the lock. False when the server cannot be created.
+    // Listens on the socket (a stale one is replaced) from a thread of its own.
+    // Call only while this instance holds the lock. False when the socket
+    // cannot be made.
     bool StartServer();
 
-    // Requests are refused until a handler is set (the main frame exists); then
-    // each received file name is passed to it on the GUI thread.
+    // The file names received so far, and each one from now on, go to
+    // `handler` in the order they came, on the GUI thread (as posted events).
+    // Until a handler is set they wait. An empty handler means the program is
+    // ending: the names waiting are dropped and requests refused from then on,
+    // so that a later start opens a window of its own.
     void SetOpenHandler(OpenHandler handler);
 
     // Path of the socket in `folder`.
@@ -80,13 +91,12 @@ public:
     static OrgHandOff SendToRunning(const wxString& folder, const wxString& path,
                                     int deadlineMs = 5000);
 
-    // For tests: asks for a conversation on `topic` and reports whether it was
-    // accepted.
+    // For tests: sends a request on `topic` without a name and reports whether
+    // it was taken.
     static bool TryTopic(const wxString& folder, const wxString& topic);
 
 private:
     wxString folder_;
     std::unique_ptr<wxSingleInstanceChecker> checker_;
-    std::unique_ptr<stServer> server_;
-    std::shared_ptr<OpenHandler> handler_;
+    std::unique_ptr<OrgHandOffListener> listener_;
 };

@@ -285,22 +285,39 @@ std::string VstVariant(const std::string& variant)
 
 TEST(OrgAppProgramGui, SecondStartHandsOverAndTermEndsCleanly)
 {
+    // A second start while the first was still in its start-up on busy cores
+    // waited 5 s for an answer, then said that the first did not answer, and
+    // the file was opened nowhere. The first start is held on its GUI thread
+    // here until the second one has ended.
     PELMORA_REQUIRE_GUI();
     ProgramHome program;
-    ChildProcess first(program.Command({}), program.dir.Path());
-    ASSERT_TRUE(first.Started());
-    // The socket appears once the first start holds the lock and listens.
-    ASSERT_TRUE(WaitFor([&] { return Exists(program.socket) || first.Exited(); }, 30000)) << first.Output();
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("Orgel Grün"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+    program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
+    ChildProcess first(program.Command({}, PELMORA_APP_HELPER,
+                                       {"PELMORA_APP_SCRIPT=report-load", "PELMORA_APP_HOLD_START=1"}),
+                       program.dir.Path());
+    ASSERT_TRUE(WaitFor(
+        [&] { return first.Output().find("start held\n") != std::string::npos || first.Exited(); },
+        60000))
+        << first.Output();
     ASSERT_FALSE(first.Exited()) << first.Output();
 
-    ChildProcess second(program.Command({"Orgel Grün.disp"}), program.dir.Path());
-    ASSERT_TRUE(WaitFor([&] { return second.Exited(); }, 20000));
-    EXPECT_EQ(second.ExitCode(), 0) << second.Output();
-    EXPECT_FALSE(first.Exited());
-
-    // The session ends once the first start shows its main window.
-    ASSERT_TRUE(WaitFor([&] { return first.Exited() || ShowsMainWindow(first.Pid()); }, 60000));
+    // Named relative to the folder it starts in.
+    ChildProcess second(
+        program.Command({std::string("Orgel Grün/") + testdata::DemoDispName}),
+        program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return second.Exited(); }, 60000)) << second.Output();
+    ASSERT_EQ(second.ExitCode(), 0) << second.Output();
     ASSERT_FALSE(first.Exited()) << first.Output();
+
+    // Once its start-up is over, the first loads the file handed over.
+    ASSERT_EQ(::kill(first.Pid(), SIGUSR2), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] { return first.Output().find("organ '") != std::string::npos || first.Exited(); }, 90000))
+        << first.Output();
+    EXPECT_NE(first.Output().find("organ '" + demo.dispPath + "'"), std::string::npos)
+        << first.Output();
     first.Stop(SIGTERM);
     EXPECT_EQ(first.ExitCode(), 0) << first.Output();
     EXPECT_FALSE(Exists(program.ErrorLog()));
@@ -735,14 +752,15 @@ TEST(OrgAppProgramGui, AnOrgansUserFileThatCannotBeReadStaysAsItIs)
     }
 }
 
-TEST(OrgAppProgramGui, ARunningInstanceWithoutAMainWindowLeavesTheNextStartItsOwn)
+TEST(OrgAppProgramGui, ARunningInstanceThatIsEndingLeavesTheNextStartItsOwn)
 {
     PELMORA_REQUIRE_GUI();
     ProgramHome program;
-    // This process holds the lock and listens, but has no main frame.
+    // This process holds the lock and listens, but its main window is gone.
     OrgInstanceLink peer;
     ASSERT_FALSE(peer.IsAnotherRunning(wxString::FromUTF8(program.runtime)));
     ASSERT_TRUE(peer.StartServer());
+    peer.SetOpenHandler(nullptr);
     ChildProcess app(program.Command({}), program.dir.Path());
     ASSERT_TRUE(app.Started());
     EXPECT_TRUE(PumpEventsUntil([&] { return app.Exited() || ShowsMainWindow(app.Pid()); }, 60000));

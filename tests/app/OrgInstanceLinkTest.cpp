@@ -5,6 +5,7 @@
 #include "app/OrgVersion.h"
 #include "support/ChildProcess.h"
 #include "support/EventPump.h"
+#include "support/Poll.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 
@@ -103,22 +104,20 @@ TEST(OrgInstanceHandOff, ReceiverDecodesOnlyWholeAbsoluteUtf8Names)
     const struct {
         const char* what;
         std::string bytes;
-        wxIPCFormat format;
         const char* path;
     } cases[] = {
-        {"zero-terminated", "/o/Orgel Gr\xC3\xBCn.disp\0"s, wxIPC_UTF8TEXT, "/o/Orgel Grün.disp"},
-        {"without the zero", "/o/a.disp"s, wxIPC_UTF8TEXT, "/o/a.disp"},
-        {"empty text", "\0"s, wxIPC_UTF8TEXT, ""},
-        {"nothing", ""s, wxIPC_UTF8TEXT, ""},
-        {"relative", "a.disp\0"s, wxIPC_UTF8TEXT, ""},
-        {"zero inside", "/o/a\0/b.disp\0"s, wxIPC_UTF8TEXT, ""},
-        {"two zeros", "/o/a.disp\0\0"s, wxIPC_UTF8TEXT, ""},
-        {"broken UTF-8", "/o/\xC3(.disp\0"s, wxIPC_UTF8TEXT, ""},
-        {"other format", "/o/a.disp\0"s, wxIPC_PRIVATE, ""},
-        {"too long", "/" + std::string(5000, 'a'), wxIPC_UTF8TEXT, ""},
+        {"zero-terminated", "/o/Orgel Gr\xC3\xBCn.disp\0"s, "/o/Orgel Grün.disp"},
+        {"without the zero", "/o/a.disp"s, "/o/a.disp"},
+        {"empty text", "\0"s, ""},
+        {"nothing", ""s, ""},
+        {"relative", "a.disp\0"s, ""},
+        {"zero inside", "/o/a\0/b.disp\0"s, ""},
+        {"two zeros", "/o/a.disp\0\0"s, ""},
+        {"broken UTF-8", "/o/\xC3(.disp\0"s, ""},
+        {"too long", "/" + std::string(5000, 'a'), ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DecodeHandOffPayload(c.bytes.data(), c.bytes.size(), c.format), W(c.path)) << c.what;
+        EXPECT_EQ(DecodeHandOffPayload(c.bytes.data(), c.bytes.size()), W(c.path)) << c.what;
 }
 
 namespace {
@@ -131,7 +130,7 @@ ChildProcess Helper(std::vector<std::string> args, const std::string& cwd)
 }
 
 // A user of its own: HOME and XDG_RUNTIME_DIR (0700) in a temporary folder.
-class HandOffGui : public ::testing::Test {
+class HandOffGuiThreads : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -178,7 +177,7 @@ protected:
 
 } // namespace
 
-TEST_F(HandOffGui, SecondStartHandsTheAbsoluteNameOverAndEnds)
+TEST_F(HandOffGuiThreads, SecondStartHandsTheAbsoluteNameOverAndEnds)
 {
     BecomeFirst();
     EXPECT_EQ(Mode(runtime), 0700);
@@ -198,25 +197,44 @@ TEST_F(HandOffGui, SecondStartHandsTheAbsoluteNameOverAndEnds)
     EXPECT_EQ(received.size(), 1u);
 }
 
-TEST_F(HandOffGui, NothingIsTakenWithoutAFrameAndTheSecondStartIsToldSo)
+TEST_F(HandOffGuiThreads, ASecondStartIsAnsweredWhileTheFirstIsBusyAndItsNamesWait)
 {
-    // Before the frame exists, and again once it is gone (the program ending):
-    // the conversation is refused, so that the second start can open its own.
+    // The first start still building its engine (this thread busy, no event
+    // handled) and without a frame: the second start is answered all the
+    // same and ends, and its name waits for the frame. It waited 5 s for an
+    // answer from the GUI thread, then said that the first did not answer.
     BecomeFirst(false);
-    ChildProcess early = Helper({"send", "10000", "early.disp"}, work);
-    ASSERT_TRUE(PumpEventsUntil([&] { return early.Exited(); }));
+    ChildProcess early = Helper({"send", "5000", "früh.disp"}, work);
+    ASSERT_TRUE(PollUntil([&] { return early.Exited(); }, 20000));
     EXPECT_EQ(early.ExitCode(), 0);
-    EXPECT_EQ(early.Output(), "refused\n");
+    ASSERT_EQ(early.Output(), "delivered\n");
+    ChildProcess bare = Helper({"send", "5000"}, work);
+    ASSERT_TRUE(PollUntil([&] { return bare.Exited(); }, 20000));
+    EXPECT_EQ(bare.Output(), "delivered\n");
+    ASSERT_TRUE(PumpUntilSettled());
+    EXPECT_TRUE(received.empty());
 
+    // The frame exists: the name comes, once.
     link.SetOpenHandler([this](const wxString& path) { received.push_back(path); });
+    ASSERT_TRUE(PumpEventsUntil([&] { return !received.empty(); }));
+    ASSERT_TRUE(PumpUntilSettled());
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], W(work + "/früh.disp"));
+}
+
+TEST_F(HandOffGuiThreads, AnEndingInstanceRefusesSoThatTheSecondStartOpensItsOwn)
+{
+    BecomeFirst();
     link.SetOpenHandler(nullptr);
     ChildProcess late = Helper({"send", "10000", "late.disp"}, work);
     ASSERT_TRUE(PumpEventsUntil([&] { return late.Exited(); }));
+    EXPECT_EQ(late.ExitCode(), 0);
     EXPECT_EQ(late.Output(), "refused\n");
+    ASSERT_TRUE(PumpUntilSettled());
     EXPECT_TRUE(received.empty());
 }
 
-TEST_F(HandOffGui, OnlyTheTopicOpenIsAccepted)
+TEST_F(HandOffGuiThreads, OnlyTheTopicOpenIsAccepted)
 {
     BecomeFirst();
     for (const auto& [topic, accepted] : {std::pair{"open", 1}, {"Open", 0}, {"x", 0}, {"", 0}}) {
@@ -227,7 +245,7 @@ TEST_F(HandOffGui, OnlyTheTopicOpenIsAccepted)
     EXPECT_TRUE(received.empty());
 }
 
-TEST_F(HandOffGui, LockAndSocketOfAKilledInstanceDoNotStopTheNextStart)
+TEST_F(HandOffGuiThreads, LockAndSocketOfAKilledInstanceDoNotStopTheNextStart)
 {
     {
         ChildProcess killed = Helper({"serve"}, work);
@@ -241,7 +259,7 @@ TEST_F(HandOffGui, LockAndSocketOfAKilledInstanceDoNotStopTheNextStart)
     EXPECT_EQ(received.at(0), W(work + "/danach.disp"));
 }
 
-TEST_F(HandOffGui, AnInstanceThatDoesNotAnswerEndsTheWaitAtTheDeadline)
+TEST_F(HandOffGuiThreads, AnInstanceThatDoesNotAnswerEndsTheWaitAtTheDeadline)
 {
     // The lock is held, but the socket only listens and never answers.
     ASSERT_FALSE(link.IsAnotherRunning(W(runtime)));

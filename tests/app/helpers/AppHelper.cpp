@@ -31,6 +31,9 @@
 //                               editor    the disposition editor is asked for; prints
 //                                         "editor open" or "editor refused" first
 //                               exit      another tuning, then Program exit at once
+//   PELMORA_APP_HOLD_START=1  holds the start-up on its GUI thread before the engine is
+//                             built, as a start busy on loaded cores is (no event
+//                             handled meanwhile): prints "start held", goes on at SIGUSR2
 //   PELMORA_APP_WAV=<file>    the Wave dump chooser's answer (without it the real chooser asks)
 //   PELMORA_APP_TERM=<moment> sends the program SIGTERM at that moment, prints "TERM",
 //                             and answers no box from then on (the end has to):
@@ -92,6 +95,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <typeinfo>
 
 // The helper ends through the program's own exit; what the libraries keep
@@ -109,6 +113,14 @@ std::atomic<int> stepsAsked{0};
 extern "C" void AskNextStep(int)
 {
     stepsAsked.fetch_add(1);
+}
+
+// PELMORA_APP_HOLD_START=1: the test lets the start go on.
+std::atomic<bool> startLetGo{false};
+
+extern "C" void LetStartGo(int)
+{
+    startLetGo.store(true);
 }
 
 std::string Env(const char* name)
@@ -200,6 +212,17 @@ public:
         SetPrompt(&prompt_);
         if (script_ == "settings-steps")
             ::signal(SIGUSR1, AskNextStep);
+        if (Env("PELMORA_APP_HOLD_START") == "1") {
+            ::signal(SIGUSR2, LetStartGo);
+            AppHooks().startMidi = [start = AppHooks().startMidi] {
+                Print("start held");
+                // Bounded, so that a test that never lets go leaves no process behind.
+                const auto end = Clock::now() + std::chrono::seconds(120);
+                while (!startLetGo.load() && Clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                start();
+            };
+        }
         if (term_ == "splash") {
             AppHooks().startMidi = [this, start = AppHooks().startMidi] {
                 Terminate();
