@@ -117,6 +117,16 @@ void OrgFrame::OnUpdateUI(wxUpdateUIEvent& event)
                     PanelWindows(*theOrgan).Frames[index]->IsShown());
     } else if (OrgCmd::InRange(id, OrgCmd::LayoutFirst, OrgCmd::LayoutLast)) {
         event.Check(organ && id - OrgCmd::LayoutFirst == theOrgan->CurrLay);
+    } else if (id == OrgCmd::RecentMenu || id == OrgCmd::LayoutsMenu || id == OrgCmd::PanelsMenu) {
+        // An empty submenu would open a blank box. The organ's lists stay
+        // shut while a load replaces them.
+        const wxMenu* submenu = nullptr;
+        if (mainMenu_ != nullptr)
+            submenu = id == OrgCmd::RecentMenu    ? mainMenu_->GetRecentMenu()
+                      : id == OrgCmd::LayoutsMenu ? mainMenu_->GetLayoutsMenu()
+                                                  : mainMenu_->GetPanelsMenu();
+        enabled = (id == OrgCmd::RecentMenu || organ) && submenu != nullptr &&
+                  submenu->GetMenuItemCount() > 0;
     } else if (OrgCmd::InRange(id, OrgCmd::LanguageHungarian, OrgCmd::LanguageGerman)) {
         enabled = true;
         // The stored numbers of the language list the setting has always used

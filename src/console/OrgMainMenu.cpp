@@ -131,7 +131,7 @@ void OrgMainMenu::FillProgramMenu()
 {
     AppendRows(program_, {{"&Open...", "Ctrl+O", OrgCmd::Open, Kind::Normal},
                           {"Open &managed...", "Shift+Ctrl+O", OrgCmd::OpenManaged, Kind::Normal}});
-    program_->AppendSubMenu(recent_, _("Recent &files"));
+    program_->Append(OrgCmd::RecentMenu, _("Recent &files"), recent_);
     AppendRows(program_,
                {{"&Import .ORGAN file...", nullptr, OrgCmd::ImportOrgan, Kind::Normal},
                 {"&Close", nullptr, OrgCmd::Close, Kind::Normal},
@@ -207,9 +207,9 @@ void OrgMainMenu::FillSmallMenus()
                        {"&Divided", nullptr, OrgCmd::ViewDivided, Kind::Check},
                        {"&Compact", nullptr, OrgCmd::ViewCompact, Kind::Check},
                        Separator});
-    view_->AppendSubMenu(layouts_, _("&Layouts"));
+    view_->Append(OrgCmd::LayoutsMenu, _("&Layouts"), layouts_);
     view_->AppendSubMenu(skins_, _("&Skins"));
-    view_->AppendSubMenu(panels_, _("&Panels"));
+    view_->Append(OrgCmd::PanelsMenu, _("&Panels"), panels_);
     AppendRows(view_,
                {Separator,
                 {"Show &enclosure pedals", nullptr, OrgCmd::ShowEnclosurePedals, Kind::Check},

@@ -111,6 +111,12 @@ enum : int {
     ObjectIntonation = 7291, // no menu item: the intonation of manual 0's first stop
     TuneSettings = 7292, // "Fine&tune..."
 
+    // The items that open the submenus fed by data: enabled only while their
+    // submenu holds something, as an empty one opens a blank box.
+    RecentMenu = 7293,  // "Recent &files"
+    LayoutsMenu = 7294, // "&Layouts"
+    PanelsMenu = 7295,  // "&Panels"
+
     // About menu.
     About = 7298,
     WaveDump = 7299,
@@ -177,6 +183,7 @@ static_assert(SetzerPlus1 + SetzerStepCount - 1 == SetzerMinus100, "six Setzer s
 static_assert(RecentLast < Close && SetzerDigitReleaseLast < CrescSettings, "block overlaps");
 static_assert(TuningLast < ShortOctaveFirst && ShortOctaveLast < Record, "block overlaps");
 static_assert(Panic < DispositionFirst && DispositionLast < NoDispositions, "block overlaps");
+static_assert(TuneSettings < RecentMenu && PanelsMenu < About, "block overlaps");
 static_assert(WaveDump < VolumeControl && EnclosureMeterLast < ViewNormal, "block overlaps");
 static_assert(NoSkin < PanelFirst && PanelLast < LayoutFirst, "block overlaps");
 static_assert(LayoutLast < LanguageHungarian && LanguageGerman <= LastId, "block overlaps");

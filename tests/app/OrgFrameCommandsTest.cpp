@@ -191,14 +191,16 @@ TEST_F(CommandsGui, WithoutOrganOnlyTheOrganFreeCommandsAreEnabled)
     g_orgConfig->SetBassCouplerSource(0);
     g_orgConfig->SetDiscantCouplerSource(0);
     const std::set<int> enabled = EnabledIds();
+    // The submenus of recent files, layouts and panels are empty here.
     for (int id : {OrgCmd::NoDispositions, OrgCmd::Revert, OrgCmd::BassCoupler,
-                   OrgCmd::DiscantCoupler, OrgCmd::ShowEnclosurePedals, OrgCmd::ShowManuals})
+                   OrgCmd::DiscantCoupler, OrgCmd::ShowEnclosurePedals, OrgCmd::ShowManuals,
+                   OrgCmd::RecentMenu, OrgCmd::LayoutsMenu, OrgCmd::PanelsMenu})
         EXPECT_EQ(enabled.count(id), 0u) << id;
     for (int id :
          {OrgCmd::Reload, OrgCmd::Close, OrgCmd::SaveRegistration, OrgCmd::LoadRegistration,
           OrgCmd::ShowDivisionals, OrgCmd::Panic, OrgCmd::LayoutFirst, OrgCmd::PanelFirst})
         EXPECT_EQ(enabled.count(id), 1u) << id;
-    EXPECT_EQ(enabled.size(), 3332u - 6u);
+    EXPECT_EQ(enabled.size(), 3332u - 9u);
     frame->GetPanel()->ViewMode = 0;
     g_orgConfig->SetBassCouplerSource(1);
     EXPECT_TRUE(Ask(OrgCmd::BassCoupler).enabled);

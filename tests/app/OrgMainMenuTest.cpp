@@ -1,5 +1,8 @@
 #include "console/OrgMainMenu.h"
 
+#include "DemoFrameFixture.h"
+
+#include "app/FrameMenuCommand.h"
 #include "app/OrgFrame.h"
 #include "console/ExFrame.h"
 #include "console/ExImageFiles.h"
@@ -464,4 +467,61 @@ TEST_F(MainMenuGui, PanelsSkinsAndLayoutsFollowTheOrgan)
     menu.UpdatePanelMenus();
     ExpectItems(menu.GetPanelsMenu(), {});
     ExpectItems(menu.GetSkinsMenu(), EmptySkinsMenu);
+}
+
+namespace {
+
+// The real frame with the demo organ loaded: its layouts, panels and recent
+// entry fill the submenus.
+class MainMenuDemoGui : public DemoFrameTest {
+protected:
+    // Whether item `id` is enabled once the menu bar's menu `index` opens.
+    bool EnabledWhenOpened(size_t index, int id)
+    {
+        wxMenuBar* bar = frame->GetMenuBar();
+        wxMenuEvent open(wxEVT_MENU_OPEN, 0, bar->GetMenu(index));
+        open.SetEventObject(frame);
+        frame->ProcessWindowEvent(open);
+        return bar->FindItem(id)->IsEnabled();
+    }
+};
+
+constexpr size_t ProgramIndex = 0;
+constexpr size_t ViewIndex = 6;
+
+} // namespace
+
+TEST_F(MainMenuDemoGui, ASubmenuOpensOnlyWhileItHoldsSomething)
+{
+    // View > Layouts and Panels stayed enabled with nothing to choose (the
+    // demo has one layout and no panel window, and no organ has none) and
+    // opened a blank box; so did Recent files before any organ was opened.
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(EnabledWhenOpened(ViewIndex, OrgCmd::LayoutsMenu));
+    EXPECT_FALSE(EnabledWhenOpened(ViewIndex, OrgCmd::PanelsMenu));
+    EXPECT_TRUE(EnabledWhenOpened(ProgramIndex, OrgCmd::RecentMenu));
+    {
+        // A second layout and a panel window, as the disposition editor adds
+        // them and has the menus rebuilt.
+        theOrgan->SetLayoutCount(2);
+        PanelList panels(*theOrgan);
+        panels.Add("Pedal", "");
+        frame->UpdateLayoutsMenu();
+        frame->UpdatePanelMenus();
+        EXPECT_TRUE(EnabledWhenOpened(ViewIndex, OrgCmd::LayoutsMenu));
+        EXPECT_TRUE(EnabledWhenOpened(ViewIndex, OrgCmd::PanelsMenu));
+    }
+    theOrgan->SetLayoutCount(1);
+    frame->UpdatePanelMenus();
+
+    ASSERT_TRUE(ChooseMenuItem(frame, OrgCmd::Close));
+    ASSERT_TRUE(PumpEventsUntil([] { return theOrgan == nullptr; }));
+    EXPECT_FALSE(EnabledWhenOpened(ViewIndex, OrgCmd::LayoutsMenu));
+    EXPECT_FALSE(EnabledWhenOpened(ViewIndex, OrgCmd::PanelsMenu));
+    // The closed organ is still a recent file.
+    EXPECT_TRUE(EnabledWhenOpened(ProgramIndex, OrgCmd::RecentMenu));
+    for (int n = 1; n <= OrgCmd::RecentCount; ++n)
+        g_orgConfig->SetRecentFile(n, wxString());
+    frame->GetMainMenu().UpdateRecentFiles();
+    EXPECT_FALSE(EnabledWhenOpened(ProgramIndex, OrgCmd::RecentMenu));
 }
