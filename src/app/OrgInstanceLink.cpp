@@ -59,8 +59,8 @@ bool ReceiveAll(int fd, std::string& bytes, size_t limit, int ms)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     char buffer[4096];
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd readable{fd, POLLIN, 0};
@@ -123,7 +123,7 @@ OrgHandOff Exchange(const wxString& folder, const std::string& request)
     ::close(fd);
     if (got != 1)
         return OrgHandOff::NotSent;
-    return answer == kTaken ? OrgHandOff::Delivered
+    return answer == kTaken     ? OrgHandOff::Delivered
            : answer == kRefused ? OrgHandOff::Refused
                                 : OrgHandOff::NotSent;
 }
@@ -233,7 +233,10 @@ private:
         Ending,   // requests are refused
     };
 
-    OrgHandOffListener(int fd, std::string socketPath) : listen_(fd), socketPath_(std::move(socketPath)) {}
+    OrgHandOffListener(int fd, std::string socketPath)
+        : listen_(fd), socketPath_(std::move(socketPath))
+    {
+    }
 
     bool Start()
     {
@@ -287,10 +290,12 @@ private:
             return;
         const size_t zero = request.find('\0');
         const std::string topic = request.substr(0, zero);
-        const std::string name = zero == std::string::npos ? std::string() : request.substr(zero + 1);
+        const std::string name =
+            zero == std::string::npos ? std::string() : request.substr(zero + 1);
         // Decoded here, so that only bytes cross to the GUI thread.
-        const std::string path =
-            topic == kTopic ? DecodeHandOffPayload(name.data(), name.size()).utf8_string() : std::string();
+        const std::string path = topic == kTopic
+                                     ? DecodeHandOffPayload(name.data(), name.size()).utf8_string()
+                                     : std::string();
         bool taken = false;
         bool post = false;
         {

@@ -294,9 +294,10 @@ TEST(OrgAppProgramGui, SecondStartHandsOverAndTermEndsCleanly)
     const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("Orgel Grün"));
     ASSERT_TRUE(demo.ok) << demo.error;
     program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
-    ChildProcess first(program.Command({}, PELMORA_APP_HELPER,
-                                       {"PELMORA_APP_SCRIPT=report-load", "PELMORA_APP_HOLD_START=1"}),
-                       program.dir.Path());
+    ChildProcess first(
+        program.Command({}, PELMORA_APP_HELPER,
+                        {"PELMORA_APP_SCRIPT=report-load", "PELMORA_APP_HOLD_START=1"}),
+        program.dir.Path());
     ASSERT_TRUE(WaitFor(
         [&] { return first.Output().find("start held\n") != std::string::npos || first.Exited(); },
         60000))
@@ -304,9 +305,8 @@ TEST(OrgAppProgramGui, SecondStartHandsOverAndTermEndsCleanly)
     ASSERT_FALSE(first.Exited()) << first.Output();
 
     // Named relative to the folder it starts in.
-    ChildProcess second(
-        program.Command({std::string("Orgel Grün/") + testdata::DemoDispName}),
-        program.dir.Path());
+    ChildProcess second(program.Command({std::string("Orgel Grün/") + testdata::DemoDispName}),
+                        program.dir.Path());
     ASSERT_TRUE(WaitFor([&] { return second.Exited(); }, 60000)) << second.Output();
     ASSERT_EQ(second.ExitCode(), 0) << second.Output();
     ASSERT_FALSE(first.Exited()) << first.Output();
@@ -314,7 +314,8 @@ TEST(OrgAppProgramGui, SecondStartHandsOverAndTermEndsCleanly)
     // Once its start-up is over, the first loads the file handed over.
     ASSERT_EQ(::kill(first.Pid(), SIGUSR2), 0);
     ASSERT_TRUE(WaitFor(
-        [&] { return first.Output().find("organ '") != std::string::npos || first.Exited(); }, 90000))
+        [&] { return first.Output().find("organ '") != std::string::npos || first.Exited(); },
+        90000))
         << first.Output();
     EXPECT_NE(first.Output().find("organ '" + demo.dispPath + "'"), std::string::npos)
         << first.Output();

@@ -39,8 +39,9 @@ TEST(MakeDemoCommandLine, HelpShowsTheUsageAndAWordItDoesNotKnowWritesNothing)
             line += " " + arg;
         SCOPED_TRACE("pelmora_make_demo" + line);
         TempDir dir;
-        std::vector<std::string> command = {"env", "ASAN_OPTIONS=detect_leaks=0", "sh", "-c",
-                                            "exec \"$0\" \"$@\" 2>&1", PELMORA_MAKE_DEMO};
+        std::vector<std::string> command = {
+            "env", "ASAN_OPTIONS=detect_leaks=0", "sh",
+            "-c",  "exec \"$0\" \"$@\" 2>&1",     PELMORA_MAKE_DEMO};
         command.insert(command.end(), c.args.begin(), c.args.end());
         ChildProcess generator(command, dir.Path());
         ASSERT_TRUE(PollUntil([&] { return generator.Exited(); }, 60000));
@@ -51,8 +52,9 @@ TEST(MakeDemoCommandLine, HelpShowsTheUsageAndAWordItDoesNotKnowWritesNothing)
 
     // The user settings alone, as tools/run.sh writes them beside the demo.
     TempDir dir;
-    ChildProcess generator({"env", "ASAN_OPTIONS=detect_leaks=0", PELMORA_MAKE_DEMO, "--user-dir", "user"},
-                           dir.Path());
+    ChildProcess generator(
+        {"env", "ASAN_OPTIONS=detect_leaks=0", PELMORA_MAKE_DEMO, "--user-dir", "user"},
+        dir.Path());
     ASSERT_TRUE(PollUntil([&] { return generator.Exited(); }, 60000));
     EXPECT_EQ(generator.ExitCode(), 0) << generator.Output();
     EXPECT_EQ(generator.Output(), "Wrote the demo's user settings into user\n");
