@@ -138,22 +138,60 @@ std::unique_ptr<Slot> Take(Slots<Slot>& slots, int index)
     return slot;
 }
 
+// The length of the channel message that status byte `status` begins.
+size_t ChannelMessageLength(unsigned char status)
+{
+    const unsigned char type = status & 0xF0;
+    return type == 0xC0 || type == 0xD0 ? 2 : 3;
+}
+
+void DeliverWord(InputSlot& slot, const unsigned char* bytes, size_t size)
+{
+    uint32_t word = 0;
+    for (size_t i = 0; i < size; ++i)
+        word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    slot.callback(MidiInKind::Data, slot.instance, word);
+}
+
 void Deliver(InputSlot& slot, const unsigned char* bytes, size_t size)
 {
     if (!slot.started.load(std::memory_order_acquire) || !bytes)
         return;
-    // Only short messages travel as words; anything longer (a JACK event may
-    // pack several messages) and system exclusive are dropped.
-    if (size == 0 || size > 3 || bytes[0] == 0xF0)
+    // Only short messages travel as words; system exclusive is dropped.
+    if (size == 0 || bytes[0] == 0xF0)
         return;
     if (slot.raisePriority && !slot.priorityTried) {
         slot.priorityTried = true;
         MidiRaiseThreadPriority();
     }
-    uint32_t word = 0;
-    for (size_t i = 0; i < size; ++i)
-        word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    slot.callback(MidiInKind::Data, slot.instance, word);
+    if (size <= 3) {
+        DeliverWord(slot, bytes, size);
+        return;
+    }
+    // A JACK event that packs several channel messages (two note-offs of
+    // one instant, say), also with running status: each is handed on, so
+    // that none of its note-offs is lost. Anything else ends the event.
+    unsigned char status[3] = {};
+    size_t at = 0;
+    while (at < size) {
+        size_t length;
+        if (bytes[at] >= 0x80 && bytes[at] < 0xF0) {
+            status[0] = bytes[at];
+            length = ChannelMessageLength(status[0]);
+            if (at + length > size)
+                return;
+            DeliverWord(slot, bytes + at, length);
+        } else if (bytes[at] < 0x80 && status[0] != 0) {
+            length = ChannelMessageLength(status[0]) - 1;
+            if (at + length > size)
+                return;
+            std::memcpy(status + 1, bytes + at, length);
+            DeliverWord(slot, status, length + 1);
+        } else {
+            return;
+        }
+        at += length;
+    }
 }
 
 void OnRtMidiInput(double /*stamp*/, std::vector<unsigned char>* message, void* user)
