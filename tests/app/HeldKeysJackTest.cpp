@@ -5,7 +5,7 @@
 // Settings > Audio... > OK run, the last of which restarts the sound. Notes
 // let go while the sound was closed or restarting reach the organ once it
 // sounds again: after the last note-off no key stays down, and with every
-// stop drawn nothing sounds. The suite also runs in the ThreadSanitizer pass,
+// stop drawn nothing sounds once the last release has died away. The suite also runs in the ThreadSanitizer pass,
 // which checks the threads only: there the slowed server drops messages.
 #include "support/DemoJackFrame.h"
 
@@ -27,6 +27,8 @@ constexpr int GreatChannel = 1, SwellChannel = 2; // counted from 0
 constexpr size_t Rate = 44100;
 // How many notes of a run each keyboard holds at once.
 constexpr int Overlap = 3;
+// Played by each keyboard after everything else; no run or chord plays it.
+constexpr int MarkerNote = 40;
 
 // The keys held in the model, as "manual:key" for every key whose state word
 // is not 0; empty when none.
@@ -177,15 +179,31 @@ TEST_F(HeldKeysJackTsanGuiThreads, NoKeyStaysDownAfterItsNoteOffAcrossReloadAndS
         ASSERT_TRUE(reloaded) << "the boxes asked:" << TestPrompt().AskedSoFar();
         for (const auto& key : chord)
             Play(key[0], key[1], false);
+        if (!checked) {
+            DrawEveryStop();
+            continue;
+        }
+        // A marker key on each keyboard after all it played: once the organ
+        // holds both, every message sent before them has come (one port
+        // keeps the order), the last note-offs too.
+        for (int channel : {GreatChannel, SwellChannel})
+            Play(channel, MarkerNote, true);
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] {
+                MidiLock lock;
+                return (theOrgan->Manuals[1].keyStates[MarkerNote - 36] & 1) &&
+                       (theOrgan->Manuals[2].keyStates[MarkerNote - 36] & 1);
+            },
+            10000))
+            << "the markers held: " << KeysDown();
 
         // Whatever the model still holds sounds now.
         DrawEveryStop();
-        if (!checked)
-            continue;
+        for (int channel : {GreatChannel, SwellChannel})
+            Play(channel, MarkerNote, false);
         EXPECT_TRUE(PumpEventsUntil([] { return KeysDown().empty(); }, 5000))
             << "keys still down after their note-offs: " << KeysDown();
-        EXPECT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 5000))
-            << engine->voicesInUse.load() << " voices sound";
+        ASSERT_TRUE(UntilTailsOut());
         const StereoTake take = Record(Rate / 4);
         ASSERT_FALSE(take.Empty());
         EXPECT_EQ(std::max(PeakDb(take.left), PeakDb(take.right)), SilenceDb)
