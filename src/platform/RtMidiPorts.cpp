@@ -170,27 +170,27 @@ void Deliver(InputSlot& slot, const unsigned char* bytes, size_t size)
     }
     // A JACK event that packs several channel messages (two note-offs of
     // one instant, say), also with running status: each is handed on, so
-    // that none of its note-offs is lost. Anything else ends the event.
-    unsigned char status[3] = {};
-    size_t at = 0;
-    while (at < size) {
-        size_t length;
-        if (bytes[at] >= 0x80 && bytes[at] < 0xF0) {
-            status[0] = bytes[at];
-            length = ChannelMessageLength(status[0]);
-            if (at + length > size)
+    // that none of its note-offs is lost. An event that is not whole channel
+    // messages from end to end is dropped whole.
+    for (int pass = 0; pass < 2; ++pass) {
+        unsigned char message[3] = {};
+        for (size_t at = 0; at < size;) {
+            const bool status = bytes[at] >= 0x80;
+            if (bytes[at] >= 0xF0 || (!status && message[0] == 0))
                 return;
-            DeliverWord(slot, bytes + at, length);
-        } else if (bytes[at] < 0x80 && status[0] != 0) {
-            length = ChannelMessageLength(status[0]) - 1;
-            if (at + length > size)
+            if (status)
+                message[0] = bytes[at++];
+            const size_t data = ChannelMessageLength(message[0]) - 1;
+            if (at + data > size)
                 return;
-            std::memcpy(status + 1, bytes + at, length);
-            DeliverWord(slot, status, length + 1);
-        } else {
-            return;
+            std::memcpy(message + 1, bytes + at, data);
+            for (size_t i = 0; i < data; ++i)
+                if (message[1 + i] >= 0x80)
+                    return;
+            at += data;
+            if (pass == 1)
+                DeliverWord(slot, message, data + 1);
         }
-        at += length;
     }
 }
 
