@@ -374,11 +374,17 @@ void OrgMidi::ReleaseHeldKeys(Input& input)
 
 void OrgMidi::ReleaseKeys(Input& input, size_t w, uint64_t keys)
 {
-    // A key another open input holds is that input's to let go.
+    // A key another open input holds is that input's to let go, when the
+    // sounding organ took its note-on from it: then its note-off is owed too
+    // and reaches the organ whenever it comes, also while the organ cannot
+    // take it. A key it pressed unheard (while input was suspended or the
+    // sound restarting) it owes nothing, and its note-off, should that come
+    // unheard too, would let go of nothing.
+    const uint64_t organ = SoundingOrganSerial();
     uint64_t others = 0;
     for (const std::unique_ptr<Input>& other : inputs_)
-        if (other.get() != &input && other->open)
-            others |= other->held[w].load();
+        if (other.get() != &input && other->open && organ != 0 && other->playedOrgan == organ)
+            others |= other->held[w].load() & other->played[w];
     input.played[w] &= ~(keys & others);
     for (uint64_t bits = keys & ~others; bits != 0; bits &= bits - 1)
         PlayRelease(input, static_cast<int>(w * 64) + __builtin_ctzll(bits));
@@ -582,7 +588,10 @@ void OrgMidi::PlayWord(Input& input, uint32_t word)
     // first, so that the key sounds anew.
     if (kind == KeyWord::Press && !wasHeld && (input.played[w] & KeyBit(key)))
         PlayRelease(input, key);
-    if (!ProcessMidiNoteInCallback(word)) {
+    // Taken only by the organ numbered above: the GUI thread may let the
+    // organ sound just now, and a note-on taken then would be kept as one
+    // played into no organ, whose note-off, came it unheard, would be dropped.
+    if (organ == 0 || !ProcessMidiNoteInCallback(word)) {
         // A release of a key the organ took goes nowhere now: it is owed.
         if ((kind == KeyWord::Release && (input.played[w] & KeyBit(key)) != 0) ||
             (kind == KeyWord::AllOff && (input.played[w] | input.played[w + 1]) != 0))

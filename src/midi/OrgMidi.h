@@ -240,8 +240,9 @@ private:
     // plays it through the direct note path.
     void PlayWord(Input& input, uint32_t word);
     // Under the MIDI lock, GUI thread: plays a note-off for each of `keys`
-    // (bits of HeldWords word `w`) that no other open input holds; the others
-    // are theirs to let go, and this input no longer owes them.
+    // (bits of HeldWords word `w`) that no other open input holds with a
+    // note-on the sounding organ took; the others are theirs to let go, and
+    // this input no longer owes them.
     void ReleaseKeys(Input& input, size_t w, uint64_t keys);
     // Under the MIDI lock: plays the note-off of `key` (channel * 128 + note)
     // and forgets that the organ took its note-on when it took the note-off.

@@ -138,22 +138,60 @@ std::unique_ptr<Slot> Take(Slots<Slot>& slots, int index)
     return slot;
 }
 
+// The length of the channel message that status byte `status` begins.
+size_t ChannelMessageLength(unsigned char status)
+{
+    const unsigned char type = status & 0xF0;
+    return type == 0xC0 || type == 0xD0 ? 2 : 3;
+}
+
+void DeliverWord(InputSlot& slot, const unsigned char* bytes, size_t size)
+{
+    uint32_t word = 0;
+    for (size_t i = 0; i < size; ++i)
+        word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    slot.callback(MidiInKind::Data, slot.instance, word);
+}
+
 void Deliver(InputSlot& slot, const unsigned char* bytes, size_t size)
 {
     if (!slot.started.load(std::memory_order_acquire) || !bytes)
         return;
-    // Only short messages travel as words; anything longer (a JACK event may
-    // pack several messages) and system exclusive are dropped.
-    if (size == 0 || size > 3 || bytes[0] == 0xF0)
+    // Only short messages travel as words; system exclusive is dropped.
+    if (size == 0 || bytes[0] == 0xF0)
         return;
     if (slot.raisePriority && !slot.priorityTried) {
         slot.priorityTried = true;
         MidiRaiseThreadPriority();
     }
-    uint32_t word = 0;
-    for (size_t i = 0; i < size; ++i)
-        word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    slot.callback(MidiInKind::Data, slot.instance, word);
+    if (size <= 3) {
+        DeliverWord(slot, bytes, size);
+        return;
+    }
+    // A JACK event that packs several channel messages (two note-offs of
+    // one instant, say), also with running status: each is handed on, so
+    // that none of its note-offs is lost. An event that is not whole channel
+    // messages from end to end is dropped whole.
+    for (int pass = 0; pass < 2; ++pass) {
+        unsigned char message[3] = {};
+        for (size_t at = 0; at < size;) {
+            const bool status = bytes[at] >= 0x80;
+            if (bytes[at] >= 0xF0 || (!status && message[0] == 0))
+                return;
+            if (status)
+                message[0] = bytes[at++];
+            const size_t data = ChannelMessageLength(message[0]) - 1;
+            if (at + data > size)
+                return;
+            std::memcpy(message + 1, bytes + at, data);
+            for (size_t i = 0; i < data; ++i)
+                if (message[1 + i] >= 0x80)
+                    return;
+            at += data;
+            if (pass == 1)
+                DeliverWord(slot, message, data + 1);
+        }
+    }
 }
 
 void OnRtMidiInput(double /*stamp*/, std::vector<unsigned char>* message, void* user)

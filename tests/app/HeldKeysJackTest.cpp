@@ -4,9 +4,12 @@
 // play notes without pause while a Reload, Settings > MIDI... > OK and
 // Settings > Audio... > OK run, the last of which restarts the sound. Notes
 // let go while the sound was closed or restarting reach the organ once it
-// sounds again: after the last note-off no key stays down, and with every
-// stop drawn nothing sounds. The suite also runs in the ThreadSanitizer pass,
-// which checks the threads only: there the slowed server drops messages.
+// sounds again: after the last note-off no key stays down (none drawn
+// pressed), and with every stop drawn nothing sounds once the last release
+// has died away. The Swell's keyboard also plays the Great's keys, so that
+// now and then both keyboards hold the same key. The suite also runs in the
+// ThreadSanitizer pass, which checks the threads only: there the slowed
+// server drops messages.
 #include "support/DemoJackFrame.h"
 
 #include "foundation/OrgCommandIds.h"
@@ -27,6 +30,8 @@ constexpr int GreatChannel = 1, SwellChannel = 2; // counted from 0
 constexpr size_t Rate = 44100;
 // How many notes of a run each keyboard holds at once.
 constexpr int Overlap = 3;
+// Played by each keyboard after everything else; no run or chord plays it.
+constexpr int MarkerNote = 40;
 
 // The keys held in the model, as "manual:key" for every key whose state word
 // is not 0; empty when none.
@@ -89,12 +94,12 @@ protected:
         swell.reset();
     }
 
-    // A note-on (velocity 64) or note-off of `note` on the keyboard of
-    // `channel`, from any thread.
-    void Play(int channel, int note, bool down)
+    // A note-on (velocity 64) or note-off of `note` on `channel`, from the
+    // keyboard of that channel or from `keyboard`, from any thread.
+    void Play(int channel, int note, bool down, JackMidiKeys* keyboard = nullptr)
     {
         std::lock_guard<std::mutex> lock(sending);
-        JackMidiKeys& keys = channel == GreatChannel ? *great : *swell;
+        JackMidiKeys& keys = keyboard ? *keyboard : channel == GreatChannel ? *great : *swell;
         keys.Send({static_cast<uint8_t>((down ? 0x90 : 0x80) | channel), static_cast<uint8_t>(note),
                    static_cast<uint8_t>(down ? 64 : 0)});
     }
@@ -149,10 +154,12 @@ TEST_F(HeldKeysJackTsanGuiThreads, NoKeyStaysDownAfterItsNoteOffAcrossReloadAndS
 
         // Both keyboards play runs of notes 3 ms apart, each let go as the
         // third after it comes: whenever a step begins, keys are held that
-        // are let go while it runs.
+        // are let go while it runs. The Swell's keyboard plays a run of the
+        // Great's keys too, in another order.
         std::atomic<bool> playing{true};
         std::thread player([&] {
             const auto note = [](int i) { return 70 + i % 16; };
+            const auto shared = [](int i) { return 70 + i * 5 % 16; };
             int i = 0;
             for (; playing.load() || i < 16; ++i) {
                 for (int channel : {GreatChannel, SwellChannel}) {
@@ -160,11 +167,16 @@ TEST_F(HeldKeysJackTsanGuiThreads, NoKeyStaysDownAfterItsNoteOffAcrossReloadAndS
                     if (i >= Overlap)
                         Play(channel, note(i - Overlap), false);
                 }
+                Play(GreatChannel, shared(i), true, swell.get());
+                if (i >= Overlap)
+                    Play(GreatChannel, shared(i - Overlap), false, swell.get());
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
-            for (int k = i - Overlap; k < i; ++k)
+            for (int k = i - Overlap; k < i; ++k) {
                 for (int channel : {GreatChannel, SwellChannel})
                     Play(channel, note(k), false);
+                Play(GreatChannel, shared(k), false, swell.get());
+            }
         });
         RunCommand(OrgCmd::Reload);
         const bool reloaded = theOrgan != nullptr;
@@ -177,15 +189,31 @@ TEST_F(HeldKeysJackTsanGuiThreads, NoKeyStaysDownAfterItsNoteOffAcrossReloadAndS
         ASSERT_TRUE(reloaded) << "the boxes asked:" << TestPrompt().AskedSoFar();
         for (const auto& key : chord)
             Play(key[0], key[1], false);
+        if (!checked) {
+            DrawEveryStop();
+            continue;
+        }
+        // A marker key on each keyboard after all it played: once the organ
+        // holds both, every message sent before them has come (one port
+        // keeps the order), the last note-offs too.
+        for (int channel : {GreatChannel, SwellChannel})
+            Play(channel, MarkerNote, true);
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] {
+                MidiLock lock;
+                return (theOrgan->Manuals[1].keyStates[MarkerNote - 36] & 1) &&
+                       (theOrgan->Manuals[2].keyStates[MarkerNote - 36] & 1);
+            },
+            10000))
+            << "the markers held: " << KeysDown();
 
         // Whatever the model still holds sounds now.
         DrawEveryStop();
-        if (!checked)
-            continue;
+        for (int channel : {GreatChannel, SwellChannel})
+            Play(channel, MarkerNote, false);
         EXPECT_TRUE(PumpEventsUntil([] { return KeysDown().empty(); }, 5000))
             << "keys still down after their note-offs: " << KeysDown();
-        EXPECT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 5000))
-            << engine->voicesInUse.load() << " voices sound";
+        ASSERT_TRUE(UntilTailsOut());
         const StereoTake take = Record(Rate / 4);
         ASSERT_FALSE(take.Empty());
         EXPECT_EQ(std::max(PeakDb(take.left), PeakDb(take.right)), SilenceDb)

@@ -77,15 +77,10 @@ protected:
     void BindManualInput(int input, int code) { SetMidiGroupWord(7 + input, code); }
 
     // The key indexes of manual `m` held now.
-    std::vector<int> Held(int m) const
-    {
-        MidiLock lock; // the input thread changes keys under it
-        std::vector<int> keys;
-        for (int k = 0; k < 61; ++k)
-            if (organ->Manuals[m].keyStates[k] & 1)
-                keys.push_back(k);
-        return keys;
-    }
+    std::vector<int> Held(int m) const { return KeysWhere(m, 1); }
+    // The key indexes of manual `m` drawn pressed now: held, or coupled from
+    // another manual.
+    std::vector<int> Drawn(int m) const { return KeysWhere(m, ~0); }
 
     // The words the frame would drain now, without running the dispatcher.
     int MidiInputEvents() const
@@ -94,6 +89,17 @@ protected:
         for (const auto& call : frame.calls)
             n += call.type == EVT_ORG_MIDI_INPUT;
         return n;
+    }
+
+    // The key indexes of manual `m` whose key word has a bit of `mask`.
+    std::vector<int> KeysWhere(int m, int mask) const
+    {
+        MidiLock lock; // the input thread changes keys under it
+        std::vector<int> keys;
+        for (int k = 0; k < 61; ++k)
+            if (organ->Manuals[m].keyStates[k] & mask)
+                keys.push_back(k);
+        return keys;
     }
 
     FakeMidiPorts fake;

@@ -159,6 +159,36 @@ TEST_F(OrgMidiJackThreads, KeyboardPlaysAManualAndSwitchesAStopWithEchoAndLamp)
     EXPECT_EQ(inbox.WaitFor(3).back(), (Bytes{0x93, 0x11, 0x40}));
 }
 
+// Keys let go in one instant may come as one JACK event that packs their
+// note-offs, also with running status: each key goes.
+TEST_F(OrgMidiJackThreads, AnEventThatPacksSeveralNoteOffsLetsGoOfEachKey)
+{
+    BindManualInput(2, 0x9100);
+    OrgMidi& manager = Manager();
+    manager.OpenInputs();
+    manager.Resume();
+    ASSERT_EQ(manager.OpenInputCount(), 1) << "the keyboard port; listed: " << ListedInputs(manager);
+    const struct {
+        const char* name;
+        Bytes event;
+    } cases[] = {
+        {"two note-offs", {0x81, 0x3C, 0x40, 0x81, 0x40, 0x40}},
+        {"note-ons without velocity, running status", {0x91, 0x3C, 0x00, 0x40, 0x00}},
+        {"a program change, then a note-off and one by running status",
+         {0xC5, 0x01, 0x81, 0x3C, 0x00, 0x40, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys->sendMessage(Bytes{0x91, 0x3C, 0x40}.data(), 3);
+        keys->sendMessage(Bytes{0x91, 0x40, 0x40}.data(), 3);
+        ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2) == (std::vector<int>{24, 28}); }));
+        keys->sendMessage(c.event.data(), c.event.size());
+        EXPECT_TRUE(PumpUntil(manager, [&] { return Held(2).empty(); }))
+            << "still held: " << ::testing::PrintToString(Held(2));
+        organ->Manuals[2].ResetKeyStates();
+    }
+}
+
 TEST_F(OrgMidiJackThreads, BannerAndEnclosureLevelCommandsReachTheConsole)
 {
     SetMidiGroupWord(2, 0xB007); // "Encl. 1": controller 7 on channel 1

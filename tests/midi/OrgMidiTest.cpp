@@ -315,6 +315,50 @@ TEST_F(LateReleaseTest, AClosedInputLetsGoOfAKeyAnotherKeyboardLetGoWhileSuspend
     EXPECT_TRUE(Held(2).empty()) << "nobody holds c'";
 }
 
+// Two keyboards on the same channel hold the same key: A's note-on sounded,
+// B's came while the organ could not take it. A's release, played late, is
+// not left to B, which never owed the organ anything: the key goes then or,
+// at the latest, with B's own note-off, whenever that comes.
+TEST_F(LateReleaseTest, AKeyTwoKeyboardsHeldGoesWhenBothLetGoAcrossRestarts)
+{
+    enum class When { Suspended, Restarting, Sounding };
+    const struct {
+        const char* name;
+        When bPresses, aReleases, bReleases;
+    } cases[] = {
+        {"B pressed suspended, both let go suspended in turn", When::Suspended, When::Suspended,
+         When::Suspended},
+        {"B pressed restarting, both let go restarting in turn", When::Restarting,
+         When::Restarting, When::Restarting},
+        {"B pressed suspended, A lets go restarting, B suspended", When::Suspended,
+         When::Restarting, When::Suspended},
+        {"B pressed restarting, A lets go suspended, B heard", When::Restarting, When::Suspended,
+         When::Sounding},
+    };
+    OrgMidi& midi = Playing({"A", "B"});
+    // The organ cannot take a word `when` says, then sounds again and polls.
+    const auto deliver = [&](When when, int input, uint32_t word) {
+        if (when == When::Suspended)
+            midi.Suspend();
+        else if (when == When::Restarting)
+            sound->organSounding = false;
+        fake.Deliver(input, word);
+        midi.Resume();
+        sound->organSounding = true;
+        midi.PollInput();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fake.Deliver(0, 0x403C91)); // A: c' sounds
+        ASSERT_EQ(Held(2), std::vector<int>{24});
+        deliver(c.bPresses, 1, 0x403C91);
+        deliver(c.aReleases, 0, 0x003C81);
+        deliver(c.bReleases, 1, 0x003C81);
+        EXPECT_TRUE(Held(2).empty()) << "both keyboards let go of c'";
+        organ->Manuals[2].ResetKeyStates(); // the next case starts clean
+    }
+}
+
 class MidiTimerTest : public MidiInputTest {};
 
 TEST_F(MidiTimerTest, ActiveSensingTimeoutsReopenEverythingAndResetControls)

@@ -1,6 +1,7 @@
 #include "MidiTestSupport.h"
 
 #include "foundation/MidiCriticalSection.h"
+#include "model/OrgCoupler.h"
 #include "model/OrgStop.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"
@@ -183,11 +184,15 @@ TEST_F(MidiThreads, ApplyWhileKeyboardsPlayLosesNoNoteAndLeavesNoKeyHeld)
     EXPECT_TRUE(prompt.asked.empty());
 }
 
-// Two keyboards play runs of overlapping notes on threads of their own while
-// the GUI thread again and again suspends input for a moment, lets the organ
-// fall silent for a moment as a restart of its sound does, and polls as its
-// real-time timer does: whatever was let go meanwhile is let go in the
-// organ too, and after the last note-off no key is down.
+// Two keyboards play short runs of overlapping notes on threads of their own
+// while the GUI thread again and again suspends input for a moment, lets the
+// organ fall silent for a moment as a restart of its sound does, and polls as
+// its real-time timer does: whatever was let go meanwhile is let go in the
+// organ too, and after each run's last note-off no key is down, none drawn
+// pressed either (a key word not 0). Either each keyboard plays a manual of
+// its own, or both play the same keys of manual 2, each now and then holding
+// a key the other holds too, with manual 2 coupled to manual 3. (A key left
+// down is let go by its next note-off heard, so each run is checked alone.)
 TEST_F(MidiThreads, ReleasesWhileTheSoundRestartsLeaveNoKeyDown)
 {
     SetClock(nullptr); // as above: a busy callback must not turn into the question
@@ -195,40 +200,58 @@ TEST_F(MidiThreads, ReleasesWhileTheSoundRestartsLeaveNoKeyDown)
     BindManualInput(3, 0x9200);
     Manager().CheckDevices();
     ASSERT_EQ(Manager().OpenInputCount(), 2);
-    constexpr int Notes = 600, Overlap = 3;
-    std::atomic<int> done{0};
-    const auto keyboard = [&](int index, uint32_t channel) {
-        const auto note = [](int i) { return static_cast<uint32_t>(36 + i % 24) << 8; };
-        for (int i = 0; i < Notes + Overlap; ++i) {
-            if (i < Notes)
-                fake.Deliver(index, 0x90 | channel | note(i) | 0x40 << 16);
-            if (i >= Overlap)
-                fake.Deliver(index, 0x80 | channel | note(i - Overlap));
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    auto coupler = std::make_unique<OrgCoupler>();
+    coupler->manualIndex = 2;
+    coupler->destinationManual = 3;
+    OrgCoupler& coupled = *coupler;
+    organ->Manuals[2].couplers.push_back(std::move(coupler));
+    const struct {
+        const char* name;
+        uint32_t otherChannel; // In plays channel 2 (manual 2)
+        bool coupled;
+    } cases[] = {{"a manual each", 2, false}, {"the same keys, coupled", 1, true}};
+    constexpr int Runs = 40, Notes = 40, Overlap = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        coupled.SetState(c.coupled);
+        for (int run = 0; run < Runs; ++run) {
+            std::atomic<int> done{0};
+            // Keyboard `index` runs through 12 keys with its own stride, so
+            // that on one channel the two hold the same key now and then.
+            const auto keyboard = [&](int index, uint32_t channel, int stride) {
+                const auto note = [stride](int i) { return static_cast<uint32_t>(36 + i * stride % 12) << 8; };
+                for (int i = 0; i < Notes + Overlap; ++i) {
+                    if (i < Notes)
+                        fake.Deliver(index, 0x90 | channel | note(i) | 0x40 << 16);
+                    if (i >= Overlap)
+                        fake.Deliver(index, 0x80 | channel | note(i - Overlap));
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+                ++done;
+            };
+            std::thread in(keyboard, 0, 1, 1), other(keyboard, 1, c.otherChannel, 5);
+            for (int round = 0; done.load() < 2; ++round) {
+                if (round % 2 == 0)
+                    Manager().Suspend();
+                else
+                    sound->organSounding = false;
+                Manager().PollInput(); // nothing reaches the organ meanwhile
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                if (round % 2 == 0)
+                    Manager().Resume();
+                else
+                    sound->organSounding = true;
+                Manager().PollInput();
+                Manager().DrainInput();
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            in.join();
+            other.join();
+            Manager().PollInput();
+            ASSERT_EQ(Drawn(2), std::vector<int>{}) << "run " << run;
+            ASSERT_EQ(Drawn(3), std::vector<int>{}) << "run " << run;
         }
-        ++done;
-    };
-    std::thread in(keyboard, 0, 1), other(keyboard, 1, 2);
-    for (int round = 0; done.load() < 2; ++round) {
-        if (round % 2 == 0)
-            Manager().Suspend();
-        else
-            sound->organSounding = false;
-        Manager().PollInput(); // nothing reaches the organ meanwhile
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (round % 2 == 0)
-            Manager().Resume();
-        else
-            sound->organSounding = true;
-        Manager().PollInput();
-        Manager().DrainInput();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    in.join();
-    other.join();
-    Manager().PollInput();
-    EXPECT_TRUE(Held(2).empty());
-    EXPECT_TRUE(Held(3).empty());
     EXPECT_TRUE(prompt.asked.empty());
 }
 

@@ -233,6 +233,32 @@ protected:
         }
         return count;
     }
+    // Waits until no voice sounds and the last one's end has left the
+    // program: the mix runs three frames ahead of the output, so the call of
+    // the main port after the one that ended the voice still carries its
+    // last frames, and the recorder may already be in the cycle of that
+    // call. So three calls after the voices are seen gone, whatever follows
+    // is what sounds now. False (and a failure) when the voices do not end
+    // within `timeoutMs` or the port stops calling.
+    bool UntilTailsOut(int timeoutMs = 5000)
+    {
+        if (!PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, timeoutMs)) {
+            ADD_FAILURE() << engine->voicesInUse.load() << " voices still sound";
+            return false;
+        }
+        const int main = engine->mainPort.load();
+        if (main < 0 || main >= OrgSound::PortCount) {
+            ADD_FAILURE() << "no sound open";
+            return false;
+        }
+        const std::atomic<uint32_t>& calls = engine->ports[main].renderedCalls;
+        const uint32_t seen = calls.load();
+        if (!PumpEventsUntil([&] { return calls.load() - seen >= 3; }, timeoutMs)) {
+            ADD_FAILURE() << "the main port stopped calling";
+            return false;
+        }
+        return true;
+    }
     // The next `frames` frames of both outputs; empty (and a failure) when
     // the recorder took nothing.
     StereoTake Record(size_t frames)
