@@ -719,6 +719,9 @@ void OrgMidi::OnSecond()
         Suspend();
         CloseInputs();
         CloseOutputs();
+        // A keyboard fallen silent sends no note-offs for the keys it holds.
+        for (const std::unique_ptr<Input>& input : inputs_)
+            ReleaseHeldKeys(*input);
         Resume();
         // The device check below rebuilds both lists and reopens them.
         inputCount_ = 0;

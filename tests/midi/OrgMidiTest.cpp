@@ -344,6 +344,41 @@ TEST_F(MidiTimerTest, ActiveSensingTimeoutsReopenEverythingAndResetControls)
     EXPECT_FALSE(midi.IsSuspended());
 }
 
+// A keyboard that falls silent with keys held sends none of their note-offs:
+// the time-out that closes it lets them go, on every manual they reached,
+// before it opens it again. Its stops pushed in, the next registration would
+// otherwise sound them.
+TEST_F(MidiTimerTest, AnInputClosedByTheTimeOutLetsGoOfItsKeys)
+{
+    fake.AddInput("A");
+    fake.AddInput("B");
+    g_orgConfig->SetMidiActSense(true);
+    BindManualInput(1, 0x9000);
+    BindManualInput(2, 0x9100);
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.Resume();
+    ASSERT_TRUE(fake.Deliver(0, 0x403C90));
+    ASSERT_TRUE(fake.Deliver(1, 0x403C90)); // the same key from B
+    ASSERT_TRUE(fake.Deliver(1, 0x404091));
+    ASSERT_EQ(Held(1), std::vector<int>{24});
+    ASSERT_EQ(Held(2), std::vector<int>{28});
+    int ticks = 0;
+    while (ticks < 20 && !midi.timeoutLatch.load()) {
+        midi.Timer().Notify();
+        ++ticks;
+    }
+    ASSERT_EQ(ticks, 10) << "the time-out after a second of silence";
+    EXPECT_TRUE(Held(1).empty());
+    EXPECT_TRUE(Held(2).empty());
+    EXPECT_TRUE(fake.InputOpen(0) && fake.InputOpen(1)) << "both opened again";
+    // The keyboards play on; a note-off that comes after all finds nothing.
+    ASSERT_TRUE(fake.Deliver(0, 0x003C90));
+    ASSERT_TRUE(fake.Deliver(1, 0x403E90));
+    EXPECT_EQ(Held(1), std::vector<int>{26});
+    EXPECT_TRUE(Held(2).empty());
+}
+
 TEST_F(MidiTimerTest, PcIsActiveControllerEverySecondOnItsChannel)
 {
     fake.AddOutput("Out");
