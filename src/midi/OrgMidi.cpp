@@ -388,7 +388,7 @@ void OrgMidi::PlayRelease(Input& input, int key)
 {
     // Taken or not, the organ no longer owes this input the key: a note-off
     // it could not take (no organ sounds) stays noted for later.
-    if (ProcessMidiNoteInCallback(ReleaseWordOf(key)))
+    if (ProcessMidiNoteInCallback(ReleaseWordOf(key), &input.pressed))
         input.played[KeyWordIndex(key)] &= ~KeyBit(key);
     else if (input.played[KeyWordIndex(key)] & KeyBit(key))
         input.releaseLost = true;
@@ -582,7 +582,7 @@ void OrgMidi::PlayWord(Input& input, uint32_t word)
     // first, so that the key sounds anew.
     if (kind == KeyWord::Press && !wasHeld && (input.played[w] & KeyBit(key)))
         PlayRelease(input, key);
-    if (!ProcessMidiNoteInCallback(word)) {
+    if (!ProcessMidiNoteInCallback(word, &input.pressed)) {
         // A release of a key the organ took goes nowhere now: it is owed.
         if ((kind == KeyWord::Release && (input.played[w] & KeyBit(key)) != 0) ||
             (kind == KeyWord::AllOff && (input.played[w] | input.played[w + 1]) != 0))
