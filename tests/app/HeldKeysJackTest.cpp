@@ -9,7 +9,8 @@
 // which checks the threads only: there the slowed server drops messages.
 // Then a chord held while what leads its keys to the organ's changes (the
 // toolbar's transposer clicked, the Great's key shift or channel changed in
-// the MIDI settings): let go, it leaves no key down and nothing sounding.
+// the MIDI settings), or while its keyboard falls silent with "Reopen if no
+// input" on: let go, it leaves no key down and nothing sounding.
 #include "support/DemoJackFrame.h"
 
 #include "app/OrgFrame.h"
@@ -302,15 +303,29 @@ protected:
 // A chord of three keys held on the Great, one change made while it is held,
 // the chord let go: no key stays down, none is drawn pressed, and with every
 // stop drawn nothing sounds. The changes follow each other, each from where
-// the one before left the Great.
+// the one before left the Great. Last, the keyboard falls silent with the
+// chord held and "Reopen if no input" on: the time-out that closes it lets
+// the chord go, though its note-offs never come.
 TEST_F(HeldKeysJackInputGui, AChordLetGoAfterWhereItsKeysLeadChangedEndsEveryNote)
 {
     // The Great's input, "Manual 1 (Main)", as the engine holds it.
     const auto great = [&] { return engine->midiGroups[9].load(); };
+    const auto timeOut = [&] {
+        const unsigned suspended = midi->SuspendCount();
+        g_orgConfig->SetMidiActSense(true);
+        // The manager's timer, as the program's start runs it.
+        midi->Timer().Start(100);
+        // The time-out suspends input while it closes the inputs.
+        EXPECT_TRUE(PumpEventsUntil([&] { return midi->SuspendCount() != suspended; }, 10000))
+            << "no time-out";
+        midi->Timer().Stop();
+        g_orgConfig->SetMidiActSense(false);
+    };
     const struct {
         const char* name;
         std::function<void()> change;
         std::function<bool()> made;
+        bool noteOffs = true;
     } cases[] = {
         {"the transposer's sharp clicked", [&] { ClickTransposer(true); },
          [&] { return engine->transpose.load() == 1; }},
@@ -327,12 +342,15 @@ TEST_F(HeldKeysJackInputGui, AChordLetGoAfterWhereItsKeysLeadChangedEndsEveryNot
                  [](wxDialog* event) { SendSpin(event, MIDIListenDialog::IdChannel, 8); });
          },
          [&] { return great() == 0x9707; }},
+        {"the keyboard fallen silent", timeOut, [] { return true; }, false},
     };
     const uint8_t chord[] = {60, 64, 67};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The channel the Great listens to now.
+        const auto channel = static_cast<uint8_t>(great() >> 8 & 0x0F);
         for (uint8_t note : chord)
-            keys->Send({0x91, note, 64});
+            keys->Send({static_cast<uint8_t>(0x90 | channel), note, 64});
         ASSERT_TRUE(PumpEventsUntil([&] { return GreatKeysDown().size() == 3u; }, 10000))
             << "the chord held: " << testing::PrintToString(GreatKeysDown());
         ASSERT_TRUE(PumpEventsUntil([&] { return AnyKeyDrawnPressed(); }, 5000))
@@ -340,11 +358,13 @@ TEST_F(HeldKeysJackInputGui, AChordLetGoAfterWhereItsKeysLeadChangedEndsEveryNot
         ASSERT_NO_FATAL_FAILURE(c.change());
         ASSERT_TRUE(c.made()) << "transposition " << engine->transpose.load()
                               << ", the Great's input " << std::hex << great();
-        for (uint8_t note : chord)
-            keys->Send({0x81, note, 0});
+        if (c.noteOffs)
+            for (uint8_t note : chord)
+                keys->Send({static_cast<uint8_t>(0x80 | channel), note, 0});
 
         EXPECT_TRUE(PumpEventsUntil([&] { return GreatKeysDown().empty(); }, 5000))
-            << "keys still down after their note-offs: " << testing::PrintToString(GreatKeysDown());
+            << "keys still down after they were let go: "
+            << testing::PrintToString(GreatKeysDown());
         EXPECT_TRUE(PumpEventsUntil([&] { return !AnyKeyDrawnPressed(); }, 5000))
             << "a key drawn pressed";
         for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
