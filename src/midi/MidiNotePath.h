@@ -26,7 +26,7 @@ public:
     {
         return (type == 0xB0 ? Channels * 128 : 0) + channel * 128 + number;
     }
-    // What the keys pressed in another organ is nothing in organ `serial`.
+    // Forgets what was pressed in an organ other than the one numbered `serial`.
     void Follow(uint64_t serial)
     {
         if (serial != organ_)
