@@ -15,6 +15,11 @@
 #include "model/OrgTremulant.h"
 #include "sound/OrgSound.h"
 
+static_assert(OrgManual::KeyCount < MidiPressedKeys::None,
+              "a key index fits beside the mark of none");
+static_assert(MidiPressedKeys::Manuals == sizeof(OrgFile::Manuals) / sizeof(OrgFile::Manuals[0]),
+              "a place for every manual");
+
 namespace {
 
 constexpr int FirstManualInput = 8; // functions 8..13: manual inputs 1..6
@@ -51,9 +56,25 @@ void DarkenLit(OrgPushbutton& button)
     PostRedrawNotice(OrgRedrawKind::ButtonChanged, &button);
 }
 
+// Lets go of the organ keys that slot `slot` of an input pressed. A manual
+// outside the organ's range now is no longer played: its keys are not ours
+// to touch (the editor may be rewriting it), and it holds nothing of ours.
+void ReleasePressed(OrgFile& organ, MidiPressedKeys& pressed, int slot)
+{
+    const int first = FirstManualAcquired(organ), last = LastManualAcquired(organ);
+    for (int m = 0; m < MidiPressedKeys::Manuals; ++m) {
+        uint8_t& held = pressed.At(slot, m);
+        if (held == MidiPressedKeys::None)
+            continue;
+        if (m >= first && m <= last)
+            organ.Manuals[m].ReleaseKeyAtIndex(held);
+        held = MidiPressedKeys::None;
+    }
+}
+
 } // namespace
 
-bool ProcessMidiNoteInCallback(unsigned word)
+bool ProcessMidiNoteInCallback(unsigned word, MidiPressedKeys* pressed)
 {
     int status = static_cast<int>(word & 0xFF);
     const int number = static_cast<int>((word >> 8) & 0xFF);
@@ -70,8 +91,16 @@ bool ProcessMidiNoteInCallback(unsigned word)
     OrgFile* organ = theOrgan;
     if (!organ)
         return false;
+    if (pressed)
+        pressed->Follow(organ->serial);
+    const int channel = status & 0x0F;
 
     if (type == 0xB0 && (number == 0x78 || number == 0x7B)) {
+        if (pressed)
+            for (int n = 0; n < 128; ++n) {
+                ReleasePressed(*organ, *pressed, MidiPressedKeys::Slot(0x90, channel, n));
+                ReleasePressed(*organ, *pressed, MidiPressedKeys::Slot(0xB0, channel, n));
+            }
         for (int m = FirstManualAcquired(*organ), last = LastManualAcquired(*organ); m <= last;
              ++m) {
             OrgManual& manual = organ->Manuals[m];
@@ -89,6 +118,13 @@ bool ProcessMidiNoteInCallback(unsigned word)
         return true;
     }
 
+    const int slot = number < 128 ? MidiPressedKeys::Slot(type, channel, number) : -1;
+    if (pressed && slot >= 0 && velocity == 0) {
+        // What the press took, not what the mapping of the moment leads to:
+        // it may have changed while the key was held.
+        ReleasePressed(*organ, *pressed, slot);
+        return true;
+    }
     const int transpose = theSound->transpose.load(std::memory_order_relaxed);
     for (int i = FirstManualInput; i < FirstManualInput + 6; ++i) {
         const int code = GroupWord(i);
@@ -103,8 +139,17 @@ bool ProcessMidiNoteInCallback(unsigned word)
         for (int m = FirstManualAcquired(*organ), last = LastManualAcquired(*organ); m <= last;
              ++m) {
             OrgManual& manual = organ->Manuals[m];
-            if (manual.displayed && manual.midiInput == i - FirstManualInput + 1)
-                manual.SetKeyState(note, velocity, false, nullptr);
+            if (!manual.displayed || manual.midiInput != i - FirstManualInput + 1)
+                continue;
+            const int key = manual.SetKeyState(note, velocity, false, nullptr);
+            if (!pressed || slot < 0)
+                continue;
+            uint8_t& held = pressed->At(slot, m);
+            // Pressed again where the mapping now leads elsewhere: the key
+            // pressed before would have no release left.
+            if (held != MidiPressedKeys::None && held != key)
+                manual.ReleaseKeyAtIndex(held);
+            held = key >= 0 ? static_cast<uint8_t>(key) : MidiPressedKeys::None;
         }
     }
     return true;

@@ -394,7 +394,7 @@ void OrgMidi::PlayRelease(Input& input, int key)
 {
     // Taken or not, the organ no longer owes this input the key: a note-off
     // it could not take (no organ sounds) stays noted for later.
-    if (ProcessMidiNoteInCallback(ReleaseWordOf(key)))
+    if (ProcessMidiNoteInCallback(ReleaseWordOf(key), &input.pressed))
         input.played[KeyWordIndex(key)] &= ~KeyBit(key);
     else if (input.played[KeyWordIndex(key)] & KeyBit(key))
         input.releaseLost = true;
@@ -591,7 +591,7 @@ void OrgMidi::PlayWord(Input& input, uint32_t word)
     // Taken only by the organ numbered above: the GUI thread may let the
     // organ sound just now, and a note-on taken then would be kept as one
     // played into no organ, whose note-off, came it unheard, would be dropped.
-    if (organ == 0 || !ProcessMidiNoteInCallback(word)) {
+    if (organ == 0 || !ProcessMidiNoteInCallback(word, &input.pressed)) {
         // A release of a key the organ took goes nowhere now: it is owed.
         if ((kind == KeyWord::Release && (input.played[w] & KeyBit(key)) != 0) ||
             (kind == KeyWord::AllOff && (input.played[w] | input.played[w + 1]) != 0))
@@ -728,6 +728,9 @@ void OrgMidi::OnSecond()
         Suspend();
         CloseInputs();
         CloseOutputs();
+        // A keyboard fallen silent sends no note-offs for the keys it holds.
+        for (const std::unique_ptr<Input>& input : inputs_)
+            ReleaseHeldKeys(*input);
         Resume();
         // The device check below rebuilds both lists and reopens them.
         inputCount_ = 0;

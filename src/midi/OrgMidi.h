@@ -19,6 +19,7 @@
 #include "foundation/MidiOutput.h"
 #include "foundation/OrgPendingFlag.h"
 #include "foundation/OrgSpscRing.h"
+#include "midi/MidiNotePath.h"
 #include "midi/OrgIntQueue.h"
 #include "platform/MidiPorts.h"
 
@@ -210,6 +211,9 @@ private:
         // lock.
         std::array<uint64_t, HeldWords> played{};
         uint64_t playedOrgan = 0;
+        // The organ keys each of its keys pressed, which its release lets go
+        // of whatever mapping holds by then; under the MIDI lock.
+        MidiPressedKeys pressed;
         // Raised when a note-off (or All Notes Off) came while the organ could
         // not take it: the GUI thread plays it once the organ sounds again.
         std::atomic<bool> releaseLost{false};

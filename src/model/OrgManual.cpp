@@ -137,7 +137,7 @@ int32_t OrgManual::OnStructureChange(uint32_t code, const StructureRef* first,
     return 1;
 }
 
-void OrgManual::SetKeyState(int note, int velocity, bool coupled, OrgCoupler* viaCoupler)
+int OrgManual::SetKeyState(int note, int velocity, bool coupled, OrgCoupler* viaCoupler)
 {
     // The MIDI input already holds it; the GUI-thread callers (PC keyboard,
     // coupler and sostenuto switching) would otherwise race the MIDI thread
@@ -146,6 +146,8 @@ void OrgManual::SetKeyState(int note, int velocity, bool coupled, OrgCoupler* vi
     if (!coupled && firstMidiNote == 36)
         note = ShortOctaveNote(note, velocity);
     ApplyKey(note, velocity, coupled, viaCoupler);
+    const int key = note - firstMidiNote;
+    return key >= 0 && key < KeyCount && (keyStates[key] & 1) != 0 ? key : -1;
 }
 
 void OrgManual::ApplyKey(int note, int velocity, bool coupled, OrgCoupler* viaCoupler)

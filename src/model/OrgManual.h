@@ -46,8 +46,11 @@ public:
     // sounding stops when the key starts or stops sounding and unison is on,
     // and echoes the key on the manual's MIDI output. `coupled` is set when
     // `viaCoupler` presses the key. Runs on the MIDI callback thread and on
-    // the GUI thread; it holds the MIDI critical section itself.
-    void SetKeyState(int note, int velocity, bool coupled, OrgCoupler* viaCoupler);
+    // the GUI thread; it holds the MIDI critical section itself. Answers the
+    // index of the key the note reached when that key is held directly after
+    // the call (a press's, whether or not it was held before), else -1: what
+    // a MIDI input lets go of later by ReleaseKeyAtIndex.
+    int SetKeyState(int note, int velocity, bool coupled, OrgCoupler* viaCoupler);
     // Releases every held key (Panic) and clears the stops' sounding marks.
     void ResetKeyStates();
 

@@ -10,15 +10,30 @@
 // now and then both keyboards hold the same key. The suite also runs in the
 // ThreadSanitizer pass, which checks the threads only: there the slowed
 // server drops messages.
+// Then a chord held while what leads its keys to the organ's changes (the
+// toolbar's transposer clicked, the Great's key shift or channel changed in
+// the MIDI settings), or while its keyboard falls silent with "Reopen if no
+// input" on: let go, it leaves no key down and nothing sounding.
 #include "support/DemoJackFrame.h"
 
+#include "app/OrgFrame.h"
+#include "console/OrgFrameMeters.h"
+#include "console/OrgTransMeter.h"
+#include "console/PelmorPanel.h"
 #include "foundation/OrgCommandIds.h"
+#include "settings/MIDIListenDialog.h"
+#include "settings/MidiSettingsDlg.h"
+#include "support/DisplayInput.h"
 #include "support/ModalSteps.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
+#include <wx/listctrl.h>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -221,6 +236,180 @@ TEST_F(HeldKeysJackTsanGuiThreads, NoKeyStaysDownAfterItsNoteOffAcrossReloadAndS
         for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
             for (auto& stop : theOrgan->Manuals[m].stops)
                 stop->SetState(false);
+    }
+}
+
+// The Great played from a keyboard of the test's on channel 2; real clicks,
+// so the suite has a display of its own.
+class HeldKeysJackInputGui : public DemoJackFrameTest {
+protected:
+    HeldKeysJackInputGui() : DemoJackFrameTest(44100, 512)
+    {
+        jack.keys = true;
+        jack.midi = JackParts::Midi::Inputs;
+        jack.dry = true;
+    }
+
+    // The Great's keys held now, by key index.
+    std::vector<int> GreatKeysDown() const
+    {
+        MidiLock lock;
+        std::vector<int> down;
+        for (int k = 0; k < OrgManual::KeyCount; ++k)
+            if (theOrgan->Manuals[1].keyStates[k] & 1)
+                down.push_back(k);
+        return down;
+    }
+    // Whether the console draws a key of any manual pressed.
+    bool AnyKeyDrawnPressed() const
+    {
+        const PelmorPanel* panel = frame->GetPanel();
+        for (const auto& keyboard : panel->LastKeyStates)
+            for (int16_t state : keyboard)
+                if (state != 0)
+                    return true;
+        return false;
+    }
+    // Settings > MIDI..., the manual page, "Manual 1 (Main)" (the Great's
+    // input) opened with "Properties", `edit` on its event dialog, OK there
+    // and OK in the settings.
+    void EditGreatInput(const std::function<void(wxDialog*)>& edit)
+    {
+        bool edited = false, applied = false;
+        QueueModalSteps({[&] {
+                             auto* dialog = dynamic_cast<MidiSettingsDlg*>(OpenModalDialog());
+                             if (dialog == nullptr)
+                                 return;
+                             wxListCtrl* list = dialog->FunctionList(0);
+                             const long row = list->FindItem(-1, "Manual 1 (Main)");
+                             if (row < 0)
+                                 return;
+                             list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                             wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, list->GetId());
+                             selected.SetEventObject(list);
+                             selected.m_itemIndex = row;
+                             list->GetEventHandler()->ProcessEvent(selected);
+                             QueueModalSteps({[&] {
+                                 auto* event = dynamic_cast<MIDIListenDialog*>(OpenModalDialog());
+                                 if (event == nullptr)
+                                     return;
+                                 edit(event);
+                                 edited = true;
+                                 SendButton(event, wxID_OK);
+                             }});
+                             wxButton* properties = dialog->FunctionButton(0);
+                             wxCommandEvent click(wxEVT_BUTTON, properties->GetId());
+                             click.SetEventObject(properties);
+                             properties->GetEventHandler()->ProcessEvent(click);
+                         },
+                         [&] {
+                             auto* dialog = dynamic_cast<MidiSettingsDlg*>(OpenModalDialog());
+                             if (dialog == nullptr)
+                                 return;
+                             applied = true;
+                             SendButton(dialog, wxID_OK);
+                         }});
+        RunCommand(OrgCmd::MidiSettings);
+        EXPECT_TRUE(edited) << "the Great's event dialog";
+        EXPECT_TRUE(applied) << "OK in the MIDI settings";
+    }
+    // A real click on the transposer's sharp (upper) or flat (lower) button.
+    void ClickTransposer(bool sharp)
+    {
+        OrgTransMeter* transposer = FrameMeters().transpose;
+        ASSERT_NE(transposer, nullptr);
+        const int before = engine->transpose.load();
+        const wxPoint button(transposer->buttonX + 4, sharp ? 5 : 18);
+        ASSERT_TRUE(ClickThroughDisplay(*transposer, button, [&] {
+            return engine->transpose.load() == before + (sharp ? 1 : -1);
+        })) << "the click transposed";
+        ASSERT_TRUE(PumpEventsUntil([&] { return engine->organSounding.load(); }, 10000))
+            << "the sound restarted";
+    }
+};
+
+// A chord of three keys held on the Great, one change made while it is held,
+// the chord let go: no key stays down, none is drawn pressed, and with every
+// stop drawn nothing sounds. The changes follow each other, each from where
+// the one before left the Great. Last, the keyboard falls silent with the
+// chord held and "Reopen if no input" on: the time-out that closes it lets
+// the chord go, though its note-offs never come.
+TEST_F(HeldKeysJackInputGui, AChordLetGoAfterWhereItsKeysLeadChangedEndsEveryNote)
+{
+    // The Great's input, "Manual 1 (Main)", as the engine holds it.
+    const auto great = [&] { return engine->midiGroups[9].load(); };
+    const auto timeOut = [&] {
+        const unsigned suspended = midi->SuspendCount();
+        g_orgConfig->SetMidiActSense(true);
+        // The manager's timer, as the program's start runs it.
+        midi->Timer().Start(100);
+        // The time-out suspends input while it closes the inputs.
+        EXPECT_TRUE(PumpEventsUntil([&] { return midi->SuspendCount() != suspended; }, 10000))
+            << "no time-out";
+        midi->Timer().Stop();
+        g_orgConfig->SetMidiActSense(false);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> made;
+        bool noteOffs = true;
+    } cases[] = {
+        {"the transposer's sharp clicked", [&] { ClickTransposer(true); },
+         [&] { return engine->transpose.load() == 1; }},
+        {"the transposer's flat clicked", [&] { ClickTransposer(false); },
+         [&] { return engine->transpose.load() == 0; }},
+        {"the Great's key shift set to a fifth up in the MIDI settings",
+         [&] {
+             EditGreatInput([](wxDialog* event) { SendSpin(event, MIDIListenDialog::IdData, 7); });
+         },
+         [&] { return great() == 0x9107; }},
+        {"the Great's channel set to 8 in the MIDI settings",
+         [&] {
+             EditGreatInput(
+                 [](wxDialog* event) { SendSpin(event, MIDIListenDialog::IdChannel, 8); });
+         },
+         [&] { return great() == 0x9707; }},
+        {"the keyboard fallen silent", timeOut, [] { return true; }, false},
+    };
+    const uint8_t chord[] = {60, 64, 67};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The channel the Great listens to now.
+        const auto channel = static_cast<uint8_t>(great() >> 8 & 0x0F);
+        for (uint8_t note : chord)
+            keys->Send({static_cast<uint8_t>(0x90 | channel), note, 64});
+        ASSERT_TRUE(PumpEventsUntil([&] { return GreatKeysDown().size() == 3u; }, 10000))
+            << "the chord held: " << testing::PrintToString(GreatKeysDown());
+        ASSERT_TRUE(PumpEventsUntil([&] { return AnyKeyDrawnPressed(); }, 5000))
+            << "and drawn pressed";
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        ASSERT_TRUE(c.made()) << "transposition " << engine->transpose.load()
+                              << ", the Great's input " << std::hex << great();
+        if (c.noteOffs)
+            for (uint8_t note : chord)
+                keys->Send({static_cast<uint8_t>(0x80 | channel), note, 0});
+
+        EXPECT_TRUE(PumpEventsUntil([&] { return GreatKeysDown().empty(); }, 5000))
+            << "keys still down after they were let go: "
+            << testing::PrintToString(GreatKeysDown());
+        EXPECT_TRUE(PumpEventsUntil([&] { return !AnyKeyDrawnPressed(); }, 5000))
+            << "a key drawn pressed";
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+            for (auto& stop : theOrgan->Manuals[m].stops)
+                stop->SetState(true);
+        const StereoTake take = Record(Rate / 4);
+        ASSERT_FALSE(take.Empty());
+        EXPECT_EQ(std::max(PeakDb(take.left), PeakDb(take.right)), SilenceDb)
+            << "a stop drawn sounds nothing after the last note-off";
+        // What a failed case left sounding does not reach the next.
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+            for (auto& stop : theOrgan->Manuals[m].stops)
+                stop->SetState(false);
+            MidiLock lock;
+            theOrgan->Manuals[m].ResetKeyStates();
+        }
+        ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 5000));
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <wx/msgdlg.h>
 
+#include <functional>
+
 namespace {
 
 // The monitor's view of every word the GUI thread drained (byte count on top).
@@ -359,6 +361,97 @@ TEST_F(LateReleaseTest, AKeyTwoKeyboardsHeldGoesWhenBothLetGoAcrossRestarts)
     }
 }
 
+// A key let go ends the organ key its note-on pressed, whatever changed in
+// the mapping from MIDI to the organ's keys while it was held, and however
+// it is let go: the mapping of the moment may lead elsewhere or nowhere.
+TEST_F(LateReleaseTest, ALetGoEndsTheKeyItsNoteOnPressedWhateverChangedMeanwhile)
+{
+    OrgMidi& midi = Playing({"In"});
+    g_orgConfig->SetMidiActSense(true);
+    BindManualInput(3, 0x9200);
+    const struct {
+        const char* name;
+        std::function<void(bool)> change; // true: make it, false: undo it
+    } changes[] = {
+        {"the transposition raised by two, the sound restarted",
+         [&](bool make) {
+             sound->organSounding = false;
+             sound->transpose = make ? 2 : 0;
+             sound->organSounding = true;
+         }},
+        {"the key shift an octave up",
+         [&](bool make) { BindManualInput(2, make ? 0x910C : 0x9100); }},
+        {"the key shift an octave down",
+         [&](bool make) { BindManualInput(2, make ? 0x9180 : 0x9100); }},
+        {"the manual's channel moved to 4",
+         [&](bool make) { BindManualInput(2, make ? 0x9300 : 0x9100); }},
+        {"its channel taken by manual 3",
+         [&](bool make) {
+             BindManualInput(2, make ? 0x9200 : 0x9100);
+             BindManualInput(3, make ? 0x9100 : 0x9200);
+         }},
+        {"the range ending below the keys",
+         [&](bool make) { g_orgConfig->SetMidiMax(9, make ? 50 : 127); }},
+        {"the manual moved to input 3",
+         [&](bool make) {
+             MidiLock lock;
+             organ->Manuals[2].midiInput = make ? 3 : 2;
+         }},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> letGo;
+    } ways[] = {
+        {"note-offs",
+         [&] {
+             fake.Deliver(0, 0x003C81);
+             fake.Deliver(0, 0x004081);
+         }},
+        {"note-ons without velocity",
+         [&] {
+             fake.Deliver(0, 0x003C91);
+             fake.Deliver(0, 0x004091);
+         }},
+        {"All Notes Off", [&] { fake.Deliver(0, 0x007BB1); }},
+        {"note-offs while input is suspended",
+         [&] {
+             midi.Suspend();
+             fake.Deliver(0, 0x003C81);
+             fake.Deliver(0, 0x004081);
+             midi.Resume();
+             midi.PollInput();
+         }},
+        {"the input closed by the MIDI settings",
+         [&] {
+             midi.SetInputChannelOffset(0, ~0);
+             midi.ApplyInputSettings();
+             midi.SetInputChannelOffset(0, 0);
+             midi.ApplyInputSettings();
+         }},
+        {"the keyboard fallen silent",
+         [&] {
+             for (int tick = 0; tick < 20 && !midi.timeoutLatch.exchange(false); ++tick)
+                 midi.Timer().Notify();
+         }},
+    };
+    for (const auto& change : changes)
+        for (const auto& way : ways) {
+            SCOPED_TRACE(testing::Message() << change.name << ", let go by " << way.name);
+            ASSERT_TRUE(fake.Deliver(0, 0x403C91));
+            ASSERT_TRUE(fake.Deliver(0, 0x404091));
+            ASSERT_EQ(Held(2), (std::vector<int>{24, 28}));
+            change.change(true);
+            way.letGo();
+            EXPECT_TRUE(Held(1).empty() && Held(2).empty() && Held(3).empty())
+                << "keys down: " << testing::PrintToString(Held(2)) << " on the manual, "
+                << testing::PrintToString(Held(3)) << " on manual 3";
+            change.change(false);
+            for (int m = 1; m <= 3; ++m)
+                organ->Manuals[m].ResetKeyStates();
+            ASSERT_TRUE(fake.InputOpen(0));
+        }
+}
+
 class MidiTimerTest : public MidiInputTest {};
 
 TEST_F(MidiTimerTest, ActiveSensingTimeoutsReopenEverythingAndResetControls)
@@ -386,6 +479,41 @@ TEST_F(MidiTimerTest, ActiveSensingTimeoutsReopenEverythingAndResetControls)
     EXPECT_TRUE(fake.InputOpen(0));
     EXPECT_TRUE(fake.OutputOpen(0));
     EXPECT_FALSE(midi.IsSuspended());
+}
+
+// A keyboard that falls silent with keys held sends none of their note-offs:
+// the time-out that closes it lets them go, on every manual they reached,
+// before it opens it again. Its stops pushed in, the next registration would
+// otherwise sound them.
+TEST_F(MidiTimerTest, AnInputClosedByTheTimeOutLetsGoOfItsKeys)
+{
+    fake.AddInput("A");
+    fake.AddInput("B");
+    g_orgConfig->SetMidiActSense(true);
+    BindManualInput(1, 0x9000);
+    BindManualInput(2, 0x9100);
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.Resume();
+    ASSERT_TRUE(fake.Deliver(0, 0x403C90));
+    ASSERT_TRUE(fake.Deliver(1, 0x403C90)); // the same key from B
+    ASSERT_TRUE(fake.Deliver(1, 0x404091));
+    ASSERT_EQ(Held(1), std::vector<int>{24});
+    ASSERT_EQ(Held(2), std::vector<int>{28});
+    int ticks = 0;
+    while (ticks < 20 && !midi.timeoutLatch.load()) {
+        midi.Timer().Notify();
+        ++ticks;
+    }
+    ASSERT_EQ(ticks, 10) << "the time-out after a second of silence";
+    EXPECT_TRUE(Held(1).empty());
+    EXPECT_TRUE(Held(2).empty());
+    EXPECT_TRUE(fake.InputOpen(0) && fake.InputOpen(1)) << "both opened again";
+    // The keyboards play on; a note-off that comes after all finds nothing.
+    ASSERT_TRUE(fake.Deliver(0, 0x003C90));
+    ASSERT_TRUE(fake.Deliver(1, 0x403E90));
+    EXPECT_EQ(Held(1), std::vector<int>{26});
+    EXPECT_TRUE(Held(2).empty());
 }
 
 TEST_F(MidiTimerTest, PcIsActiveControllerEverySecondOnItsChannel)

@@ -255,4 +255,61 @@ TEST_F(MidiThreads, ReleasesWhileTheSoundRestartsLeaveNoKeyDown)
     EXPECT_TRUE(prompt.asked.empty());
 }
 
+// Two keyboards play runs of overlapping notes on threads of their own while
+// the GUI thread changes where their keys land, again and again: the
+// transposition (with the restart of the sound it brings), a manual's key
+// shift, the two manuals' channels swapped, a manual's range. Each note-off
+// lets go of the key its note-on pressed: after the last one no key is down.
+TEST_F(MidiThreads, MappingChangesWhileKeyboardsPlayLeaveNoKeyDown)
+{
+    SetClock(nullptr); // as above: a busy callback must not turn into the question
+    fake.AddInput("Other");
+    BindManualInput(3, 0x9200);
+    Manager().CheckDevices();
+    ASSERT_EQ(Manager().OpenInputCount(), 2);
+    constexpr int Notes = 600, Overlap = 3;
+    std::atomic<int> done{0};
+    const auto keyboard = [&](int index, uint32_t channel) {
+        const auto note = [](int i) { return static_cast<uint32_t>(48 + i % 24) << 8; };
+        for (int i = 0; i < Notes + Overlap; ++i) {
+            if (i < Notes)
+                fake.Deliver(index, 0x90 | channel | note(i) | 0x40 << 16);
+            if (i >= Overlap)
+                fake.Deliver(index, 0x80 | channel | note(i - Overlap));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ++done;
+    };
+    std::thread in(keyboard, 0, 1), other(keyboard, 1, 2);
+    for (int round = 0; done.load() < 2; ++round) {
+        switch (round % 4) {
+        case 0:
+            sound->organSounding = false;
+            sound->transpose = round % 8 == 0 ? 1 : -2;
+            sound->organSounding = true;
+            break;
+        case 1:
+            BindManualInput(2, round % 8 == 1 ? 0x910C : 0x9100);
+            break;
+        case 2:
+            BindManualInput(2, round % 8 == 2 ? 0x9200 : 0x9100);
+            BindManualInput(3, round % 8 == 2 ? 0x9100 : 0x9200);
+            break;
+        default:
+            g_orgConfig->SetMidiMin(10, round % 8 == 3 ? 60 : 0);
+            break;
+        }
+        Manager().PollInput();
+        Manager().DrainInput();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    in.join();
+    other.join();
+    Manager().PollInput();
+    EXPECT_TRUE(Held(1).empty());
+    EXPECT_TRUE(Held(2).empty());
+    EXPECT_TRUE(Held(3).empty());
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
 } // namespace
