@@ -1,18 +1,18 @@
 #include "midi/OrgMidi.h"
 
-#include "sound/OrgEventReceivers.h"
-#include "sound/OrgEvents.h"
-#include "sound/OrgSound.h"
 #include "files/OrgFile.h"
+#include "foundation/MidiCriticalSection.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgConfig.h"
-#include "platform/OrgGlobals.h"
 #include "foundation/OrgPrompt.h"
-#include "foundation/MidiCriticalSection.h"
 #include "midi/MidiDispatch.h"
 #include "midi/MidiNotePath.h"
 #include "platform/MidiDeviceNames.h"
+#include "platform/OrgGlobals.h"
 #include "platform/RealTimeThread.h"
+#include "sound/OrgEventReceivers.h"
+#include "sound/OrgEvents.h"
+#include "sound/OrgSound.h"
 
 #include <wx/defs.h>
 #include <wx/intl.h>
@@ -96,6 +96,17 @@ void NoteHeldKey(std::array<std::atomic<uint64_t>, OrgMidi::HeldWords>& held, Ke
 unsigned ReleaseWordOf(int key)
 {
     return static_cast<unsigned>(0x80 | key / 128 | (key % 128) << 8);
+}
+
+// Whether the note `key` (channel * 128 + note) of an input still holds an
+// organ key on some manual.
+bool PressesAny(MidiPressedKeys& pressed, int key)
+{
+    const int slot = MidiPressedKeys::Slot(0x90, 0, key);
+    for (int m = 0; m < MidiPressedKeys::Manuals; ++m)
+        if (pressed.At(slot, m) != MidiPressedKeys::None)
+            return true;
+    return false;
 }
 
 // The number of the organ the direct note path plays now; 0 while none
@@ -190,7 +201,8 @@ ManagerOutputLink managerOutputLink;
 void OrgMidiTimer::Notify()
 {
     int countdown = midi_.activityCountdown_.load();
-    while (countdown > 0 && !midi_.activityCountdown_.compare_exchange_weak(countdown, countdown - 1)) {
+    while (countdown > 0 &&
+           !midi_.activityCountdown_.compare_exchange_weak(countdown, countdown - 1)) {
     }
     if (++ticks_ <= 9)
         return;
@@ -380,14 +392,31 @@ void OrgMidi::ReleaseKeys(Input& input, size_t w, uint64_t keys)
     // take it. A key it pressed unheard (while input was suspended or the
     // sound restarting) it owes nothing, and its note-off, should that come
     // unheard too, would let go of nothing.
+    // Where the mapping changed between the two presses, the other input
+    // owes only the organ keys its own press took: this input lets go of the
+    // rest of its own.
     const uint64_t organ = SoundingOrganSerial();
     uint64_t others = 0;
-    for (const std::unique_ptr<Input>& other : inputs_)
-        if (other.get() != &input && other->open && organ != 0 && other->playedOrgan == organ)
-            others |= other->held[w].load() & other->played[w];
-    input.played[w] &= ~(keys & others);
-    for (uint64_t bits = keys & ~others; bits != 0; bits &= bits - 1)
-        PlayRelease(input, static_cast<int>(w * 64) + __builtin_ctzll(bits));
+    for (const std::unique_ptr<Input>& other : inputs_) {
+        if (other.get() == &input || !other->open || organ == 0 || other->playedOrgan != organ)
+            continue;
+        const uint64_t owed = keys & other->held[w].load() & other->played[w];
+        for (uint64_t bits = owed; bits != 0; bits &= bits - 1) {
+            const int slot =
+                MidiPressedKeys::Slot(0x90, 0, static_cast<int>(w * 64) + __builtin_ctzll(bits));
+            for (int m = 0; m < MidiPressedKeys::Manuals; ++m)
+                if (input.pressed.At(slot, m) == other->pressed.At(slot, m))
+                    input.pressed.At(slot, m) = MidiPressedKeys::None;
+        }
+        others |= owed;
+    }
+    for (uint64_t bits = keys; bits != 0; bits &= bits - 1) {
+        const int key = static_cast<int>(w * 64) + __builtin_ctzll(bits);
+        if (!(others & KeyBit(key)) || PressesAny(input.pressed, key))
+            PlayRelease(input, key);
+        else
+            input.played[w] &= ~KeyBit(key);
+    }
 }
 
 void OrgMidi::PlayRelease(Input& input, int key)
@@ -632,8 +661,9 @@ void OrgMidi::Suspend()
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             continue;
         }
-        const int answer = GetPrompt().ShowMessage(_("Can not stop MIDI communication. Wait any more?"),
-                                                   _("stopping MIDI"), wxYES_NO | wxICON_ERROR);
+        const int answer =
+            GetPrompt().ShowMessage(_("Can not stop MIDI communication. Wait any more?"),
+                                    _("stopping MIDI"), wxYES_NO | wxICON_ERROR);
         if (answer != wxYES)
             return; // the count stays: the callback inside lowers it itself
         deadline = GetClock().NowMs() + SuspendAskMs;
@@ -820,7 +850,8 @@ bool OrgMidi::OpenOutputs()
         const int j = OpenOutputByName(name);
         if (j >= 0) {
             std::lock_guard<std::mutex> guard(outLock_);
-            outputMasks_[static_cast<size_t>(j)] = static_cast<uint16_t>(g_orgConfig->GetMidiOutMask(k));
+            outputMasks_[static_cast<size_t>(j)] =
+                static_cast<uint16_t>(g_orgConfig->GetMidiOutMask(k));
         }
     }
     if (openOutputs_ > 0)
@@ -837,13 +868,16 @@ bool OrgMidi::OpenOutputs()
 uint16_t OrgMidi::GetOutputMask(int i) const
 {
     std::lock_guard<std::mutex> guard(outLock_);
-    return i >= 0 && i < static_cast<int>(outputMasks_.size()) ? outputMasks_[static_cast<size_t>(i)] : 0;
+    return i >= 0 && i < static_cast<int>(outputMasks_.size())
+               ? outputMasks_[static_cast<size_t>(i)]
+               : 0;
 }
 
 bool OrgMidi::IsOutputOpen(int i) const
 {
     std::lock_guard<std::mutex> guard(outLock_);
-    return i >= 0 && i < static_cast<int>(outputOpen_.size()) && outputOpen_[static_cast<size_t>(i)];
+    return i >= 0 && i < static_cast<int>(outputOpen_.size()) &&
+           outputOpen_[static_cast<size_t>(i)];
 }
 
 bool OrgMidi::PutOutput(bool priority, int word, bool wait)
@@ -929,8 +963,10 @@ bool OrgMidi::SendSysEx(int port, const void* data, int length)
     bool sent = false;
     {
         std::lock_guard<std::mutex> guard(outLock_);
-        if (static_cast<size_t>(port) < outputOpen_.size() && outputOpen_[static_cast<size_t>(port)])
-            sent = GetMidiPorts().SendLong(port, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
+        if (static_cast<size_t>(port) < outputOpen_.size() &&
+            outputOpen_[static_cast<size_t>(port)])
+            sent = GetMidiPorts().SendLong(port, static_cast<const uint8_t*>(data),
+                                           static_cast<size_t>(length));
     }
     if (!sent) {
         OrgEvent title(EVT_ORG_SET_TITLE, 0);

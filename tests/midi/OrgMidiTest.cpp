@@ -317,6 +317,23 @@ TEST_F(LateReleaseTest, AClosedInputLetsGoOfAKeyAnotherKeyboardLetGoWhileSuspend
     EXPECT_TRUE(Held(2).empty()) << "nobody holds c'";
 }
 
+// Two keyboards hold the same key, but the key shift changed between their
+// presses, so each pressed another organ key. Closing one input lets go of
+// its own organ key and leaves the other's to its keyboard.
+TEST_F(LateReleaseTest, AClosedInputLetsGoOfItsOwnKeyWhereAnotherHoldsTheSameNoteElsewhere)
+{
+    OrgMidi& midi = Playing({"A", "B"});
+    ASSERT_TRUE(fake.Deliver(0, 0x403C91)); // A: c' on the Great's key 24
+    BindManualInput(2, 0x910C);             // an octave up from now on
+    ASSERT_TRUE(fake.Deliver(1, 0x403C91)); // B: c' on key 36
+    ASSERT_EQ(Held(2), (std::vector<int>{24, 36}));
+    midi.SetInputChannelOffset(0, ~0);
+    midi.ApplyInputSettings();
+    EXPECT_EQ(Held(2), std::vector<int>{36}) << "A's key goes, B's stays";
+    ASSERT_TRUE(fake.Deliver(1, 0x003C81));
+    EXPECT_TRUE(Held(2).empty()) << "B's note-off lets go of its own key";
+}
+
 // Two keyboards on the same channel hold the same key: A's note-on sounded,
 // B's came while the organ could not take it. A's release, played late, is
 // not left to B, which never owed the organ anything: the key goes then or,
