@@ -312,8 +312,9 @@ void OrgApp::ChooseLanguage()
 bool OrgApp::OnInit()
 {
     modalDialogs_ = std::make_unique<OrgModalDialogs>();
-    // First of all: a session may end the program while the splash is still
-    // up, and a TERM without its handler ends it uncleanly.
+    // First of all: the application's handlers take over from those of the
+    // program's entry, and a signal that came before them ends the session
+    // from here on, as one while the splash is up does.
     InstallSignalHandlers();
     config_->config->SetRecordDefaults(true);
     ChooseLanguage();
