@@ -160,6 +160,13 @@ class OrgModalDialogs final : public wxModalDialogHook {
 public:
     OrgModalDialogs() { Register(); }
     wxDialog* Innermost() const { return open_.empty() ? nullptr : open_.back(); }
+    // Whether `handle` is the native window of one of them (a chooser, which
+    // the framework keeps out of its list of top-level windows).
+    bool HasHandle(const void* handle) const
+    {
+        return std::any_of(open_.begin(), open_.end(),
+                           [handle](const wxDialog* dialog) { return dialog->GetHandle() == handle; });
+    }
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -177,6 +184,64 @@ protected:
 private:
     std::vector<wxDialog*> open_;
 };
+
+namespace {
+
+// The signals that end a session (see OrgApp::InstallSignalHandlers).
+constexpr int SessionSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The first of them that came before the application's own handlers were in
+// place; 0 for none.
+volatile std::sig_atomic_t signalBeforeStart = 0;
+
+// Whether RunPelmora put the first handlers in place, and which of the
+// signals the start inherited ignored (as it found them then).
+bool firstHandlersInstalled = false;
+bool inheritedIgnored[std::size(SessionSignals)] = {};
+
+extern "C" void NoteSignalBeforeStart(int signal)
+{
+    if (signalBeforeStart == 0)
+        signalBeforeStart = signal;
+}
+
+// A start that ignores SIGHUP or SIGINT keeps ignoring them: `nohup` outlives
+// its terminal, and a job started in the background of a script is not meant
+// for the terminal's Ctrl+C. SIGTERM always ends the session.
+bool IgnoredAtStart(int signal)
+{
+    if (signal == SIGTERM)
+        return false;
+    for (size_t at = 0; at < std::size(SessionSignals); ++at)
+        if (SessionSignals[at] == signal && firstHandlersInstalled)
+            return inheritedIgnored[at];
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+} // namespace
+
+int RunPelmora(int argc, char** argv, void (*handlersInPlace)())
+{
+    // Before the settings are read and the toolkit starts, which takes
+    // seconds on a busy machine: a signal then only notes itself, and the
+    // start-up ends the session once it can.
+    for (size_t at = 0; at < std::size(SessionSignals); ++at) {
+        const int signal = SessionSignals[at];
+        inheritedIgnored[at] = IgnoredAtStart(signal);
+        if (inheritedIgnored[at])
+            continue;
+        struct sigaction action {};
+        action.sa_handler = NoteSignalBeforeStart;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+    firstHandlersInstalled = true;
+    if (handlersInPlace != nullptr)
+        handlersInPlace();
+    return wxEntry(argc, argv);
+}
 
 OrgApp* GetOrgApp()
 {
@@ -247,8 +312,9 @@ void OrgApp::ChooseLanguage()
 bool OrgApp::OnInit()
 {
     modalDialogs_ = std::make_unique<OrgModalDialogs>();
-    // First of all: a session may end the program while the splash is still
-    // up, and a TERM without its handler ends it uncleanly.
+    // First of all: the application's handlers take over from those of the
+    // program's entry, and a signal that came before them ends the session
+    // from here on, as one while the splash is up does.
     InstallSignalHandlers();
     config_->config->SetRecordDefaults(true);
     ChooseLanguage();
@@ -474,27 +540,72 @@ void OrgApp::InstallSignalHandlers()
         if (OrgApp* app = GetOrgApp())
             app->EndSession();
     };
-    SetSignalHandler(SIGTERM, onSignal);
-    // A start that ignores them keeps ignoring them: `nohup` outlives its
-    // terminal, and a job started in the background of a script is not
-    // meant for the terminal's Ctrl+C.
-    for (const int signal : {SIGHUP, SIGINT}) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_IGN)
+    for (const int signal : SessionSignals)
+        if (!IgnoredAtStart(signal))
             SetSignalHandler(signal, onSignal);
-    }
+    // One that came before, while the settings were read or the toolkit
+    // started, ends the session now, as it would have then.
+    if (signalBeforeStart != 0)
+        EndSession();
 }
 
 namespace {
 
+// Whether the toolkit dialog `widget` is one of the program's own windows (a
+// chooser or a message box it opened) rather than one the toolkit opened by
+// itself.
+bool IsProgramWindow(const OrgModalDialogs& modal, void* widget)
+{
+    if (modal.HasHandle(widget))
+        return true;
+    for (const wxWindow* window : wxTopLevelWindows)
+        if (window->GetHandle() == widget)
+            return true;
+    return false;
+}
+
+// The toolkit's own boxes answered so far and still shown: each is answered
+// once, so that a box of the program's that runs inside its loop gets its
+// turn.
+std::vector<void*>& AnsweredToolkitBoxes()
+{
+    static std::vector<void*> answered;
+    return answered;
+}
+
 // Answers what holds the program now, innermost first, and tells whether
-// something did: a menu shown is closed, else the innermost box or chooser is
-// answered with Cancel. A menu or a box would hold the program until
-// answered. What was answered ends its loop once the toolkit returns to that
-// loop, so the caller looks again later for the next one out.
+// something did: a menu shown is closed, else a box the toolkit opened by
+// itself, else the innermost box or chooser of the program's is answered
+// with Cancel. A menu or a box would hold the program until answered. What
+// was answered ends its loop once the toolkit returns to that loop, so the
+// caller looks again later for the next one out.
 bool CancelOpenDialogs(const OrgModalDialogs& modal)
 {
     if (CloseNativeMenus() > 0)
+        return true;
+    // The toolkit's question whether to replace a file runs a loop of its own
+    // over its chooser, which no dialog of the program's knows of: answered
+    // first, as the chooser's answer cannot end the chooser's loop while the
+    // question's runs inside it. The question's loop ends when the toolkit
+    // gets back to it, whatever runs inside it meanwhile.
+    const std::vector<void*> shown = ShownNativeDialogs();
+    std::vector<void*>& answered = AnsweredToolkitBoxes();
+    answered.erase(std::remove_if(answered.begin(), answered.end(),
+                                  [&shown](void* box) {
+                                      return std::find(shown.begin(), shown.end(), box) ==
+                                             shown.end();
+                                  }),
+                   answered.end());
+    bool toolkitBox = false;
+    for (void* box : shown) {
+        if (IsProgramWindow(modal, box) ||
+            std::find(answered.begin(), answered.end(), box) != answered.end())
+            continue;
+        CancelNativeDialog(box);
+        answered.push_back(box);
+        toolkitBox = true;
+    }
+    if (toolkitBox)
         return true;
     wxDialog* innermost = modal.Innermost();
     if (innermost == nullptr)

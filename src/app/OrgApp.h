@@ -100,5 +100,13 @@ private:
     wxTimer startupTimer_;
 };
 
+// The program's entry, which main calls with its arguments: the handlers of a
+// session's end (SIGTERM, SIGHUP, SIGINT) come first of all, before the
+// settings are read and the toolkit starts, so that a signal at any moment of
+// the start ends the program in order once the start-up can; then the
+// framework creates the application and runs it. `handlersInPlace`, when
+// given, runs once they are.
+int RunPelmora(int argc, char** argv, void (*handlersInPlace)() = nullptr);
+
 // The running application object, or null when the program is not an OrgApp (tests).
 OrgApp* GetOrgApp();

@@ -1,5 +1,10 @@
-// Entry point of the pelmora program: the framework creates the one OrgApp and
-// runs it.
+// Entry point of the pelmora program: the framework creates the one OrgApp,
+// and RunPelmora runs it.
 #include "app/OrgApp.h"
 
-wxIMPLEMENT_APP(OrgApp);
+wxIMPLEMENT_APP_NO_MAIN(OrgApp);
+
+int main(int argc, char** argv)
+{
+    return RunPelmora(argc, argv);
+}

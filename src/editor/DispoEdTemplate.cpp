@@ -11,8 +11,8 @@
 #include "foundation/OrgUtil.h"
 #include "model/OrgFrameLink.h"
 #include "model/OrgManual.h"
+#include "platform/ReplaceFile.h"
 
-#include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -58,27 +58,13 @@ wxString TemplateText()
     return text;
 }
 
-// Writes the template to a file beside `path` and renames it over `path`,
-// so a failure leaves an existing file as it was.
+// Writes the template as every save replaces a file: a failure leaves an
+// existing file as it was, and a link at `path` stays, its file replaced.
 bool WriteTemplate(const wxString& path)
 {
-    const wxString temporary = path + ".new";
-    const std::string bytes = TemplateText().utf8_string();
-    {
-        wxFFile file;
-        if (!file.Open(temporary, "wb"))
-            return false;
-        const bool written = file.Write(bytes.data(), bytes.size()) == bytes.size();
-        if (!file.Close() || !written) {
-            RemoveFileIfExists(temporary);
-            return false;
-        }
-    }
-    if (!wxRenameFile(temporary, path, true)) {
-        RemoveFileIfExists(temporary);
-        return false;
-    }
-    return true;
+    return replace_file::ReplaceContents(std::string(path.fn_str()),
+                                         TemplateText().utf8_string()) ==
+           replace_file::Problem::None;
 }
 
 // Whether a disposition at `path` would be `organ`'s own file or take the

@@ -164,7 +164,6 @@ OrgFileConfig::OrgFileConfig(const wxString& path, const wxMBConv& conv, bool te
 {
     // What interrupted saves left behind, beside the file a link leads to too.
     replace_file::RemoveStaleTemporaries(std::string(path.fn_str()));
-    replace_file::RemoveStaleTemporaries(replace_file::FollowLinks(std::string(path.fn_str())));
     wxMemoryOutputStream out;
     if (Save(out, *conv_)) {
         written_.resize(static_cast<size_t>(out.GetLength()));
@@ -225,35 +224,53 @@ bool OrgFileConfig::Flush(bool)
 {
     // A file that could not be read is never replaced by what was not read
     // from it: the settings of this run stay in memory.
-    if (!dirty_ || path_.empty() || unread_)
+    if (path_.empty() || unread_)
         return true;
-    wxMemoryOutputStream out;
-    if (!Save(out, *conv_))
+    // Building the file's content takes as long as writing it, and the
+    // program flushes after every setting it reads or writes: content once
+    // built waits for its write until it is written or something changes.
+    if (dirty_) {
+        wxMemoryOutputStream out;
+        if (!Save(out, *conv_))
+            return false;
+        std::string bytes(static_cast<size_t>(out.GetLength()), '\0');
+        out.CopyTo(bytes.data(), bytes.size());
+        dirty_ = false;
+        tooLarge_ = false;
+        unwritten_.reset();
+        // A value written again as it was changes nothing on disk.
+        if (bytes == written_)
+            return true;
+        // Never a file that the next start would refuse to read: the one
+        // there stays, and the changes wait in memory until one makes them
+        // smaller.
+        if (static_cast<int64_t>(bytes.size()) > maxBytes_) {
+            tooLarge_ = true;
+            if (tellUser_ && !writeFailureTold_)
+                Tell(wxString::Format(_("Could not save the settings to %s: they would be "
+                                        "larger than 64 MiB, more than a start reads."),
+                                      path_));
+            writeFailureTold_ = true;
+            return false;
+        }
+        unwritten_ = std::move(bytes);
+    }
+    if (tooLarge_)
         return false;
-    std::string bytes(static_cast<size_t>(out.GetLength()), '\0');
-    out.CopyTo(bytes.data(), bytes.size());
-    dirty_ = false;
-    // A value written again as it was changes nothing on disk.
-    if (bytes == written_)
+    if (!unwritten_)
         return true;
-    // Never a file that the next start would refuse to read: the one there
-    // stays, and the changes wait in memory.
-    const bool tooLarge = static_cast<int64_t>(bytes.size()) > maxBytes_;
-    // A link at the name stays, and the file it leads to takes the change.
-    if (tooLarge ||
-        replace_file::ReplaceContents(replace_file::FollowLinks(std::string(path_.fn_str())),
-                                      bytes) != replace_file::Problem::None) {
-        dirty_ = true;
+    // A link at the name stays, and the file it leads to takes the change. A
+    // write that fails is tried again at the next flush.
+    if (replace_file::ReplaceContents(std::string(path_.fn_str()), *unwritten_) !=
+        replace_file::Problem::None) {
         if (tellUser_ && !writeFailureTold_)
-            Tell(tooLarge ? wxString::Format(_("Could not save the settings to %s: they would be "
-                                               "larger than 64 MiB, more than a start reads."),
-                                             path_)
-                          : wxString::Format(_("Could not save the settings to %s"), path_));
+            Tell(wxString::Format(_("Could not save the settings to %s"), path_));
         writeFailureTold_ = true;
         return false;
     }
     writeFailureTold_ = false;
-    written_ = std::move(bytes);
+    written_ = std::move(*unwritten_);
+    unwritten_.reset();
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 //
@@ -44,7 +45,10 @@ public:
     // Writes the settings when something changed since the last write; false
     // when the file could not be replaced or the settings would take more
     // than the limit (the changes stay to be written). Writes nothing when
-    // the file could not be read.
+    // the file could not be read. The file's content is built (Save) only
+    // when something changed since it was last built: a write that failed
+    // is tried again with what was built, and content over the limit waits
+    // for a change.
     bool Flush(bool currentOnly = false) override;
 
     // What the user is told when the file is there but could not be read
@@ -90,6 +94,13 @@ private:
     // The file is there but could not be read.
     bool unread_ = false;
     wxString readError_;
+    // Changed since the content was last built.
     bool dirty_ = false;
     std::string written_; // the file's content as this store last saw it
+    // Content built and not yet written (its write failed); none while
+    // `tooLarge_`, as content over the limit is never written.
+    std::optional<std::string> unwritten_;
+    // The content as it stands is over the limit: no flush builds it again
+    // until something changes.
+    bool tooLarge_ = false;
 };

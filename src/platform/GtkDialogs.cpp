@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <vector>
+
 // The GTK, GObject and GLib calls are looked up in the running program (the
 // toolkit is linked already), so no GTK header is needed here.
 namespace {
@@ -47,22 +49,27 @@ bool CancelNativeDialog(void* widget)
     return true;
 }
 
-int CancelNativeDialogs()
+std::vector<void*> ShownNativeDialogs()
 {
+    std::vector<void*> shown;
     const auto toplevels = Find<Toplevels>("gtk_window_list_toplevels");
     const auto freeList = Find<FreeList>("g_list_free");
     const auto visible = Find<Visible>("gtk_widget_get_visible");
-    const auto respond = Find<Respond>("gtk_dialog_response");
-    if (toplevels == nullptr || freeList == nullptr || visible == nullptr || respond == nullptr)
-        return 0;
-    int answered = 0;
+    if (toplevels == nullptr || freeList == nullptr || visible == nullptr)
+        return shown;
     List* windows = toplevels();
     for (List* at = windows; at != nullptr; at = at->next)
-        if (IsNativeDialog(at->data) && visible(at->data) != 0) {
-            respond(at->data, ResponseCancel);
-            ++answered;
-        }
+        if (IsNativeDialog(at->data) && visible(at->data) != 0)
+            shown.push_back(at->data);
     freeList(windows);
+    return shown;
+}
+
+int CancelNativeDialogs()
+{
+    int answered = 0;
+    for (void* dialog : ShownNativeDialogs())
+        answered += CancelNativeDialog(dialog) ? 1 : 0;
     return answered;
 }
 

@@ -98,7 +98,9 @@ bool IsTemporaryOf(const std::string& name, const std::string& file, long& pid)
     return digits() && at == name.size();
 }
 
-int RemoveStaleTemporaries(const std::string& path)
+namespace {
+
+int RemoveStaleTemporariesOf(const std::string& path)
 {
     std::string folder, file;
     SplitPath(path, folder, file);
@@ -123,6 +125,15 @@ int RemoveStaleTemporaries(const std::string& path)
     return removed;
 }
 
+} // namespace
+
+int RemoveStaleTemporaries(const std::string& path)
+{
+    // A save through links leaves its temporary beside the file they lead to.
+    const std::string end = FollowLinks(path);
+    return RemoveStaleTemporariesOf(path) + (end != path ? RemoveStaleTemporariesOf(end) : 0);
+}
+
 ReplacingFile::~ReplacingFile()
 {
     Discard();
@@ -144,11 +155,13 @@ bool ReplacingFile::Open(const std::string& path)
     problem = CheckTarget(path);
     if (problem != Problem::None)
         return false;
-    target_ = path;
-    RemoveStaleTemporaries(path);
+    // The links stay; the file they lead to is replaced, by a temporary
+    // beside it, so that the rename stays on its file system.
+    target_ = FollowLinks(path);
+    RemoveStaleTemporaries(target_);
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        temporary_ = target_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;

@@ -4,11 +4,13 @@
 // beside it ("<name>.tmp<pid>-<n>"), reaches the disk, and is then renamed over
 // the name. Nothing is deleted first.
 //
-// The name itself is replaced: a symbolic link there gives way to the new
-// file, and what it pointed to stays untouched. A name held by anything that
-// is not a regular file (a folder, a FIFO, a device, or a link to one of
-// those) is refused. Temporaries that a killed save left behind are found by
-// their name and removed once the process that made them has ended.
+// A symbolic link at the name stays, and the file at the end of its chain of
+// links is replaced (created when the chain leads nowhere yet), with its
+// temporary beside it: a user who keeps a file elsewhere and links to it
+// finds the change there. A name held by anything that is not a regular file
+// (a folder, a FIFO, a device, or a link to one of those) is refused.
+// Temporaries that a killed save left behind are found by their name and
+// removed once the process that made them has ended.
 #include <cstddef>
 #include <string>
 
@@ -38,8 +40,8 @@ std::string FollowLinks(const std::string& path);
 // "<file>.tmp<pid>-<n>"; `pid` gets the owner's process id.
 bool IsTemporaryOf(const std::string& name, const std::string& file, long& pid);
 
-// Removes the temporaries of `path` whose process has ended (never this
-// process's own); answers how many went.
+// Removes the temporaries of `path`, and of the file its links lead to, whose
+// process has ended (never this process's own); answers how many went.
 int RemoveStaleTemporaries(const std::string& path);
 
 // One save: Open, Write as often as needed, Commit. Destroyed or discarded
@@ -51,11 +53,12 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Checks the name, clears stale temporaries of it, creates the temporary.
+    // Checks the name, clears stale temporaries of the file it leads to, and
+    // creates the temporary beside that file.
     bool Open(const std::string& path);
     bool Write(const void* bytes, size_t n);
     // Gives the new file the old one's permissions, syncs it and renames it
-    // over the name. Nothing open is no failure.
+    // over the file the name leads to. Nothing open is no failure.
     bool Commit();
     // The permissions a new file (one that replaces nothing) gets, as far as
     // the umask allows them; without this call it has 0666 less the umask.
@@ -79,8 +82,8 @@ private:
 Problem ReplaceContents(const std::string& path, const std::string& bytes);
 
 // The regular file `source` (a link to one counts) copied to `target` as a
-// save replaces a file: nothing through a link there, no FIFO or device
-// written into, the old target whole until the copy is. A new target gets
+// save replaces a file: through a link there to the file it leads to, no
+// FIFO or device written into, the old target whole until the copy is. A new target gets
 // the source's permissions as far as the umask allows, so a private file
 // has a private copy; an existing one keeps its own.
 Problem CopyContents(const std::string& source, const std::string& target);

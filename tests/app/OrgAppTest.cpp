@@ -930,7 +930,9 @@ TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgr
 {
     // A right-click menu stayed on the screen with the main window gone, and
     // a dialog opened from a dialog left the outer one's loop running
-    // hidden: the program never ended. The helper opens each as a user does.
+    // hidden: the program never ended. So did the toolkit's own question
+    // whether to replace a file, over its chooser: the chooser went, the
+    // question stayed. The helper opens each as a user does.
     PELMORA_REQUIRE_GUI();
     struct Moment {
         const char* name;
@@ -941,6 +943,7 @@ TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgr
         {"editor-menu", "menu open\n"},
         {"finetune-special", "box 'Main Tuning setup' parent TuneSettingsDlg"},
         {"midi-crescendo", "box 'Crescendo setup' parent MidiSettingsDlg"},
+        {"editor-replace", "toolkit box up\n"},
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
@@ -948,39 +951,83 @@ TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgr
         const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
-        EndsOnTerm(program, {demo.dispPath}, {std::string("PELMORA_APP_TERM=") + moment.name},
+        // The chooser keeps its state in memory, not in a settings daemon.
+        EndsOnTerm(program, {demo.dispPath},
+                   {std::string("PELMORA_APP_TERM=") + moment.name, "GSETTINGS_BACKEND=memory"},
                    moment.upAtTerm);
     }
 }
 
-TEST(OrgAppProgramGui, TermWhileOnlyTheSplashIsUpEndsTheProgram)
+TEST(OrgAppProgramGui, TermAtEveryMomentOfTheStartEndsTheProgram)
 {
-    // The signal came before its handler was in place: status 143.
+    // The signal came before its handler was in place, while the settings
+    // were read or the toolkit started: status 143.
     PELMORA_REQUIRE_GUI();
-    ProgramHome program;
-    program.Settings("PipesFileBad=0\n");
-    EndsOnTerm(program, {}, {"PELMORA_APP_TERM=splash"});
+    for (const char* moment : {"start", "settings-read", "splash"}) {
+        SCOPED_TRACE(moment);
+        ProgramHome program;
+        program.Settings("PipesFileBad=0\n");
+        EndsOnTerm(program, {}, {std::string("PELMORA_APP_TERM=") + moment});
+    }
 }
+
+namespace {
+
+// The signals process `pid` catches, or ignores (`field` "SigCgt", "SigIgn"),
+// as the system shows them.
+unsigned long long SignalMask(pid_t pid, const std::string& field)
+{
+    const std::string status = Read("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("\n" + field + ":");
+    return at == std::string::npos
+               ? 0
+               : std::stoull(status.substr(at + field.size() + 2, 20), nullptr, 16);
+}
+
+bool InMask(unsigned long long mask, int signal)
+{
+    return (mask >> (signal - 1)) & 1;
+}
+
+} // namespace
 
 TEST(OrgAppProgramGui, CtrlCInTheTerminalEndsTheProgramAsTermDoes)
 {
     // SIGINT, as Ctrl+C sends it to the terminal's foreground processes,
     // ended the program at once with status 130: no orderly end, the
-    // instance's socket left behind.
+    // instance's socket left behind. A start that inherited SIGHUP and
+    // SIGINT ignored (`nohup`, a job in a script's background) keeps
+    // ignoring them, also now that the handlers come before the start-up.
     PELMORA_REQUIRE_GUI();
-    ProgramHome program;
-    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
-    ASSERT_TRUE(demo.ok) << demo.error;
-    program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
-    const std::unique_ptr<ChildProcess> app = StartReportingLoad(program, demo.dispPath);
-    ASSERT_TRUE(AwaitLoadReport(*app)) << app->Output();
-    app->Stop(SIGINT);
-    EXPECT_EQ(app->ExitCode(), 0) << app->Output();
-    EXPECT_FALSE(Exists(program.ErrorLog())) << Read(program.ErrorLog());
-    EXPECT_FALSE(Exists(program.socket));
-    const std::string settings = Read(program.home + "/.config/Pelmora.conf");
-    EXPECT_NE(settings.find("PipesFileBad=0"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("AutoLoadFile="), std::string::npos) << settings;
+    for (const bool ignoring : {false, true}) {
+        SCOPED_TRACE(ignoring ? "started ignoring SIGHUP and SIGINT" : "from a terminal");
+        ProgramHome program;
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
+        std::vector<std::string> command = program.Command(
+            {demo.dispPath}, PELMORA_APP_HELPER, {"PELMORA_APP_SCRIPT=report-load"});
+        if (ignoring)
+            for (std::string& word : command)
+                if (word.rfind("exec ", 0) == 0)
+                    word = "trap '' HUP INT; " + word;
+        ChildProcess app(command, program.dir.Path());
+        ASSERT_TRUE(AwaitLoadReport(app)) << app.Output();
+        const unsigned long long caught = SignalMask(app.Pid(), "SigCgt");
+        const unsigned long long ignored = SignalMask(app.Pid(), "SigIgn");
+        EXPECT_TRUE(InMask(caught, SIGTERM));
+        for (const int signal : {SIGHUP, SIGINT}) {
+            EXPECT_EQ(InMask(caught, signal), !ignoring) << signal;
+            EXPECT_EQ(InMask(ignored, signal), ignoring) << signal;
+        }
+        app.Stop(ignoring ? SIGTERM : SIGINT);
+        EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+        EXPECT_FALSE(Exists(program.ErrorLog())) << Read(program.ErrorLog());
+        EXPECT_FALSE(Exists(program.socket));
+        const std::string settings = Read(program.home + "/.config/Pelmora.conf");
+        EXPECT_NE(settings.find("PipesFileBad=0"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("AutoLoadFile="), std::string::npos) << settings;
+    }
 }
 
 TEST(OrgAppProgramGui, ANewStartWhoseRunningInstanceDoesNotAnswerSaysSoAndEnds)

@@ -25,7 +25,12 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +102,73 @@ TEST_F(DemoFrameGui, RegistrationSetsGoToFilesAndComeBack)
     frame->CheckSaveTimer();
     ASSERT_TRUE(wxFileExists(user)) << user;
     EXPECT_FALSE(theOrgan->SettingsModified);
+}
+
+TEST_F(DemoFrameGui, TheOrgansFilesSavedThroughLinksKeepThemAndReachTheirFiles)
+{
+    // The organ's .user file that was a link gave way to a plain file at its
+    // first save, and the file it led to never got the change.
+    PELMORA_REQUIRE_GUI();
+    struct Case {
+        const char* kind;
+        const char* link;   // what the link holds: a file in the test's folder, or a
+                            // second link beside it
+        const char* target; // the file that gets the saves, in the test's folder
+    };
+    const Case cases[] = {
+        {"to a file in another folder", "elsewhere/Demo.user", "elsewhere/Demo.user"},
+        {"relative, through a second link", "Second.user", "elsewhere/Demo.user"},
+        {"dangling", "elsewhere/Demo.user", nullptr},
+    };
+    const std::string user = std::string(userDir.utf8_str()) + "/" + testdata::DemoUserName;
+    wxFileName::Mkdir(userDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    wxFileName::Mkdir(wxString::FromUTF8(dir.File("elsewhere")), wxS_DIR_DEFAULT,
+                      wxPATH_MKDIR_FULL);
+    const std::string target = dir.File("elsewhere/Demo.user");
+    ASSERT_EQ(::symlink(target.c_str(), (std::string(userDir.utf8_str()) + "/Second.user").c_str()),
+              0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ::unlink(user.c_str());
+        ::unlink(target.c_str());
+        if (c.target != nullptr)
+            std::ofstream(target) << "[_Main]\r\n";
+        const std::string holds =
+            std::string(c.link) == "Second.user" ? c.link : dir.File(c.link);
+        ASSERT_EQ(::symlink(holds.c_str(), user.c_str()), 0);
+        ASSERT_TRUE(Load());
+        CouplerSteps() = 0x5;
+        frame->SaveOrganSettings();
+        EXPECT_TRUE(TestPrompt().asked.empty());
+        struct stat info;
+        ASSERT_EQ(::lstat(user.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+        const wxString saved = Read(wxString::FromUTF8(target));
+        EXPECT_TRUE(saved.StartsWith("[_Main]")) << saved;
+        EXPECT_GT(saved.length(), 9u) << "the settings, not what was there";
+        Command(OrgCmd::Close);
+        ASSERT_EQ(theOrgan, nullptr);
+        if (&c != &cases[0])
+            continue;
+        // The next load reads the change through the link.
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(CouplerSteps(), 0x5u);
+        Command(OrgCmd::Close);
+        ASSERT_EQ(::lstat(user.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+    }
+
+    // A registration set saved over a link reaches its file as well.
+    ASSERT_TRUE(Load());
+    const std::string drg = dir.File("evening.drg");
+    ASSERT_EQ(::symlink("elsewhere/evening.drg", drg.c_str()), 0);
+    TestPrompt().ChooseFiles({wxString::FromUTF8(drg)});
+    Command(OrgCmd::SaveRegistration);
+    EXPECT_TRUE(TestPrompt().asked.empty());
+    struct stat info;
+    ASSERT_EQ(::lstat(drg.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+    EXPECT_TRUE(Read(wxString::FromUTF8(dir.File("elsewhere/evening.drg"))).StartsWith("[Main]"));
 }
 
 TEST_F(DemoFrameGui, FailedRegistrationFilesAreShownWithTheirPath)

@@ -11,7 +11,10 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 
+#include <csignal>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -48,10 +51,17 @@ TEST_F(NewDispositionGui, ACancelledChooserOrAFailedWriteChangesNothing)
     EXPECT_TRUE(editor->IsShown());
     EXPECT_TRUE(frameLink.postedWithString.empty());
 
-    // The file beside the target cannot be made: a folder has its name.
-    std::filesystem::create_directories(dir.File("organ/N.disp.new"));
+    // The new file cannot be written whole (here: the file-size limit).
     TestPrompt().ChooseFiles({Path("organ/N.disp")});
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     editor->OnNewDisposition();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
     ASSERT_FALSE(TestPrompt().asked.empty());
     EXPECT_EQ(TestPrompt().asked.back().message, "File creation error!");
     EXPECT_EQ(TestPrompt().asked.back().caption, "Message");
@@ -72,6 +82,23 @@ TEST_F(NewDispositionGui, ANameWithoutExtensionBecomesADispositionTheFrameOpens)
     EXPECT_EQ(frameLink.postedWithString[0].first, OrgCmd::DispositionEditor);
     EXPECT_EQ(frameLink.postedWithString[0].second, Path("organ/N.disp"));
     // The editor goes by itself: with no organ owning it nothing else would.
+    EXPECT_TRUE(PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000));
+}
+
+TEST_F(NewDispositionGui, ANewDispositionOverALinkWritesTheFileItLeadsTo)
+{
+    // The link gave way to a plain file, and the file it led to stayed.
+    std::filesystem::create_directories(dir.File("elsewhere"));
+    dir.Write("elsewhere/Real.disp", "old disposition");
+    std::filesystem::create_symlink("../elsewhere/Real.disp", dir.File("organ/L.disp"));
+    TestPrompt().ChooseFiles({Path("organ/L.disp")});
+    editor->OnNewDisposition();
+    EXPECT_TRUE(TestPrompt().asked.empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("organ/L.disp"))) << "the link stays";
+    const std::string text = Read(Path("elsewhere/Real.disp"));
+    EXPECT_EQ(text.rfind("[Main]\r\nChurchName=Pelmora\r\n", 0), 0u) << text;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("elsewhere")), {}), 1)
+        << "no temporary left";
     EXPECT_TRUE(PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000));
 }
 

@@ -123,6 +123,30 @@ TEST_F(DispWriterTest, FailedSaveKeepsTheOldTargetAndReportsThePath)
     EXPECT_TRUE(frame.errors[1].Contains("missing"));
 }
 
+TEST_F(DispWriterTest, ASaveThroughALinkKeepsItAndWritesTheFileItLeadsTo)
+{
+    // The link gave way to a plain file, and the file it led to never got
+    // the change.
+    ASSERT_EQ(Parse(SmallOrgan()), "");
+    DispKeyMode = 1;
+    TempDir folder;
+    TempDir elsewhere;
+    const std::string real = elsewhere.Write("Real.disp", "old");
+    const std::string target = folder.File("Organ.disp");
+    ASSERT_EQ(::symlink(real.c_str(), target.c_str()), 0);
+    Save(target);
+    EXPECT_TRUE(std::filesystem::is_symlink(target)) << "the link stays";
+    EXPECT_EQ(TempDir::Read(real).rfind("[Main]\r\n", 0), 0u);
+    // The backup beside the name holds what the file held.
+    EXPECT_EQ(TempDir::Read(folder.File("Organ.BAK")), "old");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1) << "no temporary left";
+}
+
 TEST_F(DispWriterTest, TheSavedFileAndItsBackupKeepTheirPermissions)
 {
     ScopedUmask mask(022);

@@ -929,7 +929,7 @@ TEST(PipesWriterFile, ReportsWhatItCannotDo)
     EXPECT_EQ(TempDir::Read(dir.File("organ.pipes/keep")), "x");
 }
 
-TEST(PipesWriterFile, ReplacesALinkItselfAndRefusesWhatIsNoFile)
+TEST(PipesWriterFile, WritesThroughALinkAndRefusesWhatIsNoFile)
 {
     PipeSamplePtr block(MakeSustainedTestSample());
     struct Case {
@@ -938,9 +938,15 @@ TEST(PipesWriterFile, ReplacesALinkItselfAndRefusesWhatIsNoFile)
         bool refused;
     };
     const Case cases[] = {
+        // The link stays, and the cache goes to the file it leads to.
         {"link to a file",
          [](const TempDir& dir, const std::string& cache) {
-             dir.Write("shared.pipes", "someone else's");
+             dir.Write("shared.pipes", "an older cache");
+             ASSERT_EQ(::symlink(dir.File("shared.pipes").c_str(), cache.c_str()), 0);
+         },
+         false},
+        {"dangling link",
+         [](const TempDir& dir, const std::string& cache) {
              ASSERT_EQ(::symlink(dir.File("shared.pipes").c_str(), cache.c_str()), 0);
          },
          false},
@@ -976,9 +982,10 @@ TEST(PipesWriterFile, ReplacesALinkItselfAndRefusesWhatIsNoFile)
         ASSERT_TRUE(writer.Close());
         struct stat info;
         ASSERT_EQ(::lstat(cache.c_str(), &info), 0);
-        EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link itself was replaced";
-        EXPECT_EQ(TempDir::Read(dir.File("shared.pipes")), "someone else's");
-        OpenedCache back(TempDir::Read(cache));
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+        EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"organ.pipes", "shared.pipes"}))
+            << "no temporary left";
+        OpenedCache back(TempDir::Read(dir.File("shared.pipes")));
         PipeSamplePtr read(back.reader.ReadRecord());
         ASSERT_TRUE(read);
         EXPECT_EQ(BlockBytes(*read), BlockBytes(*block));

@@ -47,6 +47,19 @@ struct FileSettings {
     wxFileConfig config;
 };
 
+// The store, counting how often it builds the content of its file (which
+// takes as long as writing it) after its start.
+class CountingFileConfig : public OrgFileConfig {
+public:
+    using OrgFileConfig::OrgFileConfig;
+    bool Save(wxOutputStream& out, const wxMBConv& conv) override
+    {
+        ++builds;
+        return OrgFileConfig::Save(out, conv);
+    }
+    int builds = 0;
+};
+
 TEST(OrgFileConfig, ReadsTheFileOnceAndWritesWholeVersions)
 {
     TempDir dir;
@@ -202,7 +215,7 @@ TEST(OrgFileConfig, AFailedWriteIsToldOnceUntilAWriteSucceeds)
     const wxString name = wxString::FromUTF8(path);
     const wxString writeError = "Could not save the settings to " + name;
     TestPrompt().asked.clear();
-    auto config = std::make_unique<OrgFileConfig>(name);
+    auto config = std::make_unique<CountingFileConfig>(name);
     EXPECT_TRUE(config->ReadError().empty());
     // Something that is no file takes the name after the start.
     ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
@@ -210,6 +223,9 @@ TEST(OrgFileConfig, AFailedWriteIsToldOnceUntilAWriteSucceeds)
         config->Write("Volume", volume);
         EXPECT_FALSE(config->Flush());
     }
+    // Tried again at every flush, with the content already built.
+    EXPECT_FALSE(config->Flush());
+    EXPECT_EQ(config->builds, 3);
     EXPECT_EQ(ShownErrors(), std::vector<wxString>{writeError});
     struct stat info;
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
@@ -218,6 +234,7 @@ TEST(OrgFileConfig, AFailedWriteIsToldOnceUntilAWriteSucceeds)
     // Once a write succeeds, a later failure is told again.
     ASSERT_EQ(::unlink(path.c_str()), 0);
     EXPECT_TRUE(config->Flush());
+    EXPECT_EQ(config->builds, 3);
     EXPECT_EQ(FileSettings(TempDir::Read(path)).config.ReadLong("Volume", 0), 42);
     ASSERT_EQ(::unlink(path.c_str()), 0);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -458,7 +475,9 @@ TEST(OrgFileConfig, ASaveThroughALinkWritesTheFileItLeadsToAndTheLinkStays)
 TEST(OrgFileConfig, NoFileIsWrittenThatTheNextStartWouldRefuse)
 {
     // A file just within the limit was written back a little larger, and
-    // the next start refused it and went on without any setting.
+    // the next start refused it and went on without any setting. Once it
+    // had refused, every flush built the whole content again to refuse it
+    // again: the end of the program took 17.75 s instead of 0.8 s.
     TempDir dir;
     const std::string start = "Volume=40\n[Mine]\nA=" + std::string(100, 'a') + "\n";
     const int64_t limit = static_cast<int64_t>(start.size());
@@ -468,18 +487,29 @@ TEST(OrgFileConfig, NoFileIsWrittenThatTheNextStartWouldRefuse)
                               ": they would be larger than 64 MiB, more than a start reads.";
     TestPrompt().asked.clear();
     {
-        OrgFileConfig config(name, limit);
+        CountingFileConfig config(name, limit);
         EXPECT_TRUE(config.ReadError().empty());
         EXPECT_EQ(config.ReadLong("Volume", 0), 40);
         config.Write("Volume", 400L);
         EXPECT_FALSE(config.Flush());
         config.Write("Volume", 4000L);
         EXPECT_FALSE(config.Flush());
+        EXPECT_EQ(config.builds, 2);
+        // Reads and flushes without a change, as the program makes them
+        // after every setting, build nothing and still refuse.
+        for (int flush = 0; flush < 5; ++flush) {
+            EXPECT_EQ(config.ReadLong("Volume", 0), 4000);
+            EXPECT_FALSE(config.Flush());
+        }
+        EXPECT_EQ(config.builds, 2);
         EXPECT_EQ(TempDir::Read(path), start) << "the file stays as it was";
         EXPECT_EQ(ShownErrors(), std::vector<wxString>{tooLarge}) << "told once";
         // Smaller again, the changes are written.
         config.Write("Mine/A", "a");
         EXPECT_TRUE(config.Flush());
+        EXPECT_EQ(config.builds, 3);
+        EXPECT_TRUE(config.Flush());
+        EXPECT_EQ(config.builds, 3);
     }
     OrgFileConfig again(name, limit);
     EXPECT_TRUE(again.ReadError().empty());

@@ -383,21 +383,55 @@ TEST(OrgIniFile, SaveReplacesTargetAndLeavesNoTemporaryFile)
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
 }
 
-TEST(OrgIniFile, SaveOverASymlinkReplacesTheLinkNotWhatItPointsTo)
+TEST(OrgIniFile, ASaveThroughALinkWritesTheFileItLeadsToAndTheLinkStays)
 {
+    // An organ's .user file that was a link gave way to a plain file at its
+    // first save, and the file it led to never got the change.
+    struct Case {
+        const char* kind;
+        const char* link;   // what the link holds; "second" is a second link
+        const char* target; // the file that gets the save, in the test's folder
+        bool exists;
+    };
+    const Case cases[] = {
+        {"to a file in another folder", "elsewhere/real.ini", "elsewhere/real.ini", true},
+        {"relative, through a second link", "../second", "elsewhere/real.ini", true},
+        {"dangling", "elsewhere/new.ini", "elsewhere/new.ini", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempDir dir;
+        std::filesystem::create_directories(dir.File("user"));
+        std::filesystem::create_directories(dir.File("elsewhere"));
+        if (c.exists) {
+            dir.Write(c.target, "old");
+            std::filesystem::permissions(dir.File(c.target), std::filesystem::perms(0640));
+        }
+        const std::string link = dir.File("user/Demo.user");
+        const std::string holds =
+            c.link[0] == '.' ? std::string(c.link) : dir.File(c.link); // absolute, as a user makes one
+        std::filesystem::create_symlink(holds, link);
+        if (c.link[0] == '.')
+            std::filesystem::create_symlink("elsewhere/real.ini", dir.File("second"));
+        OrgIniFile ini;
+        ini.SetValue("S", "k", "v");
+        ASSERT_TRUE(ini.Save(wxString::FromUTF8(link)));
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
+        EXPECT_EQ(TempDir::Read(dir.File(c.target)), "[S]\r\nk=v\r\n\r\n");
+        if (c.exists)
+            EXPECT_EQ(std::filesystem::status(dir.File(c.target)).permissions(),
+                      std::filesystem::perms(0640))
+                << "the file keeps its permissions";
+        // Nothing left beside the link or the file.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("user")), {}), 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("elsewhere")), {}), 1);
+    }
+    // A link to a device is no file to save over: refused, left as it was.
     TempDir dir;
-    const std::string real = dir.Write("real.ini", "old");
-    std::filesystem::create_symlink(real, dir.File("link.ini"));
+    std::filesystem::create_symlink("/dev/zero", dir.File("device.ini"));
     OrgIniFile ini;
     ini.SetValue("S", "k", "v");
-    ASSERT_TRUE(ini.Save(dir.File("link.ini")));
-    EXPECT_TRUE(
-        std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.File("link.ini"))));
-    EXPECT_EQ(TempDir::Read(dir.File("link.ini")), "[S]\r\nk=v\r\n\r\n");
-    EXPECT_EQ(TempDir::Read(real), "old");
-    // A link to a device is no file to save over: refused, left as it was.
-    std::filesystem::create_symlink("/dev/zero", dir.File("device.ini"));
-    EXPECT_FALSE(ini.Save(dir.File("device.ini")));
+    EXPECT_FALSE(ini.Save(wxString::FromUTF8(dir.File("device.ini"))));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("device.ini")));
 }
 

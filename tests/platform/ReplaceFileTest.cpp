@@ -51,47 +51,63 @@ mode_t KindOf(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
 }
 
-TEST(ReplaceFile, ReplacesTheNameItselfAndRefusesWhatIsNoFile)
+TEST(ReplaceFile, WritesThroughLinksAndRefusesWhatIsNoFile)
 {
+    // A link gave way to a plain file, and the file it led to never got the
+    // change.
     struct Case {
         const char* name;
         std::function<void(const TempDir&, const std::string&)> make;
-        bool refused;
+        const char* written; // the file that gets the content; null: refused
     };
     const Case cases[] = {
-        {"absent", [](const TempDir&, const std::string&) {}, false},
+        {"absent", [](const TempDir&, const std::string&) {}, "file"},
         {"a regular file", [](const TempDir& dir, const std::string&) { dir.Write("file", "old"); },
-         false},
+         "file"},
         {"a link to a file",
          [](const TempDir& dir, const std::string& name) {
              dir.Write("target", "old");
              ASSERT_EQ(::symlink(dir.File("target").c_str(), name.c_str()), 0);
          },
-         false},
+         "target"},
+        {"a relative chain of links into another folder",
+         [](const TempDir& dir, const std::string& name) {
+             ASSERT_EQ(::mkdir(dir.File("elsewhere").c_str(), 0700), 0);
+             dir.Write("elsewhere/target", "old");
+             ASSERT_EQ(::symlink("second", name.c_str()), 0);
+             ASSERT_EQ(::symlink("elsewhere/target", dir.File("second").c_str()), 0);
+         },
+         "elsewhere/target"},
         {"a link to nothing",
          [](const TempDir& dir, const std::string& name) {
              ASSERT_EQ(::symlink(dir.File("nowhere").c_str(), name.c_str()), 0);
          },
-         false},
+         "nowhere"},
         {"a link to a device",
          [](const TempDir&, const std::string& name) {
              ASSERT_EQ(::symlink("/dev/null", name.c_str()), 0);
          },
-         true},
+         nullptr},
         {"a FIFO",
          [](const TempDir&, const std::string& name) {
              ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
          },
-         true},
+         nullptr},
         {"a folder",
          [](const TempDir&, const std::string& name) { ASSERT_EQ(::mkdir(name.c_str(), 0700), 0); },
-         true},
+         nullptr},
         {"a link to a folder",
          [](const TempDir& dir, const std::string& name) {
              ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0700), 0);
              ASSERT_EQ(::symlink(dir.File("folder").c_str(), name.c_str()), 0);
          },
-         true},
+         nullptr},
+        {"links in a circle",
+         [](const TempDir& dir, const std::string& name) {
+             ASSERT_EQ(::symlink("other", name.c_str()), 0);
+             ASSERT_EQ(::symlink("file", dir.File("other").c_str()), 0);
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,24 +116,27 @@ TEST(ReplaceFile, ReplacesTheNameItselfAndRefusesWhatIsNoFile)
         c.make(dir, name);
         const mode_t kindBefore = KindOf(name);
         const std::vector<std::string> before = NamesIn(dir.Path());
+        const std::vector<std::string> beforeElsewhere = NamesIn(dir.File("elsewhere"));
 
-        EXPECT_EQ(replace_file::CheckTarget(name), c.refused ? Problem::NotRegular : Problem::None);
+        const bool refused = c.written == nullptr;
+        EXPECT_EQ(replace_file::CheckTarget(name), refused ? Problem::NotRegular : Problem::None);
         EXPECT_EQ(replace_file::ReplaceContents(name, "new"),
-                  c.refused ? Problem::NotRegular : Problem::None);
-        if (c.refused) {
+                  refused ? Problem::NotRegular : Problem::None);
+        EXPECT_EQ(NamesIn(dir.File("elsewhere")), beforeElsewhere) << "no temporary left";
+        if (refused) {
             EXPECT_EQ(KindOf(name), kindBefore) << "left as it was";
             EXPECT_EQ(NamesIn(dir.Path()), before) << "no temporary left";
             continue;
         }
-        EXPECT_EQ(KindOf(name), mode_t(S_IFREG)) << "the name itself became the new file";
+        EXPECT_EQ(KindOf(name), kindBefore == 0 ? mode_t(S_IFREG) : kindBefore)
+            << "a link stays a link";
+        EXPECT_EQ(KindOf(dir.File(c.written)), mode_t(S_IFREG));
+        EXPECT_EQ(TempDir::Read(dir.File(c.written)), "new");
         EXPECT_EQ(TempDir::Read(name), "new");
-        // What a link pointed to is untouched.
-        if (KindOf(dir.File("target")) != 0)
-            EXPECT_EQ(TempDir::Read(dir.File("target")), "old");
-        EXPECT_EQ(KindOf(dir.File("nowhere")), mode_t(0));
         std::vector<std::string> after = before;
-        if (std::find(after.begin(), after.end(), "file") == after.end())
-            after.push_back("file");
+        if (std::find(after.begin(), after.end(), c.written) == after.end() &&
+            std::string(c.written).find('/') == std::string::npos)
+            after.push_back(c.written);
         std::sort(after.begin(), after.end());
         EXPECT_EQ(NamesIn(dir.Path()), after) << "no temporary left";
     }
@@ -180,6 +199,16 @@ TEST(ReplaceFile, ASaveRemovesTheTemporariesOfEndedSavesOfItsOwnFile)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(NamesIn(dir.Path()), expected);
     EXPECT_EQ(replace_file::RemoveStaleTemporaries(name), 0);
+
+    // A save through a link leaves them beside the file it leads to.
+    TempDir other;
+    ASSERT_EQ(::mkdir(other.File("elsewhere").c_str(), 0700), 0);
+    other.Write("elsewhere/Real.pipes", "old");
+    other.Write("elsewhere/Real.pipes.tmp" + ended + "-1", "leftover");
+    const std::string link = other.File("Link.pipes");
+    ASSERT_EQ(::symlink("elsewhere/Real.pipes", link.c_str()), 0);
+    EXPECT_EQ(replace_file::RemoveStaleTemporaries(link), 1);
+    EXPECT_EQ(NamesIn(other.File("elsewhere")), std::vector<std::string>{"Real.pipes"});
 }
 
 TEST(ReplaceFile, ANewFileHasTheUsualModeAndACopyKeepsItsSourcePrivate)

@@ -47,6 +47,10 @@
 //                                             once the start-up is over; when the end
 //                                             then closes the main window, the Wave
 //                                             dump's or the recording's chooser opens
+//                               start         as the program's first handlers are in place,
+//                                             before the settings are read
+//                               settings-read once the settings are read, before the toolkit
+//                                             starts
 //                               splash        while only the splash is up, as the start-up
 //                                             begins to build the engine
 //                             and, once the start-up file is loaded, with a window the
@@ -59,6 +63,12 @@
 //                                             Settings > Finetune... > Special, both up
 //                               midi-crescendo
 //                                             Settings > MIDI... > spec.A/D > Crescendo, both up
+//                               editor-replace
+//                                             the disposition editor's "..." menu, "New..." by
+//                                             its letter, the loaded disposition's name typed
+//                                             into the chooser and Return: the toolkit's own
+//                                             question whether to replace the file, over the
+//                                             chooser, prints "toolkit box up" once shown
 #include "app/OrgApp.h"
 #include "app/OrgAppHooks.h"
 #include "app/OrgFrame.h"
@@ -73,11 +83,15 @@
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgShutdown.h"
 #include "model/OrgStop.h"
+#include "platform/GtkDialogs.h"
 #include "sound/OrgSound.h"
 
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/timer.h>
@@ -88,6 +102,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -97,6 +112,7 @@
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <vector>
 
 // The helper ends through the program's own exit; what the libraries keep
 // until then is not a leak worth reporting.
@@ -201,8 +217,38 @@ private:
     std::function<void(const wxString&)> beforeBox_;
 };
 
+// The dialogs whose modal loop runs now, the program's choosers among them,
+// which the framework keeps out of its list of top-level windows.
+class ModalDialogsSeen final : public wxModalDialogHook {
+public:
+    ModalDialogsSeen() { Register(); }
+    ~ModalDialogsSeen() override { Unregister(); }
+    const std::vector<wxDialog*>& Open() const { return open_; }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        open_.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        open_.erase(std::remove(open_.begin(), open_.end(), dialog), open_.end());
+    }
+
+private:
+    std::vector<wxDialog*> open_;
+};
+
 class HelperApp : public OrgApp {
 public:
+    HelperApp()
+    {
+        // The base has read the settings; the toolkit starts after this.
+        if (Env("PELMORA_APP_TERM") == "settings-read")
+            Terminate();
+    }
+
     bool OnInit() override
     {
         hold_ = wxString::FromUTF8(Env("PELMORA_APP_HOLD"));
@@ -339,6 +385,7 @@ private:
             {"editor-menu", {OrgCmd::DispositionEditor, "", "...", true}},
             {"finetune-special", {OrgCmd::TuneSettings, "", "Special", false}},
             {"midi-crescendo", {OrgCmd::MidiSettings, "spec.A/D", "Crescendo", false}},
+            {"editor-replace", {OrgCmd::DispositionEditor, "", "...", true}},
         };
         const auto at = openings.find(term_);
         return at != openings.end() ? &at->second : nullptr;
@@ -401,6 +448,10 @@ private:
         OrgFrame* frame = GetMainFrame();
         if (opening == nullptr || frame == nullptr)
             return;
+        if (term_ == "editor-replace" && menuOpened_) {
+            StepToTheToolkitsQuestion();
+            return;
+        }
         if (step_ == 0) {
             if (theOrgan == nullptr || frame->IsLoading() || OrgProgressDlg::Active() != nullptr)
                 return;
@@ -435,6 +486,65 @@ private:
                         wxMOUSE_BTN_LEFT);
                 return;
             }
+        }
+    }
+
+    // From the editor's "..." menu on, as a user goes: "New..." by its letter
+    // in the menu, which has the keyboard; the name of the loaded
+    // disposition typed into the chooser once it has the keyboard, and
+    // Return, again while the name's completion takes it; the signal once
+    // the toolkit's question is on the screen. The keys go from outside this
+    // tick: the question's loop runs inside the one that sent the key.
+    void StepToTheToolkitsQuestion()
+    {
+        using Query = int (*)(void*);
+        static const auto mapped =
+            reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+        static const auto active =
+            reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_window_is_active"));
+        if (mapped == nullptr || active == nullptr || theOrgan == nullptr)
+            return;
+        if (!newChosen_) {
+            newChosen_ = true;
+            CallAfter([] { wxUIActionSimulator().Char('n'); });
+            return;
+        }
+        for (void* box : ShownNativeDialogs()) {
+            bool own = false;
+            for (const wxWindow* window : wxTopLevelWindows)
+                own = own || window->GetHandle() == box;
+            for (const wxDialog* dialog : modalDialogs_.Open())
+                own = own || dialog->GetHandle() == box;
+            if (!own && mapped(box) != 0) {
+                Print("toolkit box up");
+                Terminate();
+                return;
+            }
+        }
+        const auto now = Clock::now();
+        if (now - lastClick_ < std::chrono::milliseconds(1500))
+            return;
+        for (wxDialog* dialog : modalDialogs_.Open()) {
+            auto* chooser = dynamic_cast<wxFileDialog*>(dialog);
+            if (chooser == nullptr || chooser->GetHandle() == nullptr ||
+                mapped(chooser->GetHandle()) == 0)
+                continue;
+            lastClick_ = now;
+            if (active(chooser->GetHandle()) == 0) {
+                chooser->Raise();
+            } else if (!nameTyped_) {
+                nameTyped_ = true;
+                const std::string name =
+                    wxFileName(theOrgan->DispositionPath).GetFullName().utf8_string();
+                CallAfter([name] {
+                    wxUIActionSimulator keys;
+                    keys.Text(name.c_str());
+                    keys.Char(WXK_RETURN);
+                });
+            } else {
+                CallAfter([] { wxUIActionSimulator().Char(WXK_RETURN); });
+            }
+            return;
         }
     }
 
@@ -474,7 +584,8 @@ private:
         // so a box on its way (the editor's question on opening) is answered
         // as a user would, or it would hold off the click on the menu.
         const Opening* opening = MomentOpening();
-        if (newest == nullptr || termSent_ || (step_ != 0 && opening != nullptr && !opening->menu))
+        if (newest == nullptr || termSent_ || (step_ != 0 && opening != nullptr && !opening->menu) ||
+            (term_ == "editor-replace" && menuOpened_))
             return;
         // A message box is answered once it is on the screen, as a user reads
         // it, and its width is told then.
@@ -612,6 +723,7 @@ private:
                                  TerminateAndAwaitClose();
                          }};
     wxTimer watch_;
+    ModalDialogsSeen modalDialogs_;
     wxString hold_;
     int holdMs_ = 0;
     std::string script_;
@@ -621,6 +733,8 @@ private:
     bool closeSeen_ = false;
     bool started_ = false;
     bool menuOpened_ = false;
+    bool newChosen_ = false;
+    bool nameTyped_ = false;
     Clock::time_point lastClick_;
     int step_ = 0;
     int stepsTaken_ = 0;
@@ -637,7 +751,26 @@ private:
 
 } // namespace
 
-wxIMPLEMENT_APP(HelperApp);
+wxIMPLEMENT_APP_NO_MAIN(HelperApp);
+
+namespace {
+
+// PELMORA_APP_TERM=start: the signal as soon as the program's first handlers
+// are in place, before anything else of it runs.
+void TermAtStart()
+{
+    if (Env("PELMORA_APP_TERM") != "start")
+        return;
+    Print("TERM");
+    ::kill(::getpid(), SIGTERM);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunPelmora(argc, argv, TermAtStart);
+}
 
 // The program reaches its application object through GetOrgApp().
 [[maybe_unused]] static HelperApp& (*const unusedGetApp)() = &wxGetApp;
