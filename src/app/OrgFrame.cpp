@@ -33,10 +33,33 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/splash.h>
 
 namespace {
 OrgFrame* mainFrame = nullptr;
+
+// A modal dialog takes the keyboard, often without the window losing it
+// (always without a window manager): a function key held when it begins is
+// let go in the dialog, where the console never sees it. So it is let go now.
+class ReleaseKeysForDialogs final : public wxModalDialogHook {
+public:
+    explicit ReleaseKeysForDialogs(PelmorPanel* console) : console_(console) { Register(); }
+    ~ReleaseKeysForDialogs() override { Unregister(); }
+    ReleaseKeysForDialogs(const ReleaseKeysForDialogs&) = delete;
+    ReleaseKeysForDialogs& operator=(const ReleaseKeysForDialogs&) = delete;
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        console_->ReleasePcKeys();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    PelmorPanel* console_;
+};
 } // namespace
 
 OrgFrame* GetMainFrame()
@@ -159,6 +182,7 @@ OrgFrame::OrgFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
 
     LoadGaugePicture();
     panel_ = new PelmorPanel(this);
+    modalKeysHook_ = std::make_unique<ReleaseKeysForDialogs>(panel_);
     // Before the menu, whose "&Tuning systems" lists it.
     tuneList_ = std::make_unique<OrgTuneList>();
     mainMenu_ = std::make_unique<OrgMainMenu>(false);

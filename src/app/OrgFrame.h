@@ -25,6 +25,7 @@ class OrgEvent;
 class wxEventFilter;
 class wxMenu;
 class wxMenuBar;
+class wxModalDialogHook;
 
 class OrgFrame : public wxFrame, public OrgFrameLink {
 public:
@@ -248,6 +249,8 @@ private:
     // Set once a close went through: the frame is only waiting to be deleted.
     bool closing_ = false;
     std::unique_ptr<wxEventFilter> loadingFilter_;
+    // Lets the console's held function keys go when a modal dialog begins.
+    std::unique_ptr<wxModalDialogHook> modalKeysHook_;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -38,6 +38,10 @@ bool Recording()
 
 void OrgFrame::OnMenuOpen(wxMenuEvent& event)
 {
+    // A menu takes the keyboard without the window losing it: a function
+    // key held now would be let go in the menu, unseen.
+    if (panel_ != nullptr)
+        panel_->ReleasePcKeys();
     DoMenuUpdates(event.GetMenu());
     event.Skip();
 }

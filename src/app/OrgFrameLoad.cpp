@@ -163,6 +163,11 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
 void OrgFrame::FinishLoading()
 {
     UpdatePass();
+    // The load rebuilt the controls, the one that held the keyboard among
+    // them; a window that has the keyboard gives it to its first control, as
+    // when it comes up, so that the function keys play without a click.
+    if (panel_ != nullptr && IsActive())
+        panel_->TakeKeyboard();
     if (midiDrainDeferred_) {
         midiDrainDeferred_ = false;
         AppHooks().drainMidiInput();

@@ -76,7 +76,11 @@ CouplerFrame::CouplerFrame(wxWindow* parent)
     panel_ = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   wxHSCROLL | wxVSCROLL, "panel");
     panel_->SetScrollRate(5, 5);
+    // Key events stay with the window that has the keyboard: the panel and
+    // every button hand both presses and releases on.
     panel_->Bind(wxEVT_KEY_DOWN, &CouplerFrame::OnKey, this);
+    panel_->Bind(wxEVT_KEY_UP, &CouplerFrame::OnKey, this);
+    PelmorPanel::ReleasePcKeysWhenLeft(*this);
     BuildContent();
     sizer->Add(panel_, 1, wxEXPAND, 0);
     SetSizer(sizer);
@@ -154,6 +158,7 @@ void CouplerFrame::BuildContent()
                 button->Hide();
             button->Bind(wxEVT_RIGHT_DOWN, &CouplerFrame::OnButtonRightDown, this);
             button->Bind(wxEVT_KEY_DOWN, &CouplerFrame::OnKey, this);
+            button->Bind(wxEVT_KEY_UP, &CouplerFrame::OnKey, this);
             row->Add(button, 0, wxALIGN_CENTER_VERTICAL);
         }
         grid_->Add(row, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL);

@@ -134,6 +134,7 @@ ExFrame::ExFrame()
               wxCLIP_CHILDREN | wxFRAME_NO_TASKBAR, "frame")
 {
     panel = new ExPanel(this);
+    PelmorPanel::ReleasePcKeysWhenLeft(*this);
 }
 
 int32_t ExFrame::OnStructureChange(uint32_t code, const StructureRef* first,

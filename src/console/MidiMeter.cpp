@@ -2,6 +2,7 @@
 
 #include "model/OrgFrameLink.h"
 #include "console/OrgMeterImages.h"
+#include "console/PelmorPanel.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "platform/OrgGlobals.h"
@@ -295,6 +296,9 @@ wxMenu* MidiMeter::BuildMenu() const
 
 void MidiMeter::OnRightDown(wxMouseEvent& event)
 {
+    // The menu takes the keyboard, and with it the release of a held key.
+    if (PelmorPanel* console = GetMainPanel())
+        console->ReleasePcKeys();
     wxMenu* menu = BuildMenu();
     PopupMenu(menu, event.GetPosition());
     delete menu;

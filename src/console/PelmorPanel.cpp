@@ -38,6 +38,7 @@
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/pen.h>
+#include <wx/toplevel.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
@@ -435,6 +436,9 @@ void PelmorPanel::PopupMenu(wxWindow* window, const OrgMenuItems& items)
 
 void PelmorPanel::PopupMenu(wxWindow* window, wxMenu& menu)
 {
+    // The menu takes the keyboard without its window losing it: a key held
+    // now would be let go in the menu, unseen.
+    ReleasePcKeys();
     wxWindow* target = window != nullptr ? window : this;
     target->PopupMenu(&menu);
 }
@@ -1521,6 +1525,16 @@ void PelmorPanel::ReleasePcKeys()
         if (manualThere)
             SendPcKey(PcKeyManual, 36 + 12 * PcKeyOctave + i, false);
     }
+}
+
+void PelmorPanel::ReleasePcKeysWhenLeft(wxTopLevelWindow& window)
+{
+    window.Bind(wxEVT_ACTIVATE, [](wxActivateEvent& event) {
+        event.Skip();
+        if (!event.GetActive())
+            if (PelmorPanel* console = GetMainPanel())
+                console->ReleasePcKeys();
+    });
 }
 
 bool PelmorPanel::PlayPcKey(wxKeyEvent& event, bool down)

@@ -136,6 +136,10 @@ public:
     // Lets go every function key still held: its release would reach
     // another window once the keyboard has left the console's.
     void ReleasePcKeys();
+    // For a window that hands its keys to the console: when the window loses
+    // the keyboard, the function keys held in it are let go, since their
+    // releases will go wherever the keyboard went.
+    static void ReleasePcKeysWhenLeft(wxTopLevelWindow& window);
     // Gives the console's window the keyboard (on a click on the console,
     // when the window comes up): its first control takes it, unless a
     // control of the window holds it already. Every control hands its keys

@@ -4,13 +4,20 @@
 // window hands its keys to the console, so the function keys play (and the
 // shortcut letters, Ctrl and Shift work) whichever of them holds the
 // keyboard, also after a click on the console; a key held while the
-// keyboard moves on is let go.
+// keyboard moves on is let go, wherever it goes; and after a load the
+// function keys play without a click.
+#include "app/FrameMenuCommand.h"
 #include "app/OrgFrame.h"
+#include "app/WxPrompt.h"
+#include "console/CouplerFrame.h"
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
+#include "console/SubFrame.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgCommandIds.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
+#include "sound/OrgEvents.h"
 #include "sound/OrgSound.h"
 #include "support/DemoJackFrame.h"
 #include "support/DisplayInput.h"
@@ -19,11 +26,18 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,6 +58,93 @@ double NoteHz(int note)
 {
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
+
+// Counts the menus that open and close, of the menu bar and popups alike,
+// and runs `whenOpen` once inside the next menu that opens: queued, so that
+// it runs once the menu is up, also inside the own loop of a popup menu.
+class MenuWatch : public wxEventFilter {
+public:
+    MenuWatch() { wxEvtHandler::AddFilter(this); }
+    ~MenuWatch() override { wxEvtHandler::RemoveFilter(this); }
+    MenuWatch(const MenuWatch&) = delete;
+    MenuWatch& operator=(const MenuWatch&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MENU_OPEN) {
+            ++opened;
+            if (whenOpen)
+                wxTheApp->CallAfter(std::exchange(whenOpen, {}));
+        } else if (event.GetEventType() == wxEVT_MENU_CLOSE) {
+            ++closed;
+        }
+        return Event_Skip;
+    }
+
+    int opened = 0;
+    int closed = 0;
+    std::function<void()> whenOpen;
+};
+
+// Runs `step` once inside the next modal dialog, as soon as the dialog is on
+// the screen: the toolkit's own file chooser too, which is no top-level
+// window of the framework's list. A dialog that never shows gets the step
+// after the guard limit, so that the step can end it.
+class InsideNextDialog : public wxModalDialogHook {
+public:
+    explicit InsideNextDialog(std::function<void(wxDialog&)> step) : step_(std::move(step))
+    {
+        timer_.Bind(wxEVT_TIMER, &InsideNextDialog::OnTick, this);
+        Register();
+    }
+    ~InsideNextDialog() override
+    {
+        timer_.Stop();
+        Unregister();
+    }
+    InsideNextDialog(const InsideNextDialog&) = delete;
+    InsideNextDialog& operator=(const InsideNextDialog&) = delete;
+
+    // Whether the step ran, and whether its dialog has gone again.
+    bool Done() const { return ran_ && dialog_ == nullptr; }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (dialog_ == nullptr && !ran_) {
+            dialog_ = dialog;
+            ticks_ = 0;
+            timer_.Start(TickMs);
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog == dialog_) {
+            dialog_ = nullptr;
+            timer_.Stop();
+        }
+    }
+
+private:
+    static constexpr int TickMs = 5;
+    static constexpr int GuardTicks = 10000 / TickMs;
+
+    void OnTick(wxTimerEvent&)
+    {
+        if (dialog_ == nullptr || ran_ || (!dialog_->IsShownOnScreen() && ++ticks_ < GuardTicks))
+            return;
+        timer_.Stop();
+        ran_ = true;
+        step_(*dialog_);
+    }
+
+    std::function<void(wxDialog&)> step_;
+    wxTimer timer_;
+    wxDialog* dialog_ = nullptr;
+    bool ran_ = false;
+    int ticks_ = 0;
+};
 
 // Suites with real keys have a display of their own. Without the reverb a
 // key let go dies away to silence.
@@ -156,15 +257,57 @@ protected:
         EXPECT_EQ(PeakDb(take.left), SilenceDb);
         EXPECT_EQ(PeakDb(take.right), SilenceDb);
     }
-    // Another window of the desktop takes the keyboard.
-    void AnotherWindowTakesTheKeyboard()
+    // Another window of the desktop takes the keyboard from `from` (the
+    // main window when null).
+    void AnotherWindowTakesTheKeyboard(wxTopLevelWindow* from = nullptr)
     {
+        if (from == nullptr)
+            from = frame;
         other.reset(
             new wxFrame(nullptr, wxID_ANY, "another program", wxPoint(0, 0), wxSize(120, 80)));
         other->Show();
         ASSERT_TRUE(PumpUntilShown(*other, 5000));
         other->Raise();
-        ASSERT_TRUE(PumpEventsUntil([&] { return !frame->IsActive(); }, 5000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !from->IsActive(); }, 5000));
+    }
+
+    // Another window of the program takes the keyboard: it comes up, the
+    // pointer goes into it, and it is the active one.
+    void KeyboardInto(wxTopLevelWindow& window)
+    {
+        window.Raise();
+        ASSERT_TRUE(PumpUntilShown(window, 5000));
+        const wxPoint inside = window.GetScreenPosition() + wxPoint(5, 5);
+        simulator.MouseMove(inside);
+        ASSERT_TRUE(PumpUntilPointerAt(inside, 5000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return window.IsActive(); }, 5000))
+            << "the window has the keyboard";
+        ASSERT_TRUE(PumpUntilSettled(5000));
+    }
+    // F1 pressed through the display: middle C of the Great sounds.
+    void HoldF1()
+    {
+        Press(WXK_F1);
+        ASSERT_TRUE(Until(*great, 60, true)) << "F1 plays";
+    }
+    // F1 let go through the display, its release handled wherever it went:
+    // whether the Great still holds middle C then.
+    bool LetGoF1()
+    {
+        LetGo(WXK_F1);
+        // The display's answer comes after every event sent before it.
+        wxGetMousePosition();
+        EXPECT_TRUE(PumpUntilSettled(5000));
+        return Holds(*great, 60);
+    }
+    // After F1 was let go: middle C is up and silent, in the model and in
+    // the recorded output.
+    void ExpectF1Ended(bool heldAfterRelease)
+    {
+        EXPECT_FALSE(heldAfterRelease) << "F1's note ends when F1 is let go";
+        EXPECT_TRUE(Until(*great, 60, false)) << "middle C stays pressed";
+        EXPECT_EQ(console->PcKeysDown[0], 0);
+        ExpectSilent(AfterTheLastVoice());
     }
 
     struct FrameCloser {
@@ -345,6 +488,196 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesOnIsLetGo)
     ASSERT_TRUE(Until(*great, 63, true));
     LetGo(WXK_F4);
     ASSERT_TRUE(Until(*great, 63, false));
+}
+
+// F1 held and let go wherever the keyboard went in the meantime ends its
+// note. In each window that hands its keys to the console (the Couplers
+// window, a part window of the divided screen), F1 pressed there and let go
+// there; and F1 pressed there, another program taking the keyboard and F1
+// let go in that program. Then F1 pressed in the main window and let go
+// while a menu (of the menu bar, opened with its letter or a click; a stop's
+// own, opened with a right click) or a modal dialog (the toolbar's
+// Properties, the file chooser of Ctrl+O) holds the keyboard.
+TEST_F(PcKeysJackInputGui, AKeyLetGoWhereverTheKeyboardWentEndsItsNote)
+{
+    great->stops[0]->SetState(true);
+    ASSERT_NO_FATAL_FAILURE(WindowUp());
+    ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+
+    const struct {
+        const char* name;
+        std::function<wxTopLevelWindow*()> open;
+        std::function<void()> close;
+    } windows[] = {
+        {"the Couplers window",
+         [&]() -> wxTopLevelWindow* {
+             ChooseMenuItem(frame, OrgCmd::CouplerSettings);
+             return GetCouplerFrame();
+         },
+         [&] { ChooseMenuItem(frame, OrgCmd::CouplerSettings); }},
+        {"a part window of the divided screen",
+         [&]() -> wxTopLevelWindow* {
+             console->SetDividedScreen(1);
+             return console->SubFrames[0];
+         },
+         [&] { console->SetDividedScreen(0); }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        wxTopLevelWindow* window = w.open();
+        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(KeyboardInto(*window));
+        ASSERT_NO_FATAL_FAILURE(HoldF1());
+        ExpectF1Ended(LetGoF1());
+        // A case that failed leaves the next one a clean start.
+        console->ReleasePcKeys();
+
+        ASSERT_NO_FATAL_FAILURE(HoldF1());
+        ASSERT_NO_FATAL_FAILURE(AnotherWindowTakesTheKeyboard(window));
+        EXPECT_TRUE(Until(*great, 60, false)) << "F1 is let go when the keyboard leaves";
+        ExpectF1Ended(LetGoF1());
+        console->ReleasePcKeys();
+        other.reset();
+        w.close();
+        ASSERT_NO_FATAL_FAILURE(WindowUp());
+        ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+    }
+
+    // Places the keyboard goes to from the main window: each opens its
+    // place, runs `letGo` while the place holds the keyboard, and closes it.
+    MenuWatch menus;
+    const auto inMenu = [&](const std::function<void()>& open, const std::function<void()>& letGo) {
+        const int closed = menus.closed;
+        bool inside = false;
+        menus.whenOpen = [&] {
+            inside = true;
+            letGo();
+            simulator.Char(WXK_ESCAPE);
+        };
+        open();
+        EXPECT_TRUE(PumpEventsUntil([&] { return menus.closed > closed; }, 10000))
+            << "Escape closes the menu";
+        menus.whenOpen = nullptr;
+        ASSERT_TRUE(inside) << "the menu opened";
+    };
+    const auto inDialog = [&](const std::function<void()>& open,
+                              const std::function<void()>& letGo) {
+        const InsideNextDialog inside([&](wxDialog& dialog) {
+            letGo();
+            dialog.EndModal(wxID_CANCEL);
+        });
+        open();
+        ASSERT_TRUE(PumpEventsUntil([&] { return inside.Done(); }, 20000))
+            << "the dialog came and went";
+    };
+    const auto clickMenuBar = [&] {
+        wxWindow* bar = frame->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        const int opened = menus.opened;
+        ASSERT_TRUE(ClickThroughDisplay(*bar, wxPoint(15, bar->GetSize().y / 2),
+                                        [&] { return menus.opened > opened; }));
+    };
+    const auto rightClickStop = [&] {
+        const OrgRect16 r = great->stops[0]->GetRect();
+        ASSERT_GT(r.width, 1) << "the stop is on the console";
+        const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+        // The menu runs its own loop inside the click.
+        const int closed = menus.closed;
+        ASSERT_TRUE(ClickThroughDisplay(*console, console->ConsoleOrigin + centre,
+                                        [&] { return menus.closed > closed; },
+                                        wxMOUSE_BTN_RIGHT));
+    };
+    const auto clickProperties = [&] {
+        ASSERT_NE(GetToolbar(), nullptr);
+        wxWindow* button = GetToolbar()->FindWindow(OrgCmd::Properties);
+        ASSERT_NE(button, nullptr);
+        const wxSize size = button->GetSize();
+        // The dialog it opens runs inside the click.
+        bool clicked = false;
+        const auto onClick = [&clicked](wxCommandEvent& event) {
+            clicked = true;
+            event.Skip();
+        };
+        frame->Bind(wxEVT_MENU, onClick, OrgCmd::Properties);
+        const bool arrived = ClickThroughDisplay(*button, wxPoint(size.x / 2, size.y / 2),
+                                                 [&] { return clicked; });
+        frame->Unbind(wxEVT_MENU, onClick, OrgCmd::Properties);
+        ASSERT_TRUE(arrived) << "the click on Properties";
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>&)> visit;
+    } places[] = {
+        {"a menu opened with its letter",
+         [&](const auto& letGo) { inMenu([&] { simulator.Char('p', wxMOD_ALT); }, letGo); }},
+        {"a menu opened with a click", [&](const auto& letGo) { inMenu(clickMenuBar, letGo); }},
+        {"a stop's menu", [&](const auto& letGo) { inMenu(rightClickStop, letGo); }},
+        {"the toolbar's Properties", [&](const auto& letGo) { inDialog(clickProperties, letGo); }},
+        {"the file chooser of Ctrl+O",
+         [&](const auto& letGo) {
+             SetPrompt(&WxRealPrompt());
+             inDialog([&] { simulator.Char('o', wxMOD_CONTROL); }, letGo);
+             SetPrompt(&TestPrompt());
+         }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        ASSERT_NO_FATAL_FAILURE(HoldF1());
+        bool heldAfterRelease = true;
+        place.visit([&] { heldAfterRelease = LetGoF1(); });
+        ExpectF1Ended(heldAfterRelease);
+        console->ReleasePcKeys();
+        ASSERT_NO_FATAL_FAILURE(WindowUp());
+        ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+    }
+}
+
+// After a load the keyboard is on a control of the main window again: F1
+// plays at once, without a click on the console, whichever way the load
+// came (Reload, Revert, a file handed over by a second start).
+TEST_F(PcKeysJackInputGui, AfterALoadTheFunctionKeysPlayWithoutAClick)
+{
+    ASSERT_NO_FATAL_FAILURE(WindowUp());
+    const struct {
+        const char* name;
+        std::function<void()> load;
+    } loads[] = {
+        {"Reload", [&] { RunCommand(OrgCmd::Reload); }},
+        {"Revert",
+         [&] {
+             TestPrompt().Answer({wxYES});
+             RunCommand(OrgCmd::Revert);
+         }},
+        {"a file handed over",
+         [&] {
+             // As the program passes on what a second start hands over.
+             auto* open = new OrgEvent(EVT_ORG_OPEN_FILE, 0);
+             open->SetString(demoPath);
+             wxQueueEvent(frame, open);
+         }},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.name);
+        ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+        load.load();
+        ASSERT_TRUE(PumpQueuedEvents(frame));
+        ASSERT_TRUE(PumpUntilSettled(5000));
+        ASSERT_NE(theOrgan, nullptr) << "the boxes asked:" << TestPrompt().AskedSoFar();
+        great = &theOrgan->Manuals[GreatManual];
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+            for (auto& stop : theOrgan->Manuals[m].stops)
+                stop->SetState(false);
+        great->stops[0]->SetState(true);
+
+        Press(WXK_F1);
+        const bool plays = Until(*great, 60, true);
+        EXPECT_TRUE(plays) << "F1 plays after the load";
+        if (plays)
+            ExpectSounding(Record(HeldFrames), 60);
+        LetGo(WXK_F1);
+        EXPECT_TRUE(Until(*great, 60, false));
+        ExpectSilent(AfterTheLastVoice());
+    }
 }
 
 } // namespace
