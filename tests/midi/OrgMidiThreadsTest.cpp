@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -35,6 +36,21 @@ protected:
         SetPrompt(nullptr);
         SetClock(nullptr);
         MidiWorld::TearDown();
+    }
+
+    // On the calling thread, keyboard `index` plays `notes` notes on
+    // `channel`, each let go `overlap` notes later, then counts `done` up.
+    void PlayOverlappingNotes(int index, uint32_t channel, int notes, int overlap,
+                              const std::function<uint32_t(int)>& noteOf, std::atomic<int>& done)
+    {
+        for (int i = 0; i < notes + overlap; ++i) {
+            if (i < notes)
+                fake.Deliver(index, 0x90 | channel | noteOf(i) << 8 | 0x40 << 16);
+            if (i >= overlap)
+                fake.Deliver(index, 0x80 | channel | noteOf(i - overlap) << 8);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ++done;
     }
 
     FakeClock clock;
@@ -71,7 +87,8 @@ TEST_F(MidiThreads, SuspendAsksAfterTwoSecondsWhileACallbackStaysInside)
         EXPECT_TRUE(Held(2).empty());
         prompt.asked.clear();
         Manager().Suspend();
-        EXPECT_TRUE(prompt.asked.empty()) << "nothing inside: no question, the count came back to 0";
+        EXPECT_TRUE(prompt.asked.empty())
+            << "nothing inside: no question, the count came back to 0";
         Manager().inputCounter = 0;
         Manager().Resume();
     }
@@ -90,9 +107,9 @@ TEST_F(MidiThreads, InputsPlayWhileTheGuiThreadSwitchesStopsAndSuspends)
     std::thread player([this, &done] {
         std::vector<uint32_t> words;
         for (int i = 0; i < 400; ++i)
-            words.push_back(static_cast<uint32_t>(0x91 | (36 + i % 61) << 8 | (i % 2 ? 0 : 0x40) << 16));
-        for (int round = 0; round < 5; ++round)
-        {
+            words.push_back(
+                static_cast<uint32_t>(0x91 | (36 + i % 61) << 8 | (i % 2 ? 0 : 0x40) << 16));
+        for (int round = 0; round < 5; ++round) {
             fake.Deliver(0, 0x0001B1);
             fake.DeliverOnThread(0, words);
         }
@@ -111,7 +128,9 @@ TEST_F(MidiThreads, InputsPlayWhileTheGuiThreadSwitchesStopsAndSuspends)
     }
     player.join();
     Manager().DrainInput();
-    EXPECT_TRUE(prompt.asked.empty()) << (prompt.asked.empty() ? wxString() : prompt.asked[0].caption + ": " + prompt.asked[0].message);
+    EXPECT_TRUE(prompt.asked.empty())
+        << (prompt.asked.empty() ? wxString()
+                                 : prompt.asked[0].caption + ": " + prompt.asked[0].message);
     Manager().Shutdown();
     EXPECT_EQ(theMidi.load(), nullptr);
 }
@@ -219,15 +238,9 @@ TEST_F(MidiThreads, ReleasesWhileTheSoundRestartsLeaveNoKeyDown)
             // Keyboard `index` runs through 12 keys with its own stride, so
             // that on one channel the two hold the same key now and then.
             const auto keyboard = [&](int index, uint32_t channel, int stride) {
-                const auto note = [stride](int i) { return static_cast<uint32_t>(36 + i * stride % 12) << 8; };
-                for (int i = 0; i < Notes + Overlap; ++i) {
-                    if (i < Notes)
-                        fake.Deliver(index, 0x90 | channel | note(i) | 0x40 << 16);
-                    if (i >= Overlap)
-                        fake.Deliver(index, 0x80 | channel | note(i - Overlap));
-                    std::this_thread::sleep_for(std::chrono::microseconds(100));
-                }
-                ++done;
+                PlayOverlappingNotes(
+                    index, channel, Notes, Overlap,
+                    [stride](int i) { return static_cast<uint32_t>(36 + i * stride % 12); }, done);
             };
             std::thread in(keyboard, 0, 1, 1), other(keyboard, 1, c.otherChannel, 5);
             for (int round = 0; done.load() < 2; ++round) {
@@ -270,15 +283,9 @@ TEST_F(MidiThreads, MappingChangesWhileKeyboardsPlayLeaveNoKeyDown)
     constexpr int Notes = 600, Overlap = 3;
     std::atomic<int> done{0};
     const auto keyboard = [&](int index, uint32_t channel) {
-        const auto note = [](int i) { return static_cast<uint32_t>(48 + i % 24) << 8; };
-        for (int i = 0; i < Notes + Overlap; ++i) {
-            if (i < Notes)
-                fake.Deliver(index, 0x90 | channel | note(i) | 0x40 << 16);
-            if (i >= Overlap)
-                fake.Deliver(index, 0x80 | channel | note(i - Overlap));
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        ++done;
+        PlayOverlappingNotes(
+            index, channel, Notes, Overlap,
+            [](int i) { return static_cast<uint32_t>(48 + i % 24); }, done);
     };
     std::thread in(keyboard, 0, 1), other(keyboard, 1, 2);
     for (int round = 0; done.load() < 2; ++round) {
