@@ -21,12 +21,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int SampleRate = 44100; // JackDummyServer's default
 
+// What the tool prints. A tool stopped before it ends would leave a list cut
+// short (one of the program's two outputs, or none), so it is waited for
+// until it ends; only a hang reaches the bound.
 std::string ReadCommand(const std::vector<std::string>& argv)
 {
     ChildProcess child(argv);
     if (!child.Started())
         return std::string();
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + std::chrono::milliseconds(JackWaitMs);
     while (!child.Exited() && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!child.Exited())
@@ -75,7 +78,7 @@ bool ConnectJackPorts(const std::string& from, const std::string& to)
     ChildProcess child({"jack_connect", from, to});
     if (!child.Started())
         return false;
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + std::chrono::milliseconds(JackWaitMs);
     while (!child.Exited() && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return child.ExitCode() == 0;
@@ -222,7 +225,7 @@ bool JackMidiKeys::ConnectTo(const std::vector<std::string>& to)
             return false;
     // jack_connect returns once the server made the connection; the bounded
     // look only guards against a server that lost it.
-    const auto end = Clock::now() + std::chrono::seconds(30);
+    const auto end = Clock::now() + std::chrono::milliseconds(JackWaitMs);
     for (;;) {
         const std::vector<std::string> peers = JackPortConnections(Port());
         if (std::all_of(to.begin(), to.end(), [&](const std::string& port) {
@@ -273,7 +276,7 @@ std::vector<float> JackRecord(const std::vector<std::string>& ports, int seconds
     ChildProcess rec(argv);
     if (!rec.Started())
         return {};
-    for (int waited = 0; !rec.Exited() && waited < 1000 * seconds + 10000; waited += 20)
+    for (int waited = 0; !rec.Exited() && waited < 1000 * seconds + JackWaitMs; waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
