@@ -74,8 +74,8 @@ protected:
     {
         great = std::make_unique<JackMidiKeys>("great-keys");
         swell = std::make_unique<JackMidiKeys>("swell-keys");
-        ASSERT_TRUE(great->Ready());
-        ASSERT_TRUE(swell->Ready());
+        ASSERT_TRUE(great->Ready()) << great->Error();
+        ASSERT_TRUE(swell->Ready()) << swell->Error();
     }
     void SetUp() override
     {

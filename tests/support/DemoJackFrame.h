@@ -78,7 +78,7 @@ protected:
             ASSERT_TRUE(rig.AddLamps(*g_orgConfig));
         if (jack.keys) {
             keys = std::make_unique<JackMidiKeys>("keys");
-            ASSERT_TRUE(keys->Ready());
+            ASSERT_TRUE(keys->Ready()) << keys->Error();
         }
         BeforeFrame();
         if (HasFatalFailure())

@@ -1,6 +1,7 @@
 #include "support/JackMidiTools.h"
 
 #include "midi/OrgMidi.h"
+#include "support/JackDummyServer.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -21,19 +22,23 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int SampleRate = 44100; // JackDummyServer's default
 
-// What the tool prints. A tool stopped before it ends would leave a list cut
-// short (one of the program's two outputs, or none), so it is waited for
-// until it ends; only a hang reaches the bound.
+// What the tool prints, once it has ended; nothing when it had to be
+// stopped, as what it printed until then is a list cut short (one of the
+// program's two outputs, or none). A loaded machine makes one run take ten
+// seconds; one that takes twice that has mostly lost its request to the
+// server, and the callers, which look again until JackWaitMs, start another.
 std::string ReadCommand(const std::vector<std::string>& argv)
 {
     ChildProcess child(argv);
     if (!child.Started())
         return std::string();
-    const auto end = Clock::now() + std::chrono::milliseconds(JackWaitMs);
+    const auto end = Clock::now() + std::chrono::milliseconds(JackWaitMs / 3);
     while (!child.Exited() && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!child.Exited())
+    if (!child.Exited()) {
         child.Stop(SIGKILL);
+        return std::string();
+    }
     return child.Output();
 }
 
@@ -207,11 +212,15 @@ JackMidiKeys::JackMidiKeys(const std::string& client) : client_(client)
         auto out = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, client_);
         out->openVirtualPort("out");
         out_ = std::move(out);
-    } catch (const RtMidiError&) {
+    } catch (const RtMidiError& error) {
         out_.reset();
+        error_ = client_ + ": " + error.getMessage();
     }
-    if (out_ && !WaitForJackPort(Port()))
+    if (out_ && !WaitForJackPort(Port())) {
         out_.reset();
+        error_ = "the server did not list " + Port() + " within " +
+                 std::to_string(JackWaitMs / 1000) + " s; it listed:\n" + JackConnections();
+    }
 }
 
 JackMidiKeys::~JackMidiKeys() = default;

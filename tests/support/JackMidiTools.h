@@ -107,6 +107,8 @@ public:
 
     // Whether the port is there.
     bool Ready() const { return out_ != nullptr; }
+    // Why it is not, empty when it is.
+    const std::string& Error() const { return error_; }
     std::string Port() const { return client_ + ":out"; }
     // Connects the port to each of `to` and waits until the server lists every
     // connection; false when one cannot be made.
@@ -116,6 +118,7 @@ public:
 private:
     std::string client_;
     std::unique_ptr<RtMidiOut> out_;
+    std::string error_;
 };
 
 class OrgMidi;
