@@ -89,22 +89,35 @@ bool ConnectJackPorts(const std::string& from, const std::string& to)
     return child.ExitCode() == 0;
 }
 
-std::vector<std::string> JackPortConnections(const std::string& port)
+namespace {
+
+// The peers of each of `ports` in one listing of `jack_lsp -c`, which prints
+// each port at the line start, its peers indented: one run of the tool, so
+// that ports read together are seen at one moment, and a run stopped on a
+// loaded machine leaves none of them half read.
+std::vector<std::vector<std::string>> PeersOf(const std::vector<std::string>& ports)
 {
-    // `jack_lsp -c` prints each port at the line start, its peers indented.
-    std::vector<std::string> peers;
-    bool inside = false;
+    std::vector<std::vector<std::string>> peers(ports.size());
+    std::vector<std::string>* inside = nullptr;
     for (const std::string& line : Lines(ReadCommand({"jack_lsp", "-c"}))) {
         if (line.empty())
             continue;
         if (line[0] != ' ' && line[0] != '\t') {
-            inside = line == port;
+            const auto at = std::find(ports.begin(), ports.end(), line);
+            inside = at == ports.end() ? nullptr : &peers[size_t(at - ports.begin())];
             continue;
         }
         if (inside)
-            peers.push_back(line.substr(line.find_first_not_of(" \t")));
+            inside->push_back(line.substr(line.find_first_not_of(" \t")));
     }
     return peers;
+}
+
+} // namespace
+
+std::vector<std::string> JackPortConnections(const std::string& port)
+{
+    return PeersOf({port})[0];
 }
 
 std::string FindJackPort(const std::string& part)
@@ -256,8 +269,8 @@ void JackMidiKeys::Send(const JackMidiBytes& message)
 std::vector<std::string> JackPlaybackFeeders(const std::string& prefix)
 {
     std::vector<std::string> feeders;
-    for (const char* playback : {"system:playback_1", "system:playback_2"})
-        for (const std::string& peer : JackPortConnections(playback))
+    for (const std::vector<std::string>& peers : PeersOf({"system:playback_1", "system:playback_2"}))
+        for (const std::string& peer : peers)
             if (peer.rfind(prefix, 0) == 0)
                 feeders.push_back(peer);
     return feeders;
