@@ -80,13 +80,25 @@ bool WaitForJackPort(const std::string& name, int timeoutMs)
 
 bool ConnectJackPorts(const std::string& from, const std::string& to)
 {
-    ChildProcess child({"jack_connect", from, to});
-    if (!child.Started())
-        return false;
+    // As ReadCommand: a run that has not ended after a third of the wait has
+    // mostly lost its request, and another is started; one stopped late may
+    // have made the connection all the same, which the listing then shows.
     const auto end = Clock::now() + std::chrono::milliseconds(JackWaitMs);
-    while (!child.Exited() && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return child.ExitCode() == 0;
+    while (Clock::now() < end) {
+        ChildProcess child({"jack_connect", from, to});
+        if (!child.Started())
+            return false;
+        const auto runEnd = Clock::now() + std::chrono::milliseconds(JackWaitMs / 3);
+        while (!child.Exited() && Clock::now() < runEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (child.Exited() && child.ExitCode() == 0)
+            return true;
+        child.Stop(SIGKILL);
+        const std::vector<std::string> peers = JackPortConnections(from);
+        if (std::find(peers.begin(), peers.end(), to) != peers.end())
+            return true;
+    }
+    return false;
 }
 
 namespace {
