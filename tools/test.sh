@@ -65,11 +65,15 @@ jobs=$(nproc)
 # Suites against JACK and the GUI mostly wait for a server, a child process or
 # the display, so ctest runs a few more of them than there are cores. Suites
 # against JACK wait most (for sound recorded in real time): at most one per
-# core runs at once, so that the other slots keep the processors busy.
+# core runs at once, so that the other slots keep the processors busy, and
+# never more than JackDummyServer's pool has names for their servers (six):
+# a suite beyond them would only wait for a name, past its own time on a
+# loaded machine.
 test_jobs=$((jobs + (jobs + 1) / 2))
 [ "$test_jobs" -ge $((jobs + 2)) ] || test_jobs=$((jobs + 2))
+jack_slots=$((jobs < 6 ? jobs : 6))
 resources=$(mktemp)
-printf '{"version":{"major":1,"minor":0},"local":[{"jack":[{"id":"0","slots":%d}]}]}\n' "$jobs" >"$resources"
+printf '{"version":{"major":1,"minor":0},"local":[{"jack":[{"id":"0","slots":%d}]}]}\n' "$jack_slots" >"$resources"
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 if command -v clang++ >/dev/null 2>&1; then

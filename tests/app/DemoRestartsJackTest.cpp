@@ -73,13 +73,13 @@ protected:
 
         recorder.Reset();
         Key(GreatManual, MiddleC, true);
-        EXPECT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, 10000))
+        EXPECT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, JackWaitMs))
             << "a Great key sounds";
         const StereoTake held = Record(200 * FramesPerMs);
         EXPECT_NEAR(CentsBetween(SteadyPitchHz(held.left, held.rate, 100.0, 1000.0), 261.626), 0.0,
                     5.0);
         Key(GreatManual, MiddleC, false);
-        ASSERT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, JackWaitMs));
     }
     // The disposition editor opened from the menu over the demo; it folds the
     // user settings into the disposition, which the organist confirms.

@@ -59,10 +59,10 @@ TEST_F(EnvelopeReleaseGuiJackThreads, AShortReleaseOnAStopStartsNoReleaseVoice)
         EXPECT_EQ(stop.ADSR[0] & 0xFF, static_cast<uint32_t>(c.releaseMs / 10)) << "kept after OK";
         Key(Great, GreatNote, true);
         // The held pipe sounds before it is let go.
-        ASSERT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, 10000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, JackWaitMs));
         EXPECT_EQ(ReleaseVoicesOfKeyUp(Great, GreatNote), c.releaseVoices);
         // The release (if any) and the fade end before the next case.
-        ASSERT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, JackWaitMs));
         recorder.Reset();
     }
 }
@@ -138,7 +138,7 @@ protected:
     {
         HeardTail tail;
         Key(Great, GreatNote, true);
-        if (!PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, 10000)) {
+        if (!PumpEventsUntil([&] { return recorder.Loudest() > 0.01f; }, JackWaitMs)) {
             ADD_FAILURE() << "the held pipe is not heard";
             return tail;
         }
@@ -171,7 +171,7 @@ protected:
         EXPECT_LT(end, x.size()) << "the tail ends within the take: key up at " << keyUp
                                  << ", change heard at " << tail.onset << ", loop " << period;
         tail.length = end - tail.onset;
-        EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
+        EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, JackWaitMs));
         return tail;
     }
 };

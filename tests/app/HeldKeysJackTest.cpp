@@ -89,8 +89,8 @@ protected:
     {
         great = std::make_unique<JackMidiKeys>("great-keys");
         swell = std::make_unique<JackMidiKeys>("swell-keys");
-        ASSERT_TRUE(great->Ready());
-        ASSERT_TRUE(swell->Ready());
+        ASSERT_TRUE(great->Ready()) << great->Error();
+        ASSERT_TRUE(swell->Ready()) << swell->Error();
     }
     void SetUp() override
     {
@@ -100,7 +100,8 @@ protected:
         // The program connects its inputs to the keyboards it opened.
         for (JackMidiKeys* keys : {great.get(), swell.get()})
             ASSERT_TRUE(
-                PumpEventsUntil([&] { return !JackPortConnections(keys->Port()).empty(); }, 5000))
+                PumpEventsUntil([&] { return !JackPortConnections(keys->Port()).empty(); },
+                                JackWaitMs))
                 << keys->Port();
     }
     void CloseOwnClients() override
@@ -164,7 +165,7 @@ TEST_F(HeldKeysJackTsanGuiThreads, NoKeyStaysDownAfterItsNoteOffAcrossReloadAndS
                     return (theOrgan->Manuals[1].keyStates[64 - 36] & 1) &&
                            (theOrgan->Manuals[2].keyStates[55 - 36] & 1);
                 },
-                10000))
+                JackWaitMs))
                 << "the chord held: " << KeysDown();
 
         // Both keyboards play runs of notes 3 ms apart, each let go as the
@@ -219,14 +220,14 @@ TEST_F(HeldKeysJackTsanGuiThreads, NoKeyStaysDownAfterItsNoteOffAcrossReloadAndS
                 return (theOrgan->Manuals[1].keyStates[MarkerNote - 36] & 1) &&
                        (theOrgan->Manuals[2].keyStates[MarkerNote - 36] & 1);
             },
-            10000))
+            JackWaitMs))
             << "the markers held: " << KeysDown();
 
         // Whatever the model still holds sounds now.
         DrawEveryStop();
         for (int channel : {GreatChannel, SwellChannel})
             Play(channel, MarkerNote, false);
-        EXPECT_TRUE(PumpEventsUntil([] { return KeysDown().empty(); }, 5000))
+        EXPECT_TRUE(PumpEventsUntil([] { return KeysDown().empty(); }, JackWaitMs))
             << "keys still down after their note-offs: " << KeysDown();
         ASSERT_TRUE(UntilTailsOut());
         const StereoTake take = Record(Rate / 4);

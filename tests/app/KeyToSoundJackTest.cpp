@@ -57,7 +57,7 @@ TEST_F(KeyToSoundGuiJackThreads, ANoteSentAtTheStartOfACycleIsHeardWithinOnePeri
     ASSERT_EQ(fed.size(), 1u);
     EXPECT_NE(fed[0].find(":inport 0"), std::string::npos) << fed[0];
     ASSERT_TRUE(
-        PumpEventsUntil([&] { return !JackPortConnections(probe->SenderPort()).empty(); }, 5000));
+        PumpEventsUntil([&] { return !JackPortConnections(probe->SenderPort()).empty(); }, JackWaitMs));
 
     std::vector<long> frames;
     for (int i = 0; i < Notes; ++i) {

@@ -53,7 +53,7 @@ int LoudestSample(const std::vector<std::string>& ports, const TempDir& dir)
     std::vector<std::string> argv{"jack_rec", "-f", path, "-d", "1", "-b", "16"};
     argv.insert(argv.end(), ports.begin(), ports.end());
     ChildProcess rec(argv);
-    if (!rec.Started() || !PumpEventsUntil([&] { return rec.Exited(); }, 10000))
+    if (!rec.Started() || !PumpEventsUntil([&] { return rec.Exited(); }, JackWaitMs))
         return -1;
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -243,7 +243,7 @@ TEST_F(PlayCommandsGuiJackThreads, PanicKeepsTheConnectionsMadeByHand)
     ASSERT_TRUE(ConnectJackPorts(ours[0], recorder.Port(0)));
     ASSERT_TRUE(ConnectJackPorts(ours[1], recorder.Port(1)));
     ChildProcess disconnect({"jack_disconnect", ours[1], "system:playback_2"});
-    ASSERT_TRUE(PumpEventsUntil([&] { return disconnect.Exited(); }, 10000));
+    ASSERT_TRUE(PumpEventsUntil([&] { return disconnect.Exited(); }, JackWaitMs));
     const auto connections = [&] {
         std::vector<std::vector<std::string>> peers;
         for (const std::string& port : ours) {
@@ -267,10 +267,10 @@ TEST_F(PlayCommandsGuiJackThreads, PanicKeepsTheConnectionsMadeByHand)
         10000));
 
     // The recorder hears the organ played after the Panic.
-    ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 10000));
+    ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, JackWaitMs));
     recorder.Reset();
     PressKey(40);
-    EXPECT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.001f; }, 10000))
+    EXPECT_TRUE(PumpEventsUntil([&] { return recorder.Loudest() > 0.001f; }, JackWaitMs))
         << "the recorder hears the organ";
 }
 

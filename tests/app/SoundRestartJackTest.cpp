@@ -75,7 +75,7 @@ protected:
             for (auto& stop : theOrgan->Manuals[m].stops)
                 stop->SetState(false);
         }
-        ASSERT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, JackWaitMs));
     }
     // The first stops of the Great and the Swell drawn.
     void DrawStops()

@@ -59,7 +59,7 @@ protected:
         const size_t skip = 8820;
         StereoTake take = Record(skip + 3 * 17640);
         Key(Great, note, false);
-        EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
+        EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, JackWaitMs));
         if (take.Empty())
             return 0.0;
         take.left.erase(take.left.begin(), take.left.begin() + long(skip));

@@ -39,10 +39,10 @@ void Sleep(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The dump's messages once it holds at least `count` (or after 5 s).
+// The dump's messages once it holds at least `count` (or after JackWaitMs).
 std::vector<Bytes> WaitForDump(JackMidiDump& dump, size_t count)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(JackWaitMs);
     while (dump.Messages().size() < count && std::chrono::steady_clock::now() < end)
         Sleep(10);
     return dump.Messages();

@@ -112,7 +112,7 @@ TEST_F(EditorCouplerGuiJackThreads, TheHeldKeyFollowsADrawnCouplersNewDestinatio
         EXPECT_FALSE(Plays(kept, Note)) << "the key let go";
     }
     // Nothing is left sounding.
-    EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
+    EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, JackWaitMs));
 }
 
 TEST_F(EditorCouplerGuiJackThreads, TheHeldKeyFollowsEachKeyShiftStepAndCancelMovesItBack)
@@ -155,7 +155,7 @@ TEST_F(EditorCouplerGuiJackThreads, TheHeldKeyFollowsEachKeyShiftStepAndCancelMo
         Key(Great, Note, false);
         EXPECT_FALSE(Plays(Swell, Note)) << "the key let go";
     }
-    EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, 10000));
+    EXPECT_TRUE(PumpEventsUntil([&] { return rig.engine->voicesInUse.load() == 0; }, JackWaitMs));
 }
 
 } // namespace

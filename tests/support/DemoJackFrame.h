@@ -78,7 +78,7 @@ protected:
             ASSERT_TRUE(rig.AddLamps(*g_orgConfig));
         if (jack.keys) {
             keys = std::make_unique<JackMidiKeys>("keys");
-            ASSERT_TRUE(keys->Ready());
+            ASSERT_TRUE(keys->Ready()) << keys->Error();
         }
         BeforeFrame();
         if (HasFatalFailure())
@@ -93,7 +93,7 @@ protected:
                 ASSERT_EQ(midi->OpenOutputCount(), 1) << "the lamps";
                 // The panel hears the program from its first message on.
                 ASSERT_TRUE(PumpEventsUntil(
-                    [&] { return !JackPortConnections(rig.lamps->Port()).empty(); }, 5000));
+                    [&] { return !JackPortConnections(rig.lamps->Port()).empty(); }, JackWaitMs));
             }
         }
         if (jack.openSound)
@@ -108,7 +108,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(LoadDemo());
         if (keys)
             ASSERT_TRUE(
-                PumpEventsUntil([&] { return !JackPortConnections(keys->Port()).empty(); }, 5000));
+                PumpEventsUntil([&] { return !JackPortConnections(keys->Port()).empty(); }, JackWaitMs));
     }
     void TearDown() override
     {
@@ -134,7 +134,10 @@ protected:
     virtual void CloseOwnClients() {}
 
     // The program's two audio outputs, once its sound has opened them and
-    // connected them to the speakers; a failure when they do not come.
+    // connected them to the speakers; a failure when they do not come. The
+    // ports of a sound the program closed may still be listed for a while
+    // on a loaded machine (four outputs): the wait goes on until they have
+    // gone.
     std::vector<std::string> ProgramOutputs()
     {
         std::vector<std::string> outputs;
@@ -143,8 +146,9 @@ protected:
                 outputs = JackPlaybackFeeders("Pelmora");
                 return outputs.size() == 2u;
             },
-            10000))
-            << "the program's outputs";
+            JackWaitMs))
+            << "the program's outputs: " << outputs.size() << " ports feed the speakers\n"
+            << JackConnections();
         return outputs;
     }
 
@@ -240,7 +244,7 @@ protected:
     // call. So three calls after the voices are seen gone, whatever follows
     // is what sounds now. False (and a failure) when the voices do not end
     // within `timeoutMs` or the port stops calling.
-    bool UntilTailsOut(int timeoutMs = 5000)
+    bool UntilTailsOut(int timeoutMs = JackWaitMs)
     {
         if (!PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, timeoutMs)) {
             ADD_FAILURE() << engine->voicesInUse.load() << " voices still sound";

@@ -2,6 +2,7 @@
 
 #include "platform/ProcessRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -169,6 +170,17 @@ void StopLeftover(const std::string& name)
     }
 }
 
+// How long a test waits for a name of the pool and a server under it: a
+// minute less than the time its runner gives the whole test program
+// (tests/support/run_test.sh reads the same variable), or nine minutes when
+// it runs on its own.
+std::chrono::seconds NameWaitLimit()
+{
+    const char* limit = std::getenv("PELMORA_TEST_SECONDS");
+    const long seconds = limit ? std::atol(limit) - 60 : 540;
+    return std::chrono::seconds(std::max(seconds, 120L));
+}
+
 } // namespace
 
 JackDummyServer::JackDummyServer(int rate, int period)
@@ -188,11 +200,14 @@ JackDummyServer::JackDummyServer(int rate, int period)
     // could take the winner's answer for its own and share its server, its
     // ports and its messages. A server that runs under a name whose lock is
     // free was left over by a killed test and is stopped. With every name taken by other tests
-    // running beside this one, it waits for one of them to end, for a bounded time. The pool holds
-    // fewer names than JACK's table holds servers: a server started into a full table, or many
-    // servers at once on a busy machine, left tests with a server their clients could not reach.
+    // running beside this one, it waits for one of them to end. The pool holds fewer names than
+    // JACK's table holds servers: a server started into a full table, or many servers at once on a
+    // busy machine, left tests with a server their clients could not reach. On a loaded machine a
+    // test holds its name for minutes, so the wait lasts until a little before the test's runner
+    // would stop it: only a test that hung keeps a name that long.
     constexpr int PoolNames = 6;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto giveUp = std::chrono::steady_clock::now() + NameWaitLimit();
+    std::string lastTry = "other tests held every name of the pool";
     for (int slot = 0; pid_ <= 0; ++slot) {
         if (std::chrono::steady_clock::now() > giveUp)
             break;
@@ -227,7 +242,7 @@ JackDummyServer::JackDummyServer(int rate, int period)
         }
         // It answers, or it ends at once when its name is taken or JACK's
         // table is full.
-        const pid_t wait = Spawn({"jack_wait", "-s", name_, "-w", "-t", "30"});
+        const pid_t wait = Spawn({"jack_wait", "-s", name_, "-w", "-t", "60"});
         int status = 0;
         bool ended = false, answered = false, waiting = wait > 0;
         while (waiting && !ended) {
@@ -242,6 +257,7 @@ JackDummyServer::JackDummyServer(int rate, int period)
             waitpid(wait, &status, 0);
         if (ended) {
             pid_ = -1;
+            lastTry = "the server under " + name_ + " ended as it started (JACK's table full?)";
             continue;
         }
         // The server's own mark, which only a client that reaches it sees.
@@ -252,18 +268,23 @@ JackDummyServer::JackDummyServer(int rate, int period)
             answered = OutputOf("jack_alias " + std::string(MarkedPort) + " " + Mark() +
                                 " >/dev/null 2>&1 && echo marked")
                            .rfind("marked", 0) == 0;
-        if (!answered || !NotReached().empty()) {
+        const std::string notReached = answered ? NotReached() : std::string();
+        if (!answered || !notReached.empty()) {
             // Mostly JACK's table of servers was full (it holds eight, and
             // other tests hold them): stop this one and try again, within the
             // bounded time.
+            lastTry = answered ? notReached
+                               : "the server under " + name_ + " did not answer within 60 s";
             Stop();
             continue;
         }
     }
     if (pid_ <= 0) {
         ReleaseName();
-        reason_ = "no JACK server started and answered within 120 s: other tests held every "
-                  "name of the pool or every entry of JACK's table of eight servers";
+        const long seconds = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::seconds>(NameWaitLimit()).count());
+        reason_ = "no JACK server started and answered within " + std::to_string(seconds) +
+                  " s; the last try: " + lastTry;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/JackMidiTools.h"
 
 #include "midi/OrgMidi.h"
+#include "support/JackDummyServer.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -21,16 +22,23 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int SampleRate = 44100; // JackDummyServer's default
 
+// What the tool prints, once it has ended; nothing when it had to be
+// stopped, as what it printed until then is a list cut short (one of the
+// program's two outputs, or none). A loaded machine makes one run take ten
+// seconds; one that takes twice that has mostly lost its request to the
+// server, and the callers, which look again until JackWaitMs, start another.
 std::string ReadCommand(const std::vector<std::string>& argv)
 {
     ChildProcess child(argv);
     if (!child.Started())
         return std::string();
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + std::chrono::milliseconds(JackWaitMs / 3);
     while (!child.Exited() && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!child.Exited())
+    if (!child.Exited()) {
         child.Stop(SIGKILL);
+        return std::string();
+    }
     return child.Output();
 }
 
@@ -72,31 +80,56 @@ bool WaitForJackPort(const std::string& name, int timeoutMs)
 
 bool ConnectJackPorts(const std::string& from, const std::string& to)
 {
-    ChildProcess child({"jack_connect", from, to});
-    if (!child.Started())
-        return false;
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (!child.Exited() && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return child.ExitCode() == 0;
+    // As ReadCommand: a run that has not ended after a third of the wait has
+    // mostly lost its request, and another is started; one stopped late may
+    // have made the connection all the same, which the listing then shows.
+    const auto end = Clock::now() + std::chrono::milliseconds(JackWaitMs);
+    while (Clock::now() < end) {
+        ChildProcess child({"jack_connect", from, to});
+        if (!child.Started())
+            return false;
+        const auto runEnd = Clock::now() + std::chrono::milliseconds(JackWaitMs / 3);
+        while (!child.Exited() && Clock::now() < runEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (child.Exited() && child.ExitCode() == 0)
+            return true;
+        child.Stop(SIGKILL);
+        const std::vector<std::string> peers = JackPortConnections(from);
+        if (std::find(peers.begin(), peers.end(), to) != peers.end())
+            return true;
+    }
+    return false;
 }
 
-std::vector<std::string> JackPortConnections(const std::string& port)
+namespace {
+
+// The peers of each of `ports` in one listing of `jack_lsp -c`, which prints
+// each port at the line start, its peers indented: one run of the tool, so
+// that ports read together are seen at one moment, and a run stopped on a
+// loaded machine leaves none of them half read.
+std::vector<std::vector<std::string>> PeersOf(const std::vector<std::string>& ports)
 {
-    // `jack_lsp -c` prints each port at the line start, its peers indented.
-    std::vector<std::string> peers;
-    bool inside = false;
+    std::vector<std::vector<std::string>> peers(ports.size());
+    std::vector<std::string>* inside = nullptr;
     for (const std::string& line : Lines(ReadCommand({"jack_lsp", "-c"}))) {
         if (line.empty())
             continue;
         if (line[0] != ' ' && line[0] != '\t') {
-            inside = line == port;
+            const auto at = std::find(ports.begin(), ports.end(), line);
+            inside = at == ports.end() ? nullptr : &peers[size_t(at - ports.begin())];
             continue;
         }
         if (inside)
-            peers.push_back(line.substr(line.find_first_not_of(" \t")));
+            inside->push_back(line.substr(line.find_first_not_of(" \t")));
     }
     return peers;
+}
+
+} // namespace
+
+std::vector<std::string> JackPortConnections(const std::string& port)
+{
+    return PeersOf({port})[0];
 }
 
 std::string FindJackPort(const std::string& part)
@@ -204,11 +237,15 @@ JackMidiKeys::JackMidiKeys(const std::string& client) : client_(client)
         auto out = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, client_);
         out->openVirtualPort("out");
         out_ = std::move(out);
-    } catch (const RtMidiError&) {
+    } catch (const RtMidiError& error) {
         out_.reset();
+        error_ = client_ + ": " + error.getMessage();
     }
-    if (out_ && !WaitForJackPort(Port()))
+    if (out_ && !WaitForJackPort(Port())) {
         out_.reset();
+        error_ = "the server did not list " + Port() + " within " +
+                 std::to_string(JackWaitMs / 1000) + " s; it listed:\n" + JackConnections();
+    }
 }
 
 JackMidiKeys::~JackMidiKeys() = default;
@@ -222,7 +259,7 @@ bool JackMidiKeys::ConnectTo(const std::vector<std::string>& to)
             return false;
     // jack_connect returns once the server made the connection; the bounded
     // look only guards against a server that lost it.
-    const auto end = Clock::now() + std::chrono::seconds(30);
+    const auto end = Clock::now() + std::chrono::milliseconds(JackWaitMs);
     for (;;) {
         const std::vector<std::string> peers = JackPortConnections(Port());
         if (std::all_of(to.begin(), to.end(), [&](const std::string& port) {
@@ -244,8 +281,8 @@ void JackMidiKeys::Send(const JackMidiBytes& message)
 std::vector<std::string> JackPlaybackFeeders(const std::string& prefix)
 {
     std::vector<std::string> feeders;
-    for (const char* playback : {"system:playback_1", "system:playback_2"})
-        for (const std::string& peer : JackPortConnections(playback))
+    for (const std::vector<std::string>& peers : PeersOf({"system:playback_1", "system:playback_2"}))
+        for (const std::string& peer : peers)
             if (peer.rfind(prefix, 0) == 0)
                 feeders.push_back(peer);
     return feeders;
@@ -273,7 +310,7 @@ std::vector<float> JackRecord(const std::vector<std::string>& ports, int seconds
     ChildProcess rec(argv);
     if (!rec.Started())
         return {};
-    for (int waited = 0; !rec.Exited() && waited < 1000 * seconds + 10000; waited += 20)
+    for (int waited = 0; !rec.Exited() && waited < 1000 * seconds + JackWaitMs; waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});

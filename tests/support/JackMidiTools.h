@@ -13,11 +13,20 @@
 
 using JackMidiBytes = std::vector<uint8_t>;
 
+// How long a test waits for what the JACK server and its clients do: a port
+// or a connection to appear, a tool such as jack_lsp to answer. On a loaded
+// machine one JACK client takes ten seconds and more to open, read the graph
+// and close (the server and the tool get a fraction of a core), so only a
+// hang reaches this.
+constexpr int JackWaitMs = 60000;
+
 // Whether the port `name` exists on the server, waiting at most `timeoutMs`.
-bool WaitForJackPort(const std::string& name, int timeoutMs = 5000);
-// Connects `from` (an output) to `to` (an input) with jack_connect.
+bool WaitForJackPort(const std::string& name, int timeoutMs = JackWaitMs);
+// Connects `from` (an output) to `to` (an input) with jack_connect, waiting
+// for it at most JackWaitMs.
 bool ConnectJackPorts(const std::string& from, const std::string& to);
-// The ports `port` is connected to, as `jack_lsp -c` lists them.
+// The ports `port` is connected to, as `jack_lsp -c` lists them. Like every
+// look at the graph here, it waits for jack_lsp at most JackWaitMs.
 std::vector<std::string> JackPortConnections(const std::string& port);
 // The first port whose full name contains `part`; empty when none.
 std::string FindJackPort(const std::string& part);
@@ -26,7 +35,7 @@ std::string FindJackPort(const std::string& part);
 std::vector<std::string> JackPlaybackFeeders(const std::string& prefix);
 // The ports of the client `client` connected to the server's playback ports,
 // waiting at most `timeoutMs` for both.
-std::vector<std::string> JackPlaybackPeers(const std::string& client, int timeoutMs = 5000);
+std::vector<std::string> JackPlaybackPeers(const std::string& client, int timeoutMs = JackWaitMs);
 // What jack_rec records from `ports` in `seconds` whole seconds, as frames of
 // one float per port (16-bit resolution), into a file in `folder`; empty when
 // it recorded nothing.
@@ -98,6 +107,8 @@ public:
 
     // Whether the port is there.
     bool Ready() const { return out_ != nullptr; }
+    // Why it is not, empty when it is.
+    const std::string& Error() const { return error_; }
     std::string Port() const { return client_ + ":out"; }
     // Connects the port to each of `to` and waits until the server lists every
     // connection; false when one cannot be made.
@@ -107,6 +118,7 @@ public:
 private:
     std::string client_;
     std::unique_ptr<RtMidiOut> out_;
+    std::string error_;
 };
 
 class OrgMidi;
