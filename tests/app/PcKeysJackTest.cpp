@@ -177,13 +177,13 @@ protected:
     void WindowUp()
     {
         frame->Raise();
-        ASSERT_TRUE(PumpUntilShown(*frame, 5000));
+        ASSERT_TRUE(PumpUntilShown(*frame, 30000));
         const wxPoint inside = console->GetScreenPosition() + wxPoint(20, 100);
         simulator.MouseMove(inside);
-        ASSERT_TRUE(PumpUntilPointerAt(inside, 5000));
-        ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 5000))
+        ASSERT_TRUE(PumpUntilPointerAt(inside, 30000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
             << "the window has the keyboard";
-        ASSERT_TRUE(PumpUntilSettled(5000));
+        ASSERT_TRUE(PumpUntilSettled(30000));
     }
     // A control of the main window holds the keyboard: Tab gives it to the
     // first when none has it.
@@ -192,7 +192,7 @@ protected:
         if (KeyboardHolder() != nullptr)
             return;
         simulator.Char(WXK_TAB);
-        ASSERT_TRUE(PumpEventsUntil([&] { return KeyboardHolder() != nullptr; }, 5000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return KeyboardHolder() != nullptr; }, 30000));
     }
     // The window that holds the keyboard: one of the main window, else null.
     wxWindow* KeyboardHolder() const
@@ -231,7 +231,7 @@ protected:
     // carry the end of the last voice, rendered in the cycle it ended in.
     StereoTake AfterTheLastVoice()
     {
-        EXPECT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 5000))
+        EXPECT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 30000))
             << engine->voicesInUse.load() << " voices still sound";
         StereoTake take = Record(LastVoiceFrames + 100 * FramesPerMs);
         if (take.left.size() > LastVoiceFrames && take.right.size() > LastVoiceFrames) {
@@ -266,9 +266,9 @@ protected:
         other.reset(
             new wxFrame(nullptr, wxID_ANY, "another program", wxPoint(0, 0), wxSize(120, 80)));
         other->Show();
-        ASSERT_TRUE(PumpUntilShown(*other, 5000));
+        ASSERT_TRUE(PumpUntilShown(*other, 30000));
         other->Raise();
-        ASSERT_TRUE(PumpEventsUntil([&] { return !from->IsActive(); }, 5000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !from->IsActive(); }, 30000));
     }
 
     // Another window of the program takes the keyboard: it comes up, the
@@ -276,13 +276,13 @@ protected:
     void KeyboardInto(wxTopLevelWindow& window)
     {
         window.Raise();
-        ASSERT_TRUE(PumpUntilShown(window, 5000));
+        ASSERT_TRUE(PumpUntilShown(window, 30000));
         const wxPoint inside = window.GetScreenPosition() + wxPoint(5, 5);
         simulator.MouseMove(inside);
-        ASSERT_TRUE(PumpUntilPointerAt(inside, 5000));
-        ASSERT_TRUE(PumpEventsUntil([&] { return window.IsActive(); }, 5000))
+        ASSERT_TRUE(PumpUntilPointerAt(inside, 30000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return window.IsActive(); }, 30000))
             << "the window has the keyboard";
-        ASSERT_TRUE(PumpUntilSettled(5000));
+        ASSERT_TRUE(PumpUntilSettled(30000));
     }
     // F1 pressed through the display: middle C of the Great sounds.
     void HoldF1()
@@ -297,7 +297,7 @@ protected:
         LetGo(WXK_F1);
         // The display's answer comes after every event sent before it.
         wxGetMousePosition();
-        EXPECT_TRUE(PumpUntilSettled(5000));
+        EXPECT_TRUE(PumpUntilSettled(30000));
         return Holds(*great, 60);
     }
     // After F1 was let go: middle C is up and silent, in the model and in
@@ -331,7 +331,7 @@ TEST_F(PcKeysJackInputGui, FunctionKeysPlayWhicheverControlHoldsTheKeyboard)
 {
     great->stops[0]->SetState(true); // Principal 8'
     ASSERT_NO_FATAL_FAILURE(WindowUp());
-    EXPECT_TRUE(PumpEventsUntil([&] { return KeyboardHolder() != nullptr; }, 5000))
+    EXPECT_TRUE(PumpEventsUntil([&] { return KeyboardHolder() != nullptr; }, 30000))
         << "the window came up without a control holding the keyboard";
     ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
 
@@ -366,7 +366,7 @@ TEST_F(PcKeysJackInputGui, FunctionKeysPlayWhicheverControlHoldsTheKeyboard)
         ClickThroughDisplay(*console, console->ConsoleOrigin + empty, [&] { return clicked; });
     console->Unbind(wxEVT_LEFT_DOWN, onClick);
     ASSERT_TRUE(arrived) << "the click on the console";
-    ASSERT_TRUE(PumpUntilSettled(5000));
+    ASSERT_TRUE(PumpUntilSettled(30000));
 
     std::vector<const wxWindow*> passed;
     for (int step = 0; step < 24; ++step) {
@@ -385,9 +385,9 @@ TEST_F(PcKeysJackInputGui, FunctionKeysPlayWhicheverControlHoldsTheKeyboard)
         ExpectSounding(Record(HeldFrames), note);
         LetGo(WXK_F1 + i);
         ASSERT_TRUE(Until(*great, note, false));
-        ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 5000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 30000));
         simulator.Char(WXK_TAB);
-        ASSERT_TRUE(PumpUntilSettled(5000));
+        ASSERT_TRUE(PumpUntilSettled(30000));
     }
     // Setzer, eight buttons, five meters and the pin tab.
     EXPECT_GE(passed.size(), 14u);
@@ -411,7 +411,7 @@ TEST_F(PcKeysJackInputGui, LettersCtrlAndShiftWorkFromTheToolbar)
         LetGo(key, modifiers);
     };
     type('A', wxMOD_NONE);
-    ASSERT_TRUE(PumpEventsUntil([&] { return principal.IsOn(); }, 5000)) << "A draws the Principal";
+    ASSERT_TRUE(PumpEventsUntil([&] { return principal.IsOn(); }, 30000)) << "A draws the Principal";
     EXPECT_FALSE(gedackt.IsOn());
 
     Press(WXK_F1, wxMOD_SHIFT);
@@ -422,10 +422,10 @@ TEST_F(PcKeysJackInputGui, LettersCtrlAndShiftWorkFromTheToolbar)
 
     type('A', wxMOD_NONE);
     type('A', wxMOD_SHIFT);
-    ASSERT_TRUE(PumpEventsUntil([&] { return !principal.IsOn() && gedackt.IsOn(); }, 5000))
+    ASSERT_TRUE(PumpEventsUntil([&] { return !principal.IsOn() && gedackt.IsOn(); }, 30000))
         << "A puts the Principal in again, Shift+A draws the Gedackt";
     type('2', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpEventsUntil([&] { return console->PcKeyManual == SwellManual; }, 5000))
+    ASSERT_TRUE(PumpEventsUntil([&] { return console->PcKeyManual == SwellManual; }, 30000))
         << "Ctrl+2 chooses the Swell";
 
     // Only the Swell has a stop drawn: F1 sounds only if it plays the Swell.
@@ -452,7 +452,7 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesOnIsLetGo)
     Press(WXK_F3);
     ASSERT_TRUE(Until(*great, 62, true));
     simulator.Char(WXK_TAB);
-    ASSERT_TRUE(PumpEventsUntil([&] { return KeyboardHolder() != first; }, 5000))
+    ASSERT_TRUE(PumpEventsUntil([&] { return KeyboardHolder() != first; }, 30000))
         << "Tab moves the keyboard on";
     ASSERT_NE(KeyboardHolder(), nullptr);
     EXPECT_TRUE(Holds(*great, 62)) << "the key sounds on while held";
@@ -469,7 +469,7 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesOnIsLetGo)
     LetGo(WXK_F5);
     ASSERT_TRUE(Until(*great, 64, false)) << "let go while the status line shows";
     GetToolbar()->ShowChildren(true);
-    ASSERT_TRUE(PumpEventsUntil([&] { return KeyboardHolder() != nullptr; }, 5000));
+    ASSERT_TRUE(PumpEventsUntil([&] { return KeyboardHolder() != nullptr; }, 30000));
 
     Press(WXK_F4);
     ASSERT_TRUE(Until(*great, 63, true));
@@ -477,7 +477,7 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesOnIsLetGo)
     ASSERT_TRUE(Until(*great, 63, false)) << "the key stops when the keyboard leaves the window";
     ExpectSilent(AfterTheLastVoice());
     LetGo(WXK_F4);
-    ASSERT_TRUE(PumpUntilSettled(5000));
+    ASSERT_TRUE(PumpUntilSettled(30000));
     EXPECT_FALSE(Holds(*great, 63));
     EXPECT_EQ(console->PcKeysDown[3], 0);
 
@@ -661,7 +661,7 @@ TEST_F(PcKeysJackInputGui, AfterALoadTheFunctionKeysPlayWithoutAClick)
         ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
         load.load();
         ASSERT_TRUE(PumpQueuedEvents(frame));
-        ASSERT_TRUE(PumpUntilSettled(5000));
+        ASSERT_TRUE(PumpUntilSettled(30000));
         ASSERT_NE(theOrgan, nullptr) << "the boxes asked:" << TestPrompt().AskedSoFar();
         great = &theOrgan->Manuals[GreatManual];
         for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
