@@ -4,6 +4,7 @@
 // bound to a MIDI event, and the reset of MIDI-controlled state after an input
 // time-out.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The no-value mark: the value of a two-byte message (program change, channel
