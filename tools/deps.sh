@@ -8,6 +8,8 @@ packages=(
   jackd2 libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core dbus-daemon
+  # The run check (tools/run_check.sh) looks at and answers the windows.
+  x11-utils xdotool
   # A decimal-comma locale, made below, for the settings' number tests.
   locales
   clang libclang-rt-14-dev lld

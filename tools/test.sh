@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds Pelmora with AddressSanitizer and UndefinedBehaviorSanitizer, runs the
+# Runs the README's run command and checks that the program it builds starts
+# on the demo organ, compiles every header on its own, then builds Pelmora
+# with AddressSanitizer and UndefinedBehaviorSanitizer, runs the
 # fuzz targets for a short bounded time, then runs every test under a virtual
 # display, then the threaded suites again under ThreadSanitizer. Exits non-zero
 # on any failure. Prints how long each stage took and the slowest tests.
@@ -59,6 +61,17 @@ trap summary EXIT
 
 begin_stage "deps"
 bash tools/deps.sh
+end_stage
+
+# The README's run command, as a new user runs it: the program's own build
+# (the default compiler, no batches) starts on the demo organ. The tests'
+# batched builds can hide a header that compiles only after what another
+# header happened to include, so every header is then compiled on its own.
+begin_stage "run command"
+bash tools/run_check.sh
+end_stage
+begin_stage "headers"
+bash tools/check_headers.sh build/release
 end_stage
 
 jobs=$(nproc)
