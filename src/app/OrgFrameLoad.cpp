@@ -184,6 +184,11 @@ bool OrgFrame::CloseOrgan()
     // is inside the loader: either must outlive its caller.
     if (loading_ || (theOrgan != nullptr && theOrgan->IsWaitingForSave()))
         return false;
+    // A function key held now is let go where the console never sees it
+    // (inside a load, nothing reaches the console): left held, the next press
+    // of it after the load would count as a repeat and play nothing.
+    if (panel_ != nullptr)
+        panel_->ReleasePcKeys();
     OrgLoadSteps& steps = LoadSteps();
     if (DispoEdLink* editor = GetDispoEdLink())
         editor->FlushAutoSave();
