@@ -377,16 +377,16 @@ protected:
         std::vector<double> levels;
         for (size_t from = pressedAt + Slice; from + Slice <= pressedAt + 1500 * FramesPerMs;
              from += Slice)
-            levels.push_back(RmsDb(std::vector<double>(take.left.begin() + from,
-                                                       take.left.begin() + from + Slice)));
+            levels.push_back(RmsDb(
+                std::vector<double>(take.left.begin() + from, take.left.begin() + from + Slice)));
         const double loudest = *std::max_element(levels.begin(), levels.end());
         std::string heard;
         for (double level : levels)
             heard += " " + std::to_string(level);
         EXPECT_GT(loudest, -50.0) << "F1 sounds; quarter seconds at" << heard << " dB";
         for (double level : levels)
-            EXPECT_GT(level, loudest - 3.0) << "F1 sounds on while held; quarter seconds at"
-                                            << heard << " dB";
+            EXPECT_GT(level, loudest - 3.0)
+                << "F1 sounds on while held; quarter seconds at" << heard << " dB";
     }
 
     struct FrameCloser {
@@ -761,8 +761,9 @@ TEST_F(PcKeysJackInputGui, AfterALoadTheFunctionKeysPlayWithoutAClick)
 
 // F1 pressed in a bitmap panel window that holds the keyboard sounds as long
 // as it is held, with the display's key auto-repeat off (one press) and on
-// (the press again and again), and ends when let go. Held there while
-// another program takes the keyboard, it stops at once.
+// (the press again and again), and ends when let go. The key hands the
+// keyboard on to the main window; when another program takes it from there
+// while the key is held, the key stops at once.
 TEST_F(PcKeysJackInputGui, AKeyHeldInAPanelWindowSoundsUntilLetGo)
 {
     ExFrame* panelWindow = LoadWithPanelWindow();
@@ -781,8 +782,12 @@ TEST_F(PcKeysJackInputGui, AKeyHeldInAPanelWindowSoundsUntilLetGo)
 
     ASSERT_NO_FATAL_FAILURE(KeyboardInto(*panelWindow));
     ASSERT_NO_FATAL_FAILURE(HoldF1());
-    ASSERT_NO_FATAL_FAILURE(AnotherWindowTakesTheKeyboard(panelWindow));
+    ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+        << "the key hands the keyboard on to the main window";
+    EXPECT_TRUE(Holds(*great, 60)) << "with F1 held";
+    ASSERT_NO_FATAL_FAILURE(AnotherWindowTakesTheKeyboard());
     EXPECT_TRUE(Until(*great, 60, false)) << "F1 is let go when the keyboard leaves";
+    EXPECT_FALSE(panelWindow->IsActive());
     ExpectF1Ended(LetGoF1());
 }
 
