@@ -184,9 +184,9 @@ bool OrgFrame::CloseOrgan()
     // is inside the loader: either must outlive its caller.
     if (loading_ || (theOrgan != nullptr && theOrgan->IsWaitingForSave()))
         return false;
-    // A function key held now is let go where the console never sees it
-    // (inside a load, nothing reaches the console): left held, the next press
-    // of it after the load would count as a repeat and play nothing.
+    // The function keys held go with the organ. A load begins here, and a
+    // key let go inside it never reaches the console: left held, its next
+    // press after the load would count as a repeat and play nothing.
     if (panel_ != nullptr)
         panel_->ReleasePcKeys();
     OrgLoadSteps& steps = LoadSteps();
