@@ -99,6 +99,7 @@ set(PELMORA_UNITY_ALONE
     tests/sound/RenderBlockTest.cpp
     tests/sound/VoiceMixerTest.cpp
     tests/sound/WavReaderTest.cpp
+    tests/support/KeyRepeat.cpp
     )
 
 # pelmora_unity(target): compile the target's sources in batches when

@@ -184,6 +184,11 @@ bool OrgFrame::CloseOrgan()
     // is inside the loader: either must outlive its caller.
     if (loading_ || (theOrgan != nullptr && theOrgan->IsWaitingForSave()))
         return false;
+    // The function keys held go with the organ. A load begins here, and a
+    // key let go inside it never reaches the console: left held, its next
+    // press after the load would count as a repeat and play nothing.
+    if (panel_ != nullptr)
+        panel_->ReleasePcKeys();
     OrgLoadSteps& steps = LoadSteps();
     if (DispoEdLink* editor = GetDispoEdLink())
         editor->FlushAutoSave();

@@ -12,14 +12,17 @@
 #include "platform/OrgReplaceable.h"
 #include "model/OrgManual.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -45,16 +48,9 @@ wxWindow* ConsoleWindow()
     return link ? link->GetWindow() : nullptr;
 }
 
-// Keys typed in a panel window play and command the console; the keyboard
-// then goes back to the main window.
-void ForwardKeyToConsole(wxKeyEvent& event)
+wxTopLevelWindow* MainTopLevel()
 {
-    if (PelmorPanel* console = GetMainPanel())
-        console->ForwardKeyEvent(event);
-    else
-        event.Skip();
-    if (wxWindow* main = MainWindow())
-        main->SetFocus();
+    return dynamic_cast<wxTopLevelWindow*>(MainWindow());
 }
 
 bool PanelsLocked()
@@ -122,6 +118,7 @@ wxBEGIN_EVENT_TABLE(ExFrame, wxFrame)
     EVT_KEY_UP(ExFrame::OnKey)
     EVT_CHAR(ExFrame::OnKey)
     EVT_SET_FOCUS(ExFrame::OnSetFocus)
+    EVT_ACTIVATE(ExFrame::OnActivate)
     EVT_MOVE(ExFrame::OnMove)
     EVT_MENU_RANGE(1000, 1005, ExFrame::OnMenu)
     EVT_MENU_RANGE(OrgCmd::FirstId, OrgCmd::LastId, ExFrame::OnMenu)
@@ -134,7 +131,6 @@ ExFrame::ExFrame()
               wxCLIP_CHILDREN | wxFRAME_NO_TASKBAR, "frame")
 {
     panel = new ExPanel(this);
-    PelmorPanel::ReleasePcKeysWhenLeft(*this);
 }
 
 int32_t ExFrame::OnStructureChange(uint32_t code, const StructureRef* first,
@@ -206,6 +202,47 @@ void ExFrame::OnClose(wxCloseEvent& event)
 void ExFrame::OnKey(wxKeyEvent& event)
 {
     ForwardKeyToConsole(event);
+}
+
+void ExFrame::ForwardKeyToConsole(wxKeyEvent& event)
+{
+    if (PelmorPanel* console = GetMainPanel())
+        console->ForwardKeyEvent(event);
+    else
+        event.Skip();
+    wxTopLevelWindow* main = MainTopLevel();
+    if (main == nullptr || !main->IsShown() || main->IsIconized())
+        return;
+    keyboardHandedOn_ = true;
+    main->SetFocus();
+}
+
+void ExFrame::OnActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    const bool handedOn = std::exchange(keyboardHandedOn_, false);
+    if (event.GetActive())
+        return;
+    if (!handedOn) {
+        // Another window has the keyboard: the releases of the function
+        // keys held here go there, and the console never sees them.
+        if (PelmorPanel* console = GetMainPanel())
+            console->ReleasePcKeys();
+        return;
+    }
+    // The forwarding sent the keyboard to the main window, which hands a
+    // held key's release to the console (and lets the keys go when it loses
+    // the keyboard itself): letting them go now would end the note of the
+    // key just pressed. Whether the keyboard arrived there is known once the
+    // focus events queued with this one are handled; where it did not, the
+    // keys are let go as for any other window.
+    wxTheApp->CallAfter([] {
+        wxTopLevelWindow* main = MainTopLevel();
+        if (main != nullptr && main->IsActive())
+            return;
+        if (PelmorPanel* console = GetMainPanel())
+            console->ReleasePcKeys();
+    });
 }
 
 void ExFrame::OnSetFocus(wxFocusEvent& event)
@@ -543,7 +580,7 @@ bool ExPanel::ClickObject(int index, int mode)
 
 void ExPanel::OnKey(wxKeyEvent& event)
 {
-    ForwardKeyToConsole(event);
+    frame->ForwardKeyToConsole(event);
 }
 
 void ExPanel::OnLeftDown(wxMouseEvent& event)

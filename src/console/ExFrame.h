@@ -67,6 +67,11 @@ public:
     };
     WindowKeys GetWindowKeys() const;
 
+    // Keys typed in the window (or its panel) play and command the console;
+    // the keyboard then goes on to the main window, where the key's release
+    // and repeats arrive and go to the console too.
+    void ForwardKeyToConsole(wxKeyEvent& event);
+
     ExPanel* panel = nullptr; // destroyed with the frame
     wxString skinName;        // empty: a plain panel
     wxString unreadSkinFile;  // the skin file LoadSkinFile found but could not read
@@ -83,8 +88,15 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnSetFocus(wxFocusEvent& event);
+    // Losing the keyboard lets go of the function keys held here, unless the
+    // key forwarding itself sent the keyboard to the main window.
+    void OnActivate(wxActivateEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnMenu(wxCommandEvent& event);
+
+    // The forwarding gave the keyboard to the main window since the window
+    // last gained or lost it.
+    bool keyboardHandedOn_ = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -4,17 +4,22 @@
 // window hands its keys to the console, so the function keys play (and the
 // shortcut letters, Ctrl and Shift work) whichever of them holds the
 // keyboard, also after a click on the console; a key held while the
-// keyboard moves on is let go, wherever it goes; and after a load the
-// function keys play without a click.
+// keyboard moves on is let go, wherever it goes; a key held in a bitmap
+// panel window sounds until it is let go; and after a load, also one begun
+// with a key held, the function keys play without a click.
 #include "app/FrameMenuCommand.h"
 #include "app/OrgFrame.h"
 #include "app/WxPrompt.h"
 #include "console/CouplerFrame.h"
+#include "console/ExFrame.h"
+#include "console/ExFrameList.h"
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
 #include "console/SubFrame.h"
+#include "files/MakeUserFilePath.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
+#include "foundation/OrgIniFile.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "sound/OrgEvents.h"
@@ -23,13 +28,16 @@
 #include "support/DisplayInput.h"
 #include "support/EventPump.h"
 #include "support/HeardSound.h"
+#include "support/KeyRepeat.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
+#include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
@@ -308,6 +316,77 @@ protected:
         EXPECT_TRUE(Until(*great, 60, false)) << "middle C stays pressed";
         EXPECT_EQ(console->PcKeysDown[0], 0);
         ExpectSilent(AfterTheLastVoice());
+    }
+
+    // The demo again with a bitmap panel window of its own, shown at the
+    // bottom right of the screen, away from the main window's corner where
+    // WindowUp puts the pointer: a background picture, no objects.
+    ExFrame* LoadWithPanelWindow()
+    {
+        // Its close writes the organ's settings, which would say how many
+        // panels there were.
+        EXPECT_TRUE(frame->CloseOrgan());
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        const wxString folder = wxFileName(demoPath).GetPath() + "/panel";
+        EXPECT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        wxImage picture(300, 200);
+        picture.SetRGB(wxRect(0, 0, 300, 200), 40, 60, 120);
+        EXPECT_TRUE(picture.SaveFile(folder + "/bg.png", wxBITMAP_TYPE_PNG));
+        OrgIniFile disp;
+        EXPECT_TRUE(disp.Load(demoPath));
+        disp.SetValue("Main", "NPanels", "1");
+        const char* const keys[][2] = {{"Name", "Keys panel"}, {"BgFile", "panel/bg.png"},
+                                       {"NObj", "0"},          {"X", "900"},
+                                       {"Y", "700"},           {"W", "300"},
+                                       {"Show", "Y"}};
+        for (const auto& kv : keys)
+            disp.SetValue("Panel1", kv[0], kv[1]);
+        EXPECT_TRUE(disp.Save(demoPath));
+        const wxString settingsFile = MakeUserFilePath(demoPath);
+        if (wxFileExists(settingsFile))
+            EXPECT_TRUE(wxRemoveFile(settingsFile));
+        LoadDemo();
+        if (theOrgan == nullptr || PanelWindows(*theOrgan).Count() != 1) {
+            ADD_FAILURE() << "the panel window was not made";
+            return nullptr;
+        }
+        great = &theOrgan->Manuals[GreatManual];
+        swell = &theOrgan->Manuals[SwellManual];
+        return PanelWindows(*theOrgan).Frames[0];
+    }
+
+    // F1 pressed and held for a second and a half, recorded from the moment
+    // its note is down: it sounds all through, each quarter second (after the
+    // attack) near the level of the loudest one, so that neither a note cut
+    // after its start nor one that comes back later passes.
+    void ExpectF1SoundsThroughTheHold()
+    {
+        bool played = false;
+        size_t pressedAt = 0;
+        const StereoTake take = RecordAcross(
+            1500 * FramesPerMs,
+            [&] {
+                Press(WXK_F1);
+                played = Until(*great, 60, true);
+            },
+            pressedAt);
+        EXPECT_TRUE(played) << "F1 plays";
+        ASSERT_GE(take.left.size(), pressedAt + 1500 * FramesPerMs);
+        constexpr size_t Slice = 250 * FramesPerMs;
+        std::vector<double> levels;
+        for (size_t from = pressedAt + Slice; from + Slice <= pressedAt + 1500 * FramesPerMs;
+             from += Slice)
+            levels.push_back(RmsDb(
+                std::vector<double>(take.left.begin() + from, take.left.begin() + from + Slice)));
+        const double loudest = *std::max_element(levels.begin(), levels.end());
+        std::string heard;
+        for (double level : levels)
+            heard += " " + std::to_string(level);
+        EXPECT_GT(loudest, -50.0) << "F1 sounds; quarter seconds at" << heard << " dB";
+        for (double level : levels)
+            EXPECT_GT(level, loudest - 3.0)
+                << "F1 sounds on while held; quarter seconds at" << heard << " dB";
     }
 
     struct FrameCloser {
@@ -678,6 +757,97 @@ TEST_F(PcKeysJackInputGui, AfterALoadTheFunctionKeysPlayWithoutAClick)
         EXPECT_TRUE(Until(*great, 60, false));
         ExpectSilent(AfterTheLastVoice());
     }
+}
+
+// F1 pressed in a bitmap panel window that holds the keyboard sounds as long
+// as it is held, with the display's key auto-repeat off (one press) and on
+// (the press again and again), and ends when let go. The key hands the
+// keyboard on to the main window; when another program takes it from there
+// while the key is held, the key stops at once.
+TEST_F(PcKeysJackInputGui, AKeyHeldInAPanelWindowSoundsUntilLetGo)
+{
+    ExFrame* panelWindow = LoadWithPanelWindow();
+    ASSERT_NE(panelWindow, nullptr);
+    great->stops[0]->SetState(true);
+    ASSERT_NO_FATAL_FAILURE(WindowUp());
+    for (const bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "auto-repeat on" : "auto-repeat off");
+        const KeyRepeat keyRepeat(repeat);
+        ASSERT_TRUE(keyRepeat.Set());
+        ASSERT_NO_FATAL_FAILURE(KeyboardInto(*panelWindow));
+        ASSERT_NO_FATAL_FAILURE(ExpectF1SoundsThroughTheHold());
+        ExpectF1Ended(LetGoF1());
+        console->ReleasePcKeys();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(KeyboardInto(*panelWindow));
+    ASSERT_NO_FATAL_FAILURE(HoldF1());
+    ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+        << "the key hands the keyboard on to the main window";
+    EXPECT_TRUE(Holds(*great, 60)) << "with F1 held";
+    ASSERT_NO_FATAL_FAILURE(AnotherWindowTakesTheKeyboard());
+    EXPECT_TRUE(Until(*great, 60, false)) << "F1 is let go when the keyboard leaves";
+    EXPECT_FALSE(panelWindow->IsActive());
+    ExpectF1Ended(LetGoF1());
+}
+
+// F1 held as a Reload begins and let go while the load runs: the release
+// never reaches the console, and yet the first F1 after the load plays.
+TEST_F(PcKeysJackInputGui, AKeyLetGoDuringALoadPlaysAgainAfterIt)
+{
+    great->stops[0]->SetState(true);
+    ASSERT_NO_FATAL_FAILURE(WindowUp());
+    ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+    ASSERT_NO_FATAL_FAILURE(HoldF1());
+
+    // Lets F1 go at the first event the load handles; the display's answer
+    // to a question after it means the release is on its way to the
+    // program, whose load takes it in one of its later turns.
+    class LetGoInsideTheLoad : public wxEventFilter {
+    public:
+        explicit LetGoInsideTheLoad(std::function<void()> letGo) : letGo_(std::move(letGo))
+        {
+            wxEvtHandler::AddFilter(this);
+        }
+        ~LetGoInsideTheLoad() override { wxEvtHandler::RemoveFilter(this); }
+        LetGoInsideTheLoad(const LetGoInsideTheLoad&) = delete;
+        LetGoInsideTheLoad& operator=(const LetGoInsideTheLoad&) = delete;
+        int FilterEvent(wxEvent&) override
+        {
+            if (!done && GetMainFrame() != nullptr && GetMainFrame()->IsLoading()) {
+                done = true;
+                letGo_();
+                wxGetMousePosition();
+            }
+            return Event_Skip;
+        }
+        bool done = false;
+
+    private:
+        std::function<void()> letGo_;
+    };
+    {
+        LetGoInsideTheLoad inside([&] { LetGo(WXK_F1); });
+        RunCommand(OrgCmd::Reload);
+        EXPECT_TRUE(inside.done) << "F1 was let go inside the load";
+    }
+    ASSERT_TRUE(PumpQueuedEvents(frame));
+    ASSERT_TRUE(PumpUntilSettled(30000));
+    ASSERT_NE(theOrgan, nullptr) << "the boxes asked:" << TestPrompt().AskedSoFar();
+    great = &theOrgan->Manuals[GreatManual];
+    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+        for (auto& stop : theOrgan->Manuals[m].stops)
+            stop->SetState(false);
+    great->stops[0]->SetState(true);
+    EXPECT_FALSE(Holds(*great, 60));
+    EXPECT_EQ(console->PcKeysDown[0], 0) << "F1 is up";
+
+    Press(WXK_F1);
+    const bool plays = Until(*great, 60, true);
+    EXPECT_TRUE(plays) << "the first F1 after the load plays";
+    if (plays)
+        ExpectSounding(Record(HeldFrames), 60);
+    ExpectF1Ended(LetGoF1());
 }
 
 } // namespace
