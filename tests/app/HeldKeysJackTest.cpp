@@ -13,7 +13,11 @@
 // Then a chord held while what leads its keys to the organ's changes (the
 // toolbar's transposer clicked, the Great's key shift or channel changed in
 // the MIDI settings), or while its keyboard falls silent with "Reopen if no
-// input" on: let go, it leaves no key down and nothing sounding.
+// input" on: let go, it leaves no key down and nothing sounding. And keys
+// let go by one JACK event of several messages (clock bytes among them, a
+// system exclusive before them, the last one cut short), or by two releases
+// back to back right after the Great's range was narrowed: the input's count
+// of received words shows that every word came, and every key let go goes.
 #include "support/DemoJackFrame.h"
 
 #include "app/OrgFrame.h"
