@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> once;
     MidiEventSplitter::Split(data, size, Take, &once);
-    Check(once.size() <= size);
+    // Running status gives each message its status byte again: at most
+    // three bytes out for every byte in.
+    Check(once.size() <= 3 * size);
     std::vector<uint8_t> twice;
     MidiEventSplitter::Split(once.data(), once.size(), Take, &twice);
     Check(twice == once);
