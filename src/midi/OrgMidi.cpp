@@ -498,6 +498,7 @@ void OrgMidi::InputCallback(MidiInKind kind, uintptr_t instance, uint32_t word)
 
 void OrgMidi::OnInput(MidiInKind kind, Input& input, uint32_t word)
 {
+    input.received.fetch_add(1, std::memory_order_relaxed);
     // Raised before the stop test: Suspend waits for it to come down.
     busy_.fetch_add(1);
     struct Lower {
@@ -716,6 +717,13 @@ uint64_t OrgMidi::DroppedInputWords() const
     for (const auto& input : inputs_)
         count += input->ring.Refused();
     return count;
+}
+
+uint64_t OrgMidi::ReceivedWords(int i) const
+{
+    if (i < 0 || i >= inputCount_)
+        return 0;
+    return inputs_[static_cast<size_t>(i)]->received.load(std::memory_order_relaxed);
 }
 
 unsigned OrgMidi::WaitingInputWords() const

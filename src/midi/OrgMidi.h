@@ -128,6 +128,11 @@ public:
     // Words the input threads could not hand over because their ring was
     // full (the GUI thread fell behind), since the manager was made.
     uint64_t DroppedInputWords() const;
+    // Words the callback of listed input `i` received since its record was
+    // made (every one, also those it ignores or takes while suspended); 0
+    // outside the list. Tells a word that never came from one that came and
+    // went astray.
+    uint64_t ReceivedWords(int i) const;
 
     // --- Timer and device check (GUI thread) ---
     OrgMidiTimer& Timer() { return *timer_; }
@@ -217,6 +222,8 @@ private:
         // Raised when a note-off (or All Notes Off) came while the organ could
         // not take it: the GUI thread plays it once the organ sounds again.
         std::atomic<bool> releaseLost{false};
+        // Words its callback received; its thread counts, anyone reads.
+        std::atomic<uint64_t> received{0};
         // Its words for the GUI thread: its input thread is the one writer,
         // the GUI thread the one reader.
         OrgSpscRing<int32_t> ring{InputQueueSize};

@@ -1,6 +1,7 @@
 #include "platform/RtMidiPorts.h"
 
 #include "platform/MidiDeviceNames.h"
+#include "platform/MidiEventSplitter.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -138,15 +139,9 @@ std::unique_ptr<Slot> Take(Slots<Slot>& slots, int index)
     return slot;
 }
 
-// The length of the channel message that status byte `status` begins.
-size_t ChannelMessageLength(unsigned char status)
+void DeliverWord(void* context, const uint8_t* bytes, size_t size)
 {
-    const unsigned char type = status & 0xF0;
-    return type == 0xC0 || type == 0xD0 ? 2 : 3;
-}
-
-void DeliverWord(InputSlot& slot, const unsigned char* bytes, size_t size)
-{
+    auto& slot = *static_cast<InputSlot*>(context);
     uint32_t word = 0;
     for (size_t i = 0; i < size; ++i)
         word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
@@ -155,43 +150,17 @@ void DeliverWord(InputSlot& slot, const unsigned char* bytes, size_t size)
 
 void Deliver(InputSlot& slot, const unsigned char* bytes, size_t size)
 {
-    if (!slot.started.load(std::memory_order_acquire) || !bytes)
-        return;
-    // Only short messages travel as words; system exclusive is dropped.
-    if (size == 0 || bytes[0] == 0xF0)
+    if (!slot.started.load(std::memory_order_acquire) || !bytes || size == 0)
         return;
     if (slot.raisePriority && !slot.priorityTried) {
         slot.priorityTried = true;
         MidiRaiseThreadPriority();
     }
-    if (size <= 3) {
-        DeliverWord(slot, bytes, size);
-        return;
-    }
-    // A JACK event that packs several channel messages (two note-offs of
-    // one instant, say), also with running status: each is handed on, so
-    // that none of its note-offs is lost. An event that is not whole channel
-    // messages from end to end is dropped whole.
-    for (int pass = 0; pass < 2; ++pass) {
-        unsigned char message[3] = {};
-        for (size_t at = 0; at < size;) {
-            const bool status = bytes[at] >= 0x80;
-            if (bytes[at] >= 0xF0 || (!status && message[0] == 0))
-                return;
-            if (status)
-                message[0] = bytes[at++];
-            const size_t data = ChannelMessageLength(message[0]) - 1;
-            if (at + data > size)
-                return;
-            std::memcpy(message + 1, bytes + at, data);
-            for (size_t i = 0; i < data; ++i)
-                if (message[1 + i] >= 0x80)
-                    return;
-            at += data;
-            if (pass == 1)
-                DeliverWord(slot, message, data + 1);
-        }
-    }
+    // A JACK event may pack several messages (the note-offs of keys let go
+    // in one instant), clock bytes between or inside them, a system
+    // exclusive before them: each whole message is played, so that no
+    // note-off is lost, and only a message cut short goes.
+    MidiEventSplitter::Split(bytes, size, DeliverWord, &slot);
 }
 
 void OnRtMidiInput(double /*stamp*/, std::vector<unsigned char>* message, void* user)

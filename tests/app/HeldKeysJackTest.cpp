@@ -13,7 +13,11 @@
 // Then a chord held while what leads its keys to the organ's changes (the
 // toolbar's transposer clicked, the Great's key shift or channel changed in
 // the MIDI settings), or while its keyboard falls silent with "Reopen if no
-// input" on: let go, it leaves no key down and nothing sounding.
+// input" on: let go, it leaves no key down and nothing sounding. And keys
+// let go by one JACK event of several messages (clock bytes among them, a
+// system exclusive before them, the last one cut short), or by two releases
+// back to back right after the Great's range was narrowed: the input's count
+// of received words shows that every word came, and every key let go goes.
 #include "support/DemoJackFrame.h"
 
 #include "app/OrgFrame.h"
@@ -261,6 +265,35 @@ protected:
                 down.push_back(k);
         return down;
     }
+    // The keys of manual `m` held now, by key index.
+    std::vector<int> KeysDownOn(int m) const
+    {
+        MidiLock lock;
+        std::vector<int> down;
+        for (int k = 0; k < OrgManual::KeyCount; ++k)
+            if (theOrgan->Manuals[m].keyStates[k] & 1)
+                down.push_back(k);
+        return down;
+    }
+    // The words the program's input from the keyboard has received so far.
+    uint64_t Received() const { return midi->ReceivedWords(0); }
+    // Waits until the input has received `count` words; shows what it had.
+    testing::AssertionResult ReceivedReaches(uint64_t count)
+    {
+        if (PumpEventsUntil([&] { return Received() >= count; }, 10000))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "the input received " << Received() << " words, not " << count;
+    }
+    // Every stop drawn (`on`) or put off; off, it waits until no pipe sounds.
+    void DrawEveryStop(bool on)
+    {
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+            for (auto& stop : theOrgan->Manuals[m].stops)
+                stop->SetState(on);
+        if (!on)
+            EXPECT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 5000));
+    }
     // Whether the console draws a key of any manual pressed.
     bool AnyKeyDrawnPressed() const
     {
@@ -411,6 +444,124 @@ TEST_F(HeldKeysJackInputGui, AChordLetGoAfterWhereItsKeysLeadChangedEndsEveryNot
             theOrgan->Manuals[m].ResetKeyStates();
         }
         ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 5000));
+    }
+}
+
+// G4 and E4 held on the Great, then one JACK event from the keyboard: every
+// whole message in it is played (clock bytes taken out wherever they
+// stand, a system exclusive skipped, running status followed), and only a
+// message cut short is dropped, never read as another. A note-off on a
+// channel no manual listens to follows each event: once the input has
+// received it, the event has been played.
+TEST_F(HeldKeysJackInputGui, EveryWholeMessageOfAnEventIsPlayedAndOnlyOneCutShortIsDropped)
+{
+    constexpr uint8_t G4 = 0x43, E4 = 0x40;
+    const JackMidiBytes marker{0x8F, 0x01, 0x00};
+    const struct {
+        const char* name;
+        JackMidiBytes event;
+        uint64_t words; // the whole messages and clock bytes it carries
+        std::vector<int> left; // the Great's keys held after it
+    } cases[] = {
+        {"a clock between two note-offs", {0x81, G4, 0x40, 0xF8, 0x81, E4, 0x40}, 3, {}},
+        {"a clock before a note-off", {0xF8, 0x81, G4, 0x40}, 2, {E4 - 36}},
+        {"a clock inside a note-off", {0x81, G4, 0xF8, 0x40}, 2, {E4 - 36}},
+        {"a whole note-off, then one cut off", {0x81, G4, 0x40, 0x81, E4}, 1, {E4 - 36}},
+        {"a system exclusive, then a note-off",
+         {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0x81, G4, 0x40}, 1, {E4 - 36}},
+        {"a system exclusive, then two note-offs by running status",
+         {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0x91, G4, 0x00, E4, 0x00}, 2, {}},
+        {"a note-on cut off before its velocity", {0x91, G4}, 0, {E4 - 36, G4 - 36}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys->Send({0x91, G4, 64});
+        keys->Send({0x91, E4, 64});
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] { return GreatKeysDown() == std::vector<int>{E4 - 36, G4 - 36}; }, 10000))
+            << "G4 and E4 held: " << testing::PrintToString(GreatKeysDown());
+        ASSERT_TRUE(PumpEventsUntil([&] { return AnyKeyDrawnPressed(); }, 5000))
+            << "and drawn pressed";
+        const uint64_t before = Received();
+        keys->Send(c.event);
+        keys->Send(marker);
+        EXPECT_TRUE(ReceivedReaches(before + c.words + 1));
+        EXPECT_EQ(Received(), before + c.words + 1) << "words handed on";
+        EXPECT_EQ(GreatKeysDown(), c.left);
+        // Drawn as held: pressed while a key is, released once none is.
+        EXPECT_TRUE(PumpEventsUntil([&] { return AnyKeyDrawnPressed() == !c.left.empty(); }, 5000))
+            << "drawn pressed: " << AnyKeyDrawnPressed();
+        DrawEveryStop(true);
+        const StereoTake take = Record(Rate / 4);
+        ASSERT_FALSE(take.Empty());
+        const double peak = std::max(PeakDb(take.left), PeakDb(take.right));
+        if (c.left.empty())
+            EXPECT_EQ(peak, SilenceDb) << "a key sounds after its note-off";
+        else
+            EXPECT_GT(peak, SilenceDb) << "the key still held sounds";
+        // What the case left held goes the plain way.
+        for (int key : GreatKeysDown())
+            keys->Send({0x81, static_cast<uint8_t>(key + 36), 0});
+        EXPECT_TRUE(PumpEventsUntil([&] { return GreatKeysDown().empty(); }, 5000));
+        DrawEveryStop(false);
+        MidiLock lock;
+        theOrgan->Manuals[1].ResetKeyStates();
+    }
+}
+
+// Great G4 and Swell C5 held, the Great's range narrowed in the MIDI
+// settings so that it ends at 60 (below G4), then one keyboard lets both go
+// by velocity 0 back to back: the input receives both words and both keys
+// go, none drawn pressed and nothing sounding. Each round widens the range
+// again first.
+TEST_F(HeldKeysJackInputGui, TwoReleasesBackToBackAfterTheRangeNarrowedEndBothKeys)
+{
+    constexpr uint8_t G4 = 0x43, C5 = 0x48;
+    // The highest note the Great's input takes, as the engine holds it.
+    const auto greatHigh = [&] {
+        return engine->manualKeyHigh[theOrgan->Manuals[1].midiInput - 1].load();
+    };
+    const auto rangeHigh = [&](int high) {
+        EditGreatInput(
+            [high](wxDialog* event) { SendSpin(event, MIDIListenDialog::IdRangeHigh, high); });
+        return PumpEventsUntil([&] { return greatHigh() == high; }, 5000);
+    };
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_TRUE(rangeHigh(127)) << "the Great's range ends at " << greatHigh();
+        keys->Send({0x91, G4, 64});
+        keys->Send({0x92, C5, 64});
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] {
+                return KeysDownOn(1) == std::vector<int>{G4 - 36} &&
+                       KeysDownOn(2) == std::vector<int>{C5 - 36};
+            },
+            10000))
+            << "Great " << testing::PrintToString(KeysDownOn(1)) << ", Swell "
+            << testing::PrintToString(KeysDownOn(2));
+        ASSERT_TRUE(rangeHigh(60)) << "the Great's range ends at " << greatHigh();
+
+        const uint64_t before = Received();
+        keys->Send({0x91, G4, 0});
+        keys->Send({0x92, C5, 0});
+        EXPECT_TRUE(ReceivedReaches(before + 2));
+        EXPECT_EQ(Received(), before + 2) << "words received";
+        EXPECT_TRUE(PumpEventsUntil([&] { return KeysDownOn(1).empty() && KeysDownOn(2).empty(); },
+                                    5000))
+            << "still held: Great " << testing::PrintToString(KeysDownOn(1)) << ", Swell "
+            << testing::PrintToString(KeysDownOn(2));
+        EXPECT_TRUE(PumpEventsUntil([&] { return !AnyKeyDrawnPressed(); }, 5000))
+            << "a key drawn pressed";
+        DrawEveryStop(true);
+        const StereoTake take = Record(Rate / 4);
+        ASSERT_FALSE(take.Empty());
+        EXPECT_EQ(std::max(PeakDb(take.left), PeakDb(take.right)), SilenceDb)
+            << "a key sounds after its note-off";
+        DrawEveryStop(false);
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+            MidiLock lock;
+            theOrgan->Manuals[m].ResetKeyStates();
+        }
     }
 }
 

@@ -368,12 +368,15 @@ TEST_F(MidiLearnGuiJackThreads, TremulantLearnsItsPeriodControllerAndDrivesItsHy
                  [&seen](OrgEvent& event) { seen.push_back(event.GetInt() & 0xFFFF); });
     rig.engine->midiLearnTarget = &watcher;
     rig.engine->midiLearn = true;
+    // The input's count tells a word that never came from one lost inside.
+    const uint64_t received = midi->ReceivedWords(0);
     keys->Send({0xB3, 11, 127});
     keys->Send({0xB2, 12, 127});
     const bool both = PumpEventsUntil([&] { return seen.size() >= 2; });
     rig.engine->midiLearn = false;
     rig.engine->midiLearnTarget = nullptr;
-    ASSERT_TRUE(both);
+    ASSERT_TRUE(both) << "the input received " << midi->ReceivedWords(0) - received
+                      << " of the 2 words; learned " << testing::PrintToString(seen);
     EXPECT_EQ(seen, (std::vector<int>{0xB30B, 0xB20C}));
     EXPECT_EQ(tremulant.Period.Load(), 150);
 

@@ -136,10 +136,11 @@ TEST_F(RtMidiPortsJackThreads, InputReceivesShortMessagesOfAKeyboardUntilClosed)
     };
     send(Bytes{0x91, 0x3C, 0x40});
     send(Bytes{0xF8});                   // clock must come in
-    send(Bytes{0x90, 0x3C, 0x40, 0x3E}); // a message and a stray byte: dropped whole
+    send(Bytes{0x90, 0x3C, 0x40, 0x3E}); // a message, then one cut short: only that goes
     send(Bytes{0xF0, 0x7D, 0x01, 0xF7}); // system exclusive stays out
     send(Bytes{0x81, 0x3C, 0x40});
-    EXPECT_EQ(inbox.WaitFor(3), (std::vector<Bytes>{{0x91, 0x3C, 0x40}, {0xF8}, {0x81, 0x3C, 0x40}}));
+    EXPECT_EQ(inbox.WaitFor(4), (std::vector<Bytes>{
+                                    {0x91, 0x3C, 0x40}, {0xF8}, {0x90, 0x3C, 0x40}, {0x81, 0x3C, 0x40}}));
     for (std::thread::id thread : inbox.Threads())
         EXPECT_NE(thread, std::this_thread::get_id());
 
