@@ -26,12 +26,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,85 @@ TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilences
     std::vector<Bytes> sent;
     ASSERT_TRUE(PumpEventsUntil([&] { return dump->ShowsMarker(marker, &sent); }, 20000));
     EXPECT_EQ(sent, (std::vector<Bytes>{{0x93, 40, 0}})) << "the key echo only: no program change";
+}
+
+TEST_F(PlayCommandsGuiJackThreads, PanicIsTakenWhileTheSettingsAreSaved)
+{
+    OrgManual& pedal = theOrgan->Manuals[0];
+    ASSERT_FALSE(pedal.stops.empty());
+    pedal.stops[0]->SetState(true);
+    const int key = 40 - pedal.firstMidiNote;
+    PressKey(40);
+    ASSERT_TRUE(DumpShows({0x93, 40, 64})) << "the key echo of the held key";
+    ASSERT_NE(pedal.keyStates[key], 0);
+    const wxString userFile =
+        wxFileName(userDir, wxFileName(demoPath).GetName(), "user").GetFullPath();
+    if (wxFileExists(userFile))
+        wxRemoveFile(userFile);
+
+    // The settings file's write held as a slow disk holds it, and the
+    // organist choosing Panic from the menu while "Saving..." shows.
+    std::mutex lock;
+    std::condition_variable letGo;
+    bool writing = false;
+    bool goOn = false;
+    bool heldUntilLetGo = false;
+    OrgFile::SetSettingsWriteHook([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        writing = true;
+        frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, OrgCmd::Panic));
+        heldUntilLetGo = letGo.wait_for(hold, std::chrono::seconds(30), [&] { return goOn; });
+    });
+    const auto release = [&] {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            goOn = true;
+        }
+        letGo.notify_all();
+    };
+    struct Unhook {
+        ~Unhook() { OrgFile::SetSettingsWriteHook(nullptr); }
+    } unhook;
+
+    dump->Clear();
+    // A change to the settings: the frame saves them three seconds later.
+    frame->SetModified(true, false);
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            const std::lock_guard<std::mutex> hold(lock);
+            return writing;
+        },
+        20000))
+        << "the save reached its write";
+
+    // Taken while the write is still held: the key ends in the model and on
+    // the lamps, and nothing sounds.
+    EXPECT_TRUE(PumpEventsUntil([&] { return pedal.keyStates[key] == 0; }, 20000));
+    EXPECT_TRUE(DumpShows({0x93, 40, 0})) << "the released key's echo";
+    std::vector<std::string> after;
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] {
+            after = JackPlaybackFeeders("Pelmora");
+            return after.size() == 2u && engine->voicesInUse.load() == 0;
+        },
+        20000));
+    EXPECT_EQ(LoudestSample(after, dir), 0) << "nothing sounds after the Panic";
+    EXPECT_TRUE(theOrgan->IsWaitingForSave()) << "the save still runs";
+    // Closing the organ now (a load does that first) is refused.
+    const OrgFile* organ = theOrgan;
+    EXPECT_FALSE(frame->CloseOrgan());
+    ASSERT_EQ(theOrgan, organ);
+
+    release();
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] { return theOrgan != nullptr && !theOrgan->IsWaitingForSave() && !theOrgan->Saving; },
+        20000));
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        EXPECT_TRUE(heldUntilLetGo) << "the save was held until the test let it go";
+    }
+    EXPECT_TRUE(wxFileExists(userFile));
+    EXPECT_FALSE(theOrgan->SettingsModified);
 }
 
 TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)
