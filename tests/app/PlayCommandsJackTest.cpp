@@ -187,18 +187,13 @@ TEST_F(PlayCommandsGuiJackThreads, PanicIsTakenWhileTheSettingsAreSaved)
         wxRemoveFile(userFile);
 
     // The settings file's write held as a slow disk holds it, and the
-    // organist choosing Panic from the menu while "Saving..." shows.
+    // organist choosing Panic from the menu while "Saving..." shows. What
+    // the organ does meanwhile is looked at on the GUI thread while the
+    // write is still held: the save runs inside this test's own event pump.
     std::mutex lock;
     std::condition_variable letGo;
-    bool writing = false;
     bool goOn = false;
     bool heldUntilLetGo = false;
-    OrgFile::SetSettingsWriteHook([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        writing = true;
-        frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, OrgCmd::Panic));
-        heldUntilLetGo = letGo.wait_for(hold, std::chrono::seconds(30), [&] { return goOn; });
-    });
     const auto release = [&] {
         {
             const std::lock_guard<std::mutex> hold(lock);
@@ -206,6 +201,35 @@ TEST_F(PlayCommandsGuiJackThreads, PanicIsTakenWhileTheSettingsAreSaved)
         }
         letGo.notify_all();
     };
+    struct During {
+        bool looked = false, keyEnded = false, echoed = false, silent = false, saving = false,
+             closeRefused = false;
+        int loudest = -1;
+    } during;
+    const OrgFile* organ = theOrgan;
+    const auto lookDuringTheSave = [&] {
+        during.keyEnded = PumpEventsUntil([&] { return pedal.keyStates[key] == 0; }, 20000);
+        during.echoed = DumpShows({0x93, 40, 0});
+        std::vector<std::string> after;
+        during.silent = PumpEventsUntil(
+            [&] {
+                after = JackPlaybackFeeders("Pelmora");
+                return after.size() == 2u && engine->voicesInUse.load() == 0;
+            },
+            20000);
+        during.loudest = LoudestSample(after, dir);
+        during.saving = theOrgan == organ && theOrgan->IsWaitingForSave() && theOrgan->Saving;
+        // Closing the organ now (a load does that first) is refused.
+        during.closeRefused = !frame->CloseOrgan() && theOrgan == organ;
+        during.looked = true;
+        release();
+    };
+    OrgFile::SetSettingsWriteHook([&] {
+        frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, OrgCmd::Panic));
+        frame->CallAfter(lookDuringTheSave);
+        std::unique_lock<std::mutex> hold(lock);
+        heldUntilLetGo = letGo.wait_for(hold, std::chrono::seconds(30), [&] { return goOn; });
+    });
     struct Unhook {
         ~Unhook() { OrgFile::SetSettingsWriteHook(nullptr); }
     } unhook;
@@ -214,39 +238,19 @@ TEST_F(PlayCommandsGuiJackThreads, PanicIsTakenWhileTheSettingsAreSaved)
     // A change to the settings: the frame saves them three seconds later.
     frame->SetModified(true, false);
     ASSERT_TRUE(PumpEventsUntil(
-        [&] {
-            const std::lock_guard<std::mutex> hold(lock);
-            return writing;
-        },
-        20000))
-        << "the save reached its write";
-
-    // Taken while the write is still held: the key ends in the model and on
-    // the lamps, and nothing sounds.
-    EXPECT_TRUE(PumpEventsUntil([&] { return pedal.keyStates[key] == 0; }, 20000));
-    EXPECT_TRUE(DumpShows({0x93, 40, 0})) << "the released key's echo";
-    std::vector<std::string> after;
-    EXPECT_TRUE(PumpEventsUntil(
-        [&] {
-            after = JackPlaybackFeeders("Pelmora");
-            return after.size() == 2u && engine->voicesInUse.load() == 0;
-        },
-        20000));
-    EXPECT_EQ(LoudestSample(after, dir), 0) << "nothing sounds after the Panic";
-    EXPECT_TRUE(theOrgan->IsWaitingForSave()) << "the save still runs";
-    // Closing the organ now (a load does that first) is refused.
-    const OrgFile* organ = theOrgan;
-    EXPECT_FALSE(frame->CloseOrgan());
-    ASSERT_EQ(theOrgan, organ);
-
-    release();
-    ASSERT_TRUE(PumpEventsUntil(
-        [&] { return theOrgan != nullptr && !theOrgan->IsWaitingForSave() && !theOrgan->Saving; },
-        20000));
+        [&] { return during.looked && theOrgan != nullptr && !theOrgan->Saving; }, 60000));
     {
         const std::lock_guard<std::mutex> hold(lock);
-        EXPECT_TRUE(heldUntilLetGo) << "the save was held until the test let it go";
+        EXPECT_TRUE(heldUntilLetGo) << "the write was held until the organ had been looked at";
     }
+    EXPECT_TRUE(during.saving) << "the save still ran";
+    EXPECT_TRUE(during.keyEnded) << "Panic let the key go";
+    EXPECT_TRUE(during.echoed) << "the released key's echo";
+    EXPECT_TRUE(during.silent);
+    EXPECT_EQ(during.loudest, 0) << "nothing sounds after the Panic";
+    EXPECT_TRUE(during.closeRefused);
+    ASSERT_EQ(theOrgan, organ);
+    EXPECT_FALSE(theOrgan->IsWaitingForSave());
     EXPECT_TRUE(wxFileExists(userFile));
     EXPECT_FALSE(theOrgan->SettingsModified);
 }
