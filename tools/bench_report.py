@@ -17,7 +17,8 @@ CONVERTER = ("BM_OutputConverter",)
 WAV_LOAD = ("BM_PlainRead", "BM_WavLoad")
 PIPES_LOAD = ("BM_PipesPlainRead", "BM_PipesPlainReadIntoNewMemory", "BM_PipesReader",
               "BM_PipesCacheLoad")
-REPORTED = MIXING + RENDERER + CONVERTER + WAV_LOAD + PIPES_LOAD
+SETTINGS_SAVE = ("BM_UserSettingsSave",)
+REPORTED = MIXING + RENDERER + CONVERTER + WAV_LOAD + PIPES_LOAD + SETTINGS_SAVE
 
 FORMATS = {"0": "compressed mono", "1": "raw mono", "2": "compressed stereo", "3": "raw stereo"}
 
@@ -142,6 +143,18 @@ PIPES_LABELS = {
 }
 
 
+def settings_save(runs, out):
+    rows = of(runs, *SETTINGS_SAVE)
+    if not rows:
+        return
+    out.append(row("save of the demo organ's user settings", f"{'ms':>15}", f"{'bytes':>12}"))
+    for r in rows:
+        full = args(r["name"]).get("setzer_full", "0") != "0"
+        label = "  Setzer memory full" if full else "  as loaded"
+        ms = r["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r.get("time_unit", "ns")]
+        out.append(row(label, f"{ms:15.3f}", f"{int(r.get('bytes', 0)):12d}"))
+
+
 def report(results):
     runs = best_runs(results)
     out = []
@@ -151,6 +164,7 @@ def report(results):
     load(runs, out, "organ load (same WAV files, same run)", WAV_LOAD, wav_label)
     load(runs, out, ".pipes cache load (same file, same run)", PIPES_LOAD,
          lambda name: PIPES_LABELS[base(name)])
+    settings_save(runs, out)
     return "\n".join(out) + "\n"
 
 

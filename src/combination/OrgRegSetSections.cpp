@@ -9,6 +9,7 @@
 #include "foundation/DispKeyTable.h"
 #include "foundation/OrgUtil.h"
 #include "combination/OrgCombinationModel.h"
+#include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgManual.h"
@@ -394,8 +395,21 @@ void OrgRegSet::WriteGeneralMasks(OrgIniValues& writer, bool overBase, const wxS
     if (HoldsNoRegistration(*this))
         return;
     const OrgRegistration held = Registration();
-    if (HoldsEmptyRegistration(held) && !overBase)
-        return;
+    if (HoldsEmptyRegistration(held)) {
+        if (!overBase)
+            return;
+        // Against a base without the section, each key of an empty
+        // registration equals its default and only deletes from a section
+        // the file lacks: the hundreds of empty Setzer generals of a save
+        // would otherwise each make a score of look-ups for nothing.
+        static const bool emptyIsDefault =
+            StopMaskToText(0).empty() && CouplerMaskToText(0).empty() &&
+            TremulantMaskToText(0).empty() && DivCouplerMaskToText(0).empty();
+        if (emptyIsDefault && writer.config == nullptr && writer.file != nullptr &&
+            (writer.baseFile == nullptr || !writer.baseFile->HasSection(section)) &&
+            !writer.file->HasSection(wxS("_") + section))
+            return;
+    }
     const auto [first, last] = GeneralDivisions(held);
     writer.WriteBooleanOverBase(overBase, section, DispKey(DK_BassCoupler), bassCoupler, false);
     writer.WriteBooleanOverBase(overBase, section, DispKey(DK_DiscantCoupler), discantCoupler, false);

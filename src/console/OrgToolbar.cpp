@@ -622,6 +622,10 @@ void OrgToolbar::ShowRunWhenDue()
 
 void OrgToolbar::SetProgress(int percent)
 {
+    // The same value again, the bar in its place: nothing to repaint (each
+    // repaint is finished before the caller goes on).
+    if (percent == progress && progress >= 0 && progressDeadline == 0 && !SlideStep(true))
+        return;
     if (progress < 0)
         progressDeadline = GetClock().NowMs() + ProgressDelayMs;
     progress = percent;

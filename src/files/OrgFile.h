@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class OrgControl;
@@ -81,10 +83,18 @@ public:
     // Starts the background writer of the definition for `path`.
     bool SaveDisposition(const wxString& path);
     // Writes the user settings through DoSave on this thread; false when
-    // nothing was written (the user has been told why).
+    // nothing was written (the user has been told why). In a running event
+    // loop the file itself is written on a thread of its own while this one
+    // goes on handling events, the user's among them (Panic, the menus): a
+    // disk that is slow to take the file holds up nothing the organist plays.
+    // Meanwhile IsWaitingForSave() answers true, so a second save, a load or
+    // a close asked for from an event is refused.
     bool SaveSettings(const wxString& path, bool plain);
     // While a wait runs, a frame must not close or replace this model.
     bool IsWaitingForSave() const { return waitingForSave_; }
+    // Tests: runs on the thread that writes a user settings file, just before
+    // it writes; holds the save there for as long as it runs. Empty removes it.
+    static void SetSettingsWriteHook(std::function<void()> hook);
     // The per-organ user settings (OrgUserSettings.cpp): for a `path` whose
     // extension is not "cmb" (and `plain` false) the user file of that
     // disposition, holding only what differs from the definition under "_"
@@ -152,6 +162,11 @@ public:
     const std::unique_ptr<OrgPanelList> Panels = MakePanelList();
 
 private:
+    // Replaces `target` with `bytes` (replace_file::ReplaceContents): on a
+    // thread of its own while the calling thread handles events, when that
+    // is the GUI thread in a running event loop; else here. True when written.
+    bool WriteWhileAnswering(const std::string& target, const std::string& bytes);
+
     bool waitingForSave_ = false;
 };
 

@@ -145,10 +145,18 @@ void WriteParts(OrgFile& organ, OrgIniValues& values, bool overBase)
     ShowToolbarProgress(50);
     for (const auto& general : organ.Generals)
         general->WriteSettings(values, overBase, wxString());
+    // Hundreds of Setzer generals move the bar by ten: each report repaints
+    // the toolbar before the save goes on, so only a new value is reported.
     const size_t setzer = organ.SetzerGenerals.size();
+    const wxString setzerPrefix = DispKey(DK_General);
+    int shown = 50;
     for (size_t j = 0; j < setzer; ++j) {
-        ShowToolbarProgress(50 + static_cast<int>(10 * j / setzer));
-        organ.SetzerGenerals[j]->WriteSettings(values, overBase, DispKey(DK_General));
+        const int percent = 50 + static_cast<int>(10 * j / setzer);
+        if (percent != shown) {
+            ShowToolbarProgress(percent);
+            shown = percent;
+        }
+        organ.SetzerGenerals[j]->WriteSettings(values, overBase, setzerPrefix);
     }
     ShowToolbarProgress(60);
     for (const auto& general : organ.FixGenerals)
@@ -238,7 +246,7 @@ bool OrgFile::DoSave(const wxString& path, bool plain)
     }
     values.baseFile = nullptr;
 
-    if (!file.Save(target)) {
+    if (!WriteWhileAnswering(std::string(target.fn_str()), file.ToBytes())) {
         wxString text = wxString::Format(_("Could not save the settings to %s"), target);
         if (replace_file::CheckTarget(std::string(target.fn_str())) ==
             replace_file::Problem::NotRegular)

@@ -310,13 +310,17 @@ void OrgIniValues::WriteStringOverBase(bool overBase, const wxString& group, con
             file->SetValue(group, key, value);
         return;
     }
-    wxString reference = defaultText;
-    if (baseFile && baseFile->HasKey(group, key))
-        reference = baseFile->GetValue(group, key, wxString());
+    // One look-up of the base, no copies, and the section name built without
+    // a conversion from the locale's multibyte text: every value of a save
+    // passes here.
+    const wxString* based = baseFile ? baseFile->FindValue(group, key) : nullptr;
+    const wxString& reference = based ? *based : defaultText;
+    wxString section(wxS('_'));
+    section += group;
     if (value == reference)
-        file->DeleteKey("_" + group, key);
+        file->DeleteKey(section, key);
     else
-        file->SetValue("_" + group, key, value);
+        file->SetValue(section, key, value);
 }
 
 void OrgIniValues::WriteIntegerOverBase(bool overBase, const wxString& group, const wxString& key,

@@ -41,6 +41,8 @@ RUNS = [
     run("BM_PipesPlainReadIntoNewMemory/real_time", bytes_per_second=4e9),
     run("BM_PipesReader/real_time", bytes_per_second=2e9),
     run("BM_PipesCacheLoad/real_time", bytes_per_second=1e9),
+    run("BM_UserSettingsSave/setzer_full:1/min_time:1.000", real_time=2.5, time_unit="ms",
+        bytes=41234.0),
 ]
 
 
@@ -61,6 +63,7 @@ class BenchReport(unittest.TestCase):
             "load from the WAV files, 1 thread                     50.0         0.01",
             "plain read of the .pipes file                       8000.0         1.00",
             "organ load from the .pipes cache                    1000.0         0.12",
+            "Setzer memory full 2.500 41234",
         ]:
             with self.subTest(line):
                 self.assertIn(" ".join(line.split()), text)
