@@ -37,10 +37,14 @@ xvfb=
 jackd_pid=
 program=
 cleanup() {
-  local status=$?
+  local status=$? pid
+  # The servers' own end (by whatever signal) is not the check's outcome.
+  set +e
   [ -n "$program" ] && kill -KILL "$program" 2>/dev/null
-  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null && wait "$jackd_pid" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  for pid in $program $jackd_pid $xvfb; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
   rm -rf "$scratch"
   exit "$status"
 }
