@@ -4,6 +4,7 @@
 #include "DemoFrameFixture.h"
 
 #include "foundation/OrgCommandIds.h"
+#include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "support/ShownBoxes.h"
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,7 +21,18 @@
 
 namespace {
 
-class PipesCacheBoxesGui : public DemoFrameTest {};
+class PipesCacheBoxesGui : public DemoFrameTest {
+protected:
+    // The progress dialogs shown beside the box (a load's or the cache's).
+    static std::vector<wxString> ProgressShown(const ShownBox& box)
+    {
+        std::vector<wxString> shown;
+        for (size_t i = 0; i < box.otherKinds.size(); ++i)
+            if (box.otherKinds[i].find("OrgProgressDlg") != std::string::npos)
+                shown.push_back(box.otherWindows[i]);
+        return shown;
+    }
+};
 
 TEST_F(PipesCacheBoxesGui, AFailedWriteShowsItsBoxWithoutTheProgressDialog)
 {
@@ -64,14 +77,38 @@ TEST_F(PipesCacheBoxesGui, AFailedWriteShowsItsBoxWithoutTheProgressDialog)
             const ShownBox& box = shown.boxes()[0];
             EXPECT_EQ(box.caption, "Error found!");
             EXPECT_TRUE(box.text.StartsWith(c.told)) << box.text;
-            for (const wxString& other : box.otherWindows)
-                EXPECT_NE(other, "Save pipes") << "the progress dialog stays up beside the box";
+            EXPECT_TRUE(ProgressShown(box).empty()) << ProgressShown(box)[0];
             EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
         }
         struct stat info;
         EXPECT_NE(::stat(cache.c_str(), &info), 0) << "no cache is left";
     }
     std::signal(SIGXFSZ, oldHandler);
+}
+
+// A load that writes the cache without asking meets the same refusal: its
+// own progress dialog is not left above the box either.
+TEST_F(PipesCacheBoxesGui, ACacheRefusedDuringALoadShowsItsBoxAlone)
+{
+    ASSERT_TRUE(loaded);
+    wxFileName cacheName(demoPath);
+    cacheName.SetExt("pipes");
+    const std::string cache = cacheName.GetFullPath().utf8_string();
+    ::unlink(cache.c_str());
+    ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
+    g_orgConfig->SetPipesFileNotExist(2); // written without asking
+    SetPrompt(nullptr);
+    {
+        ShownBoxes shown;
+        EXPECT_TRUE(frame->LoadOrgan(demoPath, false));
+        SetPrompt(&prompt);
+        ASSERT_EQ(shown.boxes().size(), 1u);
+        const ShownBox& box = shown.boxes()[0];
+        EXPECT_TRUE(box.text.StartsWith("Error creating .PIPES file: ")) << box.text;
+        EXPECT_TRUE(ProgressShown(box).empty()) << ProgressShown(box)[0];
+        EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+    }
+    ::unlink(cache.c_str());
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 // After msgdlg.h, which declares its base.
 #include <wx/generic/msgdlgg.h>
 
+#include <typeinfo>
+
 namespace {
 
 void CollectTexts(const wxWindow& window, wxString& into)
@@ -48,8 +50,10 @@ void ShownBoxes::Poll()
             for (const std::string& fault : CaptionFaults(dialog))
                 box.layoutFaults.push_back(fault);
             for (wxWindow* window : wxTopLevelWindows)
-                if (window != &dialog && window->IsShown())
+                if (window != &dialog && window->IsShown()) {
                     box.otherWindows.push_back(window->GetLabel());
+                    box.otherKinds.push_back(typeid(*window).name());
+                }
             boxes_->push_back(box);
             dialog.EndModal(wxID_OK);
             // The next box. The poll that found this one has stopped; it

@@ -18,6 +18,7 @@ struct ShownBox {
     wxRect screen;                         // the display it lies on
     std::vector<std::string> layoutFaults; // what it cuts off or shows off the screen
     std::vector<wxString> otherWindows;    // titles of the other top-level windows shown then
+    std::vector<std::string> otherKinds;   // their classes, as the compiler names them
 };
 
 class ShownBoxes {
