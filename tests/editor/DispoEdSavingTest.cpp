@@ -709,45 +709,69 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
 
 TEST_F(EditorFilesGui, ALinkInAReadOnlyFolderIsToldWhyInABoxThatFits)
 {
-    // The disposition is a link in a folder of a long name, which the box
-    // names more than once; the file it leads to lies elsewhere.
-    const std::string folder = "organs-" + std::string(120, 'o');
-    fs::create_directory(dir.File(folder));
-    fs::create_directory(dir.File("real"));
-    dir.Write("real/A.disp", "[Main]\n");
-    fs::create_symlink("../real/A.disp", dir.File(folder + "/A.disp"));
-    organ->DispositionPath = Path(folder + "/A.disp");
+    // Folders of long names, which a box names more than once.
+    const std::string links = "links-" + std::string(120, 'l');
+    const std::string files = "files-" + std::string(120, 'f');
+    struct Case {
+        const char* name;
+        std::string readOnly; // the folder that takes no new name
+        std::vector<wxString> told;
+    };
+    const Case cases[] = {
+        {"the link's folder, where the backups go", links,
+         {"Could not keep a backup of " + Path(links + "/A.disp"),
+          "The folder " + Path(links + "/backup/") + " could not be made: " +
+              wxSysErrorMsgStr(EACCES)}},
+        {"the folder of the file it leads to", files,
+         {"Could not save the disposition to " + Path(links + "/A.disp"),
+          Path(links + "/A.disp") + " leads to " + Path(files + "/A.disp") + ".",
+          "No new file could be made in " + Path(files) + ": " + wxSysErrorMsgStr(EACCES)}},
+    };
+    // The lines may break anywhere a blank or a slash is.
+    const auto squeezed = [](wxString text) {
+        text.Replace("\n", "");
+        text.Replace(" ", "");
+        return text;
+    };
+    fs::create_directory(dir.File(links));
+    fs::create_directory(dir.File(files));
+    fs::create_symlink("../" + files + "/A.disp", dir.File(links + "/A.disp"));
+    organ->DispositionPath = Path(links + "/A.disp");
     Select(Stop, 1, 0);
-    ActivateRow("Displayed?");
-    RealBoxesPrompt prompt;
-    {
-        ReadOnlyFolder readOnly(dir.File(folder));
-        ASSERT_TRUE(readOnly.ok());
-        SetPrompt(&prompt);
-        ShownBoxes shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write(files + "/A.disp", "[Main]\n");
+        fs::remove_all(dir.File(links + "/backup"));
+        ActivateRow("Displayed?");
+        RealBoxesPrompt prompt;
+        {
+            ReadOnlyFolder readOnly(dir.File(c.readOnly));
+            ASSERT_TRUE(readOnly.ok());
+            SetPrompt(&prompt);
+            ShownBoxes shown;
+            FireTimer();
+            // A failed write is told once its report reaches the GUI thread.
+            WaitForWrites();
+            SetPrompt(&TestPrompt());
+            ASSERT_EQ(shown.boxes().size(), 1u);
+            const ShownBox& box = shown.boxes()[0];
+            EXPECT_EQ(box.caption, "Error found!");
+            for (const wxString& part : c.told)
+                EXPECT_NE(squeezed(box.text).Find(squeezed(part)), wxNOT_FOUND)
+                    << part << " in " << box.text;
+            EXPECT_EQ(box.text.Find("stood in the way"), wxNOT_FOUND) << box.text;
+            EXPECT_TRUE(box.screen.Contains(box.rect))
+                << box.rect.width << " wide on a screen " << box.screen.width << " wide";
+            EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+        }
+        EXPECT_EQ(TempDir::Read(dir.File(files + "/A.disp")), "[Main]\n") << "nothing saved";
+        // Once the folder takes names again, the edit is saved through the link.
+        ASSERT_TRUE(editor->autoSaveTimer.IsRunning());
         FireTimer();
-        SetPrompt(&TestPrompt());
-        ASSERT_EQ(shown.boxes().size(), 1u);
-        const ShownBox& box = shown.boxes()[0];
-        EXPECT_EQ(box.caption, "Error found!");
-        // The lines may break anywhere a blank or a slash is.
-        const auto squeezed = [](wxString text) {
-            text.Replace("\n", "");
-            text.Replace(" ", "");
-            return text;
-        };
-        for (const wxString& part :
-             {"Could not keep a backup of " + Path(folder + "/A.disp"),
-              "The folder " + Path(folder + "/backup/") + " could not be made: " +
-                  wxSysErrorMsgStr(EACCES)})
-            EXPECT_NE(squeezed(box.text).Find(squeezed(part)), wxNOT_FOUND)
-                << part << " in " << box.text;
-        EXPECT_EQ(box.text.Find("stood in the way"), wxNOT_FOUND) << box.text;
-        EXPECT_TRUE(box.screen.Contains(box.rect))
-            << box.rect.width << " wide on a screen " << box.screen.width << " wide";
-        EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+        WaitForWrites();
+        EXPECT_EQ(TempDir::Read(dir.File(files + "/A.disp")), ModelAsFile());
+        EXPECT_TRUE(fs::is_symlink(dir.File(links + "/A.disp")));
     }
-    EXPECT_EQ(TempDir::Read(dir.File("real/A.disp")), "[Main]\n") << "nothing saved unbacked";
 }
 
 TEST_F(EditorFilesGui, ALeftVersionThatCannotBecomeABackupHoldsTheSaveBack)
