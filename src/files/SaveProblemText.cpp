@@ -40,9 +40,11 @@ wxString SaveProblemText(const wxString& path, replace_file::Problem problem, in
         return _("No file name");
     // A save through links writes the file they lead to; that is the one
     // the reason is about.
-    const wxString end = Tidy(replace_file::FollowLinks(path.utf8_string()));
+    const std::string followed = replace_file::FollowLinks(path.utf8_string());
+    const bool throughLinks = followed != path.utf8_string();
+    const wxString end = throughLinks ? Tidy(followed) : path;
     wxString text;
-    if (end != path)
+    if (throughLinks)
         text = wxString::Format(_("%s leads to %s."), path, end) + "\n";
     const wxString reason = systemError != 0 ? ": " + SystemReason(systemError) : wxString(".");
     switch (problem) {
