@@ -25,7 +25,6 @@
 #include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -35,7 +34,6 @@
 #include <string>
 #include <vector>
 
-#include <cerrno>
 #include <csignal>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -657,9 +655,7 @@ TEST_F(LoadGui, RevertReplacesTheDispositionInOneStepWithItsPermissions)
     setrlimit(RLIMIT_FSIZE, &limit);
     ASSERT_EQ(prompt.asked.size(), 2u);
     EXPECT_EQ(prompt.asked[1].caption, "Error found!");
-    EXPECT_EQ(prompt.asked[1].message, "Could not save the disposition to " + Path("A.disp") +
-                                           "\n" + Path("A.disp") + " could not be written: " +
-                                           wxSysErrorMsgStr(EFBIG));
+    EXPECT_EQ(prompt.asked[1].message, "Could not save the disposition to " + Path("A.disp"));
     EXPECT_EQ(TempDir::Read(disposition), definition);
 }
 
