@@ -1,19 +1,46 @@
 #include "app/WxPrompt.h"
 
 #include "app/CheckQuestionDlg.h"
+#include "app/WrapToWidth.h"
 #include "foundation/OrgPrompt.h"
 
 #include <wx/colordlg.h>
+#include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
+#include <wx/settings.h>
 #include <wx/textdlg.h>
 // After msgdlg.h, which declares its base.
 #include <wx/generic/msgdlgg.h>
 
+#include <algorithm>
+
 static_assert(OrgPromptStayOnTop == wxSTAY_ON_TOP, "the engine names the framework's style bit");
 
 namespace {
+
+// The widest line of a box, and what its icon, margins and frame take.
+constexpr int MaxLineWidth = 640;
+constexpr int BoxMargins = 160;
+
+// The text of a box broken into lines that leave the box inside the screen
+// (with room for its icon and margins), and never wider than a line one
+// reads at a glance.
+wxString WrapToScreen(const wxString& message, wxWindow* parent)
+{
+    const int display = parent != nullptr ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+    const int screenWidth =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
+            .GetClientArea()
+            .GetWidth();
+    const int room = std::max(200, std::min(MaxLineWidth, screenWidth - BoxMargins));
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    return WrapToWidth(message, room,
+                       [&dc](const wxString& line) { return dc.GetTextExtent(line).x; });
+}
 
 class WxPrompt final : public OrgPrompt {
 public:
@@ -22,7 +49,7 @@ public:
     {
         // The generic box runs wx's own modal loop, so a session's end can close
         // it (EndModal); the native GTK box would keep the program until answered.
-        wxGenericMessageDialog box(parent, message, caption, style);
+        wxGenericMessageDialog box(parent, WrapToScreen(message, parent), caption, style);
         switch (box.ShowModal()) {
         case wxID_YES:
             return wxYES;

@@ -7,6 +7,7 @@
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
 #include "files/OrgStatusLine.h"
+#include "files/SaveProblemText.h"
 #include "foundation/DoNotAskAgain.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
@@ -25,9 +26,12 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,11 +74,35 @@ wxString BackupFolder(const wxString& disposition)
 }
 
 // Creates the backup folder when missing, with the permissions the user's
-// umask gives; false when it is not there afterwards.
-bool MakeBackupFolder(const wxString& folder)
+// umask gives; false when it is not there afterwards, with the system's
+// error number in `systemError` (when given).
+bool MakeBackupFolder(const wxString& folder, int* systemError = nullptr)
 {
-    wxLogNull quiet;
-    return wxDirExists(folder) || wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    if (wxDirExists(folder))
+        return true;
+    std::string name(folder.fn_str());
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    if (::mkdir(name.c_str(), 0777) == 0)
+        return true;
+    const int failure = errno;
+    if (failure == ENOENT) {
+        // The disposition's own folder is missing as well.
+        wxLogNull quiet;
+        if (wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+            return true;
+    }
+    if (systemError != nullptr)
+        *systemError = failure;
+    return false;
+}
+
+// Errors that mean something holds the name, rather than a system that
+// refuses: the name is taken, or a part of the path is no folder.
+bool HeldByAName(int systemError)
+{
+    return systemError == 0 || systemError == EEXIST || systemError == ENOTDIR ||
+           systemError == EISDIR;
 }
 
 wxString InTheWay(const wxString& path, bool folder)
@@ -314,8 +342,21 @@ void DispoEd::SaveWithBackup()
                                          disposition, folder, blocker));
         RetryAutoSave();
     };
-    if (!MakeBackupFolder(folder) && present) {
-        noBackup(InTheWay(folder, true));
+    // Nothing in the way, but the system refused: `why` says what it said.
+    const auto refused = [&](const wxString& why) {
+        TellSaveProblem(wxString::Format(_("Could not keep a backup of %s in %s, so the "
+                                           "disposition was not saved."),
+                                         disposition, folder) +
+                        "\n" + why + "\n" + _("The editor will try again in 5 seconds."));
+        RetryAutoSave();
+    };
+    int folderError = 0;
+    if (!MakeBackupFolder(folder, &folderError) && present) {
+        if (HeldByAName(folderError))
+            noBackup(InTheWay(folder, true));
+        else
+            refused(wxString::Format(_("The folder %s could not be made: %s"), folder,
+                                     SystemReason(folderError)));
         return;
     }
     // A version found nowhere else becomes backup 000 before anything can
@@ -335,11 +376,16 @@ void DispoEd::SaveWithBackup()
     }
     // Without a disposition on disk there is nothing to copy.
     if (present) {
+        int copyError = 0;
         const replace_file::Problem problem = replace_file::CopyContents(
-            std::string(disposition.fn_str()), std::string(pending.fn_str()));
+            std::string(disposition.fn_str()), std::string(pending.fn_str()), &copyError);
         if (problem != replace_file::Problem::None) {
-            noBackup(problem == replace_file::Problem::CannotRead ? disposition
-                                                                  : InTheWay(pending, false));
+            if (problem == replace_file::Problem::CannotRead)
+                noBackup(disposition);
+            else if (problem == replace_file::Problem::NotRegular || HeldByAName(copyError))
+                noBackup(InTheWay(pending, false));
+            else
+                refused(SaveProblemText(pending, problem, copyError));
             return;
         }
     }

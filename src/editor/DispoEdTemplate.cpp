@@ -6,6 +6,7 @@
 #include "files/MakeUserFilePath.h"
 #include "files/OrgFile.h"
 #include "files/OrgSkinImages.h"
+#include "files/SaveProblemText.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgUtil.h"
@@ -60,11 +61,15 @@ wxString TemplateText()
 
 // Writes the template as every save replaces a file: a failure leaves an
 // existing file as it was, and a link at `path` stays, its file replaced.
-bool WriteTemplate(const wxString& path)
+// Empty when written, else why not.
+wxString WriteTemplate(const wxString& path)
 {
-    return replace_file::ReplaceContents(std::string(path.fn_str()),
-                                         TemplateText().utf8_string()) ==
-           replace_file::Problem::None;
+    int systemError = 0;
+    const replace_file::Problem problem = replace_file::ReplaceContents(
+        std::string(path.fn_str()), TemplateText().utf8_string(), &systemError);
+    return problem == replace_file::Problem::None
+               ? wxString()
+               : SaveProblemText(path, problem, systemError);
 }
 
 // Whether a disposition at `path` would be `organ`'s own file or take the
@@ -105,8 +110,10 @@ void DispoEd::OnNewDisposition()
         if (theOrgan != nullptr)
             return; // the organ is busy and stays: nothing is replaced
     }
-    if (!WriteTemplate(path)) {
-        GetPrompt().ShowMessage(_("File creation error!"), MessageCaption(), wxOK | wxCENTRE);
+    const wxString why = WriteTemplate(path);
+    if (!why.empty()) {
+        GetPrompt().ShowMessage(_("File creation error!") + "\n" + why, MessageCaption(),
+                                wxOK | wxCENTRE);
         return;
     }
     // No settings of an earlier organ of that name apply to the new one.

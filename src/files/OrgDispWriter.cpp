@@ -1,5 +1,7 @@
 #include "files/OrgDispWriter.h"
 
+#include "files/SaveProblemText.h"
+
 #include "model/OrgFrameLink.h"
 #include "combination/OrgPiston.h"
 #include "combination/OrgRegSet.h"
@@ -498,8 +500,12 @@ wxString SaveDispThread::WriteFile()
     // old file and its backups as they were.
     replace_file::ReplacingFile file;
     const std::string bytes = image_->ToBytes();
+    // Why, in the system's words: a read-only folder, a full disk.
+    const auto why = [&] {
+        return failed + "\n" + SaveProblemText(target_, file.problem, file.systemError);
+    };
     if (!file.Open(target) || !file.Write(bytes.data(), bytes.size()))
-        return failed;
+        return why();
 
     // The backup is a copy, so the target stays in place until the new file
     // replaces it in one rename. It is a courtesy beside the numbered
@@ -512,5 +518,5 @@ wxString SaveDispThread::WriteFile()
             backup.SetExt("BAK");
         replace_file::CopyContents(target, std::string(backup.GetFullPath().fn_str()));
     }
-    return file.Commit() ? wxString() : failed;
+    return file.Commit() ? wxString() : why();
 }

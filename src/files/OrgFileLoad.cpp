@@ -187,6 +187,11 @@ public:
         if (!refs.empty())
             return refs;
 
+        // The cache's question and boxes may come now. The samples are in,
+        // so the load's progress dialog has nothing more to show, and left
+        // up it would stay above them.
+        if (dialog_ && organ_.CacheStatus != PipesReader::StateOk)
+            dialog_->Show(false);
         if (OrgFile::AskToWritePipesFile(organ_.CacheStatus, FindMainWindow())) {
             // Written before the load goes on, by the frame's own command
             // when there is a frame.

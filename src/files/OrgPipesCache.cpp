@@ -339,9 +339,15 @@ void OrgFile::WritePipesFile()
                            static_cast<int>(count), nullptr);
     if (dialog)
         dialog->Show(true);
+    // The progress dialog goes before any box: it stays above the windows
+    // it disables, so a box under it would leave the user a frozen dialog.
+    const auto fail = [&dialog](const wxString& text) {
+        dialog.reset();
+        ShowErrorBox(text);
+    };
     PipesWriter writer;
     if (!writer.Open(cachePath)) {
-        ShowErrorBox(_("Error creating .PIPES file: ") + writer.error);
+        fail(_("Error creating .PIPES file: ") + writer.error);
         return;
     }
     uint64_t written = 0;
@@ -350,21 +356,22 @@ void OrgFile::WritePipesFile()
             if (dialog && !dialog->UpdateProgress(static_cast<int>(i), wxString()))
                 return; // the writer removes its unfinished file
             if (!writer.WriteRecord(records[i])) {
-                ShowErrorBox(_("Error writing .PIPES file: ") + writer.error);
+                fail(_("Error writing .PIPES file: ") + writer.error);
                 return;
             }
             written += static_cast<uint64_t>(writer.lastRecordSize);
         }
     } catch (const std::exception&) {
-        ShowErrorBox(_("Error writing .PIPES file!"));
+        fail(_("Error writing .PIPES file!"));
         return;
     }
     if (!writer.Close()) {
-        ShowErrorBox(_("Error writing .PIPES file: ") + writer.error);
+        fail(_("Error writing .PIPES file: ") + writer.error);
         return;
     }
     if (dialog)
         dialog->UpdateProgress(static_cast<int>(count), wxString());
+    dialog.reset();
     GetPrompt().ShowMessage(
         wxString::Format(_("To %s file\n%s written."), cachePath, FormatByteSize(written)),
         _("Save pipes"), wxOK | wxCENTRE);

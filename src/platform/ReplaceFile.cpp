@@ -143,15 +143,18 @@ void ReplacingFile::Discard()
 {
     if (fd_ < 0)
         return;
+    const int kept = errno;
     ::close(fd_);
     fd_ = -1;
     ::unlink(temporary_.c_str());
     temporary_.clear();
+    errno = kept;
 }
 
 bool ReplacingFile::Open(const std::string& path)
 {
     Discard();
+    systemError = 0;
     problem = CheckTarget(path);
     if (problem != Problem::None)
         return false;
@@ -160,13 +163,16 @@ bool ReplacingFile::Open(const std::string& path)
     target_ = FollowLinks(path);
     RemoveStaleTemporaries(target_);
     static std::atomic<unsigned> counter{0};
+    int failure = 0;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temporary_ = target_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST)
+        failure = fd_ < 0 ? errno : 0;
+        if (fd_ < 0 && failure != EEXIST)
             break;
     }
     if (fd_ < 0) {
+        systemError = failure;
         temporary_.clear();
         problem = Problem::CannotCreate;
         return false;
@@ -183,8 +189,11 @@ bool ReplacingFile::Write(const void* bytes, size_t n)
         const ssize_t w = ::write(fd_, p, n);
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0)
+        if (w <= 0) {
+            // A write that takes nothing and reports nothing has no room.
+            systemError = w < 0 ? errno : ENOSPC;
             break;
+        }
         p += w;
         n -= static_cast<size_t>(w);
     }
@@ -210,30 +219,47 @@ bool ReplacingFile::Commit()
     else if ((newFileMode_ & createdMode_) != createdMode_)
         ::fchmod(fd_, newFileMode_ & createdMode_);
     // On disk before it takes the name, so no crash leaves half a file there.
+    int failure = 0;
     bool ok = ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
+    if (!ok)
+        failure = errno;
+    if (::close(fd_) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
     fd_ = -1;
-    ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
     // The folder is not synced: a machine that stops before the rename
     // reaches the disk keeps the old version, which is whole as well.
     if (!ok) {
         ::unlink(temporary_.c_str());
         problem = Problem::WriteFailed;
+        systemError = failure;
     }
     temporary_.clear();
     return ok;
 }
 
-Problem ReplaceContents(const std::string& path, const std::string& bytes)
+Problem ReplaceContents(const std::string& path, const std::string& bytes, int* systemError)
 {
     ReplacingFile file;
-    if (!file.Open(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit())
+    if (!file.Open(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+        if (systemError != nullptr)
+            *systemError = file.systemError;
         return file.problem == Problem::None ? Problem::WriteFailed : file.problem;
+    }
+    if (systemError != nullptr)
+        *systemError = 0;
     return Problem::None;
 }
 
-Problem CopyContents(const std::string& source, const std::string& target)
+Problem CopyContents(const std::string& source, const std::string& target, int* systemError)
 {
+    if (systemError != nullptr)
+        *systemError = 0;
     regular_file::Problem unread = regular_file::Problem::None;
     struct stat info;
     const int in = regular_file::Open(source, unread, -1, &info);
@@ -255,6 +281,8 @@ Problem CopyContents(const std::string& source, const std::string& target)
     if (ok && file.Commit())
         return Problem::None;
     file.Discard();
+    if (systemError != nullptr)
+        *systemError = file.systemError;
     return file.problem == Problem::None ? Problem::WriteFailed : file.problem;
 }
 

@@ -68,6 +68,9 @@ public:
     const std::string& TemporaryPath() const { return temporary_; }
 
     Problem problem = Problem::None;
+    // The system's error number of the step that failed (errno), 0 when the
+    // problem is no system error (a name held by a folder, say).
+    int systemError = 0;
 
 private:
     int fd_ = -1;
@@ -78,14 +81,18 @@ private:
     std::string temporary_;
 };
 
-// The whole of `bytes` as the new content of `path`.
-Problem ReplaceContents(const std::string& path, const std::string& bytes);
+// The whole of `bytes` as the new content of `path`. `systemError` (when
+// given) gets the system's error number of a failure, 0 without one.
+Problem ReplaceContents(const std::string& path, const std::string& bytes,
+                        int* systemError = nullptr);
 
 // The regular file `source` (a link to one counts) copied to `target` as a
 // save replaces a file: through a link there to the file it leads to, no
 // FIFO or device written into, the old target whole until the copy is. A new target gets
 // the source's permissions as far as the umask allows, so a private file
-// has a private copy; an existing one keeps its own.
-Problem CopyContents(const std::string& source, const std::string& target);
+// has a private copy; an existing one keeps its own. `systemError` as for
+// ReplaceContents.
+Problem CopyContents(const std::string& source, const std::string& target,
+                     int* systemError = nullptr);
 
 } // namespace replace_file

@@ -15,13 +15,16 @@
 #include "platform/OrgReplaceable.h"
 #include "support/FakeClock.h"
 #include "support/Poll.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/RecordingStatusLine.h"
 #include "support/ScriptedPrompt.h"
+#include "support/ShownBoxes.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
 
 #include <wx/app.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 
 #include <chrono>
 #include <atomic>
@@ -30,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <sys/resource.h>
@@ -598,10 +602,11 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
         std::function<void()> fault;
         std::function<void()> mend;
         bool written; // the old file reached the backups before the fault
-        // The name the box says stood in the way (in the test folder);
-        // nullptr when the box is about something else.
-        const char* inTheWay;
+        // What the box says of the backup's trouble; empty when the box is
+        // about something else.
+        wxString told;
     };
+    std::optional<ReadOnlyFolder> readOnly;
     // Every reading six seconds after the one before: a wait for a running
     // save gives up at once.
     FakeClock rushing;
@@ -618,10 +623,14 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
              fs::remove(dir.File("backup"));
              fs::rename(dir.File("aside"), dir.File("backup"));
          },
-         false, "backup"},
+         false, "because " + Path("backup") + " stood in the way"},
         {"backup folder not writable",
-         [&] { fs::permissions(dir.File("backup"), fs::perms(0555)); },
-         [&] { fs::permissions(dir.File("backup"), fs::perms(0755)); }, false, "backup"},
+         [&] {
+             readOnly.emplace(dir.File("backup"));
+             ASSERT_TRUE(readOnly->ok());
+         },
+         [&] { readOnly.reset(); }, false,
+         "No new file could be made in " + Path("backup") + ": " + wxSysErrorMsgStr(EACCES)},
         {"disk full while writing",
          [&] {
              std::signal(SIGXFSZ, SIG_IGN);
@@ -630,7 +639,7 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
              full.rlim_cur = FullDisk;
              setrlimit(RLIMIT_FSIZE, &full);
          },
-         [&] { setrlimit(RLIMIT_FSIZE, &limit); }, true, nullptr},
+         [&] { setrlimit(RLIMIT_FSIZE, &limit); }, true, wxString()},
         {"disk full for the backup",
          [&] {
              dir.Write("A.disp", std::string(2 * FullDisk, ';'));
@@ -640,7 +649,8 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
              full.rlim_cur = FullDisk;
              setrlimit(RLIMIT_FSIZE, &full);
          },
-         [&] { setrlimit(RLIMIT_FSIZE, &limit); }, false, "backup"},
+         [&] { setrlimit(RLIMIT_FSIZE, &limit); }, false,
+         Path("backup/A.000.xxx") + " could not be written: " + wxSysErrorMsgStr(EFBIG)},
         {"previous save does not end",
          [&] {
              clock = SetClock(&rushing);
@@ -650,14 +660,12 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
              organ->Saving = false;
              SetClock(clock);
          },
-         false, nullptr},
+         false, wxString()},
     };
     Select(Stop, 1, 0);
     OrgStop& stop = *organ->Manuals[1].stops[0];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "backup folder not writable" && geteuid() == 0)
-            continue; // permissions do not hold back the superuser
         // A small last good file and one older backup.
         dir.Write("A.disp", "[Main]\n");
         fs::remove_all(dir.File("backup"));
@@ -683,12 +691,9 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
             c.written ? std::set<std::string>{"older", good} : std::set<std::string>{"older"};
         EXPECT_EQ(kept, expected);
         EXPECT_FALSE(Exists(dir.File("backup/A.000.xxx")) && !c.written);
-        if (c.inTheWay != nullptr) {
+        if (!c.told.empty()) {
             ASSERT_FALSE(TestPrompt().asked.empty());
-            EXPECT_NE(
-                TestPrompt().asked.back().message.Find(
-                    "because " + wxString::FromUTF8(dir.File(c.inTheWay)) + " stood in the way"),
-                wxNOT_FOUND)
+            EXPECT_NE(TestPrompt().asked.back().message.Find(c.told), wxNOT_FOUND)
                 << TestPrompt().asked.back().message;
         }
 
@@ -699,6 +704,73 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
         EXPECT_EQ(TempDir::Read(dir.File("A.disp")), ModelAsFile());
         EXPECT_EQ(stop.displayed, edited);
         EXPECT_EQ(TempDir::Read(Backup(0)), good);
+    }
+}
+
+TEST_F(EditorFilesGui, ALinkInAReadOnlyFolderIsToldWhyInABoxThatFits)
+{
+    // Folders of long names, which a box names more than once.
+    const std::string links = "links-" + std::string(120, 'l');
+    const std::string files = "files-" + std::string(120, 'f');
+    struct Case {
+        const char* name;
+        std::string readOnly; // the folder that takes no new name
+        std::vector<wxString> told;
+    };
+    const Case cases[] = {
+        {"the link's folder, where the backups go", links,
+         {"Could not keep a backup of " + Path(links + "/A.disp"),
+          "The folder " + Path(links + "/backup/") + " could not be made: " +
+              wxSysErrorMsgStr(EACCES)}},
+        {"the folder of the file it leads to", files,
+         {"Could not save the disposition to " + Path(links + "/A.disp"),
+          Path(links + "/A.disp") + " leads to " + Path(files + "/A.disp") + ".",
+          "No new file could be made in " + Path(files) + ": " + wxSysErrorMsgStr(EACCES)}},
+    };
+    // The lines may break anywhere a blank or a slash is.
+    const auto squeezed = [](wxString text) {
+        text.Replace("\n", "");
+        text.Replace(" ", "");
+        return text;
+    };
+    fs::create_directory(dir.File(links));
+    fs::create_directory(dir.File(files));
+    fs::create_symlink("../" + files + "/A.disp", dir.File(links + "/A.disp"));
+    organ->DispositionPath = Path(links + "/A.disp");
+    Select(Stop, 1, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write(files + "/A.disp", "[Main]\n");
+        fs::remove_all(dir.File(links + "/backup"));
+        ActivateRow("Displayed?");
+        RealBoxesPrompt prompt;
+        {
+            ReadOnlyFolder readOnly(dir.File(c.readOnly));
+            ASSERT_TRUE(readOnly.ok());
+            SetPrompt(&prompt);
+            ShownBoxes shown;
+            FireTimer();
+            // A failed write is told once its report reaches the GUI thread.
+            WaitForWrites();
+            SetPrompt(&TestPrompt());
+            ASSERT_EQ(shown.boxes().size(), 1u);
+            const ShownBox& box = shown.boxes()[0];
+            EXPECT_EQ(box.caption, "Error found!");
+            for (const wxString& part : c.told)
+                EXPECT_NE(squeezed(box.text).Find(squeezed(part)), wxNOT_FOUND)
+                    << part << " in " << box.text;
+            EXPECT_EQ(box.text.Find("stood in the way"), wxNOT_FOUND) << box.text;
+            EXPECT_TRUE(box.screen.Contains(box.rect))
+                << box.rect.width << " wide on a screen " << box.screen.width << " wide";
+            EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+        }
+        EXPECT_EQ(TempDir::Read(dir.File(files + "/A.disp")), "[Main]\n") << "nothing saved";
+        // Once the folder takes names again, the edit is saved through the link.
+        ASSERT_TRUE(editor->autoSaveTimer.IsRunning());
+        FireTimer();
+        WaitForWrites();
+        EXPECT_EQ(TempDir::Read(dir.File(files + "/A.disp")), ModelAsFile());
+        EXPECT_TRUE(fs::is_symlink(dir.File(links + "/A.disp")));
     }
 }
 

@@ -6,19 +6,25 @@
 #include "foundation/OrgCommandIds.h"
 #include "support/Poll.h"
 #include "support/ScriptedPrompt.h"
+#include "support/ShownBoxes.h"
 #include "support/TempDir.h"
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <csignal>
 #include <filesystem>
 
+#include <cerrno>
+
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
 using editor_test::EditorGui;
+using editor_test::RealBoxesPrompt;
 
 class NewDispositionGui : public EditorGui {
 protected:
@@ -63,7 +69,9 @@ TEST_F(NewDispositionGui, ACancelledChooserOrAFailedWriteChangesNothing)
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_FALSE(TestPrompt().asked.empty());
-    EXPECT_EQ(TestPrompt().asked.back().message, "File creation error!");
+    EXPECT_EQ(TestPrompt().asked.back().message,
+              "File creation error!\n" + Path("organ/N.disp") + " could not be written: " +
+                  wxSysErrorMsgStr(EFBIG));
     EXPECT_EQ(TestPrompt().asked.back().caption, "Message");
     EXPECT_EQ(Read(Path("organ/N.disp")), "old disposition");
     EXPECT_EQ(Read(userFile), "old settings");
@@ -100,6 +108,40 @@ TEST_F(NewDispositionGui, ANewDispositionOverALinkWritesTheFileItLeadsTo)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("elsewhere")), {}), 1)
         << "no temporary left";
     EXPECT_TRUE(PumpEventsUntil([this] { return editor.get() == nullptr; }, 5000));
+}
+
+TEST_F(NewDispositionGui, ANewDispositionOverALinkToAFifoSaysWhichFileAndWhy)
+{
+    std::filesystem::create_directories(dir.File("elsewhere"));
+    ASSERT_EQ(::mkfifo(dir.File("elsewhere/pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("../elsewhere/pipe", dir.File("organ/F.disp"));
+    RealBoxesPrompt prompt;
+    prompt.ChooseFiles({Path("organ/F.disp")});
+    SetPrompt(&prompt);
+    {
+        ShownBoxes shown;
+        editor->OnNewDisposition();
+        SetPrompt(&TestPrompt());
+        ASSERT_EQ(shown.boxes().size(), 1u);
+        const ShownBox& box = shown.boxes()[0];
+        EXPECT_EQ(box.caption, "Message");
+        EXPECT_EQ(box.text.Find("File creation error!"), 0) << box.text;
+        // Names the file chosen, where it leads and why nothing was written,
+        // in lines that may break anywhere a blank or a slash is.
+        const auto squeezed = [](wxString text) {
+            text.Replace("\n", "");
+            text.Replace(" ", "");
+            return text;
+        };
+        for (const wxString& part :
+             {Path("organ/F.disp"), Path("elsewhere/pipe"), wxString("is not a regular file.")})
+            EXPECT_NE(squeezed(box.text).Find(squeezed(part)), wxNOT_FOUND)
+                << part << " in " << box.text;
+        EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("elsewhere/pipe")));
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_TRUE(frameLink.postedWithString.empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // enclosure, a tremulant, a general, labels, a piston, two layouts and one
 // skin panel with two objects. Helpers select tree items and press the
 // editor's buttons through the real controls' events.
+#include "app/WxPrompt.h"
 #include "console/ConsoleTestSupport.h"
 #include "console/ExFrameList.h"
 #include "console/ExFrame.h"
@@ -16,6 +17,7 @@
 #include "support/EventPump.h"
 #include "support/RecordingFrameLink.h"
 #include "support/RecordingPanelLink.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,23 @@
 #include <vector>
 
 namespace editor_test {
+
+// The scripted prompt, but with the program's own message boxes: its file
+// choosers answer from the script, its boxes are shown for real (and
+// recorded in `asked`).
+class RealBoxesPrompt : public ScriptedPrompt {
+public:
+    int ShowMessage(const wxString& message, const wxString& caption, long style,
+                    wxWindow* parent = nullptr) override
+    {
+        AskedQuestion question;
+        question.message = message;
+        question.caption = caption;
+        question.style = style;
+        asked.push_back(question);
+        return WxRealPrompt().ShowMessage(message, caption, style, parent);
+    }
+};
 
 using console_test::ConsoleOrgan;
 

@@ -3,11 +3,13 @@
 #include "platform/ReplaceFile.h"
 
 #include "support/EndsSoon.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -302,3 +304,25 @@ TEST(ReplaceFile, ACopyNeitherReadsNorWritesThroughAFifoOrADevice)
 }
 
 } // namespace
+
+// A save the system refuses keeps the system's reason, for the user's box.
+TEST(ReplaceFile, KeepsTheSystemsReasonOfAFailure)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("locked").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.File("open").c_str(), 0755), 0);
+    // A link in an open folder to a file in one that takes no new name.
+    ASSERT_EQ(::symlink("../locked/file", dir.File("open/link").c_str()), 0);
+    int systemError = -1;
+    {
+        ReadOnlyFolder locked(dir.File("locked"));
+        ASSERT_TRUE(locked.ok());
+        EXPECT_EQ(replace_file::ReplaceContents(dir.File("open/link"), "new", &systemError),
+                  replace_file::Problem::CannotCreate);
+    }
+    EXPECT_EQ(systemError, EACCES);
+    EXPECT_EQ(replace_file::ReplaceContents(dir.File("open/link"), "new", &systemError),
+              replace_file::Problem::None);
+    EXPECT_EQ(systemError, 0);
+    EXPECT_EQ(TempDir::Read(dir.File("locked/file")), "new");
+}

@@ -1,0 +1,114 @@
+// The boxes that writing the .PIPES cache brings up, shown for real over the
+// real frame: each one is what the user sees, with no progress dialog left
+// above it or beside it.
+#include "DemoFrameFixture.h"
+
+#include "foundation/OrgCommandIds.h"
+#include "foundation/OrgConfig.h"
+#include "foundation/OrgPrompt.h"
+#include "support/ShownBoxes.h"
+
+#include <wx/filename.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class PipesCacheBoxesGui : public DemoFrameTest {
+protected:
+    // The progress dialogs shown beside the box (a load's or the cache's).
+    static std::vector<wxString> ProgressShown(const ShownBox& box)
+    {
+        std::vector<wxString> shown;
+        for (size_t i = 0; i < box.otherKinds.size(); ++i)
+            if (box.otherKinds[i].find("OrgProgressDlg") != std::string::npos)
+                shown.push_back(box.otherWindows[i]);
+        return shown;
+    }
+};
+
+TEST_F(PipesCacheBoxesGui, AFailedWriteShowsItsBoxWithoutTheProgressDialog)
+{
+    ASSERT_TRUE(loaded);
+    wxFileName cacheName(demoPath);
+    cacheName.SetExt("pipes");
+    const std::string cache = cacheName.GetFullPath().utf8_string();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::function<void()> mend;
+        wxString told; // the start of the box's text
+    };
+    const Case cases[] = {
+        {"a FIFO holds the cache's name", [&] { ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0); },
+         [&] { ::unlink(cache.c_str()); },
+         "Error creating .PIPES file: " + cacheName.GetFullPath() + " is not a regular file."},
+        {"the disk fills after the header",
+         [&] {
+             // Room for the header and not for the first record.
+             rlimit full = saved;
+             full.rlim_cur = 1024;
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+         },
+         [&] { ::setrlimit(RLIMIT_FSIZE, &saved); },
+         "Error writing .PIPES file: Error writing .PIPES file!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(cache.c_str());
+        SetPrompt(nullptr); // the program's own boxes
+        c.fault();
+        {
+            ShownBoxes shown;
+            frame->ProcessCommand(OrgCmd::CreatePipes);
+            c.mend();
+            SetPrompt(&prompt);
+            ASSERT_EQ(shown.boxes().size(), 1u);
+            const ShownBox& box = shown.boxes()[0];
+            EXPECT_EQ(box.caption, "Error found!");
+            EXPECT_TRUE(box.text.StartsWith(c.told)) << box.text;
+            EXPECT_TRUE(ProgressShown(box).empty()) << ProgressShown(box)[0];
+            EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+        }
+        struct stat info;
+        EXPECT_NE(::stat(cache.c_str(), &info), 0) << "no cache is left";
+    }
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+// A load that writes the cache without asking meets the same refusal: its
+// own progress dialog is not left above the box either.
+TEST_F(PipesCacheBoxesGui, ACacheRefusedDuringALoadShowsItsBoxAlone)
+{
+    ASSERT_TRUE(loaded);
+    wxFileName cacheName(demoPath);
+    cacheName.SetExt("pipes");
+    const std::string cache = cacheName.GetFullPath().utf8_string();
+    ::unlink(cache.c_str());
+    ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
+    g_orgConfig->SetPipesFileNotExist(2); // written without asking
+    SetPrompt(nullptr);
+    {
+        ShownBoxes shown;
+        EXPECT_TRUE(frame->LoadOrgan(demoPath, false));
+        SetPrompt(&prompt);
+        ASSERT_EQ(shown.boxes().size(), 1u);
+        const ShownBox& box = shown.boxes()[0];
+        EXPECT_TRUE(box.text.StartsWith("Error creating .PIPES file: ")) << box.text;
+        EXPECT_TRUE(ProgressShown(box).empty()) << ProgressShown(box)[0];
+        EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+    }
+    ::unlink(cache.c_str());
+}
+
+} // namespace
