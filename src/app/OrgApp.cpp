@@ -48,6 +48,7 @@
 #include <iterator>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 OrgUiLanguage ChooseUiLanguage(int setting, const wxString& systemCanonicalName)
@@ -393,6 +394,12 @@ bool OrgApp::OnInit()
         frame_->Show();
         startupSettings.reset();
         frame_->Bind(wxEVT_DESTROY, &OrgApp::OnFrameDestroyed, this);
+        // A close ends the program (one held back by a load follows once the
+        // load is cancelled): no file is handed over from here on.
+        frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            event.Skip();
+            RefuseHandOffs();
+        });
 #ifndef NDEBUG
         // Names any hook whose owner is built but that nothing installed.
         ReportUnwiredHooks();
@@ -443,8 +450,11 @@ bool OrgApp::OnInit()
     // Files handed over by later starts have waited for the start-up so far;
     // one that came meanwhile is the later request and takes the start-up
     // file's place.
-    if (instance_ && frame_ != nullptr && !appExiting.load(std::memory_order_relaxed))
-        instance_->SetOpenHandler([this](const wxString& path) { OpenWhenFree(path); });
+    if (instance_ && frame_ != nullptr && !handOffsRefused_ &&
+        !appExiting.load(std::memory_order_relaxed))
+        instance_->SetOpenHandler([this](const wxString& path, OrgInstanceLink::Request request) {
+            OpenWhenFree(path, request);
+        });
     return true;
 }
 
@@ -464,11 +474,25 @@ void OrgApp::OpenFile(const wxString& path)
     wxQueueEvent(frame_, event);
 }
 
-void OrgApp::OpenWhenFree(const wxString& path)
+void OrgApp::OpenWhenFree(const wxString& path, OrgInstanceLink::Request request)
 {
+    // The one it replaces is not opened; its start says so.
+    if (startupRequest_ != 0 && instance_)
+        instance_->Drop(startupRequest_);
+    WriteTrace("A start handed over " + path + "; it opens once the main window can take it");
     startupFile_ = path;
+    startupRequest_ = request;
     if (!startupTimer_.IsRunning())
         startupTimer_.Start(50);
+}
+
+void OrgApp::RefuseHandOffs()
+{
+    // Those whose start still waits are refused too: each of them opens a
+    // window of its own.
+    handOffsRefused_ = true;
+    if (instance_)
+        instance_->SetOpenHandler(nullptr);
 }
 
 void OrgApp::OpenStartupFileWhenFree()
@@ -477,12 +501,20 @@ void OrgApp::OpenStartupFileWhenFree()
     if (frame == nullptr || frame != frame_ || appExiting.load(std::memory_order_relaxed)) {
         startupTimer_.Stop();
         startupFile_.clear();
+        startupRequest_ = 0;
         return;
     }
     // Inside a box's own loop, or while the frame is busy: later.
     if (wxEventLoopBase::GetActive() != GetMainLoop() || !frame->CanOpenFileNow())
         return;
     startupTimer_.Stop();
+    const OrgInstanceLink::Request request = std::exchange(startupRequest_, 0);
+    // A start that gave up waiting has said that the file was not opened.
+    if (request != 0 && !(instance_ && instance_->Take(request))) {
+        WriteTrace("A start that handed over " + startupFile_ + " gave up waiting; not opened");
+        startupFile_.clear();
+        return;
+    }
     OrgEvent event(EVT_ORG_OPEN_FILE, 0);
     event.SetString(startupFile_);
     startupFile_.clear();
@@ -497,8 +529,7 @@ void OrgApp::OnFrameDestroyed(wxWindowDestroyEvent& event)
         return;
     frame_ = nullptr;
     // No hand-off into a program that is ending: the next start opens its own.
-    if (instance_)
-        instance_->SetOpenHandler(nullptr);
+    RefuseHandOffs();
     // The program ends with its main window, whatever other window is open.
     ExitMainLoop();
 }
@@ -633,6 +664,8 @@ void CancelRunningLoad()
 
 void OrgApp::EndSession()
 {
+    // From the first moment of the end, as a later start would find it.
+    RefuseHandOffs();
     OnQueryEndSession();
     CancelRunningLoad();
     CancelOpenDialogs(*modalDialogs_);

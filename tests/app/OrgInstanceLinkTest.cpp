@@ -164,7 +164,10 @@ protected:
         ASSERT_FALSE(link.IsAnotherRunning(W(runtime)));
         ASSERT_TRUE(link.StartServer());
         if (withHandler)
-            link.SetOpenHandler([this](const wxString& path) { received.push_back(path); });
+            link.SetOpenHandler([this](const wxString& path, OrgInstanceLink::Request request) {
+                if (link.Take(request))
+                    received.push_back(path);
+            });
     }
     std::string SocketPath() const { return std::string(OrgInstanceLink::SocketPath(W(runtime)).utf8_str()); }
 
@@ -215,7 +218,10 @@ TEST_F(HandOffGuiThreads, ASecondStartIsAnsweredWhileTheFirstIsBusyAndItsNamesWa
     EXPECT_TRUE(received.empty());
 
     // The frame exists: the name comes, once.
-    link.SetOpenHandler([this](const wxString& path) { received.push_back(path); });
+    link.SetOpenHandler([this](const wxString& path, OrgInstanceLink::Request request) {
+        if (link.Take(request))
+            received.push_back(path);
+    });
     ASSERT_TRUE(PumpEventsUntil([&] { return !received.empty(); }));
     ASSERT_TRUE(PumpUntilSettled());
     ASSERT_EQ(received.size(), 1u);
