@@ -283,3 +283,83 @@ TEST_F(HandOffGuiThreads, AnInstanceThatDoesNotAnswerEndsTheWaitAtTheDeadline)
     EXPECT_EQ(second.Output(), "");
     ::close(listener);
 }
+
+namespace {
+
+// What the handler was given, left for the test to take or not.
+struct HandedOver {
+    wxString path;
+    OrgInstanceLink::Request request;
+};
+
+} // namespace
+
+TEST_F(HandOffGuiThreads, AStartIsToldAsItsFileOpensAndOneThatGaveUpHasNothingOpened)
+{
+    // The request was taken before its start heard of it: a start that had
+    // given up and said so had its file opened all the same.
+    BecomeFirst(false);
+    std::vector<HandedOver> handed;
+    link.SetOpenHandler([&handed](const wxString& path, OrgInstanceLink::Request request) {
+        handed.push_back({path, request});
+    });
+
+    // The GUI thread busy past the start's time: the start gives up first.
+    ChildProcess gaveUp = Helper({"send", "300", "spät.disp"}, work);
+    ASSERT_TRUE(PollUntil([&] { return gaveUp.Exited(); }, 20000));
+    EXPECT_EQ(gaveUp.ExitCode(), 1);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !handed.empty(); }));
+    EXPECT_EQ(handed[0].path, W(work + "/spät.disp"));
+    EXPECT_FALSE(link.Take(handed[0].request)) << "its start said it was not opened";
+
+    // A start still waiting hears of it as its file opens, not before.
+    ChildProcess waits = Helper({"send", "20000", "jetzt.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return handed.size() == 2; }));
+    EXPECT_FALSE(waits.Exited());
+    EXPECT_TRUE(link.Take(handed[1].request));
+    ASSERT_TRUE(PollUntil([&] { return waits.Exited(); }, 20000));
+    EXPECT_EQ(waits.ExitCode(), 0);
+    EXPECT_EQ(waits.Output(), "delivered\n");
+}
+
+TEST_F(HandOffGuiThreads, AnEndBeforeTheFileOpensRefusesTheStartThatWaits)
+{
+    BecomeFirst(false);
+    std::vector<HandedOver> handed;
+    link.SetOpenHandler([&handed](const wxString& path, OrgInstanceLink::Request request) {
+        handed.push_back({path, request});
+    });
+    ChildProcess waits = Helper({"send", "20000", "Ende.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !handed.empty(); }));
+    link.SetOpenHandler(nullptr);
+    ASSERT_TRUE(PollUntil([&] { return waits.Exited(); }, 20000));
+    EXPECT_EQ(waits.ExitCode(), 0);
+    EXPECT_EQ(waits.Output(), "refused\n") << "it opens a window of its own";
+    EXPECT_FALSE(link.Take(handed[0].request));
+}
+
+TEST_F(HandOffGuiThreads, ConnectionsThatSendNothingDoNotHoldARequestBack)
+{
+    // One connection was served at a time, each allowed 2 s for its request:
+    // twenty idle ones made a real start wait past its time.
+    BecomeFirst();
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SocketPath().c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            idle.push_back(fd);
+        else
+            ::close(fd);
+    }
+    ASSERT_GE(idle.size(), 10u);
+    ChildProcess second = Helper({"send", "5000", "durch.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited() && !received.empty(); }, 20000));
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(second.Output(), "delivered\n");
+    EXPECT_EQ(received.at(0), W(work + "/durch.disp"));
+    for (const int fd : idle)
+        ::close(fd);
+}
