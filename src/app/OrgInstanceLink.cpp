@@ -194,8 +194,10 @@ public:
         for (const int fd : {listen_, stop_[0], stop_[1]})
             if (fd >= 0)
                 ::close(fd);
-        for (const auto& [id, request] : pending_)
+        for (const auto& [id, request] : pending_) {
+            SendAnswer(request.fd, kRefused);
             ::close(request.fd);
+        }
         ::unlink(socketPath_.c_str());
     }
     OrgHandOffListener(const OrgHandOffListener&) = delete;
@@ -346,8 +348,18 @@ private:
                 }
             }
         }
-        for (const Reading& connection : reading)
+        // The program ends: the starts that reached it so far are refused,
+        // so that each opens a window of its own.
+        for (;;) {
+            const int connection = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (connection < 0)
+                break;
+            reading.push_back({connection, {}, std::string()});
+        }
+        for (const Reading& connection : reading) {
+            SendAnswer(connection.fd, kRefused);
             ::close(connection.fd);
+        }
     }
 
     // Reads what came on `connection`; false once it is done with (answered,
