@@ -342,8 +342,26 @@ bool OrgApp::OnInit()
             secondInstance_ = true;
             return true;
         }
-        if (OrgInstanceLink::SendToRunning(
-                instanceFolder, HandOffPath(firstArgument, wxGetCwd())) != OrgHandOff::Refused) {
+        const wxString handed = HandOffPath(firstArgument, wxGetCwd());
+        // The wait for the running one has no limit once it has the request:
+        // meanwhile a signal ends this start as it ends any command, and the
+        // running one, finding the connection closed, opens nothing.
+        struct sigaction before[std::size(SessionSignals)] = {};
+        for (size_t at = 0; at < std::size(SessionSignals); ++at) {
+            if (IgnoredAtStart(SessionSignals[at]))
+                continue;
+            struct sigaction fallback {};
+            fallback.sa_handler = SIG_DFL;
+            sigemptyset(&fallback.sa_mask);
+            ::sigaction(SessionSignals[at], &fallback, &before[at]);
+        }
+        const OrgHandOff handOff = OrgInstanceLink::SendToRunning(instanceFolder, handed, 5000, [&handed] {
+            WriteTrace("The running instance has " + handed + "; waiting until it opens it");
+        });
+        for (size_t at = 0; at < std::size(SessionSignals); ++at)
+            if (!IgnoredAtStart(SessionSignals[at]))
+                ::sigaction(SessionSignals[at], &before[at], nullptr);
+        if (handOff != OrgHandOff::Refused) {
             secondInstance_ = true;
             return true;
         }
@@ -476,7 +494,8 @@ void OrgApp::OpenFile(const wxString& path)
 
 void OrgApp::OpenWhenFree(const wxString& path, OrgInstanceLink::Request request)
 {
-    // The one it replaces is not opened; its start says so.
+    // The one it replaces is not opened; its start says so (the link has
+    // let it go already when it came after it).
     if (startupRequest_ != 0 && instance_)
         instance_->Drop(startupRequest_);
     WriteTrace("A start handed over " + path + "; it opens once the main window can take it");
@@ -509,9 +528,10 @@ void OrgApp::OpenStartupFileWhenFree()
         return;
     startupTimer_.Stop();
     const OrgInstanceLink::Request request = std::exchange(startupRequest_, 0);
-    // A start that gave up waiting has said that the file was not opened.
+    // A start that is gone (it gave up, was ended, or a later one took its
+    // place) has nothing opened.
     if (request != 0 && !(instance_ && instance_->Take(request))) {
-        WriteTrace("A start that handed over " + startupFile_ + " gave up waiting; not opened");
+        WriteTrace("A start that handed over " + startupFile_ + " no longer waits; not opened");
         startupFile_.clear();
         return;
     }

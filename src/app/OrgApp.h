@@ -78,7 +78,7 @@ private:
     void OpenStartupFileWhenFree();
     // Makes `path` the file opened once the frame can take it, in place of
     // one still waiting: a file handed over by a later start, whose start is
-    // told as the file opens (`request`; 0 when it was told already).
+    // told as the file opens (`request`).
     void OpenWhenFree(const wxString& path, OrgInstanceLink::Request request);
     // From the end's first moment on, a later start opens a window of its own.
     void RefuseHandOffs();

@@ -1,6 +1,7 @@
 #include "app/OrgInstanceLink.h"
 
 #include "app/OrgVersion.h"
+#include "foundation/OrgTrace.h"
 
 #include <wx/event.h>
 #include <wx/filename.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,6 +38,9 @@ namespace {
 const std::string kTopic = "open";
 const char kTaken = 'A';
 const char kRefused = 'R';
+// The request has come whole and waits for the GUI thread; the final byte
+// follows.
+const char kWait = 'W';
 
 bool IsUsersRealFolder(const wxString& path, uid_t uid, bool needExactly0700)
 {
@@ -86,12 +91,28 @@ int MsLeft(std::chrono::steady_clock::time_point end)
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+// Reads one byte from `fd`, waiting without a limit: the running instance
+// has the request and sends its final byte when the file opens or the end
+// comes. -1 when the connection failed, 0 when it closed without a byte.
+ssize_t ReceiveFinal(int fd, char& answer)
+{
+    for (;;) {
+        const ssize_t got = ::recv(fd, &answer, 1, 0);
+        if (!(got < 0 && errno == EINTR))
+            return got;
+    }
+}
+
 // The sender's side of one request: connects to the socket in `folder`,
-// sends `request` and waits for the one byte of the answer until `end`.
-// Giving up shuts the reading side first: an answer that came before counts,
-// one after is refused by the kernel, so the running instance knows.
+// sends `request` and waits until `end` for the first byte of the answer.
+// Giving up shuts the reading side first: a byte that came before counts, one
+// after is refused by the kernel, so the running instance knows. A "wait"
+// byte means that the running instance has the request: the final byte
+// follows once its GUI thread can open the file, however long a box or a
+// load holds it (`waiting` runs meanwhile).
 OrgHandOff Exchange(const wxString& folder, const std::string& request,
-                    std::chrono::steady_clock::time_point end)
+                    std::chrono::steady_clock::time_point end,
+                    const std::function<void()>& waiting)
 {
     const std::string path(OrgInstanceLink::SocketPath(folder).fn_str());
     sockaddr_un address{};
@@ -122,6 +143,7 @@ OrgHandOff Exchange(const wxString& folder, const std::string& request,
     }
     char answer = 0;
     ssize_t got = -1;
+    bool gaveUp = false;
     if (SendAll(fd, request)) {
         for (;;) {
             pollfd readable{fd, POLLIN, 0};
@@ -130,6 +152,7 @@ OrgHandOff Exchange(const wxString& folder, const std::string& request,
                 continue;
             if (ready <= 0) {
                 ::shutdown(fd, SHUT_RD);
+                gaveUp = true;
                 got = ::recv(fd, &answer, 1, MSG_DONTWAIT);
                 break;
             }
@@ -138,9 +161,16 @@ OrgHandOff Exchange(const wxString& folder, const std::string& request,
                 break;
         }
     }
+    // A "wait" read after giving up came too late: the final byte is refused.
+    const bool told = got == 1 && answer == kWait && !gaveUp;
+    if (told) {
+        if (waiting)
+            waiting();
+        got = ReceiveFinal(fd, answer);
+    }
     ::close(fd);
     if (got != 1)
-        return OrgHandOff::NotSent;
+        return told ? OrgHandOff::LetGo : OrgHandOff::NotSent;
     return answer == kTaken     ? OrgHandOff::Delivered
            : answer == kRefused ? OrgHandOff::Refused
                                 : OrgHandOff::NotSent;
@@ -150,12 +180,13 @@ OrgHandOff Exchange(const wxString& folder, const std::string& request,
 
 // The running instance's side: a thread that serves every connection at
 // once (one that sends nothing or stops half-way holds no other back), reads
-// each request within its own time and answers it, whatever the GUI thread is
-// busy with. While the program starts up, a request is taken at once and its
-// name waits here until the GUI thread can open it. Once the main window
-// runs, the answer waits for the GUI thread: it is sent as the file is about
-// to open, or 'R' when the program ends first, so that the second start tells
-// the truth and a start that gave up in the meantime has nothing opened.
+// each request within its own time and, whatever the GUI thread is busy with,
+// tells its start at once that it has the request ("wait"). The name then
+// waits here, during the start-up too, until the GUI thread can open it; the
+// final byte goes as the file is about to open, or 'R' when the program ends
+// first, so that the second start tells the truth and one that is gone in the
+// meantime has nothing opened. A later request takes the place of one that
+// still waits, whose connection then closes without a final byte.
 class OrgHandOffListener {
 public:
     using OpenHandler = OrgInstanceLink::OpenHandler;
@@ -194,10 +225,7 @@ public:
         for (const int fd : {listen_, stop_[0], stop_[1]})
             if (fd >= 0)
                 ::close(fd);
-        for (const auto& [id, request] : pending_) {
-            SendAnswer(request.fd, kRefused);
-            ::close(request.fd);
-        }
+        RefusePending();
         ::unlink(socketPath_.c_str());
     }
     OrgHandOffListener(const OrgHandOffListener&) = delete;
@@ -209,15 +237,9 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             state_ = handler ? State::Open : State::Ending;
-            if (!handler) {
-                waiting_.clear();
-                // Their starts wait for the word: each opens a window of its own.
-                for (const auto& [id, request] : pending_) {
-                    SendAnswer(request.fd, kRefused);
-                    ::close(request.fd);
-                }
-                pending_.clear();
-            }
+            // Their starts wait for the word: each opens a window of its own.
+            if (!handler)
+                RefusePending();
         }
         handler_ = std::move(handler);
         if (handler_)
@@ -243,6 +265,19 @@ public:
     void Drop(OrgInstanceLink::Request request)
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        DropLocked(request);
+    }
+
+private:
+    enum class State {
+        Starting, // no handler yet: requests wait
+        Open,     // requests go to the handler, answered as they open
+        Ending,   // requests are refused
+    };
+
+    // With mutex_ held: the start is let go without a final byte.
+    void DropLocked(OrgInstanceLink::Request request)
+    {
         const auto at = pending_.find(request);
         if (at == pending_.end())
             return;
@@ -250,12 +285,15 @@ public:
         pending_.erase(at);
     }
 
-private:
-    enum class State {
-        Starting, // no handler yet: names are taken and wait
-        Open,     // names go to the handler, answered as they open
-        Ending,   // requests are refused
-    };
+    // With mutex_ held, or once the thread has ended.
+    void RefusePending()
+    {
+        for (const auto& [id, request] : pending_) {
+            SendAnswer(request.fd, kRefused);
+            ::close(request.fd);
+        }
+        pending_.clear();
+    }
 
     // A connection whose request is still coming.
     struct Reading {
@@ -397,7 +435,9 @@ private:
         const std::string name = connection.bytes.substr(zero + 1);
         // Decoded here, so that only bytes cross to the GUI thread.
         const std::string path = DecodeHandOffPayload(name.data(), name.size()).utf8_string();
+        bool kept = false;
         bool post = false;
+        bool gone = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (state_ == State::Ending) {
@@ -405,17 +445,26 @@ private:
             } else if (path.empty()) {
                 // Nothing to open: the start only wanted the window.
                 SendAnswer(connection.fd, kTaken);
-            } else if (state_ == State::Starting) {
-                if (SendAnswer(connection.fd, kTaken))
-                    waiting_.push_back(path);
-            } else {
+            } else if (SendAnswer(connection.fd, kWait)) {
+                // The later request is the one to open: the earlier one's
+                // start says that its file was not opened.
+                while (!pending_.empty())
+                    DropLocked(pending_.begin()->first);
                 pending_.emplace(++lastRequest_, Pending{connection.fd, path});
-                post = true;
+                kept = true;
+                post = state_ == State::Open;
+            } else {
+                gone = true;
             }
         }
         if (post)
             poster_.CallAfter([this] { Deliver(); });
-        else
+        if (gone)
+            poster_.CallAfter([path] {
+                WriteTrace("A start that handed over " + wxString::FromUTF8(path) +
+                           " left before it was answered; not opened");
+            });
+        if (!kept)
             ::close(connection.fd);
         return false;
     }
@@ -428,9 +477,6 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             if (state_ != State::Open)
                 return;
-            for (std::string& name : waiting_)
-                names.emplace_back(0, std::move(name));
-            waiting_.clear();
             for (auto& [id, request] : pending_)
                 if (id > lastDelivered_) {
                     names.emplace_back(id, request.path);
@@ -447,9 +493,8 @@ private:
     const std::string socketPath_;
     std::mutex mutex_;
     State state_ = State::Starting;
-    // Taken while the program started up, answered already.
-    std::vector<std::string> waiting_;
-    // Handed over while the main window runs, in the order they came.
+    // Requests whose start waits for the final byte: at most one, as a
+    // later one takes the place of an earlier one.
     std::map<OrgInstanceLink::Request, Pending> pending_;
     OrgInstanceLink::Request lastRequest_ = 0;
     OrgInstanceLink::Request lastDelivered_ = 0;
@@ -555,7 +600,7 @@ void OrgInstanceLink::Drop(Request request)
 }
 
 OrgHandOff OrgInstanceLink::SendToRunning(const wxString& folder, const wxString& path,
-                                          int deadlineMs)
+                                          int deadlineMs, const std::function<void()>& waiting)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     const wxScopedCharBuffer utf8 = path.utf8_str();
@@ -563,18 +608,20 @@ OrgHandOff OrgInstanceLink::SendToRunning(const wxString& folder, const wxString
     request += '\0';
     request.append(utf8.data(), utf8.length());
     request += '\0';
-    const OrgHandOff result = Exchange(folder, request, end);
-    if (result != OrgHandOff::NotSent)
+    const OrgHandOff result = Exchange(folder, request, end, waiting);
+    if (result != OrgHandOff::NotSent && result != OrgHandOff::LetGo)
         return result;
-    // It will not open the file: it never took the request, or the request
-    // came after this start had given up.
-    const std::string message =
-        (path.empty() ? wxString(_("Pelmora is running but does not answer."))
-                      : wxString::Format(_("Pelmora is running but does not answer; "
-                                           "%s was not opened."),
-                                         path))
-            .utf8_string() +
-        "\n";
+    // It will not open the file: it never took the request, the request came
+    // after this start had given up, or a later one took its place.
+    const wxString text =
+        result == OrgHandOff::LetGo
+            ? wxString::Format(_("Pelmora took a later file in place of %s; it was not opened."),
+                               path)
+        : path.empty() ? wxString(_("Pelmora is running but does not answer."))
+                       : wxString::Format(_("Pelmora is running but does not answer; "
+                                            "%s was not opened."),
+                                          path);
+    const std::string message = text.utf8_string() + "\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
     _exit(1);
 }
@@ -586,6 +633,6 @@ bool OrgInstanceLink::TryTopic(const wxString& folder, const wxString& topic)
     request += '\0';
     request += '\0';
     return Exchange(folder, request,
-                    std::chrono::steady_clock::now() + std::chrono::seconds(10)) ==
+                    std::chrono::steady_clock::now() + std::chrono::seconds(10), {}) ==
            OrgHandOff::Delivered;
 }

@@ -7,18 +7,22 @@
 // languages still meet and different versions do not.
 //
 // A thread of the running instance listens from the moment it holds the lock,
-// and serves every connection at once. A start still busy on its GUI thread
-// (building the engine on loaded cores, a box of its start-up) takes the name
-// at once and keeps it until its main window can open it. Later, the answer
-// comes as the main window opens the file, or as a refusal when the program
-// ends first. A second start that gets no answer within its time says that
-// the file was not opened, and it never is: the running instance learns of
-// the give-up from its answer, which the kernel then refuses.
+// serves every connection at once and tells the second start at once that it
+// has the request, whatever its GUI thread is busy with (building the engine
+// on loaded cores, a box, a load). The name waits until the main window can
+// open it; the final answer comes as the main window opens the file, or as a
+// refusal when the program ends first. A second start that hears nothing
+// within its time says that the file was not opened, and it never is: the
+// running instance learns of the give-up from its answer, which the kernel
+// then refuses. Once told to wait, the second start waits as long as it takes.
 //
 // The request: the topic "open", one zero byte, the absolute file name in UTF-8
-// (empty when the second start has none) and one zero byte. The answer is one
-// byte: 'A' when the request was taken, 'R' when it was refused (another
-// topic, or the program is ending).
+// (empty when the second start has none) and one zero byte. The answer: 'W'
+// ("wait") and later one final byte, 'A' when the file opens or 'R' when the
+// program ends first; the connection closes without a final byte when a later
+// request took the place of this one. 'A' at once answers a request without
+// a name, 'R' at once one on another topic or one that comes as the program
+// ends.
 #include <wx/string.h>
 
 #include <functional>
@@ -54,12 +58,12 @@ enum class OrgHandOff {
     Delivered, // the running instance opens the file (it ignores an unusable name)
     NotSent,   // no answer in time: the running instance will not open the file
     Refused,   // nobody listens, or the running instance is ending
+    LetGo,     // it had the request but let it go unopened (a later one took its place)
 };
 
 class OrgInstanceLink {
 public:
-    // Names one request handed over while the main window runs; 0 for one
-    // taken during the start-up, whose start was answered already.
+    // Names one request whose start waits for its final answer; 0 for none.
     using Request = unsigned long long;
     using OpenHandler = std::function<void(const wxString& path, Request request)>;
 
@@ -100,12 +104,15 @@ public:
 
     // The second start's side: hands `path` to the instance listening in `folder`
     // and tells how that ended. Shows and logs nothing. When the running
-    // instance does not answer within `deadlineMs` (it hangs, is stopped, or
-    // is busy until then), the process says that the file was not opened on
-    // its standard error and ends with status 1: it cannot start on its own
-    // while that instance holds the lock.
+    // instance does not answer within `deadlineMs` (it hangs, or is stopped),
+    // or lets the request go, the process says that the file was not opened
+    // on its standard error and ends with status 1: it cannot start on its
+    // own while that instance holds the lock. Once the running instance has
+    // the request, the wait has no limit (`waiting` runs then): a box or a
+    // load holds it only for a while.
     static OrgHandOff SendToRunning(const wxString& folder, const wxString& path,
-                                    int deadlineMs = 5000);
+                                    int deadlineMs = 5000,
+                                    const std::function<void()>& waiting = {});
 
     // For tests: sends a request on `topic` without a name and reports whether
     // it was taken.

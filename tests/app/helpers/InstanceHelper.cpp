@@ -1,8 +1,10 @@
 // Another start of the program, as the single-instance tests need it: a separate
 // process with its own lock and socket calls, driven by its arguments.
 //   send <deadline-ms> [file]  second start: hands the file over, prints
-//                              "delivered" or "refused" (no conversation) and
-//                              exits 0; without an answer in time it says so
+//                              "waiting" once the running instance has the
+//                              request, then "delivered" or "refused" (no
+//                              conversation) and exits 0; without an answer in
+//                              time, or when its request is let go, it says so
 //                              on standard error and exits 1; exits 2 when no
 //                              instance runs
 //   serve                      first start: listens, prints "ready" and then
@@ -41,7 +43,10 @@ int main(int argc, char** argv)
             return 2;
         const wxString argument = argc >= 4 ? wxString(argv[3], wxConvLibc) : wxString();
         const OrgHandOff result = OrgInstanceLink::SendToRunning(
-            folder, HandOffPath(argument, wxGetCwd()), std::atoi(argv[2]));
+            folder, HandOffPath(argument, wxGetCwd()), std::atoi(argv[2]), [] {
+                std::printf("waiting\n");
+                std::fflush(stdout);
+            });
         std::printf("%s\n", result == OrgHandOff::Delivered ? "delivered" : "refused");
         return 0;
     }
