@@ -1150,7 +1150,7 @@ TEST(OrgAppProgramGui, AHandOverThatMeetsTheEndOfTheRunningInstanceOpensAWindowO
     const std::string damaged = program.dir.File("Kaputt.disp");
     std::ofstream(damaged) << "not an organ\n";
     ChildProcess first(program.Command({damaged}, PELMORA_APP_HELPER,
-                                       {"PELMORA_APP_HOLD=Load error", "PELMORA_APP_HOLD_MS=120000"}),
+                                       {"PELMORA_APP_HOLD=Load error!", "PELMORA_APP_HOLD_MS=120000"}),
                        program.dir.Path());
     ASSERT_TRUE(WaitFor(
         [&] { return first.Output().find("box 'Load error") != std::string::npos || first.Exited(); },
@@ -1192,7 +1192,7 @@ TEST(OrgAppProgramGui, ASecondStartWaitsWhileABoxHoldsTheRunningOneAndEndsAsItsF
     const std::string damaged = program.dir.File("Kaputt.disp");
     std::ofstream(damaged) << "not an organ\n";
     ChildProcess first(program.Command({damaged}, PELMORA_APP_HELPER,
-                                       {"PELMORA_APP_HOLD=Load error", "PELMORA_APP_HOLD_MS=usr1",
+                                       {"PELMORA_APP_HOLD=Load error!", "PELMORA_APP_HOLD_MS=usr1",
                                         "PELMORA_APP_SCRIPT=report-load"}),
                        program.dir.Path());
     ASSERT_TRUE(WaitFor(
