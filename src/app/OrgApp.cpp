@@ -48,6 +48,7 @@
 #include <iterator>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 OrgUiLanguage ChooseUiLanguage(int setting, const wxString& systemCanonicalName)
@@ -341,8 +342,26 @@ bool OrgApp::OnInit()
             secondInstance_ = true;
             return true;
         }
-        if (OrgInstanceLink::SendToRunning(
-                instanceFolder, HandOffPath(firstArgument, wxGetCwd())) != OrgHandOff::Refused) {
+        const wxString handed = HandOffPath(firstArgument, wxGetCwd());
+        // The wait for the running one has no limit once it has the request:
+        // meanwhile a signal ends this start as it ends any command, and the
+        // running one, finding the connection closed, opens nothing.
+        struct sigaction before[std::size(SessionSignals)] = {};
+        for (size_t at = 0; at < std::size(SessionSignals); ++at) {
+            if (IgnoredAtStart(SessionSignals[at]))
+                continue;
+            struct sigaction fallback {};
+            fallback.sa_handler = SIG_DFL;
+            sigemptyset(&fallback.sa_mask);
+            ::sigaction(SessionSignals[at], &fallback, &before[at]);
+        }
+        const OrgHandOff handOff = OrgInstanceLink::SendToRunning(instanceFolder, handed, 5000, [&handed] {
+            WriteTrace("The running instance has " + handed + "; waiting until it opens it");
+        });
+        for (size_t at = 0; at < std::size(SessionSignals); ++at)
+            if (!IgnoredAtStart(SessionSignals[at]))
+                ::sigaction(SessionSignals[at], &before[at], nullptr);
+        if (handOff != OrgHandOff::Refused) {
             secondInstance_ = true;
             return true;
         }
@@ -393,6 +412,12 @@ bool OrgApp::OnInit()
         frame_->Show();
         startupSettings.reset();
         frame_->Bind(wxEVT_DESTROY, &OrgApp::OnFrameDestroyed, this);
+        // A close ends the program (one held back by a load follows once the
+        // load is cancelled): no file is handed over from here on.
+        frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            event.Skip();
+            RefuseHandOffs();
+        });
 #ifndef NDEBUG
         // Names any hook whose owner is built but that nothing installed.
         ReportUnwiredHooks();
@@ -443,8 +468,11 @@ bool OrgApp::OnInit()
     // Files handed over by later starts have waited for the start-up so far;
     // one that came meanwhile is the later request and takes the start-up
     // file's place.
-    if (instance_ && frame_ != nullptr && !appExiting.load(std::memory_order_relaxed))
-        instance_->SetOpenHandler([this](const wxString& path) { OpenWhenFree(path); });
+    if (instance_ && frame_ != nullptr && !handOffsRefused_ &&
+        !appExiting.load(std::memory_order_relaxed))
+        instance_->SetOpenHandler([this](const wxString& path, OrgInstanceLink::Request request) {
+            OpenWhenFree(path, request);
+        });
     return true;
 }
 
@@ -464,11 +492,26 @@ void OrgApp::OpenFile(const wxString& path)
     wxQueueEvent(frame_, event);
 }
 
-void OrgApp::OpenWhenFree(const wxString& path)
+void OrgApp::OpenWhenFree(const wxString& path, OrgInstanceLink::Request request)
 {
+    // The one it replaces is not opened; its start says so (the link has
+    // let it go already when it came after it).
+    if (startupRequest_ != 0 && instance_)
+        instance_->Drop(startupRequest_);
+    WriteTrace("A start handed over " + path + "; it opens once the main window can take it");
     startupFile_ = path;
+    startupRequest_ = request;
     if (!startupTimer_.IsRunning())
         startupTimer_.Start(50);
+}
+
+void OrgApp::RefuseHandOffs()
+{
+    // Those whose start still waits are refused too: each of them opens a
+    // window of its own.
+    handOffsRefused_ = true;
+    if (instance_)
+        instance_->SetOpenHandler(nullptr);
 }
 
 void OrgApp::OpenStartupFileWhenFree()
@@ -477,12 +520,21 @@ void OrgApp::OpenStartupFileWhenFree()
     if (frame == nullptr || frame != frame_ || appExiting.load(std::memory_order_relaxed)) {
         startupTimer_.Stop();
         startupFile_.clear();
+        startupRequest_ = 0;
         return;
     }
     // Inside a box's own loop, or while the frame is busy: later.
     if (wxEventLoopBase::GetActive() != GetMainLoop() || !frame->CanOpenFileNow())
         return;
     startupTimer_.Stop();
+    const OrgInstanceLink::Request request = std::exchange(startupRequest_, 0);
+    // A start that is gone (it gave up, was ended, or a later one took its
+    // place) has nothing opened.
+    if (request != 0 && !(instance_ && instance_->Take(request))) {
+        WriteTrace("A start that handed over " + startupFile_ + " no longer waits; not opened");
+        startupFile_.clear();
+        return;
+    }
     OrgEvent event(EVT_ORG_OPEN_FILE, 0);
     event.SetString(startupFile_);
     startupFile_.clear();
@@ -497,8 +549,7 @@ void OrgApp::OnFrameDestroyed(wxWindowDestroyEvent& event)
         return;
     frame_ = nullptr;
     // No hand-off into a program that is ending: the next start opens its own.
-    if (instance_)
-        instance_->SetOpenHandler(nullptr);
+    RefuseHandOffs();
     // The program ends with its main window, whatever other window is open.
     ExitMainLoop();
 }
@@ -633,6 +684,8 @@ void CancelRunningLoad()
 
 void OrgApp::EndSession()
 {
+    // From the first moment of the end, as a later start would find it.
+    RefuseHandOffs();
     OnQueryEndSession();
     CancelRunningLoad();
     CancelOpenDialogs(*modalDialogs_);

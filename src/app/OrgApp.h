@@ -4,6 +4,7 @@
 // orderly end, a session's end (SIGTERM, SIGHUP, SIGINT) and the exception
 // hooks that write "error.log".
 #include "app/OrgErrorLog.h"
+#include "app/OrgInstanceLink.h"
 
 #include <wx/app.h>
 #include <wx/string.h>
@@ -13,7 +14,6 @@
 
 class OrgConfig;
 class OrgFrame;
-class OrgInstanceLink;
 class OrgModalDialogs;
 class OrgSound;
 class KeepAwake;
@@ -77,8 +77,11 @@ private:
     // Opens the start-up file once the frame can take it.
     void OpenStartupFileWhenFree();
     // Makes `path` the file opened once the frame can take it, in place of
-    // one still waiting: a file handed over by a later start.
-    void OpenWhenFree(const wxString& path);
+    // one still waiting: a file handed over by a later start, whose start is
+    // told as the file opens (`request`).
+    void OpenWhenFree(const wxString& path, OrgInstanceLink::Request request);
+    // From the end's first moment on, a later start opens a window of its own.
+    void RefuseHandOffs();
 
     bool secondInstance_ = false;
 
@@ -97,6 +100,9 @@ private:
     // frame has taken it: a box of the start-up (a settings file that could
     // not be read, say), another box or a load would have it refused.
     wxString startupFile_;
+    OrgInstanceLink::Request startupRequest_ = 0;
+    // The end has begun: no more hand-offs.
+    bool handOffsRefused_ = false;
     wxTimer startupTimer_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/OrgInstanceLink.h"
 
 #include "app/OrgVersion.h"
+#include "foundation/OrgTrace.h"
 
 #include <wx/event.h>
 #include <wx/filename.h>
@@ -8,14 +9,17 @@
 #include <wx/log.h>
 #include <wx/snglinst.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -34,6 +38,9 @@ namespace {
 const std::string kTopic = "open";
 const char kTaken = 'A';
 const char kRefused = 'R';
+// The request has come whole and waits for the GUI thread; the final byte
+// follows.
+const char kWait = 'W';
 
 bool IsUsersRealFolder(const wxString& path, uid_t uid, bool needExactly0700)
 {
@@ -52,36 +59,6 @@ bool PeerIsThisUser(int fd)
     return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
 }
 
-// Reads until the peer closes its side: false when that takes more than
-// `limit` bytes or `ms` milliseconds, or the connection fails.
-bool ReceiveAll(int fd, std::string& bytes, size_t limit, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    char buffer[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd readable{fd, POLLIN, 0};
-        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        bytes.append(buffer, static_cast<size_t>(got));
-        if (bytes.size() > limit)
-            return false;
-    }
-}
-
 bool SendAll(int fd, const std::string& bytes)
 {
     for (size_t done = 0; done < bytes.size();) {
@@ -95,9 +72,47 @@ bool SendAll(int fd, const std::string& bytes)
     return true;
 }
 
-// The sender's side of one request: connects to the socket in `folder`, sends
-// `request`, closes its side and waits for the one byte of the answer.
-OrgHandOff Exchange(const wxString& folder, const std::string& request)
+// Sends the one byte of an answer without waiting. True only when it lies
+// in the peer's socket: a sender that gave up has shut its reading side, and
+// the kernel then refuses the byte, so the two sides cannot disagree.
+bool SendAnswer(int fd, char answer)
+{
+    ssize_t sent;
+    do
+        sent = ::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < 0 && errno == EINTR);
+    return sent == 1;
+}
+
+int MsLeft(std::chrono::steady_clock::time_point end)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Reads one byte from `fd`, waiting without a limit: the running instance
+// has the request and sends its final byte when the file opens or the end
+// comes. -1 when the connection failed, 0 when it closed without a byte.
+ssize_t ReceiveFinal(int fd, char& answer)
+{
+    for (;;) {
+        const ssize_t got = ::recv(fd, &answer, 1, 0);
+        if (!(got < 0 && errno == EINTR))
+            return got;
+    }
+}
+
+// The sender's side of one request: connects to the socket in `folder`,
+// sends `request` and waits until `end` for the first byte of the answer.
+// Giving up shuts the reading side first: a byte that came before counts, one
+// after is refused by the kernel, so the running instance knows. A "wait"
+// byte means that the running instance has the request: the final byte
+// follows once its GUI thread can open the file, however long a box or a
+// load holds it (`waiting` runs meanwhile).
+OrgHandOff Exchange(const wxString& folder, const std::string& request,
+                    std::chrono::steady_clock::time_point end,
+                    const std::function<void()>& waiting)
 {
     const std::string path(OrgInstanceLink::SocketPath(folder).fn_str());
     sockaddr_un address{};
@@ -108,67 +123,70 @@ OrgHandOff Exchange(const wxString& folder, const std::string& request)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return OrgHandOff::Refused;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        !PeerIsThisUser(fd)) {
+    // A connect waits while the instance's queue of connections is full (it
+    // is stopped, or others fill it); this bounds that wait and the sending.
+    const int ms = std::max(MsLeft(end), 1);
+    timeval limit{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    int connected;
+    do
+        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (connected != 0 && errno == EINTR && MsLeft(end) > 0);
+    if (connected != 0) {
+        const bool full = errno == EAGAIN || errno == EINTR;
+        ::close(fd);
+        return full ? OrgHandOff::NotSent : OrgHandOff::Refused;
+    }
+    if (!PeerIsThisUser(fd)) {
         ::close(fd);
         return OrgHandOff::Refused;
     }
     char answer = 0;
     ssize_t got = -1;
-    if (SendAll(fd, request) && ::shutdown(fd, SHUT_WR) == 0) {
-        do
+    bool gaveUp = false;
+    if (SendAll(fd, request)) {
+        for (;;) {
+            pollfd readable{fd, POLLIN, 0};
+            const int ready = ::poll(&readable, 1, MsLeft(end));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0) {
+                ::shutdown(fd, SHUT_RD);
+                gaveUp = true;
+                got = ::recv(fd, &answer, 1, MSG_DONTWAIT);
+                break;
+            }
             got = ::recv(fd, &answer, 1, 0);
-        while (got < 0 && errno == EINTR);
+            if (!(got < 0 && errno == EINTR))
+                break;
+        }
+    }
+    // A "wait" read after giving up came too late: the final byte is refused.
+    const bool told = got == 1 && answer == kWait && !gaveUp;
+    if (told) {
+        if (waiting)
+            waiting();
+        got = ReceiveFinal(fd, answer);
     }
     ::close(fd);
     if (got != 1)
-        return OrgHandOff::NotSent;
+        return told ? OrgHandOff::LetGo : OrgHandOff::NotSent;
     return answer == kTaken     ? OrgHandOff::Delivered
            : answer == kRefused ? OrgHandOff::Refused
                                 : OrgHandOff::NotSent;
 }
 
-// Ends the process when the hand-off has not finished in time: a running
-// instance that hangs (or is stopped) must not keep the second start waiting.
-// The start then says why nothing opened on its standard error, and ends
-// with status 1.
-class HandOffDeadline {
-public:
-    HandOffDeadline(int ms, const wxString& message)
-        : message_(message.utf8_string() + "\n"), thread_([this, ms] {
-              std::unique_lock<std::mutex> lock(mutex_);
-              if (!done_cv_.wait_for(lock, std::chrono::milliseconds(ms),
-                                     [this] { return done_; })) {
-                  [[maybe_unused]] const ssize_t written =
-                      ::write(STDERR_FILENO, message_.data(), message_.size());
-                  _exit(1);
-              }
-          })
-    {
-    }
-    ~HandOffDeadline()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        done_cv_.notify_one();
-        thread_.join();
-    }
-
-private:
-    const std::string message_;
-    std::mutex mutex_;
-    std::condition_variable done_cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
 } // namespace
 
-// The running instance's side: a thread that takes each request as it comes
-// and answers it at once, whatever the GUI thread is busy with. The names it
-// takes wait here until the GUI thread passes them on.
+// The running instance's side: a thread that serves every connection at
+// once (one that sends nothing or stops half-way holds no other back), reads
+// each request within its own time and, whatever the GUI thread is busy with,
+// tells its start at once that it has the request ("wait"). The name then
+// waits here, during the start-up too, until the GUI thread can open it; the
+// final byte goes as the file is about to open, or 'R' when the program ends
+// first, so that the second start tells the truth and one that is gone in the
+// meantime has nothing opened. A later request takes the place of one that
+// still waits, whose connection then closes without a final byte.
 class OrgHandOffListener {
 public:
     using OpenHandler = OrgInstanceLink::OpenHandler;
@@ -183,11 +201,11 @@ public:
         std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
         // Left by an instance that was killed: this one holds the lock now.
         ::unlink(socketPath.c_str());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
             return nullptr;
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+            ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
             ::close(fd);
             ::unlink(socketPath.c_str());
             return nullptr;
@@ -207,6 +225,7 @@ public:
         for (const int fd : {listen_, stop_[0], stop_[1]})
             if (fd >= 0)
                 ::close(fd);
+        RefusePending();
         ::unlink(socketPath_.c_str());
     }
     OrgHandOffListener(const OrgHandOffListener&) = delete;
@@ -218,20 +237,82 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             state_ = handler ? State::Open : State::Ending;
+            // Their starts wait for the word: each opens a window of its own.
             if (!handler)
-                waiting_.clear();
+                RefusePending();
         }
         handler_ = std::move(handler);
         if (handler_)
             poster_.CallAfter([this] { Deliver(); });
     }
 
+    // On the GUI thread.
+    bool Take(OrgInstanceLink::Request request)
+    {
+        if (request == 0)
+            return true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto at = pending_.find(request);
+        if (at == pending_.end())
+            return false;
+        const bool told = state_ == State::Open && SendAnswer(at->second.fd, kTaken);
+        ::close(at->second.fd);
+        pending_.erase(at);
+        return told;
+    }
+
+    // On the GUI thread.
+    void Drop(OrgInstanceLink::Request request)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        DropLocked(request);
+    }
+
 private:
     enum class State {
-        Starting, // no handler yet: names wait
-        Open,     // names go to the handler
+        Starting, // no handler yet: requests wait
+        Open,     // requests go to the handler, answered as they open
         Ending,   // requests are refused
     };
+
+    // With mutex_ held: the start is let go without a final byte.
+    void DropLocked(OrgInstanceLink::Request request)
+    {
+        const auto at = pending_.find(request);
+        if (at == pending_.end())
+            return;
+        ::close(at->second.fd);
+        pending_.erase(at);
+    }
+
+    // With mutex_ held, or once the thread has ended.
+    void RefusePending()
+    {
+        for (const auto& [id, request] : pending_) {
+            SendAnswer(request.fd, kRefused);
+            ::close(request.fd);
+        }
+        pending_.clear();
+    }
+
+    // A connection whose request is still coming.
+    struct Reading {
+        int fd;
+        std::chrono::steady_clock::time_point end;
+        std::string bytes;
+    };
+    // A request waiting for the GUI thread, its start for the answer.
+    struct Pending {
+        int fd;
+        std::string path;
+    };
+
+    // A request fits in a topic and a path; a sender that stops half-way is
+    // let go after this long.
+    static constexpr size_t MostBytes = 64 + PATH_MAX + 2;
+    static constexpr int RequestMs = 2000;
+    // Connections read at once; more wait in the socket's queue.
+    static constexpr size_t MostReading = 64;
 
     OrgHandOffListener(int fd, std::string socketPath)
         : listen_(fd), socketPath_(std::move(socketPath))
@@ -260,71 +341,151 @@ private:
 
     void Run()
     {
+        std::vector<Reading> reading;
+        std::vector<pollfd> watched;
         for (;;) {
-            pollfd watched[2] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (::poll(watched, 2, -1) < 0) {
+            watched.clear();
+            watched.push_back({stop_[0], POLLIN, 0});
+            watched.push_back({reading.size() < MostReading ? listen_ : -1, POLLIN, 0});
+            int wait = -1;
+            for (const Reading& connection : reading) {
+                watched.push_back({connection.fd, POLLIN, 0});
+                const int left = MsLeft(connection.end);
+                wait = wait < 0 ? left : std::min(wait, left);
+            }
+            if (::poll(watched.data(), watched.size(), wait) < 0) {
                 if (errno == EINTR)
                     continue;
-                return;
+                break;
             }
-            if (watched[1].revents != 0)
-                return;
-            if ((watched[0].revents & POLLIN) == 0)
-                continue;
-            const int connection = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (watched[0].revents != 0)
+                break;
+            // Backwards, so that a connection let go leaves the others' places.
+            for (size_t at = reading.size(); at-- > 0;) {
+                if (!Serve(reading[at], watched[at + 2].revents)) {
+                    reading[at] = std::move(reading.back());
+                    reading.pop_back();
+                }
+            }
+            if ((watched[1].revents & POLLIN) != 0) {
+                for (;;) {
+                    const int connection =
+                        ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                    if (connection < 0)
+                        break;
+                    if (!PeerIsThisUser(connection)) {
+                        ::close(connection);
+                        continue;
+                    }
+                    reading.push_back({connection,
+                                       std::chrono::steady_clock::now() +
+                                           std::chrono::milliseconds(RequestMs),
+                                       std::string()});
+                    if (reading.size() >= MostReading)
+                        break;
+                }
+            }
+        }
+        // The program ends: the starts that reached it so far are refused,
+        // so that each opens a window of its own.
+        for (;;) {
+            const int connection = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (connection < 0)
-                continue;
-            Answer(connection);
-            ::close(connection);
+                break;
+            reading.push_back({connection, {}, std::string()});
+        }
+        for (const Reading& connection : reading) {
+            SendAnswer(connection.fd, kRefused);
+            ::close(connection.fd);
         }
     }
 
-    void Answer(int connection)
+    // Reads what came on `connection`; false once it is done with (answered,
+    // handed to the GUI thread, or let go).
+    bool Serve(Reading& connection, short events)
     {
-        // A request fits in a topic and a path; a sender that stops half-way
-        // holds the next one back only so long.
-        constexpr size_t MostBytes = 64 + PATH_MAX + 2;
-        constexpr int RequestMs = 2000;
-        std::string request;
-        if (!PeerIsThisUser(connection) || !ReceiveAll(connection, request, MostBytes, RequestMs))
-            return;
-        const size_t zero = request.find('\0');
-        const std::string topic = request.substr(0, zero);
-        const std::string name =
-            zero == std::string::npos ? std::string() : request.substr(zero + 1);
+        if (events == 0) {
+            if (MsLeft(connection.end) > 0)
+                return true;
+            ::close(connection.fd);
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return true;
+        if (got > 0)
+            connection.bytes.append(buffer, static_cast<size_t>(got));
+        // The topic, its zero, the name and its zero.
+        const size_t zero = connection.bytes.find('\0');
+        if (zero != std::string::npos && connection.bytes.compare(0, zero, kTopic) != 0) {
+            SendAnswer(connection.fd, kRefused);
+            ::close(connection.fd);
+            return false;
+        }
+        const bool whole = zero != std::string::npos &&
+                           connection.bytes.find('\0', zero + 1) != std::string::npos;
+        if (!whole && (got <= 0 || connection.bytes.size() > MostBytes)) {
+            // Failed, ended or too long before it was whole.
+            ::close(connection.fd);
+            return false;
+        }
+        if (!whole)
+            return true;
+        const std::string name = connection.bytes.substr(zero + 1);
         // Decoded here, so that only bytes cross to the GUI thread.
-        const std::string path = topic == kTopic
-                                     ? DecodeHandOffPayload(name.data(), name.size()).utf8_string()
-                                     : std::string();
-        bool taken = false;
+        const std::string path = DecodeHandOffPayload(name.data(), name.size()).utf8_string();
+        bool kept = false;
         bool post = false;
+        bool gone = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            taken = topic == kTopic && state_ != State::Ending;
-            if (taken && !path.empty()) {
-                waiting_.push_back(path);
+            if (state_ == State::Ending) {
+                SendAnswer(connection.fd, kRefused);
+            } else if (path.empty()) {
+                // Nothing to open: the start only wanted the window.
+                SendAnswer(connection.fd, kTaken);
+            } else if (SendAnswer(connection.fd, kWait)) {
+                // The later request is the one to open: the earlier one's
+                // start says that its file was not opened.
+                while (!pending_.empty())
+                    DropLocked(pending_.begin()->first);
+                pending_.emplace(++lastRequest_, Pending{connection.fd, path});
+                kept = true;
                 post = state_ == State::Open;
+            } else {
+                gone = true;
             }
         }
         if (post)
             poster_.CallAfter([this] { Deliver(); });
-        const char answer = taken ? kTaken : kRefused;
-        [[maybe_unused]] const ssize_t sent = ::send(connection, &answer, 1, MSG_NOSIGNAL);
+        if (gone)
+            poster_.CallAfter([path] {
+                WriteTrace("A start that handed over " + wxString::FromUTF8(path) +
+                           " left before it was answered; not opened");
+            });
+        if (!kept)
+            ::close(connection.fd);
+        return false;
     }
 
     // On the GUI thread.
     void Deliver()
     {
-        std::vector<std::string> names;
+        std::vector<std::pair<OrgInstanceLink::Request, std::string>> names;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (state_ != State::Open)
                 return;
-            names.swap(waiting_);
+            for (auto& [id, request] : pending_)
+                if (id > lastDelivered_) {
+                    names.emplace_back(id, request.path);
+                    lastDelivered_ = id;
+                }
         }
         const OpenHandler handler = handler_;
-        for (const std::string& name : names)
-            handler(wxString::FromUTF8(name));
+        for (const auto& [id, name] : names)
+            handler(wxString::FromUTF8(name), id);
     }
 
     const int listen_;
@@ -332,7 +493,11 @@ private:
     const std::string socketPath_;
     std::mutex mutex_;
     State state_ = State::Starting;
-    std::vector<std::string> waiting_;
+    // Requests whose start waits for the final byte: at most one, as a
+    // later one takes the place of an earlier one.
+    std::map<OrgInstanceLink::Request, Pending> pending_;
+    OrgInstanceLink::Request lastRequest_ = 0;
+    OrgInstanceLink::Request lastDelivered_ = 0;
     // Only the GUI thread touches it.
     OpenHandler handler_;
     // Carries the names to the GUI thread; its queued calls go with it.
@@ -423,20 +588,42 @@ wxString OrgInstanceLink::SocketPath(const wxString& folder)
     return folder + "/" + InstanceNameText() + ".socket";
 }
 
-OrgHandOff OrgInstanceLink::SendToRunning(const wxString& folder, const wxString& path,
-                                          int deadlineMs)
+bool OrgInstanceLink::Take(Request request)
 {
-    HandOffDeadline deadline(
-        deadlineMs, path.empty() ? wxString(_("Pelmora is running but does not answer."))
-                                 : wxString::Format(_("Pelmora is running but does not answer; "
-                                                      "%s was not opened."),
-                                                    path));
+    return listener_ != nullptr && listener_->Take(request);
+}
+
+void OrgInstanceLink::Drop(Request request)
+{
+    if (listener_)
+        listener_->Drop(request);
+}
+
+OrgHandOff OrgInstanceLink::SendToRunning(const wxString& folder, const wxString& path,
+                                          int deadlineMs, const std::function<void()>& waiting)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     const wxScopedCharBuffer utf8 = path.utf8_str();
     std::string request = kTopic;
     request += '\0';
     request.append(utf8.data(), utf8.length());
     request += '\0';
-    return Exchange(folder, request);
+    const OrgHandOff result = Exchange(folder, request, end, waiting);
+    if (result != OrgHandOff::NotSent && result != OrgHandOff::LetGo)
+        return result;
+    // It will not open the file: it never took the request, the request came
+    // after this start had given up, or a later one took its place.
+    const wxString text =
+        result == OrgHandOff::LetGo
+            ? wxString::Format(_("Pelmora took a later file in place of %s; it was not opened."),
+                               path)
+        : path.empty() ? wxString(_("Pelmora is running but does not answer."))
+                       : wxString::Format(_("Pelmora is running but does not answer; "
+                                            "%s was not opened."),
+                                          path);
+    const std::string message = text.utf8_string() + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
+    _exit(1);
 }
 
 bool OrgInstanceLink::TryTopic(const wxString& folder, const wxString& topic)
@@ -444,5 +631,8 @@ bool OrgInstanceLink::TryTopic(const wxString& folder, const wxString& topic)
     const wxScopedCharBuffer utf8 = topic.utf8_str();
     std::string request(utf8.data(), utf8.length());
     request += '\0';
-    return Exchange(folder, request) == OrgHandOff::Delivered;
+    request += '\0';
+    return Exchange(folder, request,
+                    std::chrono::steady_clock::now() + std::chrono::seconds(10), {}) ==
+           OrgHandOff::Delivered;
 }

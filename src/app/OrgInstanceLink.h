@@ -7,15 +7,22 @@
 // languages still meet and different versions do not.
 //
 // A thread of the running instance listens from the moment it holds the lock,
-// and answers at once: a start still busy on its GUI thread (building the
-// engine on loaded cores, a box of its start-up) takes the name and keeps it
-// until its main window can open it. So only an instance that cannot answer at
-// all (stopped, or hung as a whole) leaves a second start without an answer.
+// serves every connection at once and tells the second start at once that it
+// has the request, whatever its GUI thread is busy with (building the engine
+// on loaded cores, a box, a load). The name waits until the main window can
+// open it; the final answer comes as the main window opens the file, or as a
+// refusal when the program ends first. A second start that hears nothing
+// within its time says that the file was not opened, and it never is: the
+// running instance learns of the give-up from its answer, which the kernel
+// then refuses. Once told to wait, the second start waits as long as it takes.
 //
 // The request: the topic "open", one zero byte, the absolute file name in UTF-8
-// (empty when the second start has none) and one zero byte; the sender then
-// closes its side for writing. The answer is one byte: 'A' when the request was
-// taken, 'R' when it was refused (another topic, or the program is ending).
+// (empty when the second start has none) and one zero byte. The answer: 'W'
+// ("wait") and later one final byte, 'A' when the file opens or 'R' when the
+// program ends first; the connection closes without a final byte when a later
+// request took the place of this one. 'A' at once answers a request without
+// a name, 'R' at once one on another topic or one that comes as the program
+// ends.
 #include <wx/string.h>
 
 #include <functional>
@@ -48,14 +55,17 @@ wxString DecodeHandOffPayload(const void* data, size_t size);
 
 // How a hand-off to the running instance ended.
 enum class OrgHandOff {
-    Delivered, // the running instance took the request (it ignores an unusable name)
-    NotSent,   // the connection was made, but the request got no answer of the program's
+    Delivered, // the running instance opens the file (it ignores an unusable name)
+    NotSent,   // no answer in time: the running instance will not open the file
     Refused,   // nobody listens, or the running instance is ending
+    LetGo,     // it had the request but let it go unopened (a later one took its place)
 };
 
 class OrgInstanceLink {
 public:
-    using OpenHandler = std::function<void(const wxString& path)>;
+    // Names one request whose start waits for its final answer; 0 for none.
+    using Request = unsigned long long;
+    using OpenHandler = std::function<void(const wxString& path, Request request)>;
 
     OrgInstanceLink();
     // Stops listening (removing the socket), then releases the lock.
@@ -76,9 +86,18 @@ public:
     // The file names received so far, and each one from now on, go to
     // `handler` in the order they came, on the GUI thread (as posted events).
     // Until a handler is set they wait. An empty handler means the program is
-    // ending: the names waiting are dropped and requests refused from then on,
-    // so that a later start opens a window of its own.
+    // ending: the names waiting are dropped, and requests refused from then
+    // on, those whose start still waits for its answer too, so that a later
+    // start opens a window of its own.
     void SetOpenHandler(OpenHandler handler);
+
+    // On the GUI thread, as the file of `request` is about to open: tells its
+    // start so. False when that start has given up (or the program is
+    // ending): then the file must not open.
+    bool Take(Request request);
+    // Lets `request` go unopened (a later one took its place); its start
+    // says that the file was not opened.
+    void Drop(Request request);
 
     // Path of the socket in `folder`.
     static wxString SocketPath(const wxString& folder);
@@ -86,10 +105,14 @@ public:
     // The second start's side: hands `path` to the instance listening in `folder`
     // and tells how that ended. Shows and logs nothing. When the running
     // instance does not answer within `deadlineMs` (it hangs, or is stopped),
-    // the process says so on its standard error and ends with status 1: it
-    // cannot start on its own while that instance holds the lock.
+    // or lets the request go, the process says that the file was not opened
+    // on its standard error and ends with status 1: it cannot start on its
+    // own while that instance holds the lock. Once the running instance has
+    // the request, the wait has no limit (`waiting` runs then): a box or a
+    // load holds it only for a while.
     static OrgHandOff SendToRunning(const wxString& folder, const wxString& path,
-                                    int deadlineMs = 5000);
+                                    int deadlineMs = 5000,
+                                    const std::function<void()>& waiting = {});
 
     // For tests: sends a request on `topic` without a name and reports whether
     // it was taken.

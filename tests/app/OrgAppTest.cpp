@@ -33,7 +33,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 TEST(OrgAppLanguage, SettingOrSystemLanguageChoosesTheCatalog)
@@ -288,7 +290,7 @@ TEST(OrgAppProgramGui, SecondStartHandsOverAndTermEndsCleanly)
     // A second start while the first was still in its start-up on busy cores
     // waited 5 s for an answer, then said that the first did not answer, and
     // the file was opened nowhere. The first start is held on its GUI thread
-    // here until the second one has ended.
+    // here until the second one has heard that its request is there.
     PELMORA_REQUIRE_GUI();
     ProgramHome program;
     const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("Orgel Grün"));
@@ -307,12 +309,20 @@ TEST(OrgAppProgramGui, SecondStartHandsOverAndTermEndsCleanly)
     // Named relative to the folder it starts in.
     ChildProcess second(program.Command({std::string("Orgel Grün/") + testdata::DemoDispName}),
                         program.dir.Path());
-    ASSERT_TRUE(WaitFor([&] { return second.Exited(); }, 60000)) << second.Output();
-    ASSERT_EQ(second.ExitCode(), 0) << second.Output();
+    const std::string waiting = "The running instance has " + demo.dispPath + "; waiting";
+    ASSERT_TRUE(WaitFor(
+        [&] { return second.Exited() || program.Trace().find(waiting) != std::string::npos; },
+        60000))
+        << second.Output();
+    ASSERT_FALSE(second.Exited()) << second.Output();
     ASSERT_FALSE(first.Exited()) << first.Output();
 
-    // Once its start-up is over, the first loads the file handed over.
+    // Once its start-up is over, the first loads the file handed over, and
+    // the second start ends as it begins to.
     ASSERT_EQ(::kill(first.Pid(), SIGUSR2), 0);
+    ASSERT_TRUE(WaitFor([&] { return second.Exited(); }, 90000)) << second.Output();
+    EXPECT_EQ(second.ExitCode(), 0) << second.Output();
+    EXPECT_EQ(second.Output(), "");
     ASSERT_TRUE(WaitFor(
         [&] { return first.Output().find("organ '") != std::string::npos || first.Exited(); },
         90000))
@@ -1034,10 +1044,14 @@ TEST(OrgAppProgramGui, ANewStartWhoseRunningInstanceDoesNotAnswerSaysSoAndEnds)
 {
     // The running instance stopped (as a hung one would be): the new start
     // waited in silence and then ended as if it had handed the file over.
+    // Then it said that the file was not opened, but the running one, let go
+    // on, opened it all the same.
     PELMORA_REQUIRE_GUI();
     ProgramHome program;
-    ChildProcess first(program.Command({}), program.dir.Path());
-    ASSERT_TRUE(WaitFor([&] { return first.Exited() || ShowsMainWindow(first.Pid()); }, 60000))
+    ChildProcess first(program.Command({}, PELMORA_APP_HELPER), program.dir.Path());
+    ASSERT_TRUE(WaitFor(
+        [&] { return first.Output().find("running\n") != std::string::npos || first.Exited(); },
+        60000))
         << first.Output();
     ASSERT_FALSE(first.Exited()) << first.Output();
     ASSERT_EQ(::kill(first.Pid(), SIGSTOP), 0);
@@ -1046,10 +1060,198 @@ TEST(OrgAppProgramGui, ANewStartWhoseRunningInstanceDoesNotAnswerSaysSoAndEnds)
     ::kill(first.Pid(), SIGCONT);
     ASSERT_TRUE(ended) << second.Output();
     EXPECT_EQ(second.ExitCode(), 1) << second.Output();
-    EXPECT_NE(second.Output().find("Pelmora is running but does not answer; " +
-                                   program.dir.File("Orgel.disp") + " was not opened."),
+    const std::string path = program.dir.File("Orgel.disp");
+    EXPECT_NE(second.Output().find("Pelmora is running but does not answer; " + path +
+                                   " was not opened."),
               std::string::npos)
+        << second.Output();
+    // Let go on, the running one comes to the request the stopped start left
+    // and lets it be: it does not try to open the file.
+    const std::string dropped = "A start that handed over " + path + " left before it was answered";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return program.Trace().find(dropped) != std::string::npos ||
+                   first.Output().find("Load error") != std::string::npos || first.Exited();
+        },
+        60000))
+        << first.Output();
+    EXPECT_EQ(first.Output().find("Load error"), std::string::npos) << first.Output();
+    first.Stop(SIGTERM);
+    EXPECT_EQ(first.ExitCode(), 0) << first.Output();
+}
+
+namespace {
+
+// A connection to the program's socket that sends nothing.
+struct IdleConnection {
+    int fd = -1;
+    explicit IdleConnection(const std::string& socket)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~IdleConnection()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    IdleConnection(const IdleConnection&) = delete;
+    IdleConnection& operator=(const IdleConnection&) = delete;
+};
+
+} // namespace
+
+TEST(OrgAppProgramGui, IdleConnectionsOnTheSocketDoNotHoldASecondStartBack)
+{
+    // Served one at a time, ten connections that sent nothing made a real
+    // second start give up after 5 s, and its organ opened once they closed.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+    program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
+    ChildProcess first(program.Command({}, PELMORA_APP_HELPER, {"PELMORA_APP_SCRIPT=report-load"}),
+                       program.dir.Path());
+    ASSERT_TRUE(WaitFor(
+        [&] { return first.Output().find("running\n") != std::string::npos || first.Exited(); },
+        60000))
+        << first.Output();
+    ASSERT_FALSE(first.Exited()) << first.Output();
+    std::vector<std::unique_ptr<IdleConnection>> idle;
+    for (int i = 0; i < 10; ++i) {
+        idle.push_back(std::make_unique<IdleConnection>(program.socket));
+        ASSERT_GE(idle.back()->fd, 0) << i;
+    }
+    ChildProcess second(program.Command({demo.dispPath}), program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return second.Exited(); }, 60000)) << second.Output();
+    EXPECT_EQ(second.ExitCode(), 0) << second.Output();
+    EXPECT_EQ(second.Output(), "");
+    EXPECT_TRUE(AwaitLoadReport(first)) << first.Output();
+    EXPECT_NE(first.Output().find("organ '" + demo.dispPath + "'"), std::string::npos)
+        << first.Output();
+    idle.clear();
+    first.Stop(SIGTERM);
+    EXPECT_EQ(first.ExitCode(), 0) << first.Output();
+}
+
+TEST(OrgAppProgramGui, AHandOverThatMeetsTheEndOfTheRunningInstanceOpensAWindowOfItsOwn)
+{
+    // The running instance took the file while a box held its window, then
+    // ended: the new start had ended with status 0, and the file was opened
+    // nowhere.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const std::string damaged = program.dir.File("Kaputt.disp");
+    std::ofstream(damaged) << "not an organ\n";
+    ChildProcess first(program.Command({damaged}, PELMORA_APP_HELPER,
+                                       {"PELMORA_APP_HOLD=Load error!", "PELMORA_APP_HOLD_MS=120000"}),
+                       program.dir.Path());
+    ASSERT_TRUE(WaitFor(
+        [&] { return first.Output().find("box 'Load error") != std::string::npos || first.Exited(); },
+        60000))
+        << first.Output();
+    ASSERT_FALSE(first.Exited()) << first.Output();
+    ChildProcess second(program.Command({"Orgel.disp"}), program.dir.Path());
+    // The running one has the request; it cannot open it while the box is up.
+    const std::string waiting = "A start handed over " + program.dir.File("Orgel.disp");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return second.Exited() || program.Trace().find(waiting) != std::string::npos;
+        },
+        60000))
         << second.Output();
     first.Stop(SIGTERM);
     EXPECT_EQ(first.ExitCode(), 0) << first.Output();
+    // The new start opens its window, as it does when the running one is
+    // already ending.
+    ASSERT_TRUE(WaitFor([&] { return second.Exited() || ShowsMainWindow(second.Pid()); }, 60000))
+        << second.Output();
+    ASSERT_FALSE(second.Exited()) << second.ExitCode() << " " << second.Output();
+    second.Stop(SIGTERM);
+    EXPECT_EQ(second.ExitCode(), 0) << second.Output();
+}
+
+TEST(OrgAppProgramGui, ASecondStartWaitsWhileABoxHoldsTheRunningOneAndEndsAsItsFileOpens)
+{
+    // A box held the running one for more than 5 s: the new start said that
+    // the running one did not answer and that the file was not opened, and
+    // ended with status 1, though the file would have opened after the box.
+    // The box is held here until the new start has heard that the running
+    // one has the request.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+    program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
+    const std::string damaged = program.dir.File("Kaputt.disp");
+    std::ofstream(damaged) << "not an organ\n";
+    ChildProcess first(program.Command({damaged}, PELMORA_APP_HELPER,
+                                       {"PELMORA_APP_HOLD=Load error!", "PELMORA_APP_HOLD_MS=usr1",
+                                        "PELMORA_APP_SCRIPT=report-load"}),
+                       program.dir.Path());
+    ASSERT_TRUE(WaitFor(
+        [&] { return first.Output().find("box 'Load error") != std::string::npos || first.Exited(); },
+        60000))
+        << first.Output();
+    ASSERT_FALSE(first.Exited()) << first.Output();
+    ChildProcess second(program.Command({demo.dispPath}), program.dir.Path());
+    const std::string waiting = "The running instance has " + demo.dispPath + "; waiting";
+    ASSERT_TRUE(WaitFor(
+        [&] { return second.Exited() || program.Trace().find(waiting) != std::string::npos; },
+        60000))
+        << second.Output();
+    ASSERT_FALSE(second.Exited()) << second.Output();
+
+    // The box closes: the file opens, and the new start ends well.
+    ASSERT_EQ(::kill(first.Pid(), SIGUSR1), 0);
+    ASSERT_TRUE(WaitFor([&] { return second.Exited(); }, 90000)) << second.Output();
+    EXPECT_EQ(second.ExitCode(), 0) << second.Output();
+    EXPECT_EQ(second.Output(), "");
+    const std::string loaded = "organ '" + demo.dispPath + "'";
+    EXPECT_TRUE(WaitFor(
+        [&] { return first.Output().find(loaded) != std::string::npos || first.Exited(); }, 90000))
+        << first.Output();
+    EXPECT_NE(first.Output().find(loaded), std::string::npos) << first.Output();
+    first.Stop(SIGTERM);
+    EXPECT_EQ(first.ExitCode(), 0) << first.Output();
+}
+
+TEST(OrgAppProgramGui, AnEndDuringTheStartUpOfTheRunningOneLetsTheWaitingStartOpenItsOwnWindow)
+{
+    // The running one, still in its start-up, had told the new start that it
+    // took the file; then it ended, and the file was opened nowhere.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    ChildProcess first(program.Command({}, PELMORA_APP_HELPER, {"PELMORA_APP_HOLD_START=1"}),
+                       program.dir.Path());
+    ASSERT_TRUE(WaitFor(
+        [&] { return first.Output().find("start held\n") != std::string::npos || first.Exited(); },
+        60000))
+        << first.Output();
+    ASSERT_FALSE(first.Exited()) << first.Output();
+    ChildProcess second(program.Command({"Orgel.disp"}), program.dir.Path());
+    const std::string waiting =
+        "The running instance has " + program.dir.File("Orgel.disp") + "; waiting";
+    ASSERT_TRUE(WaitFor(
+        [&] { return second.Exited() || program.Trace().find(waiting) != std::string::npos; },
+        60000))
+        << second.Output();
+    ASSERT_FALSE(second.Exited()) << second.Output();
+
+    // The end comes while the start-up is held; then the start-up goes on.
+    ASSERT_EQ(::kill(first.Pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(first.Pid(), SIGUSR2), 0);
+    ASSERT_TRUE(WaitFor([&] { return first.Exited(); }, 60000)) << first.Output();
+    EXPECT_EQ(first.ExitCode(), 0) << first.Output();
+    ASSERT_TRUE(WaitFor([&] { return second.Exited() || ShowsMainWindow(second.Pid()); }, 60000))
+        << second.Output();
+    ASSERT_FALSE(second.Exited()) << second.ExitCode() << " " << second.Output();
+    second.Stop(SIGTERM);
+    EXPECT_EQ(second.ExitCode(), 0) << second.Output();
 }

@@ -164,7 +164,10 @@ protected:
         ASSERT_FALSE(link.IsAnotherRunning(W(runtime)));
         ASSERT_TRUE(link.StartServer());
         if (withHandler)
-            link.SetOpenHandler([this](const wxString& path) { received.push_back(path); });
+            link.SetOpenHandler([this](const wxString& path, OrgInstanceLink::Request request) {
+                if (link.Take(request))
+                    received.push_back(path);
+            });
     }
     std::string SocketPath() const { return std::string(OrgInstanceLink::SocketPath(W(runtime)).utf8_str()); }
 
@@ -186,7 +189,7 @@ TEST_F(HandOffGuiThreads, SecondStartHandsTheAbsoluteNameOverAndEnds)
     ChildProcess second = Helper({"send", "10000", "Orgel Grün.disp"}, work);
     ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited() && !received.empty(); }));
     EXPECT_EQ(second.ExitCode(), 0);
-    EXPECT_EQ(second.Output(), "delivered\n");
+    EXPECT_EQ(second.Output(), "waiting\ndelivered\n");
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], W(work + "/Orgel Grün.disp"));
 
@@ -194,32 +197,40 @@ TEST_F(HandOffGuiThreads, SecondStartHandsTheAbsoluteNameOverAndEnds)
     ChildProcess bare = Helper({"send", "10000"}, work);
     ASSERT_TRUE(PumpEventsUntil([&] { return bare.Exited(); }));
     EXPECT_EQ(bare.ExitCode(), 0);
+    EXPECT_EQ(bare.Output(), "delivered\n");
     EXPECT_EQ(received.size(), 1u);
 }
 
-TEST_F(HandOffGuiThreads, ASecondStartIsAnsweredWhileTheFirstIsBusyAndItsNamesWait)
+TEST_F(HandOffGuiThreads, ASecondStartIsAnsweredWhileTheFirstIsBusyAndWaitsUntilItsFileOpens)
 {
     // The first start still building its engine (this thread busy, no event
-    // handled) and without a frame: the second start is answered all the
-    // same and ends, and its name waits for the frame. It waited 5 s for an
-    // answer from the GUI thread, then said that the first did not answer.
+    // handled) and without a frame: the second start hears at once that its
+    // request is there, and then waits past its time for the file to open.
+    // It ended with status 0 at once, and an end during the start-up then
+    // dropped the file although the start had said nothing of it.
     BecomeFirst(false);
-    ChildProcess early = Helper({"send", "5000", "früh.disp"}, work);
-    ASSERT_TRUE(PollUntil([&] { return early.Exited(); }, 20000));
-    EXPECT_EQ(early.ExitCode(), 0);
-    ASSERT_EQ(early.Output(), "delivered\n");
-    ChildProcess bare = Helper({"send", "5000"}, work);
+    ChildProcess early = Helper({"send", "300", "früh.disp"}, work);
+    ASSERT_TRUE(PollUntil([&] { return early.Exited() || early.Output() == "waiting\n"; }, 20000));
+    ASSERT_FALSE(early.Exited()) << early.Output();
+    // Without a name there is nothing to wait for.
+    ChildProcess bare = Helper({"send", "300"}, work);
     ASSERT_TRUE(PollUntil([&] { return bare.Exited(); }, 20000));
     EXPECT_EQ(bare.Output(), "delivered\n");
     ASSERT_TRUE(PumpUntilSettled());
     EXPECT_TRUE(received.empty());
+    EXPECT_FALSE(early.Exited()) << early.Output();
 
-    // The frame exists: the name comes, once.
-    link.SetOpenHandler([this](const wxString& path) { received.push_back(path); });
-    ASSERT_TRUE(PumpEventsUntil([&] { return !received.empty(); }));
+    // The frame exists: the name comes, once, and its start hears of it.
+    link.SetOpenHandler([this](const wxString& path, OrgInstanceLink::Request request) {
+        if (link.Take(request))
+            received.push_back(path);
+    });
+    ASSERT_TRUE(PumpEventsUntil([&] { return !received.empty() && early.Exited(); }));
     ASSERT_TRUE(PumpUntilSettled());
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], W(work + "/früh.disp"));
+    EXPECT_EQ(early.ExitCode(), 0);
+    EXPECT_EQ(early.Output(), "waiting\ndelivered\n");
 }
 
 TEST_F(HandOffGuiThreads, AnEndingInstanceRefusesSoThatTheSecondStartOpensItsOwn)
@@ -276,4 +287,125 @@ TEST_F(HandOffGuiThreads, AnInstanceThatDoesNotAnswerEndsTheWaitAtTheDeadline)
     EXPECT_EQ(second.ExitCode(), 1);
     EXPECT_EQ(second.Output(), "");
     ::close(listener);
+}
+
+namespace {
+
+// What the handler was given, left for the test to take or not.
+struct HandedOver {
+    wxString path;
+    OrgInstanceLink::Request request;
+};
+
+} // namespace
+
+TEST_F(HandOffGuiThreads, AStartIsToldAsItsFileOpensAndOneThatIsGoneHasNothingOpened)
+{
+    // The GUI thread held past the start's time (a box, a load): the start
+    // gave up and said that its file was not opened, although the program
+    // was only busy. Now it is told at once that the request is there.
+    BecomeFirst(false);
+    std::vector<HandedOver> handed;
+    link.SetOpenHandler([&handed](const wxString& path, OrgInstanceLink::Request request) {
+        handed.push_back({path, request});
+    });
+
+    // Killed while it waits: its file is not opened.
+    ChildProcess killed = Helper({"send", "300", "spät.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        return killed.Exited() || (killed.Output() == "waiting\n" && !handed.empty());
+    }));
+    ASSERT_FALSE(killed.Exited()) << killed.Output();
+    EXPECT_EQ(handed[0].path, W(work + "/spät.disp"));
+    killed.Stop(SIGKILL);
+    EXPECT_FALSE(link.Take(handed[0].request)) << "nobody waits for it";
+
+    // A start still waiting hears of it as its file opens, not before.
+    ChildProcess waits = Helper({"send", "300", "jetzt.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        return waits.Exited() || (waits.Output() == "waiting\n" && handed.size() == 2);
+    }));
+    ASSERT_TRUE(PumpUntilSettled());
+    EXPECT_FALSE(waits.Exited()) << waits.Output();
+    EXPECT_TRUE(link.Take(handed[1].request));
+    ASSERT_TRUE(PollUntil([&] { return waits.Exited(); }, 20000));
+    EXPECT_EQ(waits.ExitCode(), 0);
+    EXPECT_EQ(waits.Output(), "waiting\ndelivered\n");
+}
+
+TEST_F(HandOffGuiThreads, ALaterStartTakesThePlaceOfOneThatWaits)
+{
+    BecomeFirst(false);
+    std::vector<HandedOver> handed;
+    link.SetOpenHandler([&handed](const wxString& path, OrgInstanceLink::Request request) {
+        handed.push_back({path, request});
+    });
+    // Its standard error joins its output.
+    ChildProcess earlier({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", PELMORA_INSTANCE_HELPER, "send",
+                          "20000", "erst.disp"},
+                         work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return earlier.Exited() || !handed.empty(); }));
+    ChildProcess later = Helper({"send", "20000", "dann.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return earlier.Exited() && handed.size() == 2; }));
+    EXPECT_EQ(earlier.ExitCode(), 1);
+    EXPECT_EQ(earlier.Output(), "waiting\nPelmora took a later file in place of " + work +
+                                    "/erst.disp; it was not opened.\n");
+    EXPECT_FALSE(link.Take(handed[0].request));
+    EXPECT_TRUE(link.Take(handed[1].request));
+    ASSERT_TRUE(PollUntil([&] { return later.Exited(); }, 20000));
+    EXPECT_EQ(later.ExitCode(), 0);
+    EXPECT_EQ(later.Output(), "waiting\ndelivered\n");
+}
+
+TEST_F(HandOffGuiThreads, AnEndBeforeTheFileOpensRefusesTheStartThatWaits)
+{
+    // Also during the start-up: the start had been told that its file was
+    // taken, and the end dropped it.
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started ? "main window up" : "during the start-up");
+        OrgInstanceLink first;
+        ASSERT_FALSE(first.IsAnotherRunning(W(runtime)));
+        ASSERT_TRUE(first.StartServer());
+        std::vector<HandedOver> handed;
+        if (started)
+            first.SetOpenHandler([&handed](const wxString& path, OrgInstanceLink::Request request) {
+                handed.push_back({path, request});
+            });
+        ChildProcess waits = Helper({"send", "20000", "Ende.disp"}, work);
+        ASSERT_TRUE(PumpEventsUntil([&] {
+            return waits.Exited() || (waits.Output() == "waiting\n" && handed.size() == (started ? 1u : 0u));
+        }));
+        first.SetOpenHandler(nullptr);
+        ASSERT_TRUE(PollUntil([&] { return waits.Exited(); }, 20000));
+        EXPECT_EQ(waits.ExitCode(), 0);
+        EXPECT_EQ(waits.Output(), "waiting\nrefused\n") << "it opens a window of its own";
+        if (started)
+            EXPECT_FALSE(first.Take(handed[0].request));
+    }
+}
+
+TEST_F(HandOffGuiThreads, ConnectionsThatSendNothingDoNotHoldARequestBack)
+{
+    // One connection was served at a time, each allowed 2 s for its request:
+    // twenty idle ones made a real start wait past its time.
+    BecomeFirst();
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SocketPath().c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            idle.push_back(fd);
+        else
+            ::close(fd);
+    }
+    ASSERT_GE(idle.size(), 10u);
+    ChildProcess second = Helper({"send", "5000", "durch.disp"}, work);
+    ASSERT_TRUE(PumpEventsUntil([&] { return second.Exited() && !received.empty(); }, 20000));
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(second.Output(), "waiting\ndelivered\n");
+    EXPECT_EQ(received.at(0), W(work + "/durch.disp"));
+    for (const int fd : idle)
+        ::close(fd);
 }

@@ -6,7 +6,8 @@
 //                             others at once; each is printed first as
 //                             "box '<caption>' parent <class|none> splash <shown|gone>",
 //                             a message box's text then as "box text '<text>'" (its
-//                             line ends as spaces)
+//                             line ends as spaces); PELMORA_APP_HOLD_MS=usr1 holds
+//                             them until SIGUSR1 instead
 // Each message the program asks its prompt to show is printed first as
 // "says '<caption>' <message>", then its icon as "kind '<caption>' <error|
 // warning|question|information|plain>", each question with a check box as
@@ -20,7 +21,8 @@
 //                             "windows <n>", then chooses "Program exit"
 //   PELMORA_APP_SCRIPT=report-load
 //                             prints "organ '<disposition path>'" once an organ
-//                             is loaded and its load is over
+//                             is loaded and its load is over, again for each
+//                             other organ loaded later
 //   PELMORA_APP_SCRIPT=settings-steps
 //                             prints "organ '<disposition path>'" as report-load does,
 //                             then takes one step at each SIGUSR1 and prints its name
@@ -129,6 +131,14 @@ std::atomic<int> stepsAsked{0};
 extern "C" void AskNextStep(int)
 {
     stepsAsked.fetch_add(1);
+}
+
+// PELMORA_APP_HOLD_MS=usr1: the test lets the held boxes go.
+std::atomic<bool> boxesLetGo{false};
+
+extern "C" void LetBoxesGo(int)
+{
+    boxesLetGo.store(true);
 }
 
 // PELMORA_APP_HOLD_START=1: the test lets the start go on.
@@ -253,6 +263,9 @@ public:
     {
         hold_ = wxString::FromUTF8(Env("PELMORA_APP_HOLD"));
         holdMs_ = std::atoi(Env("PELMORA_APP_HOLD_MS").c_str());
+        holdUntilSignal_ = Env("PELMORA_APP_HOLD_MS") == "usr1";
+        if (holdUntilSignal_)
+            ::signal(SIGUSR1, LetBoxesGo);
         script_ = Env("PELMORA_APP_SCRIPT");
         term_ = Env("PELMORA_APP_TERM");
         SetPrompt(&prompt_);
@@ -363,7 +376,7 @@ private:
         if (started_ && script_ == "windows-exit")
             StepWindowsThenExit();
         if (started_ && script_ == "report-load")
-            ReportLoad();
+            ReportEachLoad();
         if (started_ && script_ == "settings-steps")
             StepSettings();
         if (started_ && !termSent_)
@@ -596,8 +609,9 @@ private:
             Terminate();
             return;
         }
-        if (Clock::now() - boxes_.at(newest).shown >=
-            std::chrono::milliseconds(held ? holdMs_ : 0)) {
+        if (held && holdUntilSignal_ ? boxesLetGo.load()
+                                     : Clock::now() - boxes_.at(newest).shown >=
+                                           std::chrono::milliseconds(held ? holdMs_ : 0)) {
             boxes_.erase(newest);
             newest->EndModal(wxID_OK);
             if (held && term_ == "box-answered")
@@ -637,6 +651,16 @@ private:
             OrgProgressDlg::Active() != nullptr)
             return;
         step_ = 1;
+        Print("organ '" + theOrgan->DispositionPath + "'");
+    }
+
+    void ReportEachLoad()
+    {
+        OrgFrame* frame = GetMainFrame();
+        if (frame == nullptr || theOrgan == nullptr || frame->IsLoading() ||
+            OrgProgressDlg::Active() != nullptr || theOrgan->DispositionPath == reported_)
+            return;
+        reported_ = theOrgan->DispositionPath;
         Print("organ '" + theOrgan->DispositionPath + "'");
     }
 
@@ -726,6 +750,9 @@ private:
     ModalDialogsSeen modalDialogs_;
     wxString hold_;
     int holdMs_ = 0;
+    // The organ report-load told of last.
+    wxString reported_;
+    bool holdUntilSignal_ = false;
     std::string script_;
     std::string term_;
     bool termSent_ = false;

@@ -1,11 +1,14 @@
 // Another start of the program, as the single-instance tests need it: a separate
 // process with its own lock and socket calls, driven by its arguments.
 //   send <deadline-ms> [file]  second start: hands the file over, prints
-//                              "delivered", "not delivered" (the request did
-//                              not go through) or "refused" (no conversation), exits 0;
-//                              exits 2 when no instance runs
+//                              "waiting" once the running instance has the
+//                              request, then "delivered" or "refused" (no
+//                              conversation) and exits 0; without an answer in
+//                              time, or when its request is let go, it says so
+//                              on standard error and exits 1; exits 2 when no
+//                              instance runs
 //   serve                      first start: listens, prints "ready" and then
-//                              every received path, one per line, until killed
+//                              every path it opens, one per line, until killed
 //   topic <name>               exits 1 when a conversation on <name> is
 //                              accepted, 0 when it is refused
 #include "app/OrgInstanceLink.h"
@@ -40,10 +43,11 @@ int main(int argc, char** argv)
             return 2;
         const wxString argument = argc >= 4 ? wxString(argv[3], wxConvLibc) : wxString();
         const OrgHandOff result = OrgInstanceLink::SendToRunning(
-            folder, HandOffPath(argument, wxGetCwd()), std::atoi(argv[2]));
-        std::printf("%s\n", result == OrgHandOff::Delivered ? "delivered"
-                            : result == OrgHandOff::Refused ? "refused"
-                                                            : "not delivered");
+            folder, HandOffPath(argument, wxGetCwd()), std::atoi(argv[2]), [] {
+                std::printf("waiting\n");
+                std::fflush(stdout);
+            });
+        std::printf("%s\n", result == OrgHandOff::Delivered ? "delivered" : "refused");
         return 0;
     }
     if (mode == "serve") {
@@ -52,7 +56,9 @@ int main(int argc, char** argv)
             return 3;
         if (!link.StartServer())
             return 4;
-        link.SetOpenHandler([](const wxString& path) {
+        link.SetOpenHandler([&link](const wxString& path, OrgInstanceLink::Request request) {
+            if (!link.Take(request))
+                return;
             std::printf("%s\n", path.utf8_str().data());
             std::fflush(stdout);
         });
