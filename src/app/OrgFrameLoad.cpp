@@ -365,15 +365,6 @@ void OrgFrame::OnCloseWindow(wxCloseEvent& event)
             event.Veto();
         return;
     }
-    // The model is writing its settings and the frame handles events
-    // meanwhile: close once the write has ended.
-    // Even a forced close waits: the model is on the stack of the save.
-    if (theOrgan != nullptr && theOrgan->IsWaitingForSave()) {
-        closeRequested_ = true;
-        if (event.CanVeto())
-            event.Veto();
-        return;
-    }
     // A window closed below may ask the frame to close in turn: it is.
     if (closingOthers_) {
         if (event.CanVeto())
@@ -416,22 +407,13 @@ void OrgFrame::SaveOrganSettings()
         if (editor != nullptr) {
             editor->RestartAutoSaveTimer();
             theOrgan->SettingsModified = false;
-        } else {
-            // Cleared first: a change made while the file is written (the
-            // frame handles events meanwhile) marks it again.
+        } else if (LoadSteps().SaveSettings(*theOrgan)) {
             theOrgan->SettingsModified = false;
-            if (!LoadSteps().SaveSettings(*theOrgan) && theOrgan != nullptr) {
-                // The save was dropped (a disposition save still ran): keep
-                // the change and try again later.
-                theOrgan->SettingsModified = true;
-                StartSaveTimer();
-            }
-            // A close asked for during the write comes now.
-            if (closeRequested_ && !loading_ && theOrgan != nullptr &&
-                !theOrgan->IsWaitingForSave()) {
-                closeRequested_ = false;
-                CallAfter([this] { Close(true); });
-            }
+        } else {
+            // The save was dropped (a disposition save still ran): keep the
+            // change and try again later.
+            theOrgan->SettingsModified = true;
+            StartSaveTimer();
         }
     }
     if (editor != nullptr)

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 class OrgControl;
@@ -83,18 +82,10 @@ public:
     // Starts the background writer of the definition for `path`.
     bool SaveDisposition(const wxString& path);
     // Writes the user settings through DoSave on this thread; false when
-    // nothing was written (the user has been told why). In a running event
-    // loop the file itself is written on a thread of its own while this one
-    // goes on handling events, the user's among them (Panic, the menus): a
-    // disk that is slow to take the file holds up nothing the organist plays.
-    // Meanwhile IsWaitingForSave() answers true, so a second save, a load or
-    // a close asked for from an event is refused.
+    // nothing was written (the user has been told why).
     bool SaveSettings(const wxString& path, bool plain);
     // While a wait runs, a frame must not close or replace this model.
     bool IsWaitingForSave() const { return waitingForSave_; }
-    // Tests: runs on the thread that writes a user settings file, just before
-    // it writes; holds the save there for as long as it runs. Empty removes it.
-    static void SetSettingsWriteHook(std::function<void()> hook);
     // The per-organ user settings (OrgUserSettings.cpp): for a `path` whose
     // extension is not "cmb" (and `plain` false) the user file of that
     // disposition, holding only what differs from the definition under "_"
@@ -126,7 +117,10 @@ public:
     // cache, 3 a bad one, 4 an old one (nothing is asked for 1). Each answer
     // setting ("PipesFileNotExist", "PipesFileBad", "PipesFileOld") may answer
     // without asking and keeps what the user made permanent. True: write it.
-    static bool AskToWritePipesFile(int32_t cacheStatus, wxWindow* parent);
+    // `beforeShowing` runs first when a question or the write's own windows
+    // will show (the load hides its progress dialog there).
+    static bool AskToWritePipesFile(int32_t cacheStatus, wxWindow* parent,
+                                    const std::function<void()>& beforeShowing = {});
     // Writes the loaded samples into the organ's `.pipes` cache; every outcome
     // is reported to the user (OrgPipesCache.cpp).
     void WritePipesFile();
@@ -162,11 +156,6 @@ public:
     const std::unique_ptr<OrgPanelList> Panels = MakePanelList();
 
 private:
-    // Replaces `target` with `bytes` (replace_file::ReplaceContents): on a
-    // thread of its own while the calling thread handles events, when that
-    // is the GUI thread in a running event loop; else here. True when written.
-    bool WriteWhileAnswering(const std::string& target, const std::string& bytes);
-
     bool waitingForSave_ = false;
 };
 

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -190,9 +191,11 @@ public:
         // The cache's question and boxes may come now. The samples are in,
         // so the load's progress dialog has nothing more to show, and left
         // up it would stay above them.
-        if (dialog_ && organ_.CacheStatus != PipesReader::StateOk)
-            dialog_->Show(false);
-        if (OrgFile::AskToWritePipesFile(organ_.CacheStatus, FindMainWindow())) {
+        const auto hideProgress = [this] {
+            if (dialog_)
+                dialog_->Show(false);
+        };
+        if (OrgFile::AskToWritePipesFile(organ_.CacheStatus, FindMainWindow(), hideProgress)) {
             // Written before the load goes on, by the frame's own command
             // when there is a frame.
             if (OrgFrameLink* frame = GetOrgFrameLink())
@@ -485,7 +488,8 @@ bool OrgFile::LoadPipeSamples(OrgIniValues& values, OrgLoadProgress* dialog)
     return walk.Run();
 }
 
-bool OrgFile::AskToWritePipesFile(int32_t cacheStatus, wxWindow* parent)
+bool OrgFile::AskToWritePipesFile(int32_t cacheStatus, wxWindow* parent,
+                                  const std::function<void()>& beforeShowing)
 {
     int32_t (OrgConfig::*get)() const = nullptr;
     void (OrgConfig::*set)(int32_t) = nullptr;
@@ -510,6 +514,9 @@ bool OrgFile::AskToWritePipesFile(int32_t cacheStatus, wxWindow* parent)
         return false;
     }
     int answer = g_orgConfig != nullptr ? (g_orgConfig->*get)() : AnswerAsk;
+    // A question, or a write with its progress and its box, comes next.
+    if ((answer == AnswerAsk || answer == AnswerYes) && beforeShowing)
+        beforeShowing();
     const bool yes = AskWithDoNotAskAgain(parent, question, &answer);
     if (g_orgConfig != nullptr)
         (g_orgConfig->*set)(answer);

@@ -6,21 +6,15 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgClock.h"
 #include "platform/BusyFeedback.h"
-#include "platform/OrgGlobals.h"
-#include "platform/ReplaceFile.h"
 
 #include <wx/app.h>
 #include <wx/event.h>
 #include <wx/evtloop.h>
 #include <wx/intl.h>
-#include <wx/thread.h>
 #include <wx/utils.h>
 
-#include <atomic>
 #include <chrono>
 #include <exception>
-#include <functional>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -35,37 +29,6 @@ void YieldWithoutUserInput()
         loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
     else if (wxAppConsole* app = wxAppConsole::GetInstance())
         app->ProcessPendingEvents();
-}
-
-// The tests' hook on the thread that writes a settings file.
-std::mutex writeHookLock;
-std::function<void()> writeHook;
-const OrgResetHook resetWriteHook([] {
-    const std::lock_guard<std::mutex> hold(writeHookLock);
-    writeHook = nullptr;
-});
-
-replace_file::Problem WriteSettingsFile(const std::string& target, const std::string& bytes)
-{
-    std::function<void()> hook;
-    {
-        const std::lock_guard<std::mutex> hold(writeHookLock);
-        hook = writeHook;
-    }
-    if (hook)
-        hook();
-    return replace_file::ReplaceContents(target, bytes);
-}
-
-// Handles what the event loop has, the user's input among it, waiting at most
-// `timeoutMs` for something to come.
-void HandleEvents(wxEventLoopBase& loop, int timeoutMs)
-{
-    loop.DispatchTimeout(static_cast<unsigned long>(timeoutMs));
-    if (wxAppConsole* app = wxAppConsole::GetInstance()) {
-        app->ProcessPendingEvents();
-        app->ProcessIdle();
-    }
 }
 
 void ReportDroppedSave()
@@ -125,47 +88,6 @@ bool OrgFile::WaitForSave()
     }
     ShowToolbarStatus(wxString());
     return true;
-}
-
-void OrgFile::SetSettingsWriteHook(std::function<void()> hook)
-{
-    const std::lock_guard<std::mutex> hold(writeHookLock);
-    writeHook = std::move(hook);
-}
-
-bool OrgFile::WriteWhileAnswering(const std::string& target, const std::string& bytes)
-{
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    // Without a running loop nobody could be answered: write here.
-    if (loop == nullptr || !wxThread::IsMain())
-        return WriteSettingsFile(target, bytes) == replace_file::Problem::None;
-
-    // Opening, writing, syncing and renaming wait on the disk, which a loaded
-    // machine may keep busy for seconds: the organ answers meanwhile. Only
-    // the bytes cross; the writer touches nothing of the model.
-    struct Write {
-        std::atomic<bool> done{false};
-        replace_file::Problem problem = replace_file::Problem::None;
-    };
-    auto write = std::make_shared<Write>();
-    std::thread writer;
-    try {
-        writer = std::thread([write, target, bytes] {
-            write->problem = WriteSettingsFile(target, bytes);
-            write->done.store(true, std::memory_order_release);
-            wxWakeUpIdle();
-        });
-    } catch (const std::exception&) {
-        return WriteSettingsFile(target, bytes) == replace_file::Problem::None;
-    }
-    {
-        // A save, a load or a close asked for meanwhile is refused.
-        WaitMark mark(waitingForSave_);
-        while (!write->done.load(std::memory_order_acquire))
-            HandleEvents(*loop, 10);
-    }
-    writer.join();
-    return write->problem == replace_file::Problem::None;
 }
 
 bool OrgFile::SaveDisposition(const wxString& path)

@@ -246,7 +246,7 @@ bool OrgFile::DoSave(const wxString& path, bool plain)
     }
     values.baseFile = nullptr;
 
-    if (!WriteWhileAnswering(std::string(target.fn_str()), file.ToBytes())) {
+    if (!file.Save(target)) {
         wxString text = wxString::Format(_("Could not save the settings to %s"), target);
         if (replace_file::CheckTarget(std::string(target.fn_str())) ==
             replace_file::Problem::NotRegular)

@@ -26,14 +26,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -170,89 +168,6 @@ TEST_F(PlayCommandsGuiJackThreads, PanicReleasesHeldKeysWithTheirEchoAndSilences
     std::vector<Bytes> sent;
     ASSERT_TRUE(PumpEventsUntil([&] { return dump->ShowsMarker(marker, &sent); }, 20000));
     EXPECT_EQ(sent, (std::vector<Bytes>{{0x93, 40, 0}})) << "the key echo only: no program change";
-}
-
-TEST_F(PlayCommandsGuiJackThreads, PanicIsTakenWhileTheSettingsAreSaved)
-{
-    OrgManual& pedal = theOrgan->Manuals[0];
-    ASSERT_FALSE(pedal.stops.empty());
-    pedal.stops[0]->SetState(true);
-    const int key = 40 - pedal.firstMidiNote;
-    PressKey(40);
-    ASSERT_TRUE(DumpShows({0x93, 40, 64})) << "the key echo of the held key";
-    ASSERT_NE(pedal.keyStates[key], 0);
-    const wxString userFile =
-        wxFileName(userDir, wxFileName(demoPath).GetName(), "user").GetFullPath();
-    if (wxFileExists(userFile))
-        wxRemoveFile(userFile);
-
-    // The settings file's write held as a slow disk holds it, and the
-    // organist choosing Panic from the menu while "Saving..." shows. What
-    // the organ does meanwhile is looked at on the GUI thread while the
-    // write is still held: the save runs inside this test's own event pump.
-    std::mutex lock;
-    std::condition_variable letGo;
-    bool goOn = false;
-    bool heldUntilLetGo = false;
-    const auto release = [&] {
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            goOn = true;
-        }
-        letGo.notify_all();
-    };
-    struct During {
-        bool looked = false, keyEnded = false, echoed = false, silent = false, saving = false,
-             closeRefused = false;
-        int loudest = -1;
-    } during;
-    const OrgFile* organ = theOrgan;
-    const auto lookDuringTheSave = [&] {
-        during.keyEnded = PumpEventsUntil([&] { return pedal.keyStates[key] == 0; }, 20000);
-        during.echoed = DumpShows({0x93, 40, 0});
-        std::vector<std::string> after;
-        during.silent = PumpEventsUntil(
-            [&] {
-                after = JackPlaybackFeeders("Pelmora");
-                return after.size() == 2u && engine->voicesInUse.load() == 0;
-            },
-            20000);
-        during.loudest = LoudestSample(after, dir);
-        during.saving = theOrgan == organ && theOrgan->IsWaitingForSave() && theOrgan->Saving;
-        // Closing the organ now (a load does that first) is refused.
-        during.closeRefused = !frame->CloseOrgan() && theOrgan == organ;
-        during.looked = true;
-        release();
-    };
-    OrgFile::SetSettingsWriteHook([&] {
-        frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, OrgCmd::Panic));
-        frame->CallAfter(lookDuringTheSave);
-        std::unique_lock<std::mutex> hold(lock);
-        heldUntilLetGo = letGo.wait_for(hold, std::chrono::seconds(30), [&] { return goOn; });
-    });
-    struct Unhook {
-        ~Unhook() { OrgFile::SetSettingsWriteHook(nullptr); }
-    } unhook;
-
-    dump->Clear();
-    // A change to the settings: the frame saves them three seconds later.
-    frame->SetModified(true, false);
-    ASSERT_TRUE(PumpEventsUntil(
-        [&] { return during.looked && theOrgan != nullptr && !theOrgan->Saving; }, 60000));
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        EXPECT_TRUE(heldUntilLetGo) << "the write was held until the organ had been looked at";
-    }
-    EXPECT_TRUE(during.saving) << "the save still ran";
-    EXPECT_TRUE(during.keyEnded) << "Panic let the key go";
-    EXPECT_TRUE(during.echoed) << "the released key's echo";
-    EXPECT_TRUE(during.silent);
-    EXPECT_EQ(during.loudest, 0) << "nothing sounds after the Panic";
-    EXPECT_TRUE(during.closeRefused);
-    ASSERT_EQ(theOrgan, organ);
-    EXPECT_FALSE(theOrgan->IsWaitingForSave());
-    EXPECT_TRUE(wxFileExists(userFile));
-    EXPECT_FALSE(theOrgan->SettingsModified);
 }
 
 TEST_F(PlayCommandsGuiJackThreads, SetzerStepAndCrescSetFollowTheirNotes)

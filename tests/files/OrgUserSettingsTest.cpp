@@ -8,6 +8,7 @@
 #include "combination/OrgRegSet.h"
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
+#include "support/RecordingStatusLine.h"
 
 #include <wx/app.h>
 #include <wx/filefn.h>
@@ -302,6 +303,38 @@ TEST_F(UserSettingsTest, MissingUserFolderIsCreated)
     ASSERT_EQ(Reload(definition), "");
     ASSERT_TRUE(organ->SaveSettings(organ->DispositionPath, false));
     EXPECT_TRUE(wxFileExists(wxString::FromUTF8(userDir.File("a/b/Small.user"))));
+}
+
+// A save after a stop change went through hundreds of empty Setzer generals,
+// each reporting its progress: every report repaints the toolbar before the
+// save goes on, which on a loaded machine held the organ for seconds. Each
+// step is reported once, and the Setzer memory still comes back whole.
+TEST_F(UserSettingsTest, ASaveReportsEachProgressStepOnceAndKeepsTheSetzerMemory)
+{
+    g_orgConfig->SetSetzerType(0);
+    const std::string definition = dir.Write("Setzer.disp", IniText(FullOrgan()));
+    ASSERT_EQ(Reload(definition), "");
+    ASSERT_GT(organ->SetzerGenerals.size(), 400u);
+    organ->SetzerGenerals[3]->stopMasks[1] = 1;
+    organ->SetzerGenerals.back()->stopMasks[0] = 1;
+
+    RecordingStatusLine toolbar;
+    ASSERT_TRUE(organ->SaveSettings(organ->DispositionPath, false));
+    const std::vector<int> progress = toolbar.Progress();
+    ASSERT_FALSE(progress.empty());
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_LT(progress[i - 1], progress[i]) << "report " << i;
+
+    ASSERT_EQ(Reload(definition), "");
+    EXPECT_EQ(organ->SetzerGenerals[3]->stopMasks[1], 1u);
+    EXPECT_EQ(organ->SetzerGenerals.back()->stopMasks[0], 1u);
+    EXPECT_EQ(organ->SetzerGenerals[4]->stopMasks[1], 0u);
+    // Cleared again: the next save leaves it empty.
+    organ->SetzerGenerals[3]->stopMasks[1] = 0;
+    ASSERT_TRUE(organ->SaveSettings(organ->DispositionPath, false));
+    ASSERT_EQ(Reload(definition), "");
+    EXPECT_EQ(organ->SetzerGenerals[3]->stopMasks[1], 0u);
+    EXPECT_EQ(organ->SetzerGenerals.back()->stopMasks[0], 1u);
 }
 
 // An organ loaded from its cache writes against the definition beside it.
