@@ -274,6 +274,23 @@ bool OrgFileConfig::Flush(bool)
     return true;
 }
 
+namespace {
+
+// The store let go at the end: held here, it stays reachable for the leak
+// checkers of the sanitized builds.
+wxConfigBase* endedStore = nullptr;
+
+} // namespace
+
+bool EndSettingsStore(wxConfigBase* config)
+{
+    if (config == nullptr)
+        return true;
+    const bool flushed = config->Flush();
+    endedStore = config;
+    return flushed;
+}
+
 bool OrgFileConfig::RenameEntry(const wxString& oldName, const wxString& newName)
 {
     return Changed(wxFileConfig::RenameEntry(oldName, newName));
@@ -304,12 +321,20 @@ bool OrgFileConfig::DeleteAll()
 
 bool OrgFileConfig::DoWriteString(const wxString& key, const wxString& value)
 {
+    // A value written again as it stands changes nothing: the store stays
+    // clean, so that the next flush (the last one at the end too) does not
+    // build the whole file again only to find it the same, which took seconds
+    // for a file near the size limit.
+    wxString stored;
+    if (wxFileConfig::DoReadString(key, &stored) && stored == value)
+        return true;
     return Changed(wxFileConfig::DoWriteString(key, value));
 }
 
 bool OrgFileConfig::DoWriteLong(const wxString& key, long value)
 {
-    return Changed(wxFileConfig::DoWriteLong(key, value));
+    // As the framework writes a number: its text, through the check above.
+    return DoWriteString(key, wxString::Format("%ld", value));
 }
 
 #if wxUSE_BASE64

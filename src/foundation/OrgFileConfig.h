@@ -104,3 +104,11 @@ private:
     // until something changes.
     bool tooLarge_ = false;
 };
+
+// The program's end: flushes `config`, the program's settings store, for the
+// last time and lets it go without taking it apart, as the process ends right
+// after. The framework frees the tree of a large file entry by entry, which
+// took seconds for a file near the size limit; nothing is left unwritten, as
+// the flush is the one its destructor would make. Answers whether the flush
+// succeeded. `config` may be null.
+bool EndSettingsStore(wxConfigBase* config);
