@@ -8,6 +8,7 @@
 
 #include <wx/app.h>
 #include <wx/arrstr.h>
+#include <wx/base64.h>
 #include <wx/intl.h>
 #include <wx/mstream.h>
 
@@ -296,19 +297,46 @@ bool OrgFileConfig::RenameEntry(const wxString& oldName, const wxString& newName
     return Changed(wxFileConfig::RenameEntry(oldName, newName));
 }
 
+bool OrgFileConfig::HoldsEntries(const wxString& group) const
+{
+    // Looked up without making the groups on the way, as a path change does.
+    if (!HasGroup(group))
+        return false;
+    auto* self = const_cast<OrgFileConfig*>(this);
+    const wxString current = GetPath();
+    self->SetPath(group);
+    const bool holds = GetNumberOfEntries(true) > 0;
+    self->SetPath(current);
+    return holds;
+}
+
+// A group without an entry in it or below holds no setting: the framework
+// makes one on the way of every read or deletion of a key in a group that is
+// not there, and writes none of them. Its deletion or new name alone is no
+// change to write (the whole file would be built again only to find it the
+// same); an empty group of the file goes with the next change.
 bool OrgFileConfig::RenameGroup(const wxString& oldName, const wxString& newName)
 {
-    return Changed(wxFileConfig::RenameGroup(oldName, newName));
+    const bool holds = HoldsEntries(oldName);
+    const bool renamed = wxFileConfig::RenameGroup(oldName, newName);
+    Changed(renamed && holds);
+    return renamed;
 }
 
 bool OrgFileConfig::DeleteEntry(const wxString& key, bool groupIfEmptyAlso)
 {
+    // Not there: nothing to delete, and no group made on the way to it.
+    if (!HasEntry(key))
+        return false;
     return Changed(wxFileConfig::DeleteEntry(key, groupIfEmptyAlso));
 }
 
 bool OrgFileConfig::DeleteGroup(const wxString& key)
 {
-    return Changed(wxFileConfig::DeleteGroup(key));
+    const bool holds = HoldsEntries(key);
+    const bool deleted = wxFileConfig::DeleteGroup(key);
+    Changed(deleted && holds);
+    return deleted;
 }
 
 bool OrgFileConfig::DeleteAll()
@@ -340,6 +368,8 @@ bool OrgFileConfig::DoWriteLong(const wxString& key, long value)
 #if wxUSE_BASE64
 bool OrgFileConfig::DoWriteBinary(const wxString& key, const wxMemoryBuffer& buffer)
 {
-    return Changed(wxFileConfig::DoWriteBinary(key, buffer));
+    // As the framework writes bytes: their Base64 text, through the check
+    // above, so that the same bytes again leave the store clean.
+    return DoWriteString(key, wxBase64Encode(buffer));
 }
 #endif

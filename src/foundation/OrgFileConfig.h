@@ -71,6 +71,8 @@ protected:
 #endif
 
 private:
+    // Whether `group` is there and holds an entry, in it or below.
+    bool HoldsEntries(const wxString& group) const;
     bool Changed(bool result)
     {
         dirty_ = dirty_ || result;
