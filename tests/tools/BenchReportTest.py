@@ -41,6 +41,10 @@ RUNS = [
     run("BM_PipesPlainReadIntoNewMemory/real_time", bytes_per_second=4e9),
     run("BM_PipesReader/real_time", bytes_per_second=2e9),
     run("BM_PipesCacheLoad/real_time", bytes_per_second=1e9),
+    run("BM_SettingsStoreEnd/mode:0/iterations:3/real_time", real_time=150.0, time_unit="ms",
+        MiB=8.0),
+    run("BM_SettingsStoreEnd/mode:1/iterations:3/real_time", real_time=0.026, time_unit="ms",
+        MiB=8.0),
 ]
 
 
@@ -61,6 +65,9 @@ class BenchReport(unittest.TestCase):
             "load from the WAV files, 1 thread                     50.0         0.01",
             "plain read of the .pipes file                       8000.0         1.00",
             "organ load from the .pipes cache                    1000.0         0.12",
+            "settings store end, 8 MiB file, nothing changed",
+            "flush and delete (the framework's end)              150.000",
+            "the program's end (EndSettingsStore)                  0.026",
         ]:
             with self.subTest(line):
                 self.assertIn(" ".join(line.split()), text)
