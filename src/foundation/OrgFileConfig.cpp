@@ -2,6 +2,7 @@
 
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgPrompt.h"
+#include "foundation/OrgTrace.h"
 #include "foundation/ShowErrorBox.h"
 #include "platform/RegularFile.h"
 #include "platform/ReplaceFile.h"
@@ -236,6 +237,7 @@ bool OrgFileConfig::Flush(bool)
             return false;
         std::string bytes(static_cast<size_t>(out.GetLength()), '\0');
         out.CopyTo(bytes.data(), bytes.size());
+        ++builds_;
         dirty_ = false;
         tooLarge_ = false;
         unwritten_.reset();
@@ -270,6 +272,7 @@ bool OrgFileConfig::Flush(bool)
         return false;
     }
     writeFailureTold_ = false;
+    ++writes_;
     written_ = std::move(*unwritten_);
     unwritten_.reset();
     return true;
@@ -287,8 +290,23 @@ bool EndSettingsStore(wxConfigBase* config)
 {
     if (config == nullptr)
         return true;
+    auto* store = dynamic_cast<OrgFileConfig*>(config);
+    const int64_t builds = store != nullptr ? store->Builds() : 0;
+    const int64_t writes = store != nullptr ? store->Writes() : 0;
     const bool flushed = config->Flush();
     endedStore = config;
+    // The end's own work, for whoever wonders why an end took long; an end
+    // with nothing changed leaves no line.
+    if (store != nullptr && store->Builds() != builds) {
+        if (store->Writes() != writes)
+            WriteTrace(wxString::Format("Settings saved at the end: %s", store->FilePath()));
+        else if (flushed)
+            WriteTrace(wxString::Format("Settings built again at the end and found unchanged: %s",
+                                        store->FilePath()));
+        else
+            WriteTrace(wxString::Format("Settings could not be saved at the end: %s",
+                                        store->FilePath()));
+    }
     return flushed;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/OrgFileConfig.h"
 
 #include "foundation/OrgIniFile.h"
+#include "foundation/OrgTrace.h"
 
 #include "support/EndsSoon.h"
 #include "support/ScriptedPrompt.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/filefn.h>
 #include <wx/base64.h>
 #include <wx/mstream.h>
 
@@ -616,6 +618,35 @@ TEST(OrgFileConfig, EveryRealChangeIsWritten)
         FileSettings written(TempDir::Read(path));
         EXPECT_TRUE(step.written(written.config)) << TempDir::Read(path);
     }
+}
+
+TEST(OrgFileConfig, TheEndWritesAChangeOnceAndTracesOnlyWorkItDid)
+{
+    TempDir dir;
+    SetTraceFilePath(wxString::FromUTF8(dir.File("trace.txt")));
+    const std::string path = dir.Write("Pelmora.conf", "Volume=40\n[Midi]\nGroup1=144\n");
+    const wxString name = wxString::FromUTF8(path);
+    const std::string saved = "Settings saved at the end: " + path;
+    {
+        // Nothing changed: nothing built, written or traced.
+        auto config = std::make_unique<CountingFileConfig>(name);
+        config->Write("Volume", 40L);
+        config->Read("Nowhere/Missing", wxString());
+        config->DeleteGroup("Nowhere");
+        EXPECT_TRUE(EndSettingsStore(config.get()));
+        EXPECT_EQ(config->builds, 0);
+        EXPECT_FALSE(wxFileExists(dir.File("trace.txt"))) << TempDir::Read(dir.File("trace.txt"));
+    }
+    {
+        // A change not yet flushed is written by the end, and said so.
+        auto config = std::make_unique<CountingFileConfig>(name);
+        config->Write("Midi/Group1", 145L);
+        EXPECT_TRUE(EndSettingsStore(config.get()));
+        EXPECT_EQ(config->builds, 1);
+        EXPECT_EQ(FileSettings(TempDir::Read(path)).config.ReadLong("Midi/Group1", 0), 145);
+        EXPECT_NE(TempDir::Read(dir.File("trace.txt")).find(saved), std::string::npos);
+    }
+    SetTraceFilePath(wxString());
 }
 
 TEST(OrgFileConfig, NoFileIsWrittenThatTheNextStartWouldRefuse)
