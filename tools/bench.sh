@@ -11,7 +11,8 @@
 # the same files, in MB/s (the generated organ's size: PELMORA_BENCH_RANKS,
 # PELMORA_BENCH_PIPES, PELMORA_BENCH_SECONDS; it is kept in
 # build/bench/bench-organ between runs), and the load from a `.pipes` cache
-# (PELMORA_BENCH_CACHE_MB) beside a plain read of that file;
+# (PELMORA_BENCH_CACHE_MB) beside a plain read of that file; the end of the
+# settings store with a large file that nothing changed (PELMORA_BENCH_SETTINGS_MB);
 # last, the running program's processor time and xruns with the pool on and
 # off (tools/bench_demo_cpu.sh: the demo organ's full organ on a JACK dummy
 # server), unless a --benchmark_filter is given or PELMORA_BENCH_DEMO=0.

@@ -18,7 +18,8 @@ WAV_LOAD = ("BM_PlainRead", "BM_WavLoad")
 PIPES_LOAD = ("BM_PipesPlainRead", "BM_PipesPlainReadIntoNewMemory", "BM_PipesReader",
               "BM_PipesCacheLoad")
 SETTINGS_SAVE = ("BM_UserSettingsSave",)
-REPORTED = MIXING + RENDERER + CONVERTER + WAV_LOAD + PIPES_LOAD + SETTINGS_SAVE
+SETTINGS = ("BM_SettingsStoreEnd",)
+REPORTED = MIXING + RENDERER + CONVERTER + WAV_LOAD + PIPES_LOAD + SETTINGS_SAVE + SETTINGS
 
 FORMATS = {"0": "compressed mono", "1": "raw mono", "2": "compressed stereo", "3": "raw stereo"}
 
@@ -39,7 +40,8 @@ def best_runs(results):
         if r.get("run_type", "iteration") != "iteration":
             continue
         name = r.get("run_name", r["name"])
-        score = r.get("items_per_second", r.get("bytes_per_second", r.get("fits", 0.0)))
+        score = r.get("items_per_second", r.get("bytes_per_second",
+                                                     r.get("fits", -r.get("real_time", 0.0))))
         if name not in best or score > best[name][0]:
             best[name] = (score, dict(r, name=name))
     return [run for _, run in best.values()]
@@ -143,6 +145,11 @@ PIPES_LABELS = {
 }
 
 
+MS_PER_UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+SETTINGS_ENDS = {"0": "flush and delete (the framework's end)",
+                 "1": "the program's end (EndSettingsStore)"}
+
+
 def settings_save(runs, out):
     rows = of(runs, *SETTINGS_SAVE)
     if not rows:
@@ -151,8 +158,20 @@ def settings_save(runs, out):
     for r in rows:
         full = args(r["name"]).get("setzer_full", "0") != "0"
         label = "  Setzer memory full" if full else "  as loaded"
-        ms = r["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r.get("time_unit", "ns")]
+        ms = r["real_time"] * MS_PER_UNIT[r.get("time_unit", "ns")]
         out.append(row(label, f"{ms:15.3f}", f"{int(r.get('bytes', 0)):12d}"))
+
+
+def settings(runs, out):
+    rows = of(runs, *SETTINGS)
+    if not rows:
+        return
+    mib = rows[0].get("MiB", 0.0)
+    out.append(row(f"settings store end, {mib:.0f} MiB file, nothing changed", f"{'ms':>15}"))
+    for r in rows:
+        label = SETTINGS_ENDS.get(args(r["name"]).get("mode", ""), r["name"])
+        ms = r["real_time"] * MS_PER_UNIT[r.get("time_unit", "ns")]
+        out.append(row(f"  {label}", f"{ms:15.3f}"))
 
 
 def report(results):
@@ -165,6 +184,7 @@ def report(results):
     load(runs, out, ".pipes cache load (same file, same run)", PIPES_LOAD,
          lambda name: PIPES_LABELS[base(name)])
     settings_save(runs, out)
+    settings(runs, out)
     return "\n".join(out) + "\n"
 
 

@@ -14,6 +14,9 @@ packages=(
   locales
   clang libclang-rt-14-dev lld
   libx11-dev
+  # A window manager, which the suites on a display of their own start where
+  # they check a window as a desktop shows it.
+  openbox
   # A third-party effect plug-in (and the GL drivers its editor draws with)
   # for the host's end-to-end tests; they skip where it is missing.
   dragonfly-reverb-vst libgl1-mesa-dri

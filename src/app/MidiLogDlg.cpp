@@ -98,7 +98,6 @@ MidiLogDlg::MidiLogDlg(wxWindow* parent)
                    wxFRAME_FLOAT_ON_PARENT)
 {
     openMonitor = this;
-    SetMinSize(wxSize(500, 300));
 
     auto* book = new wxNotebook(this, wxID_ANY);
 
@@ -163,6 +162,13 @@ MidiLogDlg::MidiLogDlg(wxWindow* parent)
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(book, 1, wxEXPAND);
     SetSizer(top);
+    // Never smaller than the pages need: the least size in the frame comes
+    // once the window manager has framed the window (OnSize).
+    SetMinClientSize(top->GetMinSize());
+    wxSize initial = GetSize();
+    initial.IncTo(top->GetMinSize());
+    SetSize(initial);
+    Bind(wxEVT_SIZE, &MidiLogDlg::OnSize, this);
 
     if (g_orgConfig != nullptr) {
         updating_ = true;
@@ -201,6 +207,26 @@ MidiLogDlg::~MidiLogDlg()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         theSound->midiLogTarget = nullptr;
     }
+}
+
+void MidiLogDlg::OnSize(wxSizeEvent& event)
+{
+    // The frame's size is known once the window manager has framed the window
+    // (after the first show): the window's least size takes it in then, so
+    // that the title bar does not come off the pages' room.
+    const wxSize least = GetSizer()->GetMinSize();
+    const wxSize leastWindow = ClientToWindowSize(least);
+    if (GetMinSize() != leastWindow)
+        SetMinSize(leastWindow);
+    // Under a window manager the toolkit first shows the window at the pixel
+    // or two it was realized with, and only then at its size. Laid out in
+    // there, the notebook and its check boxes get less than they can be
+    // drawn in; the content keeps the layout it had (skipping the event
+    // leaves the sizer alone) and is laid out again at the real size.
+    const wxSize client = GetClientSize();
+    if (client.x < least.x || client.y < least.y)
+        return;
+    event.Skip();
 }
 
 wxString MidiLogDlg::DataText(int w)

@@ -46,6 +46,7 @@ public:
 
 private:
     void OnMidiLog(OrgEvent& event);
+    void OnSize(wxSizeEvent& event);
     void OnAllMessages(wxCommandEvent& event);
     void OnMessageType(wxCommandEvent& event);
     void OnAllChannels(wxCommandEvent& event);

@@ -569,6 +569,10 @@ int OrgApp::OnExit()
     // A session's end answers boxes until here, those of the steps above too.
     endTimer_.Stop();
     modalDialogs_.reset();
+    // The framework would delete the settings store here; ended instead (its
+    // last flush, no freeing), and no other store is made on demand later.
+    wxConfigBase::DontCreateOnDemand();
+    EndSettingsStore(wxConfigBase::Set(nullptr));
     return wxApp::OnExit();
 }
 

@@ -2,12 +2,14 @@
 
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgPrompt.h"
+#include "foundation/OrgTrace.h"
 #include "foundation/ShowErrorBox.h"
 #include "platform/RegularFile.h"
 #include "platform/ReplaceFile.h"
 
 #include <wx/app.h>
 #include <wx/arrstr.h>
+#include <wx/base64.h>
 #include <wx/intl.h>
 #include <wx/mstream.h>
 
@@ -235,6 +237,7 @@ bool OrgFileConfig::Flush(bool)
             return false;
         std::string bytes(static_cast<size_t>(out.GetLength()), '\0');
         out.CopyTo(bytes.data(), bytes.size());
+        ++builds_;
         dirty_ = false;
         tooLarge_ = false;
         unwritten_.reset();
@@ -269,9 +272,42 @@ bool OrgFileConfig::Flush(bool)
         return false;
     }
     writeFailureTold_ = false;
+    ++writes_;
     written_ = std::move(*unwritten_);
     unwritten_.reset();
     return true;
+}
+
+namespace {
+
+// The store let go at the end: held here, it stays reachable for the leak
+// checkers of the sanitized builds.
+wxConfigBase* endedStore = nullptr;
+
+} // namespace
+
+bool EndSettingsStore(wxConfigBase* config)
+{
+    if (config == nullptr)
+        return true;
+    auto* store = dynamic_cast<OrgFileConfig*>(config);
+    const int64_t builds = store != nullptr ? store->Builds() : 0;
+    const int64_t writes = store != nullptr ? store->Writes() : 0;
+    const bool flushed = config->Flush();
+    endedStore = config;
+    // The end's own work, for whoever wonders why an end took long; an end
+    // with nothing changed leaves no line.
+    if (store != nullptr && store->Builds() != builds) {
+        if (store->Writes() != writes)
+            WriteTrace(wxString::Format("Settings saved at the end: %s", store->FilePath()));
+        else if (flushed)
+            WriteTrace(wxString::Format("Settings built again at the end and found unchanged: %s",
+                                        store->FilePath()));
+        else
+            WriteTrace(wxString::Format("Settings could not be saved at the end: %s",
+                                        store->FilePath()));
+    }
+    return flushed;
 }
 
 bool OrgFileConfig::RenameEntry(const wxString& oldName, const wxString& newName)
@@ -279,19 +315,46 @@ bool OrgFileConfig::RenameEntry(const wxString& oldName, const wxString& newName
     return Changed(wxFileConfig::RenameEntry(oldName, newName));
 }
 
+bool OrgFileConfig::HoldsEntries(const wxString& group) const
+{
+    // Looked up without making the groups on the way, as a path change does.
+    if (!HasGroup(group))
+        return false;
+    auto* self = const_cast<OrgFileConfig*>(this);
+    const wxString current = GetPath();
+    self->SetPath(group);
+    const bool holds = GetNumberOfEntries(true) > 0;
+    self->SetPath(current);
+    return holds;
+}
+
+// A group without an entry in it or below holds no setting: the framework
+// makes one on the way of every read or deletion of a key in a group that is
+// not there, and writes none of them. Its deletion or new name alone is no
+// change to write (the whole file would be built again only to find it the
+// same); an empty group of the file goes with the next change.
 bool OrgFileConfig::RenameGroup(const wxString& oldName, const wxString& newName)
 {
-    return Changed(wxFileConfig::RenameGroup(oldName, newName));
+    const bool holds = HoldsEntries(oldName);
+    const bool renamed = wxFileConfig::RenameGroup(oldName, newName);
+    Changed(renamed && holds);
+    return renamed;
 }
 
 bool OrgFileConfig::DeleteEntry(const wxString& key, bool groupIfEmptyAlso)
 {
+    // Not there: nothing to delete, and no group made on the way to it.
+    if (!HasEntry(key))
+        return false;
     return Changed(wxFileConfig::DeleteEntry(key, groupIfEmptyAlso));
 }
 
 bool OrgFileConfig::DeleteGroup(const wxString& key)
 {
-    return Changed(wxFileConfig::DeleteGroup(key));
+    const bool holds = HoldsEntries(key);
+    const bool deleted = wxFileConfig::DeleteGroup(key);
+    Changed(deleted && holds);
+    return deleted;
 }
 
 bool OrgFileConfig::DeleteAll()
@@ -304,17 +367,27 @@ bool OrgFileConfig::DeleteAll()
 
 bool OrgFileConfig::DoWriteString(const wxString& key, const wxString& value)
 {
+    // A value written again as it stands changes nothing: the store stays
+    // clean, so that the next flush (the last one at the end too) does not
+    // build the whole file again only to find it the same, which took seconds
+    // for a file near the size limit.
+    wxString stored;
+    if (wxFileConfig::DoReadString(key, &stored) && stored == value)
+        return true;
     return Changed(wxFileConfig::DoWriteString(key, value));
 }
 
 bool OrgFileConfig::DoWriteLong(const wxString& key, long value)
 {
-    return Changed(wxFileConfig::DoWriteLong(key, value));
+    // As the framework writes a number: its text, through the check above.
+    return DoWriteString(key, wxString::Format("%ld", value));
 }
 
 #if wxUSE_BASE64
 bool OrgFileConfig::DoWriteBinary(const wxString& key, const wxMemoryBuffer& buffer)
 {
-    return Changed(wxFileConfig::DoWriteBinary(key, buffer));
+    // As the framework writes bytes: their Base64 text, through the check
+    // above, so that the same bytes again leave the store clean.
+    return DoWriteString(key, wxBase64Encode(buffer));
 }
 #endif

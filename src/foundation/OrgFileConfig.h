@@ -62,6 +62,9 @@ public:
     bool DeleteAll() override;
 
     const wxString& FilePath() const { return path_; }
+    // How often a flush built the file's content, and wrote it, since the start.
+    int64_t Builds() const { return builds_; }
+    int64_t Writes() const { return writes_; }
 
 protected:
     bool DoWriteString(const wxString& key, const wxString& value) override;
@@ -71,6 +74,8 @@ protected:
 #endif
 
 private:
+    // Whether `group` is there and holds an entry, in it or below.
+    bool HoldsEntries(const wxString& group) const;
     bool Changed(bool result)
     {
         dirty_ = dirty_ || result;
@@ -103,4 +108,15 @@ private:
     // The content as it stands is over the limit: no flush builds it again
     // until something changes.
     bool tooLarge_ = false;
+    int64_t builds_ = 0;
+    int64_t writes_ = 0;
 };
+
+// The program's end: flushes `config`, the program's settings store, for the
+// last time and lets it go without taking it apart, as the process ends right
+// after. The framework frees the tree of a large file entry by entry, which
+// took seconds for a file near the size limit; nothing is left unwritten, as
+// the flush is the one its destructor would make. A flush that had work to do
+// leaves a line in the trace (OrgTrace.h). Answers whether the flush
+// succeeded. `config` may be null.
+bool EndSettingsStore(wxConfigBase* config);

@@ -10,8 +10,11 @@
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"
 #include "support/FakeMidiPorts.h"
+#include "support/GLibLogCapture.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
+#include "support/WindowManager.h"
+#include "DemoFrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,9 @@
 #include <wx/checklst.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
 
 #include <cstdint>
 #include <memory>
@@ -312,6 +318,62 @@ TEST_F(MidiLogGui, MenuCommandOpensOneMonitorThatListsWhileHidden)
     EXPECT_FALSE(sound->midiLogActive.load());
     EXPECT_EQ(sound->midiLogTarget.load(), nullptr);
     midi.reset();
+}
+
+// On a desktop: a window manager frames the windows on the suite's own
+// display, and the monitor is opened through the menu bar with the keys.
+class MidiLogWindowManagerInputGui : public DemoFrameFixture {
+protected:
+    void BeforeFrame() override
+    {
+        manager = std::make_unique<TestWindowManager>();
+        ASSERT_TRUE(manager->Managing()) << "openbox did not take the screen\n" << manager->Output();
+    }
+    void TearDown() override
+    {
+        DestroyMidiLog();
+        DemoFrameFixture::TearDown();
+        manager.reset();
+    }
+
+    std::unique_ptr<TestWindowManager> manager;
+};
+
+// The first map under a window manager showed the pages squeezed (the frame's
+// title bar came off the window's 500 x 300) and then laid out in the one or
+// two pixels the toolkit allocates before the manager's answer: GTK warned
+// about the check boxes and the notebook, and failed six assertions.
+TEST_F(MidiLogWindowManagerInputGui, OpensFromTheMenuWithoutToolkitComplaints)
+{
+    PELMORA_REQUIRE_GUI();
+    const ToolkitComplaintsFail complaints("Extras > Midi log...");
+    ASSERT_TRUE(PumpUntilShown(*frame));
+    // The manager gives the keyboard to the window it activates.
+    frame->Raise();
+    ASSERT_TRUE(PumpEventsUntil([this] { return frame->IsActive(); })) << "the frame never got the keyboard";
+    wxUIActionSimulator keys;
+    keys.Char('x', wxMOD_ALT);
+    keys.Char('m');
+    const bool opened = PumpEventsUntil([] { return GetMidiLogDlg() != nullptr; });
+    if (!opened)
+        keys.Char(WXK_ESCAPE); // the menu left open
+    ASSERT_TRUE(opened) << "Alt+X, M opened no monitor";
+    EXPECT_EQ(delivered, std::vector<int>{OrgCmd::MidiLog});
+    MidiLogDlg& log = *GetMidiLogDlg();
+    ASSERT_TRUE(PumpUntilShown(log));
+    // Framed: the client area is the window less the manager's frame.
+    ASSERT_TRUE(PumpEventsUntil([&] { return log.GetSize() != log.GetClientSize(); }));
+    PumpUntilSettled();
+
+    // Each page has room for all it holds, as laid out on the screen.
+    auto* book = dynamic_cast<wxNotebook*>(log.GetSizer()->GetItem(size_t{0})->GetWindow());
+    ASSERT_NE(book, nullptr);
+    for (size_t i = 0; i < book->GetPageCount(); ++i) {
+        wxWindow* page = book->GetPage(i);
+        const wxSize least = page->GetSizer()->GetMinSize();
+        EXPECT_GE(page->GetClientSize().x, least.x) << book->GetPageText(i);
+        EXPECT_GE(page->GetClientSize().y, least.y) << book->GetPageText(i);
+    }
 }
 
 } // namespace

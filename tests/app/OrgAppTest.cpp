@@ -1040,6 +1040,54 @@ TEST(OrgAppProgramGui, CtrlCInTheTerminalEndsTheProgramAsTermDoes)
     }
 }
 
+TEST(OrgAppProgramGui, TermWithALargeSettingsFileThatNothingChangedLeavesItUntouched)
+{
+    // With a settings file near the size limit the end after SIGTERM took
+    // seconds: its last flush built the whole file again only to find it the
+    // same. A large file the program's own run left, with nothing changed
+    // since: the end neither builds nor writes it. (As large as the start of
+    // the sanitized build reads in reasonable time.)
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const std::string path = program.home + "/.config/Pelmora.conf";
+    {
+        ChildProcess first(program.Command({}), program.dir.Path());
+        ASSERT_TRUE(WaitFor([&] { return first.Exited() || ShowsMainWindow(first.Pid()); }, 60000))
+            << first.Output();
+        first.Stop(SIGTERM);
+        ASSERT_EQ(first.ExitCode(), 0) << first.Output();
+    }
+    std::string settings = Read(path);
+    ASSERT_NE(settings.find("AutoLoadFile="), std::string::npos) << settings;
+    for (int group = 0; settings.size() < (size_t{1} << 20); ++group) {
+        settings += "[Organ" + std::to_string(group) + "]\n";
+        for (int entry = 0; entry < 100; ++entry)
+            settings += "Setting" + std::to_string(entry) + "=value " + std::to_string(entry) +
+                        " of group " + std::to_string(group) + "\n";
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << settings;
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    ChildProcess app(program.Command({}), program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return app.Exited() || ShowsMainWindow(app.Pid()); }, 240000))
+        << app.Output();
+    ASSERT_FALSE(app.Exited()) << app.Output();
+    app.Stop(SIGTERM);
+    EXPECT_EQ(app.ExitCode(), 0) << app.Output();
+    EXPECT_TRUE(Read(path) == settings) << "the settings file changed";
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the settings file was replaced";
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    const std::string trace = program.Trace();
+    EXPECT_EQ(trace.find("Settings built again at the end"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Settings saved at the end"), std::string::npos) << trace;
+    EXPECT_FALSE(Exists(program.ErrorLog())) << Read(program.ErrorLog());
+    EXPECT_FALSE(Exists(program.socket));
+}
+
 TEST(OrgAppProgramGui, ANewStartWhoseRunningInstanceDoesNotAnswerSaysSoAndEnds)
 {
     // The running instance stopped (as a hung one would be): the new start

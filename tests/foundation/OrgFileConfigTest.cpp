@@ -3,6 +3,7 @@
 #include "foundation/OrgFileConfig.h"
 
 #include "foundation/OrgIniFile.h"
+#include "foundation/OrgTrace.h"
 
 #include "support/EndsSoon.h"
 #include "support/ScriptedPrompt.h"
@@ -10,9 +11,12 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/base64.h>
 #include <wx/mstream.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -470,6 +474,179 @@ TEST(OrgFileConfig, ASaveThroughALinkWritesTheFileItLeadsToAndTheLinkStays)
     EXPECT_EQ(::readlink(path.c_str(), held, sizeof held - 1), 5);
     EXPECT_STREQ(held, "other");
     EXPECT_EQ(CountNames(dir.Path()), 2);
+}
+
+TEST(OrgFileConfig, WritesAndDeletesThatChangeNothingLeaveTheFileUnbuilt)
+{
+    // The last flush at the end built the whole file again and found it the
+    // same, which took seconds for a file near the size limit: something that
+    // changed nothing had marked the store changed. Each step here changes
+    // nothing; the flush after it must neither build nor write the file.
+    const std::string start = "Volume=40\nName=\" two  blanks \"\nOn=1\nRatio=0.5\n"
+                              "Blob=AAEC\nEmpty=\n[Midi]\nGroup1=144\n[Midi/Sub]\nX=1\n"
+                              "[Empty]\n";
+    struct Step {
+        const char* what;
+        std::function<void(wxConfigBase&)> act;
+    };
+    const std::vector<Step> steps = {
+        {"the same text", [](wxConfigBase& c) { c.Write("Name", " two  blanks "); }},
+        {"the same empty text", [](wxConfigBase& c) { c.Write("Empty", ""); }},
+        {"the same number", [](wxConfigBase& c) { c.Write("Volume", 40L); }},
+        {"the same number in a group", [](wxConfigBase& c) { c.Write("Midi/Group1", 144); }},
+        {"the same flag", [](wxConfigBase& c) { c.Write("On", true); }},
+        {"the same fraction", [](wxConfigBase& c) { c.Write("Ratio", 0.5); }},
+        {"the same bytes",
+         [](wxConfigBase& c) {
+             const char bytes[] = {0, 1, 2};
+             wxMemoryBuffer buffer;
+             buffer.AppendData(bytes, sizeof bytes);
+             c.Write("Blob", buffer);
+         }},
+        {"a default read of a value that is there",
+         [](wxConfigBase& c) {
+             c.SetRecordDefaults(true);
+             c.ReadLong("Volume", 7);
+             c.Read("Midi/Group1", 7L);
+             c.ReadBool("On", false);
+             c.SetRecordDefaults(false);
+         }},
+        {"the deletion of an entry that is not there",
+         [](wxConfigBase& c) { c.DeleteEntry("Missing"); }},
+        {"the deletion of an entry in a group that is not there",
+         [](wxConfigBase& c) { c.DeleteEntry("Nowhere/Missing"); }},
+        {"the deletion of an entry in a group that is not there, group kept",
+         [](wxConfigBase& c) { c.DeleteEntry("Nowhere/Missing", false); }},
+        {"the deletion of a group that is not there",
+         [](wxConfigBase& c) { c.DeleteGroup("Nowhere"); }},
+        {"the deletion of an entry, then of its group, both not there",
+         [](wxConfigBase& c) {
+             c.DeleteEntry("Nowhere/Missing", true);
+             c.DeleteGroup("Nowhere");
+         }},
+        {"the renaming of an entry that is not there",
+         [](wxConfigBase& c) { c.RenameEntry("Missing", "Other"); }},
+        {"the renaming of an entry onto one that is there",
+         [](wxConfigBase& c) { c.RenameEntry("Volume", "On"); }},
+        {"the renaming of an entry to its own name",
+         [](wxConfigBase& c) { c.RenameEntry("Volume", "Volume"); }},
+        {"the renaming of a group that is not there",
+         [](wxConfigBase& c) { c.RenameGroup("Nowhere", "Elsewhere"); }},
+        {"the renaming of a group to its own name",
+         [](wxConfigBase& c) { c.RenameGroup("Midi", "Midi"); }},
+        {"a read in a group that is not there",
+         [](wxConfigBase& c) { c.Read("Nowhere/Missing", wxString()); }},
+        {"a read in a group that is not there, then the deletion of that group",
+         [](wxConfigBase& c) {
+             c.Read("Nowhere/Deeper/Missing", wxString());
+             c.DeleteGroup("Nowhere");
+         }},
+        {"a read in a group that is not there, then the renaming of that group",
+         [](wxConfigBase& c) {
+             c.Read("Nowhere/Missing", wxString());
+             c.RenameGroup("Nowhere", "Elsewhere");
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        TempDir dir;
+        const std::string path = dir.Write("Pelmora.conf", start);
+        struct stat before;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        CountingFileConfig config(wxString::FromUTF8(path));
+        step.act(config);
+        EXPECT_TRUE(config.Flush());
+        EXPECT_EQ(config.builds, 0) << "the file's content was built again";
+        struct stat after;
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        EXPECT_EQ(TempDir::Read(path), start);
+        // A real change after it is still written.
+        config.Write("Volume", 41L);
+        EXPECT_TRUE(config.Flush());
+        EXPECT_EQ(FileSettings(TempDir::Read(path)).config.ReadLong("Volume", 0), 41);
+    }
+}
+
+TEST(OrgFileConfig, EveryRealChangeIsWritten)
+{
+    // What does change the settings still reaches the file at the next flush.
+    const std::string start = "Volume=40\nBlob=AAEC\n[Midi]\nGroup1=144\n[Midi/Sub]\nX=1\n";
+    struct Step {
+        const char* what;
+        std::function<void(wxConfigBase&)> act;
+        std::function<bool(wxConfigBase&)> written;
+    };
+    const std::vector<Step> steps = {
+        {"another number", [](wxConfigBase& c) { c.Write("Volume", 41L); },
+         [](wxConfigBase& c) { return c.ReadLong("Volume", 0) == 41; }},
+        {"other bytes",
+         [](wxConfigBase& c) {
+             wxMemoryBuffer buffer;
+             buffer.AppendByte(7);
+             c.Write("Blob", buffer);
+         },
+         [](wxConfigBase& c) { return c.Read("Blob", "") == wxBase64Encode("\x07", 1); }},
+        {"a default recorded for a missing entry",
+         [](wxConfigBase& c) {
+             c.SetRecordDefaults(true);
+             c.ReadLong("Missing", 7);
+         },
+         [](wxConfigBase& c) { return c.ReadLong("Missing", 0) == 7; }},
+        {"the deletion of an entry", [](wxConfigBase& c) { c.DeleteEntry("Midi/Sub/X"); },
+         [](wxConfigBase& c) { return !c.HasEntry("Midi/Sub/X"); }},
+        {"the deletion of a group", [](wxConfigBase& c) { c.DeleteGroup("Midi/Sub"); },
+         [](wxConfigBase& c) { return !c.HasGroup("Midi/Sub") && c.HasEntry("Midi/Group1"); }},
+        {"the deletion of a group whose entries are below it",
+         [](wxConfigBase& c) {
+             c.DeleteEntry("Midi/Group1", false);
+             c.DeleteGroup("Midi");
+         },
+         [](wxConfigBase& c) { return !c.HasGroup("Midi") && !c.HasEntry("Midi/Sub/X"); }},
+        {"the renaming of an entry", [](wxConfigBase& c) { c.RenameEntry("Volume", "Level"); },
+         [](wxConfigBase& c) { return c.ReadLong("Level", 0) == 40 && !c.HasEntry("Volume"); }},
+        {"the renaming of a group", [](wxConfigBase& c) { c.RenameGroup("Midi", "Keys"); },
+         [](wxConfigBase& c) { return c.ReadLong("Keys/Sub/X", 0) == 1 && !c.HasGroup("Midi"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        TempDir dir;
+        const std::string path = dir.Write("Pelmora.conf", start);
+        OrgFileConfig config(wxString::FromUTF8(path));
+        step.act(config);
+        EXPECT_TRUE(config.Flush());
+        FileSettings written(TempDir::Read(path));
+        EXPECT_TRUE(step.written(written.config)) << TempDir::Read(path);
+    }
+}
+
+TEST(OrgFileConfig, TheEndWritesAChangeOnceAndTracesOnlyWorkItDid)
+{
+    TempDir dir;
+    SetTraceFilePath(wxString::FromUTF8(dir.File("trace.txt")));
+    const std::string path = dir.Write("Pelmora.conf", "Volume=40\n[Midi]\nGroup1=144\n");
+    const wxString name = wxString::FromUTF8(path);
+    const std::string saved = "Settings saved at the end: " + path;
+    {
+        // Nothing changed: nothing built, written or traced.
+        auto config = std::make_unique<CountingFileConfig>(name);
+        config->Write("Volume", 40L);
+        config->Read("Nowhere/Missing", wxString());
+        config->DeleteGroup("Nowhere");
+        EXPECT_TRUE(EndSettingsStore(config.get()));
+        EXPECT_EQ(config->builds, 0);
+        EXPECT_FALSE(wxFileExists(dir.File("trace.txt"))) << TempDir::Read(dir.File("trace.txt"));
+    }
+    {
+        // A change not yet flushed is written by the end, and said so.
+        auto config = std::make_unique<CountingFileConfig>(name);
+        config->Write("Midi/Group1", 145L);
+        EXPECT_TRUE(EndSettingsStore(config.get()));
+        EXPECT_EQ(config->builds, 1);
+        EXPECT_EQ(FileSettings(TempDir::Read(path)).config.ReadLong("Midi/Group1", 0), 145);
+        EXPECT_NE(TempDir::Read(dir.File("trace.txt")).find(saved), std::string::npos);
+    }
+    SetTraceFilePath(wxString());
 }
 
 TEST(OrgFileConfig, NoFileIsWrittenThatTheNextStartWouldRefuse)

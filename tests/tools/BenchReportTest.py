@@ -43,6 +43,10 @@ RUNS = [
     run("BM_PipesCacheLoad/real_time", bytes_per_second=1e9),
     run("BM_UserSettingsSave/setzer_full:1/min_time:1.000", real_time=2.5, time_unit="ms",
         bytes=41234.0),
+    run("BM_SettingsStoreEnd/mode:0/iterations:3/real_time", real_time=150.0, time_unit="ms",
+        MiB=8.0),
+    run("BM_SettingsStoreEnd/mode:1/iterations:3/real_time", real_time=0.026, time_unit="ms",
+        MiB=8.0),
 ]
 
 
@@ -64,6 +68,9 @@ class BenchReport(unittest.TestCase):
             "plain read of the .pipes file                       8000.0         1.00",
             "organ load from the .pipes cache                    1000.0         0.12",
             "Setzer memory full 2.500 41234",
+            "settings store end, 8 MiB file, nothing changed",
+            "flush and delete (the framework's end)              150.000",
+            "the program's end (EndSettingsStore)                  0.026",
         ]:
             with self.subTest(line):
                 self.assertIn(" ".join(line.split()), text)
