@@ -271,6 +271,10 @@ TEST_F(LateReleaseTest, AKeyPressedAgainSoundsAnew)
     OrgMidi& midi = Playing({"In"});
     ASSERT_TRUE(midi.OpenOutputs());
     ASSERT_TRUE(fake.Deliver(0, 0x403C91));
+    // Words still queued when the input is suspended are not sent: the
+    // press's echo must be out first (a loaded machine ran the output
+    // thread after the suspend).
+    ASSERT_TRUE(midi.WaitOutputIdle(30000));
     midi.Suspend();
     fake.Deliver(0, 0x003C81);
     midi.Resume();

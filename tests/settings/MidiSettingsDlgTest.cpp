@@ -512,9 +512,11 @@ TEST_F(MidiSettingsGui, OutputGridShowsEachDeviceWholeOrScrollsToItWithoutToolki
         Open();
         ASSERT_EQ(dialog->OutputRows(), c.devices);
         dialog->GetBookCtrl()->ChangeSelection(Dlg::PageFeedback);
-        ASSERT_TRUE(PumpUntilShown(*dialog->PagePanel(Dlg::PageFeedback), 5000));
+        // Bounded as every display wait is: a loaded machine took more than
+        // five seconds to show the last row.
+        ASSERT_TRUE(PumpUntilShown(*dialog->PagePanel(Dlg::PageFeedback)));
         if (c.devices > 0)
-            ASSERT_TRUE(PumpUntilShown(*dialog->OutputChannelCheck(c.devices - 1, 0), 5000));
+            ASSERT_TRUE(PumpUntilShown(*dialog->OutputChannelCheck(c.devices - 1, 0)));
         EXPECT_TRUE(PumpUntilRepainted(*dialog));
         KeepShot(*dialog, std::string("midi-feedback-") + c.shot);
         for (const std::string& fault : LayoutFaults(*dialog))
