@@ -436,6 +436,13 @@ void OrgFrame::CheckSaveTimer()
 {
     if (saveDueMs_ < 0)
         return;
+    // A save due while the cache is written waits for its end: a failed
+    // save's box would come up beside the write's progress dialog, which
+    // stays above it frozen, or between the write's own boxes.
+    if (theOrgan != nullptr && theOrgan->WritingPipesFile()) {
+        saveTimer_.StartOnce(UpdatePassMs);
+        return;
+    }
     const int64_t now = GetClock().NowMs();
     if (now < saveDueMs_) {
         saveTimer_.StartOnce(static_cast<int>(std::min<int64_t>(saveDueMs_ - now, SaveDelayMs)));

@@ -124,6 +124,10 @@ public:
     // Writes the loaded samples into the organ's `.pipes` cache; every outcome
     // is reported to the user (OrgPipesCache.cpp).
     void WritePipesFile();
+    // True while WritePipesFile runs, its progress dialog and boxes included:
+    // the timed settings save waits, so that its own box never comes up
+    // beside the write's progress dialog or between the write's boxes.
+    bool WritingPipesFile() const { return writingPipesFile_; }
 
     // Frees every sample block and marks every stop unloaded with no samples.
     void ReleaseSamples();
@@ -157,6 +161,7 @@ public:
 
 private:
     bool waitingForSave_ = false;
+    bool writingPipesFile_ = false;
 };
 
 // The loaded organ; null while none is loaded. It is theOrganModel seen with

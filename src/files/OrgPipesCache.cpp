@@ -285,6 +285,11 @@ bool OrgFile::LoadPipesFile(OrgLoadProgress* dialog)
 
 void OrgFile::WritePipesFile()
 {
+    struct Writing {
+        explicit Writing(bool& flag) : flag_(flag) { flag_ = true; }
+        ~Writing() { flag_ = false; }
+        bool& flag_;
+    } writing(writingPipesFile_);
     const wxString notLoaded =
         _("Not all pipes are loaded - please reload dispo with full register set.");
     const int first = std::max<int>(FirstManual, 0);

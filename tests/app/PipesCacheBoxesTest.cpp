@@ -6,6 +6,8 @@
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
+#include "support/EventPump.h"
+#include "support/FakeClock.h"
 #include "support/ShownBoxes.h"
 
 #include <wx/filename.h>
@@ -73,7 +75,7 @@ TEST_F(PipesCacheBoxesGui, AFailedWriteShowsItsBoxWithoutTheProgressDialog)
             frame->ProcessCommand(OrgCmd::CreatePipes);
             c.mend();
             SetPrompt(&prompt);
-            ASSERT_EQ(shown.boxes().size(), 1u);
+            ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
             const ShownBox& box = shown.boxes()[0];
             EXPECT_EQ(box.caption, "Error found!");
             EXPECT_TRUE(box.text.StartsWith(c.told)) << box.text;
@@ -84,6 +86,43 @@ TEST_F(PipesCacheBoxesGui, AFailedWriteShowsItsBoxWithoutTheProgressDialog)
         EXPECT_NE(::stat(cache.c_str(), &info), 0) << "no cache is left";
     }
     std::signal(SIGXFSZ, oldHandler);
+}
+
+// A change made just before (the window moved after the load) comes due for
+// its save while the cache is written: the save waits for the write's end,
+// or its own refusal would come up beside the cache's progress dialog, and a
+// box of the write's would come over it.
+TEST_F(PipesCacheBoxesGui, ASettingsSaveDueDuringTheWriteWaitsForItsEnd)
+{
+    ASSERT_TRUE(loaded);
+    SaveWhatTheLoadAskedFor();
+    ScopedFakeClock time;
+    frame->SetModified(true, false);
+    time.clock.Advance(OrgFrame::SaveDelayMs - 1);
+    frame->CheckSaveTimer(); // wakes again in a millisecond: inside the write
+    time.clock.Advance(1);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = 1024; // room for the cache's header, not for the settings
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    SetPrompt(nullptr);
+    {
+        ShownBoxes shown;
+        frame->ProcessCommand(OrgCmd::CreatePipes);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        SetPrompt(&prompt);
+        ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
+        EXPECT_TRUE(shown.boxes()[0].text.StartsWith("Error writing .PIPES file: "))
+            << shown.Told();
+    }
+    // ...and then is made, with room for it.
+    const size_t asked = prompt.asked.size();
+    EXPECT_TRUE(PumpEventsUntil([&] { return !frame->IsSaveTimerRunning(); }));
+    EXPECT_FALSE(theOrgan->SettingsModified);
+    EXPECT_EQ(prompt.asked.size(), asked) << prompt.AskedSoFar();
 }
 
 // A load that writes the cache without asking meets the same refusal: its
@@ -102,7 +141,7 @@ TEST_F(PipesCacheBoxesGui, ACacheRefusedDuringALoadShowsItsBoxAlone)
         ShownBoxes shown;
         EXPECT_TRUE(frame->LoadOrgan(demoPath, false));
         SetPrompt(&prompt);
-        ASSERT_EQ(shown.boxes().size(), 1u);
+        ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
         const ShownBox& box = shown.boxes()[0];
         EXPECT_TRUE(box.text.StartsWith("Error creating .PIPES file: ")) << box.text;
         EXPECT_TRUE(ProgressShown(box).empty()) << ProgressShown(box)[0];

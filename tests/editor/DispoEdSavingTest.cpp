@@ -753,7 +753,7 @@ TEST_F(EditorFilesGui, ALinkInAReadOnlyFolderIsToldWhyInABoxThatFits)
             // A failed write is told once its report reaches the GUI thread.
             WaitForWrites();
             SetPrompt(&TestPrompt());
-            ASSERT_EQ(shown.boxes().size(), 1u);
+            ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
             const ShownBox& box = shown.boxes()[0];
             EXPECT_EQ(box.caption, "Error found!");
             for (const wxString& part : c.told)

@@ -122,7 +122,7 @@ TEST_F(NewDispositionGui, ANewDispositionOverALinkToAFifoSaysWhichFileAndWhy)
         ShownBoxes shown;
         editor->OnNewDisposition();
         SetPrompt(&TestPrompt());
-        ASSERT_EQ(shown.boxes().size(), 1u);
+        ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
         const ShownBox& box = shown.boxes()[0];
         EXPECT_EQ(box.caption, "Message");
         EXPECT_EQ(box.text.Find("File creation error!"), 0) << box.text;

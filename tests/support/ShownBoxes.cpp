@@ -34,6 +34,20 @@ ShownBoxes::ShownBoxes() : boxes_(std::make_shared<std::vector<ShownBox>>())
 
 ShownBoxes::~ShownBoxes() = default;
 
+std::string ShownBoxes::Told() const
+{
+    std::string told;
+    for (size_t i = 0; i < boxes_->size(); ++i) {
+        const ShownBox& box = (*boxes_)[i];
+        told += "box " + std::to_string(i + 1) + ": \"" + box.caption.utf8_string() +
+                "\": " + box.text.utf8_string();
+        for (size_t w = 0; w < box.otherWindows.size(); ++w)
+            told +=
+                "  beside: " + box.otherWindows[w].utf8_string() + " (" + box.otherKinds[w] + ")\n";
+    }
+    return told;
+}
+
 void ShownBoxes::Poll()
 {
     // Long enough for any test; the poll goes with this object.

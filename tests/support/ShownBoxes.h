@@ -29,6 +29,8 @@ public:
     ShownBoxes& operator=(const ShownBoxes&) = delete;
 
     const std::vector<ShownBox>& boxes() const { return *boxes_; }
+    // Each box's caption and text, for a failure to tell what the user saw.
+    std::string Told() const;
 
 private:
     void Poll();
