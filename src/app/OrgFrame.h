@@ -43,6 +43,9 @@ public:
     // (see ResolveOrganPath) under the progress dialog; true when it is loaded.
     // Failures other than a cancel are shown in a "Load error!" box.
     bool LoadOrgan(const wxString& path, bool managed);
+    // How the last LoadOrgan ended, in words: empty when it loaded, else
+    // why not (refused and by what, cancelled, or the error shown).
+    const wxString& GetLoadOutcome() const { return loadOutcome_; }
     // Unloads: pending settings written, MIDI close string sent, sound closed,
     // the model destroyed and the frame the main view again. Also without an
     // organ. False (nothing done) during a load or while the model waits for
@@ -243,6 +246,7 @@ private:
     // The model this frame loaded; theOrgan points to it while it is loaded.
     std::unique_ptr<OrgFile> organ_;
     bool loading_ = false;
+    wxString loadOutcome_;
     bool closingOthers_ = false; // CloseOtherWindows runs
     bool midiDrainDeferred_ = false;
     bool closeRequested_ = false;

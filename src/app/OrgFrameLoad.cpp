@@ -101,11 +101,15 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
 {
     // A closed frame is deleted from the event loop, which the load's yields
     // run: a load begun now would go on inside a deleted frame.
-    if (loading_ || closing_)
+    if (loading_ || closing_) {
+        loadOutcome_ = loading_ ? "refused: another load runs" : "refused: the frame is closing";
         return false;
+    }
     wxBusyCursor busy;
-    if (!CloseOrgan())
+    if (!CloseOrgan()) {
+        loadOutcome_ = "refused: the organ loaded before waits for its save";
         return false;
+    }
     OrgLoadSteps& steps = LoadSteps();
     const bool withSound = steps.HasSound();
     bool soundReady = false;
@@ -125,6 +129,9 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
     loading_ = false;
 
     if (!result.empty()) {
+        loadOutcome_ = result != LoadCancelled ? "failed: " + result
+                       : closeRequested_       ? wxString("cancelled by a close of the frame")
+                                               : wxString("cancelled in its progress dialog");
         if (result != LoadCancelled)
             GetPrompt().ShowMessage(result, _("Load error!"), wxOK | wxICON_ERROR);
         CloseOrgan();
@@ -157,6 +164,7 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
     steps.LcdReset();
     steps.ScheduleAutoTune();
     FinishLoading();
+    loadOutcome_.clear();
     return true;
 }
 

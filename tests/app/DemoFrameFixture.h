@@ -38,6 +38,8 @@ protected:
         if (HasFatalFailure())
             return;
         loaded = frame->LoadOrgan(demoPath, false);
+        ASSERT_TRUE(loaded) << "the demo did not load: " << frame->GetLoadOutcome().utf8_string()
+                            << "\nboxes:" << prompt.AskedSoFar();
     }
     void TearDown() override
     {

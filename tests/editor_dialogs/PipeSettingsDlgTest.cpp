@@ -24,6 +24,15 @@ namespace {
 
 using Step = std::function<void(DE_Pipmod&)>;
 
+// A change to the blank controls of two pipes whose values differ, and what
+// each pipe then holds.
+struct BlankCase {
+    const char* name;
+    Step change;                 // what the user does to the blank controls
+    std::vector<int> ampliAfter; // pipes 0 and 2
+    std::vector<wxString> longAfter;
+};
+
 class PipeSettingsDlgGui : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,6 +102,41 @@ protected:
         wxWindow* control = d.FindWindow(id);
         EXPECT_TRUE(PumpEventsUntil([control] { return wxWindow::FindFocus() == control; }, 5000))
             << "focus not on " << id;
+    }
+
+    // Opens the dialog on pipes 0 and 2 of a stop whose amplitude and long
+    // release differ between them, makes the change of `c` and OK, and checks
+    // what each pipe holds.
+    void CheckBlank(const BlankCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        OrgStopCommon stop = MakeStop();
+        stop.PipeAmpli = {80, 100, 120};
+        stop.LongRelFile = {"m.wav", "", "s.wav"};
+        const int result = Run(stop, {0, 2},
+                               {[&](DE_Pipmod& d) {
+                                    EXPECT_TRUE(Dark(d, DE_Pipmod::ID_Amplitude));
+                                    EXPECT_TRUE(Dark(d, DE_Pipmod::ID_Long));
+                                    EXPECT_TRUE(Spin(d, DE_Pipmod::ID_Amplitude)->IsBlank());
+                                    EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetTextValue(), "");
+                                    EXPECT_EQ(Box(d, DE_Pipmod::ID_Long)->GetValue(), "");
+                                    // Reading the blank spin's value leaves it blank.
+                                    EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetValue(), 80);
+                                    EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetTextValue(), "");
+                                    // Values the pipes share show as usual.
+                                    EXPECT_TRUE(Normal(d, DE_Pipmod::ID_Cent));
+                                    EXPECT_EQ(Box(d, DE_Pipmod::ID_Main)->GetValue(), "a.wav");
+                                    SendSpin(&d, DE_Pipmod::ID_Cent, 12);
+                                },
+                                c.change, [](DE_Pipmod& d) { SendButton(&d, wxID_OK); }});
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_EQ(stop.PipeAmpli[0], c.ampliAfter[0]);
+        EXPECT_EQ(stop.PipeAmpli[2], c.ampliAfter[1]);
+        EXPECT_EQ(stop.LongRelFile[0], c.longAfter[0]);
+        EXPECT_EQ(stop.LongRelFile[2], c.longAfter[1]);
+        // The shared fields are written to both.
+        EXPECT_EQ(stop.LoadCent, (std::vector<int16_t>{12, 0, 12}));
+        EXPECT_EQ(stop.PipeAmpli[1], 100);
     }
 
     static constexpr int Ids[] = {DE_Pipmod::ID_Main,      DE_Pipmod::ID_Long,
@@ -172,37 +216,14 @@ TEST_F(PipeSettingsDlgGui, OnePipeShowsEveryValueAndOkWritesAllEight)
     }
 }
 
+// Types on the keyboard: a display of its own, where the key cannot reach
+// another test's window.
+class PipeSettingsDlgInputGui : public PipeSettingsDlgGui {};
+
 TEST_F(PipeSettingsDlgGui, ValuesThePipesDifferInShowBlankAndStayUnlessChanged)
 {
-    struct Case {
-        const char* name;
-        Step change;                 // what the user does to the blank controls
-        std::vector<int> ampliAfter; // pipes 0 and 2
-        std::vector<wxString> longAfter;
-    };
-    const Case cases[] = {
+    const BlankCase cases[] = {
         {"untouched", [](DE_Pipmod&) {}, {80, 120}, {"m.wav", "s.wav"}},
-        {"one arrow up on the blank amplitude",
-         [](DE_Pipmod& d) {
-             OptionalSpin* spin = Spin(d, DE_Pipmod::ID_Amplitude);
-             ASSERT_TRUE(PumpUntilShown(d, 10000));
-             d.Raise();
-             EXPECT_TRUE(PumpEventsUntil(
-                 [spin] {
-                     if (wxWindow::FindFocus() != spin)
-                         spin->SetFocus();
-                     return wxWindow::FindFocus() == spin;
-                 },
-                 5000));
-             wxUIActionSimulator().Char(WXK_UP);
-             EXPECT_TRUE(PumpEventsUntil([spin] { return !spin->IsBlank(); }, 5000));
-             // The frame goes back at once, and the spin counts from the
-             // first pipe's value.
-             EXPECT_TRUE(Normal(d, DE_Pipmod::ID_Amplitude));
-             EXPECT_EQ(spin->GetTextValue(), "81");
-         },
-         {81, 81},
-         {"m.wav", "s.wav"}},
         {"the blank amplitude given a value",
          [](DE_Pipmod& d) {
              SendSpin(&d, DE_Pipmod::ID_Amplitude, 300);
@@ -220,36 +241,39 @@ TEST_F(PipeSettingsDlgGui, ValuesThePipesDifferInShowBlankAndStayUnlessChanged)
          {80, 120},
          {"b.wav", "b.wav"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        OrgStopCommon stop = MakeStop();
-        stop.PipeAmpli = {80, 100, 120};
-        stop.LongRelFile = {"m.wav", "", "s.wav"};
-        const int result = Run(stop, {0, 2},
-                               {[&](DE_Pipmod& d) {
-                                    EXPECT_TRUE(Dark(d, DE_Pipmod::ID_Amplitude));
-                                    EXPECT_TRUE(Dark(d, DE_Pipmod::ID_Long));
-                                    EXPECT_TRUE(Spin(d, DE_Pipmod::ID_Amplitude)->IsBlank());
-                                    EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetTextValue(), "");
-                                    EXPECT_EQ(Box(d, DE_Pipmod::ID_Long)->GetValue(), "");
-                                    // Reading the blank spin's value leaves it blank.
-                                    EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetValue(), 80);
-                                    EXPECT_EQ(Spin(d, DE_Pipmod::ID_Amplitude)->GetTextValue(), "");
-                                    // Values the pipes share show as usual.
-                                    EXPECT_TRUE(Normal(d, DE_Pipmod::ID_Cent));
-                                    EXPECT_EQ(Box(d, DE_Pipmod::ID_Main)->GetValue(), "a.wav");
-                                    SendSpin(&d, DE_Pipmod::ID_Cent, 12);
-                                },
-                                c.change, [](DE_Pipmod& d) { SendButton(&d, wxID_OK); }});
-        EXPECT_EQ(result, wxID_OK);
-        EXPECT_EQ(stop.PipeAmpli[0], c.ampliAfter[0]);
-        EXPECT_EQ(stop.PipeAmpli[2], c.ampliAfter[1]);
-        EXPECT_EQ(stop.LongRelFile[0], c.longAfter[0]);
-        EXPECT_EQ(stop.LongRelFile[2], c.longAfter[1]);
-        // The shared fields are written to both.
-        EXPECT_EQ(stop.LoadCent, (std::vector<int16_t>{12, 0, 12}));
-        EXPECT_EQ(stop.PipeAmpli[1], 100);
-    }
+    for (const BlankCase& c : cases)
+        CheckBlank(c);
+}
+
+TEST_F(PipeSettingsDlgInputGui, OneArrowUpOnTheBlankAmplitudeCountsFromTheFirstPipe)
+{
+    CheckBlank({"one arrow up on the blank amplitude",
+                [](DE_Pipmod& d) {
+                    OptionalSpin* spin = Spin(d, DE_Pipmod::ID_Amplitude);
+                    ASSERT_TRUE(PumpUntilShown(d, 10000));
+                    // Without a window manager the keyboard follows the pointer:
+                    // it goes onto the dialog, raised, first.
+                    d.Raise();
+                    const wxPoint at = d.GetScreenRect().GetPosition() + wxPoint(20, 20);
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(at);
+                    ASSERT_TRUE(PumpUntilPointerAt(at, 10000));
+                    EXPECT_TRUE(PumpEventsUntil(
+                        [spin] {
+                            if (wxWindow::FindFocus() != spin)
+                                spin->SetFocus();
+                            return wxWindow::FindFocus() == spin;
+                        },
+                        5000));
+                    sim.Char(WXK_UP);
+                    EXPECT_TRUE(PumpEventsUntil([spin] { return !spin->IsBlank(); }, 5000));
+                    // The frame goes back at once, and the spin counts from the
+                    // first pipe's value.
+                    EXPECT_TRUE(Normal(d, DE_Pipmod::ID_Amplitude));
+                    EXPECT_EQ(spin->GetTextValue(), "81");
+                },
+                {81, 81},
+                {"m.wav", "s.wav"}});
 }
 
 TEST_F(PipeSettingsDlgGui, EmptyingASharedReleaseFileClearsItInEveryPipe)

@@ -18,33 +18,13 @@
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
-#include <wx/app.h>
-#include <wx/time.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <functional>
 #include <set>
 
 namespace {
-
-// Manual 1 (first note 36) with one stop of `pipes` pipes on windchest 1.
-// Waits, without a loop of its own (which would take the dialog's end for
-// itself), for `dlg` to end; past `deadline` sends it the Escape key directly.
-void EscapeFallback(wxDialog& dlg, wxLongLong deadline)
-{
-    wxTheApp->CallAfter([&dlg, deadline] {
-        if (!dlg.IsModal())
-            return;
-        if (wxGetLocalTimeMillis() < deadline) {
-            EscapeFallback(dlg, deadline);
-            return;
-        }
-        wxKeyEvent key(wxEVT_CHAR_HOOK);
-        key.m_keyCode = WXK_ESCAPE;
-        key.SetEventObject(&dlg);
-        dlg.GetEventHandler()->ProcessEvent(key);
-    });
-}
 
 class Inton2DlgGui : public ::testing::Test {
 protected:
@@ -114,11 +94,91 @@ protected:
         return texts;
     }
 
+    enum Exit { Ok, CancelButton, EscapeKey, CloseBox };
+
+    // Opens the dialog on the stop AddStop made (4 pipes), edits pipe 1's
+    // volume and pan and the stop's pitch when `edit` asks for it, leaves by
+    // `exit` and checks that only OK kept the edit and that whatever was not
+    // edited kept its stored value exactly.
+    void LeaveBy(OrgStop& stop, Exit exit, bool edit)
+    {
+        const char* names[] = {"OK", "Cancel", "Escape", "close box"};
+        SCOPED_TRACE(testing::Message() << names[exit] << (edit ? ", edited" : ", untouched"));
+        stop.PipeVolume.assign(4, 100);
+        stop.PipePanpot = {63, 0, 127, 64};
+        stop.StopPitch = 0;
+        organ.TuneSystem = 3;
+        RecordingFrameLink frameLink;
+        int result = 0;
+        {
+            Inton2Dlg dlg(nullptr, 1, 0);
+            // Only a broken test gets here: the key typed never came.
+            wxTimer guard;
+            guard.Bind(wxEVT_TIMER, [&dlg](wxTimerEvent&) {
+                if (!dlg.IsModal())
+                    return;
+                ADD_FAILURE() << "the dialog did not end";
+                dlg.EndModal(wxID_ABORT);
+            });
+            std::vector<std::function<void()>> steps;
+            if (edit)
+                steps.push_back([&] {
+                    Move(dlg, 215, 50);  // pipe 1's volume
+                    Move(dlg, 108, 25);  // the stop's pitch
+                    Move(dlg, 471, 100); // pipe 1's pan
+                });
+            steps.push_back([&, exit] {
+                switch (exit) {
+                case Ok:
+                case CancelButton: {
+                    wxCommandEvent click(wxEVT_BUTTON, exit == Ok ? wxID_OK : wxID_CANCEL);
+                    click.SetEventObject(dlg.FindWindow(exit == Ok ? wxID_OK : wxID_CANCEL));
+                    dlg.FindWindow(exit == Ok ? wxID_OK : wxID_CANCEL)
+                        ->GetEventHandler()
+                        ->ProcessEvent(click);
+                    break;
+                }
+                case EscapeKey: {
+                    // Without a window manager the keyboard follows the
+                    // pointer: it goes onto the dialog, raised, first.
+                    ASSERT_TRUE(PumpUntilShown(dlg, 10000));
+                    dlg.Raise();
+                    const wxPoint at = dlg.GetScreenRect().GetPosition() + wxPoint(20, 20);
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(at);
+                    ASSERT_TRUE(PumpUntilPointerAt(at, 10000));
+                    sim.Char(WXK_ESCAPE);
+                    guard.StartOnce(20000);
+                    break;
+                }
+                case CloseBox:
+                    dlg.Close();
+                    break;
+                }
+            });
+            QueueModalSteps(steps);
+            result = dlg.ShowModal();
+        }
+        EXPECT_EQ(result, exit == Ok ? wxID_OK : wxID_CANCEL);
+        const bool kept = edit && exit == Ok;
+        EXPECT_EQ(stop.PipeVolume[1], kept ? 50 : 100);
+        EXPECT_EQ(stop.PipePanpot[1], kept ? 127 : 0);
+        EXPECT_EQ(stop.StopPitch, kept ? 25 : 0);
+        EXPECT_EQ(stop.PipePanpot[0], 63) << "an untouched pan keeps its stored value";
+        EXPECT_EQ(organ.Windchests[1]->Panpot.Load(), 63);
+        EXPECT_EQ(organ.TuneSystem, exit == Ok ? 0 : 3);
+        EXPECT_EQ(frameLink.modifications.size(), exit == Ok ? 1u : 0u);
+    }
+
     TestSettings settings;
     OrgFile organ;
     OrgManual* manual = nullptr;
     ScriptedPrompt prompt;
 };
+
+// Types on the keyboard: a display of its own, where the key cannot reach
+// another test's window.
+class Inton2DlgInputGui : public Inton2DlgGui {};
 
 TEST_F(Inton2DlgGui, WindowRowsIdsAndRangesOfASixtyOnePipeStop)
 {
@@ -289,65 +349,18 @@ TEST_F(Inton2DlgGui, ClearAllAndOriginalValuesAskFirst)
 TEST_F(Inton2DlgGui, OnlyOkKeepsTheEditsAndEveryOtherWayPutsBackWhatWasFound)
 {
     OrgStop& stop = AddStop(4);
-    stop.PipePanpot = {63, 0, 127, 64};
     organ.Windchests[1]->Panpot = 63;
-    enum Exit { Ok, CancelButton, EscapeKey, CloseBox };
-    const char* names[] = {"OK", "Cancel", "Escape", "close box"};
-    for (Exit exit : {Ok, CancelButton, EscapeKey, CloseBox})
-        for (bool edit : {false, true}) {
-            SCOPED_TRACE(testing::Message() << names[exit] << (edit ? ", edited" : ", untouched"));
-            stop.PipeVolume.assign(4, 100);
-            stop.PipePanpot = {63, 0, 127, 64};
-            stop.StopPitch = 0;
-            organ.TuneSystem = 3;
-            RecordingFrameLink frameLink;
-            int result = 0;
-            {
-                Inton2Dlg dlg(nullptr, 1, 0);
-                std::vector<std::function<void()>> steps;
-                if (edit)
-                    steps.push_back([&] {
-                        Move(dlg, 215, 50);  // pipe 1's volume
-                        Move(dlg, 108, 25);  // the stop's pitch
-                        Move(dlg, 471, 100); // pipe 1's pan
-                    });
-                steps.push_back([&, exit] {
-                    switch (exit) {
-                    case Ok:
-                    case CancelButton: {
-                        wxCommandEvent click(wxEVT_BUTTON, exit == Ok ? wxID_OK : wxID_CANCEL);
-                        click.SetEventObject(dlg.FindWindow(exit == Ok ? wxID_OK : wxID_CANCEL));
-                        dlg.FindWindow(exit == Ok ? wxID_OK : wxID_CANCEL)->GetEventHandler()->ProcessEvent(click);
-                        break;
-                    }
-                    case EscapeKey: {
-                        dlg.Raise();
-                        dlg.SetFocus();
-                        wxUIActionSimulator sim;
-                        sim.Char(WXK_ESCAPE);
-                        // A key that does not arrive (no window manager to
-                        // focus the dialog) is sent as the dialog's own key.
-                        EscapeFallback(dlg, wxGetLocalTimeMillis() + 3000);
-                        break;
-                    }
-                    case CloseBox:
-                        dlg.Close();
-                        break;
-                    }
-                });
-                QueueModalSteps(steps);
-                result = dlg.ShowModal();
-            }
-            EXPECT_EQ(result, exit == Ok ? wxID_OK : wxID_CANCEL);
-            const bool kept = edit && exit == Ok;
-            EXPECT_EQ(stop.PipeVolume[1], kept ? 50 : 100);
-            EXPECT_EQ(stop.PipePanpot[1], kept ? 127 : 0);
-            EXPECT_EQ(stop.StopPitch, kept ? 25 : 0);
-            EXPECT_EQ(stop.PipePanpot[0], 63) << "an untouched pan keeps its stored value";
-            EXPECT_EQ(organ.Windchests[1]->Panpot.Load(), 63);
-            EXPECT_EQ(organ.TuneSystem, exit == Ok ? 0 : 3);
-            EXPECT_EQ(frameLink.modifications.size(), exit == Ok ? 1u : 0u);
-        }
+    for (Exit exit : {Ok, CancelButton, CloseBox})
+        for (bool edit : {false, true})
+            LeaveBy(stop, exit, edit);
+}
+
+TEST_F(Inton2DlgInputGui, TheEscapeKeyPutsBackWhatWasFound)
+{
+    OrgStop& stop = AddStop(4);
+    organ.Windchests[1]->Panpot = 63;
+    for (bool edit : {false, true})
+        LeaveBy(stop, EscapeKey, edit);
 }
 
 TEST_F(Inton2DlgGui, AStopOnAMissingWindchestOpensWithoutThePanRow)

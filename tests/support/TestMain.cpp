@@ -16,6 +16,7 @@
 #include <wx/log.h>
 
 #include <clocale>
+#include <dlfcn.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +170,78 @@ bool WantsGui(int argc, char** argv)
 bool guiStarted = false;
 
 } // namespace
+
+#ifndef PELMORA_TEST_WITHOUT_GUI
+// Keys typed and pointer moves made through the display server go to whatever
+// window has the keyboard or lies under the pointer, and without a window
+// manager that may be another test program's: an Escape typed for one
+// dialog cancelled another program's organ load. Suites that type or move the
+// pointer get a display of their own from the launcher, by their names; one
+// on the display the others share fails here (the input is still sent).
+namespace {
+
+bool SuiteHasOwnDisplay(std::string suite)
+{
+    suite = suite.substr(suite.rfind('/') + 1);
+    const auto endsWith = [&suite](const std::string& end) {
+        return suite.size() >= end.size() && suite.compare(suite.size() - end.size(), end.size(), end) == 0;
+    };
+    if (endsWith("InputGui") || endsWith("OwnDisplayGui"))
+        return true;
+    // "...Dpi<N>Gui"
+    const size_t dpi = suite.rfind("Dpi");
+    if (dpi == std::string::npos || !endsWith("Gui") || dpi + 3 >= suite.size() - 3)
+        return false;
+    for (size_t i = dpi + 3; i < suite.size() - 3; ++i)
+        if (suite[i] < '0' || suite[i] > '9')
+            return false;
+    return true;
+}
+
+void CheckDisplayInputAllowed(const char* what)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr || SuiteHasOwnDisplay(test->test_suite_name()))
+        return;
+    ADD_FAILURE() << what << " through the display that other test programs share: "
+                  << "name the suite \"...InputGui\" so that it gets a display of its own";
+}
+
+template <typename Function> Function NextDefinition(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+// The toolkit's input simulator calls these; the real ones follow.
+extern "C" int XTestFakeKeyEvent(struct _XDisplay* display, unsigned int keycode, int press,
+                                 unsigned long delay)
+{
+    using Real = int (*)(struct _XDisplay*, unsigned int, int, unsigned long);
+    static const Real real = NextDefinition<Real>("XTestFakeKeyEvent");
+    CheckDisplayInputAllowed("A key typed");
+    return real != nullptr ? real(display, keycode, press, delay) : 0;
+}
+
+extern "C" int XTestFakeButtonEvent(struct _XDisplay* display, unsigned int button, int press,
+                                    unsigned long delay)
+{
+    using Real = int (*)(struct _XDisplay*, unsigned int, int, unsigned long);
+    static const Real real = NextDefinition<Real>("XTestFakeButtonEvent");
+    CheckDisplayInputAllowed("A click");
+    return real != nullptr ? real(display, button, press, delay) : 0;
+}
+
+extern "C" int XTestFakeMotionEvent(struct _XDisplay* display, int screen, int x, int y,
+                                    unsigned long delay)
+{
+    using Real = int (*)(struct _XDisplay*, int, int, int, unsigned long);
+    static const Real real = NextDefinition<Real>("XTestFakeMotionEvent");
+    CheckDisplayInputAllowed("A pointer move");
+    return real != nullptr ? real(display, screen, x, y, delay) : 0;
+}
+#endif
 
 bool TestHasGui()
 {
