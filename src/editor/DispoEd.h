@@ -78,8 +78,9 @@ public:
     // file folded into it, after one question. False: the user said no, the
     // organ has neither file, or the converted file could not be written.
     bool PrepareDispositionFiles();
-    // The file work of the opening; false when the save failed (the user has
-    // been told), in which case no file was renamed.
+    // The file work of the opening; false when the save failed or no backup
+    // of the disposition could be kept (the user has been told), in which
+    // case no file was renamed.
     bool SaveConverted();
     // The standard auto-save: the disposition as it is on disk is copied
     // aside, the model is written to it, and once the write is on disk the
@@ -88,6 +89,11 @@ public:
     // reported and the timer armed again, so the edit is saved later; the
     // retries tell nothing more until a save succeeds or the builder edits.
     void SaveWithBackup();
+    // The part of it that the opening's fold and conversion share: the copy
+    // of the disposition as it is on disk, then the save. False when no save
+    // was started: a backup that could not be kept is told in a box that
+    // ends with `consequence`, and nothing was written.
+    bool SaveAfterBackup(const wxString& consequence);
     // The end observer of every disposition save (installed by the editor,
     // staying when it closes): turns the copy of a written auto-save into
     // backup 000, and lets an open editor report a failed write of the

@@ -218,8 +218,11 @@ bool DispoEd::SaveConverted()
 
     if (convert)
         organ->DispositionPath = disposition;
-    // The files it replaces are put aside only once the new file is written.
-    bool saved = organ->SaveDisposition(wxString());
+    // As every save of the editor, none writes over the disposition without
+    // its backup. The files it replaces are put aside only once the new file
+    // is written.
+    bool saved = SaveAfterBackup(_("Nothing was converted or integrated, and the editor does "
+                                   "not open."));
     if (saved && !organ->WaitForSave()) {
         TellSaveProblem(DroppedAutoSaveText());
         saved = false;
@@ -325,6 +328,15 @@ void DispoEd::SaveWithBackup()
     // The organ may have gone while the waits ran.
     if (theOrgan != organ)
         return;
+    if (!SaveAfterBackup(_("The editor will try again in 5 seconds.")))
+        RetryAutoSave();
+}
+
+bool DispoEd::SaveAfterBackup(const wxString& consequence)
+{
+    OrgFile* organ = theOrgan;
+    if (organ == nullptr || organ->DispositionPath.empty())
+        return false;
     // Whatever the last write did, the files on disk tell it below.
     dueShift = DueShift();
 
@@ -338,26 +350,25 @@ void DispoEd::SaveWithBackup()
         // Never write over the disposition without its backup.
         TellSaveProblem(wxString::Format(_("Could not keep a backup of %s in %s, because %s "
                                            "stood in the way, so the disposition was not "
-                                           "saved. The editor will try again in 5 seconds."),
-                                         disposition, folder, blocker));
-        RetryAutoSave();
+                                           "saved."),
+                                         disposition, folder, blocker) +
+                        " " + consequence);
+        return false;
     };
     // Nothing in the way, but the system refused: `why` says what it said.
     const auto refused = [&](const wxString& why) {
         TellSaveProblem(wxString::Format(_("Could not keep a backup of %s in %s, so the "
                                            "disposition was not saved."),
                                          disposition, folder) +
-                        "\n" + why + "\n" + _("The editor will try again in 5 seconds."));
-        RetryAutoSave();
+                        "\n" + why + "\n" + consequence);
+        return false;
     };
     int folderError = 0;
     if (!MakeBackupFolder(folder, &folderError) && present) {
         if (HeldByAName(folderError))
-            noBackup(InTheWay(folder, true));
-        else
-            refused(wxString::Format(_("The folder %s could not be made: %s"), folder,
-                                     SystemReason(folderError)));
-        return;
+            return noBackup(InTheWay(folder, true));
+        return refused(wxString::Format(_("The folder %s could not be made: %s"), folder,
+                                        SystemReason(folderError)));
     }
     // A version found nowhere else becomes backup 000 before anything can
     // replace its copy.
@@ -370,8 +381,7 @@ void DispoEd::SaveWithBackup()
         if (wxFileExists(pending)) {
             wxString blocker;
             backups.TakeStuckBackup(&blocker);
-            noBackup(blocker.empty() ? InTheWay(pending, false) : blocker);
-            return;
+            return noBackup(blocker.empty() ? InTheWay(pending, false) : blocker);
         }
     }
     // Without a disposition on disk there is nothing to copy.
@@ -381,12 +391,10 @@ void DispoEd::SaveWithBackup()
             std::string(disposition.fn_str()), std::string(pending.fn_str()), &copyError);
         if (problem != replace_file::Problem::None) {
             if (problem == replace_file::Problem::CannotRead)
-                noBackup(disposition);
-            else if (problem == replace_file::Problem::NotRegular || HeldByAName(copyError))
-                noBackup(InTheWay(pending, false));
-            else
-                refused(SaveProblemText(pending, problem, copyError));
-            return;
+                return noBackup(disposition);
+            if (problem == replace_file::Problem::NotRegular || HeldByAName(copyError))
+                return noBackup(InTheWay(pending, false));
+            return refused(SaveProblemText(pending, problem, copyError));
         }
     }
     // The copy becomes backup 000 once the write is on disk; a write that
@@ -397,8 +405,9 @@ void DispoEd::SaveWithBackup()
     // later is reported through OnSaveEnded.
     if (!organ->SaveDisposition(wxString())) {
         dueShift = DueShift();
-        RetryAutoSave();
+        return false;
     }
+    return true;
 }
 
 bool DispoEd::OnSaveEnded(const wxString& target, const wxString& error)

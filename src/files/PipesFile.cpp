@@ -1,5 +1,6 @@
 #include "files/PipesFile.h"
 
+#include "files/SaveProblemText.h"
 #include "platform/MemoryStatus.h"
 #include "platform/RegularFile.h"
 #include "sound/PipeSample.h"
@@ -848,8 +849,7 @@ wxString PipesWriter::CreateFile(const wxString& target)
     if (target.empty())
         return _("No file specified!");
     if (!file_.Open(std::string(target.fn_str())))
-        return file_.problem == replace_file::Problem::NotRegular ? NotRegularFile(target)
-                                                                  : _("File create error!");
+        return FileProblemText(target, file_.problem, file_.systemError);
     if (!WriteBytes(Header, HeaderSize)) {
         file_.Discard();
         return error;
@@ -862,7 +862,9 @@ bool PipesWriter::WriteBytes(const void* from, size_t n)
 {
     if (file_.IsOpen() && file_.Write(from, n))
         return true;
-    error = _("Error writing .PIPES file!");
+    // A full disk or a failing device: the file and the system's reason.
+    error = file_.IsOpen() ? FileProblemText(path, file_.problem, file_.systemError)
+                           : _("Error writing .PIPES file!");
     return false;
 }
 
@@ -935,7 +937,6 @@ bool PipesWriter::Close()
         return true;
     if (file_.Commit())
         return true;
-    error = file_.problem == replace_file::Problem::NotRegular ? NotRegularFile(path)
-                                                               : _("Error writing .PIPES file!");
+    error = FileProblemText(path, file_.problem, file_.systemError);
     return false;
 }

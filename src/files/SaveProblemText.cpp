@@ -63,3 +63,11 @@ wxString SaveProblemText(const wxString& path, replace_file::Problem problem, in
         return text + wxString::Format(_("%s could not be written"), end) + reason;
     }
 }
+
+wxString FileProblemText(const wxString& path, replace_file::Problem problem, int systemError)
+{
+    const wxString why = SaveProblemText(path, problem, systemError);
+    if (problem != replace_file::Problem::CannotCreate || path.empty())
+        return why;
+    return wxString::Format(_("%s could not be created."), path) + "\n" + why;
+}

@@ -9,5 +9,10 @@
 // the save kept (0: none known, and no reason is given).
 wxString SaveProblemText(const wxString& path, replace_file::Problem problem, int systemError);
 
+// The same, with a first line that names the file where the reason is about
+// its folder (no new file could be made there), so that every problem names
+// the file it stopped.
+wxString FileProblemText(const wxString& path, replace_file::Problem problem, int systemError);
+
 // The system's text for `systemError` ("Permission denied").
 wxString SystemReason(int systemError);

@@ -8,12 +8,20 @@
 #include "foundation/OrgPrompt.h"
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/ShownBoxes.h"
+#include "support/TempDir.h"
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +33,13 @@ namespace {
 
 class PipesCacheBoxesGui : public DemoFrameTest {
 protected:
+    // A box breaks its lines where a blank or a slash is.
+    static wxString Squeezed(wxString text)
+    {
+        text.Replace("\n", "");
+        text.Replace(" ", "");
+        return text;
+    }
     // The progress dialogs shown beside the box (a load's or the cache's).
     static std::vector<wxString> ProgressShown(const ShownBox& box)
     {
@@ -45,13 +60,26 @@ TEST_F(PipesCacheBoxesGui, AFailedWriteShowsItsBoxWithoutTheProgressDialog)
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const wxString folder = cacheName.GetPath();
+    std::optional<ReadOnlyFolder> readOnly;
     struct Case {
         const char* name;
         std::function<void()> fault;
         std::function<void()> mend;
         wxString told; // the start of the box's text
+        std::string older = {}; // a cache there before; empty: none
     };
     const Case cases[] = {
+        {"the folder takes no new file",
+         [&] {
+             readOnly.emplace(folder.utf8_string());
+             ASSERT_TRUE(readOnly->ok());
+         },
+         [&] { readOnly.reset(); },
+         "Error creating .PIPES file: " + cacheName.GetFullPath() +
+             " could not be created.\nNo new file could be made in " + folder + ": " +
+             wxSysErrorMsgStr(EACCES),
+         "an older cache"},
         {"a FIFO holds the cache's name", [&] { ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0); },
          [&] { ::unlink(cache.c_str()); },
          "Error creating .PIPES file: " + cacheName.GetFullPath() + " is not a regular file."},
@@ -63,11 +91,22 @@ TEST_F(PipesCacheBoxesGui, AFailedWriteShowsItsBoxWithoutTheProgressDialog)
              ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
          },
          [&] { ::setrlimit(RLIMIT_FSIZE, &saved); },
-         "Error writing .PIPES file: Error writing .PIPES file!"},
+         "Error writing .PIPES file: " + cacheName.GetFullPath() +
+             " could not be written: " + wxSysErrorMsgStr(EFBIG)},
+    };
+    // The names in the cache's folder: a refused write leaves none behind.
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.utf8_string()))
+            found.insert(entry.path().filename().string());
+        return found;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ::unlink(cache.c_str());
+        if (!c.older.empty())
+            std::ofstream(cache, std::ios::binary) << c.older;
+        const std::set<std::string> before = names();
         SetPrompt(nullptr); // the program's own boxes
         c.fault();
         {
@@ -78,13 +117,18 @@ TEST_F(PipesCacheBoxesGui, AFailedWriteShowsItsBoxWithoutTheProgressDialog)
             ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
             const ShownBox& box = shown.boxes()[0];
             EXPECT_EQ(box.caption, "Error found!");
-            EXPECT_TRUE(box.text.StartsWith(c.told)) << box.text;
+            EXPECT_TRUE(Squeezed(box.text).StartsWith(Squeezed(c.told))) << box.text;
             EXPECT_TRUE(ProgressShown(box).empty()) << ProgressShown(box)[0];
             EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
         }
         struct stat info;
-        EXPECT_NE(::stat(cache.c_str(), &info), 0) << "no cache is left";
+        if (c.older.empty())
+            EXPECT_NE(::stat(cache.c_str(), &info), 0) << "no cache is left";
+        else
+            EXPECT_EQ(TempDir::Read(cache), c.older) << "the older cache stays as it was";
+        EXPECT_EQ(names(), before);
     }
+    ::unlink(cache.c_str());
     std::signal(SIGXFSZ, oldHandler);
 }
 

@@ -328,9 +328,13 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
     wxTheApp->ProcessPendingEvents();
     EXPECT_FALSE(fs::exists(userFile));
     EXPECT_EQ(TempDir::Read(fs::path(userFile).replace_extension("user.bak").string()), settings);
-    EXPECT_TRUE(fs::is_directory(folder + "/backup"));
     const std::string folded = TempDir::Read(disposition);
     EXPECT_NE(folded, original);
+    // The fold writes over the disposition as every save does: after
+    // keeping it as the newest backup.
+    const std::string backup = folder + "/backup/" + fs::path(disposition).stem().string();
+    editor->backups.Join();
+    EXPECT_EQ(TempDir::Read(backup + ".000.disp"), original);
 
     // "Displayed?" of the Great's first stop, then the save 5 seconds on.
     OrgStop& stop = *theOrgan->Manuals[1].stops[0];
@@ -339,8 +343,8 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
     editor_test::ActivateEditorRow(*editor, "Displayed?");
     EXPECT_EQ(stop.displayed, !shown);
     editor_test::FireAutoSaveTimer(*editor);
-    const std::string backup = folder + "/backup/" + fs::path(disposition).stem().string();
     EXPECT_EQ(TempDir::Read(backup + ".000.disp"), folded);
+    EXPECT_EQ(TempDir::Read(backup + ".001.disp"), original);
 
     // An edit just before the organ closes is saved at once, and nothing after.
     const std::string saved = TempDir::Read(disposition);
@@ -349,10 +353,11 @@ TEST_F(DispoEdFrameGui, TheFirstEditIsSavedBesideTheDemoWithItsBackup)
     SaveDispThread::Join();
     wxTheApp->ProcessPendingEvents();
     EXPECT_TRUE(NoEditorLeft());
+    EXPECT_EQ(TempDir::Read(backup + ".002.disp"), original);
     EXPECT_EQ(TempDir::Read(backup + ".001.disp"), folded);
     EXPECT_EQ(TempDir::Read(backup + ".000.disp"), saved);
     EXPECT_NE(TempDir::Read(disposition), saved);
-    EXPECT_FALSE(fs::exists(backup + ".002.disp"));
+    EXPECT_FALSE(fs::exists(backup + ".003.disp"));
     EXPECT_EQ(prompt.asked.size(), 1u);
 
     // The first edit's file (now the newest backup), read as the program

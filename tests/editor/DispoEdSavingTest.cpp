@@ -774,6 +774,100 @@ TEST_F(EditorFilesGui, ALinkInAReadOnlyFolderIsToldWhyInABoxThatFits)
     }
 }
 
+// Folding the user file into the disposition writes over it like any save:
+// without a backup it is refused as the auto-save refuses, and nothing is
+// lost; the editor stays closed until a backup can be kept.
+TEST_F(EditorFilesGui, AFoldThatCannotKeepABackupChangesNothingAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::string disposition; // the name the organ was loaded from
+        std::string file;        // the file that holds it
+        std::string readOnly;    // the folder that takes no new name
+        std::vector<wxString> told;
+    };
+    const wxString closed = "Nothing was converted or integrated, and the editor does not open.";
+    const Case cases[] = {
+        {"a link in a read-only folder", "links/A.disp", "files/A.disp", "links",
+         {"Could not keep a backup of " + Path("links/A.disp") + " in " + Path("links/backup/") +
+              ", so the disposition was not saved.",
+          "The folder " + Path("links/backup/") + " could not be made: " +
+              wxSysErrorMsgStr(EACCES),
+          closed}},
+        {"a read-only backup folder", "plain/A.disp", "plain/A.disp", "plain/backup",
+         {"Could not keep a backup of " + Path("plain/A.disp") + " in " + Path("plain/backup/") +
+              ", so the disposition was not saved.",
+          "No new file could be made in " + Path("plain/backup") + ": " +
+              wxSysErrorMsgStr(EACCES),
+          closed}},
+    };
+    // The lines may break anywhere a blank or a slash is.
+    const auto squeezed = [](wxString text) {
+        text.Replace("\n", "");
+        text.Replace(" ", "");
+        return text;
+    };
+    fs::create_directories(dir.File("links"));
+    fs::create_directories(dir.File("files"));
+    fs::create_directories(dir.File("plain/backup"));
+    fs::create_symlink("../files/A.disp", dir.File("links/A.disp"));
+    const std::string user = "[User]\n; window and volume\n";
+    config.SetUserFileDelete(1); // asked
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write(c.file, "[Main]\n; as built\n");
+        dir.Write("A.user", user);
+        organ->DispositionPath = Path(c.disposition);
+        const std::string backups =
+            (fs::path(dir.File(c.disposition)).parent_path() / "backup").string();
+        RealBoxesPrompt prompt;
+        {
+            ReadOnlyFolder readOnly(dir.File(c.readOnly));
+            ASSERT_TRUE(readOnly.ok());
+            SetPrompt(&prompt);
+            prompt.AnswerChecked({{wxOK, false}});
+            ShownBoxes shown;
+            EXPECT_FALSE(editor->PrepareDisposition()) << "the editor stays closed";
+            WaitForWrites();
+            SetPrompt(&TestPrompt());
+            ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
+            const ShownBox& box = shown.boxes()[0];
+            EXPECT_EQ(box.caption, "Error found!");
+            for (const wxString& part : c.told)
+                EXPECT_NE(squeezed(box.text).Find(squeezed(part)), wxNOT_FOUND)
+                    << part << " in " << box.text;
+            EXPECT_TRUE(box.screen.Contains(box.rect))
+                << box.rect.width << " wide on a screen " << box.screen.width << " wide";
+            EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+        }
+        ASSERT_FALSE(prompt.asked.empty());
+        EXPECT_TRUE(prompt.asked[0].message.StartsWith(
+            "The USER file will now be integrated into the DISP file.\n"))
+            << prompt.asked[0].message;
+        EXPECT_EQ(ended, 0) << "nothing was written";
+        EXPECT_EQ(TempDir::Read(dir.File(c.file)), "[Main]\n; as built\n");
+        EXPECT_EQ(TempDir::Read(dir.File("A.user")), user);
+        EXPECT_FALSE(Exists(dir.File("A.user.bak")));
+        EXPECT_TRUE(Contents(backups).empty());
+        EXPECT_EQ(organ->DispositionPath, Path(c.disposition));
+
+        // Once a backup can be kept, the next opening folds the user file in
+        // and keeps the disposition as it was.
+        config.SetUserFileDelete(2);
+        EXPECT_TRUE(editor->PrepareDisposition());
+        WaitForWrites();
+        config.SetUserFileDelete(1);
+        EXPECT_EQ(TempDir::Read(dir.File(c.file)), ModelAsFile());
+        EXPECT_EQ(Contents(backups),
+                  (std::map<std::string, std::string>{{"A.000.disp", "[Main]\n; as built\n"}}));
+        EXPECT_FALSE(Exists(dir.File("A.user")));
+        EXPECT_EQ(TempDir::Read(dir.File("A.user.bak")), user);
+        fs::remove(dir.File("A.user.bak"));
+        ended = 0;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("links/A.disp")));
+}
+
 TEST_F(EditorFilesGui, ALeftVersionThatCannotBecomeABackupHoldsTheSaveBack)
 {
     dir.Write("A.disp", "[Main]\n");

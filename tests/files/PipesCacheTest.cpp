@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <set>
@@ -392,7 +394,8 @@ TEST_F(PipesCache, FailedWritesLeaveThePreviousCache)
              setrlimit(RLIMIT_FSIZE, &old);
              std::signal(SIGXFSZ, oldHandler);
          },
-         {"Error writing .PIPES file: Error writing .PIPES file!"}},
+         {"Error writing .PIPES file: " + wxString::FromUTF8(cachePath) +
+          " could not be written: " + wxSysErrorMsgStr(EFBIG)}},
         {"an exception",
          [&] {
              writing.onUpdate = [](int i) {

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
+#include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -909,8 +911,12 @@ TEST(PipesWriterFile, ReportsWhatItCannotDo)
     PipesWriter writer;
     EXPECT_FALSE(writer.Open(""));
     EXPECT_EQ(writer.error, "No file specified!");
+    // The file, and why in the system's words.
     EXPECT_FALSE(writer.Open(wxString::FromUTF8(dir.File("missing/organ.pipes"))));
-    EXPECT_EQ(writer.error, "File create error!");
+    EXPECT_EQ(writer.error, wxString::FromUTF8(dir.File("missing/organ.pipes")) +
+                                " could not be created.\nNo new file could be made in " +
+                                wxString::FromUTF8(dir.File("missing")) + ": " +
+                                wxSysErrorMsgStr(ENOENT));
     // A name held by a folder is refused in words that name it.
     EXPECT_FALSE(writer.Open(wxString::FromUTF8(dir.Path())));
     EXPECT_EQ(writer.error, wxString::FromUTF8(dir.Path()) + " is not a regular file.");
@@ -936,6 +942,7 @@ TEST(PipesWriterFile, WritesThroughALinkAndRefusesWhatIsNoFile)
         const char* name;
         std::function<void(const TempDir&, const std::string&)> make;
         bool refused;
+        std::string leadsTo = {}; // where a refused link leads
     };
     const Case cases[] = {
         // The link stays, and the cache goes to the file it leads to.
@@ -954,7 +961,7 @@ TEST(PipesWriterFile, WritesThroughALinkAndRefusesWhatIsNoFile)
          [](const TempDir&, const std::string& cache) {
              ASSERT_EQ(::symlink("/dev/zero", cache.c_str()), 0);
          },
-         true},
+         true, "/dev/zero"},
         {"FIFO",
          [](const TempDir&, const std::string& cache) {
              ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
@@ -975,7 +982,12 @@ TEST(PipesWriterFile, WritesThroughALinkAndRefusesWhatIsNoFile)
         const bool opened = writer.Open(wxString::FromUTF8(cache));
         EXPECT_EQ(opened, !c.refused);
         if (c.refused) {
-            EXPECT_EQ(writer.error, wxString::FromUTF8(cache) + " is not a regular file.");
+            // The refusal names what holds the name, through the link.
+            const wxString name = wxString::FromUTF8(cache);
+            EXPECT_EQ(writer.error,
+                      c.leadsTo.empty() ? name + " is not a regular file."
+                                        : name + " leads to " + c.leadsTo + ".\n" + c.leadsTo +
+                                              " is not a regular file.");
             continue;
         }
         ASSERT_TRUE(writer.WriteRecord(block.get()));
