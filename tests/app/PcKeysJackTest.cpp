@@ -20,8 +20,8 @@
 #include "files/MakeUserFilePath.h"
 #include "files/OrgFile.h"
 #include "foundation/DoNotAskAgain.h"
-#include "foundation/OrgConfig.h"
 #include "foundation/OrgCommandIds.h"
+#include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
@@ -471,8 +471,8 @@ protected:
     // answered with OK once it is on the screen.
     void HandOver(bool firstTime)
     {
-        const wxString cache = wxFileName(demoPath).GetPath() + "/" +
-                               wxFileName(demoPath).GetName() + ".pipes";
+        const wxString cache =
+            wxFileName(demoPath).GetPath() + "/" + wxFileName(demoPath).GetName() + ".pipes";
         std::unique_ptr<AnswerEachBox> boxes;
         if (firstTime) {
             if (wxFileExists(cache))
