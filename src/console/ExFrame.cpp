@@ -10,6 +10,7 @@
 #include "foundation/OrgCommandIds.h"
 #include "platform/OrgGlobals.h"
 #include "platform/OrgReplaceable.h"
+#include "platform/X11Window.h"
 #include "model/OrgManual.h"
 
 #include <wx/app.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,18 @@ wxWindow* ConsoleWindow()
 wxTopLevelWindow* MainTopLevel()
 {
     return dynamic_cast<wxTopLevelWindow*>(MainWindow());
+}
+
+// The windows whose keys, releases included, reach the console: the main
+// window and the panel windows.
+std::vector<void*> WindowsHandingKeysOn()
+{
+    std::vector<void*> windows;
+    wxWindow* main = MainWindow();
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window == main || dynamic_cast<ExFrame*>(window) != nullptr)
+            windows.push_back(window->GetHandle());
+    return windows;
 }
 
 bool PanelsLocked()
@@ -221,21 +235,34 @@ void ExFrame::OnActivate(wxActivateEvent& event)
 {
     event.Skip();
     const bool handedOn = std::exchange(keyboardHandedOn_, false);
-    if (event.GetActive())
+    if (event.GetActive()) {
+        TakeKeyboard();
         return;
+    }
+    // The releases of the function keys held here go where the keyboard
+    // went. The main window and the panel windows hand them on to the
+    // console (and the main window lets the keys go when it loses the
+    // keyboard itself); anywhere else the console never sees them, so the
+    // keys are let go now. The display says where the keyboard is: the
+    // toolkit's own news of it may come only after this.
+    switch (X11KeyboardGoesTo(WindowsHandingKeysOn())) {
+    case X11KeyboardPlace::Inside:
+        return;
+    case X11KeyboardPlace::Elsewhere:
+        if (PelmorPanel* console = GetMainPanel())
+            console->ReleasePcKeys();
+        return;
+    case X11KeyboardPlace::Unknown:
+        break;
+    }
     if (!handedOn) {
-        // Another window has the keyboard: the releases of the function
-        // keys held here go there, and the console never sees them.
         if (PelmorPanel* console = GetMainPanel())
             console->ReleasePcKeys();
         return;
     }
-    // The forwarding sent the keyboard to the main window, which hands a
-    // held key's release to the console (and lets the keys go when it loses
-    // the keyboard itself): letting them go now would end the note of the
-    // key just pressed. Whether the keyboard arrived there is known once the
-    // focus events queued with this one are handled; where it did not, the
-    // keys are let go as for any other window.
+    // Without the display's word: the forwarding sent the keyboard to the
+    // main window, which is known to have it once the focus events queued
+    // with this one are handled.
     wxTheApp->CallAfter([] {
         wxTopLevelWindow* main = MainTopLevel();
         if (main != nullptr && main->IsActive())
@@ -243,6 +270,16 @@ void ExFrame::OnActivate(wxActivateEvent& event)
         if (PelmorPanel* console = GetMainPanel())
             console->ReleasePcKeys();
     });
+}
+
+void ExFrame::TakeKeyboard()
+{
+    // A window disabled while it had the keyboard (as the boxes of a load
+    // disable every other window) forgets which of its windows had it, and
+    // the keys given to it then reach none of them.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (panel != nullptr && (focus == nullptr || wxGetTopLevelParent(focus) != this))
+        panel->SetFocus();
 }
 
 void ExFrame::OnSetFocus(wxFocusEvent& event)

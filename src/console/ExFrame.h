@@ -88,9 +88,11 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnSetFocus(wxFocusEvent& event);
-    // Losing the keyboard lets go of the function keys held here, unless the
-    // key forwarding itself sent the keyboard to the main window.
+    // Gaining the keyboard gives it to the panel when no window here has it;
+    // losing it lets go of the function keys held here, unless it went to a
+    // window that hands their releases on to the console.
     void OnActivate(wxActivateEvent& event);
+    void TakeKeyboard();
     void OnMove(wxMoveEvent& event);
     void OnMenu(wxCommandEvent& event);
 

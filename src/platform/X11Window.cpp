@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 namespace {
 
 using GetDefault = void* (*)();
@@ -49,4 +51,105 @@ unsigned long X11WindowId(void* gdkWindow)
     if (id != 0 && displayOf != nullptr && sync != nullptr)
         sync(displayOf(gdkWindow));
     return id;
+}
+
+namespace {
+
+// Xlib's types as the calls below take them (XID is an unsigned long).
+using XWindow = unsigned long;
+constexpr XWindow NoWindow = 0;
+constexpr XWindow PointerRootWindow = 1;
+
+struct XCalls {
+    void* (*getWindow)(void*) = Lookup<void* (*)(void*)>("gtk_widget_get_window");
+    GetXid getXid = Lookup<GetXid>("gdk_x11_window_get_xid");
+    GetDefault defaultDisplay = Lookup<GetDefault>("gdk_display_get_default");
+    void* (*xDisplay)(void*) = Lookup<void* (*)(void*)>("gdk_x11_display_get_xdisplay");
+    void (*trapPush)(void*) = Lookup<void (*)(void*)>("gdk_x11_display_error_trap_push");
+    void (*trapPop)(void*) = Lookup<void (*)(void*)>("gdk_x11_display_error_trap_pop_ignored");
+    XWindow (*rootWindow)(void*) = Lookup<XWindow (*)(void*)>("XDefaultRootWindow");
+    int (*getInputFocus)(void*, XWindow*, int*) =
+        Lookup<int (*)(void*, XWindow*, int*)>("XGetInputFocus");
+    int (*queryTree)(void*, XWindow, XWindow*, XWindow*, XWindow**, unsigned*) =
+        Lookup<int (*)(void*, XWindow, XWindow*, XWindow*, XWindow**, unsigned*)>("XQueryTree");
+    int (*queryPointer)(void*, XWindow, XWindow*, XWindow*, int*, int*, int*, int*, unsigned*) =
+        Lookup<int (*)(void*, XWindow, XWindow*, XWindow*, int*, int*, int*, int*, unsigned*)>(
+            "XQueryPointer");
+    int (*free)(void*) = Lookup<int (*)(void*)>("XFree");
+
+    bool Complete() const
+    {
+        return getWindow && getXid && defaultDisplay && xDisplay && trapPush && trapPop &&
+               rootWindow && getInputFocus && queryTree && queryPointer && free;
+    }
+};
+
+// Whether `window` or one of its ancestors is among `ours`.
+bool WithinOurs(const XCalls& x, void* display, XWindow window, XWindow root,
+                const std::vector<XWindow>& ours)
+{
+    // A window manager nests a client a few levels deep in its frame.
+    for (int depth = 0; depth < 64 && window != NoWindow && window != root; ++depth) {
+        if (std::find(ours.begin(), ours.end(), window) != ours.end())
+            return true;
+        XWindow rootOf = NoWindow, parent = NoWindow;
+        XWindow* children = nullptr;
+        unsigned count = 0;
+        if (x.queryTree(display, window, &rootOf, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            x.free(children);
+        window = parent;
+    }
+    return false;
+}
+
+// The innermost window under the pointer, NoWindow when it is off the screen.
+XWindow UnderPointer(const XCalls& x, void* display, XWindow root)
+{
+    XWindow window = root;
+    for (int depth = 0; depth < 64; ++depth) {
+        XWindow rootOf = NoWindow, child = NoWindow;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned mask = 0;
+        if (x.queryPointer(display, window, &rootOf, &child, &rootX, &rootY, &winX, &winY,
+                           &mask) == 0)
+            return NoWindow;
+        if (child == NoWindow)
+            break;
+        window = child;
+    }
+    return window;
+}
+
+} // namespace
+
+X11KeyboardPlace X11KeyboardGoesTo(const std::vector<void*>& toplevels)
+{
+    static const XCalls x;
+    if (!ToolkitOnX11() || !x.Complete())
+        return X11KeyboardPlace::Unknown;
+    std::vector<XWindow> ours;
+    for (void* widget : toplevels) {
+        void* gdkWindow = widget != nullptr ? x.getWindow(widget) : nullptr;
+        if (IsX11Object(gdkWindow, "gdk_x11_window_get_type"))
+            ours.push_back(x.getXid(gdkWindow));
+    }
+    void* gdkDisplay = x.defaultDisplay();
+    void* display = x.xDisplay(gdkDisplay);
+    if (display == nullptr)
+        return X11KeyboardPlace::Unknown;
+    // A window may go while it is asked about: its error is no fault.
+    x.trapPush(gdkDisplay);
+    const XWindow root = x.rootWindow(display);
+    XWindow focus = NoWindow;
+    int revert = 0;
+    x.getInputFocus(display, &focus, &revert);
+    bool inside = false;
+    if (focus == PointerRootWindow)
+        inside = WithinOurs(x, display, UnderPointer(x, display, root), root, ours);
+    else if (focus != NoWindow)
+        inside = WithinOurs(x, display, focus, root, ours);
+    x.trapPop(gdkDisplay);
+    return inside ? X11KeyboardPlace::Inside : X11KeyboardPlace::Elsewhere;
 }

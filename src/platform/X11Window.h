@@ -1,11 +1,21 @@
 #pragma once
 // The X11 window behind a realized GTK drawing window, for programs that draw
-// into a window of ours by its X11 id (a plug-in's editor). The GTK and GDK
-// calls are looked up in the running program, which links the toolkit
-// already, so no toolkit header is needed here.
+// into a window of ours by its X11 id (a plug-in's editor), and where the X
+// server sends the keyboard now. The GTK, GDK and Xlib calls are looked up in
+// the running program, which links the toolkit already, so no toolkit header
+// is needed here.
+#include <vector>
 
 // Whether the toolkit draws on an X11 display (not Wayland).
 bool ToolkitOnX11();
 // The X11 id of `gdkWindow` (a GdkWindow*), made native when it is not; 0
 // without an X11 display.
 unsigned long X11WindowId(void* gdkWindow);
+
+// Where the keyboard's keys go now, as the X server says (a round trip on the
+// toolkit's own connection): into one of `toplevels` (GtkWidget* of realized
+// top-level windows), elsewhere (another program's window, or none), or
+// unknown without an X11 display. With the focus on the pointer's window,
+// the window under the pointer counts.
+enum class X11KeyboardPlace { Unknown, Inside, Elsewhere };
+X11KeyboardPlace X11KeyboardGoesTo(const std::vector<void*>& toplevels);

@@ -5,8 +5,9 @@
 // shortcut letters, Ctrl and Shift work) whichever of them holds the
 // keyboard, also after a click on the console; a key held while the
 // keyboard moves on is let go, wherever it goes; a key held in a bitmap
-// panel window sounds until it is let go; and after a load, also one begun
-// with a key held, the function keys play without a click.
+// panel window sounds until it is let go, however the window got the
+// keyboard (also on a desktop with a window manager); and after a load, also
+// one begun with a key held, the function keys play without a click.
 #include "app/FrameMenuCommand.h"
 #include "app/OrgFrame.h"
 #include "app/WxPrompt.h"
@@ -18,7 +19,9 @@
 #include "console/SubFrame.h"
 #include "files/MakeUserFilePath.h"
 #include "files/OrgFile.h"
+#include "foundation/DoNotAskAgain.h"
 #include "foundation/OrgCommandIds.h"
+#include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
@@ -29,6 +32,8 @@
 #include "support/EventPump.h"
 #include "support/HeardSound.h"
 #include "support/KeyRepeat.h"
+#include "support/WindowManager.h"
+#include "support/XFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +49,17 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -152,6 +162,96 @@ private:
     wxDialog* dialog_ = nullptr;
     bool ran_ = false;
     int ticks_ = 0;
+};
+
+// Answers each modal box with OK once it is on the screen, as a user who
+// read it, and counts them. A box that never shows is answered after the
+// guard limit.
+class AnswerEachBox : public wxModalDialogHook {
+public:
+    AnswerEachBox()
+    {
+        timer_.Bind(wxEVT_TIMER, &AnswerEachBox::OnTick, this);
+        Register();
+    }
+    ~AnswerEachBox() override
+    {
+        timer_.Stop();
+        Unregister();
+    }
+    AnswerEachBox(const AnswerEachBox&) = delete;
+    AnswerEachBox& operator=(const AnswerEachBox&) = delete;
+
+    int answered = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        dialog_ = dialog;
+        ticks_ = 0;
+        timer_.Start(TickMs);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog == dialog_) {
+            dialog_ = nullptr;
+            timer_.Stop();
+        }
+    }
+
+private:
+    static constexpr int TickMs = 5;
+    static constexpr int GuardTicks = 10000 / TickMs;
+
+    void OnTick(wxTimerEvent&)
+    {
+        if (dialog_ == nullptr || (!dialog_->IsShownOnScreen() && ++ticks_ < GuardTicks))
+            return;
+        timer_.Stop();
+        ++answered;
+        std::exchange(dialog_, nullptr)->EndModal(wxID_OK);
+    }
+
+    wxTimer timer_;
+    wxDialog* dialog_ = nullptr;
+    int ticks_ = 0;
+};
+
+// Another program busy on the processor the GUI thread runs on, the GUI
+// thread kept there: the program's events then come in slices between its.
+class BusyCore {
+public:
+    BusyCore()
+    {
+        CPU_ZERO(&before_);
+        pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        pinned_ = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+        spinner_ = std::thread([this, one] {
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            while (!stop_.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+    ~BusyCore()
+    {
+        stop_.store(true);
+        spinner_.join();
+        pthread_setaffinity_np(pthread_self(), sizeof before_, &before_);
+    }
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+
+    bool Pinned() const { return pinned_; }
+
+private:
+    cpu_set_t before_;
+    bool pinned_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread spinner_;
 };
 
 // Suites with real keys have a display of their own. Without the reverb a
@@ -318,10 +418,16 @@ protected:
         ExpectSilent(AfterTheLastVoice());
     }
 
+    // How the organ with the panel window comes: loaded by the test, or
+    // handed to the running program as a second start hands it, its samples
+    // in the .pipes cache or (the first time) with the cache made as the
+    // load's boxes ask.
+    enum class PanelLoad { ByTest, HandedOver, HandedOverFirstTime };
+
     // The demo again with a bitmap panel window of its own, shown at the
     // bottom right of the screen, away from the main window's corner where
     // WindowUp puts the pointer: a background picture, no objects.
-    ExFrame* LoadWithPanelWindow()
+    ExFrame* LoadWithPanelWindow(PanelLoad how = PanelLoad::ByTest)
     {
         // Its close writes the organ's settings, which would say how many
         // panels there were.
@@ -346,7 +452,10 @@ protected:
         const wxString settingsFile = MakeUserFilePath(demoPath);
         if (wxFileExists(settingsFile))
             EXPECT_TRUE(wxRemoveFile(settingsFile));
-        LoadDemo();
+        if (how == PanelLoad::ByTest)
+            LoadDemo();
+        else
+            HandOver(how == PanelLoad::HandedOverFirstTime);
         if (theOrgan == nullptr || PanelWindows(*theOrgan).Count() != 1) {
             ADD_FAILURE() << "the panel window was not made";
             return nullptr;
@@ -354,6 +463,121 @@ protected:
         great = &theOrgan->Manuals[GreatManual];
         swell = &theOrgan->Manuals[SwellManual];
         return PanelWindows(*theOrgan).Frames[0];
+    }
+
+    // The demo handed to the running program, as the program passes on what
+    // a second start hands over. The first time, the load asks whether to
+    // make the .pipes cache and says when it is written: each box is
+    // answered with OK once it is on the screen.
+    void HandOver(bool firstTime)
+    {
+        const wxString cache =
+            wxFileName(demoPath).GetPath() + "/" + wxFileName(demoPath).GetName() + ".pipes";
+        std::unique_ptr<AnswerEachBox> boxes;
+        if (firstTime) {
+            if (wxFileExists(cache))
+                EXPECT_TRUE(wxRemoveFile(cache));
+            g_orgConfig->SetPipesFileNotExist(AnswerAsk);
+            SetPrompt(&WxRealPrompt());
+            boxes = std::make_unique<AnswerEachBox>();
+        }
+        auto* open = new OrgEvent(EVT_ORG_OPEN_FILE, 0);
+        open->SetString(demoPath);
+        wxQueueEvent(frame, open);
+        EXPECT_TRUE(PumpQueuedEvents(frame));
+        EXPECT_TRUE(PumpUntilSettled(30000));
+        if (firstTime) {
+            SetPrompt(&TestPrompt());
+            EXPECT_GE(boxes->answered, 2) << "the cache's question and its written box";
+            EXPECT_TRUE(wxFileExists(cache)) << "the .pipes cache made";
+        }
+        ASSERT_NE(theOrgan, nullptr) << "the boxes asked:" << TestPrompt().AskedSoFar();
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+            for (auto& stop : theOrgan->Manuals[m].stops)
+                stop->SetState(false);
+    }
+
+    // The ways a window gets the keyboard other than a click.
+    enum class KeyboardWay {
+        FocusChange,   // the X focus moved, as another program moves it
+        Pointer,       // the pointer went into it, without a window manager
+        WindowManager, // activated by the window manager, as a task bar does
+    };
+    void KeyboardInto(wxTopLevelWindow& window, KeyboardWay way)
+    {
+        switch (way) {
+        case KeyboardWay::Pointer:
+            ASSERT_NO_FATAL_FAILURE(KeyboardInto(window));
+            return;
+        case KeyboardWay::FocusChange:
+            ASSERT_TRUE(FocusThroughDisplay(window));
+            break;
+        case KeyboardWay::WindowManager:
+            ASSERT_TRUE(ActivateThroughWindowManager(window));
+            break;
+        }
+        ASSERT_TRUE(PumpEventsUntil([&] { return window.IsActive(); }, 30000))
+            << "the window has the keyboard";
+        ASSERT_TRUE(PumpUntilSettled(30000));
+    }
+
+    // F1 pressed through the display and held for HoldMs, recorded from the
+    // moment its note is down: the level of each quarter second after the
+    // attack. Empty when F1 played nothing. F1 is let go afterwards, and the
+    // last voice has died away when this returns.
+    static constexpr size_t HoldMs = 1800;
+    std::vector<double> HoldF1Levels()
+    {
+        bool played = false;
+        size_t pressedAt = 0;
+        const StereoTake take = RecordAcross(
+            HoldMs * FramesPerMs,
+            [&] {
+                Press(WXK_F1);
+                played = Until(*great, 60, true);
+            },
+            pressedAt);
+        LetGo(WXK_F1);
+        EXPECT_TRUE(Until(*great, 60, false)) << "F1 is let go";
+        EXPECT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 30000));
+        std::vector<double> levels;
+        if (!played || take.left.size() < pressedAt + HoldMs * FramesPerMs)
+            return levels;
+        constexpr size_t Slice = 250 * FramesPerMs;
+        for (size_t from = pressedAt + Slice; from + Slice <= pressedAt + HoldMs * FramesPerMs;
+             from += Slice)
+            levels.push_back(RmsDb(
+                std::vector<double>(take.left.begin() + from, take.left.begin() + from + Slice)));
+        return levels;
+    }
+    // The level of F1 held in the main window, a control of it holding the
+    // keyboard: the quietest quarter second.
+    double F1LevelInTheMainWindow()
+    {
+        const std::vector<double> levels = HoldF1Levels();
+        EXPECT_FALSE(levels.empty()) << "F1 plays in the main window";
+        return levels.empty() ? 0.0 : *std::min_element(levels.begin(), levels.end());
+    }
+    // `presses` times: the keyboard goes to `panelWindow` by `way`, and F1
+    // pressed there sounds all through its hold, every quarter second within
+    // 10 dB of `mainLevel`. Stops at the first press that does not.
+    void ExpectPanelPressesSound(ExFrame& panelWindow, KeyboardWay way, int presses,
+                                 double mainLevel)
+    {
+        for (int press = 1; press <= presses; ++press) {
+            SCOPED_TRACE("press " + std::to_string(press) + " of " + std::to_string(presses));
+            ASSERT_NO_FATAL_FAILURE(KeyboardInto(panelWindow, way));
+            const std::vector<double> levels = HoldF1Levels();
+            ASSERT_FALSE(levels.empty()) << "F1 in the panel window plays";
+            std::string heard;
+            for (double level : levels)
+                heard += " " + std::to_string(level);
+            for (double level : levels)
+                ASSERT_GT(level, mainLevel - 10.0)
+                    << "F1 sounds on while held, as in the main window at " << mainLevel
+                    << " dB; quarter seconds at" << heard << " dB";
+            EXPECT_EQ(console->PcKeysDown[0], 0);
+        }
     }
 
     // F1 pressed and held for a second and a half, recorded from the moment
@@ -848,6 +1072,111 @@ TEST_F(PcKeysJackInputGui, AKeyLetGoDuringALoadPlaysAgainAfterIt)
     if (plays)
         ExpectSounding(Record(HeldFrames), 60);
     ExpectF1Ended(LetGoF1());
+}
+
+
+// F1 pressed in a bitmap panel window sounds as long as it is held, however
+// the window got the keyboard: by a change of the X focus (as another program
+// or focus-follows-mouse makes it), by the pointer, and with a busy program on
+// the GUI thread's processor; on an organ handed to the running program the
+// first time, its .pipes cache made as the load's boxes asked, and on the
+// same organ handed over again. The display's auto-repeat is off, so each
+// hold is one press, and each is heard all through within 10 dB of F1 held in
+// the main window.
+TEST_F(PcKeysJackInputGui, AKeyPressedInAPanelWindowSoundsHoweverItGotTheKeyboard)
+{
+    const KeyRepeat keyRepeat(false);
+    ASSERT_TRUE(keyRepeat.Set());
+    const struct {
+        const char* name;
+        PanelLoad load; // ByTest: the organ loaded for the row before
+        KeyboardWay way;
+        int presses;
+        bool busy;
+    } cases[] = {
+        {"first load, X focus change", PanelLoad::HandedOverFirstTime, KeyboardWay::FocusChange,
+         3, false},
+        {"first load, pointer", PanelLoad::ByTest, KeyboardWay::Pointer, 3, false},
+        {"X focus change", PanelLoad::HandedOver, KeyboardWay::FocusChange, 30, false},
+        {"pointer", PanelLoad::ByTest, KeyboardWay::Pointer, 4, false},
+        {"X focus change, core busy", PanelLoad::ByTest, KeyboardWay::FocusChange, 6, true},
+    };
+    ExFrame* panelWindow = nullptr;
+    double mainLevel = 0.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.load != PanelLoad::ByTest) {
+            panelWindow = LoadWithPanelWindow(c.load);
+            ASSERT_NE(panelWindow, nullptr);
+            great->stops[0]->SetState(true);
+            ASSERT_NO_FATAL_FAILURE(WindowUp());
+            ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+            if (mainLevel == 0.0)
+                mainLevel = F1LevelInTheMainWindow();
+            ASSERT_FALSE(HasFailure());
+        }
+        std::unique_ptr<BusyCore> busy;
+        if (c.busy) {
+            busy = std::make_unique<BusyCore>();
+            ASSERT_TRUE(busy->Pinned());
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectPanelPressesSound(*panelWindow, c.way, c.presses, mainLevel));
+    }
+}
+
+// On a desktop: a window manager frames the windows, and activates the panel
+// window as its task bar or Alt+Tab does, or another program moves the X
+// focus there.
+class PcKeysDesktopJackInputGui : public PcKeysJackInputGui {
+protected:
+    void BeforeFrame() override
+    {
+        manager = std::make_unique<TestWindowManager>();
+        ASSERT_TRUE(manager->Managing()) << "openbox did not take the screen\n" << manager->Output();
+    }
+    void TearDown() override
+    {
+        PcKeysJackInputGui::TearDown();
+        manager.reset();
+    }
+
+    std::unique_ptr<TestWindowManager> manager;
+};
+
+// F1 pressed in a panel window that the window manager activated sounds as
+// long as it is held: on an organ handed over the first time, its .pipes
+// cache made as the load's boxes asked, and again on the same organ handed
+// over once more.
+TEST_F(PcKeysDesktopJackInputGui, AKeyPressedInAPanelWindowSoundsHoweverItGotTheKeyboard)
+{
+    const KeyRepeat keyRepeat(false);
+    ASSERT_TRUE(keyRepeat.Set());
+    const struct {
+        const char* name;
+        PanelLoad load; // ByTest: the organ loaded for the row before
+        KeyboardWay way;
+        int presses;
+    } cases[] = {
+        {"first load, activated", PanelLoad::HandedOverFirstTime, KeyboardWay::WindowManager, 3},
+        {"first load, X focus change", PanelLoad::ByTest, KeyboardWay::FocusChange, 3},
+        {"activated", PanelLoad::HandedOver, KeyboardWay::WindowManager, 4},
+    };
+    ExFrame* panelWindow = nullptr;
+    double mainLevel = 0.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.load != PanelLoad::ByTest) {
+            panelWindow = LoadWithPanelWindow(c.load);
+            ASSERT_NE(panelWindow, nullptr);
+            great->stops[0]->SetState(true);
+            ASSERT_NO_FATAL_FAILURE(KeyboardInto(*frame, KeyboardWay::WindowManager));
+            ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+            if (mainLevel == 0.0)
+                mainLevel = F1LevelInTheMainWindow();
+            ASSERT_FALSE(HasFailure());
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectPanelPressesSound(*panelWindow, c.way, c.presses, mainLevel));
+    }
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+#include "support/XFocus.h"
+
+#include "platform/X11Window.h"
+
+#include <wx/toplevel.h>
+
+#include <dlfcn.h>
+
+// Xlib's macros (None, Bool, Status) stay in this file: it is compiled alone.
+#include <X11/Xlib.h>
+
+namespace {
+
+// The X id of the top-level window itself (not its client area).
+unsigned long TopLevelId(wxTopLevelWindow& window)
+{
+    using GetWindow = void* (*)(void*);
+    auto getWindow = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    void* widget = window.GetHandle();
+    if (getWindow == nullptr || widget == nullptr)
+        return 0;
+    return X11WindowId(getWindow(widget));
+}
+
+} // namespace
+
+bool FocusThroughDisplay(wxTopLevelWindow& window)
+{
+    const unsigned long id = TopLevelId(window);
+    if (id == 0)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XSetInputFocus(display, id, RevertToParent, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+bool ActivateThroughWindowManager(wxTopLevelWindow& window)
+{
+    const unsigned long id = TopLevelId(window);
+    if (id == 0)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = id;
+    message.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 2; // a pager's request, which managers obey
+    message.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, DefaultRootWindow(display), False,
+                                 SubstructureNotifyMask | SubstructureRedirectMask, &message) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The keyboard given to a top-level window through the display in the ways
+// other than a click: another program (or focus-follows-mouse) moving the X
+// focus, and the window manager activating the window as its task bar or
+// Alt+Tab does. Suites that use them have a display of their own
+// ("...InputGui").
+class wxTopLevelWindow;
+
+// Sets the display's input focus on `window`'s X window. True when the
+// display took the request.
+bool FocusThroughDisplay(wxTopLevelWindow& window);
+// Asks the window manager to activate `window` (_NET_ACTIVE_WINDOW, as a
+// pager asks). True when the request was sent; the manager acts on it.
+bool ActivateThroughWindowManager(wxTopLevelWindow& window);
