@@ -109,6 +109,11 @@ private:
     }
     void OnShown(wxInitDialogEvent& event)
     {
+        // A key let go before the box could hear it is free again.
+        held_.erase(
+            std::remove_if(held_.begin(), held_.end(),
+                           [](int key) { return !wxGetKeyState(static_cast<wxKeyCode>(key)); }),
+            held_.end());
         WatchLettingGo(*box_);
         event.Skip();
     }

@@ -10,6 +10,7 @@
 #include "support/ModalSteps.h"
 #include "support/Poll.h"
 #include "support/PopupMenuPick.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedPrompt.h"
 #include "support/ShownBoxes.h"
 #include "support/TempDir.h"
@@ -221,14 +222,16 @@ TEST_F(NewDispositionInputGui, TheBoxAfterTheChooserWaitsForAKeyPressedInIt)
     ASSERT_TRUE(manager.Managing()) << manager.Output();
     KeyRepeat repeat(true);
     ASSERT_TRUE(repeat.Set());
+    // The chooser keeps its own settings; this desktop has no settings
+    // service for them.
+    const ScopedEnv settings("GSETTINGS_BACKEND", "memory");
     ASSERT_TRUE(PumpUntilShown(*editor));
     SetPrompt(&WxRealPrompt());
 
     using Query = int (*)(void*);
     static const auto mapped =
         reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
-    static const auto active =
-        reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_window_is_active"));
+    static const auto active = reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_window_is_active"));
     ASSERT_NE(mapped, nullptr);
     ASSERT_NE(active, nullptr);
     // The toolkit's dialog on the screen with the keyboard: the chooser
@@ -267,7 +270,8 @@ TEST_F(NewDispositionInputGui, TheBoxAfterTheChooserWaitsForAKeyPressedInIt)
                 step = Step::Question;
                 wxTheApp->CallAfter([&keys] { keys.Press(); });
             } else if (typingInto(1) && ++returnsToTheName % 50 == 0) {
-                // The name's completion may have taken the Return.
+                // The name's completion may have taken the Return: again,
+                // at the pace of a user who sees nothing happen.
                 wxTheApp->CallAfter([] { wxUIActionSimulator().Char(WXK_RETURN); });
             }
             return;
@@ -281,7 +285,8 @@ TEST_F(NewDispositionInputGui, TheBoxAfterTheChooserWaitsForAKeyPressedInIt)
         case Step::Repeats:
         case Step::LetGo:
             if (box != keys.box) {
-                closedBy = step == Step::Repeats ? "the held Return's repeats" : "letting go of Return";
+                closedBy =
+                    step == Step::Repeats ? "the held Return's repeats" : "letting go of Return";
                 step = Step::Answered;
                 if (keys.held)
                     keys.LetGo();
@@ -309,17 +314,13 @@ TEST_F(NewDispositionInputGui, TheBoxAfterTheChooserWaitsForAKeyPressedInIt)
     });
     driver.Start(20);
 
-    bool returned = false;
+    // The entry's handler, and with it every step above, runs inside the
+    // click; the click has arrived once it has returned.
     PopupMenuPick pick("&New...");
     wxButton& tools = *editor->toolsButton;
     ASSERT_TRUE(ClickThroughDisplay(
-        tools, wxPoint(tools.GetClientSize().x / 2, tools.GetClientSize().y / 2), [&] {
-            if (!returned && pick.Picked()) {
-                // The entry's handler ran inside the click.
-                returned = true;
-            }
-            return returned;
-        }));
+        tools, wxPoint(tools.GetClientSize().x / 2, tools.GetClientSize().y / 2),
+        [&] { return pick.Picked(); }));
     driver.Stop();
     SetPrompt(&TestPrompt());
     // The box closed between two looks.
