@@ -18,6 +18,9 @@
 // system exclusive before them, the last one cut short), or by two releases
 // back to back right after the Great's range was narrowed: the input's count
 // of received words shows that every word came, and every key let go goes.
+// The Great echoes its keys on the program's MIDI output, which a monitor
+// hears: a key let go after the range was narrowed echoes its release in
+// every way it can go.
 #include "support/DemoJackFrame.h"
 
 #include "app/OrgFrame.h"
@@ -35,6 +38,7 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -251,9 +255,15 @@ protected:
     HeldKeysJackInputGui() : DemoJackFrameTest(44100, 512)
     {
         jack.keys = true;
-        jack.midi = JackParts::Midi::Inputs;
+        // A monitor (rig.lamps) on the program's MIDI output, where a second
+        // sound module or a console's key lights would listen.
+        jack.lamps = true;
+        jack.midi = JackParts::Midi::InputsAndOutputs;
         jack.dry = true;
     }
+    // The Great's input ("Manual 1 (Main)") echoes its keys on channel 4,
+    // key index 0 as note 36, so that a key echoes its own note.
+    void BeforeFrame() override { g_orgConfig->SetMidiManualOut(1, 0x0324); }
 
     // The Great's keys held now, by key index.
     std::vector<int> GreatKeysDown() const
@@ -347,6 +357,33 @@ protected:
         EXPECT_TRUE(edited) << "the Great's event dialog";
         EXPECT_TRUE(applied) << "OK in the MIDI settings";
     }
+    // The highest note the Great's input takes, as the engine holds it.
+    int GreatRangeHigh() const
+    {
+        return engine->manualKeyHigh[theOrgan->Manuals[1].midiInput - 1].load();
+    }
+    // The Great's range set to end at `high` in the MIDI settings; false when
+    // the engine does not take it.
+    bool SetGreatRangeHigh(int high)
+    {
+        EditGreatInput(
+            [high](wxDialog* event) { SendSpin(event, MIDIListenDialog::IdRangeHigh, high); });
+        return PumpEventsUntil([&] { return GreatRangeHigh() == high; }, 5000);
+    }
+    // "Reopen if no input" on while the keyboard is silent, the manager's
+    // timer running as the program's start runs it, until the time-out has
+    // closed and reopened the devices.
+    void FallSilent()
+    {
+        const unsigned suspended = midi->SuspendCount();
+        g_orgConfig->SetMidiActSense(true);
+        midi->Timer().Start(100);
+        // The time-out suspends input while it closes the inputs.
+        EXPECT_TRUE(PumpEventsUntil([&] { return midi->SuspendCount() != suspended; }, 10000))
+            << "no time-out";
+        midi->Timer().Stop();
+        g_orgConfig->SetMidiActSense(false);
+    }
     // A real click on the transposer's sharp (upper) or flat (lower) button.
     void ClickTransposer(bool sharp)
     {
@@ -372,17 +409,6 @@ TEST_F(HeldKeysJackInputGui, AChordLetGoAfterWhereItsKeysLeadChangedEndsEveryNot
 {
     // The Great's input, "Manual 1 (Main)", as the engine holds it.
     const auto great = [&] { return engine->midiGroups[9].load(); };
-    const auto timeOut = [&] {
-        const unsigned suspended = midi->SuspendCount();
-        g_orgConfig->SetMidiActSense(true);
-        // The manager's timer, as the program's start runs it.
-        midi->Timer().Start(100);
-        // The time-out suspends input while it closes the inputs.
-        EXPECT_TRUE(PumpEventsUntil([&] { return midi->SuspendCount() != suspended; }, 10000))
-            << "no time-out";
-        midi->Timer().Stop();
-        g_orgConfig->SetMidiActSense(false);
-    };
     const struct {
         const char* name;
         std::function<void()> change;
@@ -404,7 +430,7 @@ TEST_F(HeldKeysJackInputGui, AChordLetGoAfterWhereItsKeysLeadChangedEndsEveryNot
                  [](wxDialog* event) { SendSpin(event, MIDIListenDialog::IdChannel, 8); });
          },
          [&] { return great() == 0x9707; }},
-        {"the keyboard fallen silent", timeOut, [] { return true; }, false},
+        {"the keyboard fallen silent", [&] { FallSilent(); }, [] { return true; }, false},
     };
     const uint8_t chord[] = {60, 64, 67};
     for (const auto& c : cases) {
@@ -517,18 +543,9 @@ TEST_F(HeldKeysJackInputGui, EveryWholeMessageOfAnEventIsPlayedAndOnlyOneCutShor
 TEST_F(HeldKeysJackInputGui, TwoReleasesBackToBackAfterTheRangeNarrowedEndBothKeys)
 {
     constexpr uint8_t G4 = 0x43, C5 = 0x48;
-    // The highest note the Great's input takes, as the engine holds it.
-    const auto greatHigh = [&] {
-        return engine->manualKeyHigh[theOrgan->Manuals[1].midiInput - 1].load();
-    };
-    const auto rangeHigh = [&](int high) {
-        EditGreatInput(
-            [high](wxDialog* event) { SendSpin(event, MIDIListenDialog::IdRangeHigh, high); });
-        return PumpEventsUntil([&] { return greatHigh() == high; }, 5000);
-    };
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        ASSERT_TRUE(rangeHigh(127)) << "the Great's range ends at " << greatHigh();
+        ASSERT_TRUE(SetGreatRangeHigh(127)) << "the Great's range ends at " << GreatRangeHigh();
         keys->Send({0x91, G4, 64});
         keys->Send({0x92, C5, 64});
         ASSERT_TRUE(PumpEventsUntil(
@@ -539,7 +556,7 @@ TEST_F(HeldKeysJackInputGui, TwoReleasesBackToBackAfterTheRangeNarrowedEndBothKe
             10000))
             << "Great " << testing::PrintToString(KeysDownOn(1)) << ", Swell "
             << testing::PrintToString(KeysDownOn(2));
-        ASSERT_TRUE(rangeHigh(60)) << "the Great's range ends at " << greatHigh();
+        ASSERT_TRUE(SetGreatRangeHigh(60)) << "the Great's range ends at " << GreatRangeHigh();
 
         const uint64_t before = Received();
         keys->Send({0x91, G4, 0});
@@ -562,6 +579,76 @@ TEST_F(HeldKeysJackInputGui, TwoReleasesBackToBackAfterTheRangeNarrowedEndBothKe
             MidiLock lock;
             theOrgan->Manuals[m].ResetKeyStates();
         }
+    }
+}
+
+// G4 held on the Great, whose keys the program's MIDI output echoes, the
+// Great's range narrowed in the MIDI settings so that it ends at 60 (below
+// G4), then the key let go in each way the organ lets go of a key. The key
+// goes and nothing sounds, and the monitor hears the note-off of exactly
+// the note the press sent, so that the gear listening there holds no note.
+// Each round widens the range again first.
+TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
+{
+    constexpr uint8_t G4 = 0x43;
+    const JackMidiBytes echoOn{0x93, G4, 64}, echoOff{0x93, G4, 0};
+    JackMidiDump& monitor = *rig.lamps;
+    const struct {
+        const char* name;
+        std::function<void()> letGo;
+    } ways[] = {
+        {"a note-off", [&] { keys->Send({0x81, G4, 64}); }},
+        {"a note-on without velocity", [&] { keys->Send({0x91, G4, 0}); }},
+        {"All Notes Off (controller 123)", [&] { keys->Send({0xB1, 0x7B, 0}); }},
+        {"Panic", [&] { RunCommand(OrgCmd::Panic); }},
+    };
+    // Whether the monitor has heard `message`.
+    const auto heard = [&](const JackMidiBytes& message) {
+        return PumpEventsUntil(
+            [&] {
+                const std::vector<JackMidiBytes> seen = monitor.Messages();
+                return std::find(seen.begin(), seen.end(), message) != seen.end();
+            },
+            20000);
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(SetGreatRangeHigh(127)) << "the Great's range ends at " << GreatRangeHigh();
+        monitor.Clear();
+        keys->Send({0x91, G4, 64});
+        ASSERT_TRUE(PumpEventsUntil([&] { return GreatKeysDown() == std::vector<int>{G4 - 36}; },
+                                    10000))
+            << "G4 held: " << testing::PrintToString(GreatKeysDown());
+        ASSERT_TRUE(heard(echoOn)) << "the echo of the press";
+        ASSERT_TRUE(SetGreatRangeHigh(60)) << "the Great's range ends at " << GreatRangeHigh();
+
+        way.letGo();
+        EXPECT_TRUE(PumpEventsUntil([&] { return GreatKeysDown().empty(); }, 5000))
+            << "still held: " << testing::PrintToString(GreatKeysDown());
+        EXPECT_TRUE(PumpEventsUntil([&] { return !AnyKeyDrawnPressed(); }, 5000))
+            << "a key drawn pressed";
+        EXPECT_TRUE(heard(echoOff)) << "the echo of the release";
+        // Whatever the organ sent before has come once a word sent after it
+        // has: G4's echo is its press and one release.
+        const JackMidiBytes marker{0x9F, 127, 1};
+        midi->SendShort(marker[0], marker[1], marker[2]);
+        std::vector<JackMidiBytes> sent;
+        ASSERT_TRUE(PumpEventsUntil([&] { return monitor.ShowsMarker(marker, &sent); }, JackWaitMs));
+        sent.erase(std::remove_if(sent.begin(), sent.end(),
+                                  [](const JackMidiBytes& m) {
+                                      return m.size() != 3 || (m[0] & 0xF0) != 0x90 || m[1] != G4;
+                                  }),
+                   sent.end());
+        EXPECT_EQ(sent, (std::vector<JackMidiBytes>{echoOn, echoOff})) << "G4's echo";
+
+        DrawEveryStop(true);
+        const StereoTake take = Record(Rate / 4);
+        ASSERT_FALSE(take.Empty());
+        EXPECT_EQ(std::max(PeakDb(take.left), PeakDb(take.right)), SilenceDb)
+            << "a key sounds after it was let go";
+        DrawEveryStop(false);
+        MidiLock lock;
+        theOrgan->Manuals[1].ResetKeyStates();
     }
 }
 
