@@ -587,7 +587,9 @@ TEST_F(HeldKeysJackInputGui, TwoReleasesBackToBackAfterTheRangeNarrowedEndBothKe
 // G4), then the key let go in each way the organ lets go of a key. The key
 // goes and nothing sounds, and the monitor hears the note-off of exactly
 // the note the press sent, so that the gear listening there holds no note.
-// Each round widens the range again first.
+// Each round widens the range again first; the keyboard that falls silent
+// with "Reopen if no input" on comes last, as its time-out reopens the
+// devices.
 TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
 {
     constexpr uint8_t G4 = 0x43;
@@ -601,6 +603,7 @@ TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
         {"a note-on without velocity", [&] { keys->Send({0x91, G4, 0}); }},
         {"All Notes Off (controller 123)", [&] { keys->Send({0xB1, 0x7B, 0}); }},
         {"Panic", [&] { RunCommand(OrgCmd::Panic); }},
+        {"the keyboard fallen silent", [&] { FallSilent(); }},
     };
     // Whether the monitor has heard `message`.
     const auto heard = [&](const JackMidiBytes& message) {
