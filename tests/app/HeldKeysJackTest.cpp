@@ -18,9 +18,9 @@
 // system exclusive before them, the last one cut short), or by two releases
 // back to back right after the Great's range was narrowed: the input's count
 // of received words shows that every word came, and every key let go goes.
-// The Great echoes its keys on the program's MIDI output, which a monitor
-// hears: a key let go after the range was narrowed echoes its release in
-// every way it can go.
+// With a monitor plugged in as the program's MIDI output and the Great
+// echoing its keys there, a key let go after the range was narrowed echoes
+// its release in every way it can go.
 #include "support/DemoJackFrame.h"
 
 #include "app/OrgFrame.h"
@@ -255,15 +255,30 @@ protected:
     HeldKeysJackInputGui() : DemoJackFrameTest(44100, 512)
     {
         jack.keys = true;
-        // A monitor (rig.lamps) on the program's MIDI output, where a second
-        // sound module or a console's key lights would listen.
-        jack.lamps = true;
-        jack.midi = JackParts::Midi::InputsAndOutputs;
+        jack.midi = JackParts::Midi::Inputs;
         jack.dry = true;
     }
-    // The Great's input ("Manual 1 (Main)") echoes its keys on channel 4,
-    // key index 0 as note 36, so that a key echoes its own note.
-    void BeforeFrame() override { g_orgConfig->SetMidiManualOut(1, 0x0324); }
+    void CloseOwnClients() override { monitor.reset(); }
+
+    // A monitor plugged in (jack_midi_dump "mon"), where a second sound
+    // module or a console's key lights would listen, as the program's MIDI
+    // output: the device check finds it and the program opens it.
+    testing::AssertionResult PlugInMonitor()
+    {
+        monitor = std::make_unique<JackMidiDump>("mon");
+        if (!monitor->Ready())
+            return testing::AssertionFailure() << "no monitor: jack_midi_dump (package jackd2)";
+        g_orgConfig->SetMidiOutCount(1);
+        g_orgConfig->SetMidiOutPortName(0, monitor->Port());
+        g_orgConfig->SetMidiOutMask(0, 0xFFFF);
+        midi->CheckDevices();
+        if (midi->OpenOutputCount() != 1)
+            return testing::AssertionFailure() << "the program opened no output";
+        if (!PumpEventsUntil([&] { return !JackPortConnections(monitor->Port()).empty(); },
+                             JackWaitMs))
+            return testing::AssertionFailure() << "the output is not connected to the monitor";
+        return testing::AssertionSuccess();
+    }
 
     // The Great's keys held now, by key index.
     std::vector<int> GreatKeysDown() const
@@ -397,6 +412,8 @@ protected:
         ASSERT_TRUE(PumpEventsUntil([&] { return engine->organSounding.load(); }, 10000))
             << "the sound restarted";
     }
+
+    std::unique_ptr<JackMidiDump> monitor;
 };
 
 // A chord of three keys held on the Great, one change made while it is held,
@@ -594,7 +611,11 @@ TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
 {
     constexpr uint8_t G4 = 0x43;
     const JackMidiBytes echoOn{0x93, G4, 64}, echoOff{0x93, G4, 0};
-    JackMidiDump& monitor = *rig.lamps;
+    ASSERT_TRUE(PlugInMonitor());
+    // "Manual 1 (Main)", the Great's input, echoes its keys on channel 4, key
+    // index 0 as note 36, so that a key echoes its own note; the MIDI
+    // settings take it with their first OK.
+    g_orgConfig->SetMidiManualOut(1, 0x0324);
     const struct {
         const char* name;
         std::function<void()> letGo;
@@ -609,7 +630,7 @@ TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
     const auto heard = [&](const JackMidiBytes& message) {
         return PumpEventsUntil(
             [&] {
-                const std::vector<JackMidiBytes> seen = monitor.Messages();
+                const std::vector<JackMidiBytes> seen = monitor->Messages();
                 return std::find(seen.begin(), seen.end(), message) != seen.end();
             },
             20000);
@@ -617,7 +638,8 @@ TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         ASSERT_TRUE(SetGreatRangeHigh(127)) << "the Great's range ends at " << GreatRangeHigh();
-        monitor.Clear();
+        ASSERT_EQ(engine->manualMidiOut[1].load(), 0x0324) << "the Great's echo";
+        monitor->Clear();
         keys->Send({0x91, G4, 64});
         ASSERT_TRUE(PumpEventsUntil([&] { return GreatKeysDown() == std::vector<int>{G4 - 36}; },
                                     10000))
@@ -636,7 +658,8 @@ TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
         const JackMidiBytes marker{0x9F, 127, 1};
         midi->SendShort(marker[0], marker[1], marker[2]);
         std::vector<JackMidiBytes> sent;
-        ASSERT_TRUE(PumpEventsUntil([&] { return monitor.ShowsMarker(marker, &sent); }, JackWaitMs));
+        ASSERT_TRUE(
+            PumpEventsUntil([&] { return monitor->ShowsMarker(marker, &sent); }, JackWaitMs));
         sent.erase(std::remove_if(sent.begin(), sent.end(),
                                   [](const JackMidiBytes& m) {
                                       return m.size() != 3 || (m[0] & 0xF0) != 0x90 || m[1] != G4;
