@@ -599,32 +599,32 @@ TEST_F(HeldKeysJackInputGui, TwoReleasesBackToBackAfterTheRangeNarrowedEndBothKe
     }
 }
 
-// G4 held on the Great, whose keys the program's MIDI output echoes, the
-// Great's range narrowed in the MIDI settings so that it ends at 60 (below
-// G4), then the key let go in each way the organ lets go of a key. The key
-// goes and nothing sounds, and the monitor hears the note-off of exactly
-// the note the press sent, so that the gear listening there holds no note.
-// Each round widens the range again first; the keyboard that falls silent
-// with "Reopen if no input" on comes last, as its time-out reopens the
-// devices.
+// A key held on the Great, whose keys the program's MIDI output echoes, the
+// Great's range narrowed in the MIDI settings so that it ends below the key,
+// then the key let go in each way the organ lets go of a key. The key goes
+// and nothing sounds, and the monitor hears the note-off of exactly the note
+// the press sent, so that the gear listening there holds no note. Each round
+// plays a key below the last range, from G4 down; the keyboard that falls
+// silent with "Reopen if no input" on comes last, as its time-out reopens
+// the devices.
 TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
 {
-    constexpr uint8_t G4 = 0x43;
-    const JackMidiBytes echoOn{0x93, G4, 64}, echoOff{0x93, G4, 0};
     ASSERT_TRUE(PlugInMonitor());
     // "Manual 1 (Main)", the Great's input, echoes its keys on channel 4, key
-    // index 0 as note 36, so that a key echoes its own note; the MIDI
-    // settings take it with their first OK.
+    // index 0 as note 36, so that a key echoes its own note.
     g_orgConfig->SetMidiManualOut(1, 0x0324);
+    ASSERT_TRUE(SetGreatRangeHigh(127)) << "the Great's range ends at " << GreatRangeHigh();
+    ASSERT_EQ(engine->manualMidiOut[1].load(), 0x0324) << "the Great's echo";
     const struct {
         const char* name;
-        std::function<void()> letGo;
+        uint8_t note;
+        std::function<void(uint8_t)> letGo;
     } ways[] = {
-        {"a note-off", [&] { keys->Send({0x81, G4, 64}); }},
-        {"a note-on without velocity", [&] { keys->Send({0x91, G4, 0}); }},
-        {"All Notes Off (controller 123)", [&] { keys->Send({0xB1, 0x7B, 0}); }},
-        {"Panic", [&] { RunCommand(OrgCmd::Panic); }},
-        {"the keyboard fallen silent", [&] { FallSilent(); }},
+        {"a note-off", 67, [&](uint8_t note) { keys->Send({0x81, note, 64}); }},
+        {"a note-on without velocity", 64, [&](uint8_t note) { keys->Send({0x91, note, 0}); }},
+        {"All Notes Off (controller 123)", 62, [&](uint8_t) { keys->Send({0xB1, 0x7B, 0}); }},
+        {"Panic", 60, [&](uint8_t) { RunCommand(OrgCmd::Panic); }},
+        {"the keyboard fallen silent", 57, [&](uint8_t) { FallSilent(); }},
     };
     // Whether the monitor has heard `message`.
     const auto heard = [&](const JackMidiBytes& message) {
@@ -637,35 +637,36 @@ TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        ASSERT_TRUE(SetGreatRangeHigh(127)) << "the Great's range ends at " << GreatRangeHigh();
-        ASSERT_EQ(engine->manualMidiOut[1].load(), 0x0324) << "the Great's echo";
+        const uint8_t note = way.note;
+        const JackMidiBytes echoOn{0x93, note, 64}, echoOff{0x93, note, 0};
         monitor->Clear();
-        keys->Send({0x91, G4, 64});
-        ASSERT_TRUE(PumpEventsUntil([&] { return GreatKeysDown() == std::vector<int>{G4 - 36}; },
+        keys->Send({0x91, note, 64});
+        ASSERT_TRUE(PumpEventsUntil([&] { return GreatKeysDown() == std::vector<int>{note - 36}; },
                                     10000))
-            << "G4 held: " << testing::PrintToString(GreatKeysDown());
+            << "held: " << testing::PrintToString(GreatKeysDown());
         ASSERT_TRUE(heard(echoOn)) << "the echo of the press";
-        ASSERT_TRUE(SetGreatRangeHigh(60)) << "the Great's range ends at " << GreatRangeHigh();
+        ASSERT_TRUE(SetGreatRangeHigh(note - 1)) << "the Great's range ends at " << GreatRangeHigh();
 
-        way.letGo();
+        way.letGo(note);
         EXPECT_TRUE(PumpEventsUntil([&] { return GreatKeysDown().empty(); }, 5000))
             << "still held: " << testing::PrintToString(GreatKeysDown());
         EXPECT_TRUE(PumpEventsUntil([&] { return !AnyKeyDrawnPressed(); }, 5000))
             << "a key drawn pressed";
         EXPECT_TRUE(heard(echoOff)) << "the echo of the release";
         // Whatever the organ sent before has come once a word sent after it
-        // has: G4's echo is its press and one release.
+        // has: the key's echo is its press and one release.
         const JackMidiBytes marker{0x9F, 127, 1};
         midi->SendShort(marker[0], marker[1], marker[2]);
         std::vector<JackMidiBytes> sent;
         ASSERT_TRUE(
             PumpEventsUntil([&] { return monitor->ShowsMarker(marker, &sent); }, JackWaitMs));
         sent.erase(std::remove_if(sent.begin(), sent.end(),
-                                  [](const JackMidiBytes& m) {
-                                      return m.size() != 3 || (m[0] & 0xF0) != 0x90 || m[1] != G4;
+                                  [&](const JackMidiBytes& m) {
+                                      return m.size() != 3 || (m[0] & 0xF0) != 0x90 ||
+                                             m[1] != note;
                                   }),
                    sent.end());
-        EXPECT_EQ(sent, (std::vector<JackMidiBytes>{echoOn, echoOff})) << "G4's echo";
+        EXPECT_EQ(sent, (std::vector<JackMidiBytes>{echoOn, echoOff})) << "the key's echo";
 
         DrawEveryStop(true);
         const StereoTake take = Record(Rate / 4);
