@@ -39,6 +39,9 @@ thread_local bool onInputThread = false;
 constexpr int SuspendAskMs = 2000;
 constexpr int ActivityTicks = 10;       // about a second of 100 ms ticks
 constexpr int TimeoutRepeatTicks = 250; // the next time-out 25 s later
+// How long the time-out lets the output thread send what is queued before it
+// closes the outputs; a port that takes nothing any more does not hold it.
+constexpr int OutputDrainMs = 1000;
 
 // What a word does to the keys of its channel (after the input's offset): a
 // note-on with velocity presses its key, a note-off or a note-on without
@@ -765,11 +768,15 @@ void OrgMidi::OnSecond()
         timeoutLatch = true;
         Suspend();
         CloseInputs();
-        CloseOutputs();
-        // A keyboard fallen silent sends no note-offs for the keys it holds.
+        // A keyboard fallen silent sends no note-offs for the keys it holds:
+        // they go now, with the inputs closed (nothing else plays meanwhile)
+        // and input running again, so that the output thread sends the key
+        // echo of the releases, on the outputs still open, before they close.
+        Resume();
         for (const std::unique_ptr<Input>& input : inputs_)
             ReleaseHeldKeys(*input);
-        Resume();
+        WaitOutputIdle(OutputDrainMs);
+        CloseOutputs();
         // The device check below rebuilds both lists and reopens them.
         inputCount_ = 0;
         outputCount_ = 0;

@@ -205,25 +205,41 @@ void OrgManual::ApplyKey(int note, int velocity, bool coupled, OrgCoupler* viaCo
         }
     }
 
-    if (!changed || !unison)
+    if (!changed)
         return;
 
-    for (const auto& stop : stops) {
-        if (!stop || !(stop->state & OrgDrawstop::StateSounding))
-            continue;
-        const int rel = key - (stop->FirstAccessiblePipeLogicalKeyNumber - 1);
-        if (rel >= 0 && rel < stop->NumberOfAccessiblePipes)
-            stop->PlayKeyPipe(rel + stop->FirstAccessiblePipeLogicalPipeNumber - 1, velocity);
-    }
+    if (unison)
+        for (const auto& stop : stops) {
+            if (!stop || !(stop->state & OrgDrawstop::StateSounding))
+                continue;
+            const int rel = key - (stop->FirstAccessiblePipeLogicalKeyNumber - 1);
+            if (rel >= 0 && rel < stop->NumberOfAccessiblePipes)
+                stop->PlayKeyPipe(rel + stop->FirstAccessiblePipeLogicalPipeNumber - 1, velocity);
+        }
 
+    uint16_t& echo = keyEchoes[key];
+    if (word == 0) {
+        // The gear that heard the press holds its note until this note-off,
+        // whatever the range, the output word or the unison became since.
+        if (echo != 0)
+            SendShortFirst(static_cast<uint8_t>(echo >> 8), static_cast<uint8_t>(echo & 0xFF), 0);
+        echo = 0;
+        return;
+    }
+    echo = 0;
+    if (!unison)
+        return;
     const int32_t word32 = ManualMidiOutWord(midiInput);
     if (word32 != 0 && note >= midiLowNote && note <= midiHighNote) {
         // Only a well-formed Note On goes out: channels 0..15, notes 0..127.
         const int channel = word32 >> 8;
         const int outNote = (word32 & 0xFF) + key;
-        if (channel >= 0 && channel <= 15 && outNote >= 0 && outNote <= 127)
-            SendShortFirst(static_cast<uint8_t>(0x90 + channel), static_cast<uint8_t>(outNote),
-                           static_cast<uint8_t>(std::clamp(velocity, 0, 127)));
+        if (channel >= 0 && channel <= 15 && outNote >= 0 && outNote <= 127) {
+            const auto status = static_cast<uint8_t>(0x90 + channel);
+            SendShortFirst(status, static_cast<uint8_t>(outNote),
+                           static_cast<uint8_t>(std::clamp(velocity, 1, 127)));
+            echo = static_cast<uint16_t>(status << 8 | outNote);
+        }
     }
 }
 

@@ -44,7 +44,9 @@ public:
     // (direct notes only), counts the key, hands a direct key to the sostenuto,
     // the couplers and the bass and discant couplers, sounds the pipes of the
     // sounding stops when the key starts or stops sounding and unison is on,
-    // and echoes the key on the manual's MIDI output. `coupled` is set when
+    // and echoes the key on the manual's MIDI output: a press within the
+    // range while unison is on, and the release of every press it echoed,
+    // to where that press went. `coupled` is set when
     // `viaCoupler` presses the key. Runs on the MIDI callback thread and on
     // the GUI thread; it holds the MIDI critical section itself. Answers the
     // index of the key the note reached when that key is held directly after
@@ -73,6 +75,10 @@ public:
     int16_t rectTop = 0;
     int16_t pistonsTop = 0;
     int16_t keyStates[KeyCount] = {};
+    // The note-on each sounding key's press sent on the MIDI output, as
+    // (status << 8) | note; 0 when it sent none. Its release sends the
+    // note-off to exactly that. Under the MIDI lock, as the key words.
+    uint16_t keyEchoes[KeyCount] = {};
     int16_t logicalKeyCount = 1;
     int16_t firstAccessibleKey = 1;
     int16_t firstMidiNote = 0;

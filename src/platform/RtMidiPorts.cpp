@@ -9,11 +9,13 @@
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -298,11 +300,16 @@ public:
         return output;
     }
     // Closing waits for the running cycle, so the callback is not running when
-    // the ring goes.
+    // the ring goes. What the ring holds for a connected port leaves first: a
+    // close right behind the last words (the key echo of the keys a silent
+    // keyboard's time-out lets go, the cleared displays before the MIDI
+    // settings reopen the outputs) must not cut them off.
     ~JackMidiOutput()
     {
-        if (client_)
+        if (client_) {
+            Drain();
             jack_client_close(client_);
+        }
         if (ring_)
             jack_ringbuffer_free(ring_);
     }
@@ -323,6 +330,18 @@ public:
 
 private:
     JackMidiOutput() = default;
+
+    // Waits until the process callback has written the ring into the port,
+    // while the port is connected; bounded, for a server that stopped calling.
+    void Drain()
+    {
+        if (!ring_ || !out_)
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(DrainMs);
+        while (jack_ringbuffer_read_space(ring_) > 0 && jack_port_connected(out_) > 0 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     static int Process(jack_nframes_t frames, void* self)
     {
@@ -352,6 +371,8 @@ private:
     }
 
     static constexpr size_t RingBytes = 65536;
+    // Longer than the longest period a server runs.
+    static constexpr int DrainMs = 500;
     jack_client_t* client_ = nullptr;
     jack_port_t* out_ = nullptr;
     jack_ringbuffer_t* ring_ = nullptr;

@@ -767,14 +767,15 @@ void MidiSettingsDlg::OnOK(wxCommandEvent& event)
     if (OrgFrameLink* frame = GetOrgFrameLink())
         frame->UpdateEnclosureMeters();
 
-    // The cleared displays reach the outputs open until now: a suspended
-    // output thread would drop what is still queued.
-    if (midi != nullptr)
-        midi->WaitOutputIdle(1000);
     // Input keeps running: an input left as it was plays on through OK, one
     // closed lets go of its keys first.
-    if (midi != nullptr) {
+    if (midi != nullptr)
         midi->ApplyInputSettings();
+    // The cleared displays, and the key echo of the keys a closed input let
+    // go, reach the outputs open until now: a suspended output thread would
+    // drop what is still queued, and reopening closes them.
+    if (midi != nullptr) {
+        midi->WaitOutputIdle(1000);
         midi->OpenOutputs();
     }
     if (theSound != nullptr)

@@ -18,6 +18,9 @@
 // system exclusive before them, the last one cut short), or by two releases
 // back to back right after the Great's range was narrowed: the input's count
 // of received words shows that every word came, and every key let go goes.
+// With a monitor plugged in as the program's MIDI output and the Great
+// echoing its keys there, a key let go after the range was narrowed echoes
+// its release in every way it can go.
 #include "support/DemoJackFrame.h"
 
 #include "app/OrgFrame.h"
@@ -35,6 +38,7 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -254,6 +258,27 @@ protected:
         jack.midi = JackParts::Midi::Inputs;
         jack.dry = true;
     }
+    void CloseOwnClients() override { monitor.reset(); }
+
+    // A monitor plugged in (jack_midi_dump "mon"), where a second sound
+    // module or a console's key lights would listen, as the program's MIDI
+    // output: the device check finds it and the program opens it.
+    testing::AssertionResult PlugInMonitor()
+    {
+        monitor = std::make_unique<JackMidiDump>("mon");
+        if (!monitor->Ready())
+            return testing::AssertionFailure() << "no monitor: jack_midi_dump (package jackd2)";
+        g_orgConfig->SetMidiOutCount(1);
+        g_orgConfig->SetMidiOutPortName(0, monitor->Port());
+        g_orgConfig->SetMidiOutMask(0, 0xFFFF);
+        midi->CheckDevices();
+        if (midi->OpenOutputCount() != 1)
+            return testing::AssertionFailure() << "the program opened no output";
+        if (!PumpEventsUntil([&] { return !JackPortConnections(monitor->Port()).empty(); },
+                             JackWaitMs))
+            return testing::AssertionFailure() << "the output is not connected to the monitor";
+        return testing::AssertionSuccess();
+    }
 
     // The Great's keys held now, by key index.
     std::vector<int> GreatKeysDown() const
@@ -347,6 +372,33 @@ protected:
         EXPECT_TRUE(edited) << "the Great's event dialog";
         EXPECT_TRUE(applied) << "OK in the MIDI settings";
     }
+    // The highest note the Great's input takes, as the engine holds it.
+    int GreatRangeHigh() const
+    {
+        return engine->manualKeyHigh[theOrgan->Manuals[1].midiInput - 1].load();
+    }
+    // The Great's range set to end at `high` in the MIDI settings; false when
+    // the engine does not take it.
+    bool SetGreatRangeHigh(int high)
+    {
+        EditGreatInput(
+            [high](wxDialog* event) { SendSpin(event, MIDIListenDialog::IdRangeHigh, high); });
+        return PumpEventsUntil([&] { return GreatRangeHigh() == high; }, 5000);
+    }
+    // "Reopen if no input" on while the keyboard is silent, the manager's
+    // timer running as the program's start runs it, until the time-out has
+    // closed and reopened the devices.
+    void FallSilent()
+    {
+        const unsigned suspended = midi->SuspendCount();
+        g_orgConfig->SetMidiActSense(true);
+        midi->Timer().Start(100);
+        // The time-out suspends input while it closes the inputs.
+        EXPECT_TRUE(PumpEventsUntil([&] { return midi->SuspendCount() != suspended; }, 10000))
+            << "no time-out";
+        midi->Timer().Stop();
+        g_orgConfig->SetMidiActSense(false);
+    }
     // A real click on the transposer's sharp (upper) or flat (lower) button.
     void ClickTransposer(bool sharp)
     {
@@ -360,6 +412,8 @@ protected:
         ASSERT_TRUE(PumpEventsUntil([&] { return engine->organSounding.load(); }, 10000))
             << "the sound restarted";
     }
+
+    std::unique_ptr<JackMidiDump> monitor;
 };
 
 // A chord of three keys held on the Great, one change made while it is held,
@@ -372,17 +426,6 @@ TEST_F(HeldKeysJackInputGui, AChordLetGoAfterWhereItsKeysLeadChangedEndsEveryNot
 {
     // The Great's input, "Manual 1 (Main)", as the engine holds it.
     const auto great = [&] { return engine->midiGroups[9].load(); };
-    const auto timeOut = [&] {
-        const unsigned suspended = midi->SuspendCount();
-        g_orgConfig->SetMidiActSense(true);
-        // The manager's timer, as the program's start runs it.
-        midi->Timer().Start(100);
-        // The time-out suspends input while it closes the inputs.
-        EXPECT_TRUE(PumpEventsUntil([&] { return midi->SuspendCount() != suspended; }, 10000))
-            << "no time-out";
-        midi->Timer().Stop();
-        g_orgConfig->SetMidiActSense(false);
-    };
     const struct {
         const char* name;
         std::function<void()> change;
@@ -404,7 +447,7 @@ TEST_F(HeldKeysJackInputGui, AChordLetGoAfterWhereItsKeysLeadChangedEndsEveryNot
                  [](wxDialog* event) { SendSpin(event, MIDIListenDialog::IdChannel, 8); });
          },
          [&] { return great() == 0x9707; }},
-        {"the keyboard fallen silent", timeOut, [] { return true; }, false},
+        {"the keyboard fallen silent", [&] { FallSilent(); }, [] { return true; }, false},
     };
     const uint8_t chord[] = {60, 64, 67};
     for (const auto& c : cases) {
@@ -517,18 +560,9 @@ TEST_F(HeldKeysJackInputGui, EveryWholeMessageOfAnEventIsPlayedAndOnlyOneCutShor
 TEST_F(HeldKeysJackInputGui, TwoReleasesBackToBackAfterTheRangeNarrowedEndBothKeys)
 {
     constexpr uint8_t G4 = 0x43, C5 = 0x48;
-    // The highest note the Great's input takes, as the engine holds it.
-    const auto greatHigh = [&] {
-        return engine->manualKeyHigh[theOrgan->Manuals[1].midiInput - 1].load();
-    };
-    const auto rangeHigh = [&](int high) {
-        EditGreatInput(
-            [high](wxDialog* event) { SendSpin(event, MIDIListenDialog::IdRangeHigh, high); });
-        return PumpEventsUntil([&] { return greatHigh() == high; }, 5000);
-    };
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        ASSERT_TRUE(rangeHigh(127)) << "the Great's range ends at " << greatHigh();
+        ASSERT_TRUE(SetGreatRangeHigh(127)) << "the Great's range ends at " << GreatRangeHigh();
         keys->Send({0x91, G4, 64});
         keys->Send({0x92, C5, 64});
         ASSERT_TRUE(PumpEventsUntil(
@@ -539,7 +573,7 @@ TEST_F(HeldKeysJackInputGui, TwoReleasesBackToBackAfterTheRangeNarrowedEndBothKe
             10000))
             << "Great " << testing::PrintToString(KeysDownOn(1)) << ", Swell "
             << testing::PrintToString(KeysDownOn(2));
-        ASSERT_TRUE(rangeHigh(60)) << "the Great's range ends at " << greatHigh();
+        ASSERT_TRUE(SetGreatRangeHigh(60)) << "the Great's range ends at " << GreatRangeHigh();
 
         const uint64_t before = Received();
         keys->Send({0x91, G4, 0});
@@ -562,6 +596,86 @@ TEST_F(HeldKeysJackInputGui, TwoReleasesBackToBackAfterTheRangeNarrowedEndBothKe
             MidiLock lock;
             theOrgan->Manuals[m].ResetKeyStates();
         }
+    }
+}
+
+// A key held on the Great, whose keys the program's MIDI output echoes, the
+// Great's range narrowed in the MIDI settings so that it ends below the key,
+// then the key let go in each way the organ lets go of a key. The key goes
+// and nothing sounds, and the monitor hears the note-off of exactly the note
+// the press sent, so that the gear listening there holds no note. Each round
+// plays a key below the last range, from G4 down; the keyboard that falls
+// silent with "Reopen if no input" on comes last, as its time-out reopens
+// the devices.
+TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
+{
+    ASSERT_TRUE(PlugInMonitor());
+    // "Manual 1 (Main)", the Great's input, echoes its keys on channel 4, key
+    // index 0 as note 36, so that a key echoes its own note.
+    g_orgConfig->SetMidiManualOut(1, 0x0324);
+    ASSERT_TRUE(SetGreatRangeHigh(127)) << "the Great's range ends at " << GreatRangeHigh();
+    ASSERT_EQ(engine->manualMidiOut[1].load(), 0x0324) << "the Great's echo";
+    const struct {
+        const char* name;
+        uint8_t note;
+        std::function<void(uint8_t)> letGo;
+    } ways[] = {
+        {"a note-off", 67, [&](uint8_t note) { keys->Send({0x81, note, 64}); }},
+        {"a note-on without velocity", 64, [&](uint8_t note) { keys->Send({0x91, note, 0}); }},
+        {"All Notes Off (controller 123)", 62, [&](uint8_t) { keys->Send({0xB1, 0x7B, 0}); }},
+        {"Panic", 60, [&](uint8_t) { RunCommand(OrgCmd::Panic); }},
+        {"the keyboard fallen silent", 57, [&](uint8_t) { FallSilent(); }},
+    };
+    // Whether the monitor has heard `message`.
+    const auto heard = [&](const JackMidiBytes& message) {
+        return PumpEventsUntil(
+            [&] {
+                const std::vector<JackMidiBytes> seen = monitor->Messages();
+                return std::find(seen.begin(), seen.end(), message) != seen.end();
+            },
+            20000);
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const uint8_t note = way.note;
+        const JackMidiBytes echoOn{0x93, note, 64}, echoOff{0x93, note, 0};
+        monitor->Clear();
+        keys->Send({0x91, note, 64});
+        ASSERT_TRUE(PumpEventsUntil([&] { return GreatKeysDown() == std::vector<int>{note - 36}; },
+                                    10000))
+            << "held: " << testing::PrintToString(GreatKeysDown());
+        ASSERT_TRUE(heard(echoOn)) << "the echo of the press";
+        ASSERT_TRUE(SetGreatRangeHigh(note - 1)) << "the Great's range ends at " << GreatRangeHigh();
+
+        way.letGo(note);
+        EXPECT_TRUE(PumpEventsUntil([&] { return GreatKeysDown().empty(); }, 5000))
+            << "still held: " << testing::PrintToString(GreatKeysDown());
+        EXPECT_TRUE(PumpEventsUntil([&] { return !AnyKeyDrawnPressed(); }, 5000))
+            << "a key drawn pressed";
+        EXPECT_TRUE(heard(echoOff)) << "the echo of the release";
+        // Whatever the organ sent before has come once a word sent after it
+        // has: the key's echo is its press and one release.
+        const JackMidiBytes marker{0x9F, 127, 1};
+        midi->SendShort(marker[0], marker[1], marker[2]);
+        std::vector<JackMidiBytes> sent;
+        ASSERT_TRUE(
+            PumpEventsUntil([&] { return monitor->ShowsMarker(marker, &sent); }, JackWaitMs));
+        sent.erase(std::remove_if(sent.begin(), sent.end(),
+                                  [&](const JackMidiBytes& m) {
+                                      return m.size() != 3 || (m[0] & 0xF0) != 0x90 ||
+                                             m[1] != note;
+                                  }),
+                   sent.end());
+        EXPECT_EQ(sent, (std::vector<JackMidiBytes>{echoOn, echoOff})) << "the key's echo";
+
+        DrawEveryStop(true);
+        const StereoTake take = Record(Rate / 4);
+        ASSERT_FALSE(take.Empty());
+        EXPECT_EQ(std::max(PeakDb(take.left), PeakDb(take.right)), SilenceDb)
+            << "a key sounds after it was let go";
+        DrawEveryStop(false);
+        MidiLock lock;
+        theOrgan->Manuals[1].ResetKeyStates();
     }
 }
 

@@ -510,11 +510,17 @@ TEST_F(MidiTimerTest, AnInputClosedByTheTimeOutLetsGoOfItsKeys)
 {
     fake.AddInput("A");
     fake.AddInput("B");
+    // Gear listening to the key echo of both manuals.
+    fake.AddOutput("Out");
+    g_orgConfig->SetMidiOutName("Out");
+    SetManualMidiOutWord(1, 0x0224);
+    SetManualMidiOutWord(2, 0x0324);
     g_orgConfig->SetMidiActSense(true);
     BindManualInput(1, 0x9000);
     BindManualInput(2, 0x9100);
     OrgMidi& midi = Manager();
     midi.OpenInputs();
+    midi.OpenOutputs();
     midi.Resume();
     ASSERT_TRUE(fake.Deliver(0, 0x403C90));
     ASSERT_TRUE(fake.Deliver(1, 0x403C90)); // the same key from B
@@ -529,6 +535,14 @@ TEST_F(MidiTimerTest, AnInputClosedByTheTimeOutLetsGoOfItsKeys)
     ASSERT_EQ(ticks, 10) << "the time-out after a second of silence";
     EXPECT_TRUE(Held(1).empty());
     EXPECT_TRUE(Held(2).empty());
+    // The gear hears the keys go before the output closes for the reopening.
+    ASSERT_TRUE(midi.WaitOutputIdle(5000));
+    EXPECT_EQ(fake.SentMessages(), (std::vector<FakeMidiPorts::Sent>{{0, {0x92, 0x3C, 0x40}},
+                                                                     {0, {0x93, 0x40, 0x40}},
+                                                                     {0, {0x92, 0x3C, 0x00}},
+                                                                     {0, {0x93, 0x40, 0x00}}}))
+        << "the key echo";
+    EXPECT_TRUE(fake.OutputOpen(0)) << "opened again";
     EXPECT_TRUE(fake.InputOpen(0) && fake.InputOpen(1)) << "both opened again";
     // The keyboards play on; a note-off that comes after all finds nothing.
     ASSERT_TRUE(fake.Deliver(0, 0x003C90));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -284,6 +285,71 @@ TEST_F(OrgManualKeys, CoupledNoteOutsideDestinationRangeSoundsWithoutEcho)
     Press(1, 60);
     EXPECT_EQ(engine.Calls(), (std::vector<PipeCall>{{&stop, 36, 100}}));
     EXPECT_TRUE(midi.Sent().empty());
+}
+
+// Gear listening to the echo holds a note for every note-on it got: a key's
+// release goes out as the note-off of exactly what its press sent, whatever
+// changed while it was held, and a press that sent nothing sends no release.
+// Both by a plain release and by the Panic's reset, directly and coupled.
+TEST_F(OrgManualKeys, ReleaseEchoesWhatThePressEchoedWhateverChangedMeanwhile)
+{
+    OrgStop& stop = AddStop(1, 61);
+    stop.SetState(true);
+    OrgCoupler& unisonOff = AddCoupler(1, 1, 0);
+    unisonOff.couplerFlags = OrgCoupler::FlagUnisonOff;
+    AddCoupler(2, 1, 0, 2).SetState(true);
+    Man(2).midiInput = 2;
+    const MidiMessage on{0x93, 60, 100}, off{0x93, 60, 0};
+    struct Case {
+        const char* name;
+        int32_t word; // the output word at the press
+        int low, high; // the range at the press
+        std::function<void()> change;
+        std::vector<MidiMessage> sent;
+    };
+    const Case cases[] = {
+        {"the range narrowed below the key", 0x0324, 0, 127,
+         [&] { Man(1).midiHighNote = 59; }, {on, off}},
+        {"the range moved above the key", 0x0324, 0, 127,
+         [&] { Man(1).midiLowNote = 61; }, {on, off}},
+        {"the output moved to channel 6 and note 48", 0x0324, 0, 127,
+         [] { SetManualMidiOutWord(1, 0x0530); }, {on, off}},
+        {"the output turned off", 0x0324, 0, 127, [] { SetManualMidiOutWord(1, 0); }, {on, off}},
+        {"a unison-off coupler drawn", 0x0324, 0, 127, [&] { unisonOff.SetState(true); },
+         {on, off}},
+        {"a press outside the range, the range widened", 0x0324, 0, 59,
+         [&] { Man(1).midiHighNote = 127; }, {}},
+        {"a press without output, the output turned on", 0, 0, 127,
+         [] { SetManualMidiOutWord(1, 0x0324); }, {}},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> press, letGo;
+    } ways[] = {
+        {"released", [&] { Press(1, 60); }, [&] { Release(1, 60); }},
+        {"reset", [&] { Press(1, 60); }, [&] { Man(1).ResetKeyStates(); }},
+        {"released on the coupled manual", [&] { Press(2, 60); }, [&] { Release(2, 60); }},
+        {"reset on the coupled manual", [&] { Press(2, 60); },
+         [&] {
+             Man(1).ResetKeyStates();
+             Man(2).ResetKeyStates();
+         }},
+    };
+    for (const auto& way : ways)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << way.name);
+            unisonOff.SetState(false);
+            SetManualMidiOutWord(1, c.word);
+            Man(1).midiLowNote = static_cast<int16_t>(c.low);
+            Man(1).midiHighNote = static_cast<int16_t>(c.high);
+            midi.Clear();
+            way.press();
+            ASSERT_NE(Man(1).keyStates[24], 0);
+            c.change();
+            way.letGo();
+            EXPECT_EQ(Man(1).keyStates[24], 0);
+            EXPECT_EQ(midi.Sent(), c.sent);
+        }
 }
 
 TEST_F(OrgManualKeys, ResetKeyStatesReleasesEverythingHeld)
