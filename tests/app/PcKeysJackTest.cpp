@@ -104,32 +104,35 @@ public:
     std::function<void()> whenOpen;
 };
 
-// Runs `step` once inside the next modal dialog, as soon as the dialog is on
-// the screen: the toolkit's own file chooser too, which is no top-level
-// window of the framework's list. A dialog that never shows gets the step
-// after the guard limit, so that the step can end it.
-class InsideNextDialog : public wxModalDialogHook {
+// Runs `step` inside modal dialogs as soon as each is on the screen: the
+// toolkit's own file chooser too, which is no top-level window of the
+// framework's list. A dialog that never shows gets the step after the guard
+// limit, so that the step can end it. With `once`, only the next dialog.
+class InsideShownDialogs : public wxModalDialogHook {
 public:
-    explicit InsideNextDialog(std::function<void(wxDialog&)> step) : step_(std::move(step))
+    InsideShownDialogs(std::function<void(wxDialog&)> step, bool once)
+        : step_(std::move(step)), once_(once)
     {
-        timer_.Bind(wxEVT_TIMER, &InsideNextDialog::OnTick, this);
+        timer_.Bind(wxEVT_TIMER, &InsideShownDialogs::OnTick, this);
         Register();
     }
-    ~InsideNextDialog() override
+    ~InsideShownDialogs() override
     {
         timer_.Stop();
         Unregister();
     }
-    InsideNextDialog(const InsideNextDialog&) = delete;
-    InsideNextDialog& operator=(const InsideNextDialog&) = delete;
+    InsideShownDialogs(const InsideShownDialogs&) = delete;
+    InsideShownDialogs& operator=(const InsideShownDialogs&) = delete;
 
+    // How many dialogs the step ran in.
+    int Steps() const { return steps_; }
     // Whether the step ran, and whether its dialog has gone again.
-    bool Done() const { return ran_ && dialog_ == nullptr; }
+    bool Done() const { return steps_ > 0 && dialog_ == nullptr; }
 
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (dialog_ == nullptr && !ran_) {
+        if (!once_ || (dialog_ == nullptr && steps_ == 0)) {
             dialog_ = dialog;
             ticks_ = 0;
             timer_.Start(TickMs);
@@ -150,72 +153,30 @@ private:
 
     void OnTick(wxTimerEvent&)
     {
-        if (dialog_ == nullptr || ran_ || (!dialog_->IsShownOnScreen() && ++ticks_ < GuardTicks))
+        if (dialog_ == nullptr || (once_ && steps_ > 0) ||
+            (!dialog_->IsShownOnScreen() && ++ticks_ < GuardTicks))
             return;
         timer_.Stop();
-        ran_ = true;
-        step_(*dialog_);
+        ++steps_;
+        wxDialog* dialog = dialog_;
+        // The step may end the dialog; only the next one is waited for then.
+        if (!once_)
+            dialog_ = nullptr;
+        step_(*dialog);
     }
 
     std::function<void(wxDialog&)> step_;
+    const bool once_;
     wxTimer timer_;
     wxDialog* dialog_ = nullptr;
-    bool ran_ = false;
+    int steps_ = 0;
     int ticks_ = 0;
 };
 
 // Answers each modal box with OK once it is on the screen, as a user who
-// read it, and counts them. A box that never shows is answered after the
-// guard limit.
-class AnswerEachBox : public wxModalDialogHook {
-public:
-    AnswerEachBox()
-    {
-        timer_.Bind(wxEVT_TIMER, &AnswerEachBox::OnTick, this);
-        Register();
-    }
-    ~AnswerEachBox() override
-    {
-        timer_.Stop();
-        Unregister();
-    }
-    AnswerEachBox(const AnswerEachBox&) = delete;
-    AnswerEachBox& operator=(const AnswerEachBox&) = delete;
-
-    int answered = 0;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        dialog_ = dialog;
-        ticks_ = 0;
-        timer_.Start(TickMs);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog* dialog) override
-    {
-        if (dialog == dialog_) {
-            dialog_ = nullptr;
-            timer_.Stop();
-        }
-    }
-
-private:
-    static constexpr int TickMs = 5;
-    static constexpr int GuardTicks = 10000 / TickMs;
-
-    void OnTick(wxTimerEvent&)
-    {
-        if (dialog_ == nullptr || (!dialog_->IsShownOnScreen() && ++ticks_ < GuardTicks))
-            return;
-        timer_.Stop();
-        ++answered;
-        std::exchange(dialog_, nullptr)->EndModal(wxID_OK);
-    }
-
-    wxTimer timer_;
-    wxDialog* dialog_ = nullptr;
-    int ticks_ = 0;
+// read it, and counts them (`Steps`).
+struct AnswerEachBox : InsideShownDialogs {
+    AnswerEachBox() : InsideShownDialogs([](wxDialog& box) { box.EndModal(wxID_OK); }, false) {}
 };
 
 // Another program busy on the processor the GUI thread runs on, the GUI
@@ -488,7 +449,7 @@ protected:
         EXPECT_TRUE(PumpUntilSettled(30000));
         if (firstTime) {
             SetPrompt(&TestPrompt());
-            EXPECT_GE(boxes->answered, 2) << "the cache's question and its written box";
+            EXPECT_GE(boxes->Steps(), 2) << "the cache's question and its written box";
             EXPECT_TRUE(wxFileExists(cache)) << "the .pipes cache made";
         }
         ASSERT_NE(theOrgan, nullptr) << "the boxes asked:" << TestPrompt().AskedSoFar();
@@ -865,10 +826,10 @@ TEST_F(PcKeysJackInputGui, AKeyLetGoWhereverTheKeyboardWentEndsItsNote)
     };
     const auto inDialog = [&](const std::function<void()>& open,
                               const std::function<void()>& letGo) {
-        const InsideNextDialog inside([&](wxDialog& dialog) {
+        const InsideShownDialogs inside([&](wxDialog& dialog) {
             letGo();
             dialog.EndModal(wxID_CANCEL);
-        });
+        }, true);
         open();
         ASSERT_TRUE(PumpEventsUntil([&] { return inside.Done(); }, 20000))
             << "the dialog came and went";

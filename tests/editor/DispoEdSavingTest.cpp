@@ -707,6 +707,27 @@ TEST_F(EditorFilesGui, FaultsLoseNothingAreToldOnceAndTheEditIsSavedLater)
     }
 }
 
+// One "Error found!" box was shown, it says each of `told` (its lines may
+// break anywhere a blank or a slash is), and it lies within the display with
+// nothing cut off.
+void ExpectOneErrorBoxThatFits(const ShownBoxes& shown, const std::vector<wxString>& told)
+{
+    ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
+    const ShownBox& box = shown.boxes()[0];
+    const auto squeezed = [](wxString text) {
+        text.Replace("\n", "");
+        text.Replace(" ", "");
+        return text;
+    };
+    EXPECT_EQ(box.caption, "Error found!");
+    for (const wxString& part : told)
+        EXPECT_NE(squeezed(box.text).Find(squeezed(part)), wxNOT_FOUND)
+            << part << " in " << box.text;
+    EXPECT_TRUE(box.screen.Contains(box.rect))
+        << box.rect.width << " wide on a screen " << box.screen.width << " wide";
+    EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+}
+
 TEST_F(EditorFilesGui, ALinkInAReadOnlyFolderIsToldWhyInABoxThatFits)
 {
     // Folders of long names, which a box names more than once.
@@ -726,12 +747,6 @@ TEST_F(EditorFilesGui, ALinkInAReadOnlyFolderIsToldWhyInABoxThatFits)
          {"Could not save the disposition to " + Path(links + "/A.disp"),
           Path(links + "/A.disp") + " leads to " + Path(files + "/A.disp") + ".",
           "No new file could be made in " + Path(files) + ": " + wxSysErrorMsgStr(EACCES)}},
-    };
-    // The lines may break anywhere a blank or a slash is.
-    const auto squeezed = [](wxString text) {
-        text.Replace("\n", "");
-        text.Replace(" ", "");
-        return text;
     };
     fs::create_directory(dir.File(links));
     fs::create_directory(dir.File(files));
@@ -753,16 +768,10 @@ TEST_F(EditorFilesGui, ALinkInAReadOnlyFolderIsToldWhyInABoxThatFits)
             // A failed write is told once its report reaches the GUI thread.
             WaitForWrites();
             SetPrompt(&TestPrompt());
-            ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
-            const ShownBox& box = shown.boxes()[0];
-            EXPECT_EQ(box.caption, "Error found!");
-            for (const wxString& part : c.told)
-                EXPECT_NE(squeezed(box.text).Find(squeezed(part)), wxNOT_FOUND)
-                    << part << " in " << box.text;
-            EXPECT_EQ(box.text.Find("stood in the way"), wxNOT_FOUND) << box.text;
-            EXPECT_TRUE(box.screen.Contains(box.rect))
-                << box.rect.width << " wide on a screen " << box.screen.width << " wide";
-            EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+            ExpectOneErrorBoxThatFits(shown, c.told);
+            ASSERT_FALSE(shown.boxes().empty());
+            EXPECT_EQ(shown.boxes()[0].text.Find("stood in the way"), wxNOT_FOUND)
+                << shown.boxes()[0].text;
         }
         EXPECT_EQ(TempDir::Read(dir.File(files + "/A.disp")), "[Main]\n") << "nothing saved";
         // Once the folder takes names again, the edit is saved through the link.
@@ -801,12 +810,6 @@ TEST_F(EditorFilesGui, AFoldThatCannotKeepABackupChangesNothingAndSaysWhy)
               wxSysErrorMsgStr(EACCES),
           closed}},
     };
-    // The lines may break anywhere a blank or a slash is.
-    const auto squeezed = [](wxString text) {
-        text.Replace("\n", "");
-        text.Replace(" ", "");
-        return text;
-    };
     fs::create_directories(dir.File("links"));
     fs::create_directories(dir.File("files"));
     fs::create_directories(dir.File("plain/backup"));
@@ -830,15 +833,7 @@ TEST_F(EditorFilesGui, AFoldThatCannotKeepABackupChangesNothingAndSaysWhy)
             EXPECT_FALSE(editor->PrepareDisposition()) << "the editor stays closed";
             WaitForWrites();
             SetPrompt(&TestPrompt());
-            ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
-            const ShownBox& box = shown.boxes()[0];
-            EXPECT_EQ(box.caption, "Error found!");
-            for (const wxString& part : c.told)
-                EXPECT_NE(squeezed(box.text).Find(squeezed(part)), wxNOT_FOUND)
-                    << part << " in " << box.text;
-            EXPECT_TRUE(box.screen.Contains(box.rect))
-                << box.rect.width << " wide on a screen " << box.screen.width << " wide";
-            EXPECT_TRUE(box.layoutFaults.empty()) << box.layoutFaults.front();
+            ExpectOneErrorBoxThatFits(shown, c.told);
         }
         ASSERT_FALSE(prompt.asked.empty());
         EXPECT_TRUE(prompt.asked[0].message.StartsWith(

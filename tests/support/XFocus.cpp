@@ -22,40 +22,44 @@ unsigned long TopLevelId(wxTopLevelWindow& window)
     return X11WindowId(getWindow(widget));
 }
 
+// Opens a connection of its own to the display, hands `ask` the display and
+// `window`'s X id, and waits until the display has taken what it sent.
+template <typename Ask>
+bool AskDisplay(wxTopLevelWindow& window, Ask ask)
+{
+    const unsigned long id = TopLevelId(window);
+    if (id == 0)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const bool sent = ask(display, id);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
 } // namespace
 
 bool FocusThroughDisplay(wxTopLevelWindow& window)
 {
-    const unsigned long id = TopLevelId(window);
-    if (id == 0)
-        return false;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XSetInputFocus(display, id, RevertToParent, CurrentTime);
-    XSync(display, False);
-    XCloseDisplay(display);
-    return true;
+    return AskDisplay(window, [](Display* display, unsigned long id) {
+        XSetInputFocus(display, id, RevertToParent, CurrentTime);
+        return true;
+    });
 }
 
 bool ActivateThroughWindowManager(wxTopLevelWindow& window)
 {
-    const unsigned long id = TopLevelId(window);
-    if (id == 0)
-        return false;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = id;
-    message.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = 2; // a pager's request, which managers obey
-    message.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, DefaultRootWindow(display), False,
-                                 SubstructureNotifyMask | SubstructureRedirectMask, &message) != 0;
-    XSync(display, False);
-    XCloseDisplay(display);
-    return sent;
+    return AskDisplay(window, [](Display* display, unsigned long id) {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = id;
+        message.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = 2; // a pager's request, which managers obey
+        message.xclient.data.l[1] = CurrentTime;
+        return XSendEvent(display, DefaultRootWindow(display), False,
+                          SubstructureNotifyMask | SubstructureRedirectMask, &message) != 0;
+    });
 }

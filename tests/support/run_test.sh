@@ -25,6 +25,9 @@
 # window opening or closing over theirs would make them paint again.
 set -u
 limit=${PELMORA_TEST_SECONDS:-280}
+# The test desktop has no settings service: the toolkit's file chooser keeps
+# what it remembers in memory instead of failing to reach one.
+export GSETTINGS_BACKEND=memory
 out=$(mktemp)
 err=$(mktemp)
 server=
