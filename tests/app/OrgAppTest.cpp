@@ -1045,8 +1045,9 @@ TEST(OrgAppProgramGui, TermWithALargeSettingsFileThatNothingChangedLeavesItUntou
     // With a settings file near the size limit the end after SIGTERM took
     // seconds: its last flush built the whole file again only to find it the
     // same. A large file the program's own run left, with nothing changed
-    // since: the end neither builds nor writes it. (As large as the start of
-    // the sanitized build reads in reasonable time.)
+    // since: the end neither builds nor writes it, which the trace tells
+    // whatever the size. (A quarter of a megabyte: the toolkit's reading grows
+    // faster than the file, and a megabyte took the sanitized build minutes.)
     PELMORA_REQUIRE_GUI();
     ProgramHome program;
     const std::string path = program.home + "/.config/Pelmora.conf";
@@ -1059,7 +1060,7 @@ TEST(OrgAppProgramGui, TermWithALargeSettingsFileThatNothingChangedLeavesItUntou
     }
     std::string settings = Read(path);
     ASSERT_NE(settings.find("AutoLoadFile="), std::string::npos) << settings;
-    for (int group = 0; settings.size() < (size_t{1} << 20); ++group) {
+    for (int group = 0; settings.size() < (size_t{1} << 18); ++group) {
         settings += "[Organ" + std::to_string(group) + "]\n";
         for (int entry = 0; entry < 100; ++entry)
             settings += "Setting" + std::to_string(entry) + "=value " + std::to_string(entry) +

@@ -574,6 +574,46 @@ protected:
                 << "F1 sounds on while held; quarter seconds at" << heard << " dB";
     }
 
+    // Rows of holds of F1 in a panel window: the organ loaded for the row
+    // (ByTest: the one of the row before), the way the panel window gets the
+    // keyboard, how many holds, and whether a busy program shares the GUI
+    // thread's processor. `mainUp` gives the main window the keyboard after
+    // each load, where F1's level to compare with is measured once.
+    struct PanelPresses {
+        const char* name;
+        PanelLoad load;
+        KeyboardWay way;
+        int presses;
+        bool busy = false;
+    };
+    void ExpectEveryPanelPressSounds(const std::vector<PanelPresses>& rows,
+                                     const std::function<void()>& mainUp)
+    {
+        ExFrame* panelWindow = nullptr;
+        double mainLevel = 0.0;
+        for (const PanelPresses& row : rows) {
+            SCOPED_TRACE(row.name);
+            if (row.load != PanelLoad::ByTest) {
+                panelWindow = LoadWithPanelWindow(row.load);
+                ASSERT_NE(panelWindow, nullptr);
+                great->stops[0]->SetState(true);
+                ASSERT_NO_FATAL_FAILURE(mainUp());
+                ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+                if (mainLevel == 0.0)
+                    mainLevel = F1LevelInTheMainWindow();
+                ASSERT_FALSE(HasFailure());
+            }
+            ASSERT_NE(panelWindow, nullptr) << "the first row loads the organ";
+            std::unique_ptr<BusyCore> busy;
+            if (row.busy) {
+                busy = std::make_unique<BusyCore>();
+                ASSERT_TRUE(busy->Pinned());
+            }
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectPanelPressesSound(*panelWindow, row.way, row.presses, mainLevel));
+        }
+    }
+
     struct FrameCloser {
         void operator()(wxFrame* window) const { window->Destroy(); }
     };
@@ -1048,41 +1088,16 @@ TEST_F(PcKeysJackInputGui, AKeyPressedInAPanelWindowSoundsHoweverItGotTheKeyboar
 {
     const KeyRepeat keyRepeat(false);
     ASSERT_TRUE(keyRepeat.Set());
-    const struct {
-        const char* name;
-        PanelLoad load; // ByTest: the organ loaded for the row before
-        KeyboardWay way;
-        int presses;
-        bool busy;
-    } cases[] = {
-        {"first load, X focus change", PanelLoad::HandedOverFirstTime, KeyboardWay::FocusChange,
-         3, false},
-        {"first load, pointer", PanelLoad::ByTest, KeyboardWay::Pointer, 3, false},
-        {"X focus change", PanelLoad::HandedOver, KeyboardWay::FocusChange, 30, false},
-        {"pointer", PanelLoad::ByTest, KeyboardWay::Pointer, 4, false},
-        {"X focus change, core busy", PanelLoad::ByTest, KeyboardWay::FocusChange, 6, true},
-    };
-    ExFrame* panelWindow = nullptr;
-    double mainLevel = 0.0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.load != PanelLoad::ByTest) {
-            panelWindow = LoadWithPanelWindow(c.load);
-            ASSERT_NE(panelWindow, nullptr);
-            great->stops[0]->SetState(true);
-            ASSERT_NO_FATAL_FAILURE(WindowUp());
-            ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
-            if (mainLevel == 0.0)
-                mainLevel = F1LevelInTheMainWindow();
-            ASSERT_FALSE(HasFailure());
-        }
-        std::unique_ptr<BusyCore> busy;
-        if (c.busy) {
-            busy = std::make_unique<BusyCore>();
-            ASSERT_TRUE(busy->Pinned());
-        }
-        ASSERT_NO_FATAL_FAILURE(ExpectPanelPressesSound(*panelWindow, c.way, c.presses, mainLevel));
-    }
+    ExpectEveryPanelPressSounds(
+        {
+            {"first load, X focus change", PanelLoad::HandedOverFirstTime,
+             KeyboardWay::FocusChange, 3},
+            {"first load, pointer", PanelLoad::ByTest, KeyboardWay::Pointer, 3},
+            {"X focus change", PanelLoad::HandedOver, KeyboardWay::FocusChange, 30},
+            {"pointer", PanelLoad::ByTest, KeyboardWay::Pointer, 4},
+            {"X focus change, core busy", PanelLoad::ByTest, KeyboardWay::FocusChange, 6, true},
+        },
+        [&] { WindowUp(); });
 }
 
 // On a desktop: a window manager frames the windows, and activates the panel
@@ -1112,32 +1127,14 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyPressedInAPanelWindowSoundsHoweverItGotThe
 {
     const KeyRepeat keyRepeat(false);
     ASSERT_TRUE(keyRepeat.Set());
-    const struct {
-        const char* name;
-        PanelLoad load; // ByTest: the organ loaded for the row before
-        KeyboardWay way;
-        int presses;
-    } cases[] = {
-        {"first load, activated", PanelLoad::HandedOverFirstTime, KeyboardWay::WindowManager, 3},
-        {"first load, X focus change", PanelLoad::ByTest, KeyboardWay::FocusChange, 3},
-        {"activated", PanelLoad::HandedOver, KeyboardWay::WindowManager, 4},
-    };
-    ExFrame* panelWindow = nullptr;
-    double mainLevel = 0.0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.load != PanelLoad::ByTest) {
-            panelWindow = LoadWithPanelWindow(c.load);
-            ASSERT_NE(panelWindow, nullptr);
-            great->stops[0]->SetState(true);
-            ASSERT_NO_FATAL_FAILURE(KeyboardInto(*frame, KeyboardWay::WindowManager));
-            ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
-            if (mainLevel == 0.0)
-                mainLevel = F1LevelInTheMainWindow();
-            ASSERT_FALSE(HasFailure());
-        }
-        ASSERT_NO_FATAL_FAILURE(ExpectPanelPressesSound(*panelWindow, c.way, c.presses, mainLevel));
-    }
+    ExpectEveryPanelPressSounds(
+        {
+            {"first load, activated", PanelLoad::HandedOverFirstTime, KeyboardWay::WindowManager,
+             3},
+            {"first load, X focus change", PanelLoad::ByTest, KeyboardWay::FocusChange, 3},
+            {"activated", PanelLoad::HandedOver, KeyboardWay::WindowManager, 4},
+        },
+        [&] { KeyboardInto(*frame, KeyboardWay::WindowManager); });
 }
 
 } // namespace
