@@ -73,6 +73,15 @@ until_ok() {
   return 1
 }
 
+# The scratch home is the program's. The build keeps the compiler cache of
+# whoever runs the check (in the scratch home it began empty every time, and
+# the program's build took twenty minutes on two cores): a hit is the object
+# the compiler made for the same input, and a failed compile is never kept,
+# so the build fails here wherever a new user's would.
+if command -v ccache >/dev/null 2>&1 && [ -z "${CCACHE_DIR:-}" ]; then
+  CCACHE_DIR=$(ccache -k cache_dir)
+  export CCACHE_DIR
+fi
 export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime
 export XDG_DATA_HOME=$scratch/home/.local/share XDG_CONFIG_HOME=$scratch/home/.config
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
