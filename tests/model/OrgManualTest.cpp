@@ -19,7 +19,29 @@ using namespace key_doubles;
 
 namespace {
 
-using OrgManualKeys = KeyPathTest;
+class OrgManualKeys : public KeyPathTest {
+protected:
+    struct KeyWay {
+        const char* name;
+        std::function<void()> press, letGo;
+    };
+    // The ways manual I's middle C is played and ended: pressed there or
+    // through a coupler from manual II, let go or reset by the Panic.
+    std::vector<KeyWay> WaysToPlayMiddleC()
+    {
+        return {
+            {"released", [this] { Press(1, 60); }, [this] { Release(1, 60); }},
+            {"reset", [this] { Press(1, 60); }, [this] { Man(1).ResetKeyStates(); }},
+            {"released on the coupled manual", [this] { Press(2, 60); },
+             [this] { Release(2, 60); }},
+            {"reset on the coupled manual", [this] { Press(2, 60); },
+             [this] {
+                 Man(1).ResetKeyStates();
+                 Man(2).ResetKeyStates();
+             }},
+        };
+    }
+};
 
 std::vector<int> HeldKeys(const OrgManual& manual)
 {
@@ -324,20 +346,7 @@ TEST_F(OrgManualKeys, ReleaseEchoesWhatThePressEchoedWhateverChangedMeanwhile)
         {"a press without output, the output turned on", 0, 0, 127,
          [] { SetManualMidiOutWord(1, 0x0324); }, {}},
     };
-    const struct {
-        const char* name;
-        std::function<void()> press, letGo;
-    } ways[] = {
-        {"released", [&] { Press(1, 60); }, [&] { Release(1, 60); }},
-        {"reset", [&] { Press(1, 60); }, [&] { Man(1).ResetKeyStates(); }},
-        {"released on the coupled manual", [&] { Press(2, 60); }, [&] { Release(2, 60); }},
-        {"reset on the coupled manual", [&] { Press(2, 60); },
-         [&] {
-             Man(1).ResetKeyStates();
-             Man(2).ResetKeyStates();
-         }},
-    };
-    for (const auto& way : ways)
+    for (const KeyWay& way : WaysToPlayMiddleC())
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << way.name);
             unisonOff.SetState(false);
@@ -438,20 +447,7 @@ TEST_F(OrgManualKeys, AKeysEndStopsThePipesItsPressStartedWhateverChangedMeanwhi
         {"pressed with unison off, a general pushes it in and draws another stop", false,
          [&] { recall(0b11, false); }, 0},
     };
-    const struct {
-        const char* name;
-        std::function<void()> press, letGo;
-    } ways[] = {
-        {"released", [&] { Press(1, 60); }, [&] { Release(1, 60); }},
-        {"reset", [&] { Press(1, 60); }, [&] { Man(1).ResetKeyStates(); }},
-        {"released on the coupled manual", [&] { Press(2, 60); }, [&] { Release(2, 60); }},
-        {"reset on the coupled manual", [&] { Press(2, 60); },
-         [&] {
-             Man(1).ResetKeyStates();
-             Man(2).ResetKeyStates();
-         }},
-    };
-    for (const auto& way : ways)
+    for (const KeyWay& way : WaysToPlayMiddleC())
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << way.name);
             crescendo(0);
