@@ -48,6 +48,7 @@ void ResetManual(OrgManual& manual, int number, int midiInput)
     std::fill(std::begin(manual.tremulants), std::end(manual.tremulants), int16_t{0});
     std::fill(std::begin(manual.keyStates), std::end(manual.keyStates), int16_t{0});
     std::fill(std::begin(manual.keyEchoes), std::end(manual.keyEchoes), uint16_t{0});
+    std::fill(std::begin(manual.keyPlaysStops), std::end(manual.keyPlaysStops), uint8_t{0});
     manual.keyColourInverted = false;
     manual.keyColourWooden = false;
     manual.manualIndex = static_cast<int16_t>(number);

@@ -208,7 +208,12 @@ void OrgManual::ApplyKey(int note, int velocity, bool coupled, OrgCoupler* viaCo
     if (!changed)
         return;
 
-    if (unison)
+    // The manual's own stops sound with the key as its start found unison:
+    // its end stops what its start began, whatever unison, the stops or the
+    // couplers became meanwhile, and a start that began none stops none.
+    const bool playStops = word != 0 ? unison : keyPlaysStops[key] != 0;
+    keyPlaysStops[key] = word != 0 && unison ? 1 : 0;
+    if (playStops)
         for (const auto& stop : stops) {
             if (!stop || !(stop->state & OrgDrawstop::StateSounding))
                 continue;

@@ -42,18 +42,20 @@ public:
 
     // Presses (velocity > 0) or releases one key: remaps the short octave
     // (direct notes only), counts the key, hands a direct key to the sostenuto,
-    // the couplers and the bass and discant couplers, sounds the pipes of the
-    // sounding stops when the key starts or stops sounding and unison is on,
-    // and echoes the key on the manual's MIDI output: a press within the
-    // range while unison is on, and the release of every press it echoed,
-    // to where that press went. `coupled` is set when
+    // the couplers and the bass and discant couplers, starts the pipes of the
+    // sounding stops when the key starts sounding while unison is on and
+    // stops them when a key that started so stops sounding, whatever unison
+    // is then (keyPlaysStops), and echoes the key on the manual's MIDI
+    // output: a press within the range while unison is on, and the release
+    // of every press it echoed, to where that press went. `coupled` is set when
     // `viaCoupler` presses the key. Runs on the MIDI callback thread and on
     // the GUI thread; it holds the MIDI critical section itself. Answers the
     // index of the key the note reached when that key is held directly after
     // the call (a press's, whether or not it was held before), else -1: what
     // a MIDI input lets go of later by ReleaseKeyAtIndex.
     int SetKeyState(int note, int velocity, bool coupled, OrgCoupler* viaCoupler);
-    // Releases every held key (Panic) and clears the stops' sounding marks.
+    // Releases every held key (Panic), each stopping what its start began,
+    // and clears the stops' sounding marks.
     void ResetKeyStates();
 
     // The manual's section (Manual%03d / Man%d): its keys, then its stops,
@@ -79,6 +81,12 @@ public:
     // (status << 8) | note; 0 when it sent none. Its release sends the
     // note-off to exactly that. Under the MIDI lock, as the key words.
     uint16_t keyEchoes[KeyCount] = {};
+    // 1 while the key sounds the manual's own stops: it started sounding
+    // while unison was on. Its end stops their pipes by this, whatever unison
+    // became meanwhile, and a stop drawn or pushed in while keys are held
+    // starts or stops its pipe on these keys only. Under the MIDI lock, as
+    // the key words.
+    uint8_t keyPlaysStops[KeyCount] = {};
     int16_t logicalKeyCount = 1;
     int16_t firstAccessibleKey = 1;
     int16_t firstMidiNote = 0;

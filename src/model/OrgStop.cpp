@@ -136,7 +136,10 @@ void OrgStop::SetSounding(bool on)
     for (int rel = 0; rel < NumberOfAccessiblePipes; ++rel) {
         const int key = rel + FirstAccessiblePipeLogicalKeyNumber - 1;
         const int pipe = rel + FirstAccessiblePipeLogicalPipeNumber - 1;
-        if (key < 0 || key >= keys || manual->keyStates[key] <= 0)
+        // Only keys that sound the manual's own stops: a key that started
+        // while unison was off sounds none until it is pressed again (its
+        // end would not stop a pipe started here).
+        if (key < 0 || key >= keys || manual->keyStates[key] <= 0 || !manual->keyPlaysStops[key])
             continue;
         PipeSample* sample = SampleOf(pipe);
         if (!sample)

@@ -20,23 +20,31 @@
 // of received words shows that every word came, and every key let go goes.
 // With a monitor plugged in as the program's MIDI output and the Great
 // echoing its keys there, a key let go after the range was narrowed echoes
-// its release in every way it can go.
+// its release in every way it can go. And on the demo with a unison-off
+// coupler, a key let go after it was drawn ends its pipe.
 #include "support/DemoJackFrame.h"
 
 #include "app/OrgFrame.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgTransMeter.h"
 #include "console/PelmorPanel.h"
+#include "files/MakeUserFilePath.h"
 #include "foundation/OrgCommandIds.h"
+#include "foundation/OrgIniFile.h"
+#include "model/OrgCoupler.h"
 #include "settings/MIDIListenDialog.h"
 #include "settings/MidiSettingsDlg.h"
+#include "sound/OrgEvents.h"
 #include "support/DisplayInput.h"
+#include "support/EventPump.h"
 #include "support/ModalSteps.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/filefn.h>
 #include <wx/listctrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <atomic>
@@ -677,6 +685,172 @@ TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterTheRangeNarrowedEchoesItsRelease)
         MidiLock lock;
         theOrgan->Manuals[1].ResetKeyStates();
     }
+}
+
+// The demo with a unison-off coupler on the Great ("Unison Off", drawn and
+// pushed in by clicks on the console), handed to the running program as a
+// second start hands it, the Great's Principal 8' drawn. A key held,
+// "Unison Off" drawn, the key let go: its pipe ends as any key's does, 1.8 s
+// later the organ is 40 dB under the level the key sounded at. With unison
+// off C5 sounds nothing; with it pushed in again the key sounds and ends on
+// its release. The key is held on the Great's keyboard (G4) and on the PC
+// keyboard through the display (F1, middle C).
+TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterUnisonOffWasDrawnEndsItsPipes)
+{
+    ASSERT_TRUE(frame->CloseOrgan());
+    {
+        OrgIniFile disp;
+        ASSERT_TRUE(disp.Load(demoPath));
+        disp.SetValue("Man1", "NCpl", "2");
+        disp.SetValue("Man1", "Cpl2", "4");
+        const char* const keys[][2] = {{"UOff", "Y"},  {"DSRow", "3"}, {"DSCol", "2"},
+                                       {"Name", "Unison Off"}, {"Show", "Y"}};
+        for (const auto& kv : keys)
+            disp.SetValue("Cpl4", kv[0], kv[1]);
+        ASSERT_TRUE(disp.Save(demoPath));
+    }
+    // Written by the close: settings of the organ without the coupler.
+    const wxString settingsFile = MakeUserFilePath(demoPath);
+    if (wxFileExists(settingsFile))
+        ASSERT_TRUE(wxRemoveFile(settingsFile));
+    // As the program passes on what a second start hands over.
+    auto* open = new OrgEvent(EVT_ORG_OPEN_FILE, 0);
+    open->SetString(demoPath);
+    wxQueueEvent(frame, open);
+    ASSERT_TRUE(PumpQueuedEvents(frame));
+    ASSERT_TRUE(PumpUntilSettled(30000));
+    ASSERT_NE(theOrgan, nullptr) << "the boxes asked:" << TestPrompt().AskedSoFar();
+    {
+        const std::vector<std::string> outputs = ProgramOutputs();
+        ASSERT_EQ(outputs.size(), 2u);
+        const std::vector<std::string> heard = JackPortConnections(recorder.Port(0));
+        if (std::find(heard.begin(), heard.end(), outputs[0]) == heard.end())
+            ASSERT_TRUE(ListenTo(recorder, outputs));
+    }
+    OrgManual& great = theOrgan->Manuals[1];
+    // Beside the automatic couplers the reader adds.
+    const auto found = std::find_if(great.couplers.begin(), great.couplers.end(),
+                                    [](const auto& c) { return c->IsUnisonOff(); });
+    ASSERT_NE(found, great.couplers.end()) << "the Great's unison-off coupler";
+    OrgCoupler& unisonOff = **found;
+    ASSERT_EQ(unisonOff.name, "Unison Off");
+    DrawEveryStop(false);
+    great.stops[0]->SetState(true);
+    ASSERT_FALSE(unisonOff.IsOnBit());
+
+    PelmorPanel* console = frame->GetPanel();
+    ASSERT_NE(console, nullptr);
+    // A real click on "Unison Off" where the console draws it, until it is
+    // drawn (or pushed in).
+    const auto clickUnisonOff = [&](bool drawn) {
+        const OrgRect16 r = unisonOff.GetRect();
+        const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+        EXPECT_EQ(console->FindControlAt(centre.x, centre.y), &unisonOff)
+            << "Unison Off is drawn on top there";
+        return ClickThroughDisplay(*console, console->ConsoleOrigin + centre,
+                                   [&] { return unisonOff.IsOnBit() == drawn; });
+    };
+    const auto holds = [&](int note) {
+        MidiLock lock;
+        return (great.keyStates[note - great.firstMidiNote] & 1) != 0;
+    };
+    // The key sounds while held; let go by `letGo` while the recording runs,
+    // 1.8 s later the organ is 40 dB under that.
+    const auto endsWhenLetGo = [&](const std::function<void()>& letGo) {
+        const size_t before = Rate / 5, after = Rate * 19 / 10, tail = Rate * 18 / 10;
+        size_t changedAt = 0;
+        const StereoTake take = RecordAcross(after, letGo, changedAt, before);
+        ASSERT_FALSE(take.Empty());
+        ASSERT_GE(changedAt, before);
+        ASSERT_GE(std::min(take.left.size(), take.right.size()), changedAt + after);
+        const auto level = [&](size_t from, size_t to) {
+            const auto part = [&](const std::vector<double>& x) {
+                return RmsDb(std::vector<double>(x.begin() + static_cast<long>(from),
+                                                 x.begin() + static_cast<long>(to)));
+            };
+            return std::max(part(take.left), part(take.right));
+        };
+        const double held = level(changedAt - before, changedAt);
+        EXPECT_GT(held, -50.0) << "the key sounds while held";
+        EXPECT_LT(level(changedAt + tail, changedAt + after), held - 40.0)
+            << "1.8 s after the key was let go";
+    };
+
+    wxUIActionSimulator simulator;
+    bool f1Down = false;
+    const auto pcF1 = [&](bool down) {
+        if (down)
+            simulator.KeyDown(WXK_F1);
+        else
+            simulator.KeyUp(WXK_F1);
+        f1Down = down;
+    };
+    // The main window up with the pointer over it, a control of it holding
+    // the keyboard: without a window manager the keyboard goes where the
+    // pointer is, and Tab gives it to the first control.
+    const auto keyboardOnTheWindow = [&] {
+        frame->Raise();
+        ASSERT_TRUE(PumpUntilShown(*frame, 30000));
+        const wxPoint inside = console->GetScreenPosition() + wxPoint(20, 100);
+        simulator.MouseMove(inside);
+        ASSERT_TRUE(PumpUntilPointerAt(inside, 30000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+            << "the window has the keyboard";
+        const auto holder = [&] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return focus != nullptr && wxGetTopLevelParent(focus) == frame;
+        };
+        if (!holder())
+            simulator.Char(WXK_TAB);
+        ASSERT_TRUE(PumpEventsUntil(holder, 30000)) << "a control of the window has the keyboard";
+        ASSERT_TRUE(PumpUntilSettled(30000));
+    };
+    constexpr uint8_t G4 = 67, C5 = 72;
+    const struct {
+        const char* name;
+        int note;
+        std::function<void()> prepare;
+        std::function<void(bool)> key; // down or up
+    } ways[] = {
+        {"G4 held on the Great's keyboard", G4, [] {},
+         [&](bool down) {
+             keys->Send({static_cast<uint8_t>(down ? 0x91 : 0x81), G4,
+                         static_cast<uint8_t>(down ? 64 : 0)});
+         }},
+        {"F1 held on the PC keyboard", 60, keyboardOnTheWindow, pcF1},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_NO_FATAL_FAILURE(way.prepare());
+        way.key(true);
+        ASSERT_TRUE(PumpEventsUntil([&] { return holds(way.note); }, 10000)) << "the key held";
+        ASSERT_TRUE(clickUnisonOff(true)) << "Unison Off drawn by a click";
+        ASSERT_TRUE(holds(way.note)) << "the key still held after the click";
+        endsWhenLetGo([&] { way.key(false); });
+        EXPECT_TRUE(PumpEventsUntil([&] { return !holds(way.note); }, 5000)) << "the key let go";
+
+        keys->Send({0x91, C5, 64});
+        ASSERT_TRUE(PumpEventsUntil([&] { return holds(C5); }, 10000)) << "C5 held";
+        const StereoTake c5 = Record(Rate / 5);
+        ASSERT_FALSE(c5.Empty());
+        EXPECT_EQ(std::max(PeakDb(c5.left), PeakDb(c5.right)), SilenceDb)
+            << "the organ sounds while C5 is held with unison off";
+        keys->Send({0x81, C5, 0});
+        ASSERT_TRUE(PumpEventsUntil([&] { return !holds(C5); }, 10000)) << "C5 let go";
+
+        ASSERT_TRUE(clickUnisonOff(false)) << "Unison Off pushed in by a click";
+        way.key(true);
+        ASSERT_TRUE(PumpEventsUntil([&] { return holds(way.note); }, 10000)) << "the key held again";
+        endsWhenLetGo([&] { way.key(false); });
+        EXPECT_TRUE(PumpEventsUntil([&] { return !holds(way.note); }, 5000)) << "the key let go";
+        // What a failed case left sounding does not reach the next.
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+            MidiLock lock;
+            theOrgan->Manuals[m].ResetKeyStates();
+        }
+    }
+    if (f1Down)
+        simulator.KeyUp(WXK_F1);
 }
 
 } // namespace held_keys

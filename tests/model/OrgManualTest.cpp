@@ -3,6 +3,7 @@
 
 #include "foundation/OrgConfig.h"
 #include "foundation/MidiCriticalSection.h"
+#include "combination/OrgRegSet.h"
 #include "model/OrgControlHooks.h"
 #include "model/SostenutoCpl.h"
 
@@ -11,13 +12,36 @@
 #include <atomic>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
 
 using namespace key_doubles;
 
 namespace {
 
-using OrgManualKeys = KeyPathTest;
+class OrgManualKeys : public KeyPathTest {
+protected:
+    struct KeyWay {
+        const char* name;
+        std::function<void()> press, letGo;
+    };
+    // The ways manual I's middle C is played and ended: pressed there or
+    // through a coupler from manual II, let go or reset by the Panic.
+    std::vector<KeyWay> WaysToPlayMiddleC()
+    {
+        return {
+            {"released", [this] { Press(1, 60); }, [this] { Release(1, 60); }},
+            {"reset", [this] { Press(1, 60); }, [this] { Man(1).ResetKeyStates(); }},
+            {"released on the coupled manual", [this] { Press(2, 60); },
+             [this] { Release(2, 60); }},
+            {"reset on the coupled manual", [this] { Press(2, 60); },
+             [this] {
+                 Man(1).ResetKeyStates();
+                 Man(2).ResetKeyStates();
+             }},
+        };
+    }
+};
 
 std::vector<int> HeldKeys(const OrgManual& manual)
 {
@@ -322,20 +346,7 @@ TEST_F(OrgManualKeys, ReleaseEchoesWhatThePressEchoedWhateverChangedMeanwhile)
         {"a press without output, the output turned on", 0, 0, 127,
          [] { SetManualMidiOutWord(1, 0x0324); }, {}},
     };
-    const struct {
-        const char* name;
-        std::function<void()> press, letGo;
-    } ways[] = {
-        {"released", [&] { Press(1, 60); }, [&] { Release(1, 60); }},
-        {"reset", [&] { Press(1, 60); }, [&] { Man(1).ResetKeyStates(); }},
-        {"released on the coupled manual", [&] { Press(2, 60); }, [&] { Release(2, 60); }},
-        {"reset on the coupled manual", [&] { Press(2, 60); },
-         [&] {
-             Man(1).ResetKeyStates();
-             Man(2).ResetKeyStates();
-         }},
-    };
-    for (const auto& way : ways)
+    for (const KeyWay& way : WaysToPlayMiddleC())
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << way.name);
             unisonOff.SetState(false);
@@ -349,6 +360,119 @@ TEST_F(OrgManualKeys, ReleaseEchoesWhatThePressEchoedWhateverChangedMeanwhile)
             way.letGo();
             EXPECT_EQ(Man(1).keyStates[24], 0);
             EXPECT_EQ(midi.Sent(), c.sent);
+        }
+}
+
+// A key's end stops the pipes of the manual's own stops that its press
+// started, whatever the unison-off coupler, the stops or the other couplers
+// became while it was held: drawn by hand, by a general or by the crescendo.
+// A key pressed while unison was off started none and sounds none of them
+// until it is pressed again, whatever is drawn meanwhile. Both by a plain
+// release and by the Panic's reset, directly and coupled.
+TEST_F(OrgManualKeys, AKeysEndStopsThePipesItsPressStartedWhateverChangedMeanwhile)
+{
+    OrgStop& stop = AddStop(1, 61, "stop");
+    OrgStop& other = AddStop(1, 61, "other");
+    OrgCoupler& unisonOff = AddCoupler(1, 1, 0);
+    unisonOff.couplerFlags = OrgCoupler::FlagUnisonOff;
+    unisonOff.SetCrescendoStep(true, 1);
+    // Its keys honour manual I's unison off.
+    OrgCoupler& coupler = AddCoupler(2, 1, 0, 2);
+    coupler.couplerFlags = OrgCoupler::FlagNextUnisonInter;
+    organ->CombinationsStoreNonDisplayedDrawstops = true;
+    // Keeps the coupler into manual I; `stops` and unison off on manual I.
+    OrgGeneral general;
+    const auto recall = [&](uint64_t stops, bool unisonOffDrawn) {
+        general.stopMasks[1] = stops;
+        general.couplerMasks[1] = unisonOffDrawn ? 1 : 0;
+        general.couplerMasks[2] = 1;
+        general.Recall();
+    };
+    const auto crescendo = [&](int value) {
+        organ->Crescendo.value = value;
+        organ->UpdateAllSounding();
+    };
+    // The pipes whose voice is still their own: what sounds on.
+    const auto sounding = [&] {
+        std::vector<std::string> pipes;
+        for (const OrgStop* s : {&stop, &other})
+            for (size_t p = 0; p < s->voiceSlot.size(); ++p)
+                if (s->voiceSlot[p] != nullptr)
+                    pipes.push_back(std::string(s->name.utf8_str()) + ":" + std::to_string(p));
+        return pipes;
+    };
+    struct Case {
+        const char* name;
+        bool unisonAtPress;
+        std::function<void()> change;
+        int started; // pipes started from the press to the end
+    };
+    const Case cases[] = {
+        {"unison off drawn", true, [&] { unisonOff.SetState(true); }, 1},
+        {"unison off drawn and pushed in again", true,
+         [&] {
+             unisonOff.SetState(true);
+             unisonOff.SetState(false);
+         },
+         1},
+        {"unison off drawn, then the stop pushed in", true,
+         [&] {
+             unisonOff.SetState(true);
+             stop.SetState(false);
+         },
+         1},
+        {"unison off drawn, then another stop drawn", true,
+         [&] {
+             unisonOff.SetState(true);
+             other.SetState(true);
+         },
+         2},
+        {"a general draws unison off and another stop", true, [&] { recall(0b11, true); }, 2},
+        {"the crescendo draws unison off", true, [&] { crescendo(1); }, 1},
+        {"the crescendo draws unison off and comes back to rest", true,
+         [&] {
+             crescendo(1);
+             crescendo(0);
+         },
+         1},
+        {"pressed with unison off, unison off pushed in", false, [&] { unisonOff.SetState(false); },
+         0},
+        {"pressed with unison off, another stop drawn", false, [&] { other.SetState(true); }, 0},
+        {"pressed with unison off, another stop drawn, unison off pushed in", false,
+         [&] {
+             other.SetState(true);
+             unisonOff.SetState(false);
+         },
+         0},
+        {"pressed with unison off, a general pushes it in and draws another stop", false,
+         [&] { recall(0b11, false); }, 0},
+    };
+    for (const KeyWay& way : WaysToPlayMiddleC())
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << way.name);
+            crescendo(0);
+            stop.SetState(true);
+            other.SetState(false);
+            coupler.SetState(true);
+            unisonOff.SetState(!c.unisonAtPress);
+            engine.ClearCalls();
+            way.press();
+            ASSERT_NE(Man(1).keyStates[24], 0);
+            EXPECT_EQ(engine.Calls().size(), c.unisonAtPress ? 1u : 0u) << "the press";
+            c.change();
+            way.letGo();
+            EXPECT_EQ(Man(1).keyStates[24], 0);
+            EXPECT_EQ(sounding(), std::vector<std::string>{}) << "pipes sounding after the end";
+            int started = 0, released = 0;
+            for (const PipeCall& call : engine.Calls())
+                ++(call.velocity != 0 ? started : released);
+            EXPECT_EQ(started, c.started);
+            EXPECT_EQ(released, c.started);
+            // What a failed case left sounding does not reach the next.
+            for (OrgStop* s : {&stop, &other}) {
+                std::fill(s->voiceSlot.begin(), s->voiceSlot.end(), nullptr);
+                std::fill(s->soundingMark.begin(), s->soundingMark.end(), int16_t{0});
+            }
         }
 }
 
