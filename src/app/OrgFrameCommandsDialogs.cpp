@@ -140,9 +140,9 @@ void OrgFrame::RegistrationFileCommand(bool save)
     RememberChosenFolder(path);
     const wxString error =
         save ? theOrgan->SaveRegistrationSet(path) : theOrgan->LoadRegistrationSet(path);
-    // A failed save is told like a failed load: the organist must not
-    // believe the set was kept.
+    // A failed save is told as well, so that the organist does not believe
+    // the set was kept; its text names the file and the system's reason.
     if (!error.empty())
-        prompt.ShowMessage(path + "\n" + _("registration set") + ": " + error, caption,
-                           wxOK | wxICON_ERROR | wxCENTRE);
+        prompt.ShowMessage(save ? error : path + "\n" + _("registration set") + ": " + error,
+                           caption, wxOK | wxICON_ERROR | wxCENTRE);
 }

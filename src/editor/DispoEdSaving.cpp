@@ -7,11 +7,11 @@
 #include "files/OrgDispWriter.h"
 #include "files/OrgFile.h"
 #include "files/OrgStatusLine.h"
-#include "files/SaveProblemText.h"
 #include "foundation/DoNotAskAgain.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgUtil.h"
+#include "foundation/SaveProblemText.h"
 #include "foundation/ShowErrorBox.h"
 #include "platform/OrgGlobals.h"
 #include "platform/RegularFile.h"
@@ -117,6 +117,18 @@ wxString DroppedAutoSaveText()
              "not saved now. The editor will try again in 5 seconds.");
 }
 
+// How a refused fold (a conversion or the user file folded in) ends.
+wxString FoldRefusedText()
+{
+    return _("Nothing was converted or integrated, and the editor does not open.");
+}
+
+// The number of the fold's write (0: none running): its failure is told
+// with the end of the fold, whether its report comes inside the fold's wait
+// for the write or after it.
+unsigned foldSave = 0;
+const OrgResetHook forgetFoldSave([] { foldSave = 0; });
+
 // A copy of the disposition under the backup folder's .000.xxx name that
 // holds another version than the disposition (or the disposition is gone):
 // it was left by a save whose write reached the disk but whose shift never
@@ -221,8 +233,10 @@ bool DispoEd::SaveConverted()
     // As every save of the editor, none writes over the disposition without
     // its backup. The files it replaces are put aside only once the new file
     // is written.
-    bool saved = SaveAfterBackup(_("Nothing was converted or integrated, and the editor does "
-                                   "not open."));
+    foldSave = SaveDispThread::StartedSaves() + 1;
+    bool saved = SaveAfterBackup(FoldRefusedText());
+    if (!saved)
+        foldSave = 0;
     if (saved && !organ->WaitForSave()) {
         TellSaveProblem(DroppedAutoSaveText());
         saved = false;
@@ -428,6 +442,18 @@ bool DispoEd::OnSaveEnded(const wxString& target, const wxString& error)
             editor->StartShift(due.folder, due.name);
         }
         // Otherwise an auto-save is under way: it finds the copy on disk.
+    }
+    if (foldSave != 0 && foldSave == SaveDispThread::EndingSave()) {
+        foldSave = 0;
+        // The fold is undone: nothing to try again.
+        if (!error.empty()) {
+            const wxString text = error + "\n" + FoldRefusedText();
+            if (editor != nullptr)
+                editor->TellSaveProblem(text);
+            else
+                ShowErrorBox(text);
+            return true;
+        }
     }
     if (editor == nullptr || theOrgan == nullptr || target != theOrgan->DispositionPath)
         return false;

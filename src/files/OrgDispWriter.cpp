@@ -1,6 +1,6 @@
 #include "files/OrgDispWriter.h"
 
-#include "files/SaveProblemText.h"
+#include "foundation/SaveProblemText.h"
 
 #include "model/OrgFrameLink.h"
 #include "combination/OrgPiston.h"

@@ -144,9 +144,10 @@ public:
     // steps of every stop, coupler, tremulant and divisional coupler and the
     // registrations of the divisionals, generals and Setzer generals. Both
     // answer an error text, empty on success. Saving writes the short key form
-    // through a temporary file, so a failed save leaves an older file intact.
-    // Loading checks that the file belongs to this organ and changes nothing
-    // unless it succeeds; both leave DispKeyMode as they found it.
+    // through a temporary file, so a failed save leaves an older file intact;
+    // its error names the file and the system's reason. Loading checks that
+    // the file belongs to this organ and changes nothing unless it succeeds;
+    // both leave DispKeyMode as they found it.
     wxString SaveRegistrationSet(const wxString& path);
     wxString LoadRegistrationSet(const wxString& path);
 

@@ -185,8 +185,10 @@ wxString OrgFile::SaveRegistrationSet(const wxString& path)
             set.WriteGeneralMasks(values, false, section);
         });
 
-    if (!file.Save(path))
-        return _("Error writing file: ") + path;
+    // The reason names the file.
+    wxString why;
+    if (!file.Save(path, &why))
+        return _("Error writing file: ") + why;
     return wxString();
 }
 

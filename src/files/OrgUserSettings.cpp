@@ -13,6 +13,7 @@
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
 #include "foundation/OrgIniValues.h"
+#include "foundation/SaveProblemText.h"
 #include "model/OrgCoupler.h"
 #include "model/OrgCrescInhib.h"
 #include "model/OrgDivisionalCoupler.h"
@@ -250,7 +251,7 @@ bool OrgFile::DoSave(const wxString& path, bool plain)
         wxString text = wxString::Format(_("Could not save the settings to %s"), target);
         if (replace_file::CheckTarget(std::string(target.fn_str())) ==
             replace_file::Problem::NotRegular)
-            text += "\n" + pipes_file::NotRegularFile(target);
+            text += "\n" + NotRegularFileText(target);
         ShowErrorBox(text);
         return false;
     }

@@ -1,6 +1,6 @@
 #include "files/PipesFile.h"
 
-#include "files/SaveProblemText.h"
+#include "foundation/SaveProblemText.h"
 #include "platform/MemoryStatus.h"
 #include "platform/RegularFile.h"
 #include "sound/PipeSample.h"
@@ -376,11 +376,6 @@ void RebuildLoopOverlap(PipeSample& block)
             overlap += block.loops[j].end >= block.loops[k].start ? 1 : 0;
         block.loopOverlap[k] = static_cast<uint8_t>(overlap);
     }
-}
-
-wxString NotRegularFile(const wxString& path)
-{
-    return wxString::Format(_("%s is not a regular file."), path);
 }
 
 wxString FindDefinitionBeside(const wxString& cachePath)

@@ -73,9 +73,6 @@ void RebuildLoopOverlap(PipeSample& block);
 // case. Empty when there is none.
 wxString FindDefinitionBeside(const wxString& cachePath);
 
-// The refusal of a save whose name is held by something other than a file.
-wxString NotRegularFile(const wxString& path);
-
 } // namespace pipes_file
 
 // Reads a cache: Open, then per pipe in walk order ReadRecord or SkipRecord,

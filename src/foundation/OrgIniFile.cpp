@@ -1,6 +1,7 @@
 #include "foundation/OrgIniFile.h"
 
 #include "foundation/OrgUtil.h"
+#include "foundation/SaveProblemText.h"
 #include "platform/RegularFile.h"
 #include "platform/ReplaceFile.h"
 
@@ -384,10 +385,14 @@ bool OrgIniFile::Load(const wxString& path, regular_file::Problem* problem)
     return true;
 }
 
-bool OrgIniFile::Save(const wxString& path) const
+bool OrgIniFile::Save(const wxString& path, wxString* why) const
 {
-    return replace_file::ReplaceContents(std::string(path.fn_str()), ToBytes()) ==
-           replace_file::Problem::None;
+    int systemError = 0;
+    const replace_file::Problem problem =
+        replace_file::ReplaceContents(std::string(path.fn_str()), ToBytes(), &systemError);
+    if (problem != replace_file::Problem::None && why != nullptr)
+        *why = FileProblemText(path, problem, systemError);
+    return problem == replace_file::Problem::None;
 }
 
 std::string OrgIniFile::ToBytes() const

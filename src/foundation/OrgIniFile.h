@@ -81,8 +81,9 @@ public:
     bool Load(const wxString& path, regular_file::Problem* problem = nullptr);
     // Writes the file (UTF-8, CR LF, one empty line after each section) through
     // a temporary file that replaces `path` only once it is complete, so a
-    // failure leaves the old file as it was. False on any failure.
-    bool Save(const wxString& path) const;
+    // failure leaves the old file as it was. False on any failure; `why`
+    // (when given) then names the file and gives the system's reason.
+    bool Save(const wxString& path, wxString* why = nullptr) const;
     // The bytes Save writes.
     std::string ToBytes() const;
     // Overlays another file of the same organ (same ChurchName); "_X" sections

@@ -134,6 +134,47 @@ int RemoveStaleTemporaries(const std::string& path)
     return RemoveStaleTemporariesOf(path) + (end != path ? RemoveStaleTemporariesOf(end) : 0);
 }
 
+int OpenInPlace(const std::string& path, Problem& problem, int& systemError)
+{
+    systemError = 0;
+    problem = CheckTarget(path);
+    if (problem != Problem::None)
+        return -1;
+    const std::string target = FollowLinks(path);
+    struct stat before;
+    const bool existed = ::lstat(target.c_str(), &before) == 0;
+    // Without waiting: the name may have become a FIFO since the check, and
+    // opening one for writing waits for a reader.
+    const int fd =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        const int failure = errno;
+        if (failure == ENXIO || failure == EISDIR || failure == ELOOP) {
+            problem = Problem::NotRegular;
+        } else {
+            problem = existed ? Problem::WriteFailed : Problem::CannotCreate;
+            systemError = failure;
+        }
+        return -1;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        problem = Problem::WriteFailed;
+        systemError = errno;
+    } else if (!S_ISREG(status.st_mode)) {
+        problem = Problem::NotRegular;
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+               ::ftruncate(fd, 0) != 0) {
+        problem = Problem::WriteFailed;
+        systemError = errno;
+    }
+    if (problem != Problem::None) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 ReplacingFile::~ReplacingFile()
 {
     Discard();

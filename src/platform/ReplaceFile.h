@@ -44,6 +44,17 @@ bool IsTemporaryOf(const std::string& name, const std::string& file, long& pid);
 // process has ended (never this process's own); answers how many went.
 int RemoveStaleTemporaries(const std::string& path);
 
+// A file written in place as it grows, for what must be on disk as far as it
+// got however the program ends (a recording): `path` is checked as a save
+// checks it, without opening anything that could wait or act (a FIFO, a
+// device, a folder, a link to one or a circle of links is refused), its
+// links are followed, and the file at their end is created (0666 less the
+// umask) or emptied. A blocking, close-on-exec descriptor for writing, or -1
+// with `problem` (NotRegular, CannotCreate: the folder takes no new file,
+// WriteFailed: the file there refuses) and `systemError` (errno, 0 without
+// one) set.
+int OpenInPlace(const std::string& path, Problem& problem, int& systemError);
+
 // One save: Open, Write as often as needed, Commit. Destroyed or discarded
 // before Commit, it removes its temporary and leaves the old file as it was.
 class ReplacingFile {

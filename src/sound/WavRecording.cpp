@@ -4,7 +4,9 @@
 #include "model/OrgFrameLink.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
+#include "foundation/SaveProblemText.h"
 #include "platform/RealTimeThread.h"
+#include "platform/ReplaceFile.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -12,9 +14,13 @@
 #include <wx/stdpaths.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +58,49 @@ void MakeHeader(unsigned char* header, uint64_t length)
 wxConfigBase* Store()
 {
     return g_orgConfig ? g_orgConfig->config : wxConfigBase::Get();
+}
+
+// The recording's file at `path`, its header written, or null after the
+// user was told which file could not be written and why. It is written in
+// place rather than replaced at the end, so that whatever the program's end
+// the recording is on disk as far as it got; but it is opened the way every
+// save opens its name, so that a FIFO, a device or a folder there is refused
+// and nothing waits.
+std::FILE* OpenRecordingFile(const wxString& path)
+{
+    NoteRealTimeFileOp();
+    replace_file::Problem problem = replace_file::Problem::None;
+    int systemError = 0;
+    const int fd = replace_file::OpenInPlace(std::string(path.fn_str()), problem, systemError);
+    unsigned char header[HeaderSize];
+    MakeHeader(header, HeaderSize);
+    std::FILE* file = nullptr;
+    if (fd >= 0) {
+        size_t written = 0;
+        while (written < HeaderSize) {
+            const ssize_t w = ::write(fd, header + written, HeaderSize - written);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                // A write that takes nothing and says nothing has no room.
+                systemError = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            written += static_cast<size_t>(w);
+        }
+        file = written == HeaderSize ? ::fdopen(fd, "wb") : nullptr;
+        if (!file) {
+            problem = replace_file::Problem::WriteFailed;
+            if (systemError == 0)
+                systemError = errno;
+            ::close(fd);
+        }
+    }
+    if (!file)
+        GetPrompt().ShowMessage(wxGetTranslation("Can not write file") + "\n" +
+                                    FileProblemText(path, problem, systemError),
+                                wxGetTranslation("Error found!"), wxOK | wxICON_ERROR);
+    return file;
 }
 
 } // namespace
@@ -184,19 +233,9 @@ void OrgSound::OpenWAV()
     if (store)
         store->Write("wavPath", wxFileName(path).GetPath());
 
-    NoteRealTimeFileOp();
-    std::FILE* file = std::fopen(path.fn_str(), "wb");
-    unsigned char header[HeaderSize];
-    MakeHeader(header, HeaderSize);
-    if (file && std::fwrite(header, 1, HeaderSize, file) != HeaderSize) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    if (!file) {
-        GetPrompt().ShowMessage(wxGetTranslation("Can not write file"),
-                                wxGetTranslation("Error found!"), wxOK | wxICON_ERROR);
+    std::FILE* file = OpenRecordingFile(path);
+    if (!file)
         return;
-    }
     // A recording that ended by itself may still have its writer to join.
     if (wavWriter) {
         wavWriter->Join();

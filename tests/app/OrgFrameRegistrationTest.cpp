@@ -22,9 +22,11 @@
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -190,13 +192,17 @@ TEST_F(DemoFrameGui, FailedRegistrationFilesAreShownWithTheirPath)
     EXPECT_EQ(TestPrompt().asked[0].caption, "Registration set loading");
     EXPECT_EQ(TestPrompt().asked[0].style, wxOK | wxICON_ERROR | wxCENTRE);
 
-    // A set that cannot be written is reported, not taken for saved.
+    // A set that cannot be written is reported, not taken for saved: the
+    // file once, and the system's reason.
     const wxString nowhere = wxString::FromUTF8(dir.File("missing/folder/set.drg"));
     TestPrompt().ChooseFiles({nowhere});
     Command(OrgCmd::SaveRegistration);
     ASSERT_EQ(TestPrompt().asked.size(), 2u);
-    EXPECT_TRUE(TestPrompt().asked[1].message.StartsWith(nowhere + "\nregistration set: "))
-        << TestPrompt().asked[1].message;
+    EXPECT_EQ(TestPrompt().asked[1].message.utf8_string(),
+              ("Error writing file: " + nowhere +
+               " could not be created.\nNo new file could be made in " +
+               wxString::FromUTF8(dir.File("missing/folder")) + ": " + wxSysErrorMsgStr(ENOENT))
+                  .utf8_string());
     EXPECT_EQ(TestPrompt().asked[1].caption, "Registration set saving");
     EXPECT_FALSE(wxFileExists(nowhere));
 }

@@ -283,6 +283,14 @@ TEST_F(EditorFilesGui, AConversionThatCannotBeWrittenRenamesNothing)
     EXPECT_EQ(TempDir::Read(dir.File("A.organ")), "[Main]\n");
     EXPECT_FALSE(Exists(dir.File("A.organ.bak")));
     EXPECT_EQ(organ->DispositionPath, Path("A.organ"));
+    // Told once, ending as every refused fold ends.
+    ASSERT_EQ(Errors(), 1u);
+    const wxString told =
+        frameLink.errors.empty() ? TestPrompt().asked.back().message : frameLink.errors[0];
+    EXPECT_TRUE(told.StartsWith("Could not save the disposition to " + Path("A.disp"))) << told;
+    EXPECT_TRUE(
+        told.EndsWith("\nNothing was converted or integrated, and the editor does not open."))
+        << told;
 }
 
 // ---- Auto-save ----
@@ -783,17 +791,41 @@ TEST_F(EditorFilesGui, ALinkInAReadOnlyFolderIsToldWhyInABoxThatFits)
     }
 }
 
+// The size limit of files this process writes, lowered to a full disk for
+// files larger than `bytes` while the object lives.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &limit_);
+        rlimit full = limit_;
+        full.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &limit_); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit limit_{};
+};
+
 // Folding the user file into the disposition writes over it like any save:
 // without a backup it is refused as the auto-save refuses, and nothing is
-// lost; the editor stays closed until a backup can be kept.
+// lost; the editor stays closed until a backup can be kept. So it does when
+// the disk fills as the disposition is written.
 TEST_F(EditorFilesGui, AFoldThatCannotKeepABackupChangesNothingAndSaysWhy)
 {
+    using Files = std::map<std::string, std::string>;
     struct Case {
         const char* name;
         std::string disposition; // the name the organ was loaded from
         std::string file;        // the file that holds it
-        std::string readOnly;    // the folder that takes no new name
+        std::string readOnly;    // the folder that takes no new name; empty: none
         std::vector<wxString> told;
+        bool fullDisk = false;  // the disk fills after the backup's copy
+        Files backupsLeft = {}; // what the backup folder holds afterwards
     };
     const wxString closed = "Nothing was converted or integrated, and the editor does not open.";
     const Case cases[] = {
@@ -809,6 +841,12 @@ TEST_F(EditorFilesGui, AFoldThatCannotKeepABackupChangesNothingAndSaysWhy)
           "No new file could be made in " + Path("plain/backup") + ": " +
               wxSysErrorMsgStr(EACCES),
           closed}},
+        {"a full disk as the disposition is written", "plain/A.disp", "plain/A.disp", "",
+         {"Could not save the disposition to " + Path("plain/A.disp"),
+          Path("plain/A.disp") + " could not be written: " + wxSysErrorMsgStr(EFBIG), closed},
+         true,
+         // The copy that would have become backup 000 waits beside the others.
+         {{"A.000.xxx", "[Main]\n; as built\n"}}},
     };
     fs::create_directories(dir.File("links"));
     fs::create_directories(dir.File("files"));
@@ -823,10 +861,20 @@ TEST_F(EditorFilesGui, AFoldThatCannotKeepABackupChangesNothingAndSaysWhy)
         organ->DispositionPath = Path(c.disposition);
         const std::string backups =
             (fs::path(dir.File(c.disposition)).parent_path() / "backup").string();
+        // What an earlier case kept there goes.
+        if (fs::is_directory(backups))
+            for (const auto& entry : fs::directory_iterator(backups))
+                fs::remove_all(entry.path());
         RealBoxesPrompt prompt;
         {
-            ReadOnlyFolder readOnly(dir.File(c.readOnly));
-            ASSERT_TRUE(readOnly.ok());
+            std::optional<ReadOnlyFolder> readOnly;
+            if (!c.readOnly.empty()) {
+                readOnly.emplace(dir.File(c.readOnly));
+                ASSERT_TRUE(readOnly->ok());
+            }
+            std::optional<FullDisk> full;
+            if (c.fullDisk)
+                full.emplace(64);
             SetPrompt(&prompt);
             prompt.AnswerChecked({{wxOK, false}});
             ShownBoxes shown;
@@ -839,11 +887,11 @@ TEST_F(EditorFilesGui, AFoldThatCannotKeepABackupChangesNothingAndSaysWhy)
         EXPECT_TRUE(prompt.asked[0].message.StartsWith(
             "The USER file will now be integrated into the DISP file.\n"))
             << prompt.asked[0].message;
-        EXPECT_EQ(ended, 0) << "nothing was written";
+        EXPECT_EQ(ended, c.fullDisk ? 1 : 0) << "a write that failed, or none";
         EXPECT_EQ(TempDir::Read(dir.File(c.file)), "[Main]\n; as built\n");
         EXPECT_EQ(TempDir::Read(dir.File("A.user")), user);
         EXPECT_FALSE(Exists(dir.File("A.user.bak")));
-        EXPECT_TRUE(Contents(backups).empty());
+        EXPECT_EQ(Contents(backups), c.backupsLeft);
         EXPECT_EQ(organ->DispositionPath, Path(c.disposition));
 
         // Once a backup can be kept, the next opening folds the user file in
@@ -898,26 +946,6 @@ TEST_F(EditorFilesGui, ALeftVersionThatCannotBecomeABackupHoldsTheSaveBack)
               (std::map<std::string, std::string>{
                   {"A.000.disp", "[Main]\n"}, {"A.001.disp", "killed"}, {"A.002.disp", "b0"}}));
 }
-
-// The size limit of files this process writes, lowered to a full disk for
-// files larger than `bytes` while the object lives.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &limit_);
-        rlimit full = limit_;
-        full.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &full);
-    }
-    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &limit_); }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit limit_{};
-};
 
 TEST_F(EditorFilesGui, RetriesOfAFailedWriteShowOneBoxAndShiftNothing)
 {

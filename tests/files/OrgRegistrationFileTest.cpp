@@ -5,7 +5,9 @@
 #include "support/RecordingFrameLink.h"
 
 #include <wx/filefn.h>
+#include <wx/log.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -276,15 +278,19 @@ TEST_F(RegistrationFileTest, LongFormFileLoadsTheSameValuesAsItsShortTwin)
 
 TEST_F(RegistrationFileTest, AFileThatCannotBeWrittenIsReported)
 {
+    // The file once, and the system's reason.
     const std::string missingFolder = dir.File("no/such/folder/Set.drg");
-    EXPECT_EQ(Save(missingFolder), "Error writing file: " + wxString::FromUTF8(missingFolder));
+    EXPECT_EQ(Save(missingFolder).utf8_string(),
+              "Error writing file: " + missingFolder +
+                  " could not be created.\nNo new file could be made in " +
+                  dir.File("no/such/folder") + ": " + wxSysErrorMsgStr(ENOENT).utf8_string());
 
     // A folder of that name in the way of the final rename: what it holds stays.
     ASSERT_TRUE(wxMkdir(wxString::FromUTF8(dir.File("Blocked.drg"))));
     const std::string inside = dir.Write("Blocked.drg/kept", "kept");
     DispKeyMode = 0;
-    EXPECT_EQ(Save(dir.File("Blocked.drg")),
-              "Error writing file: " + wxString::FromUTF8(dir.File("Blocked.drg")));
+    EXPECT_EQ(Save(dir.File("Blocked.drg")).utf8_string(),
+              "Error writing file: " + dir.File("Blocked.drg") + " is not a regular file.");
     EXPECT_EQ(DispKeyMode, 0);
     EXPECT_EQ(TempDir::Read(inside), "kept");
 }

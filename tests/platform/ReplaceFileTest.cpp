@@ -326,3 +326,98 @@ TEST(ReplaceFile, KeepsTheSystemsReasonOfAFailure)
     EXPECT_EQ(systemError, 0);
     EXPECT_EQ(TempDir::Read(dir.File("locked/file")), "new");
 }
+
+// A file written in place (a recording) is opened as a save opens its name:
+// what is no regular file is refused without a wait, a file is emptied or
+// made at the end of the name's links, and a refusal keeps the system's
+// reason.
+TEST(ReplaceFile, AFileWrittenInPlaceIsOpenedAsASaveOpensItsName)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> make; // what holds "name"
+        Problem problem;
+        int systemError;
+        const char* written; // the file that takes the bytes, when opened
+    };
+    const Case cases[] = {
+        {"nothing there", [](const TempDir&) {}, Problem::None, 0, "name"},
+        {"an older file", [](const TempDir& dir) { dir.Write("name", "older and longer"); },
+         Problem::None, 0, "name"},
+        {"a link to a file elsewhere",
+         [](const TempDir& dir) {
+             dir.Write("file", "older");
+             ASSERT_EQ(::symlink("file", dir.File("name").c_str()), 0);
+         },
+         Problem::None, 0, "file"},
+        {"a FIFO",
+         [](const TempDir& dir) { ASSERT_EQ(::mkfifo(dir.File("name").c_str(), 0600), 0); },
+         Problem::NotRegular, 0, nullptr},
+        {"a link to a FIFO",
+         [](const TempDir& dir) {
+             ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+             ASSERT_EQ(::symlink("fifo", dir.File("name").c_str()), 0);
+         },
+         Problem::NotRegular, 0, nullptr},
+        {"a link to a device",
+         [](const TempDir& dir) { ASSERT_EQ(::symlink("/dev/null", dir.File("name").c_str()), 0); },
+         Problem::NotRegular, 0, nullptr},
+        {"a folder",
+         [](const TempDir& dir) { ASSERT_EQ(::mkdir(dir.File("name").c_str(), 0755), 0); },
+         Problem::NotRegular, 0, nullptr},
+        {"a circle of links",
+         [](const TempDir& dir) {
+             ASSERT_EQ(::symlink("other", dir.File("name").c_str()), 0);
+             ASSERT_EQ(::symlink("name", dir.File("other").c_str()), 0);
+         },
+         Problem::NotRegular, 0, nullptr},
+        {"a missing folder on the way",
+         [](const TempDir& dir) { ASSERT_EQ(::symlink("gone/file", dir.File("name").c_str()), 0); },
+         Problem::CannotCreate, ENOENT, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        const mode_t kindBefore = KindOf(dir.File("name"));
+        Problem problem = Problem::None;
+        int systemError = -1;
+        int fd = -1;
+        EXPECT_TRUE(EndsSoon(
+            [&] { fd = replace_file::OpenInPlace(dir.File("name"), problem, systemError); },
+            {dir.File("name"), dir.File("fifo")}));
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(systemError, c.systemError);
+        if (c.written == nullptr) {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(KindOf(dir.File("name")), kindBefore) << "left as it was";
+            continue;
+        }
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, "new", 3), 3);
+        ::close(fd);
+        EXPECT_EQ(TempDir::Read(dir.File(c.written)), "new");
+        EXPECT_EQ(KindOf(dir.File("name")), kindBefore == 0 ? S_IFREG : kindBefore);
+    }
+
+    // A folder that takes no new file, and a file that takes no bytes.
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("locked").c_str(), 0755), 0);
+    const std::string kept = dir.Write("locked/kept", "kept");
+    ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+    {
+        ReadOnlyFolder locked(dir.File("locked"));
+        ASSERT_TRUE(locked.ok());
+        for (const auto& [name, expected] : {std::make_pair("locked/new", Problem::CannotCreate),
+                                             std::make_pair("locked/kept", Problem::WriteFailed)}) {
+            SCOPED_TRACE(name);
+            Problem problem = Problem::None;
+            int systemError = 0;
+            EXPECT_EQ(replace_file::OpenInPlace(dir.File(name), problem, systemError), -1);
+            EXPECT_EQ(problem, expected);
+            EXPECT_EQ(systemError, EACCES);
+        }
+    }
+    EXPECT_EQ(TempDir::Read(kept), "kept");
+    EXPECT_EQ(KindOf(dir.File("locked/new")), 0u);
+}

@@ -10,10 +10,12 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 #include <wx/stdpaths.h>
 
-#include <cstring>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -240,7 +242,11 @@ TEST(WavRecording, OpeningAsksForAFileAndFailsVisibly)
     e.sound->OpenWAV();
     EXPECT_EQ(e.sound->wavFile.load(), nullptr);
     ASSERT_FALSE(TestPrompt().asked.empty());
-    EXPECT_EQ(TestPrompt().asked.back().message, "Can not write file");
+    // The file once, and the system's reason.
+    EXPECT_EQ(TestPrompt().asked.back().message.utf8_string(),
+              "Can not write file\n" + dir.File("no/such/folder/x.wav") +
+                  " could not be created.\nNo new file could be made in " +
+                  dir.File("no/such/folder") + ": " + wxSysErrorMsgStr(ENOENT).utf8_string());
 }
 
 TEST(WavRecording, ARecordingThatWouldOutgrowItsSizesIsFinishedAndReported)

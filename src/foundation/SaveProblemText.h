@@ -14,5 +14,9 @@ wxString SaveProblemText(const wxString& path, replace_file::Problem problem, in
 // the file it stopped.
 wxString FileProblemText(const wxString& path, replace_file::Problem problem, int systemError);
 
+// The refusal of a save whose name is held by something other than a file
+// (a FIFO, a device, a folder).
+wxString NotRegularFileText(const wxString& path);
+
 // The system's text for `systemError` ("Permission denied").
 wxString SystemReason(int systemError);

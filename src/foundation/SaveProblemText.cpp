@@ -1,6 +1,4 @@
-#include "files/SaveProblemText.h"
-
-#include "files/PipesFile.h"
+#include "foundation/SaveProblemText.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -28,6 +26,11 @@ wxString Tidy(const std::string& path)
 
 } // namespace
 
+wxString NotRegularFileText(const wxString& path)
+{
+    return wxString::Format(_("%s is not a regular file."), path);
+}
+
 wxString SystemReason(int systemError)
 {
     return wxSysErrorMsgStr(static_cast<unsigned long>(systemError));
@@ -49,7 +52,7 @@ wxString SaveProblemText(const wxString& path, replace_file::Problem problem, in
     const wxString reason = systemError != 0 ? ": " + SystemReason(systemError) : wxString(".");
     switch (problem) {
     case Problem::NotRegular:
-        return text + pipes_file::NotRegularFile(end);
+        return text + NotRegularFileText(end);
     case Problem::CannotCreate: {
         const size_t slash = end.find_last_of('/');
         const wxString folder = slash == wxString::npos ? wxString(".")
