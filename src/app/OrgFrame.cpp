@@ -531,7 +531,7 @@ void OrgFrame::OnActivate(wxActivateEvent& event)
     if (panel_ == nullptr)
         return;
     if (!event.GetActive()) {
-        panel_->ReleasePcKeys();
+        panel_->KeyboardLeft(*this, false);
         return;
     }
     // Once the toolkit has given the keyboard back to the control that had

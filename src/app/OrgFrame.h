@@ -151,9 +151,10 @@ private:
     void OnMove(wxMoveEvent& event);
     void OnMaximize(wxMaximizeEvent& event);
     void OnKey(wxKeyEvent& event);
-    // The keyboard leaves the window: function keys still held are let go,
-    // since their release goes elsewhere. It comes back: the console's
-    // controls take it when no control has it.
+    // The keyboard leaves the window: function keys still held are let go
+    // unless it went to a panel window, which hands their releases on to the
+    // console as this window does. It comes back: the console's controls take
+    // it when no control has it.
     void OnActivate(wxActivateEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnCreatePipes(wxCommandEvent& event);

@@ -10,10 +10,8 @@
 #include "foundation/OrgCommandIds.h"
 #include "platform/OrgGlobals.h"
 #include "platform/OrgReplaceable.h"
-#include "platform/X11Window.h"
 #include "model/OrgManual.h"
 
-#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
@@ -24,7 +22,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -53,18 +50,6 @@ wxWindow* ConsoleWindow()
 wxTopLevelWindow* MainTopLevel()
 {
     return dynamic_cast<wxTopLevelWindow*>(MainWindow());
-}
-
-// The windows whose keys, releases included, reach the console: the main
-// window and the panel windows.
-std::vector<void*> WindowsHandingKeysOn()
-{
-    std::vector<void*> windows;
-    wxWindow* main = MainWindow();
-    for (wxWindow* window : wxTopLevelWindows)
-        if (window == main || dynamic_cast<ExFrame*>(window) != nullptr)
-            windows.push_back(window->GetHandle());
-    return windows;
 }
 
 bool PanelsLocked()
@@ -239,37 +224,8 @@ void ExFrame::OnActivate(wxActivateEvent& event)
         TakeKeyboard();
         return;
     }
-    // The releases of the function keys held here go where the keyboard
-    // went. The main window and the panel windows hand them on to the
-    // console (and the main window lets the keys go when it loses the
-    // keyboard itself); anywhere else the console never sees them, so the
-    // keys are let go now. The display says where the keyboard is: the
-    // toolkit's own news of it may come only after this.
-    switch (X11KeyboardGoesTo(WindowsHandingKeysOn())) {
-    case X11KeyboardPlace::Inside:
-        return;
-    case X11KeyboardPlace::Elsewhere:
-        if (PelmorPanel* console = GetMainPanel())
-            console->ReleasePcKeys();
-        return;
-    case X11KeyboardPlace::Unknown:
-        break;
-    }
-    if (!handedOn) {
-        if (PelmorPanel* console = GetMainPanel())
-            console->ReleasePcKeys();
-        return;
-    }
-    // Without the display's word: the forwarding sent the keyboard to the
-    // main window, which is known to have it once the focus events queued
-    // with this one are handled.
-    wxTheApp->CallAfter([] {
-        wxTopLevelWindow* main = MainTopLevel();
-        if (main != nullptr && main->IsActive())
-            return;
-        if (PelmorPanel* console = GetMainPanel())
-            console->ReleasePcKeys();
-    });
+    if (PelmorPanel* console = GetMainPanel())
+        console->KeyboardLeft(*this, handedOn);
 }
 
 void ExFrame::TakeKeyboard()

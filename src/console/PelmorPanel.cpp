@@ -10,6 +10,7 @@
 #include "console/ConsoleCanvas.h"
 #include "console/ConsoleNeighbours.h"
 #include "console/ConsoleTextures.h"
+#include "console/ExFrame.h"
 #include "console/KeyboardDrawing.h"
 #include "console/OrgFontPainter.h"
 #include "console/OrgToolbar.h"
@@ -19,6 +20,7 @@
 #include "foundation/MidiCriticalSection.h"
 #include "foundation/OrgCommandIds.h"
 #include "platform/GtkKeys.h"
+#include "platform/X11Window.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "model/OrgControlHooks.h"
@@ -33,6 +35,7 @@
 #include "model/SostenutoCpl.h"
 #include "sound/OrgSound.h"
 
+#include <wx/app.h>
 #include <wx/brush.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -43,6 +46,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -1534,6 +1538,61 @@ void PelmorPanel::ReleasePcKeysWhenLeft(wxTopLevelWindow& window)
         if (!event.GetActive())
             if (PelmorPanel* console = GetMainPanel())
                 console->ReleasePcKeys();
+    });
+}
+
+namespace {
+
+// The windows that hand every key, releases included, on to the console.
+bool HandsKeysOn(const wxWindow* window, const wxWindow* main)
+{
+    return window == main || dynamic_cast<const ExFrame*>(window) != nullptr;
+}
+
+} // namespace
+
+void PelmorPanel::KeyboardLeft(const wxTopLevelWindow& window, bool handedToMain)
+{
+    // The display says where the keyboard is: the toolkit's own news of the
+    // window that gained it may come only after this.
+    const wxWindow* main = wxGetTopLevelParent(this);
+    std::vector<void*> others;
+    for (const wxWindow* candidate : wxTopLevelWindows)
+        if (candidate != &window && HandsKeysOn(candidate, main))
+            others.push_back(candidate->GetHandle());
+    bool wait = false;
+    switch (X11KeyboardGoesTo(others)) {
+    case X11KeyboardPlace::Inside:
+        return;
+    case X11KeyboardPlace::Elsewhere:
+        // The toolkit may tell of a loss while the display still sends the
+        // keys to the window: its own bookkeeping (the focus following the
+        // pointer, without a window manager), or another program grabbing
+        // the keyboard, which then takes the releases.
+        wait = X11KeyboardGoesTo({window.GetHandle()}) == X11KeyboardPlace::Inside;
+        break;
+    case X11KeyboardPlace::Unknown:
+        // Without the display's word, only where the window itself sent the
+        // keyboard: on to the main window.
+        wait = handedToMain;
+        break;
+    }
+    if (!wait) {
+        ReleasePcKeys();
+        return;
+    }
+    // Whether one of the windows has the keyboard is known once the focus
+    // events queued with this one are handled.
+    wxTheApp->CallAfter([] {
+        PelmorPanel* console = GetMainPanel();
+        if (console == nullptr)
+            return;
+        const wxWindow* consoleMain = wxGetTopLevelParent(console);
+        for (wxWindow* candidate : wxTopLevelWindows)
+            if (HandsKeysOn(candidate, consoleMain) &&
+                static_cast<wxTopLevelWindow*>(candidate)->IsActive())
+                return;
+        console->ReleasePcKeys();
     });
 }
 

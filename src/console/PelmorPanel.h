@@ -140,6 +140,18 @@ public:
     // the keyboard, the function keys held in it are let go, since their
     // releases will go wherever the keyboard went.
     static void ReleasePcKeysWhenLeft(wxTopLevelWindow& window);
+    // When `window`, one of those that hand every key, releases included, on
+    // to the console (the main window, the panel windows), loses the
+    // keyboard: the function keys held stay held when the keyboard went to
+    // another of them, where their releases arrive as well, and are let go
+    // now otherwise (another program, a dialog of ours, no window). Where the
+    // display still sends the keys to `window` itself, they are let go once
+    // the toolkit's focus news has come in unless one of those windows has
+    // the keyboard then. `handedToMain`: `window` gave the keyboard to the
+    // main window since it last gained or lost it; where the display cannot
+    // say where the keyboard is, the keys wait in the same way then, and are
+    // let go at once otherwise.
+    void KeyboardLeft(const wxTopLevelWindow& window, bool handedToMain);
     // Gives the console's window the keyboard (on a click on the console,
     // when the window comes up): its first control takes it, unless a
     // control of the window holds it already. Every control hands its keys

@@ -379,16 +379,32 @@ protected:
         ExpectSilent(AfterTheLastVoice());
     }
 
+    // The organ a load made, after the queued events: its Great and Swell,
+    // every stop put in.
+    void TakeLoadedOrgan()
+    {
+        ASSERT_NE(theOrgan, nullptr) << "the boxes asked:" << TestPrompt().AskedSoFar();
+        great = &theOrgan->Manuals[GreatManual];
+        swell = &theOrgan->Manuals[SwellManual];
+        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
+            for (auto& stop : theOrgan->Manuals[m].stops)
+                stop->SetState(false);
+    }
+
     // How the organ with the panel window comes: loaded by the test, or
     // handed to the running program as a second start hands it, its samples
     // in the .pipes cache or (the first time) with the cache made as the
     // load's boxes ask.
-    enum class PanelLoad { ByTest, HandedOver, HandedOverFirstTime };
+    // In rows of holds, Reload reloads the organ of the row before with the
+    // command.
+    enum class PanelLoad { ByTest, HandedOver, HandedOverFirstTime, Reload };
 
-    // The demo again with a bitmap panel window of its own, shown at the
-    // bottom right of the screen, away from the main window's corner where
-    // WindowUp puts the pointer: a background picture, no objects.
-    ExFrame* LoadWithPanelWindow(PanelLoad how = PanelLoad::ByTest)
+    // The demo again with a bitmap panel window of its own, shown at `at`
+    // (by default at the bottom right of the screen), away from the main
+    // window's corner where WindowUp puts the pointer: a background picture,
+    // no objects.
+    ExFrame* LoadWithPanelWindow(PanelLoad how = PanelLoad::ByTest,
+                                 const wxPoint& at = wxPoint(900, 700))
     {
         // Its close writes the organ's settings, which would say how many
         // panels there were.
@@ -403,12 +419,15 @@ protected:
         OrgIniFile disp;
         EXPECT_TRUE(disp.Load(demoPath));
         disp.SetValue("Main", "NPanels", "1");
-        const char* const keys[][2] = {{"Name", "Keys panel"}, {"BgFile", "panel/bg.png"},
-                                       {"NObj", "0"},          {"X", "900"},
-                                       {"Y", "700"},           {"W", "300"},
+        const char* const keys[][2] = {{"Name", "Keys panel"},
+                                       {"BgFile", "panel/bg.png"},
+                                       {"NObj", "0"},
+                                       {"W", "300"},
                                        {"Show", "Y"}};
         for (const auto& kv : keys)
             disp.SetValue("Panel1", kv[0], kv[1]);
+        disp.SetValue("Panel1", "X", wxString::Format("%d", at.x));
+        disp.SetValue("Panel1", "Y", wxString::Format("%d", at.y));
         EXPECT_TRUE(disp.Save(demoPath));
         const wxString settingsFile = MakeUserFilePath(demoPath);
         if (wxFileExists(settingsFile))
@@ -452,23 +471,29 @@ protected:
             EXPECT_GE(boxes->Steps(), 2) << "the cache's question and its written box";
             EXPECT_TRUE(wxFileExists(cache)) << "the .pipes cache made";
         }
-        ASSERT_NE(theOrgan, nullptr) << "the boxes asked:" << TestPrompt().AskedSoFar();
-        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
-            for (auto& stop : theOrgan->Manuals[m].stops)
-                stop->SetState(false);
+        ASSERT_NO_FATAL_FAILURE(TakeLoadedOrgan());
     }
 
-    // The ways a window gets the keyboard other than a click.
+    // The ways a window gets the keyboard.
     enum class KeyboardWay {
         FocusChange,   // the X focus moved, as another program moves it
         Pointer,       // the pointer went into it, without a window manager
         WindowManager, // activated by the window manager, as a task bar does
+        Click,         // a click on it where it shows nothing to operate
+        // Without a window manager, the display's focus following the
+        // pointer: the window raised through the display, the pointer moved
+        // into it.
+        FollowingPointer,
     };
     void KeyboardInto(wxTopLevelWindow& window, KeyboardWay way)
     {
         switch (way) {
         case KeyboardWay::Pointer:
-            ASSERT_NO_FATAL_FAILURE(KeyboardInto(window));
+            // The main window's own spot for the pointer, away from its menus.
+            if (&window == frame)
+                ASSERT_NO_FATAL_FAILURE(WindowUp());
+            else
+                ASSERT_NO_FATAL_FAILURE(KeyboardInto(window));
             return;
         case KeyboardWay::FocusChange:
             ASSERT_TRUE(FocusThroughDisplay(window));
@@ -476,37 +501,100 @@ protected:
         case KeyboardWay::WindowManager:
             ASSERT_TRUE(ActivateThroughWindowManager(window));
             break;
+        case KeyboardWay::Click:
+            ASSERT_NO_FATAL_FAILURE(ClickOnTheGround(window));
+            break;
+        case KeyboardWay::FollowingPointer:
+            ASSERT_NO_FATAL_FAILURE(PointerInto(window));
+            break;
         }
         ASSERT_TRUE(PumpEventsUntil([&] { return window.IsActive(); }, 30000))
             << "the window has the keyboard";
         ASSERT_TRUE(PumpUntilSettled(30000));
     }
+    // The display's focus follows the pointer, which goes into `window`,
+    // raised through the display: the main window's console where it shows
+    // no control, a panel window's picture. A pointer already there leaves
+    // first for the main window's spot.
+    void PointerInto(wxTopLevelWindow& window)
+    {
+        ASSERT_TRUE(FocusFollowsPointer());
+        ASSERT_TRUE(RaiseThroughDisplay(window));
+        ASSERT_TRUE(PumpUntilSettled(30000));
+        const wxPoint mainSpot = console->GetScreenPosition() + wxPoint(20, 100);
+        const wxPoint inside =
+            &window == frame ? mainSpot : window.GetScreenPosition() + wxPoint(40, 40);
+        if (&window != frame && window.GetScreenRect().Contains(wxGetMousePosition())) {
+            simulator.MouseMove(mainSpot);
+            ASSERT_TRUE(PumpUntilPointerAt(mainSpot, 30000));
+        }
+        simulator.MouseMove(inside);
+        ASSERT_TRUE(PumpUntilPointerAt(inside, 30000));
+    }
+    // A click through the display on the main window's console where it
+    // shows no control, or on a panel window's picture away from its edges.
+    void ClickOnTheGround(wxTopLevelWindow& window)
+    {
+        wxWindow* target = &window;
+        wxPoint at(40, 40);
+        if (&window == frame) {
+            target = console;
+            at = console->ConsoleOrigin + wxPoint(20, 100);
+            ASSERT_EQ(console->FindControlAt(20, 100), nullptr);
+        } else if (auto* panelWindow = dynamic_cast<ExFrame*>(&window)) {
+            target = panelWindow->panel;
+        }
+        bool clicked = false;
+        const auto onClick = [&clicked](wxMouseEvent& event) {
+            clicked = true;
+            event.Skip();
+        };
+        target->Bind(wxEVT_LEFT_DOWN, onClick);
+        const bool arrived = ClickThroughDisplay(*target, at, [&] { return clicked; });
+        target->Unbind(wxEVT_LEFT_DOWN, onClick);
+        ASSERT_TRUE(arrived) << "the click on the window";
+    }
+    // The main window gets the keyboard by `way`, on one of its controls.
+    void KeyboardIntoTheMainWindow(KeyboardWay way)
+    {
+        ASSERT_NO_FATAL_FAILURE(KeyboardInto(*frame, way));
+        ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+    }
 
     // F1 pressed through the display and held for HoldMs, recorded from the
     // moment its note is down: the level of each quarter second after the
-    // attack. Empty when F1 played nothing. F1 is let go afterwards, and the
-    // last voice has died away when this returns.
+    // attack. With `whileHeld`, that runs once the note is down, and the
+    // quarter seconds of the MovedHoldMs after it are heard instead. Empty
+    // when F1 played nothing. F1 is let go afterwards, and the last voice has
+    // died away when this returns.
     static constexpr size_t HoldMs = 1800;
-    std::vector<double> HoldF1Levels()
+    static constexpr size_t MovedHoldMs = 1000;
+    std::vector<double> HoldF1Levels(const std::function<void()>& whileHeld = {})
     {
         bool played = false;
-        size_t pressedAt = 0;
+        size_t from = 0;
+        const size_t holdFrames = (whileHeld ? MovedHoldMs : HoldMs) * FramesPerMs;
         const StereoTake take = RecordAcross(
-            HoldMs * FramesPerMs,
+            holdFrames,
             [&] {
                 Press(WXK_F1);
                 played = Until(*great, 60, true);
+                if (played && whileHeld)
+                    whileHeld();
             },
-            pressedAt);
-        LetGo(WXK_F1);
+            from);
+        // The release handled wherever it went, before the keyboard moves on.
+        LetGoF1();
         EXPECT_TRUE(Until(*great, 60, false)) << "F1 is let go";
         EXPECT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 30000));
         std::vector<double> levels;
-        if (!played || take.left.size() < pressedAt + HoldMs * FramesPerMs)
+        if (!played || take.left.size() < from + holdFrames)
             return levels;
         constexpr size_t Slice = 250 * FramesPerMs;
-        for (size_t from = pressedAt + Slice; from + Slice <= pressedAt + HoldMs * FramesPerMs;
-             from += Slice)
+        const size_t end = from + holdFrames;
+        if (!whileHeld)
+            from += Slice; // past the attack
+        for (; from + Slice <= end; from += Slice)
             levels.push_back(RmsDb(
                 std::vector<double>(take.left.begin() + from, take.left.begin() + from + Slice)));
         return levels;
@@ -519,17 +607,53 @@ protected:
         EXPECT_FALSE(levels.empty()) << "F1 plays in the main window";
         return levels.empty() ? 0.0 : *std::min_element(levels.begin(), levels.end());
     }
-    // `presses` times: the keyboard goes to `panelWindow` by `way`, and F1
-    // pressed there sounds all through its hold, every quarter second within
-    // 10 dB of `mainLevel`. Stops at the first press that does not.
+    // How F1 is held with a panel window, the keyboard going there by the
+    // row's way each time.
+    enum class Hold {
+        // Pressed in the panel window that got the keyboard.
+        InThePanel,
+        // Pressed in the main window, which got the keyboard by the same way,
+        // and held while the panel window takes the keyboard.
+        FromTheMainWindow,
+        // Pressed in the panel window, which hands the keyboard on to the
+        // main window, and held while the panel window takes it back.
+        IntoThePanelAgain,
+    };
+    // `presses` times: F1 held as `hold` says sounds all through its hold,
+    // every quarter second within 10 dB of `mainLevel`. Stops at the first
+    // press that does not.
     void ExpectPanelPressesSound(ExFrame& panelWindow, KeyboardWay way, int presses,
-                                 double mainLevel)
+                                 double mainLevel, Hold hold = Hold::InThePanel)
     {
+        const auto intoThePanel = [&] {
+            ASSERT_NO_FATAL_FAILURE(KeyboardInto(panelWindow, way));
+            EXPECT_TRUE(Holds(*great, 60))
+                << "F1 is kept while the panel window takes the keyboard";
+        };
         for (int press = 1; press <= presses; ++press) {
             SCOPED_TRACE("press " + std::to_string(press) + " of " + std::to_string(presses));
-            ASSERT_NO_FATAL_FAILURE(KeyboardInto(panelWindow, way));
-            const std::vector<double> levels = HoldF1Levels();
-            ASSERT_FALSE(levels.empty()) << "F1 in the panel window plays";
+            std::vector<double> levels;
+            switch (hold) {
+            case Hold::InThePanel:
+                ASSERT_NO_FATAL_FAILURE(KeyboardInto(panelWindow, way));
+                levels = HoldF1Levels();
+                break;
+            case Hold::FromTheMainWindow:
+                ASSERT_NO_FATAL_FAILURE(KeyboardIntoTheMainWindow(way));
+                levels = HoldF1Levels(intoThePanel);
+                break;
+            case Hold::IntoThePanelAgain:
+                ASSERT_NO_FATAL_FAILURE(KeyboardInto(panelWindow, way));
+                levels = HoldF1Levels([&] {
+                    ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+                        << "the key hands the keyboard on to the main window";
+                    ASSERT_TRUE(PumpUntilSettled(30000));
+                    intoThePanel();
+                });
+                break;
+            }
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_FALSE(levels.empty()) << "F1 plays";
             std::string heard;
             for (double level : levels)
                 heard += " " + std::to_string(level);
@@ -585,6 +709,7 @@ protected:
         KeyboardWay way;
         int presses;
         bool busy = false;
+        Hold hold = Hold::InThePanel;
     };
     void ExpectEveryPanelPressSounds(const std::vector<PanelPresses>& rows,
                                      const std::function<void()>& mainUp)
@@ -593,9 +718,18 @@ protected:
         double mainLevel = 0.0;
         for (const PanelPresses& row : rows) {
             SCOPED_TRACE(row.name);
-            if (row.load != PanelLoad::ByTest) {
-                panelWindow = LoadWithPanelWindow(row.load);
+            if (row.load == PanelLoad::Reload) {
+                RunCommand(OrgCmd::Reload);
+                ASSERT_TRUE(PumpQueuedEvents(frame));
+                ASSERT_TRUE(PumpUntilSettled(30000));
+                ASSERT_NO_FATAL_FAILURE(TakeLoadedOrgan());
+                ASSERT_EQ(PanelWindows(*theOrgan).Count(), 1);
+                panelWindow = PanelWindows(*theOrgan).Frames[0];
+            } else if (row.load != PanelLoad::ByTest) {
+                panelWindow = LoadWithPanelWindow(row.load, panelAt);
                 ASSERT_NE(panelWindow, nullptr);
+            }
+            if (row.load != PanelLoad::ByTest) {
                 great->stops[0]->SetState(true);
                 ASSERT_NO_FATAL_FAILURE(mainUp());
                 ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
@@ -610,7 +744,7 @@ protected:
                 ASSERT_TRUE(busy->Pinned());
             }
             ASSERT_NO_FATAL_FAILURE(
-                ExpectPanelPressesSound(*panelWindow, row.way, row.presses, mainLevel));
+                ExpectPanelPressesSound(*panelWindow, row.way, row.presses, mainLevel, row.hold));
         }
     }
 
@@ -618,6 +752,8 @@ protected:
         void operator()(wxFrame* window) const { window->Destroy(); }
     };
 
+    // Where the rows' loads put the panel window.
+    wxPoint panelAt{900, 700};
     wxUIActionSimulator simulator;
     std::vector<std::pair<int, int>> held;
     std::unique_ptr<wxFrame, FrameCloser> other;
@@ -792,6 +928,27 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesOnIsLetGo)
     ASSERT_TRUE(Until(*great, 63, true));
     LetGo(WXK_F4);
     ASSERT_TRUE(Until(*great, 63, false));
+
+    // Another program grabs the keyboard: the window keeps the display's
+    // focus, but the release would go to that program.
+    Press(WXK_F6);
+    ASSERT_TRUE(Until(*great, 65, true));
+    {
+        const KeyboardGrab grab;
+        ASSERT_TRUE(grab.Held());
+        ASSERT_TRUE(PumpEventsUntil([&] { return !frame->IsActive(); }, 30000))
+            << "the window loses the keyboard to the grab";
+        EXPECT_TRUE(Until(*great, 65, false))
+            << "the key stops when another program grabs the keyboard";
+        ExpectSilent(AfterTheLastVoice());
+        LetGo(WXK_F6);
+        wxGetMousePosition();
+        ASSERT_TRUE(PumpUntilSettled(30000));
+    }
+    ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+        << "the keyboard comes back when the grab ends";
+    EXPECT_FALSE(Holds(*great, 65));
+    EXPECT_EQ(console->PcKeysDown[5], 0);
 }
 
 // F1 held and let go wherever the keyboard went in the meantime ends its
@@ -966,11 +1123,7 @@ TEST_F(PcKeysJackInputGui, AfterALoadTheFunctionKeysPlayWithoutAClick)
         load.load();
         ASSERT_TRUE(PumpQueuedEvents(frame));
         ASSERT_TRUE(PumpUntilSettled(30000));
-        ASSERT_NE(theOrgan, nullptr) << "the boxes asked:" << TestPrompt().AskedSoFar();
-        great = &theOrgan->Manuals[GreatManual];
-        for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
-            for (auto& stop : theOrgan->Manuals[m].stops)
-                stop->SetState(false);
+        ASSERT_NO_FATAL_FAILURE(TakeLoadedOrgan());
         great->stops[0]->SetState(true);
 
         Press(WXK_F1);
@@ -1058,11 +1211,7 @@ TEST_F(PcKeysJackInputGui, AKeyLetGoDuringALoadPlaysAgainAfterIt)
     }
     ASSERT_TRUE(PumpQueuedEvents(frame));
     ASSERT_TRUE(PumpUntilSettled(30000));
-    ASSERT_NE(theOrgan, nullptr) << "the boxes asked:" << TestPrompt().AskedSoFar();
-    great = &theOrgan->Manuals[GreatManual];
-    for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m)
-        for (auto& stop : theOrgan->Manuals[m].stops)
-            stop->SetState(false);
+    ASSERT_NO_FATAL_FAILURE(TakeLoadedOrgan());
     great->stops[0]->SetState(true);
     EXPECT_FALSE(Holds(*great, 60));
     EXPECT_EQ(console->PcKeysDown[0], 0) << "F1 is up";
@@ -1100,6 +1249,52 @@ TEST_F(PcKeysJackInputGui, AKeyPressedInAPanelWindowSoundsHoweverItGotTheKeyboar
         [&] { WindowUp(); });
 }
 
+// F1 held while a bitmap panel window takes the keyboard sounds until it is
+// let go, since the panel window hands its release on to the console: F1
+// pressed in the main window, and F1 pressed in the panel window (which hands
+// the keyboard on to the main window), each kept while the panel window takes
+// the keyboard by a click, the pointer (the window raised by the program, or
+// by another with the display's focus following the pointer) or an X focus
+// change. The organ is handed to the running program, its panel window lying
+// over the main window; F1 pressed in the panel window after that load and
+// after a Reload sounds as well. Each hold is heard all through after the
+// keyboard moved, within 10 dB of F1 held in the main window. (Without a
+// window manager the toolkit's own focus requests carry the time of the last
+// key pressed, and the display refuses them after a focus change another
+// program made since: the rows where another program moves the focus come
+// after those where ours does.)
+TEST_F(PcKeysJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSoundsUntilLetGo)
+{
+    const KeyRepeat keyRepeat(false);
+    ASSERT_TRUE(keyRepeat.Set());
+    // Away from the main window's corner where the pointer and the clicks go.
+    panelAt = wxPoint(450, 400);
+    ExpectEveryPanelPressSounds(
+        {
+            {"first load, focus following the pointer", PanelLoad::HandedOver,
+             KeyboardWay::FollowingPointer, 2},
+            {"Reload, focus following the pointer", PanelLoad::Reload,
+             KeyboardWay::FollowingPointer, 2},
+            {"click, pressed in the main window", PanelLoad::ByTest, KeyboardWay::Click, 3, false,
+             Hold::FromTheMainWindow},
+            {"click, pressed in the panel window", PanelLoad::ByTest, KeyboardWay::Click, 3,
+             false, Hold::IntoThePanelAgain},
+            {"pointer, pressed in the main window", PanelLoad::ByTest, KeyboardWay::Pointer, 2,
+             false, Hold::FromTheMainWindow},
+            {"pointer, pressed in the panel window", PanelLoad::ByTest, KeyboardWay::Pointer, 2,
+             false, Hold::IntoThePanelAgain},
+            {"focus following the pointer, pressed in the main window", PanelLoad::ByTest,
+             KeyboardWay::FollowingPointer, 2, false, Hold::FromTheMainWindow},
+            {"focus following the pointer, pressed in the panel window", PanelLoad::ByTest,
+             KeyboardWay::FollowingPointer, 2, false, Hold::IntoThePanelAgain},
+            {"X focus change, pressed in the main window", PanelLoad::ByTest,
+             KeyboardWay::FocusChange, 3, false, Hold::FromTheMainWindow},
+            {"X focus change, pressed in the panel window", PanelLoad::ByTest,
+             KeyboardWay::FocusChange, 3, false, Hold::IntoThePanelAgain},
+        },
+        [&] { WindowUp(); });
+}
+
 // On a desktop: a window manager frames the windows, and activates the panel
 // window as its task bar or Alt+Tab does, or another program moves the X
 // focus there.
@@ -1133,6 +1328,31 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyPressedInAPanelWindowSoundsHoweverItGotThe
              3},
             {"first load, X focus change", PanelLoad::ByTest, KeyboardWay::FocusChange, 3},
             {"activated", PanelLoad::HandedOver, KeyboardWay::WindowManager, 4},
+        },
+        [&] { KeyboardInto(*frame, KeyboardWay::WindowManager); });
+}
+
+// On a desktop, F1 held while the window manager gives a bitmap panel window
+// the keyboard sounds until it is let go: pressed in the main window and kept
+// while the panel window is activated (as a task bar does) or clicked, and
+// pressed in the panel window (which hands the keyboard on to the main
+// window) and kept while it gets the keyboard back the same way. The organ is
+// handed to the running program; each hold is heard all through after the
+// keyboard moved, within 10 dB of F1 held in the main window.
+TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSoundsUntilLetGo)
+{
+    const KeyRepeat keyRepeat(false);
+    ASSERT_TRUE(keyRepeat.Set());
+    ExpectEveryPanelPressSounds(
+        {
+            {"activated, pressed in the main window", PanelLoad::HandedOver,
+             KeyboardWay::WindowManager, 5, false, Hold::FromTheMainWindow},
+            {"activated, pressed in the panel window", PanelLoad::ByTest,
+             KeyboardWay::WindowManager, 5, false, Hold::IntoThePanelAgain},
+            {"click, pressed in the main window", PanelLoad::ByTest, KeyboardWay::Click, 5, false,
+             Hold::FromTheMainWindow},
+            {"click, pressed in the panel window", PanelLoad::ByTest, KeyboardWay::Click, 5,
+             false, Hold::IntoThePanelAgain},
         },
         [&] { KeyboardInto(*frame, KeyboardWay::WindowManager); });
 }

@@ -22,21 +22,28 @@ unsigned long TopLevelId(wxTopLevelWindow& window)
     return X11WindowId(getWindow(widget));
 }
 
-// Opens a connection of its own to the display, hands `ask` the display and
-// `window`'s X id, and waits until the display has taken what it sent.
+// Opens a connection of its own to the display, hands `ask` the display, and
+// waits until the display has taken what it sent.
+template <typename Ask>
+bool OnOwnConnection(Ask ask)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const bool sent = ask(display);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
+// The same, handing `ask` `window`'s X id as well.
 template <typename Ask>
 bool AskDisplay(wxTopLevelWindow& window, Ask ask)
 {
     const unsigned long id = TopLevelId(window);
     if (id == 0)
         return false;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    const bool sent = ask(display, id);
-    XSync(display, False);
-    XCloseDisplay(display);
-    return sent;
+    return OnOwnConnection([&](Display* display) { return ask(display, id); });
 }
 
 } // namespace
@@ -62,4 +69,41 @@ bool ActivateThroughWindowManager(wxTopLevelWindow& window)
         return XSendEvent(display, DefaultRootWindow(display), False,
                           SubstructureNotifyMask | SubstructureRedirectMask, &message) != 0;
     });
+}
+
+bool RaiseThroughDisplay(wxTopLevelWindow& window)
+{
+    return AskDisplay(window, [](Display* display, unsigned long id) {
+        return XRaiseWindow(display, id) != 0;
+    });
+}
+
+bool FocusFollowsPointer()
+{
+    return OnOwnConnection([](Display* display) {
+        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        return true;
+    });
+}
+
+KeyboardGrab::KeyboardGrab()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    display_ = display;
+    held_ = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
+                          GrabModeAsync, CurrentTime) == GrabSuccess;
+    XSync(display, False);
+}
+
+KeyboardGrab::~KeyboardGrab()
+{
+    auto* display = static_cast<Display*>(display_);
+    if (display == nullptr)
+        return;
+    if (held_)
+        XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
 }

@@ -12,3 +12,28 @@ bool FocusThroughDisplay(wxTopLevelWindow& window);
 // Asks the window manager to activate `window` (_NET_ACTIVE_WINDOW, as a
 // pager asks). True when the request was sent; the manager acts on it.
 bool ActivateThroughWindowManager(wxTopLevelWindow& window);
+// Raises `window` through the display, as another program raises it, without
+// giving it the keyboard.
+bool RaiseThroughDisplay(wxTopLevelWindow& window);
+// Lets the display's input focus follow the pointer, as it does on a display
+// without a window manager until a program sets it: the keyboard goes to the
+// window under the pointer. True when the display took the request.
+bool FocusFollowsPointer();
+
+// Another program holding the keyboard, as a window manager's window switcher
+// holds it: every key goes to that program while the display's focus stays
+// where it was. Held from construction to destruction.
+class KeyboardGrab {
+public:
+    KeyboardGrab();
+    ~KeyboardGrab();
+    KeyboardGrab(const KeyboardGrab&) = delete;
+    KeyboardGrab& operator=(const KeyboardGrab&) = delete;
+
+    // Whether the display gave the program the keyboard.
+    bool Held() const { return held_; }
+
+private:
+    void* display_ = nullptr;
+    bool held_ = false;
+};
