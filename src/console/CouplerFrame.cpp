@@ -5,6 +5,7 @@
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "platform/OrgGlobals.h"
+#include "platform/X11Window.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
 
@@ -58,6 +59,7 @@ wxBEGIN_EVENT_TABLE(CouplerFrame, wxFrame)
     EVT_KEY_DOWN(CouplerFrame::OnKey)
     EVT_KEY_UP(CouplerFrame::OnKey)
     EVT_SET_FOCUS(CouplerFrame::OnSetFocus)
+    EVT_CLOSE(CouplerFrame::OnClose)
 wxEND_EVENT_TABLE()
 
 CouplerFrame::CouplerFrame(wxWindow* parent)
@@ -256,14 +258,36 @@ void CouplerFrame::OnSetFocus(wxFocusEvent& event)
     event.Skip();
 }
 
+void CouplerFrame::OnClose(wxCloseEvent&)
+{
+    CloseWindow();
+}
+
+void CouplerFrame::CloseWindow()
+{
+    // The place and size are taken while the window is still on the screen:
+    // once a window manager has let go of it (after its own close, Alt+F4),
+    // the framework gives the size without the manager's frame, and the
+    // window would come back that much smaller, its rows behind scroll bars.
+    if (openFrame == this) {
+        StoreGeometry();
+        openFrame = nullptr;
+    }
+    // The framework hides the window now and deletes it later; a window
+    // manager lets go of the hidden window by setting its frame to none,
+    // which the framework would take for the frame of the next tool window
+    // (shown at once at a size short of its frame, then laid out in a pixel
+    // or two). The closed window hears nothing of that.
+    X11StopPropertyNews(GetHandle());
+    // Deleted later by the framework, when no event for it is pending; from
+    // now on the window is closed for everyone.
+    Destroy();
+}
+
 void ShowCouplerFrame(wxWindow* parent)
 {
     if (CouplerFrame* open = openFrame) {
-        // Destroyed later by the framework, when no event for it is pending;
-        // from now on the window is closed for everyone.
-        open->StoreGeometry();
-        openFrame = nullptr;
-        open->Destroy();
+        open->CloseWindow();
         return;
     }
     auto* frame = new CouplerFrame(parent);

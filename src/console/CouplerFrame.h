@@ -51,12 +51,17 @@ private:
     void GrowToContent();
     // Position and size to the settings.
     void StoreGeometry();
+    // Stores the geometry, lets go of the window for everyone and has the
+    // framework delete it: the menu command and every close (the close box,
+    // the window manager) end here.
+    void CloseWindow();
     const Button* FindButton(int id) const;
 
     void OnToggle(wxCommandEvent& event);
     void OnButtonRightDown(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnSetFocus(wxFocusEvent& event);
+    void OnClose(wxCloseEvent& event);
 
     std::array<std::vector<Button>, 7> rows_;
     wxScrolledWindow* panel_ = nullptr;

@@ -153,3 +153,26 @@ X11KeyboardPlace X11KeyboardGoesTo(const std::vector<void*>& toplevels)
     x.trapPop(gdkDisplay);
     return inside ? X11KeyboardPlace::Inside : X11KeyboardPlace::Elsewhere;
 }
+
+void X11StopPropertyNews(void* toplevel)
+{
+    static const auto lookupSignal =
+        Lookup<unsigned (*)(const char*, unsigned long)>("g_signal_lookup");
+    static const auto widgetType = Lookup<unsigned long (*)()>("gtk_widget_get_type");
+    static const auto find =
+        Lookup<unsigned long (*)(void*, int, unsigned, unsigned, void*, void*, void*)>(
+            "g_signal_handler_find");
+    static const auto block = Lookup<void (*)(void*, unsigned long)>("g_signal_handler_block");
+    if (toplevel == nullptr || lookupSignal == nullptr || widgetType == nullptr ||
+        find == nullptr || block == nullptr)
+        return;
+    const unsigned signal = lookupSignal("property-notify-event", widgetType());
+    if (signal == 0)
+        return;
+    // Every handler connected to the widget's property news; the toolkit's
+    // own bookkeeping of the window's state lies below the widget and goes on.
+    constexpr int MatchUnblockedOfSignal = 1 | 32; // G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED
+    while (const unsigned long handler =
+               find(toplevel, MatchUnblockedOfSignal, signal, 0, nullptr, nullptr, nullptr))
+        block(toplevel, handler);
+}

@@ -19,3 +19,11 @@ unsigned long X11WindowId(void* gdkWindow);
 // the window under the pointer counts.
 enum class X11KeyboardPlace { Unknown, Inside, Elsewhere };
 X11KeyboardPlace X11KeyboardGoesTo(const std::vector<void*>& toplevels);
+
+// Stops the handlers of the property news of the top-level window `toplevel`
+// (a GtkWidget*) for the rest of its life. For a window that is closed but
+// not yet deleted: a window manager lets go of it by setting its frame to
+// none, and the framework, hearing that on the withdrawn window, would take it
+// for the frame of every later window of the same kind. Where no X server
+// sends such news, nothing changes.
+void X11StopPropertyNews(void* toplevel);

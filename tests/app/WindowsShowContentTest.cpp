@@ -5,6 +5,7 @@
 #include "console/OrgFontPainter.h"
 #include "DemoFrameFixture.h"
 
+#include "app/FrameMenuCommand.h"
 #include "app/OrgProgressDlg.h"
 #include "console/CouplerFrame.h"
 #include "console/PelmorPanel.h"
@@ -16,16 +17,23 @@
 #include "model/OrgStop.h"
 #include "model/OrgTremulant.h"
 #include "support/CaptionCheck.h"
+#include "support/GLibLogCapture.h"
+#include "support/Poll.h"
 #include "support/ScreenGrab.h"
+#include "support/WindowManager.h"
+#include "support/XFocus.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
 #include <wx/tglbtn.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -90,6 +98,81 @@ TEST_F(WindowsShowContentInputGui, CouplersWindowShowsEveryRowAndButtonWhole)
         }
     EXPECT_GT(buttons, 0);
     frame->ProcessCommand(OrgCmd::CouplerSettings);
+}
+
+// On a desktop the window manager closes the window (Alt+F4) and the menu
+// opens it again: it comes back where and as large as it was, every row
+// whole, and the toolkit has nothing to complain about while it is laid out.
+TEST_F(WindowsShowContentInputGui, CouplersWindowComesBackWholeAfterTheWindowManagerClosedIt)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    g_orgConfig->SetCouplerFramePos(120, 90);
+    TestWindowManager manager;
+    ASSERT_TRUE(manager.Managing()) << "openbox did not take the screen\n" << manager.Output();
+    const ToolkitComplaintsFail complaints("Functions > Coupler settings... after Alt+F4");
+    // The toolkit's own word whether a window has the keyboard: the
+    // framework's lags behind when it comes back from a closed window.
+    using Query = int (*)(void*);
+    static const auto isActive =
+        reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_window_is_active"));
+    ASSERT_NE(isActive, nullptr);
+    const auto activate = [](wxTopLevelWindow& window) {
+        ActivateThroughWindowManager(window);
+        return PumpEventsUntil([&window] { return isActive(window.GetHandle()) != 0; });
+    };
+    wxUIActionSimulator keys;
+    // Through the menu bar with its letters, as a keyboard user opens it;
+    // answers the window framed by the manager and laid out in its room.
+    const auto openFromTheMenu = [&]() -> CouplerFrame* {
+        if (!activate(*frame))
+            return nullptr;
+        keys.Char('f', wxMOD_ALT);
+        keys.Char('u');
+        if (!PumpEventsUntil([] { return GetCouplerFrame() != nullptr; })) {
+            keys.Char(WXK_ESCAPE); // the menu left open
+            return nullptr;
+        }
+        CouplerFrame* couplers = GetCouplerFrame();
+        const auto framed = [couplers] { return couplers->GetSize() != couplers->GetClientSize(); };
+        if (!PumpUntilShown(*couplers) || !PumpEventsUntil(framed))
+            return nullptr;
+        PumpUntilSettled();
+        return couplers;
+    };
+
+    CouplerFrame* couplers = openFromTheMenu();
+    ASSERT_NE(couplers, nullptr) << "Alt+F, U opened no coupler window";
+    const wxRect first = couplers->GetRect();
+    ASSERT_TRUE(activate(*couplers)) << "the coupler window never got the keyboard";
+    // A busy program (a sanitized build on a loaded machine) hears the
+    // manager let go of the closed window before it gets round to deleting
+    // it: here the manager has its say first.
+    bool closing = false;
+    couplers->Bind(wxEVT_CLOSE_WINDOW, [&closing](wxCloseEvent& event) {
+        closing = true;
+        event.Skip();
+    });
+    keys.Char(WXK_F4, wxMOD_ALT);
+    ASSERT_TRUE(PumpToolkitUntil([&closing] { return closing; }))
+        << "Alt+F4 did not close the coupler window";
+    ASSERT_TRUE(PollUntil([couplers] { return !HeldByWindowManager(*couplers); }))
+        << "the window manager kept the closed window";
+    PumpUntilSettled();
+    ASSERT_EQ(GetCouplerFrame(), nullptr);
+
+    couplers = openFromTheMenu();
+    ASSERT_NE(couplers, nullptr) << "Alt+F, U did not open the coupler window again";
+    EXPECT_EQ(couplers->GetRect(), first);
+    // Every row in the panel's room, no scroll bar needed.
+    wxWindow* panel = couplers->FindWindow("panel");
+    ASSERT_NE(panel, nullptr);
+    const wxSize content = panel->GetSizer()->GetMinSize();
+    EXPECT_GE(panel->GetClientSize().x, content.x);
+    EXPECT_GE(panel->GetClientSize().y, content.y);
+    ExpectWhole(*couplers);
+    ChooseMenuItem(frame, OrgCmd::CouplerSettings);
+    EXPECT_EQ(GetCouplerFrame(), nullptr);
 }
 
 TEST_F(WindowsShowContentInputGui, ProgressDialogShowsItsTimesWhole)

@@ -15,7 +15,11 @@
 #include <memory>
 #include <utility>
 
-bool PumpEventsUntil(const std::function<bool()>& done, int limitMs)
+namespace {
+
+// Runs the toolkit's events until `done` answers true or the limit passed;
+// with `idleEachPass` the framework's idle processing follows every pass.
+bool DispatchUntil(const std::function<bool()>& done, int limitMs, bool idleEachPass)
 {
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
@@ -27,10 +31,22 @@ bool PumpEventsUntil(const std::function<bool()>& done, int limitMs)
         DrainRealTimeEvents();
         loop.DispatchTimeout(5);
         // A test skipped for want of a display runs on a console application.
-        if (wxAppConsole* app = wxAppConsole::GetInstance())
+        if (wxAppConsole* app = wxAppConsole::GetInstance(); app != nullptr && idleEachPass)
             app->ProcessIdle();
     }
     return true;
+}
+
+} // namespace
+
+bool PumpEventsUntil(const std::function<bool()>& done, int limitMs)
+{
+    return DispatchUntil(done, limitMs, true);
+}
+
+bool PumpToolkitUntil(const std::function<bool()>& done, int limitMs)
+{
+    return DispatchUntil(done, limitMs, false);
 }
 
 bool PumpQueuedEvents(wxEvtHandler* handler, int limitMs)

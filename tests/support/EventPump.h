@@ -9,6 +9,13 @@
 
 bool PumpEventsUntil(const std::function<bool()>& done, int limitMs = 20000);
 
+// Runs the toolkit's events until `done` answers true, as the program's own
+// loop runs them: idle processing (where closed windows are deleted) comes
+// only in a pass where the toolkit has nothing else to do, never straight
+// after each event as in PumpEventsUntil. For a test that must stop right
+// after the event that `done` waits for, before the program's idle time.
+bool PumpToolkitUntil(const std::function<bool()>& done, int limitMs = 20000);
+
 class wxEvtHandler;
 
 // Runs the event loop until every event queued on `handler` before the call

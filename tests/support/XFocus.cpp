@@ -107,3 +107,24 @@ KeyboardGrab::~KeyboardGrab()
     XSync(display, False);
     XCloseDisplay(display);
 }
+
+bool HeldByWindowManager(wxTopLevelWindow& window)
+{
+    bool held = false;
+    AskDisplay(window, [&held](Display* display, unsigned long id) {
+        // The manager puts WM_STATE on each window it manages and takes it
+        // off when it lets go.
+        const Atom state = XInternAtom(display, "WM_STATE", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        held = XGetWindowProperty(display, id, state, 0, 2, False, state, &type, &format, &items,
+                                  &after, &data) == Success &&
+               type == state && items > 0;
+        if (data != nullptr)
+            XFree(data);
+        return true;
+    });
+    return held;
+}
