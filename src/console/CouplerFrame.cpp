@@ -2,10 +2,10 @@
 
 #include "console/SavedGeometry.h"
 #include "console/PelmorPanel.h"
+#include "console/ToolWindowClose.h"
 #include "files/OrgFile.h"
 #include "foundation/OrgConfig.h"
 #include "platform/OrgGlobals.h"
-#include "platform/X11Window.h"
 #include "model/OrgControlHooks.h"
 #include "model/OrgCoupler.h"
 
@@ -265,23 +265,14 @@ void CouplerFrame::OnClose(wxCloseEvent&)
 
 void CouplerFrame::CloseWindow()
 {
-    // The place and size are taken while the window is still on the screen:
-    // once a window manager has let go of it (after its own close, Alt+F4),
-    // the framework gives the size without the manager's frame, and the
-    // window would come back that much smaller, its rows behind scroll bars.
-    if (openFrame == this) {
-        StoreGeometry();
+    // From now on the window is closed for everyone.
+    const bool open = openFrame == this;
+    if (open)
         openFrame = nullptr;
-    }
-    // The framework hides the window now and deletes it later; a window
-    // manager lets go of the hidden window by setting its frame to none,
-    // which the framework would take for the frame of the next tool window
-    // (shown at once at a size short of its frame, then laid out in a pixel
-    // or two). The closed window hears nothing of that.
-    X11StopPropertyNews(GetHandle());
-    // Deleted later by the framework, when no event for it is pending; from
-    // now on the window is closed for everyone.
-    Destroy();
+    CloseToolWindow(*this, [this, open] {
+        if (open)
+            StoreGeometry();
+    });
 }
 
 void ShowCouplerFrame(wxWindow* parent)

@@ -3,6 +3,7 @@
 #include "console/SavedGeometry.h"
 #include "console/OrgSetzer.h"
 #include "console/PelmorPanel.h"
+#include "console/ToolWindowClose.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "platform/OrgGlobals.h"
@@ -152,10 +153,9 @@ void SetzerFrame::CloseNow()
     if (closing_)
         return;
     closing_ = true;
-    StoreGeometry();
     if (openFrame == this)
         openFrame = nullptr;
-    Destroy();
+    CloseToolWindow(*this, [this] { StoreGeometry(); });
 }
 
 void SetzerFrame::SetDigit(unsigned index, const wxString& text, const wxColour& colour)

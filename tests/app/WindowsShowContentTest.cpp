@@ -9,6 +9,7 @@
 #include "app/OrgProgressDlg.h"
 #include "console/CouplerFrame.h"
 #include "console/PelmorPanel.h"
+#include "console/SetzerFrame.h"
 #include "files/OrgFile.h"
 #include "app/MidiLogDlg.h"
 #include "foundation/OrgCommandIds.h"
@@ -34,6 +35,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,80 @@ protected:
     {
         for (const std::string& fault : CaptionFaults(window))
             ADD_FAILURE() << fault;
+    }
+
+    // Gives `window` the keyboard as the window manager's task bar does and
+    // waits for the toolkit's own word that it has it: the framework's lags
+    // behind when the keyboard comes back from a closed window.
+    static bool Activate(wxTopLevelWindow& window)
+    {
+        using Query = int (*)(void*);
+        static const auto isActive =
+            reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_window_is_active"));
+        if (isActive == nullptr)
+            return false;
+        ActivateThroughWindowManager(window);
+        return PumpEventsUntil([&window] { return isActive(window.GetHandle()) != 0; });
+    }
+
+    // Through the menu bar with its letters (Alt+`menu`, then `item`), as a
+    // keyboard user opens a window; answers the window that `open` then
+    // finds, framed by the manager and laid out in its room, or null.
+    wxTopLevelWindow* OpenFromTheMenu(char menu, char item,
+                                      const std::function<wxTopLevelWindow*()>& open)
+    {
+        if (!Activate(*frame))
+            return nullptr;
+        wxUIActionSimulator keys;
+        keys.Char(menu, wxMOD_ALT);
+        keys.Char(item);
+        if (!PumpEventsUntil([&open] { return open() != nullptr; })) {
+            keys.Char(WXK_ESCAPE); // the menu left open
+            return nullptr;
+        }
+        wxTopLevelWindow* window = open();
+        const auto framed = [window] { return window->GetSize() != window->GetClientSize(); };
+        if (!PumpUntilShown(*window) || !PumpEventsUntil(framed))
+            return nullptr;
+        PumpUntilSettled();
+        return window;
+    }
+    CouplerFrame* OpenCouplersFromTheMenu()
+    {
+        return static_cast<CouplerFrame*>(
+            OpenFromTheMenu('f', 'u', []() -> wxTopLevelWindow* { return GetCouplerFrame(); }));
+    }
+
+    // Closes `window` with Alt+F4 through the display and waits until the
+    // window manager has let go of it. A busy program (a sanitized build on a
+    // loaded machine) hears the manager let go of the closed window before it
+    // gets round to deleting it: here the manager has its say first.
+    void CloseWithAltF4(wxTopLevelWindow& window)
+    {
+        ASSERT_TRUE(Activate(window)) << "the window never got the keyboard";
+        bool closing = false;
+        window.Bind(wxEVT_CLOSE_WINDOW, [&closing](wxCloseEvent& event) {
+            closing = true;
+            event.Skip();
+        });
+        wxUIActionSimulator().Char(WXK_F4, wxMOD_ALT);
+        ASSERT_TRUE(PumpToolkitUntil([&closing] { return closing; }))
+            << "Alt+F4 did not close the window";
+        ASSERT_TRUE(PollUntil([&window] { return !HeldByWindowManager(window); }))
+            << "the window manager kept the closed window";
+        PumpUntilSettled();
+    }
+
+    // The Couplers window with every row in the panel's room, no scroll bar
+    // needed.
+    static void ExpectCouplersWhole(CouplerFrame& couplers)
+    {
+        wxWindow* panel = couplers.FindWindow("panel");
+        ASSERT_NE(panel, nullptr);
+        const wxSize content = panel->GetSizer()->GetMinSize();
+        EXPECT_GE(panel->GetClientSize().x, content.x);
+        EXPECT_GE(panel->GetClientSize().y, content.y);
+        ExpectWhole(couplers);
     }
 };
 
@@ -111,68 +187,76 @@ TEST_F(WindowsShowContentInputGui, CouplersWindowComesBackWholeAfterTheWindowMan
     TestWindowManager manager;
     ASSERT_TRUE(manager.Managing()) << "openbox did not take the screen\n" << manager.Output();
     const ToolkitComplaintsFail complaints("Functions > Coupler settings... after Alt+F4");
-    // The toolkit's own word whether a window has the keyboard: the
-    // framework's lags behind when it comes back from a closed window.
-    using Query = int (*)(void*);
-    static const auto isActive =
-        reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "gtk_window_is_active"));
-    ASSERT_NE(isActive, nullptr);
-    const auto activate = [](wxTopLevelWindow& window) {
-        ActivateThroughWindowManager(window);
-        return PumpEventsUntil([&window] { return isActive(window.GetHandle()) != 0; });
-    };
-    wxUIActionSimulator keys;
-    // Through the menu bar with its letters, as a keyboard user opens it;
-    // answers the window framed by the manager and laid out in its room.
-    const auto openFromTheMenu = [&]() -> CouplerFrame* {
-        if (!activate(*frame))
-            return nullptr;
-        keys.Char('f', wxMOD_ALT);
-        keys.Char('u');
-        if (!PumpEventsUntil([] { return GetCouplerFrame() != nullptr; })) {
-            keys.Char(WXK_ESCAPE); // the menu left open
-            return nullptr;
-        }
-        CouplerFrame* couplers = GetCouplerFrame();
-        const auto framed = [couplers] { return couplers->GetSize() != couplers->GetClientSize(); };
-        if (!PumpUntilShown(*couplers) || !PumpEventsUntil(framed))
-            return nullptr;
-        PumpUntilSettled();
-        return couplers;
-    };
 
-    CouplerFrame* couplers = openFromTheMenu();
+    CouplerFrame* couplers = OpenCouplersFromTheMenu();
     ASSERT_NE(couplers, nullptr) << "Alt+F, U opened no coupler window";
     const wxRect first = couplers->GetRect();
-    ASSERT_TRUE(activate(*couplers)) << "the coupler window never got the keyboard";
-    // A busy program (a sanitized build on a loaded machine) hears the
-    // manager let go of the closed window before it gets round to deleting
-    // it: here the manager has its say first.
-    bool closing = false;
-    couplers->Bind(wxEVT_CLOSE_WINDOW, [&closing](wxCloseEvent& event) {
-        closing = true;
-        event.Skip();
-    });
-    keys.Char(WXK_F4, wxMOD_ALT);
-    ASSERT_TRUE(PumpToolkitUntil([&closing] { return closing; }))
-        << "Alt+F4 did not close the coupler window";
-    ASSERT_TRUE(PollUntil([couplers] { return !HeldByWindowManager(*couplers); }))
-        << "the window manager kept the closed window";
-    PumpUntilSettled();
+    ASSERT_NO_FATAL_FAILURE(CloseWithAltF4(*couplers));
     ASSERT_EQ(GetCouplerFrame(), nullptr);
 
-    couplers = openFromTheMenu();
+    couplers = OpenCouplersFromTheMenu();
     ASSERT_NE(couplers, nullptr) << "Alt+F, U did not open the coupler window again";
     EXPECT_EQ(couplers->GetRect(), first);
-    // Every row in the panel's room, no scroll bar needed.
-    wxWindow* panel = couplers->FindWindow("panel");
-    ASSERT_NE(panel, nullptr);
-    const wxSize content = panel->GetSizer()->GetMinSize();
-    EXPECT_GE(panel->GetClientSize().x, content.x);
-    EXPECT_GE(panel->GetClientSize().y, content.y);
-    ExpectWhole(*couplers);
+    ExpectCouplersWhole(*couplers);
     ChooseMenuItem(frame, OrgCmd::CouplerSettings);
     EXPECT_EQ(GetCouplerFrame(), nullptr);
+}
+
+// The other tool windows share the framework's idea of a tool window's frame
+// with the Couplers window: one that the window manager closes (Alt+F4)
+// leaves the Couplers window and itself, opened again through the menu,
+// framed, as large as they were and quiet.
+TEST_F(WindowsShowContentInputGui, ToolWindowsClosedByTheWindowManagerLeaveTheNextOneWhole)
+{
+    PELMORA_REQUIRE_GUI();
+    ASSERT_TRUE(loaded);
+    g_orgConfig->SetCouplerFramePos(120, 90);
+    TestWindowManager manager;
+    ASSERT_TRUE(manager.Managing()) << "openbox did not take the screen\n" << manager.Output();
+    struct ToolWindow {
+        const char* name;
+        char menu; // the letters that open it from the menu bar
+        char item;
+        std::function<wxTopLevelWindow*()> open; // the window while open
+        int toggle; // the command that closes it (null: destroyed with the frame)
+    };
+    const ToolWindow windows[] = {
+        {"Extras > Midi log...", 'x', 'm',
+         []() -> wxTopLevelWindow* {
+             MidiLogDlg* log = GetMidiLogDlg();
+             return log != nullptr && log->IsShown() ? log : nullptr;
+         },
+         0},
+        {"Functions > Setzer panel", 'f', 'p',
+         []() -> wxTopLevelWindow* { return GetSetzerFrame(); }, OrgCmd::SetzerPanel},
+    };
+    for (const ToolWindow& tool : windows) {
+        SCOPED_TRACE(tool.name);
+        const ToolkitComplaintsFail complaints(std::string(tool.name) +
+                                               " after Alt+F4, then the Couplers window");
+        wxTopLevelWindow* window = OpenFromTheMenu(tool.menu, tool.item, tool.open);
+        ASSERT_NE(window, nullptr) << "the menu opened no window";
+        const wxRect first = window->GetRect();
+        ASSERT_NO_FATAL_FAILURE(CloseWithAltF4(*window));
+        ASSERT_EQ(tool.open(), nullptr);
+
+        CouplerFrame* couplers = OpenCouplersFromTheMenu();
+        ASSERT_NE(couplers, nullptr) << "Alt+F, U opened no coupler window";
+        ExpectCouplersWhole(*couplers);
+        ChooseMenuItem(frame, OrgCmd::CouplerSettings);
+        ASSERT_EQ(GetCouplerFrame(), nullptr);
+
+        window = OpenFromTheMenu(tool.menu, tool.item, tool.open);
+        ASSERT_NE(window, nullptr) << "the menu did not open the window again";
+        EXPECT_EQ(window->GetRect(), first);
+        ExpectWhole(*window);
+        if (tool.toggle != 0)
+            ChooseMenuItem(frame, tool.toggle);
+        else
+            DestroyMidiLog();
+        ASSERT_EQ(tool.open(), nullptr);
+        PumpUntilSettled();
+    }
 }
 
 TEST_F(WindowsShowContentInputGui, ProgressDialogShowsItsTimesWhole)
