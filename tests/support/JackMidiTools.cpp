@@ -153,8 +153,12 @@ JackMidiDump::JackMidiDump(const std::string& client) : client_(client)
 
 JackMidiDump::~JackMidiDump()
 {
+    // The tool closes its client only on SIGINT. Ended by SIGTERM, it left
+    // the server (which runs synchronously) waiting for it each cycle until
+    // it gave up on it: the next client to open or close waited 100 s and
+    // more.
     if (child_)
-        child_->Stop(SIGTERM);
+        child_->Stop(SIGINT);
 }
 
 std::vector<JackMidiBytes> JackMidiDump::Messages()
