@@ -368,7 +368,8 @@ TEST_F(MidiThreads, TheKeyEchoLosesNothingWhileTheOutputsAreReappliedAndDevicesC
         played = true;
     });
     int mostListed = 0;
-    for (int round = 0; !played.load(); ++round) {
+    // Whole rounds of the changes, which end with the devices there at first.
+    for (size_t round = 0; !played.load() || round % std::size(changes) != 0; ++round) {
         changes[round % std::size(changes)]();
         Manager().CheckDevices();
         mostListed = std::max(mostListed, Manager().OutputCount());
