@@ -138,8 +138,7 @@ int PackWord(uint8_t status, uint8_t data1, uint8_t data2)
 }
 
 // The names of a look of `count` ports, by `name` of each index.
-template <class Name>
-std::vector<wxString> NamesOfLook(int count, Name name)
+template <class Name> std::vector<wxString> NamesOfLook(int count, Name name)
 {
     std::vector<wxString> names;
     for (int i = 0; i < count; ++i)
@@ -912,9 +911,8 @@ bool OrgMidi::OpenOutputs()
             if (wanted[j] >= 0)
                 open(j);
         // Nothing configured opened: the MidiOutName device, on every channel.
-        const int fallback = opened > 0 || !g_orgConfig
-                                 ? -1
-                                 : FindOutputLocked(g_orgConfig->GetMidiOutName());
+        const int fallback =
+            opened > 0 || !g_orgConfig ? -1 : FindOutputLocked(g_orgConfig->GetMidiOutName());
         if (fallback >= 0) {
             wanted[static_cast<size_t>(fallback)] = 0xFFFF;
             open(static_cast<size_t>(fallback));

@@ -144,8 +144,7 @@ std::unique_ptr<Slot> Take(Slots<Slot>& slots, int index)
 // Closes the port of `index`. Closing waits (an input for its callback, a
 // JACK output for its ring to drain), so it happens outside the lock, and
 // the other ports carry on meanwhile.
-template <class Slot>
-void CloseSlot(std::mutex& mutex, Slots<Slot>& slots, int index)
+template <class Slot> void CloseSlot(std::mutex& mutex, Slots<Slot>& slots, int index)
 {
     std::unique_ptr<Slot> slot;
     {
