@@ -39,8 +39,9 @@ thread_local bool onInputThread = false;
 constexpr int SuspendAskMs = 2000;
 constexpr int ActivityTicks = 10;       // about a second of 100 ms ticks
 constexpr int TimeoutRepeatTicks = 250; // the next time-out 25 s later
-// How long the time-out lets the output thread send what is queued before it
-// closes the outputs; a port that takes nothing any more does not hold it.
+// How long the time-out, or an output no longer wanted, lets the output
+// thread send what is queued before the outputs close; a port that takes
+// nothing any more does not hold it.
 constexpr int OutputDrainMs = 1000;
 
 // What a word does to the keys of its channel (after the input's offset): a
@@ -136,14 +137,13 @@ int PackWord(uint8_t status, uint8_t data1, uint8_t data2)
     return status | data1 << 8 | data2 << 16;
 }
 
-std::vector<wxString> OutputNames()
+// The names of a look of `count` ports, by `name` of each index.
+template <class Name> std::vector<wxString> NamesOfLook(int count, Name name)
 {
-    MidiPorts& ports = GetMidiPorts();
-    const int count = ports.OutputCount();
     std::vector<wxString> names;
     for (int i = 0; i < count; ++i)
-        names.push_back(ports.OutputName(i));
-    return DecorateMidiDeviceNames(names);
+        names.push_back(name(i));
+    return names;
 }
 
 // The program's MIDI calls go to the manager of the moment; each does nothing
@@ -275,11 +275,7 @@ void OrgMidi::RefreshInputList()
 std::vector<wxString> OrgMidi::LookAtInputs()
 {
     MidiPorts& ports = GetMidiPorts();
-    const int count = ports.InputCount();
-    std::vector<wxString> names;
-    for (int i = 0; i < count; ++i)
-        names.push_back(ports.InputName(i));
-    return names;
+    return NamesOfLook(ports.InputCount(), [&](int i) { return ports.InputName(i); });
 }
 
 bool OrgMidi::FollowInputDevices()
@@ -324,10 +320,37 @@ void OrgMidi::UpdateInputList(const std::vector<wxString>& sources)
 void OrgMidi::RefreshOutputList()
 {
     std::lock_guard<std::mutex> guard(outLock_);
-    outputNames_ = OutputNames();
+    FollowOutputsLocked(true);
+}
+
+bool OrgMidi::FollowOutputsLocked(bool always)
+{
+    // The look moves the layer's open outputs to their new places: the
+    // records follow them before the output thread sends again.
+    MidiPorts& ports = GetMidiPorts();
+    std::vector<wxString> sources =
+        NamesOfLook(ports.OutputCount(), [&](int i) { return ports.OutputName(i); });
+    if (!always && !DevicesChanged(sources, outputSources_, outputCount_))
+        return false;
+    const std::vector<int> match = MatchMidiPorts(outputSources_, sources);
+    std::vector<bool> open(sources.size(), false);
+    std::vector<uint16_t> masks(sources.size(), 0xFFFF);
+    int opened = 0;
+    for (size_t j = 0; j < sources.size(); ++j) {
+        const auto i = static_cast<size_t>(match[j]);
+        if (match[j] < 0 || i >= outputOpen_.size() || !outputOpen_[i])
+            continue;
+        open[j] = true;
+        masks[j] = outputMasks_[i];
+        ++opened;
+    }
+    outputOpen_ = std::move(open);
+    outputMasks_ = std::move(masks);
+    outputNames_ = DecorateMidiDeviceNames(sources);
+    outputSources_ = std::move(sources);
     outputCount_ = static_cast<int>(outputNames_.size());
-    outputOpen_.assign(outputNames_.size(), false);
-    outputMasks_.assign(outputNames_.size(), 0xFFFF);
+    openOutputs_ = opened;
+    return true;
 }
 
 wxString OrgMidi::GetInputName(int i) const
@@ -794,19 +817,18 @@ void OrgMidi::CheckDevices()
     // played, and the look has already closed the inputs of devices gone.
     if (FollowInputDevices())
         OpenListedInputs();
-    // Neither do the outputs stop the inputs: the output thread sends under
-    // the output lock, which their reopening takes.
-    std::vector<wxString> outputs = OutputNames();
+    // Neither do the outputs stop: one whose device is still there stays
+    // open, whatever moved around it, and the output thread sends again, to
+    // the outputs at their new places, once the list has followed the look.
     bool outputsChanged;
     {
         std::lock_guard<std::mutex> guard(outLock_);
-        outputsChanged = DevicesChanged(outputs, outputNames_, outputCount_);
+        outputsChanged = FollowOutputsLocked(false);
     }
-    if (outputsChanged) {
-        CloseOutputs();
-        RefreshOutputList();
+    // A device the settings name that has come is opened; one they no
+    // longer want (the MidiOutName device, once a named one is there) closes.
+    if (outputsChanged)
         OpenOutputs();
-    }
 }
 
 // --- Outputs ---
@@ -829,55 +851,94 @@ void OrgMidi::CloseOutputs()
     CloseOutputsLocked();
 }
 
+int OrgMidi::FindOutputLocked(const wxString& name) const
+{
+    const auto at = std::find(outputNames_.begin(), outputNames_.end(), name);
+    return name.empty() || at == outputNames_.end() ? -1
+                                                    : static_cast<int>(at - outputNames_.begin());
+}
+
+bool OrgMidi::OpenOutputLocked(int j)
+{
+    const auto at = static_cast<size_t>(j);
+    if (outputOpen_[at])
+        return true;
+    if (!GetMidiPorts().OpenOutput(j))
+        return false;
+    outputOpen_[at] = true;
+    ++openOutputs_;
+    return true;
+}
+
 int OrgMidi::OpenOutputByName(wxString& name)
 {
     if (name.empty() && g_orgConfig)
         name = g_orgConfig->GetMidiOutName();
-    if (name.empty())
-        return -1;
     std::lock_guard<std::mutex> guard(outLock_);
-    for (size_t j = 0; j < outputNames_.size(); ++j) {
-        if (outputNames_[j] != name)
-            continue;
-        MidiPorts& ports = GetMidiPorts();
-        if (outputOpen_[j]) {
-            ports.CloseOutput(static_cast<int>(j));
-            outputOpen_[j] = false;
-            --openOutputs_;
-        }
-        if (!ports.OpenOutput(static_cast<int>(j)))
-            return -1;
-        outputOpen_[j] = true;
-        ++openOutputs_;
-        return static_cast<int>(j);
-    }
-    return -1;
+    const int j = FindOutputLocked(name);
+    return j >= 0 && OpenOutputLocked(j) ? j : -1;
 }
 
 bool OrgMidi::OpenOutputs()
 {
-    CloseOutputs();
-    const int ports = g_orgConfig ? g_orgConfig->GetMidiOutCount() : 0;
-    for (int k = ports - 1; k >= 0; --k) {
-        wxString name = g_orgConfig->GetMidiOutPortName(k);
-        if (name.empty())
-            continue; // an empty port name must not fall back to MidiOutName
-        const int j = OpenOutputByName(name);
-        if (j >= 0) {
-            std::lock_guard<std::mutex> guard(outLock_);
-            outputMasks_[static_cast<size_t>(j)] =
-                static_cast<uint16_t>(g_orgConfig->GetMidiOutMask(k));
+    // Applied under the output lock as a whole: a word the output thread
+    // takes meanwhile waits for the lock and goes to the outputs as they are
+    // then. An output wanted as it is open stays open and loses nothing.
+    std::vector<int> unwanted;
+    int opened = 0;
+    {
+        std::lock_guard<std::mutex> guard(outLock_);
+        // The mask each listed output is wanted with, -1 where none: the
+        // ports from the highest down, so that the lowest port naming a
+        // device decides its mask.
+        std::vector<int32_t> wanted(outputNames_.size(), -1);
+        const int ports = g_orgConfig ? g_orgConfig->GetMidiOutCount() : 0;
+        for (int k = ports - 1; k >= 0; --k) {
+            // An empty port name must not fall back to MidiOutName.
+            const int j = FindOutputLocked(g_orgConfig->GetMidiOutPortName(k));
+            if (j >= 0)
+                wanted[static_cast<size_t>(j)] = g_orgConfig->GetMidiOutMask(k) & 0xFFFF;
         }
+        const auto open = [&](size_t j) {
+            if (!OpenOutputLocked(static_cast<int>(j))) {
+                wanted[j] = -1; // skipped, as a name no device has
+                return;
+            }
+            outputMasks_[j] = static_cast<uint16_t>(wanted[j]);
+            ++opened;
+        };
+        for (size_t j = 0; j < wanted.size(); ++j)
+            if (wanted[j] >= 0)
+                open(j);
+        // Nothing configured opened: the MidiOutName device, on every channel.
+        const int fallback =
+            opened > 0 || !g_orgConfig ? -1 : FindOutputLocked(g_orgConfig->GetMidiOutName());
+        if (fallback >= 0) {
+            wanted[static_cast<size_t>(fallback)] = 0xFFFF;
+            open(static_cast<size_t>(fallback));
+        }
+        for (size_t j = 0; j < wanted.size(); ++j)
+            if (outputOpen_[j] && wanted[j] < 0)
+                unwanted.push_back(static_cast<int>(j));
     }
-    if (openOutputs_ > 0)
-        return true;
-    wxString name;
-    const int j = OpenOutputByName(name);
-    if (j < 0)
-        return false;
-    std::lock_guard<std::mutex> guard(outLock_);
-    outputMasks_[static_cast<size_t>(j)] = 0xFFFF;
-    return true;
+    if (!unwanted.empty()) {
+        // What was queued before leaves on them first; then they close, the
+        // output thread no longer sending to them.
+        WaitOutputIdle(OutputDrainMs);
+        {
+            std::lock_guard<std::mutex> guard(outLock_);
+            for (int j : unwanted) {
+                outputOpen_[static_cast<size_t>(j)] = false;
+                outputMasks_[static_cast<size_t>(j)] = 0xFFFF;
+                --openOutputs_;
+            }
+        }
+        // Outside the lock: a JACK output lets its last words leave as it
+        // closes, while the other outputs go on sending.
+        for (int j : unwanted)
+            GetMidiPorts().CloseOutput(j);
+    }
+    return opened > 0;
 }
 
 uint16_t OrgMidi::GetOutputMask(int i) const

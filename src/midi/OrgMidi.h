@@ -75,6 +75,8 @@ public:
     // --- Device lists (GUI thread) ---
     // Closes every input and takes a fresh look at the system's inputs.
     void RefreshInputList();
+    // Takes a fresh look at the system's outputs; an open output stays open
+    // and follows its device to its new place in the list.
     void RefreshOutputList();
     // The stored name of a device: the system's name without ALSA's numbers,
     // with its occurrence number from the second equal name on; empty outside.
@@ -139,7 +141,8 @@ public:
     // When the system's inputs changed, the list follows them without
     // suspending anything: an input whose device is still there stays open,
     // one whose device has gone is closed and each new one is opened (when
-    // its stored value lets it). The outputs are reopened when theirs changed.
+    // its stored value lets it). So do the outputs when theirs changed, with
+    // the settings applied to them again (OpenOutputs).
     void CheckDevices();
     // Once a second from the timer: the active-sensing time-out, the device
     // check and the "PC is active" controller.
@@ -147,11 +150,15 @@ public:
 
     // --- Outputs ---
     // Opens the output of that stored name (an empty name takes MidiOutName
-    // into `name`); the output index or -1.
+    // into `name`), unless it is open already; the output index or -1.
     int OpenOutputByName(wxString& name);
-    // Closes every output, opens the configured ports (highest first, so the
+    // Makes the open outputs the configured ports (highest first, so the
     // lower port decides a shared device's mask), else the MidiOutName device
-    // with every channel. False when nothing opened.
+    // with every channel. Nothing queued for an output is lost: one already
+    // open stays open, with the port's mask; one no longer wanted closes
+    // once the words queued before the call have left; a word queued
+    // meanwhile waits and goes to the outputs as they are then. False when
+    // no wanted output is open.
     bool OpenOutputs();
     uint16_t GetOutputMask(int i) const;
     // Whether output `i` of the list is open now; false outside the list.
@@ -269,6 +276,17 @@ private:
     void CloseInputs();
     void CloseOutputsLocked(); // the caller holds outLock_
     void CloseOutputs();
+    // The caller holds outLock_. A fresh look at the system's outputs (which
+    // moves the layer's open outputs to their devices' new places); when it
+    // differs from the list, or `always`, the list follows it, each record
+    // carried to its device's new place. Whether the list followed.
+    bool FollowOutputsLocked(bool always);
+    // The caller holds outLock_: the index of the output of that stored
+    // name, -1 for none (and for an empty name).
+    int FindOutputLocked(const wxString& name) const;
+    // The caller holds outLock_: opens listed output `j` unless it is open;
+    // whether it is open now.
+    bool OpenOutputLocked(int j);
     void OnInput(MidiInKind kind, Input& input, uint32_t word);
     void HandleWord(Input& input, uint32_t word);
     // The word with the input's channel offset (the one it was opened with).
@@ -313,8 +331,12 @@ private:
     // Words refused by the rings of records dropped since.
     uint64_t droppedByGone_ = 0;
     std::vector<wxString> outputNames_;
-    // Held around each queued word's sends, SendShortNow, SendSysEx and every
-    // close or reopen of the outputs; never while waiting for anything else.
+    // The system's names of the listed outputs, as the layer gave them.
+    std::vector<wxString> outputSources_;
+    // Held around each queued word's sends, SendShortNow, SendSysEx, every
+    // look at the outputs and every opening; an output is marked closed
+    // under it before the layer closes it. Never held while waiting for
+    // anything else.
     mutable std::mutex outLock_;
     std::vector<bool> outputOpen_;
     std::vector<uint16_t> outputMasks_;

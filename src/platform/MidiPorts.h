@@ -45,7 +45,11 @@ public:
     virtual void CloseInput(int index) = 0;
 
     // Outputs. Counting, opening and closing from one thread; the sends from
-    // any thread (they are serialised inside the layer).
+    // any thread (they are serialised inside the layer). OutputCount takes a
+    // fresh look as InputCount does: an open output stays open across it,
+    // with nothing it was given lost, and from then on answers to its port's
+    // index in the new list (MatchMidiPorts); one whose port the look no
+    // longer finds is closed by it.
     virtual int OutputCount() = 0;
     virtual wxString OutputName(int index) const = 0;
     virtual bool OpenOutput(int index) = 0;

@@ -141,6 +141,19 @@ std::unique_ptr<Slot> Take(Slots<Slot>& slots, int index)
     return slot;
 }
 
+// Closes the port of `index`. Closing waits (an input for its callback, a
+// JACK output for its ring to drain), so it happens outside the lock, and
+// the other ports carry on meanwhile.
+template <class Slot> void CloseSlot(std::mutex& mutex, Slots<Slot>& slots, int index)
+{
+    std::unique_ptr<Slot> slot;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        slot = Take(slots, index);
+    }
+    slot.reset();
+}
+
 void DeliverWord(void* context, const uint8_t* bytes, size_t size)
 {
     auto& slot = *static_cast<InputSlot*>(context);
@@ -503,32 +516,41 @@ std::vector<wxString> WideNames(const std::vector<std::string>& names)
     return wide;
 }
 
+// Takes a fresh look at the system's ports (`list`, called under the lock)
+// as the list `names`. A port still there keeps its client and connection:
+// only its number in the list changes, so a keyboard being played, or a
+// device being sent to, loses nothing when another device comes or goes.
+// The ports whose device has gone close, outside the lock.
+template <class Slot, class List>
+int FollowPorts(std::mutex& mutex, List list, std::vector<std::string>& names, Slots<Slot>& slots)
+{
+    Slots<Slot> gone;
+    int count;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> fresh = list();
+        const std::vector<int> match = MatchMidiPorts(WideNames(names), WideNames(fresh));
+        Slots<Slot> kept;
+        for (size_t j = 0; j < match.size(); ++j)
+            if (match[j] >= 0)
+                if (std::unique_ptr<Slot> slot = Take(slots, match[j]))
+                    kept[static_cast<int>(j)] = std::move(slot);
+        gone.swap(slots);
+        slots.swap(kept);
+        names = std::move(fresh);
+        count = static_cast<int>(names.size());
+    }
+    gone.clear();
+    return count;
+}
+
 } // namespace
 
 int RtMidiPorts::InputCount()
 {
-    // An input whose port is still there keeps its client and connection:
-    // only its number in the list changes, so a keyboard being played loses
-    // nothing when another device comes or goes.
-    Slots<InputSlot> gone;
-    int count;
-    {
-        std::lock_guard<std::mutex> lock(impl_->inMutex);
-        std::vector<std::string> names = ListPorts(impl_->InLister(), impl_->clientName);
-        const std::vector<int> match = MatchMidiPorts(WideNames(impl_->inNames), WideNames(names));
-        Slots<InputSlot> kept;
-        for (size_t j = 0; j < match.size(); ++j)
-            if (match[j] >= 0)
-                if (std::unique_ptr<InputSlot> slot = Take(impl_->inputs, match[j]))
-                    kept[static_cast<int>(j)] = std::move(slot);
-        gone.swap(impl_->inputs);
-        impl_->inputs.swap(kept);
-        impl_->inNames = std::move(names);
-        count = static_cast<int>(impl_->inNames.size());
-    }
-    // Closing waits for the input's callback, so it happens outside the lock.
-    gone.clear();
-    return count;
+    return FollowPorts(
+        impl_->inMutex, [this] { return ListPorts(impl_->InLister(), impl_->clientName); },
+        impl_->inNames, impl_->inputs);
 }
 
 wxString RtMidiPorts::InputName(int index) const
@@ -590,22 +612,16 @@ bool RtMidiPorts::StartInput(int index)
 
 void RtMidiPorts::CloseInput(int index)
 {
-    std::unique_ptr<InputSlot> slot;
-    {
-        std::lock_guard<std::mutex> lock(impl_->inMutex);
-        slot = Take(impl_->inputs, index);
-    }
     // Destroying the port waits for its callback (ALSA joins the input thread,
-    // JACK deactivates the client after the running cycle), so it happens
-    // outside the lock.
-    slot.reset();
+    // JACK deactivates the client after the running cycle).
+    CloseSlot(impl_->inMutex, impl_->inputs, index);
 }
 
 int RtMidiPorts::OutputCount()
 {
-    std::lock_guard<std::mutex> lock(impl_->outMutex);
-    impl_->outNames = ListPorts(impl_->OutLister(), impl_->clientName);
-    return static_cast<int>(impl_->outNames.size());
+    return FollowPorts(
+        impl_->outMutex, [this] { return ListPorts(impl_->OutLister(), impl_->clientName); },
+        impl_->outNames, impl_->outputs);
 }
 
 wxString RtMidiPorts::OutputName(int index) const
@@ -694,6 +710,5 @@ bool RtMidiPorts::SendLong(int index, const uint8_t* data, size_t size)
 
 void RtMidiPorts::CloseOutput(int index)
 {
-    std::lock_guard<std::mutex> lock(impl_->outMutex);
-    Take(impl_->outputs, index);
+    CloseSlot(impl_->outMutex, impl_->outputs, index);
 }

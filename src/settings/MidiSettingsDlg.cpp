@@ -771,13 +771,12 @@ void MidiSettingsDlg::OnOK(wxCommandEvent& event)
     // closed lets go of its keys first.
     if (midi != nullptr)
         midi->ApplyInputSettings();
-    // The cleared displays, and the key echo of the keys a closed input let
-    // go, reach the outputs open until now: a suspended output thread would
-    // drop what is still queued, and reopening closes them.
-    if (midi != nullptr) {
-        midi->WaitOutputIdle(1000);
+    // Output keeps running too: an output left as it was stays open and
+    // loses nothing (the key echo of the keys being played, the cleared
+    // displays, the key echo of the keys a closed input let go); one no
+    // longer wanted closes once what was queued for it has left.
+    if (midi != nullptr)
         midi->OpenOutputs();
-    }
     if (theSound != nullptr)
         theSound->LoadMidiRouting();
     // Input still suspended since the start (no sound opened yet) runs from

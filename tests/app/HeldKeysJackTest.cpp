@@ -271,22 +271,7 @@ protected:
     // A monitor plugged in (jack_midi_dump "mon"), where a second sound
     // module or a console's key lights would listen, as the program's MIDI
     // output: the device check finds it and the program opens it.
-    testing::AssertionResult PlugInMonitor()
-    {
-        monitor = std::make_unique<JackMidiDump>("mon");
-        if (!monitor->Ready())
-            return testing::AssertionFailure() << "no monitor: jack_midi_dump (package jackd2)";
-        g_orgConfig->SetMidiOutCount(1);
-        g_orgConfig->SetMidiOutPortName(0, monitor->Port());
-        g_orgConfig->SetMidiOutMask(0, 0xFFFF);
-        midi->CheckDevices();
-        if (midi->OpenOutputCount() != 1)
-            return testing::AssertionFailure() << "the program opened no output";
-        if (!PumpEventsUntil([&] { return !JackPortConnections(monitor->Port()).empty(); },
-                             JackWaitMs))
-            return testing::AssertionFailure() << "the output is not connected to the monitor";
-        return testing::AssertionSuccess();
-    }
+    testing::AssertionResult PlugInMonitor() { return PlugInMidiMonitor(monitor); }
 
     // The Great's keys held now, by key index.
     std::vector<int> GreatKeysDown() const

@@ -5,7 +5,9 @@
 // With a second keyboard and real clicks: choosing one for "Setup..." edits
 // that one and leaves both playing. With the demo heard: OK pressed again and
 // again while a keyboard plays loses no note, leaves no pipe sounding and
-// leaves nothing of a pressed key on the console.
+// leaves nothing of a pressed key on the console, and with the keys echoed to
+// a monitor as the program's MIDI output, the monitor hears every key's
+// press and exactly one release of each.
 #include "app/OrgFrame.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
@@ -284,6 +286,10 @@ protected:
         jack.midi = JackParts::Midi::Inputs;
         jack.dry = true;
     }
+    void CloseOwnClients() override { monitor.reset(); }
+
+    // A monitor on the program's MIDI output, once a test plugs it in.
+    std::unique_ptr<JackMidiDump> monitor;
 };
 
 // Where the notes of `take` begin: the 5 ms pieces whose peak, over both
@@ -436,6 +442,87 @@ TEST_F(MidiSettingsHeardGuiJackThreads, OkWhileAKeyboardPlaysLosesNoNoteAndLeave
     panel->RenderConsole();
     EXPECT_EQ(WherePicturesDiffer(played, panel->ConsoleBitmap.ConvertToImage()), "")
         << "the keyboard's band begins at y " << panel->BandTop[1] << ", x " << main.GetRect().x;
+}
+
+// The main manual echoes its keys (Settings > MIDI... > manual > Midi out:
+// channel 4, each key its own note) to a monitor plugged in as the program's
+// MIDI output, while the keyboard plays 80 keys, one every 80 ms, and
+// "MIDI settings" is opened and OK pressed with nothing changed, again and
+// again, as long as it plays. The monitor hears the press of every key and
+// exactly one release of each, so that no note stays on in the module that
+// listens there.
+TEST_F(MidiSettingsHeardGuiJackThreads, OkWhileAKeyboardPlaysLosesNoEchoOfItsKeys)
+{
+    ASSERT_TRUE(PlugInMidiMonitor(monitor));
+    g_orgConfig->SetMidiManualOut(1, 0x0324);
+    engine->LoadMidiRouting();
+    // The connections join the server's graph a cycle or more after they
+    // were made: a key played until its echo comes tells that they have.
+    const Bytes probeOff{0x93, 36, 0};
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            keys->Send({0x91, 36, 64});
+            keys->Send({0x81, 36, 0});
+            const std::vector<Bytes> heard = monitor->Messages();
+            return std::find(heard.begin(), heard.end(), probeOff) != heard.end();
+        },
+        JackWaitMs))
+        << "the echo of a key";
+    const Bytes marker{0x9F, 127, 1};
+    midi->SendShort(marker[0], marker[1], marker[2]);
+    ASSERT_TRUE(PumpEventsUntil([&] { return monitor->ShowsMarker(marker); }, JackWaitMs));
+    monitor->Clear();
+
+    constexpr int Keys = 80;
+    std::vector<uint8_t> played;
+    for (int i = 0; i < Keys; ++i)
+        played.push_back(static_cast<uint8_t>(40 + i % 40));
+    std::atomic<bool> playing{true};
+    std::thread keyboard([&] {
+        for (uint8_t note : played) {
+            keys->Send({0x91, note, 64});
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            keys->Send({0x81, note, 0});
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        playing = false;
+    });
+    int oks = 0, shown = 0;
+    while (playing.load()) {
+        QueueModalSteps({[&] {
+            if (auto* dialog = dynamic_cast<MidiSettingsDlg*>(OpenModalDialog())) {
+                ++shown;
+                SendButton(dialog, wxID_OK);
+            }
+        }});
+        RunCommand(OrgCmd::MidiSettings);
+        ++oks;
+    }
+    keyboard.join();
+    EXPECT_EQ(shown, oks) << "the dialog each time";
+    EXPECT_GE(oks, 2) << "OK while the keyboard played";
+    EXPECT_EQ(midi->OpenOutputCount(), 1);
+
+    // Once the last release has been played, its echo is queued ahead of a
+    // word sent now; once that word has come, so has the echo.
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            MidiLock lock;
+            for (int k = 0; k < OrgManual::KeyCount; ++k)
+                if (theOrgan->Manuals[1].keyStates[k] & 1)
+                    return false;
+            return true;
+        },
+        JackWaitMs))
+        << "a key still down";
+    midi->SendShort(marker[0], marker[1], marker[2]);
+    std::vector<Bytes> heard;
+    ASSERT_TRUE(PumpEventsUntil([&] { return monitor->ShowsMarker(marker, &heard); }, JackWaitMs));
+    // A late echo of the probing key is no key of the run.
+    heard.erase(std::remove(heard.begin(), heard.end(), Bytes{0x93, 36, 64}), heard.end());
+    heard.erase(std::remove(heard.begin(), heard.end(), probeOff), heard.end());
+    EXPECT_EQ(KeyEchoFaults(heard, 0x93, played), "") << oks << " OKs";
+    EXPECT_EQ(midi->droppedKeyEcho.load(), 0u);
 }
 
 } // namespace

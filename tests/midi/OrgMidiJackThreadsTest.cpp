@@ -7,6 +7,7 @@
 #include "sound/OrgEvents.h"
 #include "foundation/MidiLcd.h"
 #include "model/OrgEnclosure.h"
+#include "model/OrgEngineLink.h"
 #include "model/OrgRedrawSink.h"
 #include "model/OrgStop.h"
 #include "model/RecordingDC.h"
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -111,6 +113,50 @@ protected:
         keys.reset();
         lamps.reset();
         MidiWorld::TearDown();
+    }
+
+    // The keyboard plays `messages` on a thread of its own, `gapMs` apart,
+    // while a device comes or goes (`toggle`) `Changes` times, once after
+    // each equal run of the messages, and the GUI thread runs `check` (the
+    // device check) and drains the input about every `checkMs` meanwhile.
+    // Each run begins once the change before it is made: a busy machine may
+    // take longer to start a JACK client than the keyboard takes to play all
+    // of it; the runs are then played while the check finds the changes.
+    // Answers how many changes were made.
+    static constexpr int Changes = 4;
+    int PlayWhileADeviceComesAndGoes(OrgMidi& manager, const std::vector<Bytes>& messages,
+                                     int gapMs, const std::function<void()>& toggle,
+                                     const std::function<void()>& check, int checkMs)
+    {
+        const int count = static_cast<int>(messages.size());
+        const int perChange = count / (Changes + 1);
+        std::atomic<int> sent{0}, changes{0};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::thread keyboard([&] {
+            for (int i = 0; i < count; ++i) {
+                const int due = std::min(Changes, i / perChange);
+                while (changes.load() < due && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const Bytes& message = messages[static_cast<size_t>(i)];
+                keys->sendMessage(message.data(), message.size());
+                sent.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+            }
+        });
+        while (sent.load() < count && std::chrono::steady_clock::now() < end) {
+            if (changes.load() < Changes && sent.load() / perChange > changes.load()) {
+                toggle();
+                changes.fetch_add(1);
+            }
+            check();
+            PumpUntil(manager, [start = std::chrono::steady_clock::now(), checkMs] {
+                return std::chrono::steady_clock::now() - start >
+                       std::chrono::milliseconds(checkMs);
+            });
+        }
+        keyboard.join();
+        check();
+        return changes.load();
     }
 
     JackDummyServer server;
@@ -288,52 +334,32 @@ TEST_F(OrgMidiJackThreads, AKeyboardBeingPlayedLosesNoNoteWhileAnotherDeviceCome
 
     constexpr int Notes = 40, First = 30;
     std::vector<int> played;
+    std::vector<Bytes> messages;
     for (int n = First; n < First + Notes; ++n) {
         played.push_back(0x90 | n << 8 | 64 << 16);
         played.push_back(0x80 | n << 8);
+        messages.push_back({0x90, static_cast<unsigned char>(n), 64});
+        messages.push_back({0x80, static_cast<unsigned char>(n), 0});
     }
-    constexpr int Changes = 4, PerChange = 16;
-    std::atomic<int> sent{0}, changes{0};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::thread keyboard([&] {
-        for (size_t i = 0; i < played.size(); ++i) {
-            // Each run of eight notes begins once the device change before it
-            // is made: a busy machine may take longer to start a JACK client
-            // than the keyboard takes to play all of its notes. The notes of
-            // the run are then played while the device check finds the change.
-            const int due = std::min(Changes, static_cast<int>(i) / PerChange);
-            while (changes.load() < due && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const int word = played[i];
-            const Bytes message{static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
-                                static_cast<unsigned char>(word >> 16)};
-            keys->sendMessage(message.data(), 3);
-            sent.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(25)); // a note every 50 ms
-        }
-    });
-    // After every eight notes the other device comes or goes, and the device
-    // check runs about every 50 ms, as often as nothing else is to be done.
+    // A note every 50 ms; the device check about every 50 ms, as often as
+    // nothing else is to be done.
     std::unique_ptr<JackMidiKeys> newcomer;
     int mostListed = 0, mostOpen = 0;
-    while (sent.load() < static_cast<int>(played.size()) && std::chrono::steady_clock::now() < end) {
-        if (changes.load() < Changes && sent.load() / PerChange > changes.load()) {
+    const int changes = PlayWhileADeviceComesAndGoes(
+        manager, messages, 25,
+        [&] {
             if (newcomer)
                 newcomer.reset();
             else
                 newcomer = std::make_unique<JackMidiKeys>("newcomer");
-            changes.fetch_add(1);
-        }
-        manager.CheckDevices();
-        mostListed = std::max(mostListed, manager.InputCount());
-        mostOpen = std::max(mostOpen, manager.OpenInputCount());
-        PumpUntil(manager, [start = std::chrono::steady_clock::now()] {
-            return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(50);
-        });
-    }
-    keyboard.join();
-    manager.CheckDevices();
-    EXPECT_EQ(changes.load(), Changes);
+        },
+        [&] {
+            manager.CheckDevices();
+            mostListed = std::max(mostListed, manager.InputCount());
+            mostOpen = std::max(mostOpen, manager.OpenInputCount());
+        },
+        50);
+    EXPECT_EQ(changes, Changes);
     EXPECT_GE(mostListed, 2) << "the other device was found";
     EXPECT_GE(mostOpen, 2) << "and opened";
     EXPECT_EQ(manager.InputCount(), 1) << "and left again";
@@ -351,6 +377,87 @@ TEST_F(OrgMidiJackThreads, AKeyboardBeingPlayedLosesNoNoteWhileAnotherDeviceCome
     PumpUntil(manager, [&] { return heard().size() >= played.size(); });
     EXPECT_EQ(heard(), played) << "every note of the keyboard, in order";
     EXPECT_EQ(manager.SuspendCount(), suspends) << "input processing never stopped";
+}
+
+// Manual 2 echoes its keys to the lamp port (channel 4, each key its own
+// note) while the keyboard plays 80 keys, one every 80 ms, and a device (an
+// input port of the test's, which the program lists as an output) comes and
+// goes twice; the once-a-second check runs about every 100 ms meanwhile and
+// finds each change. The lamp port hears the press of every key and exactly
+// one release of each.
+TEST_F(OrgMidiJackThreads, TheKeyEchoLosesNothingWhileAnotherDeviceComesAndGoes)
+{
+    BindManualInput(2, 0x9100);
+    SetManualMidiOutWord(2, 0x0324);
+    g_orgConfig->SetMidiOutCount(1);
+    g_orgConfig->SetMidiOutPortName(0, "LampsTest:lamps");
+    g_orgConfig->SetMidiOutMask(0, 0xFFFF);
+    OrgMidi& manager = Manager();
+    manager.OpenInputs();
+    ASSERT_TRUE(manager.OpenOutputs());
+    manager.Resume();
+    ASSERT_EQ(manager.OpenInputCount(), 1) << "the keyboard port; listed: " << ListedInputs(manager);
+    const int listed = manager.OutputCount();
+    // Both connections join the server's graph a cycle or more after they
+    // were made: a key played until its echo comes tells that they have.
+    // That key (the manual's last) is left out of what is read below.
+    constexpr uint8_t Probe = 96;
+    const auto echoed = [&](uint8_t note) {
+        const std::vector<Bytes> heard = inbox.WaitFor(0);
+        return std::find(heard.begin(), heard.end(), Bytes{0x93, note, 0}) != heard.end();
+    };
+    ASSERT_TRUE(PumpUntil(manager, [&] {
+        keys->sendMessage(Bytes{0x91, Probe, 64}.data(), 3);
+        keys->sendMessage(Bytes{0x81, Probe, 0}.data(), 3);
+        return echoed(Probe);
+    })) << "the server's ports:\n"
+        << JackConnections();
+
+    constexpr int Keys = 80;
+    std::vector<uint8_t> played;
+    std::vector<Bytes> messages;
+    for (int i = 0; i < Keys; ++i) {
+        const auto note = static_cast<uint8_t>(40 + i % 40);
+        played.push_back(note);
+        messages.push_back({0x91, note, 64});
+        messages.push_back({0x81, note, 0});
+    }
+    std::unique_ptr<RtMidiIn> newcomer;
+    int mostListed = 0;
+    const int changes = PlayWhileADeviceComesAndGoes(
+        manager, messages, 40,
+        [&] {
+            if (newcomer) {
+                newcomer.reset();
+            } else {
+                newcomer = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "NewcomerTest");
+                newcomer->openVirtualPort("in");
+            }
+        },
+        [&] {
+            manager.OnSecond();
+            mostListed = std::max(mostListed, manager.OutputCount());
+        },
+        100);
+    EXPECT_EQ(changes, Changes);
+    EXPECT_EQ(mostListed, listed + 1) << "the device was found";
+    EXPECT_EQ(manager.OutputCount(), listed) << "and left again";
+
+    // Once the last release has been played, its echo is queued ahead of a
+    // word sent now; once that word has come, so has the echo.
+    ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2).empty(); }));
+    const Bytes marker{0x9F, 127, 1};
+    manager.SendShort(marker[0], marker[1], marker[2]);
+    std::vector<Bytes> heard;
+    ASSERT_TRUE(PumpUntil(manager, [&] {
+        heard = inbox.WaitFor(0);
+        return std::find(heard.begin(), heard.end(), marker) != heard.end();
+    }));
+    heard.erase(std::remove_if(heard.begin(), heard.end(),
+                               [&](const Bytes& m) { return m.size() != 3 || m[1] == Probe; }),
+                heard.end());
+    EXPECT_EQ(KeyEchoFaults(heard, 0x93, played), "");
+    EXPECT_EQ(manager.droppedKeyEcho.load(), 0u);
 }
 
 } // namespace

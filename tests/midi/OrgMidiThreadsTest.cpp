@@ -2,16 +2,21 @@
 
 #include "foundation/MidiCriticalSection.h"
 #include "model/OrgCoupler.h"
+#include "model/OrgEngineLink.h"
 #include "model/OrgStop.h"
 #include "support/FakeClock.h"
+#include "support/JackMidiTools.h"
 #include "support/ScriptedPrompt.h"
 
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -316,6 +321,72 @@ TEST_F(MidiThreads, MappingChangesWhileKeyboardsPlayLeaveNoKeyDown)
     EXPECT_TRUE(Held(1).empty());
     EXPECT_TRUE(Held(2).empty());
     EXPECT_TRUE(Held(3).empty());
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
+// Manual 2 echoes its keys to the output "Out" (channel 4, each key its own
+// note) while a keyboard plays it key after key on a thread of its own, and
+// the GUI thread again and again applies the outputs as they are (OK in the
+// MIDI settings) and follows devices that come and go around "Out": one
+// before it goes and comes back at the head of the list, so that "Out"
+// moves up and down the list, and one after it comes and goes. "Out"
+// receives the echo of every key pressed and exactly one release of each.
+TEST_F(MidiThreads, TheKeyEchoLosesNothingWhileTheOutputsAreReappliedAndDevicesComeAndGo)
+{
+    SetClock(nullptr); // as above: a busy callback must not turn into the question
+    fake.AddOutput("Before");
+    fake.AddOutput("Out");
+    g_orgConfig->SetMidiOutCount(1);
+    g_orgConfig->SetMidiOutPortName(0, "Out");
+    g_orgConfig->SetMidiOutMask(0, 0xFFFF);
+    SetManualMidiOutWord(2, 0x0324);
+    Manager().CheckDevices();
+    ASSERT_EQ(Manager().OpenOutputCount(), 1);
+    ASSERT_TRUE(fake.OutputOpen(1));
+
+    const std::function<void()> changes[] = {
+        [&] { Manager().OpenOutputs(); },
+        [&] { fake.RemoveOutput("Before"); },
+        [&] { fake.AddOutput("After"); },
+        [&] { Manager().OpenOutputs(); },
+        [&] { fake.AddOutput("Before", true); },
+        [&] { fake.RemoveOutput("After"); },
+    };
+    constexpr int MinKeys = 300, MinRounds = 60;
+    std::atomic<int> rounds{0};
+    std::atomic<bool> played{false};
+    std::vector<uint8_t> notes;
+    std::thread keyboard([&] {
+        for (int i = 0; i < MinKeys || rounds.load() < MinRounds; ++i) {
+            const auto note = static_cast<uint8_t>(36 + i % 61);
+            notes.push_back(note);
+            fake.Deliver(0, 0x91u | note << 8 | 0x40u << 16);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            fake.Deliver(0, 0x81u | note << 8);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        played = true;
+    });
+    int mostListed = 0;
+    // Whole rounds of the changes, which end with the devices there at first.
+    for (size_t round = 0; !played.load() || round % std::size(changes) != 0; ++round) {
+        changes[round % std::size(changes)]();
+        Manager().CheckDevices();
+        mostListed = std::max(mostListed, Manager().OutputCount());
+        Manager().DrainInput();
+        ++rounds;
+    }
+    keyboard.join();
+    ASSERT_TRUE(Manager().WaitOutputIdle(5000));
+
+    EXPECT_EQ(mostListed, 3) << "the devices came";
+    EXPECT_EQ(Manager().OutputCount(), 2);
+    EXPECT_EQ(Manager().OpenOutputCount(), 1);
+    EXPECT_EQ(Manager().droppedKeyEcho.load(), 0u);
+    std::vector<JackMidiBytes> heard;
+    for (const FakeMidiPorts::Sent& sent : fake.SentMessages())
+        heard.push_back(sent.bytes);
+    EXPECT_EQ(KeyEchoFaults(heard, 0x93, notes), "");
     EXPECT_TRUE(prompt.asked.empty());
 }
 

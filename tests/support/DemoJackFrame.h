@@ -152,6 +152,27 @@ protected:
         return outputs;
     }
 
+    // A monitor (jack_midi_dump "mon", into `monitor`) plugged in, where a
+    // second sound module or a console's key lights would listen, as the
+    // program's only MIDI output on every channel: the device check finds
+    // it and the program opens it.
+    testing::AssertionResult PlugInMidiMonitor(std::unique_ptr<JackMidiDump>& monitor)
+    {
+        monitor = std::make_unique<JackMidiDump>("mon");
+        if (!monitor->Ready())
+            return testing::AssertionFailure() << "no monitor: jack_midi_dump (package jackd2)";
+        g_orgConfig->SetMidiOutCount(1);
+        g_orgConfig->SetMidiOutPortName(0, monitor->Port());
+        g_orgConfig->SetMidiOutMask(0, 0xFFFF);
+        midi->CheckDevices();
+        if (midi->OpenOutputCount() != 1)
+            return testing::AssertionFailure() << "the program opened no output";
+        if (!PumpEventsUntil([&] { return !JackPortConnections(monitor->Port()).empty(); },
+                             JackWaitMs))
+            return testing::AssertionFailure() << "the output is not connected to the monitor";
+        return testing::AssertionSuccess();
+    }
+
     // What the frame gets for a command id: the command event itself (also
     // for commands without a menu item).
     void RunCommand(int id)

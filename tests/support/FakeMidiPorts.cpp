@@ -45,10 +45,10 @@ void FakeMidiPorts::RemoveInput(const wxString& name)
     Remove(systemInputs_, name);
 }
 
-void FakeMidiPorts::AddOutput(const wxString& name)
+void FakeMidiPorts::AddOutput(const wxString& name, bool first)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    systemOutputs_.push_back(name);
+    systemOutputs_.insert(first ? systemOutputs_.begin() : systemOutputs_.end(), name);
 }
 
 void FakeMidiPorts::RemoveOutput(const wxString& name)
@@ -170,8 +170,17 @@ void FakeMidiPorts::CloseInput(int index)
 
 int FakeMidiPorts::OutputCount()
 {
+    // As the real layer: an open output follows its device to its new place;
+    // one whose device is gone is closed.
     std::lock_guard<std::mutex> lock(mutex_);
-    outputs_ = Listed(systemOutputs_);
+    std::vector<wxString> listed = Listed(systemOutputs_);
+    const std::vector<int> match = MatchMidiPorts(outputs_, listed);
+    std::set<int> kept;
+    for (size_t j = 0; j < match.size(); ++j)
+        if (match[j] >= 0 && openOutputs_.count(match[j]))
+            kept.insert(static_cast<int>(j));
+    openOutputs_.swap(kept);
+    outputs_ = std::move(listed);
     return static_cast<int>(outputs_.size());
 }
 

@@ -2,8 +2,9 @@
 // A MIDI layer without devices of the system: the test adds and removes
 // devices, delivers input messages on the thread it chooses and reads back what
 // was sent. It keeps the real layer's promises: the program's own ports
-// (client "Pelmora") are not listed, nothing arrives before StartInput, and
-// CloseInput waits for a delivery under way.
+// (client "Pelmora") are not listed, nothing arrives before StartInput,
+// CloseInput waits for a delivery under way, and an open input or output
+// follows its device to its new place in a look.
 #include "platform/MidiPorts.h"
 
 #include <array>
@@ -26,10 +27,12 @@ public:
         bool operator==(const Sent& other) const { return index == other.index && bytes == other.bytes; }
     };
 
-    // The system's devices, seen by the next InputCount or OutputCount.
+    // The system's devices, seen by the next InputCount or OutputCount. An
+    // output added `first` comes at the head of the list, moving the others
+    // down, as a device plugged in may come before those there.
     void AddInput(const wxString& name);
     void RemoveInput(const wxString& name);
-    void AddOutput(const wxString& name);
+    void AddOutput(const wxString& name, bool first = false);
     void RemoveOutput(const wxString& name);
     // Opening the device called `name` fails from now on.
     void FailOpen(const wxString& name);

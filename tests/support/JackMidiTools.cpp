@@ -153,8 +153,12 @@ JackMidiDump::JackMidiDump(const std::string& client) : client_(client)
 
 JackMidiDump::~JackMidiDump()
 {
+    // The tool closes its client only on SIGINT. Ended by SIGTERM, it left
+    // the server (which runs synchronously) waiting for it each cycle until
+    // it gave up on it: the next client to open or close waited 100 s and
+    // more.
     if (child_)
-        child_->Stop(SIGTERM);
+        child_->Stop(SIGINT);
 }
 
 std::vector<JackMidiBytes> JackMidiDump::Messages()
@@ -331,4 +335,31 @@ std::string ListedInputs(const OrgMidi& midi)
     for (int i = 0; i < midi.InputCount(); ++i)
         names += (i ? ", " : "") + std::string(midi.GetInputName(i).utf8_str());
     return names;
+}
+
+std::string KeyEchoFaults(const std::vector<JackMidiBytes>& heard, uint8_t status,
+                          const std::vector<uint8_t>& played)
+{
+    std::vector<JackMidiBytes> echo;
+    for (const JackMidiBytes& message : heard)
+        if (message.size() == 3 && message[0] == status)
+            echo.push_back(message);
+    std::ostringstream faults;
+    size_t at = 0;
+    for (size_t i = 0; i < played.size(); ++i) {
+        const uint8_t note = played[i];
+        const bool pressed = at < echo.size() && echo[at] == JackMidiBytes{status, note, 64};
+        at += pressed ? 1 : 0;
+        int releases = 0;
+        for (; at < echo.size() && echo[at] == JackMidiBytes{status, note, 0}; ++at)
+            ++releases;
+        if (!pressed || releases != 1)
+            faults << "key " << i + 1 << " of " << played.size() << " (note " << int{note}
+                   << "): " << (pressed ? "pressed" : "its press lost") << ", " << releases
+                   << " releases\n";
+    }
+    for (; at < echo.size(); ++at)
+        faults << "unexpected: " << int{echo[at][0]} << " " << int{echo[at][1]} << " "
+               << int{echo[at][2]} << "\n";
+    return faults.str();
 }

@@ -121,6 +121,16 @@ private:
     std::string error_;
 };
 
+// What is wrong with the key echo `heard` on an output (every message it
+// received, in order) of keys played one after the other, each let go before
+// the next was pressed: the note of each in `played`, the echo on the channel
+// of `status` (0x90..0x9F) with velocity 64, let go with velocity 0. Every
+// press must be heard, and exactly one release after it; the messages of
+// other statuses are left aside. Empty when the echo is whole; otherwise one
+// line for each press whose echo is not.
+std::string KeyEchoFaults(const std::vector<JackMidiBytes>& heard, uint8_t status,
+                          const std::vector<uint8_t>& played);
+
 class OrgMidi;
 // The names of the inputs `midi` lists, joined by ", ": what a failed count
 // of opened inputs shows, so that an unexpected port can be named.
