@@ -637,6 +637,20 @@ protected:
         // main window, and held while the panel window takes it back.
         IntoThePanelAgain,
     };
+    // The quarter seconds of a hold of F1 (HoldF1Levels), every one within
+    // 10 dB of `mainLevel`, F1 let go afterwards.
+    void ExpectHeardAllThrough(const std::vector<double>& levels, double mainLevel)
+    {
+        ASSERT_FALSE(levels.empty()) << "F1 plays";
+        std::string heard;
+        for (double level : levels)
+            heard += " " + std::to_string(level);
+        for (double level : levels)
+            ASSERT_GT(level, mainLevel - 10.0)
+                << "F1 sounds on while held, as in the main window at " << mainLevel
+                << " dB; quarter seconds at" << heard << " dB";
+        EXPECT_EQ(console->PcKeysDown[0], 0);
+    }
     // `presses` times: F1 held as `hold` says sounds all through its hold,
     // every quarter second within 10 dB of `mainLevel`. Stops at the first
     // press that does not.
@@ -671,15 +685,7 @@ protected:
                 break;
             }
             ASSERT_FALSE(HasFatalFailure());
-            ASSERT_FALSE(levels.empty()) << "F1 plays";
-            std::string heard;
-            for (double level : levels)
-                heard += " " + std::to_string(level);
-            for (double level : levels)
-                ASSERT_GT(level, mainLevel - 10.0)
-                    << "F1 sounds on while held, as in the main window at " << mainLevel
-                    << " dB; quarter seconds at" << heard << " dB";
-            EXPECT_EQ(console->PcKeysDown[0], 0);
+            ASSERT_NO_FATAL_FAILURE(ExpectHeardAllThrough(levels, mainLevel));
         }
     }
 
@@ -1407,15 +1413,7 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesToAnotherConsoleWindowSo
             });
         }
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_FALSE(levels.empty()) << "F1 plays";
-        std::string heard;
-        for (double level : levels)
-            heard += " " + std::to_string(level);
-        for (double level : levels)
-            ASSERT_GT(level, mainLevel - 10.0)
-                << "F1 sounds on while held, as in the main window at " << mainLevel
-                << " dB; quarter seconds at" << heard << " dB";
-        EXPECT_EQ(console->PcKeysDown[0], 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectHeardAllThrough(levels, mainLevel));
     }
     console->SetDividedScreen(0);
 }
