@@ -82,7 +82,7 @@ CouplerFrame::CouplerFrame(wxWindow* parent)
     // every button hand both presses and releases on.
     panel_->Bind(wxEVT_KEY_DOWN, &CouplerFrame::OnKey, this);
     panel_->Bind(wxEVT_KEY_UP, &CouplerFrame::OnKey, this);
-    PelmorPanel::ReleasePcKeysWhenLeft(*this);
+    PelmorPanel::KeepPcKeysWhileKeyboardStays(*this);
     BuildContent();
     sizer->Add(panel_, 1, wxEXPAND, 0);
     SetSizer(sizer);

@@ -10,10 +10,12 @@
 #include "console/ConsoleCanvas.h"
 #include "console/ConsoleNeighbours.h"
 #include "console/ConsoleTextures.h"
+#include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/KeyboardDrawing.h"
 #include "console/OrgFontPainter.h"
 #include "console/OrgToolbar.h"
+#include "console/SetzerFrame.h"
 #include "console/SubFrame.h"
 #include "files/ConsoleStack.h"
 #include "files/DispoEdLink.h"
@@ -1531,22 +1533,27 @@ void PelmorPanel::ReleasePcKeys()
     }
 }
 
-void PelmorPanel::ReleasePcKeysWhenLeft(wxTopLevelWindow& window)
+void PelmorPanel::KeepPcKeysWhileKeyboardStays(wxTopLevelWindow& window)
 {
-    window.Bind(wxEVT_ACTIVATE, [](wxActivateEvent& event) {
+    window.Bind(wxEVT_ACTIVATE, [&window](wxActivateEvent& event) {
         event.Skip();
         if (!event.GetActive())
             if (PelmorPanel* console = GetMainPanel())
-                console->ReleasePcKeys();
+                console->KeyboardLeft(window, false);
     });
 }
 
 namespace {
 
-// The windows that hand every key, releases included, on to the console.
+// The windows that hand every key, releases included, on to the console:
+// the main window, the panel windows, the Couplers and Setzer windows and
+// the part windows of the divided screen.
 bool HandsKeysOn(const wxWindow* window, const wxWindow* main)
 {
-    return window == main || dynamic_cast<const ExFrame*>(window) != nullptr;
+    return window == main || dynamic_cast<const ExFrame*>(window) != nullptr ||
+           dynamic_cast<const CouplerFrame*>(window) != nullptr ||
+           dynamic_cast<const SetzerFrame*>(window) != nullptr ||
+           dynamic_cast<const SubFrame*>(window) != nullptr;
 }
 
 } // namespace

@@ -136,12 +136,13 @@ public:
     // Lets go every function key still held: its release would reach
     // another window once the keyboard has left the console's.
     void ReleasePcKeys();
-    // For a window that hands its keys to the console: when the window loses
-    // the keyboard, the function keys held in it are let go, since their
-    // releases will go wherever the keyboard went.
-    static void ReleasePcKeysWhenLeft(wxTopLevelWindow& window);
+    // For a window that hands every key, releases included, on to the
+    // console and never hands the keyboard on itself: when it loses the
+    // keyboard, KeyboardLeft decides about the function keys held.
+    static void KeepPcKeysWhileKeyboardStays(wxTopLevelWindow& window);
     // When `window`, one of those that hand every key, releases included, on
-    // to the console (the main window, the panel windows), loses the
+    // to the console (the main window, the panel windows, the Couplers and
+    // Setzer windows, the part windows of the divided screen), loses the
     // keyboard: the function keys held stay held when the keyboard went to
     // another of them, where their releases arrive as well, and are let go
     // now otherwise (another program, a dialog of ours, no window). Where the

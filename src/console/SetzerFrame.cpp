@@ -123,7 +123,7 @@ SetzerFrame::SetzerFrame(wxWindow* parent)
     const wxSize size = SavedSize(g_orgConfig != nullptr ? g_orgConfig->GetSetzerFrameSize() : OrgWindowSize());
     if (size.x != 0 && size.y != 0)
         SetSize(size);
-    PelmorPanel::ReleasePcKeysWhenLeft(*this);
+    PelmorPanel::KeepPcKeysWhileKeyboardStays(*this);
 }
 
 SetzerFrame::~SetzerFrame()

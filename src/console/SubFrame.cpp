@@ -20,7 +20,7 @@ SubFrame::SubFrame(wxWindow* mainFrame, const wxPoint& position)
     Bind(wxEVT_KEY_DOWN, &SubFrame::OnKey, this);
     Bind(wxEVT_KEY_UP, &SubFrame::OnKey, this);
     Bind(wxEVT_CHAR, &SubFrame::OnKey, this);
-    PelmorPanel::ReleasePcKeysWhenLeft(*this);
+    PelmorPanel::KeepPcKeysWhileKeyboardStays(*this);
 }
 
 SubFrame::~SubFrame()

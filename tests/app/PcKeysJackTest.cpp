@@ -16,6 +16,7 @@
 #include "console/ExFrameList.h"
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
+#include "console/SetzerFrame.h"
 #include "console/SubFrame.h"
 #include "files/MakeUserFilePath.h"
 #include "files/OrgFile.h"
@@ -543,6 +544,23 @@ protected:
             ASSERT_EQ(console->FindControlAt(20, 100), nullptr);
         } else if (auto* panelWindow = dynamic_cast<ExFrame*>(&window)) {
             target = panelWindow->panel;
+        } else if (dynamic_cast<CouplerFrame*>(&window) != nullptr) {
+            // The Couplers window's ground, where none of its buttons is.
+            target = window.FindWindow("panel");
+            ASSERT_NE(target, nullptr);
+            const wxSize size = target->GetClientSize();
+            bool found = false;
+            for (int y = size.y - 20; y >= 20 && !found; y -= 10)
+                for (int x = size.x - 20; x >= 20 && !found; x -= 10) {
+                    const wxRect spot(x - 5, y - 5, 11, 11);
+                    found = true;
+                    for (const wxWindow* child : target->GetChildren())
+                        if (child->IsShown() && child->GetRect().Intersects(spot))
+                            found = false;
+                    if (found)
+                        at = wxPoint(x, y);
+                }
+            ASSERT_TRUE(found) << "the Couplers window shows ground between its buttons";
         }
         bool clicked = false;
         const auto onClick = [&clicked](wxMouseEvent& event) {
@@ -619,6 +637,20 @@ protected:
         // main window, and held while the panel window takes it back.
         IntoThePanelAgain,
     };
+    // The quarter seconds of a hold of F1 (HoldF1Levels), every one within
+    // 10 dB of `mainLevel`, F1 let go afterwards.
+    void ExpectHeardAllThrough(const std::vector<double>& levels, double mainLevel)
+    {
+        ASSERT_FALSE(levels.empty()) << "F1 plays";
+        std::string heard;
+        for (double level : levels)
+            heard += " " + std::to_string(level);
+        for (double level : levels)
+            ASSERT_GT(level, mainLevel - 10.0)
+                << "F1 sounds on while held, as in the main window at " << mainLevel
+                << " dB; quarter seconds at" << heard << " dB";
+        EXPECT_EQ(console->PcKeysDown[0], 0);
+    }
     // `presses` times: F1 held as `hold` says sounds all through its hold,
     // every quarter second within 10 dB of `mainLevel`. Stops at the first
     // press that does not.
@@ -653,15 +685,7 @@ protected:
                 break;
             }
             ASSERT_FALSE(HasFatalFailure());
-            ASSERT_FALSE(levels.empty()) << "F1 plays";
-            std::string heard;
-            for (double level : levels)
-                heard += " " + std::to_string(level);
-            for (double level : levels)
-                ASSERT_GT(level, mainLevel - 10.0)
-                    << "F1 sounds on while held, as in the main window at " << mainLevel
-                    << " dB; quarter seconds at" << heard << " dB";
-            EXPECT_EQ(console->PcKeysDown[0], 0);
+            ASSERT_NO_FATAL_FAILURE(ExpectHeardAllThrough(levels, mainLevel));
         }
     }
 
@@ -1293,6 +1317,105 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSoundsUntilL
              KeyboardWay::FocusChange, 3, false, Hold::IntoThePanelAgain},
         },
         [&] { WindowUp(); });
+}
+
+// F1 held while the keyboard moves between the main window and the Couplers
+// window, the Setzer window or a part window of the divided screen sounds
+// until it is let go, since each of them hands its release on to the
+// console: F1 pressed in the main window is kept while the other window takes
+// the keyboard, and F1 pressed in the other window is kept while the main
+// window takes it back. The keyboard moves by a click (on the Couplers
+// window's ground, on the main window's console), by the pointer, or by an X
+// focus change. Each hold is heard all through after the keyboard moved,
+// within 10 dB of F1 held in the main window. (The rows where another program
+// moves the focus come last, as above; a click on the Setzer window steps its
+// number, and the part windows lie over the main window, so the keyboard
+// moves to those by fewer ways.)
+TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesToAnotherConsoleWindowSoundsUntilLetGo)
+{
+    const KeyRepeat keyRepeat(false);
+    ASSERT_TRUE(keyRepeat.Set());
+    great->stops[0]->SetState(true);
+    ASSERT_NO_FATAL_FAILURE(WindowUp());
+    ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+    const double mainLevel = F1LevelInTheMainWindow();
+    ASSERT_FALSE(HasFailure());
+
+    // Both away from the main window's spot for the pointer and the clicks.
+    ChooseMenuItem(frame, OrgCmd::CouplerSettings);
+    wxTopLevelWindow* couplers = GetCouplerFrame();
+    ASSERT_NE(couplers, nullptr);
+    couplers->Move(wxPoint(800, 600));
+    ASSERT_TRUE(PumpUntilShown(*couplers, 30000));
+    ChooseMenuItem(frame, OrgCmd::SetzerPanel);
+    wxTopLevelWindow* setzer = GetSetzerFrame();
+    ASSERT_NE(setzer, nullptr);
+    setzer->Move(wxPoint(1000, 100));
+    ASSERT_TRUE(PumpUntilShown(*setzer, 30000));
+
+    enum class Window { Couplers, Setzer, Part };
+    const struct {
+        const char* name;
+        Window window;
+        KeyboardWay way;
+        bool fromTheMainWindow;
+    } rows[] = {
+        {"Couplers, click, pressed in the main window", Window::Couplers, KeyboardWay::Click,
+         true},
+        {"Couplers, click, pressed there", Window::Couplers, KeyboardWay::Click, false},
+        {"Couplers, pointer, pressed in the main window", Window::Couplers, KeyboardWay::Pointer,
+         true},
+        {"Couplers, pointer, pressed there", Window::Couplers, KeyboardWay::Pointer, false},
+        {"Setzer, pointer, pressed in the main window", Window::Setzer, KeyboardWay::Pointer,
+         true},
+        {"Setzer, pointer, pressed there", Window::Setzer, KeyboardWay::Pointer, false},
+        {"Couplers, X focus change, pressed in the main window", Window::Couplers,
+         KeyboardWay::FocusChange, true},
+        {"Couplers, X focus change, pressed there", Window::Couplers, KeyboardWay::FocusChange,
+         false},
+        {"Setzer, X focus change, pressed in the main window", Window::Setzer,
+         KeyboardWay::FocusChange, true},
+        {"Setzer, X focus change, pressed there", Window::Setzer, KeyboardWay::FocusChange,
+         false},
+        {"part window, X focus change, pressed in the main window", Window::Part,
+         KeyboardWay::FocusChange, true},
+        {"part window, X focus change, pressed there", Window::Part, KeyboardWay::FocusChange,
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        wxTopLevelWindow* window = row.window == Window::Couplers ? couplers : setzer;
+        if (row.window == Window::Part) {
+            if (console->SubFrames[0] == nullptr) {
+                ChooseMenuItem(frame, OrgCmd::CouplerSettings);
+                ChooseMenuItem(frame, OrgCmd::SetzerPanel);
+                console->SetDividedScreen(1);
+            }
+            window = console->SubFrames[0];
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(PumpUntilShown(*window, 30000));
+        }
+        const auto kept = [&] {
+            EXPECT_TRUE(Holds(*great, 60)) << "F1 is kept while the keyboard moves";
+        };
+        std::vector<double> levels;
+        if (row.fromTheMainWindow) {
+            ASSERT_NO_FATAL_FAILURE(KeyboardIntoTheMainWindow(row.way));
+            levels = HoldF1Levels([&] {
+                ASSERT_NO_FATAL_FAILURE(KeyboardInto(*window, row.way));
+                kept();
+            });
+        } else {
+            ASSERT_NO_FATAL_FAILURE(KeyboardInto(*window, row.way));
+            levels = HoldF1Levels([&] {
+                ASSERT_NO_FATAL_FAILURE(KeyboardIntoTheMainWindow(row.way));
+                kept();
+            });
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NO_FATAL_FAILURE(ExpectHeardAllThrough(levels, mainLevel));
+    }
+    console->SetDividedScreen(0);
 }
 
 // On a desktop: a window manager frames the windows, and activates the panel
