@@ -774,12 +774,8 @@ TEST_F(HeldKeysJackInputGui, AKeyLetGoAfterUnisonOffWasDrawnEndsItsPipes)
     // the keyboard: without a window manager the keyboard goes where the
     // pointer is, and Tab gives it to the first control.
     const auto keyboardOnTheWindow = [&] {
-        frame->Raise();
-        ASSERT_TRUE(PumpUntilShown(*frame, 30000));
-        const wxPoint inside = console->GetScreenPosition() + wxPoint(20, 100);
-        simulator.MouseMove(inside);
-        ASSERT_TRUE(PumpUntilPointerAt(inside, 30000));
-        ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+        ASSERT_TRUE(PumpUntilActiveUnderPointer(
+            *frame, console->GetScreenPosition() + wxPoint(20, 100), 30000))
             << "the window has the keyboard";
         const auto holder = [&] {
             wxWindow* focus = wxWindow::FindFocus();

@@ -246,12 +246,8 @@ protected:
     // the keyboard goes where the pointer is.
     void WindowUp()
     {
-        frame->Raise();
-        ASSERT_TRUE(PumpUntilShown(*frame, 30000));
-        const wxPoint inside = console->GetScreenPosition() + wxPoint(20, 100);
-        simulator.MouseMove(inside);
-        ASSERT_TRUE(PumpUntilPointerAt(inside, 30000));
-        ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+        ASSERT_TRUE(PumpUntilActiveUnderPointer(
+            *frame, console->GetScreenPosition() + wxPoint(20, 100), 30000))
             << "the window has the keyboard";
         ASSERT_TRUE(PumpUntilSettled(30000));
     }

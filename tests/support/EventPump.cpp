@@ -8,6 +8,7 @@
 #include <wx/gdicmn.h>
 #include <wx/utils.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -118,6 +119,17 @@ bool PumpUntilPointerAt(const wxPoint& screenPoint, int limitMs)
     // The display answers where its pointer is now, not where it was last seen.
     return PumpUntilThenSettled([&screenPoint] { return wxGetMousePosition() == screenPoint; },
                                 limitMs);
+}
+
+bool PumpUntilActiveUnderPointer(wxTopLevelWindow& window, const wxPoint& screenPoint,
+                                 int limitMs)
+{
+    window.Raise();
+    if (!PumpUntilShown(window, limitMs))
+        return false;
+    wxUIActionSimulator().MouseMove(screenPoint);
+    return PumpUntilPointerAt(screenPoint, limitMs) &&
+           PumpEventsUntil([&window] { return window.IsActive(); }, limitMs);
 }
 
 bool PumpUntilRepainted(wxWindow& window, int limitMs)

@@ -35,6 +35,7 @@ bool PumpUntilSettled(int limitMs = 20000);
 
 class wxWindow;
 class wxPoint;
+class wxTopLevelWindow;
 
 // Waits until `window` is on the screen, the display's events about it
 // handled (mapped, exposed, painted).
@@ -43,6 +44,12 @@ bool PumpUntilShown(const wxWindow& window, int limitMs = 20000);
 // Waits until the display's pointer is at `screenPoint` (a simulated move has
 // arrived), its events handled.
 bool PumpUntilPointerAt(const wxPoint& screenPoint, int limitMs = 20000);
+
+// Raises `window` and moves the display's pointer to `screenPoint` inside it,
+// then waits until the window is active: without a window manager the
+// keyboard goes to the window under the pointer. False when a step timed out.
+bool PumpUntilActiveUnderPointer(wxTopLevelWindow& window, const wxPoint& screenPoint,
+                                 int limitMs = 20000);
 
 // Has `window`'s top-level window redrawn and waits until `window` itself has
 // painted, the events that came with it handled: what a screen grab then reads
