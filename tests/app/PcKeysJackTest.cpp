@@ -31,6 +31,7 @@
 #include "support/DemoJackFrame.h"
 #include "support/DisplayInput.h"
 #include "support/EventPump.h"
+#include "support/MenuWatch.h"
 #include "support/HeardSound.h"
 #include "support/KeyRepeat.h"
 #include "support/WindowManager.h"
@@ -77,33 +78,6 @@ double NoteHz(int note)
 {
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
-
-// Counts the menus that open and close, of the menu bar and popups alike,
-// and runs `whenOpen` once inside the next menu that opens: queued, so that
-// it runs once the menu is up, also inside the own loop of a popup menu.
-class MenuWatch : public wxEventFilter {
-public:
-    MenuWatch() { wxEvtHandler::AddFilter(this); }
-    ~MenuWatch() override { wxEvtHandler::RemoveFilter(this); }
-    MenuWatch(const MenuWatch&) = delete;
-    MenuWatch& operator=(const MenuWatch&) = delete;
-
-    int FilterEvent(wxEvent& event) override
-    {
-        if (event.GetEventType() == wxEVT_MENU_OPEN) {
-            ++opened;
-            if (whenOpen)
-                wxTheApp->CallAfter(std::exchange(whenOpen, {}));
-        } else if (event.GetEventType() == wxEVT_MENU_CLOSE) {
-            ++closed;
-        }
-        return Event_Skip;
-    }
-
-    int opened = 0;
-    int closed = 0;
-    std::function<void()> whenOpen;
-};
 
 // Runs `step` inside modal dialogs as soon as each is on the screen: the
 // toolkit's own file chooser too, which is no top-level window of the

@@ -19,6 +19,7 @@
 #include "model/OrgTremulant.h"
 #include "support/CaptionCheck.h"
 #include "support/GLibLogCapture.h"
+#include "support/MenuWatch.h"
 #include "support/Poll.h"
 #include "support/ScreenGrab.h"
 #include "support/WindowManager.h"
@@ -89,7 +90,12 @@ protected:
         if (!Activate(*frame))
             return nullptr;
         wxUIActionSimulator keys;
+        // The item's letter once the menu is up: typed at once, a busy
+        // program may take it before the menu has the keyboard.
+        MenuWatch menus;
         keys.Char(menu, wxMOD_ALT);
+        if (!PumpEventsUntil([&menus] { return menus.opened > 0; }))
+            return nullptr;
         keys.Char(item);
         if (!PumpEventsUntil([&open] { return open() != nullptr; })) {
             keys.Char(WXK_ESCAPE); // the menu left open
