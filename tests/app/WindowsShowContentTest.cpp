@@ -38,6 +38,7 @@
 #include <dlfcn.h>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,7 +106,16 @@ protected:
         const auto framed = [window] { return window->GetSize() != window->GetClientSize(); };
         if (!PumpUntilShown(*window) || !PumpEventsUntil(framed))
             return nullptr;
-        PumpUntilSettled();
+        // Placed: the manager holds the window, and the place it gave it has
+        // reached the program (a busy one hears of the frame before the move).
+        if (!PollUntil([window] { return HeldByWindowManager(*window); }))
+            return nullptr;
+        wxRect seen;
+        if (!PumpEventsUntil([window, &seen] {
+                PumpUntilSettled();
+                return std::exchange(seen, window->GetRect()) == window->GetRect();
+            }))
+            return nullptr;
         return window;
     }
     CouplerFrame* OpenCouplersFromTheMenu()
