@@ -7,7 +7,9 @@
 // again while a keyboard plays loses no note, leaves no pipe sounding and
 // leaves nothing of a pressed key on the console, and with the keys echoed to
 // a monitor as the program's MIDI output, the monitor hears every key's
-// press and exactly one release of each.
+// press and exactly one release of each. A monitor chosen as the output but
+// switched off while OK is pressed stays chosen, and echoes the keys at the
+// next start with it switched on.
 #include "app/OrgFrame.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"

@@ -1,7 +1,8 @@
 // "MIDI settings": the input page with its channel offsets, the output grid,
 // the channels, the seven-segment drivers and the command texts, shown from
 // the real MIDI manager over fake devices and stored into a real settings
-// file by OK in its order; Cancel, Escape and the close box leave everything.
+// file by OK in its order (a chosen output whose device is away kept in its
+// place); Cancel, Escape and the close box leave everything.
 #include "settings/MidiSettingsDlg.h"
 
 #include "settings/MIDIListenDialog.h"
