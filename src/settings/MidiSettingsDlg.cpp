@@ -203,23 +203,53 @@ wxScrolledWindow* MidiSettingsDlg::CreateOutputGrid(wxPanel* page)
     auto* grid = new wxFlexGridSizer(1 + ChannelCount, 0, 0);
     grid->AddGrowableCol(0);
 
+    // The ports as stored: a chosen output whose device is away (a module
+    // switched off) is no device of the list, yet stays chosen until the
+    // organist unticks it.
+    storedOutputs_.clear();
+    if (g_orgConfig != nullptr)
+        for (int k = 0; k < g_orgConfig->GetMidiOutCount(); ++k)
+            storedOutputs_.push_back(
+                {g_orgConfig->GetMidiOutPortName(k), g_orgConfig->GetMidiOutMask(k) & 0xFFFF});
+
     OrgMidi* midi = theMidi.load();
-    const int rows = midi != nullptr ? midi->OutputCount() : 0;
-    outputDeviceCheck_.assign(static_cast<size_t>(rows), nullptr);
-    outputChannelCheck_.assign(static_cast<size_t>(rows), {});
-    for (int i = 0; i < rows; ++i) {
+    presentOutputRows_ = midi != nullptr ? midi->OutputCount() : 0;
+    std::vector<OutputPort> rows;
+    for (int i = 0; i < presentOutputRows_; ++i) {
         // The running state: a device the manager has not opened passes every
         // channel.
         const bool open = midi->IsOutputOpen(i);
-        const uint16_t mask = open ? midi->GetOutputMask(i) : 0xFFFF;
-        auto* device = new wxCheckBox(panel, wxID_ANY, midi->GetOutputName(i), wxDefaultPosition,
-                                      wxDefaultSize, 0, wxDefaultValidator, "check");
-        device->SetValue(open);
+        rows.push_back({midi->GetOutputName(i), open ? midi->GetOutputMask(i) : 0xFFFF, open});
+    }
+    // After the devices there, each away one once, with the channels of the
+    // lowest port naming it, which are those it opens with. A port without a
+    // name names no device.
+    for (const OutputPort& port : storedOutputs_) {
+        if (port.name.empty() || std::any_of(rows.begin(), rows.end(), [&](const OutputPort& row) {
+                return row.name == port.name;
+            }))
+            continue;
+        rows.push_back({port.name, port.mask, true});
+    }
+
+    outputRowName_.clear();
+    outputDeviceCheck_.assign(rows.size(), nullptr);
+    outputChannelCheck_.assign(rows.size(), {});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const OutputPort& row = rows[i];
+        const bool away = static_cast<int>(i) >= presentOutputRows_;
+        const wxString label =
+            away ? wxString::Format(_("%s (not connected)"), row.name) : row.name;
+        auto* device = new wxCheckBox(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
+                                      wxDefaultValidator, "check");
+        device->SetValue(row.chosen);
         // Each row's handler knows its row; no id arithmetic, so any number
         // of devices keeps apart from the other controls' ids.
-        device->Bind(wxEVT_CHECKBOX, [this, i](wxCommandEvent&) { OnOutputDeviceCheck(i); });
+        const int r = static_cast<int>(i);
+        device->Bind(wxEVT_CHECKBOX, [this, r](wxCommandEvent&) { OnOutputDeviceCheck(r); });
         grid->Add(device, 0, wxALL, 2);
-        outputDeviceCheck_[static_cast<size_t>(i)] = device;
+        outputDeviceCheck_[i] = device;
+        outputRowName_.push_back(row.name);
         for (int c = 0; c < ChannelCount; ++c) {
             // A bar after the 4th, 8th and 12th channel.
             const bool bar = c == 3 || c == 7 || c == 11;
@@ -233,8 +263,8 @@ wxScrolledWindow* MidiSettingsDlg::CreateOutputGrid(wxPanel* page)
                 box = bare->Box();
                 grid->Add(bare, 0, wxALIGN_CENTER_VERTICAL);
             }
-            box->SetValue((mask >> c & 1) != 0);
-            outputChannelCheck_[static_cast<size_t>(i)][static_cast<size_t>(c)] = box;
+            box->SetValue((row.mask >> c & 1) != 0);
+            outputChannelCheck_[i][static_cast<size_t>(c)] = box;
         }
     }
     // Sized by FitOutputGrid once the other pages are built.
@@ -446,23 +476,50 @@ void MidiSettingsDlg::OnOutputDeviceCheck(int row)
             box->SetValue(true);
 }
 
+int32_t MidiSettingsDlg::OutputRowMask(size_t row) const
+{
+    int32_t mask = 0;
+    for (int c = 0; c < ChannelCount; ++c)
+        if (outputChannelCheck_[row][static_cast<size_t>(c)]->GetValue())
+            mask |= 1 << c;
+    return mask;
+}
+
 void MidiSettingsDlg::SaveOutputPorts()
 {
-    int32_t count = 0;
-    for (wxCheckBox* device : outputDeviceCheck_)
-        count += device->GetValue() ? 1 : 0;
-    g_orgConfig->SetMidiOutCount(count);
-    int port = 0;
-    for (size_t row = 0; row < outputDeviceCheck_.size(); ++row) {
-        if (!outputDeviceCheck_[row]->GetValue())
+    // The checked devices there, in the grid's order.
+    std::vector<OutputPort> ports;
+    for (size_t row = 0; row < static_cast<size_t>(presentOutputRows_); ++row)
+        if (outputDeviceCheck_[row]->GetValue())
+            ports.push_back({outputRowName_[row], OutputRowMask(row), true});
+    // Each away output still checked goes back where it stood among the
+    // ports: after the last port before it that is kept, so that it keeps
+    // its place between the devices there.
+    size_t at = 0;
+    for (const OutputPort& stored : storedOutputs_) {
+        const auto kept = std::find_if(ports.begin(), ports.end(), [&](const OutputPort& port) {
+            return port.name == stored.name;
+        });
+        if (kept != ports.end()) {
+            at = static_cast<size_t>(kept - ports.begin()) + 1;
             continue;
-        int32_t mask = 0;
-        for (int c = 0; c < ChannelCount; ++c)
-            if (outputChannelCheck_[row][static_cast<size_t>(c)]->GetValue())
-                mask |= 1 << c;
-        g_orgConfig->SetMidiOutPortName(port, outputDeviceCheck_[row]->GetLabel());
-        g_orgConfig->SetMidiOutMask(port, mask);
-        ++port;
+        }
+        const auto row = std::find(outputRowName_.begin() + presentOutputRows_,
+                                   outputRowName_.end(), stored.name);
+        if (row == outputRowName_.end() ||
+            !outputDeviceCheck_[static_cast<size_t>(row - outputRowName_.begin())]->GetValue())
+            continue;
+        const OutputPort away{
+            stored.name, OutputRowMask(static_cast<size_t>(row - outputRowName_.begin())), true};
+        ports.insert(ports.begin() + static_cast<long>(at), away);
+        ++at;
+    }
+
+    // Entries past the count stay in the store, read by nothing.
+    g_orgConfig->SetMidiOutCount(static_cast<int32_t>(ports.size()));
+    for (size_t port = 0; port < ports.size(); ++port) {
+        g_orgConfig->SetMidiOutPortName(static_cast<int>(port), ports[port].name);
+        g_orgConfig->SetMidiOutMask(static_cast<int>(port), ports[port].mask);
     }
 }
 

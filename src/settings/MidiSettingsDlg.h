@@ -112,7 +112,10 @@ public:
     // The channel offset kept for input item `i` (0..15).
     int32_t InputOffset(int i) const;
 
-    // "feedback" page.
+    // "feedback" page. The devices of the MIDI manager's list come first,
+    // then each chosen output whose device is away, labelled so; OK keeps
+    // such an output, with its channels and in its place among the ports,
+    // unless it was unticked.
     int OutputRows() const { return static_cast<int>(outputDeviceCheck_.size()); }
     wxCheckBox* OutputDeviceCheck(int row) const
     {
@@ -171,6 +174,8 @@ private:
     void LoadSevenSegSettings();
     void SaveSevenSegSettings();
     void SaveOutputPorts();
+    // The channels checked in output row `row`, bit c for channel c + 1.
+    int32_t OutputRowMask(size_t row) const;
     void ApplyManualKeyRanges();
 
     void OnInputSelected(wxCommandEvent& event);
@@ -195,6 +200,20 @@ private:
     // One per input item: the channel offset 0..15; whether the device is
     // enabled is the item's check box.
     std::vector<int32_t> inputOffset_;
+
+    // An output port: a device's stored name with its channels, and whether
+    // it is chosen.
+    struct OutputPort {
+        wxString name;
+        int32_t mask = 0xFFFF;
+        bool chosen = false;
+    };
+    // The ports as stored when the dialog opened, in their order.
+    std::vector<OutputPort> storedOutputs_;
+    // Rows below this are devices of the manager's list; the rest are away.
+    int presentOutputRows_ = 0;
+    // The stored name of each row's device.
+    std::vector<wxString> outputRowName_;
 
     wxScrolledWindow* outputGrid_ = nullptr;
     std::vector<wxCheckBox*> outputDeviceCheck_;

@@ -7,7 +7,9 @@
 // again while a keyboard plays loses no note, leaves no pipe sounding and
 // leaves nothing of a pressed key on the console, and with the keys echoed to
 // a monitor as the program's MIDI output, the monitor hears every key's
-// press and exactly one release of each.
+// press and exactly one release of each. A monitor chosen as the output but
+// switched off while OK is pressed stays chosen, and echoes the keys at the
+// next start with it switched on.
 #include "app/OrgFrame.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
@@ -288,6 +290,41 @@ protected:
     }
     void CloseOwnClients() override { monitor.reset(); }
 
+    // The program's end: its frame closes, then its sound and MIDI; the
+    // settings are written to their file and read again, as by the next
+    // run. The test's keyboard and monitor stay on the server.
+    void EndTheProgram()
+    {
+        if (theOrgan != nullptr)
+            for (int m = theOrgan->FirstManual; m <= theOrgan->LastManual; ++m) {
+                MidiLock lock;
+                theOrgan->Manuals[m].ResetKeyStates();
+            }
+        DestroyFrame();
+        ASSERT_EQ(GetMainFrame(), nullptr);
+        frame = nullptr;
+        rig.StopProgram();
+        midi = nullptr;
+        engine = nullptr;
+        settings.Restart();
+        settings.Open();
+    }
+    // A start on the settings as they are: the MIDI inputs and outputs they
+    // name, the sound, the frame with the demo, the keyboard connected.
+    void StartTheProgram()
+    {
+        ASSERT_TRUE(rig.UseJack(jack.audio, jack.wrap));
+        midi = &rig.StartMidi(true);
+        ASSERT_EQ(midi->OpenInputCount(), jack.inputs) << "listed: " << ListedInputs(*midi);
+        ASSERT_TRUE(rig.StartEngine());
+        engine = rig.engine.get();
+        engine->internalReverb = false;
+        ShowFrame();
+        ASSERT_NO_FATAL_FAILURE(LoadDemo());
+        ASSERT_TRUE(PumpEventsUntil([&] { return !JackPortConnections(keys->Port()).empty(); },
+                                    JackWaitMs));
+    }
+
     // A monitor on the program's MIDI output, once a test plugs it in.
     std::unique_ptr<JackMidiDump> monitor;
 };
@@ -523,6 +560,65 @@ TEST_F(MidiSettingsHeardGuiJackThreads, OkWhileAKeyboardPlaysLosesNoEchoOfItsKey
     heard.erase(std::remove(heard.begin(), heard.end(), probeOff), heard.end());
     EXPECT_EQ(KeyEchoFaults(heard, 0x93, played), "") << oks << " OKs";
     EXPECT_EQ(midi->droppedKeyEcho.load(), 0u);
+}
+
+// The key echo's second module ("mon") is switched off while the organist
+// opens "MIDI settings" and presses OK: the settings file still names it as
+// an output, with its channels, when the program has ended. The module
+// switched on, the next start opens it, and a Great key played on the
+// keyboard is echoed to it.
+TEST_F(MidiSettingsHeardGuiJackThreads, AnOutputAwayAtOkIsKeptAndEchoesTheGreatAtTheNextStart)
+{
+    const wxString monitorPort = "mon:input";
+    // The program SetUp started ends; the settings name the module as the
+    // only output, the Great echoing its keys on channel 4, and the program
+    // starts on them with no "mon" on the server.
+    ASSERT_NO_FATAL_FAILURE(EndTheProgram());
+    g_orgConfig->SetMidiOutCount(1);
+    g_orgConfig->SetMidiOutPortName(0, monitorPort);
+    g_orgConfig->SetMidiOutMask(0, 0xFFFF);
+    g_orgConfig->SetMidiManualOut(1, 0x0324);
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram());
+    EXPECT_EQ(midi->OpenOutputCount(), 0) << "no module there";
+
+    bool shown = false, listed = false;
+    QueueModalSteps({[&] {
+        auto* dialog = dynamic_cast<MidiSettingsDlg*>(OpenModalDialog());
+        if (dialog == nullptr)
+            return;
+        shown = true;
+        for (int row = 0; row < dialog->OutputRows(); ++row)
+            listed = listed || (dialog->OutputDeviceCheck(row)->GetValue() &&
+                                dialog->OutputDeviceCheck(row)->GetLabel().StartsWith(monitorPort));
+        SendButton(dialog, wxID_OK);
+    }});
+    RunCommand(OrgCmd::MidiSettings);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(listed) << "the dialog shows the module chosen";
+    ASSERT_NO_FATAL_FAILURE(EndTheProgram());
+    std::map<wxString, wxString> entries = settings.Store().Entries();
+    EXPECT_EQ(entries["MIDIout/Count"], "1");
+    EXPECT_EQ(entries["MIDIout/Name0"], monitorPort);
+    EXPECT_EQ(entries["MIDIout/Mask0"], "65535");
+
+    // The module switched on, then the next start.
+    monitor = std::make_unique<JackMidiDump>("mon");
+    ASSERT_TRUE(monitor->Ready()) << "jack_midi_dump (package jackd2)";
+    ASSERT_EQ(monitor->Port(), std::string(monitorPort.utf8_str()));
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram());
+    EXPECT_EQ(midi->OpenOutputCount(), 1);
+    // The connection joins the server's graph a cycle or more after it was
+    // made: the key is played until its echo comes.
+    const Bytes echoed{0x93, 67, 64};
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] {
+            keys->Send({0x91, 67, 64});
+            keys->Send({0x81, 67, 0});
+            const std::vector<Bytes> heard = monitor->Messages();
+            return std::find(heard.begin(), heard.end(), echoed) != heard.end();
+        },
+        JackWaitMs))
+        << "the Great's G4 echoed to the module";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // "MIDI settings": the input page with its channel offsets, the output grid,
 // the channels, the seven-segment drivers and the command texts, shown from
 // the real MIDI manager over fake devices and stored into a real settings
-// file by OK in its order; Cancel, Escape and the close box leave everything.
+// file by OK in its order (a chosen output whose device is away kept in its
+// place); Cancel, Escape and the close box leave everything.
 #include "settings/MidiSettingsDlg.h"
 
 #include "settings/MIDIListenDialog.h"
@@ -466,6 +467,202 @@ TEST_F(MidiSettingsGui, OutputGridShowsTheRunningDevicesAndOkStoresTheCheckedOne
     EXPECT_EQ(midi->GetOutputMask(3), 0);
 }
 
+// A chosen output whose device is away (a module switched off): its row
+// shows it chosen and away, OK keeps it with its channels in its place among
+// the ports unless it was unticked, and once its device comes, the device
+// check opens it with those channels. The devices there are stored as they
+// always were: the checked ones, in the grid's order.
+TEST_F(MidiSettingsGui, ChosenOutputsAwayKeepTheirPlaceAndChannelsUnlessUnticked)
+{
+    struct Port {
+        std::string name;
+        int mask;
+    };
+    struct Row {
+        std::string label;
+        bool checked;
+        int mask;
+    };
+    // A change in the grid: the device box of the row labelled so (-1 as it
+    // is), then its channels (-1 as they are).
+    struct Edit {
+        const char* label;
+        int check;
+        int mask;
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char*> devices;
+        std::vector<Port> stored; // MIDIout/Count and its ports
+        std::vector<Port> stale;  // entries past the count, read by nothing
+        std::vector<Row> rows;
+        std::vector<Edit> edits;
+        std::vector<Port> expected;
+        // The page kept as a picture under this name, for a person to look at.
+        const char* shot = nullptr;
+    };
+    const Case cases[] = {
+        {"an away output between two there",
+         {"A", "B"},
+         {{"A", 0x1}, {"X", 0x2}, {"B", 0x4}},
+         {},
+         {{"A", true, 0x1}, {"B", true, 0x4}, {"X (not connected)", true, 0x2}},
+         {},
+         {{"A", 0x1}, {"X", 0x2}, {"B", 0x4}},
+         "midi-feedback-away-output"},
+        {"the away output unticked",
+         {"A", "B"},
+         {{"A", 0x1}, {"X", 0x2}, {"B", 0x4}},
+         {},
+         {{"A", true, 0x1}, {"B", true, 0x4}, {"X (not connected)", true, 0x2}},
+         {{"X (not connected)", 0, -1}},
+         {{"A", 0x1}, {"B", 0x4}}},
+        {"the away output's channels changed",
+         {"A"},
+         {{"X", 0x2}, {"A", 0x1}},
+         {},
+         {{"A", true, 0x1}, {"X (not connected)", true, 0x2}},
+         {{"X (not connected)", -1, 0x0300}},
+         {{"X", 0x0300}, {"A", 0x1}}},
+        {"the devices there as before",
+         {"A", "B", "C"},
+         {{"X", 0x8}, {"B", 0x4}},
+         {},
+         {{"A", false, 0xFFFF},
+          {"B", true, 0x4},
+          {"C", false, 0xFFFF},
+          {"X (not connected)", true, 0x8}},
+         {{"C", 1, -1}, {"B", 0, -1}},
+         {{"X", 0x8}, {"C", 0xFFFF}}},
+        {"away outputs first and last",
+         {"A"},
+         {{"X", 0x10}, {"A", 0x1}, {"Y", 0x20}},
+         {},
+         {{"A", true, 0x1}, {"X (not connected)", true, 0x10}, {"Y (not connected)", true, 0x20}},
+         {},
+         {{"X", 0x10}, {"A", 0x1}, {"Y", 0x20}}},
+        {"the key echo's module away and no device there",
+         {},
+         {{"mon:in", 0xFFFF}},
+         {},
+         {{"mon:in (not connected)", true, 0xFFFF}},
+         {},
+         {{"mon:in", 0xFFFF}}},
+        {"an away output named by two ports: the lower one's channels",
+         {},
+         {{"X", 0x1}, {"X", 0x2}},
+         {},
+         {{"X (not connected)", true, 0x1}},
+         {},
+         {{"X", 0x1}}},
+        {"entries past the count name no output",
+         {"A"},
+         {{"X", 0x2}},
+         {{"A", 0x1}},
+         {{"A", false, 0xFFFF}, {"X (not connected)", true, 0x2}},
+         {},
+         {{"X", 0x2}}},
+    };
+    // Shown as "name/mask, ..." and "label on/off mask, ...".
+    auto portsText = [](const std::vector<Port>& list) {
+        std::string text;
+        for (const Port& port : list)
+            text += port.name + wxString::Format("/%04X, ", port.mask).ToStdString();
+        return text;
+    };
+    auto rowsText = [](const std::vector<Row>& list) {
+        std::string text;
+        for (const Row& row : list)
+            text += row.label + (row.checked ? " on " : " off ") +
+                    wxString::Format("%04X, ", row.mask).ToStdString();
+        return text;
+    };
+    std::vector<wxString> added;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        for (const wxString& name : added)
+            ports.RemoveOutput(name);
+        added.clear();
+        for (const char* name : c.devices) {
+            ports.AddOutput(name);
+            added.push_back(name);
+        }
+        config->SetMidiOutCount(static_cast<int32_t>(c.stored.size()));
+        std::vector<Port> written = c.stored;
+        written.insert(written.end(), c.stale.begin(), c.stale.end());
+        for (size_t k = 0; k < written.size(); ++k) {
+            config->SetMidiOutPortName(static_cast<int>(k), wxString::FromUTF8(written[k].name));
+            config->SetMidiOutMask(static_cast<int>(k), written[k].mask);
+        }
+        Open();
+
+        auto channels = [&](int row) {
+            int mask = 0;
+            for (int ch = 0; ch < 16; ++ch)
+                mask |= dialog->OutputChannelCheck(row, ch)->GetValue() ? 1 << ch : 0;
+            return mask;
+        };
+        std::vector<Row> rows;
+        for (int row = 0; row < dialog->OutputRows(); ++row)
+            rows.push_back({std::string(dialog->OutputDeviceCheck(row)->GetLabel().utf8_str()),
+                            dialog->OutputDeviceCheck(row)->GetValue(), channels(row)});
+        EXPECT_EQ(rowsText(rows), rowsText(c.rows));
+        if (c.shot != nullptr) {
+            const ToolkitComplaintsFail complaints(c.shot);
+            dialog->GetBookCtrl()->ChangeSelection(Dlg::PageFeedback);
+            ASSERT_TRUE(PumpUntilShown(*dialog->OutputChannelCheck(dialog->OutputRows() - 1, 0)));
+            EXPECT_TRUE(PumpUntilRepainted(*dialog));
+            KeepShot(*dialog, c.shot);
+            for (const std::string& fault : LayoutFaults(*dialog))
+                ADD_FAILURE() << fault;
+        }
+        for (const Edit& edit : c.edits) {
+            const auto at = std::find_if(rows.begin(), rows.end(),
+                                         [&](const Row& row) { return row.label == edit.label; });
+            ASSERT_NE(at, rows.end()) << edit.label;
+            const int row = static_cast<int>(at - rows.begin());
+            if (edit.check >= 0)
+                Tick(dialog->OutputDeviceCheck(row), edit.check != 0);
+            if (edit.mask >= 0)
+                for (int ch = 0; ch < 16; ++ch)
+                    Tick(dialog->OutputChannelCheck(row, ch), (edit.mask >> ch & 1) != 0);
+        }
+        PressOk();
+        ASSERT_FALSE(dialog->IsShown());
+
+        EXPECT_EQ(Stored("MIDIout/Count"), static_cast<long>(c.expected.size()));
+        std::vector<Port> kept;
+        for (int k = 0; k < static_cast<int>(c.expected.size()); ++k)
+            kept.push_back(
+                {std::string(
+                     settings.Store().Read(wxString::Format("MIDIout/Name%d", k)).utf8_str()),
+                 static_cast<int>(Stored(wxString::Format("MIDIout/Mask%d", k)))});
+        EXPECT_EQ(portsText(kept), portsText(c.expected));
+
+        // The away devices come back: the once-a-second check opens each
+        // output still chosen, with its channels, and no other.
+        for (const Port& port : written)
+            if (std::find(added.begin(), added.end(), wxString::FromUTF8(port.name)) ==
+                added.end()) {
+                ports.AddOutput(wxString::FromUTF8(port.name));
+                added.push_back(wxString::FromUTF8(port.name));
+            }
+        midi->OnSecond();
+        for (int i = 0; i < midi->OutputCount(); ++i) {
+            const wxString name = midi->GetOutputName(i);
+            SCOPED_TRACE(std::string(name.utf8_str()));
+            const auto wanted =
+                std::find_if(c.expected.begin(), c.expected.end(), [&](const Port& port) {
+                    return name == wxString::FromUTF8(port.name);
+                });
+            EXPECT_EQ(midi->IsOutputOpen(i), wanted != c.expected.end());
+            if (wanted != c.expected.end())
+                EXPECT_EQ(midi->GetOutputMask(i), wanted->mask);
+        }
+    }
+}
+
 // The device grid of the "feedback" page as the user sees it: every row
 // whole when the display has room for them all, else scrolled to; every
 // channel box whole, the area scrolled sideways only for names too long for
@@ -582,8 +779,13 @@ TEST_F(MidiSettingsGui, NoCheckedOutputLeavesNothingOpen)
     config->SetMidiOutName("Out 0");
     Open();
     EXPECT_TRUE(midi->IsOutputOpen(0)) << "opened by the older single-output setting";
+    ASSERT_EQ(dialog->OutputRows(), 2);
     EXPECT_TRUE(dialog->OutputDeviceCheck(0)->GetValue());
+    // The chosen output away is kept unless it is unticked too.
+    EXPECT_EQ(dialog->OutputDeviceCheck(1)->GetLabel(), "Gone (not connected)");
+    EXPECT_TRUE(dialog->OutputDeviceCheck(1)->GetValue());
     Tick(dialog->OutputDeviceCheck(0), false);
+    Tick(dialog->OutputDeviceCheck(1), false);
     PressOk();
     EXPECT_EQ(Stored("MIDIout/Count"), 0);
     EXPECT_EQ(config->GetMidiOutName(), "");
