@@ -97,15 +97,56 @@ std::FILE* OpenRecordingFile(const wxString& path)
         }
     }
     if (!file)
-        GetPrompt().ShowMessage(wxGetTranslation("Can not write file") + "\n" +
-                                    FileProblemText(path, problem, systemError),
+        GetPrompt().ShowMessage(RecordingFileProblemText(path, problem, systemError),
                                 wxGetTranslation("Error found!"), wxOK | wxICON_ERROR);
     return file;
 }
 
+// Writes all `count` bytes at the file's position; answers how many went,
+// with `systemError` set when that is fewer.
+size_t WriteAll(int fd, const void* bytes, size_t count, int& systemError)
+{
+    const char* at = static_cast<const char*>(bytes);
+    size_t written = 0;
+    while (written < count) {
+        const ssize_t w = ::write(fd, at + written, count - written);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            // A write that takes nothing and says nothing has no room.
+            systemError = w < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += static_cast<size_t>(w);
+    }
+    return written;
+}
+
+// Stores the header of a take of `dataBytes` sample bytes over the one at
+// the start of the file, leaving the file's position where it is.
+bool StoreHeader(int fd, uint64_t dataBytes, int& systemError)
+{
+    unsigned char header[HeaderSize];
+    MakeHeader(header, HeaderSize + dataBytes);
+    size_t written = 0;
+    while (written < HeaderSize) {
+        const ssize_t w =
+            ::pwrite(fd, header + written, HeaderSize - written, static_cast<off_t>(written));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            systemError = w < 0 ? errno : ENOSPC;
+            return false;
+        }
+        written += static_cast<size_t>(w);
+    }
+    return true;
+}
+
 } // namespace
 
-WavWriter::WavWriter(OrgSound& sound, std::FILE* file) : sound_(sound), file_(file)
+WavWriter::WavWriter(OrgSound& sound, std::FILE* file, const wxString& path)
+    : sound_(sound), file_(file), path_(path)
 {
     thread_ = std::thread([this] { Run(); });
 }
@@ -136,11 +177,24 @@ void WavWriter::Join()
         thread_.join();
 }
 
+void WavWriter::Fail(int systemError)
+{
+    int none = 0;
+    systemError_.compare_exchange_strong(none, systemError, std::memory_order_relaxed);
+    End(WavProblem::WriteFailed);
+    sound_.wavTaking.store(false, std::memory_order_relaxed);
+}
+
 void WavWriter::Run()
 {
     constexpr size_t Chunk = 16384;
     std::unique_ptr<float[]> chunk = std::make_unique<float[]>(Chunk);
-    uint64_t bytes = HeaderSize;
+    // Written with the descriptor itself, never through the stream's buffer,
+    // so that what a write answers is what the system has: the sizes stored
+    // in the header never tell more than that, whatever ends the program.
+    const int fd = ::fileno(file_);
+    uint64_t data = 0;    // sample bytes written
+    uint64_t claimed = 0; // sample bytes the header tells
     bool failed = false;
     for (;;) {
         // Read before draining: after it is seen set, the drain below takes
@@ -150,13 +204,23 @@ void WavWriter::Run()
         while ((taken = ring_.PopSome(chunk.get(), Chunk)) > 0) {
             if (failed)
                 continue;
+            const uint64_t bytes = taken * sizeof(float);
             NoteRealTimeFileOp();
-            const size_t written = std::fwrite(chunk.get(), sizeof(float), taken, file_);
-            bytes += written * sizeof(float);
-            if (written != taken) {
+            if (data + bytes - claimed > SizesLagBytes) {
+                // The samples so far are the system's: tell them before the
+                // next ones go. A header that cannot be stored now is stored
+                // at the end or the end says why.
+                int ignored = 0;
+                StoreHeader(fd, data, ignored);
+                claimed = data;
+            }
+            int systemError = 0;
+            const size_t written =
+                WriteAll(fd, chunk.get(), static_cast<size_t>(bytes), systemError);
+            data += written;
+            if (written != bytes) {
                 failed = true;
-                End(WavProblem::WriteFailed);
-                sound_.wavTaking.store(false, std::memory_order_relaxed);
+                Fail(systemError);
             }
         }
         if (last)
@@ -164,13 +228,15 @@ void WavWriter::Run()
         std::unique_lock<std::mutex> lock(wakeLock_);
         wake_.wait_for(lock, std::chrono::milliseconds(5));
     }
-    unsigned char header[HeaderSize];
-    MakeHeader(header, bytes);
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header, 1, HeaderSize, file_) != HeaderSize)
-        End(WavProblem::WriteFailed);
+    // A full disk can take part of a frame: the take ends at its last whole one.
+    const uint64_t whole = data - data % 8;
+    int systemError = 0;
+    if (whole != data && ::ftruncate(fd, static_cast<off_t>(HeaderSize + whole)) != 0)
+        Fail(errno);
+    if (!StoreHeader(fd, whole, systemError))
+        Fail(systemError);
     if (std::fclose(file_) != 0)
-        End(WavProblem::WriteFailed);
-    ReportWavProblem(static_cast<WavProblem>(problem_.load(std::memory_order_relaxed)));
+        Fail(errno);
     sound_.wavStopRequest.store(false, std::memory_order_release);
     sound_.wavFile.store(nullptr, std::memory_order_release);
     done_.store(true, std::memory_order_release);
@@ -204,18 +270,42 @@ void WriteWavValues(OrgSound& sound, const float* values, size_t count)
     sound.wavBytes += bytes;
 }
 
-void ReportWavProblem(WavProblem problem)
+wxString RecordingFileProblemText(const wxString& path, replace_file::Problem problem,
+                                  int systemError)
+{
+    return wxGetTranslation("Can not write file") + "\n" +
+           FileProblemText(path, problem, systemError);
+}
+
+void ReportWavProblem(WavProblem problem, const wxString& path, int systemError)
 {
     if (problem == WavProblem::None)
         return;
     OrgFrameLink* frame = GetOrgFrameLink();
     if (!frame)
         return;
-    frame->PostError(problem == WavProblem::TooLarge
-                         ? wxGetTranslation("The recording reached the largest size a WAV file can "
-                                            "hold and was finished.")
-                         : wxGetTranslation("Can not write file"));
+    frame->PostError(
+        problem == WavProblem::TooLarge
+            ? wxGetTranslation("The recording reached the largest size a WAV file can "
+                               "hold and was finished.")
+            : RecordingFileProblemText(path, replace_file::Problem::WriteFailed, systemError) +
+                  "\n" +
+                  wxGetTranslation("The recording has ended; the file holds what was "
+                                   "recorded until then."));
 }
+
+namespace {
+
+// Waits for the writer to complete its file and tells the user why the
+// recording ended early, if it did (GUI thread).
+void JoinWriter(std::unique_ptr<WavWriter>& writer)
+{
+    writer->Join();
+    ReportWavProblem(writer->Problem(), writer->Path(), writer->SystemError());
+    writer.reset();
+}
+
+} // namespace
 
 void OrgSound::OpenWAV()
 {
@@ -237,11 +327,9 @@ void OrgSound::OpenWAV()
     if (!file)
         return;
     // A recording that ended by itself may still have its writer to join.
-    if (wavWriter) {
-        wavWriter->Join();
-        wavWriter.reset();
-    }
-    wavWriter = std::make_unique<WavWriter>(*this, file);
+    if (wavWriter)
+        JoinWriter(wavWriter);
+    wavWriter = std::make_unique<WavWriter>(*this, file, path);
     {
         // The device threads take blocks only once wavTaking is set; nothing
         // in here allocates, writes a file or calls the toolkit.
@@ -266,14 +354,11 @@ void OrgSound::FinishWAV()
         std::lock_guard<std::mutex> lock(wavLock);
         EndWavTaking(*this, WavProblem::None);
     }
-    wavWriter->Join();
-    wavWriter.reset();
+    JoinWriter(wavWriter);
 }
 
 void OrgSound::ReapWavWriter()
 {
-    if (wavWriter && wavWriter->Done()) {
-        wavWriter->Join();
-        wavWriter.reset();
-    }
+    if (wavWriter && wavWriter->Done())
+        JoinWriter(wavWriter);
 }

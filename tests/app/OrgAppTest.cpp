@@ -1,11 +1,13 @@
 #include "app/OrgApp.h"
 
-#include "app/OrgInstanceLink.h"
 #include "BuildPaths.h"
+#include "app/OrgInstanceLink.h"
+#include "sound/WavReader.h"
 #include "support/ChildProcess.h"
 #include "support/DemoOrganCopy.h"
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
+#include "support/JackMidiTools.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 
@@ -14,13 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <wx/dir.h>
+#include <wx/log.h>
 #include <wx/uiaction.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -934,6 +941,216 @@ TEST(OrgAppEndSessionJackInputGui, TermWithTheOpenChooserOpenEndsTheProgramInOrd
 {
     PELMORA_REQUIRE_GUI();
     TermWithChooserOpen('o', "Open disposition");
+}
+
+// A disk of `bytes` at `path` (a tmpfs) for this thread and the processes it
+// starts from now on, in a mount namespace of their own: nothing mounted
+// here reaches the system's, also when the test runs outside the test
+// runner's namespace.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& path, size_t bytes) : path_(path)
+    {
+        ::mkdir(path.c_str(), 0700);
+        if (::unshare(CLONE_NEWNS) != 0) {
+            error_ = std::string("no mount namespace of its own: ") + std::strerror(errno);
+            return;
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            error_ = std::string("mounts not made private: ") + std::strerror(errno);
+            return;
+        }
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+        if (::mount("pelmora-test-disk", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            error_ = std::string("no tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool ok() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string path_;
+    std::string error_;
+    bool mounted_ = false;
+};
+
+uint64_t FileSize(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+constexpr uint64_t SecondOfTake = 44100 * 8; // bytes of a second of float stereo
+
+// A recording as a player finds it: the program's own WAV reader over the
+// file's bytes, and the loudest of the samples its header tells, over all of
+// them and over their last quarter of a second.
+struct Take {
+    std::string bytes;
+    bool parsed = false;
+    std::string error;
+    uint32_t riffSize = 0, dataSize = 0;
+    uint16_t format = 0, channels = 0;
+    uint32_t rate = 0;
+    float loudest = 0.0f, loudestAtEnd = 0.0f;
+};
+
+Take ReadTake(const std::string& path)
+{
+    Take take;
+    take.bytes = Read(path);
+    if (take.bytes.size() < 44) {
+        take.error = "a file of " + std::to_string(take.bytes.size()) + " bytes";
+        return take;
+    }
+    take.riffSize = wav_bytes::Le32(reinterpret_cast<const uint8_t*>(take.bytes.data()) + 4);
+    take.dataSize = wav_bytes::Le32(reinterpret_cast<const uint8_t*>(take.bytes.data()) + 40);
+    std::vector<uint8_t> copy(take.bytes.begin(), take.bytes.end());
+    WavReader reader;
+    take.parsed = reader.Parse(copy.data(), copy.size());
+    take.error = reader.error.utf8_string();
+    if (!take.parsed)
+        return take;
+    take.format = reader.FormatTag();
+    take.channels = reader.Channels();
+    take.rate = reader.SampleRate();
+    const uint32_t end = reader.dataBytes / 4;
+    const uint32_t lastQuarter = 44100 / 4 * 2;
+    for (uint32_t i = 0; i < end; ++i) {
+        float value;
+        std::memcpy(&value, reader.data + 4 * static_cast<size_t>(i), 4);
+        take.loudest = std::max(take.loudest, std::fabs(value));
+        if (i + lastQuarter >= end)
+            take.loudestAtEnd = std::max(take.loudestAtEnd, std::fabs(value));
+    }
+    return take;
+}
+
+// The real program on the demo organ, its sound on the test's JACK server,
+// recording into `take` what the Great's first stop plays on a held middle C
+// (PELMORA_APP_SCRIPT=record); null (and a failure) when it does not get there.
+std::unique_ptr<ChildProcess> StartRecording(const ProgramHome& program, const std::string& take)
+{
+    // No question about the demo's missing cache of decoded pipes.
+    program.Settings("PipesFileNotExist=0\n");
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+    EXPECT_TRUE(demo.ok) << demo.error;
+    if (!demo.ok)
+        return nullptr;
+    auto app = std::make_unique<ChildProcess>(
+        program.Command({demo.dispPath}, PELMORA_APP_HELPER,
+                        {"PELMORA_APP_SCRIPT=record", "PELMORA_APP_RECORD=" + take}),
+        program.dir.Path());
+    const auto said = [&] { return app->Output().find("\nrecording\n") != std::string::npos; };
+    EXPECT_TRUE(WaitFor([&] { return app->Exited() || said(); }, 90000)) << app->Output();
+    if (!said()) {
+        ADD_FAILURE() << "no recording\n" << app->Output();
+        return nullptr;
+    }
+    return app;
+}
+
+// The program killed (SIGKILL, as a crash or a hard end of the session ends
+// it) in the middle of a take: the samples it wrote are on disk, and the
+// header already tells all of them but about the last second, so that a
+// player plays the take.
+TEST(OrgAppEndSessionJackInputGui, ARecordingKilledMidTakePlaysToAboutItsLastSecond)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    ProgramHome program;
+    const std::string path = program.dir.File("take.wav");
+    const std::unique_ptr<ChildProcess> app = StartRecording(program, path);
+    ASSERT_NE(app, nullptr);
+    // A few seconds of the take on disk, however slowly a busy machine
+    // gets there.
+    EXPECT_TRUE(
+        WaitFor([&] { return app->Exited() || FileSize(path) >= 44 + 3 * SecondOfTake; }, 60000))
+        << FileSize(path) << " bytes\n"
+        << app->Output();
+    ASSERT_FALSE(app->Exited()) << app->Output();
+    app->Stop(SIGKILL);
+
+    const Take take = ReadTake(path);
+    ASSERT_TRUE(take.parsed) << take.error;
+    EXPECT_EQ(take.format, 3u);
+    EXPECT_EQ(take.channels, 2u);
+    EXPECT_EQ(take.rate, 44100u);
+    EXPECT_EQ(take.riffSize, take.dataSize + 36u);
+    EXPECT_EQ(take.dataSize % 8, 0u) << "whole frames";
+    ASSERT_GE(take.bytes.size(), 44u + take.dataSize) << "never more than is on disk";
+    EXPECT_LE(take.bytes.size() - 44 - take.dataSize, SecondOfTake)
+        << "all but about the last second told: " << take.dataSize << " of "
+        << take.bytes.size() - 44 << " bytes";
+    EXPECT_GT(take.loudest, 0.01f) << "the played key is in the take";
+    EXPECT_GT(take.loudestAtEnd, 0.01f) << "and sounds to the end of what is told";
+}
+
+// A disk that fills in the middle of a take: one box names the file, gives
+// the system's reason and says that the recording ended with what it took;
+// the file is a complete WAV of that, and the organ plays on.
+TEST(OrgAppEndSessionJackInputGui, ARecordingThatFillsTheDiskEndsWithAWholeFileAndSaysWhy)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    ProgramHome program;
+    const std::string folder = program.dir.File("disk");
+    // Less than a second of the take.
+    SmallDisk disk(folder, 256 * 1024);
+    ASSERT_TRUE(disk.ok()) << disk.error();
+    const std::string path = folder + "/take.wav";
+    const std::unique_ptr<ChildProcess> app = StartRecording(program, path);
+    ASSERT_NE(app, nullptr);
+    const auto boxes = [&] {
+        const std::string output = app->Output();
+        size_t count = 0;
+        for (size_t at = output.find("\nsays '"); at != std::string::npos;
+             at = output.find("\nsays '", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return app->Exited() || boxes() > 0; }, 60000)) << app->Output();
+    ASSERT_FALSE(app->Exited()) << app->Output();
+    const std::string told = "\nsays 'Error found!' Can not write file\n" + path +
+                             " could not be written: " + wxSysErrorMsgStr(ENOSPC).utf8_string() +
+                             "\nThe recording has ended; the file holds what was recorded "
+                             "until then.\nkind 'Error found!' error\n";
+    EXPECT_NE(app->Output().find(told), std::string::npos) << app->Output();
+
+    // The organ plays on: the held key sounds on the program's outputs.
+    // Its outputs are the server's (JACK may have numbered the client's name)
+    // since before the recording began.
+    const std::vector<std::string> outputs = JackPlaybackFeeders("Pelmora");
+    ASSERT_EQ(outputs.size(), 2u);
+    const std::vector<float> heard = JackRecord(outputs, 1, program.dir.Path());
+    ASSERT_FALSE(heard.empty());
+    float loudest = 0.0f;
+    for (float value : heard)
+        loudest = std::max(loudest, std::fabs(value));
+    EXPECT_GT(loudest, 0.01f) << "the organ still sounds";
+    EXPECT_EQ(boxes(), 1u) << app->Output();
+    app->Stop(SIGTERM);
+    EXPECT_EQ(app->ExitCode(), 0) << app->Output();
+
+    const Take take = ReadTake(path);
+    ASSERT_TRUE(take.parsed) << take.error;
+    EXPECT_EQ(take.bytes.size(), 44u + take.dataSize) << "the header tells the whole file";
+    EXPECT_EQ(take.riffSize, take.dataSize + 36u);
+    EXPECT_EQ(take.dataSize % 8, 0u) << "whole frames";
+    EXPECT_GT(take.dataSize, 128u * 1024) << "the take fills most of the disk";
+    EXPECT_GT(take.loudest, 0.01f) << "the played key is in the take";
 }
 
 TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgram)

@@ -1,9 +1,10 @@
 #include "sound/OrgSound.h"
 
+#include "FakeAudioOutput.h"
+#include "model/OrgFrameLink.h"
 #include "sound/OrgEventReceivers.h"
 #include "sound/OrgEvents.h"
-#include "model/OrgFrameLink.h"
-#include "FakeAudioOutput.h"
+#include "support/Poll.h"
 #include "support/RecordingFrameLink.h"
 #include "support/RecordingReceiver.h"
 #include "support/ScriptedPrompt.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -189,6 +191,43 @@ TEST(WavRecording, OnePortWritesExactlyTheBlocksWithTheFloatHeader)
         EXPECT_EQ(Samples(b), played);
         EXPECT_EQ(e.sound->wavFile.load(), nullptr);
     }
+}
+
+// Between the start and the end of a take its header tells what is on disk
+// but at most its last second, so that a program killed mid-take leaves a
+// file a player plays; the end tells all of it.
+TEST(WavRecording, TheHeaderKeepsUpWithTheTakeToAboutItsLastSecond)
+{
+    Engine e;
+    TempDir dir;
+    e.Open({0});
+    const std::string path = e.Record(dir);
+    renderValue[0] = 0.25f;
+    constexpr uint64_t Second = 44100 * 8;
+    constexpr unsigned Blocks = 3 * 44100 / 1024 + 1;
+    for (unsigned block = 0; block < Blocks; ++block)
+        e.Call(0, 1024);
+    const uint64_t taken = uint64_t{8} * 1024 * Blocks;
+    const auto onDisk = [&path] {
+        std::error_code error;
+        const uint64_t size = std::filesystem::file_size(path, error);
+        return error ? 0 : size;
+    };
+    EXPECT_TRUE(PollUntil([&] { return onDisk() == 44 + taken; }))
+        << "the writer has the take on disk: " << onDisk() << " bytes";
+    std::string b = ReadAll(path);
+    ASSERT_GE(b.size(), 44u);
+    EXPECT_EQ(b.substr(0, 4), "RIFF");
+    EXPECT_EQ(b.substr(36, 4), "data");
+    EXPECT_EQ(U32(b, 4), U32(b, 40) + 36);
+    EXPECT_EQ(U32(b, 40) % 8, 0u) << "whole frames";
+    EXPECT_LE(U32(b, 40), b.size() - 44) << "never more than is on disk";
+    EXPECT_LE(b.size() - 44 - U32(b, 40), Second) << "at most the last second untold";
+    e.sound->FinishWAV();
+    b = ReadAll(path);
+    ASSERT_EQ(b.size(), 44 + taken);
+    EXPECT_EQ(U32(b, 4), 36 + taken);
+    EXPECT_EQ(U32(b, 40), taken);
 }
 
 TEST(WavRecording, TwoPortsRecordTheirSumAndALaggingPortFallsBehindTheRing)

@@ -33,6 +33,12 @@
 //                               editor    the disposition editor is asked for; prints
 //                                         "editor open" or "editor refused" first
 //                               exit      another tuning, then Program exit at once
+//   PELMORA_APP_SCRIPT=record
+//                             once the start-up file is loaded: draws the Great's first
+//                             stop, holds its middle C, runs the Record command and
+//                             prints "recording" once the recording runs (or "not
+//                             recording")
+//   PELMORA_APP_RECORD=<file> the recording chooser's answer (without it the real chooser asks)
 //   PELMORA_APP_HOLD_START=1  holds the start-up on its GUI thread before the engine is
 //                             built, as a start busy on loaded cores is (no event
 //                             handled meanwhile): prints "start held", goes on at SIGUSR2
@@ -77,13 +83,15 @@
 #include "app/OrgProgressDlg.h"
 #include "app/WavDump.h"
 #include "app/wxSplashScreenModal.h"
-#include "files/DispoEdLink.h"
 #include "console/PelmorPanel.h"
+#include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
 #include "files/OrgLoadProgress.h"
+#include "foundation/MidiCriticalSection.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgPrompt.h"
 #include "foundation/OrgShutdown.h"
+#include "model/OrgManual.h"
 #include "model/OrgStop.h"
 #include "platform/GtkDialogs.h"
 #include "sound/OrgSound.h"
@@ -206,6 +214,9 @@ public:
     wxString ChooseSaveFile(const wxString& title, const wxString& wildcard, const wxString& folder,
                             wxWindow* parent) override
     {
+        const std::string take = Env("PELMORA_APP_RECORD");
+        if (!take.empty())
+            return wxString::FromUTF8(take);
         return real_.ChooseSaveFile(title, wildcard, folder, parent);
     }
 
@@ -379,6 +390,8 @@ private:
             ReportEachLoad();
         if (started_ && script_ == "settings-steps")
             StepSettings();
+        if (started_ && script_ == "record")
+            StartRecording();
         if (started_ && !termSent_)
             StepToTheWindowNamed();
     }
@@ -713,6 +726,30 @@ private:
             Print("exit");
             frame->RunMenuCommand(OrgCmd::Exit);
         }
+    }
+
+    void StartRecording()
+    {
+        OrgFrame* frame = GetMainFrame();
+        if (step_ != 0 || frame == nullptr || theOrgan == nullptr || frame->IsLoading() ||
+            OrgProgressDlg::Active() != nullptr)
+            return;
+        step_ = 1;
+        // Outside this timer's handler, as a command from the menu runs.
+        CallAfter([] {
+            OrgFrame* frame = GetMainFrame();
+            if (frame == nullptr || theOrgan == nullptr)
+                return;
+            constexpr int Great = 1, MiddleC = 60;
+            theOrgan->Manuals[Great].stops[0]->SetState(true);
+            {
+                MidiLock lock;
+                theOrgan->Manuals[Great].SetKeyState(MiddleC, 64, false, nullptr);
+            }
+            frame->RunMenuCommand(OrgCmd::Record);
+            Print(theSound != nullptr && theSound->wavFile.load() != nullptr ? "recording"
+                                                                             : "not recording");
+        });
     }
 
     void StepWindowsThenExit()
