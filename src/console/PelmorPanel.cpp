@@ -1511,11 +1511,28 @@ void PelmorPanel::OnKeyUp(wxKeyEvent& event)
         event.Skip();
 }
 
-void PelmorPanel::SendPcKey(int manual, int note, bool down)
+int PelmorPanel::SendPcKey(int manual, int note, bool down)
 {
     // The MIDI input thread changes keys at the same time, under this lock.
     MidiLock lock;
-    theOrgan->Manuals[manual].SetKeyState(note, down ? 64 : 0, false, nullptr);
+    return theOrgan->Manuals[manual].SetKeyState(note, down ? 64 : 0, false, nullptr);
+}
+
+void PelmorPanel::ForgetPcKeysTheOrganLetGo()
+{
+    OrgFile* organ = theOrgan;
+    if (organ == nullptr || PcKeyManual < std::max<int>(organ->FirstManual, 0) ||
+        PcKeyManual > std::min<int>(organ->LastManual, 6))
+        return;
+    const OrgManual& manual = organ->Manuals[PcKeyManual];
+    // The MIDI input thread lets keys go under this lock (All Notes Off).
+    MidiLock lock;
+    for (int i = 0; i < 12; ++i) {
+        const int key = PcKeyIndex[i];
+        if (PcKeysDown[i] != 0 && key >= 0 && key < OrgManual::KeyCount &&
+            (manual.keyStates[key] & 1) == 0)
+            PcKeysDown[i] = 0;
+    }
 }
 
 void PelmorPanel::ReleasePcKeys()
@@ -1524,6 +1541,7 @@ void PelmorPanel::ReleasePcKeys()
     const bool manualThere = organ != nullptr &&
                              PcKeyManual >= std::max<int>(organ->FirstManual, 0) &&
                              PcKeyManual <= std::min<int>(organ->LastManual, 6);
+    ForgetPcKeysTheOrganLetGo();
     for (int i = 0; i < 12; ++i) {
         if (PcKeysDown[i] == 0)
             continue;
@@ -1606,18 +1624,38 @@ void PelmorPanel::KeyboardLeft(const wxTopLevelWindow& window, bool handedToMain
 bool PelmorPanel::PlayPcKey(wxKeyEvent& event, bool down)
 {
     OrgFile* organ = theOrgan;
-    if (organ == nullptr || event.AltDown())
+    // A key pressed with Alt belongs to the menus and the window manager.
+    const bool alt = event.AltDown();
+    if (organ == nullptr || (alt && down))
         return false;
     const int first = std::max<int>(organ->FirstManual, 0);
     const int last = std::min<int>(organ->LastManual, 6);
     // The manual chosen for an earlier organ may not exist in this one.
     if (PcKeyManual < first || PcKeyManual > last)
         PcKeyManual = (1 >= first && 1 <= last) ? 1 : first;
+    // A key the organ let go meanwhile (Panic, All Notes Off) is up: its
+    // next press plays, and nothing below moves or ends it.
+    ForgetPcKeysTheOrganLetGo();
+    const int k = event.GetKeyCode();
+    const bool functionKey = k >= WXK_F1 && k <= WXK_F12;
+    bool ended = false;
+    if (!down && functionKey && PcKeysDown[k - WXK_F1] != 0) {
+        // The release of a held key ends its note where it sounds, whatever
+        // the modifiers became while it was held: with Alt it would stick
+        // until the next press, and a changed octave would first move it and
+        // sound the other note.
+        const int i = k - WXK_F1;
+        SendPcKey(PcKeyManual, 36 + 12 * PcKeyOctave + i, false);
+        PcKeysDown[i] = 0;
+        ended = true;
+    }
+    // With Alt the modifiers choose nothing.
+    if (alt)
+        return ended;
     const bool shift = event.ShiftDown();
     const bool ctrl = event.ControlDown();
     const int octave = shift ? (ctrl ? 0 : 1) : (ctrl ? 3 : 2);
     int manual = PcKeyManual;
-    const int k = event.GetKeyCode();
     if (ctrl && k >= '0' && k <= '9' && k - '0' >= first && k - '0' <= last)
         manual = k - '0';
     if (octave != PcKeyOctave || manual != PcKeyManual) {
@@ -1625,17 +1663,19 @@ bool PelmorPanel::PlayPcKey(wxKeyEvent& event, bool down)
         for (int i = 0; i < 12; ++i)
             if (PcKeysDown[i] != 0) {
                 SendPcKey(PcKeyManual, 36 + 12 * PcKeyOctave + i, false);
-                SendPcKey(manual, 36 + 12 * octave + i, true);
+                PcKeyIndex[i] = SendPcKey(manual, 36 + 12 * octave + i, true);
             }
         PcKeyManual = manual;
         PcKeyOctave = octave;
     }
-    if (k < WXK_F1 || k > WXK_F12)
+    if (ended)
+        return true;
+    if (!functionKey || !down)
         return false;
     const int i = k - WXK_F1;
-    if ((PcKeysDown[i] != 0) == down)
-        return false;
-    SendPcKey(PcKeyManual, 36 + 12 * octave + i, down);
-    PcKeysDown[i] = down ? 1 : 0;
+    if (PcKeysDown[i] != 0)
+        return false; // the key's repeat
+    PcKeyIndex[i] = SendPcKey(PcKeyManual, 36 + 12 * octave + i, true);
+    PcKeysDown[i] = 1;
     return true;
 }

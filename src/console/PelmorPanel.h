@@ -136,6 +136,11 @@ public:
     // Lets go every function key still held: its release would reach
     // another window once the keyboard has left the console's.
     void ReleasePcKeys();
+    // Counts as up every function key whose key the organ let go without
+    // the console: Panic, the MIDI keyboard's All Notes Off or its release
+    // of the same key, whichever thread did it. Asks the manual, so that
+    // every such path is covered without telling the console.
+    void ForgetPcKeysTheOrganLetGo();
     // For a window that hands every key, releases included, on to the
     // console and never hands the keyboard on itself: when it loses the
     // keyboard, KeyboardLeft decides about the function keys held.
@@ -247,6 +252,10 @@ public:
     int32_t PcKeyOctave = 2;
     int32_t PcKeyManual = 1;
     uint8_t PcKeysDown[12] = {};
+    // The key of the manual that each held function key's press holds, -1
+    // when it reached none: the organ may let that key go without the
+    // console (Panic, All Notes Off from a MIDI keyboard).
+    int16_t PcKeyIndex[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     // The "ShortOctave" setting the console was laid out with.
     int ShortOctaveMode = 0;
     wxBrush* WoodBrush = nullptr;
@@ -257,8 +266,9 @@ public:
     wxBrush* DarkBrush = nullptr;
 
 protected:
-    // Presses or releases one note of the PC keyboard on `manual`.
-    virtual void SendPcKey(int manual, int note, bool down);
+    // Presses or releases one note of the PC keyboard on `manual`. Answers
+    // the index of the manual's key the note holds after a press, else -1.
+    virtual int SendPcKey(int manual, int note, bool down);
 
 private:
     // A control-changed event posted by the redraw sink.

@@ -6,11 +6,13 @@
 // keyboard, also after a click on the console; a key held while the
 // keyboard moves on is let go, wherever it goes; a key held in a bitmap
 // panel window sounds until it is let go, however the window got the
-// keyboard (also on a desktop with a window manager); and after a load, also
-// one begun with a key held, the function keys play without a click.
+// keyboard (also on a desktop with a window manager); after a load, also
+// one begun with a key held, the function keys play without a click; and a
+// key let go while Alt is held ends its note, and plays again after Panic.
 #include "app/FrameMenuCommand.h"
 #include "app/OrgFrame.h"
 #include "app/WxPrompt.h"
+#include "console/ConsoleNeighbours.h"
 #include "console/CouplerFrame.h"
 #include "console/ExFrame.h"
 #include "console/ExFrameList.h"
@@ -742,6 +744,127 @@ protected:
         }
     }
 
+    // Counts the Panic commands the frame is given, whichever way.
+    class PanicCount : public wxEventFilter {
+    public:
+        PanicCount() { wxEvtHandler::AddFilter(this); }
+        ~PanicCount() override { wxEvtHandler::RemoveFilter(this); }
+        PanicCount(const PanicCount&) = delete;
+        PanicCount& operator=(const PanicCount&) = delete;
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventType() == wxEVT_MENU && event.GetId() == OrgCmd::Panic)
+                ++count;
+            return Event_Skip;
+        }
+        int count = 0;
+    };
+    // Escape through the display: Panic.
+    void PanicWithEscape(const PanicCount& panics)
+    {
+        const int before = panics.count;
+        simulator.Char(WXK_ESCAPE);
+        ASSERT_TRUE(PumpEventsUntil([&] { return panics.count > before; }, 30000))
+            << "Escape gives Panic";
+        ASSERT_TRUE(PumpUntilSettled(30000));
+    }
+    // The louder channel of `take` from frame `from` to frame `to`.
+    static double LevelDb(const StereoTake& take, size_t from, size_t to)
+    {
+        const auto part = [&](const std::vector<double>& x) {
+            return RmsDb(std::vector<double>(x.begin() + static_cast<long>(from),
+                                             x.begin() + static_cast<long>(to)));
+        };
+        return std::max(part(take.left), part(take.right));
+    }
+
+    // F1 held in the main window, Alt pressed, F1 let go, Alt let go,
+    // `rounds` times: F1's release itself ends its note (the Great lets the
+    // key go before Alt is let go, and no menu opens), and 1.5 s after it the
+    // organ is 40 dB under the level F1 sounded at. Then once more, followed
+    // by Panic (Escape): F1 held again sounds at that level; and Panic with
+    // F1 held ends the note for good: a modifier changed before F1 is let go
+    // moves no note of it to another octave. `mainUp` gives the main window
+    // the keyboard.
+    void ExpectReleasesWithAltEndF1(int rounds, const std::function<void()>& mainUp)
+    {
+        constexpr size_t SilentFromMs = 1500, SilentToMs = 1800;
+        great->stops[0]->SetState(true);
+        // The console's Escape gives the frame's Panic as the program's
+        // start-up wires it.
+        ConsoleNeighbours().processCommand = [](int id) { RunFrameCommand(GetMainFrame(), id); };
+        ASSERT_NO_FATAL_FAILURE(mainUp());
+        ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+        MenuWatch menus;
+        const PanicCount panics;
+        double heldLevel = 0.0;
+        for (int round = 1; round <= rounds + 1; ++round) {
+            const bool panic = round > rounds;
+            SCOPED_TRACE(panic
+                             ? std::string("followed by Panic")
+                             : "round " + std::to_string(round) + " of " + std::to_string(rounds));
+            ASSERT_NO_FATAL_FAILURE(HoldF1());
+            const StereoTake held = Record(HeldFrames);
+            ASSERT_FALSE(held.Empty());
+            const double level = LevelDb(held, 0, std::min(held.left.size(), held.right.size()));
+            EXPECT_GT(level, -50.0) << "F1 sounds";
+            if (heldLevel == 0.0)
+                heldLevel = level;
+
+            const int opened = menus.opened;
+            bool heldWithAlt = true;
+            size_t altLetGoAt = 0;
+            const StereoTake take = RecordAcross(
+                SilentToMs * FramesPerMs,
+                [&] {
+                    Press(WXK_ALT);
+                    heldWithAlt = LetGoF1();
+                    LetGo(WXK_ALT);
+                    wxGetMousePosition();
+                    EXPECT_TRUE(PumpUntilSettled(30000));
+                },
+                altLetGoAt);
+            EXPECT_FALSE(heldWithAlt) << "F1's release ends its note while Alt is held";
+            EXPECT_EQ(menus.opened, opened) << "Alt opens no menu";
+            ASSERT_FALSE(take.Empty());
+            ASSERT_GE(std::min(take.left.size(), take.right.size()),
+                      altLetGoAt + SilentToMs * FramesPerMs);
+            // F1 was let go before Alt.
+            EXPECT_LT(LevelDb(take, altLetGoAt + SilentFromMs * FramesPerMs,
+                              altLetGoAt + SilentToMs * FramesPerMs),
+                      heldLevel - 40.0)
+                << "1.5 s after F1 was let go with Alt held; F1 sounded at " << heldLevel << " dB";
+
+            if (panic) {
+                ASSERT_NO_FATAL_FAILURE(PanicWithEscape(panics));
+                Press(WXK_F1);
+                EXPECT_TRUE(Until(*great, 60, true)) << "F1 plays after Panic";
+                const StereoTake again = Record(HeldFrames);
+                ExpectSounding(again, 60);
+                EXPECT_GT(LevelDb(again, 0, std::min(again.left.size(), again.right.size())),
+                          heldLevel - 10.0)
+                    << "F1 sounds after Panic as before, at " << heldLevel << " dB";
+
+                // Panic while F1 is held. Shift+5 let go then would move the
+                // held notes an octave down, and Shift's release back.
+                ASSERT_NO_FATAL_FAILURE(PanicWithEscape(panics));
+                EXPECT_TRUE(Until(*great, 60, false)) << "Panic ends F1's note";
+                Press('5', wxMOD_SHIFT);
+                LetGo('5', wxMOD_SHIFT);
+                wxGetMousePosition();
+                ASSERT_TRUE(PumpUntilSettled(30000));
+                const bool back = Holds(*great, 48) || Holds(*great, 60);
+                EXPECT_FALSE(back) << "F1's note comes back after Panic when Shift is let go";
+                if (!back)
+                    ExpectSilent(AfterTheLastVoice());
+                EXPECT_FALSE(LetGoF1());
+            }
+            // A round that failed leaves the next a clean start.
+            console->ReleasePcKeys();
+            ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 30000));
+        }
+    }
+
     struct FrameCloser {
         void operator()(wxFrame* window) const { window->Destroy(); }
     };
@@ -1085,6 +1208,13 @@ TEST_F(PcKeysJackInputGui, AKeyLetGoWhereverTheKeyboardWentEndsItsNote)
         ASSERT_NO_FATAL_FAILURE(WindowUp());
         ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
     }
+}
+
+// F1 let go while Alt is held (reaching for Alt+F4 or a menu letter) ends
+// its note, five times in a row; after Panic F1 plays again.
+TEST_F(PcKeysJackInputGui, AKeyLetGoWithAltHeldEndsItsNote)
+{
+    ExpectReleasesWithAltEndF1(5, [&] { WindowUp(); });
 }
 
 // After a load the keyboard is on a control of the main window again: F1
@@ -1448,6 +1578,13 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSound
              false, Hold::IntoThePanelAgain},
         },
         [&] { KeyboardInto(*frame, KeyboardWay::WindowManager); });
+}
+
+// On a desktop too, F1 let go while Alt is held ends its note, and after
+// Panic F1 plays again.
+TEST_F(PcKeysDesktopJackInputGui, AKeyLetGoWithAltHeldEndsItsNote)
+{
+    ExpectReleasesWithAltEndF1(5, [&] { KeyboardInto(*frame, KeyboardWay::WindowManager); });
 }
 
 } // namespace

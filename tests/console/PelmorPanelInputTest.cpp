@@ -9,7 +9,9 @@
 #include "console/ConsoleNeighbours.h"
 #include "console/KeyboardDrawing.h"
 #include "files/DispoEdLink.h"
+#include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
+#include "model/OrgManual.h"
 #include "model/OrgRedrawSink.h"
 #include "platform/GtkKeys.h"
 #include "sound/OrgSound.h"
@@ -28,6 +30,7 @@
 
 #include <cstring>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,10 +60,13 @@ public:
         redrawn.push_back(manual);
         PelmorPanel::RedrawKeyboard(manual);
     }
-    void SendPcKey(int manual, int note, bool down) override
+    int SendPcKey(int manual, int note, bool down) override
     {
         notes.push_back(std::to_string(manual) + ":" + std::to_string(note) + (down ? "+" : "-"));
+        return realKeys ? PelmorPanel::SendPcKey(manual, note, down) : -1;
     }
+    // The notes also play the organ's manuals.
+    bool realKeys = false;
     std::vector<int> menuIds;
     std::vector<int> redrawn;
     std::vector<std::string> notes;
@@ -336,6 +342,105 @@ TEST_F(PanelInputGui, FunctionKeysPlayNotesOnTheChosenManual)
     Key(wxEVT_KEY_DOWN, WXK_F3);
     EXPECT_EQ(panel->notes, std::vector<std::string>{"1:62+"});
     EXPECT_EQ(panel->PcKeyManual, 1);
+}
+
+// A function key let go ends its note where it sounds, whatever the
+// modifiers became while it was held: Alt (reaching for a menu letter or the
+// window manager), Shift or Ctrl; no note of another octave sounds on the way.
+// The other keys held move along with Shift and Ctrl, not with Alt.
+TEST_F(PanelInputGui, AFunctionKeyLetGoEndsItsNoteWhateverTheModifiers)
+{
+    PELMORA_REQUIRE_GUI();
+    const struct {
+        const char* name;
+        bool shift, ctrl, alt;
+    } modifiers[] = {
+        {"Alt", false, false, true},
+        {"Shift", true, false, false},
+        {"Ctrl", false, true, false},
+        {"Shift and Alt", true, false, true},
+    };
+    for (const auto& m : modifiers) {
+        SCOPED_TRACE(m.name);
+        Key(wxEVT_KEY_UP, 'X'); // back to octave 2
+        panel->notes.clear();
+        Key(wxEVT_KEY_DOWN, WXK_F1);
+        Key(wxEVT_KEY_UP, WXK_F1, m.shift, m.ctrl, m.alt);
+        EXPECT_EQ(panel->notes, (std::vector<std::string>{"1:60+", "1:60-"}));
+        EXPECT_EQ(panel->PcKeysDown[0], 0);
+    }
+
+    Key(wxEVT_KEY_UP, 'X');
+    panel->notes.clear();
+    Key(wxEVT_KEY_DOWN, WXK_F1);
+    Key(wxEVT_KEY_DOWN, WXK_F2);
+    Key(wxEVT_KEY_UP, WXK_F1, true);
+    EXPECT_EQ(panel->notes,
+              (std::vector<std::string>{"1:60+", "1:61+", "1:60-", "1:61-", "1:49+"}));
+    Key(wxEVT_KEY_UP, WXK_F2, true);
+    EXPECT_EQ(panel->notes.back(), "1:49-");
+
+    Key(wxEVT_KEY_UP, 'X');
+    panel->notes.clear();
+    Key(wxEVT_KEY_DOWN, WXK_F1);
+    Key(wxEVT_KEY_DOWN, WXK_F2);
+    Key(wxEVT_KEY_UP, WXK_F1, true, false, true);
+    EXPECT_EQ(panel->notes, (std::vector<std::string>{"1:60+", "1:61+", "1:60-"}));
+    EXPECT_EQ(panel->PcKeyOctave, 2);
+    Key(wxEVT_KEY_DOWN, WXK_F3, false, false, true); // Alt: nothing
+    Key(wxEVT_KEY_UP, WXK_F3, false, false, true);
+    Key(wxEVT_KEY_UP, WXK_F2);
+    EXPECT_EQ(panel->notes, (std::vector<std::string>{"1:60+", "1:61+", "1:60-", "1:61-"}));
+}
+
+// The organ lets go of a function key's note without the console: Panic, or
+// a MIDI keyboard's release of the same key (All Notes Off on the MIDI
+// thread does the same). The console then holds that key no more: its next
+// press plays, a change of octave moves nothing of it, and neither its
+// release nor a loss of the keyboard sends anything for it.
+TEST_F(PanelInputGui, AFunctionKeyTheOrganLetGoIsNoLongerHeld)
+{
+    PELMORA_REQUIRE_GUI();
+    panel->realKeys = true;
+    OrgFile& organ = **console;
+    OrgManual& great = organ.Manuals[1];
+    const int c4 = 60 - great.firstMidiNote, c3 = 48 - great.firstMidiNote;
+    const struct {
+        const char* name;
+        std::function<void()> letGo;
+    } ways[] = {
+        {"Panic", [&] { organ.ResetKeyStates(); }},
+        {"a MIDI keyboard's release", [&] { great.ReleaseKeyAtIndex(c4); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        Key(wxEVT_KEY_DOWN, WXK_F1);
+        ASSERT_EQ(great.keyStates[c4], 1);
+        way.letGo();
+        ASSERT_EQ(great.keyStates[c4], 0);
+        panel->notes.clear();
+        Key(wxEVT_KEY_DOWN, WXK_F1);
+        EXPECT_EQ(panel->notes, std::vector<std::string>{"1:60+"}) << "F1 plays again";
+        EXPECT_EQ(great.keyStates[c4], 1);
+        Key(wxEVT_KEY_UP, WXK_F1);
+        EXPECT_EQ(great.keyStates[c4], 0);
+
+        Key(wxEVT_KEY_DOWN, WXK_F1);
+        way.letGo();
+        panel->notes.clear();
+        Key(wxEVT_KEY_UP, '5', true); // Shift: octave 1
+        Key(wxEVT_KEY_UP, WXK_F1, true);
+        EXPECT_TRUE(panel->notes.empty()) << panel->notes.front();
+        EXPECT_EQ(great.keyStates[c3], 0);
+        EXPECT_EQ(panel->PcKeysDown[0], 0);
+        Key(wxEVT_KEY_UP, 'X');
+
+        Key(wxEVT_KEY_DOWN, WXK_F1);
+        way.letGo();
+        panel->notes.clear();
+        panel->ReleasePcKeys();
+        EXPECT_TRUE(panel->notes.empty()) << panel->notes.front();
+    }
 }
 
 TEST_F(PanelInputGui, CommandKeysAndShortcutLetters)

@@ -40,9 +40,10 @@ int Marks(const RecordingFrameLink& link)
 class NotePanel : public PelmorPanel {
 public:
     using PelmorPanel::PelmorPanel;
-    void SendPcKey(int manual, int note, bool down) override
+    int SendPcKey(int manual, int note, bool down) override
     {
         notes.push_back(std::to_string(manual) + ":" + std::to_string(note) + (down ? "+" : "-"));
+        return -1;
     }
     // Without a window manager no window of Xvfb is active, so the focus
     // itself cannot be observed; the request is.
