@@ -28,6 +28,9 @@
 
 namespace {
 
+// The shortest time between two progress calls of the cache's write.
+constexpr int64_t WriteProgressStepMs = 100;
+
 // The cache beside a disposition: same folder and base name, extension "pipes".
 wxString CachePathOf(const wxString& dispositionPath)
 {
@@ -356,10 +359,19 @@ void OrgFile::WritePipesFile()
         return;
     }
     uint64_t written = 0;
+    // Progress as the cache walk gives it: at the first record, then at most
+    // every tenth of a second. Each call lets the toolkit run and repaints
+    // the dialog, which on a busy desktop took many times what the records
+    // themselves take, one call per pipe.
+    int64_t mark = 0;
     try {
         for (size_t i = 0; i < count; ++i) {
-            if (dialog && !dialog->UpdateProgress(static_cast<int>(i), wxString()))
-                return; // the writer removes its unfinished file
+            const int64_t now = GetClock().NowMs();
+            if (dialog && (i == 0 || now > mark)) {
+                if (!dialog->UpdateProgress(static_cast<int>(i), wxString()))
+                    return; // the writer removes its unfinished file
+                mark = now + WriteProgressStepMs;
+            }
             if (!writer.WriteRecord(records[i])) {
                 fail(_("Error writing .PIPES file: ") + writer.error);
                 return;

@@ -4,6 +4,7 @@
 // columns follow the list's width.
 #include "console/ListColumns.h"
 
+#include "platform/X11Window.h"
 #include "support/EventPump.h"
 #include "support/ScreenGrab.h"
 #include "support/TestGui.h"
@@ -17,7 +18,39 @@
 #include <numeric>
 #include <vector>
 
+#include <dlfcn.h>
+
 namespace {
+
+template <typename T> T Lookup(const char* name)
+{
+    return reinterpret_cast<T>(dlsym(RTLD_DEFAULT, name));
+}
+
+// The size the X server gives the window of top-level `window` now: a round
+// trip on the toolkit's own connection, after which what the server said
+// about the window before is in the toolkit's queue. Without a window
+// manager the window is the frame's client area.
+wxSize DisplayedSize(const wxWindow& window)
+{
+    const auto gdkWindow = Lookup<void* (*)(void*)>("gtk_widget_get_window");
+    const auto displayOf = Lookup<void* (*)(void*)>("gdk_window_get_display");
+    const auto xDisplay = Lookup<void* (*)(void*)>("gdk_x11_display_get_xdisplay");
+    const auto geometry =
+        Lookup<int (*)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*,
+                       unsigned*, unsigned*)>("XGetGeometry");
+    void* native = gdkWindow != nullptr ? gdkWindow(window.GetHandle()) : nullptr;
+    const unsigned long id = native != nullptr ? X11WindowId(native) : 0;
+    if (id == 0 || displayOf == nullptr || xDisplay == nullptr || geometry == nullptr)
+        return wxDefaultSize;
+    unsigned long root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (geometry(xDisplay(displayOf(native)), id, &root, &x, &y, &width, &height, &border,
+                 &depth) == 0)
+        return wxDefaultSize;
+    return wxSize(static_cast<int>(width), static_cast<int>(height));
+}
 
 TEST(ListColumnWidths, ShareTheRoomBetweenHeadingsAndEntries)
 {
@@ -70,14 +103,39 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "columns", wxPoint(0, 0), wxSize(700, 300));
         list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+        list->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            event.Skip();
+            heardSize = event.GetSize();
+        });
+        frame->SetClientSize(wxSize(700, 300));
         frame->Show();
-        PumpUntilShown(*frame, 5000);
+        ASSERT_TRUE(PumpUntilShown(*frame));
+        ASSERT_TRUE(AwaitListSize(wxSize(700, 300)));
     }
     void TearDown() override
     {
         if (frame != nullptr)
             frame->Destroy();
         PumpUntilSettled(5000);
+    }
+    // Gives the frame `clientSize` and waits until the X server has given
+    // its window that size and the list, which fills the frame, has been
+    // told of it, the events that followed handled. The frame takes a new
+    // size at once and the server's answer comes later: a loop that ran out
+    // of events before it came saw the old width, and the answer to one
+    // resize that came after the next one was asked for shrank the frame
+    // again and lost the next.
+    bool ResizeFrame(const wxSize& clientSize)
+    {
+        frame->SetClientSize(clientSize);
+        return AwaitListSize(clientSize);
+    }
+    bool AwaitListSize(const wxSize& size)
+    {
+        return PumpEventsUntil([this, size] { return DisplayedSize(*frame) == size; }) &&
+               PumpUntilSettled() && PumpEventsUntil([this, size] {
+                   return frame->GetClientSize() == size && heardSize == size;
+               });
     }
     static int Total(const wxListCtrl& list)
     {
@@ -89,6 +147,8 @@ protected:
 
     wxFrame* frame = nullptr;
     wxListCtrl* list = nullptr;
+    // The size the list's last size event told.
+    wxSize heardSize;
 };
 
 // Reads the screen: a display of its own, where no other test's window can
@@ -162,7 +222,7 @@ TEST_F(ListColumnsGui, ColumnsShowTheirEntriesAndFollowTheListsWidth)
         list->SetItem(row, 2, "--/--");
     }
     KeepListColumnsFitted(*list);
-    PumpUntilSettled(5000);
+    ASSERT_TRUE(PumpUntilSettled());
     const int room = ListColumnsRoom(*list);
     ASSERT_GT(room, 300);
     EXPECT_EQ(Total(*list), room) << "the last column takes the rest";
@@ -171,22 +231,20 @@ TEST_F(ListColumnsGui, ColumnsShowTheirEntriesAndFollowTheListsWidth)
 
     // Narrower than the columns want: the long name gives way, the short
     // columns keep their headings.
-    frame->SetClientSize(wxSize(ListHeadingWidth(*list, "Name") +
-                                    ListHeadingWidth(*list, "Channel") +
-                                    ListHeadingWidth(*list, "Feedback") + 30,
-                                300));
-    PumpUntilSettled(5000);
+    const int narrow = ListHeadingWidth(*list, "Name") + ListHeadingWidth(*list, "Channel") +
+                       ListHeadingWidth(*list, "Feedback") + 30;
+    ASSERT_TRUE(ResizeFrame(wxSize(narrow, 300)));
     EXPECT_LE(Total(*list), ListColumnsRoom(*list));
     EXPECT_LT(list->GetColumnWidth(0), list->GetTextExtent(longest).x);
     EXPECT_GE(list->GetColumnWidth(1), ListHeadingWidth(*list, "Channel"));
     EXPECT_GE(list->GetColumnWidth(2), ListHeadingWidth(*list, "Feedback"));
 
     // Wide again, and a longer entry after a refill.
-    frame->SetClientSize(wxSize(700, 300));
+    ASSERT_TRUE(ResizeFrame(wxSize(700, 300)));
     const wxString longer = longest + " and a good deal more";
     list->SetItem(1, 0, longer);
     FitListColumns(*list);
-    PumpUntilSettled(5000);
+    ASSERT_TRUE(PumpUntilSettled());
     EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(longer).x);
     EXPECT_EQ(Total(*list), ListColumnsRoom(*list));
 }

@@ -114,9 +114,13 @@ protected:
         PrepareSampleTable(*organ);
         return std::move(organ);
     }
-    // Writes the cache of `built` with the scripted dialog.
-    void Write(OrgFile& built)
+    // Writes the cache of `built` with the scripted dialog, on a clock that
+    // moves `msPerReading` at each reading: by default far enough that the
+    // progress comes at every record.
+    void Write(OrgFile& built, int64_t msPerReading = 1000)
     {
+        ScopedFakeClock clock;
+        clock.clock.rushMs = msPerReading;
         ScopedProgressFactory factory(writing);
         built.WritePipesFile();
     }
@@ -547,6 +551,32 @@ TEST_F(PipesCache, ProgressComesOnlyAfterTheClockMovesAndAtMostEveryTenthSecond)
             step == 0 ? std::vector<std::vector<int>>{}
                       : std::vector<std::vector<int>>{{1, 0, 0}, {1, 0, 3}, {1, 1, 2}, {2, 0, 1}};
         EXPECT_EQ(loading.marks, marks);
+    }
+}
+
+TEST_F(PipesCache, TheWritesProgressComesAtTheFirstRecordThenAtMostEveryTenthSecond)
+{
+    // Each progress call lets the toolkit run and repaints the dialog: one
+    // per record made the dialog, not the writing, take nearly all of the
+    // first load's time on a busy desktop.
+    std::unique_ptr<OrgFile> built = Built();
+    ASSERT_EQ(built->SampleCount, 8);
+    for (const int64_t step : {0, 40}) {
+        SCOPED_TRACE(step);
+        writing = ProgressScript();
+        Write(*built, step);
+        // With 40 ms per record, records 3 and 6 pass the 100 ms mark; the
+        // last update tells the end.
+        std::vector<int> values;
+        for (const ProgressScript::Update& update : writing.updates)
+            values.push_back(update.value);
+        const std::vector<int> expected =
+            step == 0 ? std::vector<int>{0, 8} : std::vector<int>{0, 3, 6, 8};
+        EXPECT_EQ(values, expected);
+        std::unique_ptr<OrgFile> loaded = Fresh();
+        ProgressScript loading;
+        EXPECT_TRUE(LoadCache(*loaded, loading)) << loaded->LoadError;
+        ExpectSameSamples(*built, *loaded);
     }
 }
 
