@@ -455,6 +455,12 @@ protected:
         // pointer: the window raised through the display, the pointer moved
         // into it.
         FollowingPointer,
+        // Without a window manager, the display's focus on the root window,
+        // where the display puts it when a box that had the keyboard closes:
+        // the keys go to the window under the pointer. The window raised
+        // through the display and the pointer moved into it; or clicked.
+        RootFocusPointer,
+        RootFocusClick,
     };
     void KeyboardInto(wxTopLevelWindow& window, KeyboardWay way)
     {
@@ -478,6 +484,14 @@ protected:
         case KeyboardWay::FollowingPointer:
             ASSERT_NO_FATAL_FAILURE(PointerInto(window));
             break;
+        case KeyboardWay::RootFocusPointer:
+            ASSERT_NO_FATAL_FAILURE(PointerInto(window, true));
+            break;
+        case KeyboardWay::RootFocusClick:
+            ASSERT_TRUE(FocusOnTheRoot());
+            ASSERT_TRUE(PumpUntilSettled(30000));
+            ASSERT_NO_FATAL_FAILURE(ClickOnTheGround(window));
+            break;
         }
         ASSERT_TRUE(PumpEventsUntil([&] { return window.IsActive(); }, 30000))
             << "the window has the keyboard";
@@ -486,10 +500,11 @@ protected:
     // The display's focus follows the pointer, which goes into `window`,
     // raised through the display: the main window's console where it shows
     // no control, a panel window's picture. A pointer already there leaves
-    // first for the main window's spot.
-    void PointerInto(wxTopLevelWindow& window)
+    // first for the main window's spot. With `rootFocus` the display's focus
+    // is put on the root window instead, where the keys go the same way.
+    void PointerInto(wxTopLevelWindow& window, bool rootFocus = false)
     {
-        ASSERT_TRUE(FocusFollowsPointer());
+        ASSERT_TRUE(rootFocus ? FocusOnTheRoot() : FocusFollowsPointer());
         ASSERT_TRUE(RaiseThroughDisplay(window));
         ASSERT_TRUE(PumpUntilSettled(30000));
         const wxPoint mainSpot = console->GetScreenPosition() + wxPoint(20, 100);
@@ -1256,7 +1271,10 @@ TEST_F(PcKeysJackInputGui, AKeyPressedInAPanelWindowSoundsHoweverItGotTheKeyboar
 // window manager the toolkit's own focus requests carry the time of the last
 // key pressed, and the display refuses them after a focus change another
 // program made since: the rows where another program moves the focus come
-// after those where ours does.)
+// after those where ours does.) Last, with the display's focus on the root
+// window, where the display puts it when a box that had the keyboard closes:
+// the keys go to the window under the pointer, and F1 pressed in the main
+// window is kept while the pointer moves, or clicks, onto the panel window.
 TEST_F(PcKeysJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSoundsUntilLetGo)
 {
     const KeyRepeat keyRepeat(false);
@@ -1285,6 +1303,10 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSoundsUntilL
              KeyboardWay::FocusChange, 3, false, Hold::FromTheMainWindow},
             {"X focus change, pressed in the panel window", PanelLoad::ByTest,
              KeyboardWay::FocusChange, 3, false, Hold::IntoThePanelAgain},
+            {"focus on the root, pointer, pressed in the main window", PanelLoad::ByTest,
+             KeyboardWay::RootFocusPointer, 2, false, Hold::FromTheMainWindow},
+            {"focus on the root, click, pressed in the main window", PanelLoad::ByTest,
+             KeyboardWay::RootFocusClick, 2, false, Hold::FromTheMainWindow},
         },
         [&] { WindowUp(); });
 }
