@@ -1472,4 +1472,78 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSound
         [&] { KeyboardInto(*frame, KeyboardWay::WindowManager); });
 }
 
+// On a desktop, F1 held while the Couplers or the Setzer window that holds
+// the keyboard closes sounds until it is let go: the window manager gives the
+// keyboard back to the main window, where the release arrives. The window is
+// opened through the menu each time and closed with Alt+F4; F1 is pressed in
+// the main window before the window is activated, or in the window itself.
+// Each hold is heard all through after the close, within 10 dB of F1 held in
+// the main window, and is silent once let go. (The window manager holds the
+// keyboard for a moment for Alt+F4, and hands it on only after the window
+// has gone: the program must not take either for the keyboard going
+// elsewhere.)
+TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileTheToolWindowWithTheKeyboardClosesSoundsUntilLetGo)
+{
+    const KeyRepeat keyRepeat(false);
+    ASSERT_TRUE(keyRepeat.Set());
+    great->stops[0]->SetState(true);
+    ASSERT_NO_FATAL_FAILURE(KeyboardIntoTheMainWindow(KeyboardWay::WindowManager));
+    const double mainLevel = F1LevelInTheMainWindow();
+    ASSERT_FALSE(HasFailure());
+
+    const struct {
+        const char* name;
+        int command;
+        std::function<wxTopLevelWindow*()> open;
+        bool pressedThere;
+        int rounds;
+    } rows[] = {
+        {"Couplers, pressed in the main window", OrgCmd::CouplerSettings,
+         []() -> wxTopLevelWindow* { return GetCouplerFrame(); }, false, 6},
+        {"Couplers, pressed there", OrgCmd::CouplerSettings,
+         []() -> wxTopLevelWindow* { return GetCouplerFrame(); }, true, 2},
+        {"Setzer, pressed in the main window", OrgCmd::SetzerPanel,
+         []() -> wxTopLevelWindow* { return GetSetzerFrame(); }, false, 3},
+        {"Setzer, pressed there", OrgCmd::SetzerPanel,
+         []() -> wxTopLevelWindow* { return GetSetzerFrame(); }, true, 2},
+    };
+    for (const auto& row : rows) {
+        for (int round = 1; round <= row.rounds; ++round) {
+            SCOPED_TRACE(std::string(row.name) + ", round " + std::to_string(round) + " of " +
+                         std::to_string(row.rounds));
+            ASSERT_EQ(row.open(), nullptr);
+            ChooseMenuItem(frame, row.command);
+            wxTopLevelWindow* window = row.open();
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(PumpUntilShown(*window, 30000));
+            bool closed = false;
+            const auto closeIt = [&] {
+                EXPECT_TRUE(Holds(*great, 60)) << "F1 is kept while the window has the keyboard";
+                simulator.Char(WXK_F4, wxMOD_ALT);
+                ASSERT_TRUE(PumpEventsUntil([&] { return row.open() == nullptr; }, 30000))
+                    << "Alt+F4 closes the window";
+                ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+                    << "the window manager gives the main window the keyboard";
+                ASSERT_TRUE(PumpUntilSettled(30000));
+                closed = true;
+            };
+            std::vector<double> levels;
+            if (row.pressedThere) {
+                ASSERT_NO_FATAL_FAILURE(KeyboardInto(*window, KeyboardWay::WindowManager));
+                levels = HoldF1Levels(closeIt);
+            } else {
+                ASSERT_NO_FATAL_FAILURE(KeyboardIntoTheMainWindow(KeyboardWay::WindowManager));
+                levels = HoldF1Levels([&] {
+                    ASSERT_NO_FATAL_FAILURE(KeyboardInto(*window, KeyboardWay::WindowManager));
+                    closeIt();
+                });
+            }
+            ASSERT_TRUE(closed);
+            // Every round is heard, to tell how often a close cuts the note.
+            EXPECT_NO_FATAL_FAILURE(ExpectHeardAllThrough(levels, mainLevel));
+            ExpectSilent(AfterTheLastVoice());
+        }
+    }
+}
+
 } // namespace
