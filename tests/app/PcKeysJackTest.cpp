@@ -1475,8 +1475,9 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSound
 // On a desktop, F1 held while the Couplers or the Setzer window that holds
 // the keyboard closes sounds until it is let go: the window manager gives the
 // keyboard back to the main window, where the release arrives. The window is
-// opened through the menu each time and closed with Alt+F4; F1 is pressed in
-// the main window before the window is activated, or in the window itself.
+// opened through the menu each time and closed with Alt+F4 or its close box;
+// F1 is pressed in the main window before the window is activated, or in the
+// window itself.
 // Each hold is heard all through after the close, within 10 dB of F1 held in
 // the main window, and is silent once let go. (The window manager holds the
 // keyboard for a moment for Alt+F4, and hands it on only after the window
@@ -1491,12 +1492,24 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileTheToolWindowWithTheKeyboardClose
     const double mainLevel = F1LevelInTheMainWindow();
     ASSERT_FALSE(HasFailure());
 
+    // The window manager's close box, at the right end of the title bar
+    // above the window.
+    const auto clickTheCloseBox = [&](wxTopLevelWindow& window) {
+        const wxRect outer = window.GetRect();
+        const int clientTop = window.ClientToScreen(wxPoint(0, 0)).y;
+        ASSERT_GT(clientTop - outer.y, 10) << "the window manager frames the window";
+        const wxPoint box(outer.GetRight() - 10, (outer.y + clientTop) / 2);
+        simulator.MouseMove(box);
+        ASSERT_TRUE(PumpUntilPointerAt(box, 30000));
+        simulator.MouseClick();
+    };
     const struct {
         const char* name;
         int command;
         std::function<wxTopLevelWindow*()> open;
         bool pressedThere;
         int rounds;
+        bool closeBox = false;
     } rows[] = {
         {"Couplers, pressed in the main window", OrgCmd::CouplerSettings,
          []() -> wxTopLevelWindow* { return GetCouplerFrame(); }, false, 6},
@@ -1506,6 +1519,10 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileTheToolWindowWithTheKeyboardClose
          []() -> wxTopLevelWindow* { return GetSetzerFrame(); }, false, 3},
         {"Setzer, pressed there", OrgCmd::SetzerPanel,
          []() -> wxTopLevelWindow* { return GetSetzerFrame(); }, true, 2},
+        {"Couplers, close box, pressed in the main window", OrgCmd::CouplerSettings,
+         []() -> wxTopLevelWindow* { return GetCouplerFrame(); }, false, 2, true},
+        {"Couplers, close box, pressed there", OrgCmd::CouplerSettings,
+         []() -> wxTopLevelWindow* { return GetCouplerFrame(); }, true, 2, true},
     };
     for (const auto& row : rows) {
         for (int round = 1; round <= row.rounds; ++round) {
@@ -1519,9 +1536,12 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileTheToolWindowWithTheKeyboardClose
             bool closed = false;
             const auto closeIt = [&] {
                 EXPECT_TRUE(Holds(*great, 60)) << "F1 is kept while the window has the keyboard";
-                simulator.Char(WXK_F4, wxMOD_ALT);
+                if (row.closeBox)
+                    ASSERT_NO_FATAL_FAILURE(clickTheCloseBox(*window));
+                else
+                    simulator.Char(WXK_F4, wxMOD_ALT);
                 ASSERT_TRUE(PumpEventsUntil([&] { return row.open() == nullptr; }, 30000))
-                    << "Alt+F4 closes the window";
+                    << "the window closes";
                 ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
                     << "the window manager gives the main window the keyboard";
                 ASSERT_TRUE(PumpUntilSettled(30000));
