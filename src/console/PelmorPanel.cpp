@@ -48,6 +48,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -1590,35 +1591,92 @@ void PelmorPanel::KeyboardLeft(const wxTopLevelWindow& window, bool handedToMain
     case X11KeyboardPlace::Inside:
         return;
     case X11KeyboardPlace::Elsewhere:
-        // The toolkit may tell of a loss while the display still sends the
-        // keys to the window: its own bookkeeping (the focus following the
-        // pointer, without a window manager), or another program grabbing
-        // the keyboard, which then takes the releases.
-        wait = X11KeyboardGoesTo({window.GetHandle()}) == X11KeyboardPlace::Inside;
+        // A window closed or hidden with the keyboard leaves it nowhere, or
+        // with the window manager's own window, until the manager hands it
+        // on. And the toolkit may tell of a loss while the display still
+        // sends the keys to the window: its own bookkeeping (the focus
+        // following the pointer, without a window manager), another program
+        // grabbing the keyboard, which then takes the releases, or the window
+        // manager grabbing it for a moment for a key of its own (Alt+F4,
+        // which closes the window next).
+        wait = !window.IsShown() ||
+               X11KeyboardGoesTo({window.GetHandle()}) == X11KeyboardPlace::Inside;
         break;
     case X11KeyboardPlace::Unknown:
         // Without the display's word, only where the window itself sent the
-        // keyboard: on to the main window.
-        wait = handedToMain;
+        // keyboard (on to the main window), or where it left the screen.
+        wait = handedToMain || !window.IsShown();
         break;
     }
     if (!wait) {
         ReleasePcKeys();
         return;
     }
-    // Whether one of the windows has the keyboard is known once the focus
-    // events queued with this one are handled.
-    wxTheApp->CallAfter([] {
-        PelmorPanel* console = GetMainPanel();
-        if (console == nullptr)
+    KeyboardLeftBy = const_cast<wxTopLevelWindow*>(&window);
+    KeyboardSettleDeadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardSettleMs);
+    if (KeyboardSettleTimer.IsRunning())
+        return;
+    KeyboardSettleTimer.Bind(wxEVT_TIMER, &PelmorPanel::OnKeyboardSettleTick, this);
+    KeyboardSettleTimer.Start(KeyboardSettleTickMs);
+}
+
+void PelmorPanel::OnKeyboardSettleTick(wxTimerEvent&)
+{
+    const auto settled = [this](bool keep) {
+        KeyboardSettleTimer.Stop();
+        KeyboardSettleTimer.Unbind(wxEVT_TIMER, &PelmorPanel::OnKeyboardSettleTick, this);
+        KeyboardLeftBy = nullptr;
+        if (!keep)
+            ReleasePcKeys();
+    };
+    if (std::all_of(std::begin(PcKeysDown), std::end(PcKeysDown),
+                    [](uint8_t down) { return down == 0; })) {
+        settled(true);
+        return;
+    }
+    const wxWindow* main = wxGetTopLevelParent(this);
+    std::vector<void*> shown;
+    for (wxWindow* candidate : wxTopLevelWindows) {
+        if (!candidate->IsShown() || !HandsKeysOn(candidate, main))
+            continue;
+        // The toolkit's word, once its focus news has come in.
+        if (static_cast<wxTopLevelWindow*>(candidate)->IsActive()) {
+            settled(true);
             return;
-        const wxWindow* consoleMain = wxGetTopLevelParent(console);
-        for (wxWindow* candidate : wxTopLevelWindows)
-            if (HandsKeysOn(candidate, consoleMain) &&
-                static_cast<wxTopLevelWindow*>(candidate)->IsActive())
-                return;
-        console->ReleasePcKeys();
-    });
+        }
+        shown.push_back(candidate->GetHandle());
+    }
+    const wxTopLevelWindow* left = KeyboardLeftBy;
+    const bool closed = left == nullptr || !left->IsShown();
+    switch (X11KeyboardGoesTo(shown)) {
+    case X11KeyboardPlace::Inside:
+        // Into one of them after the window closed; with the window still
+        // up, a grab may hold the keyboard yet (the toolkit says none of
+        // them has it) until it ends or the window closes.
+        if (closed) {
+            settled(true);
+            return;
+        }
+        break;
+    case X11KeyboardPlace::Elsewhere:
+        // The window stayed, and the keyboard went elsewhere; after a close
+        // the window manager may not have handed it on yet.
+        if (!closed) {
+            settled(false);
+            return;
+        }
+        break;
+    case X11KeyboardPlace::Unknown:
+        // Without the display's word, a window that stayed has lost it.
+        if (!closed) {
+            settled(false);
+            return;
+        }
+        break;
+    }
+    if (std::chrono::steady_clock::now() >= KeyboardSettleDeadline)
+        settled(false);
 }
 
 bool PelmorPanel::PlayPcKey(wxKeyEvent& event, bool down)

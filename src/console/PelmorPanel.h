@@ -16,7 +16,10 @@
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -150,14 +153,21 @@ public:
     // Setzer windows, the part windows of the divided screen), loses the
     // keyboard: the function keys held stay held when the keyboard went to
     // another of them, where their releases arrive as well, and are let go
-    // now otherwise (another program, a dialog of ours, no window). Where the
-    // display still sends the keys to `window` itself, they are let go once
-    // the toolkit's focus news has come in unless one of those windows has
-    // the keyboard then. `handedToMain`: `window` gave the keyboard to the
-    // main window since it last gained or lost it; where the display cannot
-    // say where the keyboard is, the keys wait in the same way then, and are
-    // let go at once otherwise.
+    // now otherwise (another program, a dialog of ours, no window). The keys
+    // wait instead where the display still sends them to `window` itself (a
+    // grab: another program's, or the window manager's for a moment for a
+    // key of its own such as Alt+F4), and where `window` left the screen
+    // (closed, hidden), which leaves the keyboard nowhere, or with the window
+    // manager's own window, until the manager hands it on: they stay when
+    // one of those windows gets the keyboard within KeyboardSettleMs, and are
+    // let go when it goes elsewhere while `window` stays, or when the time is
+    // over. `handedToMain`: `window` gave the keyboard to the main window
+    // since it last gained or lost it; where the display cannot say where the
+    // keyboard is, the keys wait then (and after a close) for the toolkit's
+    // word, and are let go at once otherwise.
     void KeyboardLeft(const wxTopLevelWindow& window, bool handedToMain);
+    static constexpr int KeyboardSettleMs = 1000;
+    static constexpr int KeyboardSettleTickMs = 10;
     // Gives the console's window the keyboard (on a click on the console,
     // when the window comes up): its first control takes it, unless a
     // control of the window holds it already. Every control hands its keys
@@ -256,6 +266,11 @@ public:
     // when it reached none: the organ may let that key go without the
     // console (Panic, All Notes Off from a MIDI keyboard).
     int16_t PcKeyIndex[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // While the keys wait (KeyboardLeft): the window that lost the keyboard,
+    // and where it is asked every tick until the deadline.
+    wxWeakRef<wxTopLevelWindow> KeyboardLeftBy;
+    wxTimer KeyboardSettleTimer;
+    std::chrono::steady_clock::time_point KeyboardSettleDeadline{};
     // The "ShortOctave" setting the console was laid out with.
     int ShortOctaveMode = 0;
     wxBrush* WoodBrush = nullptr;
@@ -271,6 +286,11 @@ protected:
     virtual int SendPcKey(int manual, int note, bool down);
 
 private:
+    // Asks where the keyboard is until it has come to one of the windows
+    // that hand every key on to the console (the keys held stay), or went
+    // elsewhere, or the wait is over (they are let go).
+    void OnKeyboardSettleTick(wxTimerEvent& event);
+
     // A control-changed event posted by the redraw sink.
     void OnNoticeEvent(OrgEvent& event);
 

@@ -146,7 +146,10 @@ X11KeyboardPlace X11KeyboardGoesTo(const std::vector<void*>& toplevels)
     int revert = 0;
     x.getInputFocus(display, &focus, &revert);
     bool inside = false;
-    if (focus == PointerRootWindow)
+    // With the focus on the root window (where the display puts it when the
+    // window that had it goes without a window manager to hand it on), the
+    // keys go to the window under the pointer, as with PointerRoot.
+    if (focus == PointerRootWindow || focus == root)
         inside = WithinOurs(x, display, UnderPointer(x, display, root), root, ours);
     else if (focus != NoWindow)
         inside = WithinOurs(x, display, focus, root, ours);

@@ -15,8 +15,8 @@ unsigned long X11WindowId(void* gdkWindow);
 // Where the keyboard's keys go now, as the X server says (a round trip on the
 // toolkit's own connection): into one of `toplevels` (GtkWidget* of realized
 // top-level windows), elsewhere (another program's window, or none), or
-// unknown without an X11 display. With the focus on the pointer's window,
-// the window under the pointer counts.
+// unknown without an X11 display. With the focus on the pointer's window or
+// on the root window, the window under the pointer counts.
 enum class X11KeyboardPlace { Unknown, Inside, Elsewhere };
 X11KeyboardPlace X11KeyboardGoesTo(const std::vector<void*>& toplevels);
 

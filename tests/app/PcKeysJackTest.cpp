@@ -457,6 +457,12 @@ protected:
         // pointer: the window raised through the display, the pointer moved
         // into it.
         FollowingPointer,
+        // Without a window manager, the display's focus on the root window,
+        // where the display puts it when a box that had the keyboard closes:
+        // the keys go to the window under the pointer. The window raised
+        // through the display and the pointer moved into it; or clicked.
+        RootFocusPointer,
+        RootFocusClick,
     };
     void KeyboardInto(wxTopLevelWindow& window, KeyboardWay way)
     {
@@ -480,6 +486,14 @@ protected:
         case KeyboardWay::FollowingPointer:
             ASSERT_NO_FATAL_FAILURE(PointerInto(window));
             break;
+        case KeyboardWay::RootFocusPointer:
+            ASSERT_NO_FATAL_FAILURE(PointerInto(window, true));
+            break;
+        case KeyboardWay::RootFocusClick:
+            ASSERT_TRUE(FocusOnTheRoot());
+            ASSERT_TRUE(PumpUntilSettled(30000));
+            ASSERT_NO_FATAL_FAILURE(ClickOnTheGround(window));
+            break;
         }
         ASSERT_TRUE(PumpEventsUntil([&] { return window.IsActive(); }, 30000))
             << "the window has the keyboard";
@@ -488,10 +502,11 @@ protected:
     // The display's focus follows the pointer, which goes into `window`,
     // raised through the display: the main window's console where it shows
     // no control, a panel window's picture. A pointer already there leaves
-    // first for the main window's spot.
-    void PointerInto(wxTopLevelWindow& window)
+    // first for the main window's spot. With `rootFocus` the display's focus
+    // is put on the root window instead, where the keys go the same way.
+    void PointerInto(wxTopLevelWindow& window, bool rootFocus = false)
     {
-        ASSERT_TRUE(FocusFollowsPointer());
+        ASSERT_TRUE(rootFocus ? FocusOnTheRoot() : FocusFollowsPointer());
         ASSERT_TRUE(RaiseThroughDisplay(window));
         ASSERT_TRUE(PumpUntilSettled(30000));
         const wxPoint mainSpot = console->GetScreenPosition() + wxPoint(20, 100);
@@ -1386,7 +1401,10 @@ TEST_F(PcKeysJackInputGui, AKeyPressedInAPanelWindowSoundsHoweverItGotTheKeyboar
 // window manager the toolkit's own focus requests carry the time of the last
 // key pressed, and the display refuses them after a focus change another
 // program made since: the rows where another program moves the focus come
-// after those where ours does.)
+// after those where ours does.) Last, with the display's focus on the root
+// window, where the display puts it when a box that had the keyboard closes:
+// the keys go to the window under the pointer, and F1 pressed in the main
+// window is kept while the pointer moves, or clicks, onto the panel window.
 TEST_F(PcKeysJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSoundsUntilLetGo)
 {
     const KeyRepeat keyRepeat(false);
@@ -1415,6 +1433,10 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSoundsUntilL
              KeyboardWay::FocusChange, 3, false, Hold::FromTheMainWindow},
             {"X focus change, pressed in the panel window", PanelLoad::ByTest,
              KeyboardWay::FocusChange, 3, false, Hold::IntoThePanelAgain},
+            {"focus on the root, pointer, pressed in the main window", PanelLoad::ByTest,
+             KeyboardWay::RootFocusPointer, 2, false, Hold::FromTheMainWindow},
+            {"focus on the root, click, pressed in the main window", PanelLoad::ByTest,
+             KeyboardWay::RootFocusClick, 2, false, Hold::FromTheMainWindow},
         },
         [&] { WindowUp(); });
 }
@@ -1585,6 +1607,100 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileAPanelWindowTakesTheKeyboardSound
 TEST_F(PcKeysDesktopJackInputGui, AKeyLetGoWithAltHeldEndsItsNote)
 {
     ExpectReleasesWithAltEndF1(5, [&] { KeyboardInto(*frame, KeyboardWay::WindowManager); });
+}
+
+// On a desktop, F1 held while the Couplers or the Setzer window that holds
+// the keyboard closes sounds until it is let go: the window manager gives the
+// keyboard back to the main window, where the release arrives. The window is
+// opened through the menu each time and closed with Alt+F4 or its close box;
+// F1 is pressed in the main window before the window is activated, or in the
+// window itself.
+// Each hold is heard all through after the close, within 10 dB of F1 held in
+// the main window, and is silent once let go. (The window manager holds the
+// keyboard for a moment for Alt+F4, and hands it on only after the window
+// has gone: the program must not take either for the keyboard going
+// elsewhere.)
+TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileTheToolWindowWithTheKeyboardClosesSoundsUntilLetGo)
+{
+    const KeyRepeat keyRepeat(false);
+    ASSERT_TRUE(keyRepeat.Set());
+    great->stops[0]->SetState(true);
+    ASSERT_NO_FATAL_FAILURE(KeyboardIntoTheMainWindow(KeyboardWay::WindowManager));
+    const double mainLevel = F1LevelInTheMainWindow();
+    ASSERT_FALSE(HasFailure());
+
+    // The window manager's close box, at the right end of the title bar
+    // above the window.
+    const auto clickTheCloseBox = [&](wxTopLevelWindow& window) {
+        const wxRect outer = window.GetRect();
+        const int clientTop = window.ClientToScreen(wxPoint(0, 0)).y;
+        ASSERT_GT(clientTop - outer.y, 10) << "the window manager frames the window";
+        const wxPoint box(outer.GetRight() - 10, (outer.y + clientTop) / 2);
+        simulator.MouseMove(box);
+        ASSERT_TRUE(PumpUntilPointerAt(box, 30000));
+        simulator.MouseClick();
+    };
+    const struct {
+        const char* name;
+        int command;
+        std::function<wxTopLevelWindow*()> open;
+        bool pressedThere;
+        int rounds;
+        bool closeBox = false;
+    } rows[] = {
+        {"Couplers, pressed in the main window", OrgCmd::CouplerSettings,
+         []() -> wxTopLevelWindow* { return GetCouplerFrame(); }, false, 6},
+        {"Couplers, pressed there", OrgCmd::CouplerSettings,
+         []() -> wxTopLevelWindow* { return GetCouplerFrame(); }, true, 2},
+        {"Setzer, pressed in the main window", OrgCmd::SetzerPanel,
+         []() -> wxTopLevelWindow* { return GetSetzerFrame(); }, false, 3},
+        {"Setzer, pressed there", OrgCmd::SetzerPanel,
+         []() -> wxTopLevelWindow* { return GetSetzerFrame(); }, true, 2},
+        {"Couplers, close box, pressed in the main window", OrgCmd::CouplerSettings,
+         []() -> wxTopLevelWindow* { return GetCouplerFrame(); }, false, 2, true},
+        {"Couplers, close box, pressed there", OrgCmd::CouplerSettings,
+         []() -> wxTopLevelWindow* { return GetCouplerFrame(); }, true, 2, true},
+    };
+    for (const auto& row : rows) {
+        for (int round = 1; round <= row.rounds; ++round) {
+            SCOPED_TRACE(std::string(row.name) + ", round " + std::to_string(round) + " of " +
+                         std::to_string(row.rounds));
+            ASSERT_EQ(row.open(), nullptr);
+            ChooseMenuItem(frame, row.command);
+            wxTopLevelWindow* window = row.open();
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(PumpUntilShown(*window, 30000));
+            bool closed = false;
+            const auto closeIt = [&] {
+                EXPECT_TRUE(Holds(*great, 60)) << "F1 is kept while the window has the keyboard";
+                if (row.closeBox)
+                    ASSERT_NO_FATAL_FAILURE(clickTheCloseBox(*window));
+                else
+                    simulator.Char(WXK_F4, wxMOD_ALT);
+                ASSERT_TRUE(PumpEventsUntil([&] { return row.open() == nullptr; }, 30000))
+                    << "the window closes";
+                ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+                    << "the window manager gives the main window the keyboard";
+                ASSERT_TRUE(PumpUntilSettled(30000));
+                closed = true;
+            };
+            std::vector<double> levels;
+            if (row.pressedThere) {
+                ASSERT_NO_FATAL_FAILURE(KeyboardInto(*window, KeyboardWay::WindowManager));
+                levels = HoldF1Levels(closeIt);
+            } else {
+                ASSERT_NO_FATAL_FAILURE(KeyboardIntoTheMainWindow(KeyboardWay::WindowManager));
+                levels = HoldF1Levels([&] {
+                    ASSERT_NO_FATAL_FAILURE(KeyboardInto(*window, KeyboardWay::WindowManager));
+                    closeIt();
+                });
+            }
+            ASSERT_TRUE(closed);
+            // Every round is heard, to tell how often a close cuts the note.
+            EXPECT_NO_FATAL_FAILURE(ExpectHeardAllThrough(levels, mainLevel));
+            ExpectSilent(AfterTheLastVoice());
+        }
+    }
 }
 
 } // namespace

@@ -86,6 +86,14 @@ bool FocusFollowsPointer()
     });
 }
 
+bool FocusOnTheRoot()
+{
+    return OnOwnConnection([](Display* display) {
+        XSetInputFocus(display, DefaultRootWindow(display), RevertToPointerRoot, CurrentTime);
+        return true;
+    });
+}
+
 KeyboardGrab::KeyboardGrab()
 {
     Display* display = XOpenDisplay(nullptr);

@@ -19,6 +19,10 @@ bool RaiseThroughDisplay(wxTopLevelWindow& window);
 // without a window manager until a program sets it: the keyboard goes to the
 // window under the pointer. True when the display took the request.
 bool FocusFollowsPointer();
+// Puts the display's input focus on the root window, as the display does when
+// a window that had it goes without a window manager to hand it on: the
+// keyboard goes to the window under the pointer, as with FocusFollowsPointer.
+bool FocusOnTheRoot();
 
 // Another program holding the keyboard, as a window manager's window switcher
 // holds it: every key goes to that program while the display's focus stays
