@@ -60,48 +60,6 @@ wxConfigBase* Store()
     return g_orgConfig ? g_orgConfig->config : wxConfigBase::Get();
 }
 
-// The recording's file at `path`, its header written, or null after the
-// user was told which file could not be written and why. It is written in
-// place rather than replaced at the end, so that whatever the program's end
-// the recording is on disk as far as it got; but it is opened the way every
-// save opens its name, so that a FIFO, a device or a folder there is refused
-// and nothing waits.
-std::FILE* OpenRecordingFile(const wxString& path)
-{
-    NoteRealTimeFileOp();
-    replace_file::Problem problem = replace_file::Problem::None;
-    int systemError = 0;
-    const int fd = replace_file::OpenInPlace(std::string(path.fn_str()), problem, systemError);
-    unsigned char header[HeaderSize];
-    MakeHeader(header, HeaderSize);
-    std::FILE* file = nullptr;
-    if (fd >= 0) {
-        size_t written = 0;
-        while (written < HeaderSize) {
-            const ssize_t w = ::write(fd, header + written, HeaderSize - written);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                // A write that takes nothing and says nothing has no room.
-                systemError = w < 0 ? errno : ENOSPC;
-                break;
-            }
-            written += static_cast<size_t>(w);
-        }
-        file = written == HeaderSize ? ::fdopen(fd, "wb") : nullptr;
-        if (!file) {
-            problem = replace_file::Problem::WriteFailed;
-            if (systemError == 0)
-                systemError = errno;
-            ::close(fd);
-        }
-    }
-    if (!file)
-        GetPrompt().ShowMessage(RecordingFileProblemText(path, problem, systemError),
-                                wxGetTranslation("Error found!"), wxOK | wxICON_ERROR);
-    return file;
-}
-
 // Writes all `count` bytes at the file's position; answers how many went,
 // with `systemError` set when that is fewer.
 size_t WriteAll(int fd, const void* bytes, size_t count, int& systemError)
@@ -120,6 +78,37 @@ size_t WriteAll(int fd, const void* bytes, size_t count, int& systemError)
         written += static_cast<size_t>(w);
     }
     return written;
+}
+
+// The recording's file at `path`, its header written, or null after the
+// user was told which file could not be written and why. It is written in
+// place rather than replaced at the end, so that whatever the program's end
+// the recording is on disk as far as it got; but it is opened the way every
+// save opens its name, so that a FIFO, a device or a folder there is refused
+// and nothing waits.
+std::FILE* OpenRecordingFile(const wxString& path)
+{
+    NoteRealTimeFileOp();
+    replace_file::Problem problem = replace_file::Problem::None;
+    int systemError = 0;
+    const int fd = replace_file::OpenInPlace(std::string(path.fn_str()), problem, systemError);
+    unsigned char header[HeaderSize];
+    MakeHeader(header, HeaderSize);
+    std::FILE* file = nullptr;
+    if (fd >= 0) {
+        const size_t written = WriteAll(fd, header, HeaderSize, systemError);
+        file = written == HeaderSize ? ::fdopen(fd, "wb") : nullptr;
+        if (!file) {
+            problem = replace_file::Problem::WriteFailed;
+            if (systemError == 0)
+                systemError = errno;
+            ::close(fd);
+        }
+    }
+    if (!file)
+        GetPrompt().ShowMessage(RecordingFileProblemText(path, problem, systemError),
+                                wxGetTranslation("Error found!"), wxOK | wxICON_ERROR);
+    return file;
 }
 
 // Stores the header of a take of `dataBytes` sample bytes over the one at
