@@ -1,6 +1,8 @@
 // The effect editor dialog with the test plug-in's X11 editor: keys handed to
 // the plug-in, idle calls only while its editor is open, the opener's size
-// and the plug-in's drawing in the dialog's client area.
+// and the plug-in's drawing in the dialog's client area. The drawing is read
+// off the screen, where a window of another test on a shared display could
+// lie over it, so the suite has a display of its own.
 #include "settings/VstEffEditor.h"
 
 #include "sound/VstTestSupport.h"
@@ -38,7 +40,7 @@ long Count(const std::vector<std::string>& log, const std::string& line)
     return std::count(log.begin(), log.end(), line);
 }
 
-TEST(VstEffEditorGui, KeysGoToThePluginWhichMayTakeThem)
+TEST(VstEffEditorOwnDisplayGui, KeysGoToThePluginWhichMayTakeThem)
 {
     PELMORA_REQUIRE_GUI();
     vst_test::UseProbe();
@@ -78,7 +80,7 @@ TEST(VstEffEditorGui, KeysGoToThePluginWhichMayTakeThem)
     EXPECT_EQ(VstVirtualKey('Q'), 0);
 }
 
-TEST(VstEffEditorGui, IdleCallsRunOnlyWhileTheEditorIsOpenAndClosingEndsThem)
+TEST(VstEffEditorOwnDisplayGui, IdleCallsRunOnlyWhileTheEditorIsOpenAndClosingEndsThem)
 {
     PELMORA_REQUIRE_GUI();
     vst_test::UseProbe();
@@ -155,7 +157,7 @@ void RunEditor(wxWindow* parent, unsigned slot, const std::function<bool(VstEffE
     OpenVstEditor(parent, slot);
 }
 
-TEST(VstEffEditorGui, TheOpenerSizesTheDialogAndThePluginDrawsInIt)
+TEST(VstEffEditorOwnDisplayGui, TheOpenerSizesTheDialogAndThePluginDrawsInIt)
 {
     PELMORA_REQUIRE_GUI();
     PELMORA_NEEDS(ToolkitOnX11(), "GTK on X11");
@@ -190,7 +192,7 @@ TEST(VstEffEditorGui, TheOpenerSizesTheDialogAndThePluginDrawsInIt)
     PumpUntilSettled();
 }
 
-TEST(VstEffEditorGui, AnEditorThatKnowsItsSizeOnlyOnceOpenIsOpenedFirstAndAskedAgain)
+TEST(VstEffEditorOwnDisplayGui, AnEditorThatKnowsItsSizeOnlyOnceOpenIsOpenedFirstAndAskedAgain)
 {
     PELMORA_REQUIRE_GUI();
     PELMORA_NEEDS(ToolkitOnX11(), "GTK on X11");
@@ -273,7 +275,7 @@ bool ServerGivesScreenInfo()
     return gives;
 }
 
-TEST(VstEffEditorGui, AThirdPartyEditorOpensAtItsOwnSizeAndDraws)
+TEST(VstEffEditorOwnDisplayGui, AThirdPartyEditorOpensAtItsOwnSizeAndDraws)
 {
     PELMORA_REQUIRE_GUI();
     const char* plate = "/usr/lib/lxvst/DragonflyPlateReverb-vst.so";
