@@ -1,8 +1,10 @@
 #include "app/MidiLogDlg.h"
 
-#include "sound/OrgEvents.h"
+#include "console/ToolWindowClose.h"
 #include "foundation/OrgConfig.h"
 #include "midi/MidiMessageText.h"
+#include "platform/OrgGlobals.h"
+#include "sound/OrgEvents.h"
 #include "sound/OrgSound.h"
 
 #include <wx/checkbox.h>
@@ -15,8 +17,11 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <deque>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,6 +63,153 @@ bool AllChecked(wxCheckBox* const* boxes, int count)
     return true;
 }
 
+// Whether monitor word `w` gets a row by the filters `f` reads: the channel
+// first, then the type, and for a controller its mark. Filtering comes
+// before any formatting: a message left out costs two or three reads.
+template <class Filters> bool Lists(const Filters& f, int w)
+{
+    if (!f.Channel(w & 0x0F))
+        return false;
+    const int data1 = (w >> 8) & 0xFF;
+    switch (w & 0xF0) {
+    case 0x80:
+    case 0x90:
+        return f.Type(NoteBox);
+    case 0xA0:
+    case 0xD0:
+        return f.Type(KeypressBox);
+    case 0xB0:
+        return f.Type(ControlBox) && data1 < 128 && f.Controller(data1);
+    case 0xC0:
+        return f.Type(ProgramBox);
+    case 0xE0:
+        return f.Type(PitchBendBox);
+    case 0xF0:
+        return f.Type(SystemBox);
+    default:
+        return f.All();
+    }
+}
+
+// The filters as the open window's boxes show them.
+struct BoxFilters {
+    const MidiLogDlg& log;
+    bool Channel(int c) const { return log.ChannelBox(c)->GetValue(); }
+    bool Type(int box) const { return log.TypeBox(box)->GetValue(); }
+    bool All() const { return log.AllMessagesBox()->GetValue(); }
+    bool Controller(int n) const
+    {
+        return log.ControllerList()->IsChecked(static_cast<unsigned>(n));
+    }
+};
+
+// The same filters while no window is open: the boxes write every change to
+// the settings at once, and the next window reads its boxes from there.
+struct StoredFilters {
+    bool Channel(int c) const
+    {
+        return g_orgConfig != nullptr && g_orgConfig->GetMidiLogChannel(c);
+    }
+    bool Type(int box) const
+    {
+        if (g_orgConfig == nullptr)
+            return false;
+        switch (box) {
+        case NoteBox:
+            return g_orgConfig->GetMidiLog9x();
+        case KeypressBox:
+            return g_orgConfig->GetMidiLogAx();
+        case ControlBox:
+            return g_orgConfig->GetMidiLogBx();
+        case ProgramBox:
+            return g_orgConfig->GetMidiLogCx();
+        case PitchBendBox:
+            return g_orgConfig->GetMidiLogEx();
+        default:
+            return g_orgConfig->GetMidiLogFx();
+        }
+    }
+    bool All() const
+    {
+        for (int box = NoteBox; box <= SystemBox; ++box)
+            if (!Type(box))
+                return false;
+        return true;
+    }
+    bool Controller(int n) const
+    {
+        return g_orgConfig != nullptr && g_orgConfig->IsMidiLogController(n);
+    }
+};
+
+// What the monitor holds while no window shows it: the rows of the window
+// closed last, the messages that came since (as many as a window lists) and
+// the window's place and size while it was framed.
+struct Kept {
+    std::vector<std::array<wxString, 3>> rows;
+    long selected = -1;
+    std::deque<int> words;
+    wxRect rect;
+};
+Kept kept;
+
+// The engine's one log handler, from the first window on until the main frame
+// goes: it hands each message to the open window, and keeps the messages the
+// filters let through while none is open. A closed window is deleted later
+// by the framework; nothing reaches it once it is closed.
+class MonitorFeed : public wxEvtHandler {
+public:
+    MonitorFeed() { Bind(EVT_ORG_MIDI_LOG, &MonitorFeed::OnMidiLog, this); }
+    ~MonitorFeed() override { Unregister(); }
+    MonitorFeed(const MonitorFeed&) = delete;
+    MonitorFeed& operator=(const MonitorFeed&) = delete;
+
+    // The engine's handler from now on (again, when the engine is new).
+    void Register()
+    {
+        if (theSound == nullptr)
+            return;
+        theSound->midiLogTarget = this;
+        theSound->midiLogActive = true;
+    }
+
+private:
+    void Unregister()
+    {
+        if (theSound == nullptr || theSound->midiLogTarget.load() != this)
+            return;
+        theSound->midiLogActive = false;
+        while (theSound->midiLogBusy.load(std::memory_order_acquire))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        theSound->midiLogTarget = nullptr;
+    }
+
+    void OnMidiLog(OrgEvent& event)
+    {
+        if (openMonitor != nullptr) {
+            openMonitor->GetEventHandler()->ProcessEvent(event);
+            return;
+        }
+        if (!Lists(StoredFilters(), event.GetInt()))
+            return;
+        kept.words.push_back(event.GetInt());
+        if (kept.words.size() > static_cast<size_t>(MidiLogDlg::MaxRows) + 1)
+            kept.words.pop_front();
+    }
+};
+MonitorFeed* feed = nullptr;
+
+void EndFeed()
+{
+    delete feed;
+    feed = nullptr;
+    kept = Kept();
+}
+
+// A test's monitor ends with its test: a window left behind is its own
+// fault, but the feed and what it kept start afresh.
+const OrgResetHook resetFeed(EndFeed);
+
 } // namespace
 
 MidiLogDlg* GetMidiLogDlg()
@@ -67,15 +219,23 @@ MidiLogDlg* GetMidiLogDlg()
 
 void ShowMidiLog(wxWindow* parent)
 {
-    if (openMonitor == nullptr)
-        new MidiLogDlg(parent);
-    openMonitor->Show();
+    if (openMonitor != nullptr) {
+        openMonitor->Show();
+        return;
+    }
+    auto* log = new MidiLogDlg(parent);
+    log->Show();
+    // The rows it took over went in unseen; the selected one comes into view.
+    const long selected = log->List()->GetFirstSelected();
+    if (selected >= 0)
+        log->List()->EnsureVisible(selected);
 }
 
 void DestroyMidiLog()
 {
     // At once, not at the next idle time: the feed must stop before the frame goes.
     delete openMonitor;
+    EndFeed();
 }
 
 // clang-format off
@@ -87,6 +247,7 @@ wxBEGIN_EVENT_TABLE(MidiLogDlg, wxDialog)
     EVT_COMMAND_RANGE(MidiLogDlg::IdFirstChannel, MidiLogDlg::IdLastChannel, wxEVT_CHECKBOX, MidiLogDlg::OnChannel)
     EVT_COMMAND_RANGE(MidiLogDlg::IdFirstRange, MidiLogDlg::IdLastRange, wxEVT_CHECKBOX, MidiLogDlg::OnControllerRange)
     EVT_CHECKLISTBOX(MidiLogDlg::IdControllers, MidiLogDlg::OnControllerList)
+    EVT_CLOSE(MidiLogDlg::OnClose)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -97,8 +258,6 @@ MidiLogDlg::MidiLogDlg(wxWindow* parent)
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW |
                    wxFRAME_FLOAT_ON_PARENT)
 {
-    openMonitor = this;
-
     auto* book = new wxNotebook(this, wxID_ANY);
 
     auto* messages = new wxPanel(book);
@@ -190,23 +349,70 @@ MidiLogDlg::MidiLogDlg(wxWindow* parent)
         allChannels_->SetValue(AllChecked(channels_, 16));
     }
 
-    // Registration comes last, so no message reaches a half-built window.
-    if (theSound != nullptr) {
-        theSound->midiLogTarget = GetEventHandler();
-        theSound->midiLogActive = true;
-    }
+    // Where and as large as the window closed before.
+    if (!kept.rect.IsEmpty())
+        SetSize(kept.rect);
+    TakeKeptRows();
+
+    // The feed hands messages on from now, so none reaches a half-built window.
+    openMonitor = this;
+    if (feed == nullptr)
+        feed = new MonitorFeed;
+    feed->Register();
 }
 
 MidiLogDlg::~MidiLogDlg()
 {
+    // Deleted while open (with its parent): the feed keeps what comes next.
     if (openMonitor == this)
         openMonitor = nullptr;
-    if (theSound != nullptr && theSound->midiLogTarget.load() == GetEventHandler()) {
-        theSound->midiLogActive = false;
-        while (theSound->midiLogBusy.load(std::memory_order_acquire))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        theSound->midiLogTarget = nullptr;
+}
+
+void MidiLogDlg::OnClose(wxCloseEvent&)
+{
+    CloseWindow();
+}
+
+void MidiLogDlg::CloseWindow()
+{
+    if (openMonitor != this)
+        return;
+    // From now on the window is closed for everyone: the feed keeps the
+    // messages for the next one.
+    openMonitor = nullptr;
+    KeepRows();
+    CloseToolWindow(*this, [this] { kept.rect = GetRect(); });
+}
+
+void MidiLogDlg::KeepRows()
+{
+    kept.rows.clear();
+    kept.words.clear();
+    const long count = list_->GetItemCount();
+    kept.rows.reserve(static_cast<size_t>(count));
+    for (long row = 0; row < count; ++row)
+        kept.rows.push_back(
+            {list_->GetItemText(row, 0), list_->GetItemText(row, 1), list_->GetItemText(row, 2)});
+    kept.selected = list_->GetFirstSelected();
+}
+
+void MidiLogDlg::TakeKeptRows()
+{
+    list_->Freeze();
+    for (const auto& row : kept.rows) {
+        const long n = list_->GetItemCount();
+        list_->InsertItem(n, row[0]);
+        list_->SetItem(n, 1, row[1]);
+        list_->SetItem(n, 2, row[2]);
     }
+    if (kept.selected >= 0 && kept.selected < list_->GetItemCount())
+        list_->Select(kept.selected);
+    list_->Thaw();
+    for (const int w : kept.words)
+        AddRow(w);
+    kept.rows.clear();
+    kept.words.clear();
+    kept.selected = -1;
 }
 
 void MidiLogDlg::OnSize(wxSizeEvent& event)
@@ -248,40 +454,18 @@ wxString MidiLogDlg::DataText(int w)
     }
 }
 
-bool MidiLogDlg::ShowsType(int status, int data1) const
-{
-    switch (status & 0xF0) {
-    case 0x80:
-    case 0x90:
-        return types_[NoteBox]->GetValue();
-    case 0xA0:
-    case 0xD0:
-        return types_[KeypressBox]->GetValue();
-    case 0xB0:
-        return types_[ControlBox]->GetValue() && data1 < 128 && controllers_->IsChecked(data1);
-    case 0xC0:
-        return types_[ProgramBox]->GetValue();
-    case 0xE0:
-        return types_[PitchBendBox]->GetValue();
-    case 0xF0:
-        return types_[SystemBox]->GetValue();
-    default:
-        return allMessages_->GetValue();
-    }
-}
-
 void MidiLogDlg::OnMidiLog(OrgEvent& event)
 {
-    const int w = event.GetInt();
+    if (Lists(BoxFilters{*this}, event.GetInt()))
+        AddRow(event.GetInt());
+}
+
+void MidiLogDlg::AddRow(int w)
+{
     const int channel = w & 0x0F;
-    if (!channels_[channel]->GetValue())
-        return;
     const int status = w & 0xFF;
     const int data1 = (w >> 8) & 0xFF;
     const int data2 = (w >> 16) & 0xFF;
-    if (!ShowsType(status, data1))
-        return;
-
     const wxString data = DataText(w);
     wxString text;
     if (status == 0xFF && data1 == 0xFF && data2 == 0x01)
@@ -307,7 +491,9 @@ void MidiLogDlg::OnMidiLog(OrgEvent& event)
     list_->InsertItem(n, data);
     if (follow) {
         list_->Select(n);
-        list_->EnsureVisible(n);
+        // A window not shown yet scrolls once it is (ShowMidiLog).
+        if (IsShown())
+            list_->EnsureVisible(n);
     }
     if ((status & 0xF0) != 0xF0)
         list_->SetItem(n, 1, wxString::Format(_("%2d"), channel + 1));

@@ -2,8 +2,10 @@
 // "MIDI messages": the modeless monitor that lists the MIDI input reaching the
 // organ, one row per message, filtered by message type, channel and controller
 // number. The filters live in the settings store. The input dispatcher feeds it
-// synchronously through the engine's log handler while the window exists, shown
-// or hidden.
+// synchronously through the engine's log handler from the first opening until
+// the main frame goes. Closing the window (its close box, the window manager)
+// deletes it as the console's tool windows go; what it listed, the messages
+// that arrive meanwhile and its place and size are kept for the next one.
 #include <wx/dialog.h>
 
 class OrgEvent;
@@ -44,8 +46,19 @@ public:
     // The Data column's text for monitor word w (byte count in bits 24..31).
     static wxString DataText(int w);
 
+    // Closes the window for good, as its close box does: it lists nothing
+    // more and is deleted later; a later one takes over its rows.
+    void CloseWindow();
+
 private:
     void OnMidiLog(OrgEvent& event);
+    void OnClose(wxCloseEvent& event);
+    // Appends the row of word `w`, which the filters let through.
+    void AddRow(int w);
+    // The rows of the window closed before, then those of the messages that
+    // came while none was open.
+    void TakeKeptRows();
+    void KeepRows();
     void OnSize(wxSizeEvent& event);
     void OnAllMessages(wxCommandEvent& event);
     void OnMessageType(wxCommandEvent& event);
@@ -56,7 +69,6 @@ private:
     void SyncRangeBoxes();
     void StoreTypeFlags();
     void StoreControllerMarks();
-    bool ShowsType(int status, int data1) const;
 
     wxListView* list_ = nullptr;
     wxCheckBox* allMessages_ = nullptr;
@@ -71,12 +83,14 @@ private:
     wxDECLARE_CLASS(MidiLogDlg);
 };
 
-// The monitor while one exists, else null.
+// The monitor while its window is open, else null (also once it is closed and
+// waits to be deleted).
 MidiLogDlg* GetMidiLogDlg();
 
-// Menu command "&Midi log...": creates the monitor over `parent` on first use,
-// then shows it.
+// Menu command "&Midi log...": opens the monitor over `parent` when none is
+// open, with the rows and the place of the one closed before; then shows it.
 void ShowMidiLog(wxWindow* parent);
 
-// Destroys the monitor, if any, at once (the main frame's destruction).
+// Destroys the monitor, if any, at once, ends the feed and forgets what was
+// kept for the next one (the main frame's destruction).
 void DestroyMidiLog();

@@ -24,6 +24,7 @@
 #include "foundation/OrgPrompt.h"
 #include "foundation/MidiLcd.h"
 #include "app/MidiLogDlg.h"
+#include "files/OrgFileLoad.h"
 #include "model/OrgEnclosure.h"
 #include "sound/OrgSound.h"
 
@@ -413,9 +414,15 @@ void OrgFrame::OnOpenFileEvent(OrgEvent& event)
     // A remembered disposition whose file has gone (the disposition list and
     // its MIDI event, a start-up or second instance's file) is reported
     // before the organ being played is closed, and that organ plays on.
+    // So is one that cannot be read (a FIFO, a file larger than a disposition
+    // is read), found out without reading it.
     const wxString path = event.GetString();
-    if (!wxFileExists(ResolveOrganPath(path))) {
-        GetPrompt().ShowMessage(_("File not found: ") + path, _("Load error!"), wxOK | wxICON_ERROR);
+    const wxString file = ResolveOrganPath(path);
+    const regular_file::Problem problem = OrganFileProblem(file);
+    if (problem != regular_file::Problem::None) {
+        GetPrompt().ShowMessage(
+            OrganFileProblemText(problem == regular_file::Problem::Missing ? path : file, problem),
+            _("Load error!"), wxOK | wxICON_ERROR);
         return;
     }
     LoadOrgan(path, false);

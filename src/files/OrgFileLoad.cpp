@@ -2,6 +2,8 @@
 // definition with the organist's settings merged in, the parser, the sample
 // table from the `.pipes` cache or the WAV files, the pipe references and the
 // offer to write the cache.
+#include "files/OrgFileLoad.h"
+
 #include "model/OrgFrameLink.h"
 #include "files/OrgLoadProgress.h"
 #include "files/OrgBuiltInImages.h"
@@ -35,6 +37,26 @@
 #include <functional>
 #include <memory>
 #include <new>
+
+#include <unistd.h>
+
+regular_file::Problem OrganFileProblem(const wxString& path)
+{
+    // Opened without waiting for a FIFO's writer, looked at and closed.
+    regular_file::Problem problem = regular_file::Problem::None;
+    const int64_t limit = path.EndsWith(".pipes") ? -1 : OrgTextReader::MaxFileBytes;
+    const int fd = regular_file::Open(std::string(path.fn_str()), problem, limit);
+    if (fd >= 0)
+        ::close(fd);
+    return problem;
+}
+
+wxString OrganFileProblemText(const wxString& path, regular_file::Problem problem)
+{
+    if (problem == regular_file::Problem::Missing)
+        return _("File not found: ") + path;
+    return _("Error reading file: ") + path + ": " + UnreadableReason(path, problem) + ".";
+}
 
 namespace {
 
@@ -127,6 +149,11 @@ public:
         wxString definition = path_;
         organ_.DispositionPath = path_;
         organ_.SettingsPath = settingsPath_;
+        // A FIFO, a device or an outsized file is told as such before a
+        // byte is read; a missing one below, as the definition.
+        const regular_file::Problem problem = OrganFileProblem(path_);
+        if (problem != regular_file::Problem::None && problem != regular_file::Problem::Missing)
+            return OrganFileProblemText(path_, problem);
         if (path_.EndsWith(".pipes")) {
             // The cache names its definition; a file that is no cache says so.
             PipesReader reader;
@@ -144,13 +171,17 @@ public:
         dialog_ = MakeLoadProgress(wxFileName(path_).GetName(), _("Parsing definitions"),
                                      ProgressMaximum, FindMainWindow());
 
-        if (!wxFileExists(definition))
-            return _("File not found: ") + path_;
+        const regular_file::Problem definitionProblem = OrganFileProblem(definition);
+        if (definitionProblem == regular_file::Problem::Missing)
+            return OrganFileProblemText(path_, definitionProblem);
+        if (definitionProblem != regular_file::Problem::None)
+            return OrganFileProblemText(definition, definitionProblem);
         // What killed saves of this disposition left beside it.
         RemoveDispositionLeftovers(std::string(definition.fn_str()));
         OrgIniFile file;
-        if (!file.Load(definition))
-            return _("Error reading file: ") + path_;
+        regular_file::Problem readProblem = regular_file::Problem::None;
+        if (!file.Load(definition, &readProblem))
+            return OrganFileProblemText(definition, readProblem);
         // The organist's settings (or an imported .cmb) go over the definition;
         // SettingsPath stays the organ's own user file either way.
         organ_.MergeUserSettings(file, organ_.DispositionPath, settingsPath_);

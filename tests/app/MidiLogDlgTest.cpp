@@ -27,6 +27,7 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <cstdint>
 #include <memory>
@@ -283,8 +284,10 @@ TEST_F(MidiLogGui, FiltersAreStoredAndReadBackByANewMonitor)
     EXPECT_EQ(log.RangeBox(1)->Get3StateValue(), wxCHK_UNDETERMINED);
 }
 
-// In the real main frame with the manager over the fake MIDI layer.
-TEST_F(MidiLogGui, MenuCommandOpensOneMonitorThatListsWhileHidden)
+// In the real main frame with the manager over the fake MIDI layer. Closing
+// the window deletes it, as the console's tool windows go; the feed goes on,
+// and the next window lists what the closed one did and what came meanwhile.
+TEST_F(MidiLogGui, MenuCommandOpensOneMonitorThatKeepsListingWhileClosed)
 {
     PELMORA_REQUIRE_GUI();
     fake.AddInput("Keys");
@@ -301,16 +304,42 @@ TEST_F(MidiLogGui, MenuCommandOpensOneMonitorThatListsWhileHidden)
     ASSERT_TRUE(fake.DeliverOnThread(0, {0x403C90}));
     ASSERT_TRUE(PumpEventsUntil([&] { return Rows(*log) == 1; }, 5000));
     EXPECT_EQ(Cell(*log, 0, 2), "Note On (key: 60, press: 64)");
+    wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, OrgCmd::MidiLog));
+    PumpUntilSettled();
+    EXPECT_EQ(GetMidiLogDlg(), log) << "no second monitor";
+    Click(log->ChannelBox(1), false);
 
+    const wxWeakRef<MidiLogDlg> closed(log);
     log->Close();
-    ASSERT_TRUE(PumpEventsUntil([&] { return !log->IsShown(); }, 5000));
-    ASSERT_TRUE(fake.DeliverOnThread(0, {0x003C80}));
-    ASSERT_TRUE(PumpEventsUntil([&] { return Rows(*log) == 2; }, 5000));
+    EXPECT_EQ(GetMidiLogDlg(), nullptr);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !closed; }, 5000))
+        << "the closed window was not deleted";
+    EXPECT_TRUE(sound->midiLogActive.load());
+    // Through the dispatcher the frame's input drains into, while no window
+    // is there: the filters of the closed one still apply.
+    ProcessMidiMessage(0x403C91);
+    ProcessMidiMessage(0x003C80);
 
     wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, OrgCmd::MidiLog));
-    ASSERT_TRUE(PumpEventsUntil([&] { return log->IsShown(); }, 5000));
-    EXPECT_EQ(GetMidiLogDlg(), log) << "no second monitor";
-    EXPECT_EQ(Rows(*log), 2);
+    ASSERT_TRUE(PumpEventsUntil(
+        [] { return GetMidiLogDlg() != nullptr && GetMidiLogDlg()->IsShown(); }, 5000));
+    log = GetMidiLogDlg();
+    ASSERT_EQ(Rows(*log), 2);
+    EXPECT_EQ(Cell(*log, 0, 2), "Note On (key: 60, press: 64)");
+    EXPECT_EQ(Cell(*log, 1, 0), "80 3c 00");
+    EXPECT_TRUE(log->List()->IsSelected(1)) << "the newest row followed";
+    EXPECT_FALSE(log->ChannelBox(1)->GetValue());
+
+    // Closed again: as many messages as a window holds are kept, the newest.
+    log->Close();
+    for (int i = 0; i < 1100; ++i)
+        ProcessMidiMessage(0x010090 | (i % 128) << 8);
+    ShowMidiLog(frame);
+    log = GetMidiLogDlg();
+    EXPECT_LE(Rows(*log), MidiLogDlg::MaxRows + 1);
+    EXPECT_GE(Rows(*log), MidiLogDlg::MaxRows - 8);
+    EXPECT_EQ(Cell(*log, Rows(*log) - 1, 0), wxString::Format("90 %02x 01", 1099 % 128));
+    EXPECT_TRUE(log->List()->IsSelected(Rows(*log) - 1));
 
     frame->Destroy();
     ASSERT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));

@@ -13,6 +13,7 @@
 #include "support/EventPump.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedPrompt.h"
+#include "support/ShownBoxes.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 #include "support/TestSettings.h"
@@ -28,13 +29,18 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -804,4 +810,116 @@ TEST_F(DemoLoadGui, CancelInTheDialogShowsNothingAndLeavesNoOrgan)
     EXPECT_EQ(theOrgan, nullptr);
     EXPECT_EQ(OrgProgressDlg::Active(), nullptr);
     EXPECT_TRUE(frame->IsEnabled());
+}
+
+namespace {
+
+// Lets a FIFO go should the GUI thread wait on it: unless released before,
+// a thread of its own opens the FIFO at both ends after `limitMs`, so that an
+// open waiting for a writer returns and the test fails rather than hangs.
+class FifoGuard {
+public:
+    FifoGuard(std::string fifo, int limitMs) : fifo_(std::move(fifo))
+    {
+        thread_ = std::thread([this, limitMs] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!done_.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                [this] { return released_; })) {
+                letGo_ = true;
+                held_ = ::open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
+            }
+        });
+    }
+    ~FifoGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+        if (held_ >= 0)
+            ::close(held_);
+    }
+    FifoGuard(const FifoGuard&) = delete;
+    FifoGuard& operator=(const FifoGuard&) = delete;
+
+    // Whether the limit passed and the FIFO was let go.
+    bool LetGo()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return letGo_;
+    }
+
+private:
+    std::string fifo_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool released_ = false;
+    bool letGo_ = false;
+    int held_ = -1;
+    std::thread thread_;
+};
+
+} // namespace
+
+// A disposition that cannot be read is refused with one box that names it
+// and says why, found out without reading it or waiting on it: through the
+// open-file event (the dispositions list, MIDI, a second start) before the
+// organ being played is closed, and through the frame's load that the open
+// commands run.
+TEST_F(DemoLoadGui, AnUnreadableDispositionIsToldWhyWithoutReadingIt)
+{
+    PELMORA_REQUIRE_GUI();
+    g_orgConfig->SetPipesFileNotExist(0); // no cache question in this test
+    ASSERT_TRUE(frame->LoadOrgan(demoPath, false));
+    const std::string fifo = dir.File("Fifo.disp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Sparse: a gibibyte that takes no room.
+    const std::string large = dir.Write("Large.disp", "[Organ]\n");
+    ASSERT_EQ(::truncate(large.c_str(), off_t(1) << 30), 0);
+    const std::string missing = dir.File("Missing.disp");
+    const auto name = [](const std::string& path) { return wxString::FromUTF8(path); };
+    const struct {
+        const char* what;
+        std::string path;
+        wxString told;
+    } cases[] = {
+        {"a FIFO", fifo, "Error reading file: " + name(fifo) + ": it is a FIFO."},
+        {"larger than a disposition is read", large,
+         "Error reading file: " + name(large) + ": it is larger than 64 MiB."},
+        {"missing", missing, "File not found: " + name(missing)},
+    };
+    // A box breaks its lines where a blank or a slash is.
+    const auto squeezed = [](wxString text) {
+        text.Replace("\n", "");
+        text.Replace(" ", "");
+        return text.utf8_string();
+    };
+    const auto expectOneBox = [&](const ShownBoxes& shown, const wxString& told) {
+        ASSERT_EQ(shown.boxes().size(), 1u) << shown.Told();
+        EXPECT_EQ(shown.boxes()[0].caption, "Load error!");
+        EXPECT_EQ(squeezed(shown.boxes()[0].text), squeezed(told)) << shown.boxes()[0].text;
+    };
+    FifoGuard guard(fifo, 30000);
+    SetPrompt(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("open-file event: ") + c.what);
+        const ShownBoxes shown;
+        OrgEvent open(EVT_ORG_OPEN_FILE, 0);
+        open.SetString(name(c.path));
+        frame->ProcessWindowEvent(open);
+        expectOneBox(shown, c.told);
+        EXPECT_NE(theOrgan, nullptr) << "the organ being played plays on";
+        EXPECT_EQ(frame->GetTitle(), "Pelmora - Pelmora Demo Organ");
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("load: ") + c.what);
+        const ShownBoxes shown;
+        EXPECT_FALSE(frame->LoadOrgan(name(c.path), false));
+        expectOneBox(shown, c.told);
+        EXPECT_EQ(theOrgan, nullptr);
+    }
+    SetPrompt(&prompt);
+    EXPECT_FALSE(guard.LetGo()) << "the window waited on the FIFO";
 }

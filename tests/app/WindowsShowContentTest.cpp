@@ -88,21 +88,26 @@ protected:
     wxTopLevelWindow* OpenFromTheMenu(char menu, char item,
                                       const std::function<wxTopLevelWindow*()>& open)
     {
-        if (!Activate(*frame))
-            return nullptr;
         wxUIActionSimulator keys;
-        // The item's letter once the menu is up: typed at once, a busy
-        // program may take it before the menu has the keyboard.
-        MenuWatch menus;
-        keys.Char(menu, wxMOD_ALT);
-        if (!PumpEventsUntil([&menus] { return menus.opened > 0; }))
-            return nullptr;
-        keys.Char(item);
-        if (!PumpEventsUntil([&open] { return open() != nullptr; })) {
-            keys.Char(WXK_ESCAPE); // the menu left open
-            return nullptr;
+        // Now and then the letters typed under a window manager that has
+        // just taken the screen open nothing, though the window is active
+        // and has the display's focus: they are typed again then.
+        for (int attempt = 0; attempt < 3 && open() == nullptr; ++attempt) {
+            if (!Activate(*frame))
+                return nullptr;
+            // The item's letter once the menu is up: typed at once, a busy
+            // program may take it before the menu has the keyboard.
+            MenuWatch menus;
+            keys.Char(menu, wxMOD_ALT);
+            if (!PumpEventsUntil([&menus] { return menus.opened > 0; }, 10000))
+                continue;
+            keys.Char(item);
+            if (!PumpEventsUntil([&open] { return open() != nullptr; }, 10000))
+                keys.Char(WXK_ESCAPE); // the menu left open
         }
         wxTopLevelWindow* window = open();
+        if (window == nullptr)
+            return nullptr;
         const auto framed = [window] { return window->GetSize() != window->GetClientSize(); };
         if (!PumpUntilShown(*window) || !PumpEventsUntil(framed))
             return nullptr;
@@ -156,6 +161,18 @@ protected:
         ExpectWhole(couplers);
     }
 };
+
+// A window's place and size on the screen, as a failure shows them.
+std::string Where(const wxRect& r)
+{
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+std::string Where(const wxWindow& window)
+{
+    return Where(window.GetRect());
+}
 
 wxRect RectOf(const OrgDispControl& control)
 {
@@ -218,15 +235,18 @@ TEST_F(WindowsShowContentInputGui, CouplersWindowComesBackWholeAfterTheWindowMan
     EXPECT_EQ(GetCouplerFrame(), nullptr);
 }
 
-// The other tool windows share the framework's idea of a tool window's frame
-// with the Couplers window: one that the window manager closes (Alt+F4)
-// leaves the Couplers window and itself, opened again through the menu,
-// framed, as large as they were and quiet.
+// The tool windows share the framework's idea of a tool window's frame: one
+// that the window manager closes (Alt+F4) leaves each other tool window, and
+// itself, opened next through the menu, framed, where and as large as it was
+// and quiet. Each window has been framed once before: a run's first tool
+// window learns the frame afresh, which hid the fault of a monitor that only
+// hid itself.
 TEST_F(WindowsShowContentInputGui, ToolWindowsClosedByTheWindowManagerLeaveTheNextOneWhole)
 {
     PELMORA_REQUIRE_GUI();
     ASSERT_TRUE(loaded);
     g_orgConfig->SetCouplerFramePos(120, 90);
+    g_orgConfig->SetSetzerFramePos(700, 90);
     TestWindowManager manager;
     ASSERT_TRUE(manager.Managing()) << "openbox did not take the screen\n" << manager.Output();
     struct ToolWindow {
@@ -234,44 +254,68 @@ TEST_F(WindowsShowContentInputGui, ToolWindowsClosedByTheWindowManagerLeaveTheNe
         char menu; // the letters that open it from the menu bar
         char item;
         std::function<wxTopLevelWindow*()> open; // the window while open
-        int toggle; // the command that closes it (null: destroyed with the frame)
+        std::function<void()> close;             // as the program closes it
     };
+    enum { Couplers, Setzer, Monitor };
     const ToolWindow windows[] = {
+        {"Functions > Coupler settings...", 'f', 'u',
+         []() -> wxTopLevelWindow* { return GetCouplerFrame(); },
+         [this] { ChooseMenuItem(frame, OrgCmd::CouplerSettings); }},
+        {"Functions > Setzer panel", 'f', 'p',
+         []() -> wxTopLevelWindow* { return GetSetzerFrame(); },
+         [this] { ChooseMenuItem(frame, OrgCmd::SetzerPanel); }},
         {"Extras > Midi log...", 'x', 'm',
          []() -> wxTopLevelWindow* {
              MidiLogDlg* log = GetMidiLogDlg();
              return log != nullptr && log->IsShown() ? log : nullptr;
          },
-         0},
-        {"Functions > Setzer panel", 'f', 'p',
-         []() -> wxTopLevelWindow* { return GetSetzerFrame(); }, OrgCmd::SetzerPanel},
+         [] { GetMidiLogDlg()->Close(); }},
     };
-    for (const ToolWindow& tool : windows) {
-        SCOPED_TRACE(tool.name);
-        const ToolkitComplaintsFail complaints(std::string(tool.name) +
-                                               " after Alt+F4, then the Couplers window");
-        wxTopLevelWindow* window = OpenFromTheMenu(tool.menu, tool.item, tool.open);
+    const auto open = [&](const ToolWindow& tool) {
+        return OpenFromTheMenu(tool.menu, tool.item, tool.open);
+    };
+    const auto close = [](const ToolWindow& tool) {
+        tool.close();
+        PumpUntilSettled();
+        return tool.open() == nullptr;
+    };
+    // Each where the program or the manager places it first.
+    wxRect first[3];
+    for (int i : {Couplers, Setzer, Monitor}) {
+        SCOPED_TRACE(windows[i].name);
+        const ToolkitComplaintsFail complaints(windows[i].name);
+        wxTopLevelWindow* window = open(windows[i]);
         ASSERT_NE(window, nullptr) << "the menu opened no window";
-        const wxRect first = window->GetRect();
+        first[i] = window->GetRect();
+        ASSERT_TRUE(close(windows[i]));
+    }
+
+    const std::pair<int, int> closedThenOpened[] = {
+        {Monitor, Couplers}, {Monitor, Setzer}, {Setzer, Couplers}};
+    for (const auto& [closed, next] : closedThenOpened) {
+        const ToolWindow& tool = windows[closed];
+        SCOPED_TRACE(std::string(tool.name) + " closed with Alt+F4, then " + windows[next].name);
+        const ToolkitComplaintsFail complaints(std::string(tool.name) + " after Alt+F4, then " +
+                                               windows[next].name + " and itself");
+        wxTopLevelWindow* window = open(tool);
+        ASSERT_NE(window, nullptr) << "the menu opened no window";
         ASSERT_NO_FATAL_FAILURE(CloseWithAltF4(*window));
         ASSERT_EQ(tool.open(), nullptr);
 
-        CouplerFrame* couplers = OpenCouplersFromTheMenu();
-        ASSERT_NE(couplers, nullptr) << "Alt+F, U opened no coupler window";
-        ExpectCouplersWhole(*couplers);
-        ChooseMenuItem(frame, OrgCmd::CouplerSettings);
-        ASSERT_EQ(GetCouplerFrame(), nullptr);
-
-        window = OpenFromTheMenu(tool.menu, tool.item, tool.open);
-        ASSERT_NE(window, nullptr) << "the menu did not open the window again";
-        EXPECT_EQ(window->GetRect(), first);
-        ExpectWhole(*window);
-        if (tool.toggle != 0)
-            ChooseMenuItem(frame, tool.toggle);
+        wxTopLevelWindow* other = open(windows[next]);
+        ASSERT_NE(other, nullptr) << "the menu opened no " << windows[next].name;
+        EXPECT_EQ(Where(*other), Where(first[next]));
+        if (next == Couplers)
+            ExpectCouplersWhole(*GetCouplerFrame());
         else
-            DestroyMidiLog();
-        ASSERT_EQ(tool.open(), nullptr);
-        PumpUntilSettled();
+            ExpectWhole(*other);
+        ASSERT_TRUE(close(windows[next]));
+
+        window = open(tool);
+        ASSERT_NE(window, nullptr) << "the menu did not open the window again";
+        EXPECT_EQ(Where(*window), Where(first[closed]));
+        ExpectWhole(*window);
+        ASSERT_TRUE(close(tool));
     }
 }
 
