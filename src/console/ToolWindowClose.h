@@ -1,7 +1,7 @@
 #pragma once
 // The way a floating tool window of the console (the Couplers window, the
-// Setzer window) closes for good, whoever closes it: its menu command, its
-// close box or the window manager (Alt+F4).
+// Setzer window, the MIDI monitor) closes for good, whoever closes it: its
+// menu command, its close box or the window manager (Alt+F4).
 #include <functional>
 
 class wxTopLevelWindow;
