@@ -174,6 +174,14 @@ wxString ClassName(const wxWindow& window)
     return text;
 }
 
+// Whether an organ is loaded and no load or progress dialog runs: the moment
+// a script's first step may act on the organ.
+bool OrganReady(const OrgFrame* frame)
+{
+    return frame != nullptr && theOrgan != nullptr && !frame->IsLoading() &&
+           OrgProgressDlg::Active() == nullptr;
+}
+
 void Print(const wxString& line)
 {
     std::printf("%s\n", line.utf8_str().data());
@@ -479,7 +487,7 @@ private:
             return;
         }
         if (step_ == 0) {
-            if (theOrgan == nullptr || frame->IsLoading() || OrgProgressDlg::Active() != nullptr)
+            if (!OrganReady(frame))
                 return;
             step_ = 1;
             // Its dialog runs its own loop: not inside this tick.
@@ -660,8 +668,7 @@ private:
     void ReportLoad()
     {
         OrgFrame* frame = GetMainFrame();
-        if (step_ != 0 || frame == nullptr || theOrgan == nullptr || frame->IsLoading() ||
-            OrgProgressDlg::Active() != nullptr)
+        if (step_ != 0 || !OrganReady(frame))
             return;
         step_ = 1;
         Print("organ '" + theOrgan->DispositionPath + "'");
@@ -670,8 +677,7 @@ private:
     void ReportEachLoad()
     {
         OrgFrame* frame = GetMainFrame();
-        if (frame == nullptr || theOrgan == nullptr || frame->IsLoading() ||
-            OrgProgressDlg::Active() != nullptr || theOrgan->DispositionPath == reported_)
+        if (!OrganReady(frame) || theOrgan->DispositionPath == reported_)
             return;
         reported_ = theOrgan->DispositionPath;
         Print("organ '" + theOrgan->DispositionPath + "'");
@@ -731,8 +737,7 @@ private:
     void StartRecording()
     {
         OrgFrame* frame = GetMainFrame();
-        if (step_ != 0 || frame == nullptr || theOrgan == nullptr || frame->IsLoading() ||
-            OrgProgressDlg::Active() != nullptr)
+        if (step_ != 0 || !OrganReady(frame))
             return;
         step_ = 1;
         // Outside this timer's handler, as a command from the menu runs.
@@ -756,8 +761,7 @@ private:
     {
         OrgFrame* frame = GetMainFrame();
         if (step_ == 0) {
-            if (frame == nullptr || theOrgan == nullptr || frame->IsLoading() ||
-                OrgProgressDlg::Active() != nullptr)
+            if (!OrganReady(frame))
                 return;
             step_ = 1;
             for (int command : {OrgCmd::WaveDump, OrgCmd::MidiLog, OrgCmd::SetzerPanel,
