@@ -921,7 +921,7 @@ TEST_F(DemoLoadGui, AnUnreadableDispositionIsToldWhyWithoutReadingIt)
         expectOneBox(shown, c.told);
         if (c.path != missing) {
             EXPECT_NE(theOrgan, nullptr) << "the organ being played plays on";
-            EXPECT_EQ(frame->GetTitle(), "Pelmora - Pelmora Demo Organ");
+            EXPECT_EQ(frame->GetTitle().utf8_string(), "Pelmora - Pelmora Demo Organ");
         } else {
             EXPECT_EQ(theOrgan, nullptr);
         }

@@ -1771,7 +1771,8 @@ TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlay
             ASSERT_NO_FATAL_FAILURE(TakeLoadedOrgan());
             continue;
         }
-        EXPECT_EQ(theOrgan->DispositionPath, demoPath) << "the organ is still the demo's file";
+        EXPECT_EQ(theOrgan->DispositionPath.utf8_string(), demoPath.utf8_string())
+            << "the organ is still the demo's file";
         EXPECT_FALSE(fs::exists(dir.File("Import.disp"))) << "nothing was converted";
 
         great->stops[0]->SetState(true);
