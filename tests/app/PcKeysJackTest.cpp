@@ -339,6 +339,20 @@ protected:
         Press(WXK_F1);
         ASSERT_TRUE(Until(*great, 60, true)) << "F1 plays";
     }
+    // F1 pressed and held through the display sounds middle C of the Great
+    // in the recorded output (`when`: the moment, for a failure), and is
+    // silent once let go.
+    void ExpectF1Sounds(const char* when)
+    {
+        Press(WXK_F1);
+        const bool plays = Until(*great, 60, true);
+        EXPECT_TRUE(plays) << "F1 plays " << when;
+        if (plays)
+            ExpectSounding(Record(HeldFrames), 60);
+        LetGo(WXK_F1);
+        EXPECT_TRUE(Until(*great, 60, false));
+        ExpectSilent(AfterTheLastVoice());
+    }
     // F1 let go through the display, its release handled wherever it went:
     // whether the Great still holds middle C then.
     bool LetGoF1()
@@ -1272,14 +1286,7 @@ TEST_F(PcKeysJackInputGui, AfterALoadTheFunctionKeysPlayWithoutAClick)
         ASSERT_NO_FATAL_FAILURE(TakeLoadedOrgan());
         great->stops[0]->SetState(true);
 
-        Press(WXK_F1);
-        const bool plays = Until(*great, 60, true);
-        EXPECT_TRUE(plays) << "F1 plays after the load";
-        if (plays)
-            ExpectSounding(Record(HeldFrames), 60);
-        LetGo(WXK_F1);
-        EXPECT_TRUE(Until(*great, 60, false));
-        ExpectSilent(AfterTheLastVoice());
+        ExpectF1Sounds("after the load");
     }
 }
 
@@ -1777,14 +1784,7 @@ TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlay
 
         great->stops[0]->SetState(true);
         ASSERT_NO_FATAL_FAILURE(KeyboardIntoTheMainWindow(KeyboardWay::WindowManager));
-        Press(WXK_F1);
-        const bool plays = Until(*great, 60, true);
-        EXPECT_TRUE(plays) << "F1 plays after the box";
-        if (plays)
-            ExpectSounding(Record(HeldFrames), 60);
-        LetGo(WXK_F1);
-        EXPECT_TRUE(Until(*great, 60, false));
-        ExpectSilent(AfterTheLastVoice());
+        ExpectF1Sounds("after the box");
         great->stops[0]->SetState(false);
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
