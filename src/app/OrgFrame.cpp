@@ -24,7 +24,6 @@
 #include "foundation/OrgPrompt.h"
 #include "foundation/MidiLcd.h"
 #include "app/MidiLogDlg.h"
-#include "files/OrgFileLoad.h"
 #include "model/OrgEnclosure.h"
 #include "sound/OrgSound.h"
 
@@ -413,18 +412,11 @@ void OrgFrame::OnOpenFileEvent(OrgEvent& event)
         return;
     // A remembered disposition whose file has gone (the disposition list and
     // its MIDI event, a start-up or second instance's file) is reported
-    // before the organ being played is closed, and that organ plays on.
-    // So is one that cannot be read (a FIFO, a file larger than a disposition
-    // is read), found out without reading it.
+    // before the organ being played is closed, and that organ plays on; the
+    // load itself refuses one that cannot be read.
     const wxString path = event.GetString();
-    const wxString file = ResolveOrganPath(path);
-    const regular_file::Problem problem = OrganFileProblem(file);
-    if (problem != regular_file::Problem::None) {
-        GetPrompt().ShowMessage(
-            OrganFileProblemText(problem == regular_file::Problem::Missing ? path : file, problem),
-            _("Load error!"), wxOK | wxICON_ERROR);
+    if (RefusedUnreadable(path, true))
         return;
-    }
     LoadOrgan(path, false);
 }
 

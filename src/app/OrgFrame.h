@@ -41,7 +41,9 @@ public:
 
     // Closes the organ loaded now, then loads the disposition `path` names
     // (see ResolveOrganPath) under the progress dialog; true when it is loaded.
-    // Failures other than a cancel are shown in a "Load error!" box.
+    // Failures other than a cancel are shown in a "Load error!" box. A file
+    // that cannot be read (a FIFO, a device, one too large) is refused before
+    // the organ loaded now is closed, and that organ plays on.
     bool LoadOrgan(const wxString& path, bool managed);
     // How the last LoadOrgan ended, in words: empty when it loaded, else
     // why not (refused and by what, cancelled, or the error shown).
@@ -121,6 +123,10 @@ private:
     // Runs what waited for the end of a load: the menu state, a MIDI drain, a
     // close request.
     void FinishLoading();
+    // Whether the organ file `path` names cannot be read, found out without
+    // reading it; if so, its "Load error!" box has been shown. A missing file
+    // counts only with `missingToo`.
+    bool RefusedUnreadable(const wxString& path, bool missingToo);
     // Marks the settings modified and starts the save timer anew.
     void MarkModified();
     // The whole update pass, at most every UpdatePassMs from the idle

@@ -13,6 +13,7 @@
 #include "console/PelmorPanel.h"
 #include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
+#include "files/OrgFileLoad.h"
 #include "foundation/OrgClock.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
@@ -105,6 +106,13 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
         loadOutcome_ = loading_ ? "refused: another load runs" : "refused: the frame is closing";
         return false;
     }
+    // Every way of opening a file ends here: one that cannot be read is
+    // refused before the organ being played is closed, which plays on. The
+    // load asks again of what it reads, which may have changed since.
+    if (RefusedUnreadable(path, false)) {
+        loadOutcome_ = "refused: the file cannot be read";
+        return false;
+    }
     wxBusyCursor busy;
     if (!CloseOrgan()) {
         loadOutcome_ = "refused: the organ loaded before waits for its save";
@@ -165,6 +173,17 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
     steps.ScheduleAutoTune();
     FinishLoading();
     loadOutcome_.clear();
+    return true;
+}
+
+bool OrgFrame::RefusedUnreadable(const wxString& path, bool missingToo)
+{
+    const wxString file = ResolveOrganPath(path);
+    const regular_file::Problem problem = OrganFileProblem(file);
+    if (problem == regular_file::Problem::None || (problem == regular_file::Problem::Missing && !missingToo))
+        return false;
+    GetPrompt().ShowMessage(OrganFileProblemText(problem == regular_file::Problem::Missing ? path : file, problem),
+                            _("Load error!"), wxOK | wxICON_ERROR);
     return true;
 }
 
@@ -296,8 +315,9 @@ void OrgFrame::OnOpenFile(wxCommandEvent& event)
                                 _("Convert ORGAN file"),
                                 wxOK | wxCANCEL | wxICON_QUESTION | wxCENTRE) != wxOK)
         return;
-    LoadOrgan(chosen, id == OrgCmd::OpenManaged);
-    if (id == OrgCmd::ImportOrgan && theOrgan != nullptr) {
+    // A refused file leaves the organ played before loaded: that one is not
+    // the import's to convert.
+    if (LoadOrgan(chosen, id == OrgCmd::OpenManaged) && id == OrgCmd::ImportOrgan && theOrgan != nullptr) {
         theOrgan->DispositionPath = converted.GetFullPath();
         theOrgan->DispositionFile = converted;
         theOrgan->SaveDisposition(theOrgan->DispositionPath);
@@ -344,10 +364,10 @@ void OrgFrame::OnRevert(wxCommandEvent&)
 void OrgFrame::OnDispositionEditor(wxCommandEvent& event)
 {
     const wxString file = event.GetString();
-    if (!file.empty() && wxFileExists(file)) {
-        CloseOrgan();
+    // The load closes the organ loaded now itself, once it knows the file
+    // can be read.
+    if (!file.empty() && wxFileExists(file))
         LoadOrgan(file, false);
-    }
     if (GetDispoEdLink() != nullptr) {
         LoadSteps().FocusEditor();
         return;

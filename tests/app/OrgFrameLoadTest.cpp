@@ -864,10 +864,11 @@ private:
 } // namespace
 
 // A disposition that cannot be read is refused with one box that names it
-// and says why, found out without reading it or waiting on it: through the
-// open-file event (the dispositions list, MIDI, a second start) before the
-// organ being played is closed, and through the frame's load that the open
-// commands run.
+// and says why, found out without reading it or waiting on it, before the
+// organ being played is closed: through the open-file event (the
+// dispositions list, MIDI, a second start) and through the frame's load that
+// the open commands run. A missing file the event refuses alike; the load
+// hands it to the model, which tells it and leaves no organ.
 TEST_F(DemoLoadGui, AnUnreadableDispositionIsToldWhyWithoutReadingIt)
 {
     PELMORA_REQUIRE_GUI();
@@ -918,7 +919,12 @@ TEST_F(DemoLoadGui, AnUnreadableDispositionIsToldWhyWithoutReadingIt)
         const ShownBoxes shown;
         EXPECT_FALSE(frame->LoadOrgan(name(c.path), false));
         expectOneBox(shown, c.told);
-        EXPECT_EQ(theOrgan, nullptr);
+        if (c.path != missing) {
+            EXPECT_NE(theOrgan, nullptr) << "the organ being played plays on";
+            EXPECT_EQ(frame->GetTitle().utf8_string(), "Pelmora - Pelmora Demo Organ");
+        } else {
+            EXPECT_EQ(theOrgan, nullptr);
+        }
     }
     SetPrompt(&prompt);
     EXPECT_FALSE(guard.LetGo()) << "the window waited on the FIFO";

@@ -8,7 +8,8 @@
 // panel window sounds until it is let go, however the window got the
 // keyboard (also on a desktop with a window manager); after a load, also
 // one begun with a key held, the function keys play without a click; and a
-// key let go while Alt is held ends its note, and plays again after Panic.
+// key let go while Alt is held ends its note, and plays again after Panic;
+// and a file that cannot be read, opened any way, leaves the organ playing.
 #include "app/FrameMenuCommand.h"
 #include "app/OrgFrame.h"
 #include "app/WxPrompt.h"
@@ -33,9 +34,12 @@
 #include "support/DemoJackFrame.h"
 #include "support/DisplayInput.h"
 #include "support/EventPump.h"
+#include "support/MenuChooser.h"
 #include "support/MenuWatch.h"
 #include "support/HeardSound.h"
 #include "support/KeyRepeat.h"
+#include "support/ScopedEnv.h"
+#include "support/ShownBoxes.h"
 #include "support/WindowManager.h"
 #include "support/XFocus.h"
 
@@ -55,6 +59,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +69,8 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -331,6 +338,20 @@ protected:
     {
         Press(WXK_F1);
         ASSERT_TRUE(Until(*great, 60, true)) << "F1 plays";
+    }
+    // F1 pressed and held through the display sounds middle C of the Great
+    // in the recorded output (`when`: the moment, for a failure), and is
+    // silent once let go.
+    void ExpectF1Sounds(const char* when)
+    {
+        Press(WXK_F1);
+        const bool plays = Until(*great, 60, true);
+        EXPECT_TRUE(plays) << "F1 plays " << when;
+        if (plays)
+            ExpectSounding(Record(HeldFrames), 60);
+        LetGo(WXK_F1);
+        EXPECT_TRUE(Until(*great, 60, false));
+        ExpectSilent(AfterTheLastVoice());
     }
     // F1 let go through the display, its release handled wherever it went:
     // whether the Great still holds middle C then.
@@ -1265,14 +1286,7 @@ TEST_F(PcKeysJackInputGui, AfterALoadTheFunctionKeysPlayWithoutAClick)
         ASSERT_NO_FATAL_FAILURE(TakeLoadedOrgan());
         great->stops[0]->SetState(true);
 
-        Press(WXK_F1);
-        const bool plays = Until(*great, 60, true);
-        EXPECT_TRUE(plays) << "F1 plays after the load";
-        if (plays)
-            ExpectSounding(Record(HeldFrames), 60);
-        LetGo(WXK_F1);
-        EXPECT_TRUE(Until(*great, 60, false));
-        ExpectSilent(AfterTheLastVoice());
+        ExpectF1Sounds("after the load");
     }
 }
 
@@ -1701,6 +1715,80 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileTheToolWindowWithTheKeyboardClose
             ExpectSilent(AfterTheLastVoice());
         }
     }
+}
+
+
+// On a desktop, a file that cannot be read is refused before the organ being
+// played is closed, whichever way it is opened: Pelmora > Open... with a FIFO,
+// a file larger than a disposition is read or a link to /dev/zero typed into
+// the real chooser, a Recent files entry that names a FIFO, and Import .ORGAN
+// file... with a FIFO. One "Load error!" box says why; once it is answered the
+// demo is still the organ in the window, and F1 sounds in the recorded output.
+TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlaying)
+{
+    namespace fs = std::filesystem;
+    // The choosers keep their settings in memory; this desktop has no
+    // settings service for them.
+    const ScopedEnv chooserSettings("GSETTINGS_BACKEND", "memory");
+    const std::string fifo = dir.File("Fifo.disp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string organFifo = dir.File("Import.organ");
+    ASSERT_EQ(::mkfifo(organFifo.c_str(), 0600), 0);
+    // Sparse: a gibibyte that takes no room.
+    const std::string large = dir.Write("Large.disp", "[Organ]\n");
+    ASSERT_EQ(::truncate(large.c_str(), off_t(1) << 30), 0);
+    const std::string zero = dir.File("Zero.disp");
+    fs::create_symlink("/dev/zero", zero);
+    const auto name = [](const std::string& path) { return wxString::FromUTF8(path); };
+    const struct {
+        const char* what;
+        std::string items; // after Alt+P: the item's letter, or the submenu's and the entry's
+        std::string typed; // into the chooser; none for a Recent files entry
+        wxString told;
+    } rows[] = {
+        {"Open... with a FIFO", "o", fifo, "Error reading file: " + name(fifo) + ": it is a FIFO."},
+        {"Open... with a file over 64 MiB", "o", large,
+         "Error reading file: " + name(large) + ": it is larger than 64 MiB."},
+        {"Open... with a link to /dev/zero", "o", zero,
+         "Error reading file: " + name(zero) + ": it is a device."},
+        {"a Recent files entry that names a FIFO", "f1", "",
+         "Error reading file: " + name(fifo) + ": it is a FIFO."},
+        {"Import .ORGAN file... with a FIFO", "i", organFifo,
+         "Error reading file: " + name(organFifo) + ": it is a FIFO."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.typed.empty()) {
+            g_orgConfig->SetRecentFile(1, name(fifo));
+            frame->UpdateRecentFiles();
+        }
+        const OrgFile* playing = theOrgan;
+        const MenuChoice choice = ChooseThroughMenu(*frame, 'p', row.items, name(row.typed), {fifo, organFifo});
+        EXPECT_FALSE(choice.stalled) << "the window stopped answering";
+        EXPECT_TRUE(choice.answered);
+        ASSERT_EQ(choice.boxes.size(), 1u) << choice.told;
+        EXPECT_EQ(choice.boxes[0].caption, "Load error!");
+        EXPECT_EQ(Squeezed(choice.boxes[0].text), Squeezed(row.told)) << choice.boxes[0].text;
+        EXPECT_EQ(frame->GetTitle().utf8_string(), "Pelmora - Pelmora Demo Organ");
+        const bool kept = theOrgan != nullptr && theOrgan == playing;
+        EXPECT_TRUE(kept) << "the organ being played was closed";
+        if (!kept) {
+            // The next row starts from the demo playing again.
+            ASSERT_NO_FATAL_FAILURE(LoadDemo());
+            ASSERT_NO_FATAL_FAILURE(TakeLoadedOrgan());
+            continue;
+        }
+        EXPECT_EQ(theOrgan->DispositionPath.utf8_string(), demoPath.utf8_string())
+            << "the organ is still the demo's file";
+        EXPECT_FALSE(fs::exists(dir.File("Import.disp"))) << "nothing was converted";
+
+        great->stops[0]->SetState(true);
+        ASSERT_NO_FATAL_FAILURE(KeyboardIntoTheMainWindow(KeyboardWay::WindowManager));
+        ExpectF1Sounds("after the box");
+        great->stops[0]->SetState(false);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_fifo(organFifo));
 }
 
 } // namespace

@@ -34,6 +34,13 @@ ShownBoxes::ShownBoxes() : boxes_(std::make_shared<std::vector<ShownBox>>())
 
 ShownBoxes::~ShownBoxes() = default;
 
+std::string Squeezed(wxString text)
+{
+    text.Replace("\n", "");
+    text.Replace(" ", "");
+    return text.utf8_string();
+}
+
 std::string ShownBoxes::Told() const
 {
     std::string told;

@@ -21,6 +21,11 @@ struct ShownBox {
     std::vector<std::string> otherKinds;   // their classes, as the compiler names them
 };
 
+// A box's text as it compares with the text the program gave it: a box
+// breaks its lines where a blank or a slash is, so blanks and line breaks
+// are dropped.
+std::string Squeezed(wxString text);
+
 class ShownBoxes {
 public:
     ShownBoxes();
