@@ -1072,6 +1072,18 @@ std::unique_ptr<ChildProcess> StartRecording(const ProgramHome& program, const s
     return app;
 }
 
+// Waits until the take at `path` holds `bytes` (its header included),
+// however slowly a busy machine gets there; false, with a failure that says
+// how far it got, when it does not or the program ends first.
+bool AwaitTake(ChildProcess& app, const std::string& path, uint64_t bytes)
+{
+    WaitFor([&] { return app.Exited() || FileSize(path) >= bytes; }, 60000);
+    const bool reached = !app.Exited() && FileSize(path) >= bytes;
+    if (!reached)
+        ADD_FAILURE() << FileSize(path) << " bytes of " << bytes << "\n" << app.Output();
+    return reached;
+}
+
 // The program killed (SIGKILL, as a crash or a hard end of the session ends
 // it) in the middle of a take: the samples it wrote are on disk, and the
 // header already tells all of them but about the last second, so that a
@@ -1085,13 +1097,8 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingKilledMidTakePlaysToAboutItsLastSec
     const std::string path = program.dir.File("take.wav");
     const std::unique_ptr<ChildProcess> app = StartRecording(program, path);
     ASSERT_NE(app, nullptr);
-    // A few seconds of the take on disk, however slowly a busy machine
-    // gets there.
-    EXPECT_TRUE(
-        WaitFor([&] { return app->Exited() || FileSize(path) >= 44 + 3 * SecondOfTake; }, 60000))
-        << FileSize(path) << " bytes\n"
-        << app->Output();
-    ASSERT_FALSE(app->Exited()) << app->Output();
+    // A few seconds of the take on disk.
+    ASSERT_TRUE(AwaitTake(*app, path, 44 + 3 * SecondOfTake));
     app->Stop(SIGKILL);
 
     const Take take = ReadTake(path);
@@ -1179,11 +1186,7 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingGoesOnThroughAPanicUntilTheProgramE
     const std::string path = program.dir.File("take.wav");
     const std::unique_ptr<ChildProcess> app = StartRecording(program, path);
     ASSERT_NE(app, nullptr);
-    ASSERT_TRUE(
-        WaitFor([&] { return app->Exited() || FileSize(path) >= 44 + 2 * SecondOfTake; }, 60000))
-        << FileSize(path) << " bytes\n"
-        << app->Output();
-    ASSERT_FALSE(app->Exited()) << app->Output();
+    ASSERT_TRUE(AwaitTake(*app, path, 44 + 2 * SecondOfTake));
 
     // Typed again should the first Escape not reach the window.
     const auto panicked = [&] { return app->Output().find("\npanic: ") != std::string::npos; };
@@ -1196,12 +1199,9 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingGoesOnThroughAPanicUntilTheProgramE
     const uint64_t atPanic = FileSize(path);
     const bool ticked = app->Output().find("\npanic: record ticked\n") != std::string::npos;
     EXPECT_TRUE(ticked) << "Record stays ticked\n" << app->Output();
-    EXPECT_TRUE(WaitFor(
-        [&] { return app->Exited() || !ticked || FileSize(path) >= atPanic + 3 * SecondOfTake; },
-        60000))
-        << "three seconds more of the take: " << FileSize(path) << " bytes, " << atPanic
-        << " at the Panic\n"
-        << app->Output();
+    // Three seconds more of the take.
+    if (ticked)
+        EXPECT_TRUE(AwaitTake(*app, path, atPanic + 3 * SecondOfTake)) << atPanic << " at the Panic";
     ASSERT_FALSE(app->Exited()) << app->Output();
     app->Stop(SIGTERM);
     EXPECT_EQ(app->ExitCode(), 0) << app->Output();

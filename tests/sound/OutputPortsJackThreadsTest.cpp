@@ -14,6 +14,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "RenderTestSupport.h"
+#include "TakeSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,7 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
 
     TempDir dir;
     const std::string path = dir.File("take.wav");
-    TestPrompt().ChooseFiles({wxString(path)});
-    sound.OpenWAV();
-    ASSERT_NE(sound.wavFile.load(), nullptr);
+    ASSERT_NE(StartTake(sound, path), nullptr);
     std::string ports;
     PollUntil([&ports] {
         ports = JackConnections();
@@ -106,8 +105,7 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
     EXPECT_EQ(ours, 2u) << ports;
     EXPECT_EQ(connected, 2u) << ports;
 
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = ReadAll(path);
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_EQ((bytes.size() - 44) % (8 * 1024), 0u) << "whole blocks of the server's 1024 frames";
     EXPECT_GE(bytes.size() - 44, 8u * 1024 * 10) << "about half a second";
@@ -143,9 +141,7 @@ TEST(OutputPortsJackThreads, RestartsOfTheSoundKeepTheRecordingGoing)
 
     TempDir dir;
     const std::string path = dir.File("take.wav");
-    TestPrompt().ChooseFiles({wxString(path)});
-    sound.OpenWAV();
-    std::FILE* const file = sound.wavFile.load();
+    std::FILE* const file = StartTake(sound, path);
     ASSERT_NE(file, nullptr);
     const auto size = [&path] {
         std::error_code error;
@@ -185,8 +181,7 @@ TEST(OutputPortsJackThreads, RestartsOfTheSoundKeepTheRecordingGoing)
     sound.wavStopRequest = true;
     ASSERT_TRUE(PollUntil([&sound] { return sound.wavFile.load() == nullptr; }));
 
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = ReadAll(path);
     ASSERT_GE(bytes.size(), recorded + 8u * 44100 / 4);
     uint32_t riff = 0, data = 0;
     std::memcpy(&riff, bytes.data() + 4, 4);

@@ -4,6 +4,7 @@
 #include "foundation/OrgConfig.h"
 #include "model/OrgTremulant.h"
 #include "FakeAudioOutput.h"
+#include "TakeSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestSettings.h"
@@ -12,8 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -311,9 +310,7 @@ TEST(OutputPorts, ARestartKeepsARecordingOfTwoPortsGoingInStep)
     ASSERT_EQ(sound.openPorts.load(), 2);
     TempDir dir;
     const std::string path = dir.File("take.wav");
-    TestPrompt().ChooseFiles({wxString(path)});
-    sound.OpenWAV();
-    std::FILE* const file = sound.wavFile.load();
+    std::FILE* const file = StartTake(sound, path);
     ASSERT_NE(file, nullptr);
     // The device's call of the stream opened `nth`.
     const auto call = [&m](size_t nth, unsigned frames) {
@@ -334,8 +331,7 @@ TEST(OutputPorts, ARestartKeepsARecordingOfTwoPortsGoingInStep)
     call(3, 16);
     sound.FinishWAV();
 
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = ReadAll(path);
     ASSERT_EQ(bytes.size(), 44u + 8 * (64 + 16)) << "both ports' blocks, before and after";
     std::vector<float> values((bytes.size() - 44) / 4);
     std::memcpy(values.data(), bytes.data() + 44, values.size() * 4);
