@@ -179,10 +179,15 @@ void OrgFrame::OnRecord(wxCommandEvent&)
 {
     if (theSound == nullptr)
         return;
-    if (theSound->wavFile.load() != nullptr)
+    if (theSound->wavFile.load() != nullptr) {
         theSound->wavStopRequest.store(true);
-    else
+        // A take kept through a restart that opened no port gets no block
+        // to finish it: finished here.
+        if (theSound->openPorts.load() == 0)
+            theSound->FinishWAV();
+    } else {
         theSound->OpenWAV();
+    }
 }
 
 void OrgFrame::OnBassDiscantCoupler(wxCommandEvent& event)

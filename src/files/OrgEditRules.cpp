@@ -33,7 +33,8 @@ void WithSoundClosed(const std::function<void()>& change)
         change();
         return;
     }
-    sound->CloseAllSounds();
+    // The same organ sounds again after the change: a recording goes on.
+    sound->CloseAllSounds(RecordingOnClose::Keep);
     try {
         change();
     } catch (...) {

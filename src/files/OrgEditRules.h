@@ -19,6 +19,6 @@ void RefuseAtLimit(const wxString& format, int limit);
 bool ConfirmEdit(const wxString& text);
 
 // Runs `change` with the sound closed: CloseAllSounds before, RestartSound
-// after, also when `change` throws (the exception goes on). Without an
-// engine `change` simply runs.
+// after, also when `change` throws (the exception goes on); a recording goes
+// on through it. Without an engine `change` simply runs.
 void WithSoundClosed(const std::function<void()>& change);

@@ -356,8 +356,9 @@ bool ReloadPipeSample(OrgStop* stop, int pipe, SharedPipeBuilds* shared)
 
     OrgSound* sound = theSound;
     const bool sounding = sound != nullptr && sound->organSounding.load();
+    // Closed only while the pipe's sample is rebuilt: a recording goes on.
     if (sounding)
-        sound->CloseAllSounds();
+        sound->CloseAllSounds(RecordingOnClose::Keep);
 
     PipeLoader loader;
     loader.UseProgramSettings(organ->DispositionPath);

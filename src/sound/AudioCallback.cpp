@@ -129,7 +129,8 @@ void PostMix(float* block, unsigned frames, SoundPort& port)
         return;
     if (sound->wavFile.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(sound->wavLock);
-        if (sound->wavTaking.load(std::memory_order_relaxed)) {
+        if (sound->wavTaking.load(std::memory_order_relaxed) &&
+            !sound->wavHeld.load(std::memory_order_relaxed)) {
             const int n = 2 * static_cast<int>(std::min(frames, MaxPiece));
             if (sound->openPorts.load(std::memory_order_relaxed) <= 1) {
                 WriteWavValues(*sound, block, static_cast<size_t>(n));

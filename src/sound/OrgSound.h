@@ -35,6 +35,12 @@ class WavWriter;
 // Why a recording ended early on the audio thread; told to the user later.
 enum class WavProblem { None, WriteFailed, TooLarge };
 
+// What closing the sound does with a running recording. A close that the
+// sound reopens after with the same organ (a restart, a change to the organ
+// made with the sound closed) keeps it going into the same file; any other
+// close (the organ's, a load's, the program's end) finishes it.
+enum class RecordingOnClose { End, Keep };
+
 // An output back end's own object (an RtAudio stream or a JACK client).
 class SoundBackendObject {
 public:
@@ -137,10 +143,12 @@ public:
     // RtAudioError). OpenSound opens one port on a device (empty: the port's
     // configured one; true also when none is configured). OpenAllSounds resets
     // the pool, copies the options and opens every port, falling back to the
-    // default outputs; true when a port opened. CloseAllSounds finishes a
-    // recording and closes every port. RestartSound closes and reopens,
-    // keeping the organ sounding and a muted organ muted. A port reopened on
-    // the device it was on keeps the connections it had (lastConnections).
+    // default outputs; true when a port opened, and a recording kept through
+    // the close before goes on. CloseAllSounds closes every port, finishing
+    // a recording or keeping it as `recording` says (a stop asked for ends
+    // it either way). RestartSound closes and reopens, keeping the organ
+    // sounding, a muted organ muted and a recording going. A port reopened
+    // on the device it was on keeps the connections it had (lastConnections).
     void EnumAudioDevices();
     // Whether every port's configured device is listed (after re-listing when
     // `relist`); a name equal to a listed one but for characters outside
@@ -148,7 +156,7 @@ public:
     bool AllDevicesPresent(bool relist);
     bool OpenSound(int port, const wxString& device);
     bool OpenAllSounds();
-    void CloseAllSounds();
+    void CloseAllSounds(RecordingOnClose recording = RecordingOnClose::End);
     bool RestartSound();
     // Fades the whole sound of every port out (voices, reverb and plug-ins
     // alike) in the time a key let go takes, waits (a bounded time) until
@@ -163,6 +171,9 @@ public:
     void OpenWAV();
     void FinishWAV();
     void ReapWavWriter();
+    // Empties mixRing and every port's pendingSamples, so that the ports
+    // record in step from here; the caller holds wavLock.
+    void ClearMixRing();
 
     // Copies of settings kept in the engine.
     void LoadMidiRouting();
@@ -243,8 +254,12 @@ public:
     // The open recording: set by OpenWAV once the writer runs, cleared by
     // the writer after it closed the complete file.
     std::atomic<std::FILE*> wavFile{nullptr};
-    // The device threads append their blocks while set.
+    // The device threads append their blocks while set, unless wavHeld is.
     std::atomic<bool> wavTaking{false};
+    // Set by a close that keeps the recording until the ports are open
+    // again (OpenAllSounds): meanwhile no block is taken, so that the take
+    // goes on with every port in step.
+    std::atomic<bool> wavHeld{false};
     uint64_t wavBytes = 0;              // bytes taken, header included
     uint64_t wavByteLimit = 0xFFFFFFFFu; // the sizes are 32-bit
     // Made by OpenWAV, joined by FinishWAV or, once it finished by itself,

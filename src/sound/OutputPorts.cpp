@@ -240,7 +240,8 @@ bool OrgSound::OpenSound(int port, const wxString& deviceName)
             stream.SetConnections(last.peers);
     } catch (const RtAudioError&) {
         ReleaseStream(api);
-        CloseAllSounds();
+        // The ports are being opened: a recording goes on once they are.
+        CloseAllSounds(RecordingOnClose::Keep);
         return false;
     }
     openPorts.fetch_add(1);
@@ -287,6 +288,12 @@ bool OrgSound::OpenAllSounds()
             ShowPortBox(defaultDevice + wxGetTranslation("\ncan not open default audio port!"));
     }
     ResumeMidi();
+    {
+        // A recording kept through the close goes on, every port in step.
+        std::lock_guard<std::mutex> lock(wavLock);
+        ClearMixRing();
+        wavHeld.store(false, std::memory_order_relaxed);
+    }
 
     mainPort = -1;
     for (int p = 0; p < PortCount; ++p)
@@ -338,17 +345,26 @@ void OrgSound::FadeOutSound()
     organSounding = false;
 }
 
-void OrgSound::CloseAllSounds()
+void OrgSound::CloseAllSounds(RecordingOnClose recording)
 {
-    // The sound ends with the short fade of a key let go rather than a cut.
+    // The sound ends with the short fade of a key let go rather than a cut;
+    // a recording kept takes the fade too.
     FadeOutSound();
     if (g_vstHost)
         g_vstHost->ResetEffects();
-    if (wavFile.load(std::memory_order_acquire)) {
-        wavStopRequest.store(true, std::memory_order_release);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (recording == RecordingOnClose::Keep && wavFile.load(std::memory_order_acquire) &&
+        !wavStopRequest.load(std::memory_order_acquire)) {
+        // Nothing is taken until the ports are open again; the writer
+        // thread goes on with what it has.
+        std::lock_guard<std::mutex> lock(wavLock);
+        wavHeld.store(true, std::memory_order_relaxed);
+    } else {
+        if (wavFile.load(std::memory_order_acquire)) {
+            wavStopRequest.store(true, std::memory_order_release);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        FinishWAV();
     }
-    FinishWAV();
     SuspendMidi();
     organSounding = false;
     mainPort = -1;
@@ -382,7 +398,7 @@ bool OrgSound::RestartSound()
         busy.emplace();
     const bool sounding = organSounding;
     const int32_t oldVolume = volume;
-    CloseAllSounds();
+    CloseAllSounds(RecordingOnClose::Keep);
     OpenAllSounds();
     if (oldVolume == 0)
         volume = 0;

@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -80,18 +82,40 @@ size_t WriteAll(int fd, const void* bytes, size_t count, int& systemError)
     return written;
 }
 
+// Removes the file that `fd` is open on from where `path` (its links
+// followed) names it, and nothing else: should another file have taken the
+// name meanwhile, it stays.
+void RemoveFileMade(const std::string& path, int fd)
+{
+    struct stat made;
+    if (::fstat(fd, &made) != 0)
+        return;
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (target == nullptr)
+        return;
+    struct stat there;
+    if (::stat(target, &there) == 0 && there.st_dev == made.st_dev && there.st_ino == made.st_ino)
+        ::unlink(target);
+    std::free(target);
+}
+
 // The recording's file at `path`, its header written, or null after the
 // user was told which file could not be written and why. It is written in
 // place rather than replaced at the end, so that whatever the program's end
 // the recording is on disk as far as it got; but it is opened the way every
 // save opens its name, so that a FIFO, a device or a folder there is refused
-// and nothing waits.
+// and nothing waits. A file it made whose header could not be written (a
+// full disk) is removed again: an empty file no player reads. A file that was
+// there is the user's, chosen to be replaced: it stays, emptied.
 std::FILE* OpenRecordingFile(const wxString& path)
 {
     NoteRealTimeFileOp();
     replace_file::Problem problem = replace_file::Problem::None;
     int systemError = 0;
-    const int fd = replace_file::OpenInPlace(std::string(path.fn_str()), problem, systemError);
+    const std::string name(path.fn_str());
+    struct stat before;
+    const bool existed = ::stat(name.c_str(), &before) == 0;
+    const int fd = replace_file::OpenInPlace(name, problem, systemError);
     unsigned char header[HeaderSize];
     MakeHeader(header, HeaderSize);
     std::FILE* file = nullptr;
@@ -102,6 +126,8 @@ std::FILE* OpenRecordingFile(const wxString& path)
             problem = replace_file::Problem::WriteFailed;
             if (systemError == 0)
                 systemError = errno;
+            if (!existed)
+                RemoveFileMade(name, fd);
             ::close(fd);
         }
     }
@@ -324,9 +350,8 @@ void OrgSound::OpenWAV()
         // in here allocates, writes a file or calls the toolkit.
         std::lock_guard<std::mutex> lock(wavLock);
         wavStopRequest.store(false, std::memory_order_relaxed);
-        std::fill(std::begin(mixRing), std::end(mixRing), 0.0f);
-        for (SoundPort& port : ports)
-            port.pendingSamples = 0;
+        ClearMixRing();
+        wavHeld.store(false, std::memory_order_relaxed);
         wavBytes = HeaderSize;
         wavTaking.store(true, std::memory_order_relaxed);
     }
@@ -344,6 +369,13 @@ void OrgSound::FinishWAV()
         EndWavTaking(*this, WavProblem::None);
     }
     JoinWriter(wavWriter);
+}
+
+void OrgSound::ClearMixRing()
+{
+    std::fill(std::begin(mixRing), std::end(mixRing), 0.0f);
+    for (SoundPort& port : ports)
+        port.pendingSamples = 0;
 }
 
 void OrgSound::ReapWavWriter()

@@ -1037,9 +1037,10 @@ Take ReadTake(const std::string& path)
 }
 
 // The real program on the demo organ, its sound on the test's JACK server,
-// recording into `take` what the Great's first stop plays on a held middle C
-// (PELMORA_APP_SCRIPT=record); null (and a failure) when it does not get there.
-std::unique_ptr<ChildProcess> StartRecording(const ProgramHome& program, const std::string& take)
+// running the Record command into `take` with the Great's first stop drawn
+// and middle C held (PELMORA_APP_SCRIPT=record), once it has said whether it
+// records; null (and a failure) when it does not get so far.
+std::unique_ptr<ChildProcess> RunRecordCommand(const ProgramHome& program, const std::string& take)
 {
     // No question about the demo's missing cache of decoded pipes.
     program.Settings("PipesFileNotExist=0\n");
@@ -1051,13 +1052,36 @@ std::unique_ptr<ChildProcess> StartRecording(const ProgramHome& program, const s
         program.Command({demo.dispPath}, PELMORA_APP_HELPER,
                         {"PELMORA_APP_SCRIPT=record", "PELMORA_APP_RECORD=" + take}),
         program.dir.Path());
-    const auto said = [&] { return app->Output().find("\nrecording\n") != std::string::npos; };
+    const auto said = [&] { return app->Output().find("recording\n") != std::string::npos; };
     EXPECT_TRUE(WaitFor([&] { return app->Exited() || said(); }, 90000)) << app->Output();
     if (!said()) {
+        ADD_FAILURE() << "the Record command did not run\n" << app->Output();
+        return nullptr;
+    }
+    return app;
+}
+
+// As RunRecordCommand, once the program records into `take` what it plays.
+std::unique_ptr<ChildProcess> StartRecording(const ProgramHome& program, const std::string& take)
+{
+    std::unique_ptr<ChildProcess> app = RunRecordCommand(program, take);
+    if (app != nullptr && app->Output().find("\nrecording\n") == std::string::npos) {
         ADD_FAILURE() << "no recording\n" << app->Output();
         return nullptr;
     }
     return app;
+}
+
+// Waits until the take at `path` holds `bytes` (its header included),
+// however slowly a busy machine gets there; false, with a failure that says
+// how far it got, when it does not or the program ends first.
+bool AwaitTake(ChildProcess& app, const std::string& path, uint64_t bytes)
+{
+    WaitFor([&] { return app.Exited() || FileSize(path) >= bytes; }, 60000);
+    const bool reached = !app.Exited() && FileSize(path) >= bytes;
+    if (!reached)
+        ADD_FAILURE() << FileSize(path) << " bytes of " << bytes << "\n" << app.Output();
+    return reached;
 }
 
 // The program killed (SIGKILL, as a crash or a hard end of the session ends
@@ -1073,13 +1097,8 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingKilledMidTakePlaysToAboutItsLastSec
     const std::string path = program.dir.File("take.wav");
     const std::unique_ptr<ChildProcess> app = StartRecording(program, path);
     ASSERT_NE(app, nullptr);
-    // A few seconds of the take on disk, however slowly a busy machine
-    // gets there.
-    EXPECT_TRUE(
-        WaitFor([&] { return app->Exited() || FileSize(path) >= 44 + 3 * SecondOfTake; }, 60000))
-        << FileSize(path) << " bytes\n"
-        << app->Output();
-    ASSERT_FALSE(app->Exited()) << app->Output();
+    // A few seconds of the take on disk.
+    ASSERT_TRUE(AwaitTake(*app, path, 44 + 3 * SecondOfTake));
     app->Stop(SIGKILL);
 
     const Take take = ReadTake(path);
@@ -1151,6 +1170,101 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingThatFillsTheDiskEndsWithAWholeFileA
     EXPECT_EQ(take.dataSize % 8, 0u) << "whole frames";
     EXPECT_GT(take.dataSize, 128u * 1024) << "the take fills most of the disk";
     EXPECT_GT(take.loudest, 0.01f) << "the played key is in the take";
+}
+
+// Panic (Escape, typed in the main window) in the middle of a take restarts
+// the sound and lets the held key go; the organist plays on. The take goes
+// on through it: Record stays ticked, the same file grows with what the organ
+// plays after the Panic, and the program's end (SIGTERM) finishes it with a
+// header that tells the whole file.
+TEST(OrgAppEndSessionJackInputGui, ARecordingGoesOnThroughAPanicUntilTheProgramEnds)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    ProgramHome program;
+    const std::string path = program.dir.File("take.wav");
+    const std::unique_ptr<ChildProcess> app = StartRecording(program, path);
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(AwaitTake(*app, path, 44 + 2 * SecondOfTake));
+
+    // Typed again should the first Escape not reach the window.
+    const auto panicked = [&] { return app->Output().find("\npanic: ") != std::string::npos; };
+    for (int tries = 0; tries < 3 && !panicked() && !app->Exited(); ++tries) {
+        FocusWindow(WindowTitled(app->Pid(), "Pelmora"));
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+        WaitFor([&] { return app->Exited() || panicked(); }, 10000);
+    }
+    ASSERT_TRUE(panicked()) << "Escape gave no Panic\n" << app->Output();
+    const uint64_t atPanic = FileSize(path);
+    const bool ticked = app->Output().find("\npanic: record ticked\n") != std::string::npos;
+    EXPECT_TRUE(ticked) << "Record stays ticked\n" << app->Output();
+    // Three seconds more of the take.
+    if (ticked)
+        EXPECT_TRUE(AwaitTake(*app, path, atPanic + 3 * SecondOfTake)) << atPanic << " at the Panic";
+    ASSERT_FALSE(app->Exited()) << app->Output();
+    app->Stop(SIGTERM);
+    EXPECT_EQ(app->ExitCode(), 0) << app->Output();
+
+    const Take take = ReadTake(path);
+    ASSERT_TRUE(take.parsed) << take.error;
+    EXPECT_EQ(take.bytes.size(), 44u + take.dataSize) << "the header tells the whole file";
+    EXPECT_EQ(take.riffSize, take.dataSize + 36u);
+    EXPECT_EQ(take.dataSize % 8, 0u) << "whole frames";
+    EXPECT_GE(44u + take.dataSize, atPanic + 3 * SecondOfTake)
+        << "the take after the Panic: " << take.dataSize << " bytes, " << atPanic
+        << " at the Panic";
+    EXPECT_GT(take.loudestAtEnd, 0.01f) << "the organ played after the Panic is in the take";
+}
+
+// Record… on a disk with no room left: one box names the file and gives the
+// system's reason, nothing records, and the take leaves no file a player
+// cannot read. A file the take made is removed; a file the user chose to
+// replace is emptied by the replacement, and with nothing in it no room was
+// freed for the header: it stays, as empty as it was.
+TEST(OrgAppEndSessionJackInputGui, ARecordingRefusedAtItsStartLeavesNoFileBehind)
+{
+    PELMORA_REQUIRE_GUI();
+    const struct {
+        const char* name;
+        bool there; // an empty file of that name is there before
+    } cases[] = {{"a new file", false}, {"an empty file replaced", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JackDummyServer server;
+        PELMORA_REQUIRE_JACK(server);
+        ProgramHome program;
+        const std::string folder = program.dir.File("disk");
+        SmallDisk disk(folder, 64 * 1024);
+        ASSERT_TRUE(disk.ok()) << disk.error();
+        const std::string path = folder + "/take.wav";
+        if (c.there)
+            std::ofstream(path, std::ios::binary).flush();
+        {
+            // Filled to its last byte.
+            std::ofstream filler(folder + "/filler", std::ios::binary);
+            const std::string chunk(4096, 'x');
+            for (int i = 0; i < 64 && filler.write(chunk.data(), chunk.size()); ++i)
+                filler.flush();
+        }
+        const std::unique_ptr<ChildProcess> app = RunRecordCommand(program, path);
+        ASSERT_NE(app, nullptr);
+        const std::string told = "\nsays 'Error found!' Can not write file\n" + path +
+                                 " could not be written: " +
+                                 wxSysErrorMsgStr(ENOSPC).utf8_string() +
+                                 "\nkind 'Error found!' error\n";
+        EXPECT_NE(app->Output().find(told), std::string::npos) << app->Output();
+        EXPECT_NE(app->Output().find("\nnot recording\n"), std::string::npos) << app->Output();
+        if (c.there) {
+            EXPECT_TRUE(Exists(path)) << "the user's file stays";
+            EXPECT_EQ(FileSize(path), 0u);
+        } else {
+            EXPECT_FALSE(Exists(path)) << "no empty file of the take's own";
+        }
+        app->Stop(SIGTERM);
+        EXPECT_EQ(app->ExitCode(), 0) << app->Output();
+        EXPECT_EQ(Exists(path), c.there) << "nor at the program's end";
+    }
 }
 
 TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgram)

@@ -830,18 +830,38 @@ TEST(PlayCommandsGuiThreads, RecordStartsAndStopsACompleteWav)
         EXPECT_TRUE(engine.wavStopRequest.load());
         EXPECT_FALSE(ticked());
         ASSERT_TRUE(PumpEventsUntil([&] { return engine.wavFile.load() == nullptr; }, 3000));
-
         // The header's sizes match what was written.
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_GT(bytes.size(), 44u);
-        const auto le32 = [&](size_t at) {
-            uint32_t v = 0;
-            std::memcpy(&v, bytes.data() + at, 4);
-            return v;
+        const auto complete = [](const std::string& take) {
+            std::ifstream in(take, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            ASSERT_GT(bytes.size(), 44u);
+            const auto le32 = [&](size_t at) {
+                uint32_t v = 0;
+                std::memcpy(&v, bytes.data() + at, 4);
+                return v;
+            };
+            EXPECT_EQ(le32(4), bytes.size() - 8);
+            EXPECT_EQ(le32(40), bytes.size() - 44);
         };
-        EXPECT_EQ(le32(4), bytes.size() - 8);
-        EXPECT_EQ(le32(40), bytes.size() - 44);
+        complete(path);
+
+        // A take goes on through a restart of the sound; when the restart
+        // opened no port, no block comes to finish it: Record finishes it at
+        // once.
+        const std::string kept = dir.File("kept.wav");
+        TestPrompt().ChooseFiles({wxString(kept)});
+        record();
+        ASSERT_NE(engine.wavFile.load(), nullptr);
+        EXPECT_TRUE(PumpUntilFileHolds(kept, 44 + 16384));
+        g_orgConfig->SetDefaultSound(0, "JACK: gone");
+        engine.defaultDevice.clear();
+        engine.RestartSound();
+        ASSERT_EQ(engine.openPorts.load(), 0);
+        EXPECT_TRUE(ticked()) << "the take goes on";
+        record();
+        EXPECT_FALSE(ticked());
+        EXPECT_EQ(engine.wavFile.load(), nullptr) << "finished at once";
+        complete(kept);
         engine.CloseAllSounds();
     }
     theOrgan = nullptr;

@@ -1,6 +1,7 @@
 #include "sound/OrgSound.h"
 
 #include "FakeAudioOutput.h"
+#include "TakeSupport.h"
 #include "model/OrgFrameLink.h"
 #include "sound/OrgEventReceivers.h"
 #include "sound/OrgEvents.h"
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -75,19 +77,12 @@ struct Engine {
     std::string Record(const TempDir& dir)
     {
         const std::string path = dir.File("take.wav");
-        TestPrompt().ChooseFiles({wxString(path)});
-        sound->OpenWAV();
+        StartTake(*sound, path);
         return path;
     }
     FakeAudio audio;
     std::unique_ptr<OrgSound> sound;
 };
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 uint32_t U32(const std::string& b, size_t at)
 {
@@ -353,6 +348,57 @@ TEST(WavRecordingThreads, TwoDeviceThreadsSeeingOneStopRequestFinishOnce)
     EXPECT_EQ(e.sound->wavFile.load(), nullptr);
     const std::string bytes = ReadAll(path);
     EXPECT_EQ(U32(bytes, 40), bytes.size() - 44) << "the header tells the whole file";
+}
+
+// Two device threads go on calling while the sound is closed for a restart
+// and opened again: the recording is the same take throughout, nothing is
+// taken from the closed ports, and once stopped the header tells the whole
+// file.
+TEST(WavRecordingThreads, TwoDeviceThreadsRecordOnThroughARestart)
+{
+    Engine e;
+    TempDir dir;
+    e.Open({0, 1});
+    const std::string path = e.Record(dir);
+    std::FILE* const file = e.sound->wavFile.load();
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls[2] = {};
+    auto device = [&](int port) {
+        // The bound only keeps a broken program from hanging the test.
+        for (int i = 0; i < 1000000 && !stop.load(); ++i) {
+            e.Call(port, 32);
+            ++calls[port];
+        }
+    };
+    std::thread a(device, 0), b(device, 1);
+    const auto bothCalled = [&] {
+        const int seen[2] = {calls[0].load(), calls[1].load()};
+        return PollUntil([&] { return calls[0] > seen[0] + 10 && calls[1] > seen[1] + 10; });
+    };
+    // The bytes the device threads have handed to the writer.
+    const auto taken = [&e] {
+        std::lock_guard<std::mutex> lock(e.sound->wavLock);
+        return e.sound->wavBytes;
+    };
+    EXPECT_TRUE(bothCalled());
+    e.sound->CloseAllSounds(RecordingOnClose::Keep);
+    const uint64_t closedAt = taken();
+    EXPECT_TRUE(bothCalled());
+    EXPECT_EQ(taken(), closedAt) << "nothing taken while the ports are closed";
+    e.sound->OpenAllSounds();
+    e.Open({0, 1});
+    EXPECT_TRUE(bothCalled());
+    stop = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(e.sound->wavFile.load(), file) << "the same take";
+    const uint64_t atEnd = taken();
+    EXPECT_GT(atEnd, closedAt) << "taken on after the restart";
+    e.sound->FinishWAV();
+    const std::string bytes = ReadAll(path);
+    EXPECT_EQ(bytes.size(), atEnd);
+    EXPECT_EQ(U32(bytes, 40), bytes.size() - 44) << "the header tells the whole file";
+    EXPECT_EQ((bytes.size() - 44) % 8, 0u);
 }
 
 TEST(AudioLevels, OnlyTheMainPortReportsEveryFullRoundOfFrames)

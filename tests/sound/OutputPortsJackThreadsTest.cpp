@@ -14,6 +14,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "RenderTestSupport.h"
+#include "TakeSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -51,9 +53,7 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
 
     TempDir dir;
     const std::string path = dir.File("take.wav");
-    TestPrompt().ChooseFiles({wxString(path)});
-    sound.OpenWAV();
-    ASSERT_NE(sound.wavFile.load(), nullptr);
+    ASSERT_NE(StartTake(sound, path), nullptr);
     std::string ports;
     PollUntil([&ports] {
         ports = JackConnections();
@@ -105,8 +105,7 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
     EXPECT_EQ(ours, 2u) << ports;
     EXPECT_EQ(connected, 2u) << ports;
 
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = ReadAll(path);
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_EQ((bytes.size() - 44) % (8 * 1024), 0u) << "whole blocks of the server's 1024 frames";
     EXPECT_GE(bytes.size() - 44, 8u * 1024 * 10) << "about half a second";
@@ -120,6 +119,84 @@ TEST(OutputPortsJackThreads, TheDefaultOutputPlaysRecordsAndReportsLevels)
     sound.CloseAllSounds();
     EXPECT_EQ(JackConnections().find("Pelmora:"), std::string::npos) << "our ports are gone";
     UnregisterEventReceiver(OrgEventTarget::MainFrame, &frame);
+}
+
+// A restart of the sound that keeps the organ (Panic, the audio settings'
+// OK, a change to the organ made with the sound closed) keeps a recording
+// going: the same file, Record still on, and what the organ plays after each
+// restart goes on into it; once stopped, the header tells the whole take.
+TEST(OutputPortsJackThreads, RestartsOfTheSoundKeepTheRecordingGoing)
+{
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    SetAudioApiFactory(CreateRtAudioApi);
+    // Outlives the engine, whose ports play it until they close.
+    auto block = render_test::MakeBlock(1);
+    render_test::Organ o;
+    OrgSound& sound = *o.sound;
+    ASSERT_TRUE(sound.OpenAllSounds());
+    sound.organSounding = true;
+    sound.internalReverb = false;
+    o.Play(*block);
+
+    TempDir dir;
+    const std::string path = dir.File("take.wav");
+    std::FILE* const file = StartTake(sound, path);
+    ASSERT_NE(file, nullptr);
+    const auto size = [&path] {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(path, error);
+        return error ? uintmax_t{0} : bytes;
+    };
+    // A quarter of a second of the take more than `from`.
+    const auto grows = [&](uintmax_t from) {
+        return PollUntil([&] { return size() >= from + 8u * 44100 / 4; });
+    };
+    const struct {
+        const char* name;
+        std::function<void()> restart;
+    } restarts[] = {
+        {"restarted", [&sound] { sound.RestartSound(); }},
+        {"closed for a change to the organ, then restarted",
+         [&sound] {
+             sound.CloseAllSounds(RecordingOnClose::Keep);
+             EXPECT_EQ(sound.openPorts.load(), 0);
+             sound.RestartSound();
+         }},
+    };
+    uintmax_t recorded = 44;
+    for (const auto& r : restarts) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(grows(recorded)) << size() << " bytes";
+        r.restart();
+        EXPECT_EQ(sound.wavFile.load(), file) << "the same take";
+        EXPECT_FALSE(sound.wavStopRequest.load());
+        ASSERT_GE(sound.mainPort.load(), 0);
+        // A restart silences every voice; the organist plays on.
+        sound.organSounding = true;
+        o.Play(*block);
+        recorded = size();
+    }
+    ASSERT_TRUE(grows(recorded)) << "the take grows after the restart: " << size() << " bytes";
+    sound.wavStopRequest = true;
+    ASSERT_TRUE(PollUntil([&sound] { return sound.wavFile.load() == nullptr; }));
+
+    const std::string bytes = ReadAll(path);
+    ASSERT_GE(bytes.size(), recorded + 8u * 44100 / 4);
+    uint32_t riff = 0, data = 0;
+    std::memcpy(&riff, bytes.data() + 4, 4);
+    std::memcpy(&data, bytes.data() + 40, 4);
+    EXPECT_EQ(data, bytes.size() - 44) << "the header tells the whole take";
+    EXPECT_EQ(riff, data + 36);
+    // The tone played after the last restart is at the take's end.
+    std::vector<float> end(2 * 4410);
+    std::memcpy(end.data(), bytes.data() + bytes.size() - end.size() * 4, end.size() * 4);
+    float peak = 0.0f;
+    for (float v : end)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.01f) << "the organ after the restart is in the take";
+    sound.CloseAllSounds();
+    SetAudioApiFactory(nullptr);
 }
 
 TEST(OutputPortsJackThreads, ServerPeriodsAbove1024FramesPlayWithoutGaps)

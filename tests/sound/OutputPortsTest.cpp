@@ -4,12 +4,15 @@
 #include "foundation/OrgConfig.h"
 #include "model/OrgTremulant.h"
 #include "FakeAudioOutput.h"
+#include "TakeSupport.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
 #include "support/TestSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -285,6 +288,57 @@ TEST(OutputPorts, AReopenedPortGetsBackTheConnectionsItHadOnItsDevice)
     EXPECT_TRUE(sound.RestartSound());
     EXPECT_EQ(m.audio.graph["other"], elsewhere);
     sound.CloseAllSounds();
+}
+
+// Each port's output is a value of its own: 0.125 × (port + 1) on the left,
+// 0.5 more on the right.
+int PortValues(float* out, unsigned frames, SoundPort& port)
+{
+    for (unsigned i = 0; i < 2 * frames; ++i)
+        out[i] = 0.125f * static_cast<float>(port.index + 1) + (i % 2 ? 0.5f : 0.0f);
+    return 0;
+}
+
+TEST(OutputPorts, ARestartKeepsARecordingOfTwoPortsGoingInStep)
+{
+    Machine m;
+    g_orgConfig->SetDefaultSound(0, "JACK: system");
+    g_orgConfig->SetDefaultSound(1, "ALSA: hw");
+    SetRenderFunction(PortValues);
+    OrgSound sound;
+    ASSERT_TRUE(sound.OpenAllSounds());
+    ASSERT_EQ(sound.openPorts.load(), 2);
+    TempDir dir;
+    const std::string path = dir.File("take.wav");
+    std::FILE* const file = StartTake(sound, path);
+    ASSERT_NE(file, nullptr);
+    // The device's call of the stream opened `nth`.
+    const auto call = [&m](size_t nth, unsigned frames) {
+        ASSERT_LT(nth, m.audio.streams.size());
+        const FakeAudio::Stream& stream = m.audio.streams[nth];
+        std::vector<float> out(2 * frames);
+        stream.callback(out.data(), nullptr, frames, 0.0, 0, stream.userData);
+    };
+    call(0, 64);
+    call(1, 64);
+    // Port 0 ahead of port 1 when the sound closes: what only it has played
+    // waits in the ring for port 1's share.
+    call(0, 32);
+    ASSERT_TRUE(sound.RestartSound());
+    EXPECT_EQ(sound.wavFile.load(), file) << "the same take goes on";
+    ASSERT_EQ(m.audio.streams.size(), 4u);
+    call(2, 16);
+    call(3, 16);
+    sound.FinishWAV();
+
+    const std::string bytes = ReadAll(path);
+    ASSERT_EQ(bytes.size(), 44u + 8 * (64 + 16)) << "both ports' blocks, before and after";
+    std::vector<float> values((bytes.size() - 44) / 4);
+    std::memcpy(values.data(), bytes.data() + 44, values.size() * 4);
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(values[i], i % 2 ? 1.375f : 0.375f) << "the two ports' sum, value " << i;
+    sound.CloseAllSounds();
+    SetRenderFunction(nullptr);
 }
 
 } // namespace

@@ -37,7 +37,10 @@
 //                             once the start-up file is loaded: draws the Great's first
 //                             stop, holds its middle C, runs the Record command and
 //                             prints "recording" once the recording runs (or "not
-//                             recording")
+//                             recording"); after each Panic, however given, holds the
+//                             key again, as the organist plays on, and prints "panic:
+//                             record ticked" (or "unticked") as the Record item's menu
+//                             shows it
 //   PELMORA_APP_RECORD=<file> the recording chooser's answer (without it the real chooser asks)
 //   PELMORA_APP_HOLD_START=1  holds the start-up on its GUI thread before the engine is
 //                             built, as a start busy on loaded cores is (no event
@@ -101,6 +104,7 @@
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -337,6 +341,10 @@ public:
             menuOpened_ = true;
             Print("menu open");
         }
+        // After the command's own handler.
+        if (script_ == "record" && event.GetEventType() == wxEVT_MENU &&
+            event.GetId() == OrgCmd::Panic)
+            CallAfter([] { PlayOnAfterPanic(); });
         return OrgApp::FilterEvent(event);
     }
 
@@ -745,16 +753,37 @@ private:
             OrgFrame* frame = GetMainFrame();
             if (frame == nullptr || theOrgan == nullptr)
                 return;
-            constexpr int Great = 1, MiddleC = 60;
             theOrgan->Manuals[Great].stops[0]->SetState(true);
-            {
-                MidiLock lock;
-                theOrgan->Manuals[Great].SetKeyState(MiddleC, 64, false, nullptr);
-            }
+            HoldMiddleC();
             frame->RunMenuCommand(OrgCmd::Record);
             Print(theSound != nullptr && theSound->wavFile.load() != nullptr ? "recording"
                                                                              : "not recording");
         });
+    }
+
+    static constexpr int Great = 1;
+
+    static void HoldMiddleC()
+    {
+        constexpr int MiddleC = 60;
+        MidiLock lock;
+        theOrgan->Manuals[Great].SetKeyState(MiddleC, 64, false, nullptr);
+    }
+
+    // The Panic let every key go: the key is held again, and the Record
+    // item's tick told as its menu shows it once opened.
+    static void PlayOnAfterPanic()
+    {
+        OrgFrame* frame = GetMainFrame();
+        if (frame == nullptr || theOrgan == nullptr)
+            return;
+        HoldMiddleC();
+        wxMenu* menu = nullptr;
+        wxMenuItem* record = frame->GetMenuBar()->FindItem(OrgCmd::Record, &menu);
+        if (record == nullptr)
+            return;
+        frame->DoMenuUpdates(menu);
+        Print(record->IsChecked() ? "panic: record ticked" : "panic: record unticked");
     }
 
     void StepWindowsThenExit()
