@@ -886,8 +886,9 @@ protected:
     // then `letGo` runs, which lets them go through the `release` it is
     // handed, somewhere the release does not reach the console (another
     // program's grab, the window manager's, a closed window's, a keysym that
-    // is no function key). 1.5 s after the release the organ is under a
-    // tenth of the level the keys sounded at. `after` ends the row.
+    // is no function key). `silentFromMs` after the release (1.5 s unless
+    // the row says otherwise) the organ is under a tenth of the level the
+    // keys sounded at, for 0.3 s. `after` ends the row.
     struct LostRelease {
         const char* name;
         int rounds;
@@ -895,12 +896,13 @@ protected:
         std::function<void()> before;
         std::function<void(const std::function<void()>& release)> letGo;
         std::function<void()> after = {};
+        size_t silentFromMs = 1500;
     };
     void ExpectEveryLostReleaseEndsItsNotes(const std::vector<LostRelease>& rows)
     {
-        constexpr size_t SilentFromMs = 1500, SilentToMs = 1800;
         great->stops[0]->SetState(true);
         for (const LostRelease& row : rows) {
+            const size_t SilentFromMs = row.silentFromMs, SilentToMs = SilentFromMs + 300;
             for (int round = 1; round <= row.rounds; ++round) {
                 SCOPED_TRACE(std::string(row.name) + ", round " + std::to_string(round) + " of " +
                              std::to_string(row.rounds));
@@ -934,7 +936,8 @@ protected:
                 EXPECT_LT(LevelDb(take, releasedAt + SilentFromMs * FramesPerMs,
                                   releasedAt + SilentToMs * FramesPerMs),
                           heldLevel - 20.0)
-                    << "1.5 s after the keys were let go; they sounded at " << heldLevel << " dB";
+                    << SilentFromMs << " ms after the keys were let go; they sounded at "
+                    << heldLevel << " dB";
                 // A round that failed leaves the next a clean start.
                 console->ReleasePcKeys();
                 ASSERT_TRUE(
@@ -1636,7 +1639,7 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesToAnotherConsoleWindowSo
 // keyboard, the window closed while the pointer rests on the bare background,
 // and F1 let go: the display sends the release to the window under the
 // pointer, the background, where no program hears it. The note ends all the
-// same.
+// same, within half a second.
 TEST_F(PcKeysJackInputGui, AKeyLetGoAfterTheWindowWithTheKeyboardClosedEndsItsNote)
 {
     const KeyRepeat keyRepeat(false);
@@ -1677,7 +1680,8 @@ TEST_F(PcKeysJackInputGui, AKeyLetGoAfterTheWindowWithTheKeyboardClosedEndsItsNo
              release();
              wxGetMousePosition();
              ASSERT_TRUE(PumpUntilSettled(30000));
-         }},
+         },
+         {}, 500},
     });
 }
 
