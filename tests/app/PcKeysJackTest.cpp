@@ -794,6 +794,17 @@ protected:
         return std::max(part(take.left), part(take.right));
     }
 
+    // `take` from `fromMs` to `toMs` after its frame `at` is under
+    // `ceilingDb`; `what` says what was heard otherwise.
+    static void ExpectQuietAfter(const StereoTake& take, size_t at, size_t fromMs, size_t toMs,
+                                 double ceilingDb, const std::string& what)
+    {
+        ASSERT_FALSE(take.Empty());
+        ASSERT_GE(std::min(take.left.size(), take.right.size()), at + toMs * FramesPerMs);
+        EXPECT_LT(LevelDb(take, at + fromMs * FramesPerMs, at + toMs * FramesPerMs), ceilingDb)
+            << what;
+    }
+
     // F1 held in the main window, Alt pressed, F1 let go, Alt let go,
     // `rounds` times: F1's release itself ends its note (the Great lets the
     // key go before Alt is let go, and no menu opens), and 1.5 s after it the
@@ -842,14 +853,10 @@ protected:
                 altLetGoAt);
             EXPECT_FALSE(heldWithAlt) << "F1's release ends its note while Alt is held";
             EXPECT_EQ(menus.opened, opened) << "Alt opens no menu";
-            ASSERT_FALSE(take.Empty());
-            ASSERT_GE(std::min(take.left.size(), take.right.size()),
-                      altLetGoAt + SilentToMs * FramesPerMs);
             // F1 was let go before Alt.
-            EXPECT_LT(LevelDb(take, altLetGoAt + SilentFromMs * FramesPerMs,
-                              altLetGoAt + SilentToMs * FramesPerMs),
-                      heldLevel - 40.0)
-                << "1.5 s after F1 was let go with Alt held; F1 sounded at " << heldLevel << " dB";
+            ExpectQuietAfter(take, altLetGoAt, SilentFromMs, SilentToMs, heldLevel - 40.0,
+                             "1.5 s after F1 was let go with Alt held; F1 sounded at " +
+                                 std::to_string(heldLevel) + " dB");
 
             if (panic) {
                 ASSERT_NO_FATAL_FAILURE(PanicWithEscape(panics));
@@ -929,15 +936,11 @@ protected:
                     SilentToMs * FramesPerMs, [&] { row.letGo(release); }, changedAt);
                 ASSERT_FALSE(HasFatalFailure());
                 ASSERT_TRUE(released) << "the row lets the keys go";
-                ASSERT_FALSE(take.Empty());
-                ASSERT_GE(std::min(take.left.size(), take.right.size()),
-                          releasedAt + SilentToMs * FramesPerMs);
                 // Every round is heard, to tell how often a note sticks.
-                EXPECT_LT(LevelDb(take, releasedAt + SilentFromMs * FramesPerMs,
-                                  releasedAt + SilentToMs * FramesPerMs),
-                          heldLevel - 20.0)
-                    << SilentFromMs << " ms after the keys were let go; they sounded at "
-                    << heldLevel << " dB";
+                ExpectQuietAfter(take, releasedAt, SilentFromMs, SilentToMs, heldLevel - 20.0,
+                                 std::to_string(SilentFromMs) +
+                                     " ms after the keys were let go; they sounded at " +
+                                     std::to_string(heldLevel) + " dB");
                 // A round that failed leaves the next a clean start.
                 console->ReleasePcKeys();
                 ASSERT_TRUE(
