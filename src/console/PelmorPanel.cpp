@@ -160,6 +160,7 @@ PelmorPanel::PelmorPanel(wxWindow* parent)
     // The context menus' commands, 1000 to 1005.
     Bind(wxEVT_MENU, &PelmorPanel::OnContextCommand, this, 1000, 1005);
     RefreshTimer.Start(RefreshInterval);
+    HeldKeysTimer.Bind(wxEVT_TIMER, &PelmorPanel::OnHeldKeysTick, this);
     // The strip across the top, with its pin tab and the Setzer control.
     new OrgToolbar(this);
 }
@@ -167,6 +168,7 @@ PelmorPanel::PelmorPanel(wxWindow* parent)
 PelmorPanel::~PelmorPanel()
 {
     RefreshTimer.Stop();
+    HeldKeysTimer.Stop();
     for (SubFrame* frame : SubFrames)
         if (frame != nullptr)
             ForgetSubFrame(frame);
@@ -1536,20 +1538,84 @@ void PelmorPanel::ForgetPcKeysTheOrganLetGo()
     }
 }
 
-void PelmorPanel::ReleasePcKeys()
+namespace {
+
+// The hardware keycode of a key event from the display, 0 when unknown (an
+// event the program made itself). The GTK port hands it on as the raw flags.
+uint8_t HardwareKeycode(const wxKeyEvent& event)
+{
+#ifdef __WXGTK__
+    const wxUint32 code = event.GetRawKeyFlags();
+    return code >= 8 && code <= 255 ? static_cast<uint8_t>(code) : 0;
+#else
+    (void)event;
+    return 0;
+#endif
+}
+
+} // namespace
+
+void PelmorPanel::EndPcKey(int i)
 {
     OrgFile* organ = theOrgan;
-    const bool manualThere = organ != nullptr &&
-                             PcKeyManual >= std::max<int>(organ->FirstManual, 0) &&
-                             PcKeyManual <= std::min<int>(organ->LastManual, 6);
+    PcKeysDown[i] = 0;
+    if (organ != nullptr && PcKeyManual >= std::max<int>(organ->FirstManual, 0) &&
+        PcKeyManual <= std::min<int>(organ->LastManual, 6))
+        SendPcKey(PcKeyManual, 36 + 12 * PcKeyOctave + i, false);
+}
+
+void PelmorPanel::ReleasePcKeys()
+{
     ForgetPcKeysTheOrganLetGo();
-    for (int i = 0; i < 12; ++i) {
-        if (PcKeysDown[i] == 0)
-            continue;
-        PcKeysDown[i] = 0;
-        if (manualThere)
-            SendPcKey(PcKeyManual, 36 + 12 * PcKeyOctave + i, false);
-    }
+    for (int i = 0; i < 12; ++i)
+        if (PcKeysDown[i] != 0)
+            EndPcKey(i);
+}
+
+void PelmorPanel::EndPcKeysTheKeyboardLetGo()
+{
+    const auto known = [this](int i) { return PcKeysDown[i] != 0 && PcKeyCode[i] != 0; };
+    bool any = false;
+    for (int i = 0; i < 12; ++i)
+        any = any || known(i);
+    if (!any)
+        return;
+    const X11Keymap keys = X11KeysDown();
+    if (!keys.known)
+        return;
+    for (int i = 0; i < 12; ++i)
+        if (known(i) && !keys.Down(PcKeyCode[i]))
+            EndPcKey(i);
+}
+
+int PelmorPanel::HeldPcKeyOf(const wxKeyEvent& event) const
+{
+    if (const uint8_t code = HardwareKeycode(event); code != 0)
+        for (int i = 0; i < 12; ++i)
+            if (PcKeysDown[i] != 0 && PcKeyCode[i] == code)
+                return i;
+    const int k = event.GetKeyCode();
+    if (k >= WXK_F1 && k <= WXK_F12 && PcKeysDown[k - WXK_F1] != 0)
+        return k - WXK_F1;
+    return -1;
+}
+
+void PelmorPanel::WatchHeldKeys()
+{
+    bool needed = KeyboardSettling;
+    for (int i = 0; i < 12; ++i)
+        needed = needed || (PcKeysDown[i] != 0 && PcKeyCode[i] != 0);
+    if (needed && !HeldKeysTimer.IsRunning())
+        HeldKeysTimer.StartOnce(HeldKeysTickMs);
+}
+
+void PelmorPanel::OnHeldKeysTick(wxTimerEvent&)
+{
+    ForgetPcKeysTheOrganLetGo();
+    EndPcKeysTheKeyboardLetGo();
+    if (KeyboardSettling)
+        SettleKeyboard();
+    WatchHeldKeys();
 }
 
 void PelmorPanel::KeepPcKeysWhileKeyboardStays(wxTopLevelWindow& window)
@@ -1615,17 +1681,14 @@ void PelmorPanel::KeyboardLeft(const wxTopLevelWindow& window, bool handedToMain
     KeyboardLeftBy = const_cast<wxTopLevelWindow*>(&window);
     KeyboardSettleDeadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardSettleMs);
-    if (KeyboardSettleTimer.IsRunning())
-        return;
-    KeyboardSettleTimer.Bind(wxEVT_TIMER, &PelmorPanel::OnKeyboardSettleTick, this);
-    KeyboardSettleTimer.Start(KeyboardSettleTickMs);
+    KeyboardSettling = true;
+    WatchHeldKeys();
 }
 
-void PelmorPanel::OnKeyboardSettleTick(wxTimerEvent&)
+void PelmorPanel::SettleKeyboard()
 {
     const auto settled = [this](bool keep) {
-        KeyboardSettleTimer.Stop();
-        KeyboardSettleTimer.Unbind(wxEVT_TIMER, &PelmorPanel::OnKeyboardSettleTick, this);
+        KeyboardSettling = false;
         KeyboardLeftBy = nullptr;
         if (!keep)
             ReleasePcKeys();
@@ -1696,15 +1759,19 @@ bool PelmorPanel::PlayPcKey(wxKeyEvent& event, bool down)
     ForgetPcKeysTheOrganLetGo();
     const int k = event.GetKeyCode();
     const bool functionKey = k >= WXK_F1 && k <= WXK_F12;
+    // The held key this event lets go, known by the key itself.
+    const int released = down ? -1 : HeldPcKeyOf(event);
+    // A held key whose release went elsewhere is up before the modifiers of
+    // this event move any note.
+    EndPcKeysTheKeyboardLetGo();
     bool ended = false;
-    if (!down && functionKey && PcKeysDown[k - WXK_F1] != 0) {
+    if (released >= 0) {
         // The release of a held key ends its note where it sounds, whatever
         // the modifiers became while it was held: with Alt it would stick
         // until the next press, and a changed octave would first move it and
         // sound the other note.
-        const int i = k - WXK_F1;
-        SendPcKey(PcKeyManual, 36 + 12 * PcKeyOctave + i, false);
-        PcKeysDown[i] = 0;
+        if (PcKeysDown[released] != 0)
+            EndPcKey(released);
         ended = true;
     }
     // With Alt the modifiers choose nothing.
@@ -1735,5 +1802,7 @@ bool PelmorPanel::PlayPcKey(wxKeyEvent& event, bool down)
         return false; // the key's repeat
     PcKeyIndex[i] = SendPcKey(PcKeyManual, 36 + 12 * octave + i, true);
     PcKeysDown[i] = 1;
+    PcKeyCode[i] = HardwareKeycode(event);
+    WatchHeldKeys();
     return true;
 }

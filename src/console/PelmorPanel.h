@@ -167,7 +167,16 @@ public:
     // word, and are let go at once otherwise.
     void KeyboardLeft(const wxTopLevelWindow& window, bool handedToMain);
     static constexpr int KeyboardSettleMs = 1000;
-    static constexpr int KeyboardSettleTickMs = 10;
+    // Ends every function key held whose key the keyboard has let go, as the
+    // display says, wherever its release went: the window manager's grab
+    // (Alt+F4, Alt+Tab), another program's, a window closed under it, or a
+    // keysym that is no function key (Ctrl+Alt+F1). Keys pressed through no
+    // display (the key's hardware code unknown) are left to their releases.
+    void EndPcKeysTheKeyboardLetGo();
+    // How often, while a function key is held or the keys wait for the
+    // keyboard (KeyboardLeft), the display is asked: at most one tick is
+    // ever pending, and none while nothing is held or waited for.
+    static constexpr int HeldKeysTickMs = 40;
     // Gives the console's window the keyboard (on a click on the console,
     // when the window comes up): its first control takes it, unless a
     // control of the window holds it already. Every control hands its keys
@@ -266,11 +275,17 @@ public:
     // when it reached none: the organ may let that key go without the
     // console (Panic, All Notes Off from a MIDI keyboard).
     int16_t PcKeyIndex[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // The hardware keycode of the key that pressed each held function key, 0
+    // when unknown: its release is known by it whatever keysym the modifiers
+    // make of it, and the display is asked whether it is still down.
+    uint8_t PcKeyCode[12] = {};
     // While the keys wait (KeyboardLeft): the window that lost the keyboard,
-    // and where it is asked every tick until the deadline.
+    // and until when the display is asked where the keyboard went.
+    bool KeyboardSettling = false;
     wxWeakRef<wxTopLevelWindow> KeyboardLeftBy;
-    wxTimer KeyboardSettleTimer;
     std::chrono::steady_clock::time_point KeyboardSettleDeadline{};
+    // One-shot, started again after each tick while it is needed.
+    wxTimer HeldKeysTimer;
     // The "ShortOctave" setting the console was laid out with.
     int ShortOctaveMode = 0;
     wxBrush* WoodBrush = nullptr;
@@ -286,10 +301,22 @@ protected:
     virtual int SendPcKey(int manual, int note, bool down);
 
 private:
-    // Asks where the keyboard is until it has come to one of the windows
-    // that hand every key on to the console (the keys held stay), or went
-    // elsewhere, or the wait is over (they are let go).
-    void OnKeyboardSettleTick(wxTimerEvent& event);
+    // Ends the held keys the keyboard let go (EndPcKeysTheKeyboardLetGo);
+    // while the keys wait for the keyboard, asks where it is until it has
+    // come to one of the windows that hand every key on to the console (the
+    // keys held stay), or went elsewhere, or the wait is over (they are let
+    // go). Then ticks again when still needed.
+    void OnHeldKeysTick(wxTimerEvent& event);
+    // The settling of the wait, one tick of it.
+    void SettleKeyboard();
+    // Starts the next tick when a function key known to the display is held
+    // or the keys wait for the keyboard, and none is pending.
+    void WatchHeldKeys();
+    // Lets go function key F1 + i, held, on the manual and octave it sounds.
+    void EndPcKey(int i);
+    // The held function key that the key event `event` is of: by its
+    // hardware keycode, else by its key code; -1 when none.
+    int HeldPcKeyOf(const wxKeyEvent& event) const;
 
     // A control-changed event posted by the redraw sink.
     void OnNoticeEvent(OrgEvent& event);

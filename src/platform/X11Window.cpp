@@ -76,13 +76,28 @@ struct XCalls {
         Lookup<int (*)(void*, XWindow, XWindow*, XWindow*, int*, int*, int*, int*, unsigned*)>(
             "XQueryPointer");
     int (*free)(void*) = Lookup<int (*)(void*)>("XFree");
+    int (*queryKeymap)(void*, char*) = Lookup<int (*)(void*, char*)>("XQueryKeymap");
 
     bool Complete() const
     {
         return getWindow && getXid && defaultDisplay && xDisplay && trapPush && trapPop &&
-               rootWindow && getInputFocus && queryTree && queryPointer && free;
+               rootWindow && getInputFocus && queryTree && queryPointer && free && queryKeymap;
     }
 };
+
+const XCalls& Calls()
+{
+    static const XCalls x;
+    return x;
+}
+
+// The X display of the toolkit's own connection, null without one.
+void* ToolkitDisplay(const XCalls& x)
+{
+    if (!ToolkitOnX11() || !x.Complete())
+        return nullptr;
+    return x.xDisplay(x.defaultDisplay());
+}
 
 // Whether `window` or one of its ancestors is among `ours`.
 bool WithinOurs(const XCalls& x, void* display, XWindow window, XWindow root,
@@ -126,8 +141,9 @@ XWindow UnderPointer(const XCalls& x, void* display, XWindow root)
 
 X11KeyboardPlace X11KeyboardGoesTo(const std::vector<void*>& toplevels)
 {
-    static const XCalls x;
-    if (!ToolkitOnX11() || !x.Complete())
+    const XCalls& x = Calls();
+    void* display = ToolkitDisplay(x);
+    if (display == nullptr)
         return X11KeyboardPlace::Unknown;
     std::vector<XWindow> ours;
     for (void* widget : toplevels) {
@@ -136,9 +152,6 @@ X11KeyboardPlace X11KeyboardGoesTo(const std::vector<void*>& toplevels)
             ours.push_back(x.getXid(gdkWindow));
     }
     void* gdkDisplay = x.defaultDisplay();
-    void* display = x.xDisplay(gdkDisplay);
-    if (display == nullptr)
-        return X11KeyboardPlace::Unknown;
     // A window may go while it is asked about: its error is no fault.
     x.trapPush(gdkDisplay);
     const XWindow root = x.rootWindow(display);
@@ -155,6 +168,21 @@ X11KeyboardPlace X11KeyboardGoesTo(const std::vector<void*>& toplevels)
         inside = WithinOurs(x, display, focus, root, ours);
     x.trapPop(gdkDisplay);
     return inside ? X11KeyboardPlace::Inside : X11KeyboardPlace::Elsewhere;
+}
+
+X11Keymap X11KeysDown()
+{
+    X11Keymap keymap;
+    const XCalls& x = Calls();
+    void* display = ToolkitDisplay(x);
+    if (display == nullptr)
+        return keymap;
+    char bits[32] = {};
+    x.queryKeymap(display, bits);
+    keymap.known = true;
+    for (int i = 0; i < 32; ++i)
+        keymap.bits[i] = static_cast<unsigned char>(bits[i]);
+    return keymap;
 }
 
 void X11StopPropertyNews(void* toplevel)

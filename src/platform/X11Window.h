@@ -20,6 +20,20 @@ unsigned long X11WindowId(void* gdkWindow);
 enum class X11KeyboardPlace { Unknown, Inside, Elsewhere };
 X11KeyboardPlace X11KeyboardGoesTo(const std::vector<void*>& toplevels);
 
+// The keys the keyboard holds down now, by hardware keycode (8..255), as the
+// X server says (a round trip on the toolkit's own connection): the state of
+// the keys themselves, whichever program's window or grab gets their events,
+// and whatever the modifiers make of them. Not known without an X11 display.
+struct X11Keymap {
+    bool known = false;
+    unsigned char bits[32] = {};
+    bool Down(unsigned keycode) const
+    {
+        return known && keycode < 256 && ((bits[keycode / 8] >> (keycode % 8)) & 1) != 0;
+    }
+};
+X11Keymap X11KeysDown();
+
 // Stops the handlers of the property news of the top-level window `toplevel`
 // (a GtkWidget*) for the rest of its life. For a window that is closed but
 // not yet deleted: a window manager lets go of it by setting its frame to

@@ -55,6 +55,7 @@
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <atomic>
@@ -814,6 +815,17 @@ protected:
         return std::max(part(take.left), part(take.right));
     }
 
+    // `take` from `fromMs` to `toMs` after its frame `at` is under
+    // `ceilingDb`; `what` says what was heard otherwise.
+    static void ExpectQuietAfter(const StereoTake& take, size_t at, size_t fromMs, size_t toMs,
+                                 double ceilingDb, const std::string& what)
+    {
+        ASSERT_FALSE(take.Empty());
+        ASSERT_GE(std::min(take.left.size(), take.right.size()), at + toMs * FramesPerMs);
+        EXPECT_LT(LevelDb(take, at + fromMs * FramesPerMs, at + toMs * FramesPerMs), ceilingDb)
+            << what;
+    }
+
     // F1 held in the main window, Alt pressed, F1 let go, Alt let go,
     // `rounds` times: F1's release itself ends its note (the Great lets the
     // key go before Alt is let go, and no menu opens), and 1.5 s after it the
@@ -862,14 +874,10 @@ protected:
                 altLetGoAt);
             EXPECT_FALSE(heldWithAlt) << "F1's release ends its note while Alt is held";
             EXPECT_EQ(menus.opened, opened) << "Alt opens no menu";
-            ASSERT_FALSE(take.Empty());
-            ASSERT_GE(std::min(take.left.size(), take.right.size()),
-                      altLetGoAt + SilentToMs * FramesPerMs);
             // F1 was let go before Alt.
-            EXPECT_LT(LevelDb(take, altLetGoAt + SilentFromMs * FramesPerMs,
-                              altLetGoAt + SilentToMs * FramesPerMs),
-                      heldLevel - 40.0)
-                << "1.5 s after F1 was let go with Alt held; F1 sounded at " << heldLevel << " dB";
+            ExpectQuietAfter(take, altLetGoAt, SilentFromMs, SilentToMs, heldLevel - 40.0,
+                             "1.5 s after F1 was let go with Alt held; F1 sounded at " +
+                                 std::to_string(heldLevel) + " dB");
 
             if (panic) {
                 ASSERT_NO_FATAL_FAILURE(PanicWithEscape(panics));
@@ -900,6 +908,96 @@ protected:
             ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 30000));
         }
     }
+
+    // Function keys let go where the console never hears the release: each
+    // round, `keys` are pressed where `before` put the keyboard, heard, and
+    // then `letGo` runs, which lets them go through the `release` it is
+    // handed, somewhere the release does not reach the console (another
+    // program's grab, the window manager's, a closed window's, a keysym that
+    // is no function key). `silentFromMs` after the release (1.5 s unless
+    // the row says otherwise) the organ is under a tenth of the level the
+    // keys sounded at, for 0.3 s. `after` ends the row.
+    struct LostRelease {
+        const char* name;
+        int rounds;
+        std::vector<int> keys;
+        std::function<void()> before;
+        std::function<void(const std::function<void()>& release)> letGo;
+        std::function<void()> after = {};
+        size_t silentFromMs = 1500;
+    };
+    void ExpectEveryLostReleaseEndsItsNotes(const std::vector<LostRelease>& rows)
+    {
+        great->stops[0]->SetState(true);
+        for (const LostRelease& row : rows) {
+            const size_t SilentFromMs = row.silentFromMs, SilentToMs = SilentFromMs + 300;
+            for (int round = 1; round <= row.rounds; ++round) {
+                SCOPED_TRACE(std::string(row.name) + ", round " + std::to_string(round) + " of " +
+                             std::to_string(row.rounds));
+                ASSERT_NO_FATAL_FAILURE(row.before());
+                for (int key : row.keys) {
+                    Press(key);
+                    ASSERT_TRUE(Until(*great, 60 + key - WXK_F1, true)) << "the key plays";
+                }
+                const StereoTake held = Record(HeldFrames);
+                ASSERT_FALSE(held.Empty());
+                const double heldLevel =
+                    LevelDb(held, 0, std::min(held.left.size(), held.right.size()));
+                EXPECT_GT(heldLevel, -50.0) << "the keys sound";
+
+                size_t releasedAt = 0, changedAt = 0;
+                bool released = false;
+                const auto release = [&] {
+                    for (int key : row.keys)
+                        LetGo(key);
+                    releasedAt = recorder.Taken();
+                    released = true;
+                };
+                const StereoTake take = RecordAcross(
+                    SilentToMs * FramesPerMs, [&] { row.letGo(release); }, changedAt);
+                ASSERT_FALSE(HasFatalFailure());
+                ASSERT_TRUE(released) << "the row lets the keys go";
+                // Every round is heard, to tell how often a note sticks.
+                ExpectQuietAfter(take, releasedAt, SilentFromMs, SilentToMs, heldLevel - 20.0,
+                                 std::to_string(SilentFromMs) +
+                                     " ms after the keys were let go; they sounded at " +
+                                     std::to_string(heldLevel) + " dB");
+                // A round that failed leaves the next a clean start.
+                console->ReleasePcKeys();
+                ASSERT_TRUE(
+                    PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 30000));
+            }
+            if (row.after)
+                ASSERT_NO_FATAL_FAILURE(row.after());
+        }
+    }
+    // A tool window of the console opened through the menu when it is not
+    // open, away from the main window's spot for the pointer.
+    wxTopLevelWindow* OpenToolWindow(int command, wxTopLevelWindow* (*open)(), const wxPoint& at)
+    {
+        if (open() == nullptr) {
+            ChooseMenuItem(frame, command);
+            if (open() != nullptr)
+                open()->Move(at);
+        }
+        wxTopLevelWindow* window = open();
+        EXPECT_NE(window, nullptr) << "the window opens";
+        if (window != nullptr)
+            EXPECT_TRUE(PumpUntilShown(*window, 30000));
+        return window;
+    }
+    // Closes the open tool window through the menu.
+    void CloseThroughTheMenu(int command, wxTopLevelWindow* (*open)())
+    {
+        if (open() == nullptr)
+            return;
+        ChooseMenuItem(frame, command);
+        ASSERT_TRUE(PumpEventsUntil([&] { return open() == nullptr; }, 30000))
+            << "the window closes";
+        ASSERT_TRUE(PumpUntilSettled(30000));
+    }
+    static wxTopLevelWindow* Couplers() { return GetCouplerFrame(); }
+    static wxTopLevelWindow* Setzer() { return GetSetzerFrame(); }
 
     struct FrameCloser {
         void operator()(wxFrame* window) const { window->Destroy(); }
@@ -1554,6 +1652,56 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesToAnotherConsoleWindowSo
     console->SetDividedScreen(0);
 }
 
+// Without a window manager, F1 held in the Couplers window that has the
+// keyboard, the window closed while the pointer rests on the bare background,
+// and F1 let go: the display sends the release to the window under the
+// pointer, the background, where no program hears it. The note ends all the
+// same, within half a second.
+TEST_F(PcKeysJackInputGui, AKeyLetGoAfterTheWindowWithTheKeyboardClosedEndsItsNote)
+{
+    const KeyRepeat keyRepeat(false);
+    ASSERT_TRUE(keyRepeat.Set());
+    ASSERT_NO_FATAL_FAILURE(WindowUp());
+    ExpectEveryLostReleaseEndsItsNotes({
+        {"the Couplers window closes, the pointer on the background", 5, {WXK_F1},
+         [&] {
+             wxTopLevelWindow* couplers =
+                 OpenToolWindow(OrgCmd::CouplerSettings, Couplers, wxPoint(800, 600));
+             ASSERT_NE(couplers, nullptr);
+             ASSERT_NO_FATAL_FAILURE(KeyboardInto(*couplers, KeyboardWay::Click));
+             // A spot of the screen that no window covers.
+             const wxSize screen = wxGetDisplaySize();
+             const wxPoint spots[] = {{screen.x - 5, screen.y - 5},
+                                      {5, screen.y - 5},
+                                      {screen.x - 5, 5},
+                                      {screen.x / 2, screen.y - 5}};
+             const wxPoint* bare = nullptr;
+             for (const wxPoint& spot : spots) {
+                 bool covered = false;
+                 for (const wxWindow* window : wxTopLevelWindows)
+                     if (window->IsShown() && window->GetRect().Contains(spot))
+                         covered = true;
+                 if (!covered) {
+                     bare = &spot;
+                     break;
+                 }
+             }
+             ASSERT_NE(bare, nullptr) << "some spot of the screen is bare";
+             simulator.MouseMove(*bare);
+             ASSERT_TRUE(PumpUntilPointerAt(*bare, 30000));
+             ASSERT_TRUE(PumpUntilSettled(30000));
+             ASSERT_TRUE(couplers->IsActive()) << "the Couplers window keeps the keyboard";
+         },
+         [&](const std::function<void()>& release) {
+             ASSERT_NO_FATAL_FAILURE(CloseThroughTheMenu(OrgCmd::CouplerSettings, Couplers));
+             release();
+             wxGetMousePosition();
+             ASSERT_TRUE(PumpUntilSettled(30000));
+         },
+         {}, 500},
+    });
+}
+
 // On a desktop: a window manager frames the windows, and activates the panel
 // window as its task bar or Alt+Tab does, or another program moves the X
 // focus there.
@@ -1789,6 +1937,113 @@ TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlay
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_fifo(organFifo));
+}
+
+// On a desktop, function keys let go where the console never hears the
+// release end their notes: F1 held while the Couplers or Setzer window is
+// activated and closed with Alt+F4, F1 let go while F4 is still down (the
+// window manager's grab gets the release); another program grabbing the
+// keyboard for a moment, F1 let go meanwhile; Ctrl and Alt held at the
+// release (which the display then gives as another key, not F1), for single
+// keys and a chord; and Alt+Tab bringing the keyboard from the Couplers
+// window back to the main window, F1 let go before Alt.
+TEST_F(PcKeysDesktopJackInputGui, AKeyLetGoWhereTheConsoleNeverHearsItEndsItsNote)
+{
+    const KeyRepeat keyRepeat(false);
+    ASSERT_TRUE(keyRepeat.Set());
+    const auto inTheMainWindow = [&] {
+        ASSERT_NO_FATAL_FAILURE(KeyboardIntoTheMainWindow(KeyboardWay::WindowManager));
+    };
+    // The tool window activated with the keys held, then Alt+F4, the keys
+    // let go before F4.
+    const auto altF4 = [&](wxTopLevelWindow* (*open)()) {
+        return [&, open](const std::function<void()>& release) {
+            wxTopLevelWindow* window = open();
+            ASSERT_NE(window, nullptr);
+            ASSERT_NO_FATAL_FAILURE(KeyboardInto(*window, KeyboardWay::WindowManager));
+            EXPECT_TRUE(Holds(*great, 60)) << "F1 is kept while the window takes the keyboard";
+            const wxWeakRef<wxTopLevelWindow> weak(window);
+            Press(WXK_ALT);
+            Press(WXK_F4);
+            ASSERT_TRUE(PumpEventsUntil(
+                [&] { return open() == nullptr || weak.get() == nullptr || !weak->IsActive(); },
+                30000))
+                << "the window manager takes the keyboard for Alt+F4";
+            release();
+            LetGo(WXK_F4);
+            LetGo(WXK_ALT);
+            ASSERT_TRUE(PumpEventsUntil([&] { return open() == nullptr; }, 30000))
+                << "Alt+F4 closes the window";
+            ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+                << "the window manager gives the main window the keyboard";
+            ASSERT_TRUE(PumpUntilSettled(30000));
+        };
+    };
+    const auto openInTheMainWindow = [&](int command, wxTopLevelWindow* (*open)()) {
+        return [&, command, open] {
+            ASSERT_EQ(open(), nullptr);
+            ASSERT_NE(OpenToolWindow(command, open, wxPoint(800, 600)), nullptr);
+            inTheMainWindow();
+        };
+    };
+    const auto ctrlAlt = [&](const std::function<void()>& release) {
+        Press(WXK_CONTROL);
+        Press(WXK_ALT);
+        release();
+        LetGo(WXK_ALT);
+        LetGo(WXK_CONTROL);
+        wxGetMousePosition();
+        ASSERT_TRUE(PumpUntilSettled(30000));
+    };
+    ExpectEveryLostReleaseEndsItsNotes({
+        {"Alt+F4 closes the Couplers window", 5, {WXK_F1},
+         openInTheMainWindow(OrgCmd::CouplerSettings, Couplers), altF4(Couplers)},
+        {"Alt+F4 closes the Setzer window", 2, {WXK_F1},
+         openInTheMainWindow(OrgCmd::SetzerPanel, Setzer), altF4(Setzer)},
+        {"another program grabs the keyboard", 5, {WXK_F1}, inTheMainWindow,
+         [&](const std::function<void()>& release) {
+             {
+                 const KeyboardGrab grab;
+                 ASSERT_TRUE(grab.Held());
+                 ASSERT_TRUE(PumpEventsUntil([&] { return !frame->IsActive(); }, 30000))
+                     << "the window loses the keyboard to the grab";
+                 release();
+                 // The display has the release before the grab ends.
+                 wxGetMousePosition();
+             }
+             ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+                 << "the keyboard comes back when the grab ends";
+             ASSERT_TRUE(PumpUntilSettled(30000));
+         }},
+        {"F1 let go with Ctrl and Alt held", 5, {WXK_F1}, inTheMainWindow, ctrlAlt},
+        {"F5 let go with Ctrl and Alt held", 1, {WXK_F5}, inTheMainWindow, ctrlAlt},
+        {"F12 let go with Ctrl and Alt held", 1, {WXK_F12}, inTheMainWindow, ctrlAlt},
+        {"F1 and F3 let go with Ctrl and Alt held", 1, {WXK_F1, WXK_F3}, inTheMainWindow,
+         ctrlAlt},
+        {"Alt+Tab back to the main window", 5, {WXK_F1},
+         [&] {
+             wxTopLevelWindow* couplers =
+                 OpenToolWindow(OrgCmd::CouplerSettings, Couplers, wxPoint(800, 600));
+             ASSERT_NE(couplers, nullptr);
+             inTheMainWindow();
+             ASSERT_NO_FATAL_FAILURE(KeyboardInto(*couplers, KeyboardWay::WindowManager));
+         },
+         [&](const std::function<void()>& release) {
+             wxTopLevelWindow* couplers = Couplers();
+             ASSERT_NE(couplers, nullptr);
+             Press(WXK_ALT);
+             Press(WXK_TAB);
+             LetGo(WXK_TAB);
+             ASSERT_TRUE(PumpEventsUntil([&] { return !couplers->IsActive(); }, 30000))
+                 << "the window manager takes the keyboard for Alt+Tab";
+             release();
+             LetGo(WXK_ALT);
+             ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
+                 << "Alt+Tab gives the main window the keyboard";
+             ASSERT_TRUE(PumpUntilSettled(30000));
+         },
+         [&] { CloseThroughTheMenu(OrgCmd::CouplerSettings, Couplers); }},
+    });
 }
 
 } // namespace
