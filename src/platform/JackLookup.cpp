@@ -1,5 +1,7 @@
 #include "platform/JackLookup.h"
 
+#include "platform/OrgGlobals.h"
+
 #include <jack/jack.h>
 
 #include <atomic>
@@ -83,6 +85,39 @@ void Drop(Shared& shared)
     shared.client = nullptr;
 }
 
+// Opens the client on the server the environment names, quietly. An open,
+// also one that fails, is where libjack finishes the clients of a server
+// that went away.
+jack_client_t* OpenQuietly(jack_options_t options, const char* server = nullptr)
+{
+    jack_set_error_function(QuietJackMessage);
+    jack_set_info_function(QuietJackMessage);
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(ClientName, options, &status, server);
+    jack_set_error_function(PrintJackMessage);
+    jack_set_info_function(PrintJackMessage);
+    return client;
+}
+
+// Every test starts without the client: the one a test's server had is let
+// go, and libjack finishes it at once when that server has gone (its
+// notification thread joined) rather than at the next test's first client.
+OrgResetHook resetLookup([] {
+    Shared& shared = State();
+    std::lock_guard<std::recursive_mutex> lock(shared.mutex);
+    if (shared.client == nullptr)
+        return;
+    const bool gone = shared.shutDown->load(std::memory_order_acquire) ||
+                      !StillAnswers(shared.client);
+    Drop(shared);
+    // A server of that name never runs: the open only lets libjack finish.
+    if (gone)
+        if (jack_client_t* client = OpenQuietly(static_cast<jack_options_t>(
+                                                    JackNoStartServer | JackServerName),
+                                                "pelmora-no-server"))
+            jack_client_close(client);
+});
+
 } // namespace
 
 JackLookup::JackLookup() : lock_(State().mutex)
@@ -99,12 +134,7 @@ JackLookup::JackLookup() : lock_(State().mutex)
          !StillAnswers(shared.client)))
         Drop(shared);
     if (shared.client == nullptr) {
-        jack_set_error_function(QuietJackMessage);
-        jack_set_info_function(QuietJackMessage);
-        jack_status_t status{};
-        shared.client = jack_client_open(ClientName, JackNoStartServer, &status);
-        jack_set_error_function(PrintJackMessage);
-        jack_set_info_function(PrintJackMessage);
+        shared.client = OpenQuietly(JackNoStartServer);
         if (shared.client != nullptr) {
             shared.flags.push_back(std::make_unique<std::atomic<bool>>(false));
             shared.shutDown = shared.flags.back().get();
