@@ -48,21 +48,40 @@ std::string NamedServer()
     return name != nullptr && *name != '\0' ? name : "default";
 }
 
+void QuietJackMessage(const char*) {}
+void PrintJackMessage(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+}
+
+// libjack prints why it could not reach a server; here that is an answer,
+// not an error worth a line on the terminal.
+class QuietJack {
+public:
+    QuietJack()
+    {
+        jack_set_error_function(QuietJackMessage);
+        jack_set_info_function(QuietJackMessage);
+    }
+    ~QuietJack()
+    {
+        jack_set_error_function(PrintJackMessage);
+        jack_set_info_function(PrintJackMessage);
+    }
+    QuietJack(const QuietJack&) = delete;
+    QuietJack& operator=(const QuietJack&) = delete;
+};
+
 // A question that goes to the server and back: false when the server has
 // gone, also before its shutdown notice has come.
 bool StillAnswers(jack_client_t* client)
 {
+    QuietJack quiet;
     char* uuid = jack_get_uuid_for_client_name(client, jack_get_client_name(client));
     if (uuid == nullptr)
         return false;
     jack_free(uuid);
     return true;
-}
-
-void QuietJackMessage(const char*) {}
-void PrintJackMessage(const char* text)
-{
-    std::fprintf(stderr, "%s\n", text);
 }
 
 // Lets the client go. One whose server still answers (the environment
@@ -90,13 +109,9 @@ void Drop(Shared& shared)
 // that went away.
 jack_client_t* OpenQuietly(jack_options_t options, const char* server = nullptr)
 {
-    jack_set_error_function(QuietJackMessage);
-    jack_set_info_function(QuietJackMessage);
+    QuietJack quiet;
     jack_status_t status{};
-    jack_client_t* client = jack_client_open(ClientName, options, &status, server);
-    jack_set_error_function(PrintJackMessage);
-    jack_set_info_function(PrintJackMessage);
-    return client;
+    return jack_client_open(ClientName, options, &status, server);
 }
 
 // Every test starts without the client: the one a test's server had is let
