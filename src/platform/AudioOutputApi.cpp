@@ -21,6 +21,7 @@ public:
     {
         audio_.showWarnings(false);
     }
+    ~RtAudioOutput() override { NoteStopped(); }
 
     unsigned DeviceCount() override { return audio_.getDeviceCount(); }
 
@@ -75,6 +76,10 @@ public:
     void StartStream() override
     {
         audio_.startStream();
+        if (jack_ && !running_) {
+            running_ = true;
+            NoteJackAudioRunning(true);
+        }
         if (linked_)
             LinkJackMidiBeforeAudio(name_);
         if (ownPattern_.empty() || !ownPorts_.empty())
@@ -93,6 +98,7 @@ public:
         if (audio_.isStreamOpen())
             audio_.closeStream();
         ownPorts_.clear();
+        NoteStopped();
     }
 
     std::vector<std::vector<std::string>> Connections() override
@@ -128,6 +134,13 @@ public:
     }
 
 private:
+    void NoteStopped()
+    {
+        if (running_)
+            NoteJackAudioRunning(false);
+        running_ = false;
+    }
+
     // Opens the stream with real-time scheduling, and again without it when
     // that is refused; throws when both fail.
     unsigned Open(const AudioStreamRequest& request, RtAudioCallback callback, void* userData,
@@ -167,6 +180,7 @@ private:
     RtAudio audio_;
     const bool jack_;
     bool linked_ = false;
+    bool running_ = false; // counted as a stream running on JACK
     std::string name_;
     // On JACK: the pattern of the stream's client names, the matching ports
     // before the stream opened, and the stream's own ports by channel.

@@ -1,23 +1,19 @@
 #include "platform/JackGraph.h"
 
+#include "platform/JackLookup.h"
+
 #include <jack/jack.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 struct JackGraph::Client {
-    jack_client_t* handle;
+    JackLookup lookup;
+    jack_client_t* handle = lookup.Client();
 };
 
 namespace {
-
-void QuietJackMessage(const char*) {}
-void PrintJackMessage(const char* text)
-{
-    std::fprintf(stderr, "%s\n", text);
-}
 
 std::vector<std::string> TakeNames(const char** names)
 {
@@ -33,34 +29,28 @@ std::vector<std::string> TakeNames(const char** names)
 
 } // namespace
 
-JackGraph::JackGraph()
-{
-    // A missing server is an answer here, not an error worth printing.
-    jack_set_error_function(QuietJackMessage);
-    jack_status_t status{};
-    jack_client_t* handle = jack_client_open("Pelmora graph", JackNoStartServer, &status);
-    jack_set_error_function(PrintJackMessage);
-    if (handle != nullptr)
-        client_ = new Client{handle};
-}
+JackGraph::JackGraph() : client_(new Client) {}
 
 JackGraph::~JackGraph()
 {
-    if (client_ != nullptr)
-        jack_client_close(client_->handle);
     delete client_;
+}
+
+bool JackGraph::Connected() const
+{
+    return client_->handle != nullptr;
 }
 
 std::vector<std::string> JackGraph::OutputPorts(const std::string& pattern) const
 {
-    if (client_ == nullptr)
+    if (!Connected())
         return {};
     return TakeNames(jack_get_ports(client_->handle, pattern.c_str(), nullptr, JackPortIsOutput));
 }
 
 std::vector<std::string> JackGraph::Peers(const std::string& port) const
 {
-    if (client_ == nullptr)
+    if (!Connected())
         return {};
     jack_port_t* handle = jack_port_by_name(client_->handle, port.c_str());
     if (handle == nullptr)
@@ -70,7 +60,7 @@ std::vector<std::string> JackGraph::Peers(const std::string& port) const
 
 bool JackGraph::Connect(const std::string& from, const std::string& to)
 {
-    if (client_ == nullptr)
+    if (!Connected())
         return false;
     const int result = jack_connect(client_->handle, from.c_str(), to.c_str());
     return result == 0 || result == EEXIST;
@@ -78,7 +68,7 @@ bool JackGraph::Connect(const std::string& from, const std::string& to)
 
 bool JackGraph::Disconnect(const std::string& from, const std::string& to)
 {
-    return client_ != nullptr && jack_disconnect(client_->handle, from.c_str(), to.c_str()) == 0;
+    return Connected() && jack_disconnect(client_->handle, from.c_str(), to.c_str()) == 0;
 }
 
 std::string JackRegexQuote(const std::string& text)

@@ -1,6 +1,7 @@
 #pragma once
 // The connections between ports on the running JACK server, seen and changed
-// through a short-lived client of its own (it registers no ports). Every call
+// through the program's look-up client (JackLookup), whose lock a JackGraph
+// holds for its life: keep one no longer than its questions. Every call
 // answers nothing or false when no server answers; none starts a server.
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ public:
     JackGraph(const JackGraph&) = delete;
     JackGraph& operator=(const JackGraph&) = delete;
 
-    bool Connected() const { return client_ != nullptr; }
+    bool Connected() const;
     // The output ports whose full names match the extended regular
     // expression `pattern`, sorted by name.
     std::vector<std::string> OutputPorts(const std::string& pattern) const;
@@ -24,7 +25,7 @@ public:
 
 private:
     struct Client;
-    Client* client_ = nullptr;
+    Client* client_;
 };
 
 // `text` as an extended regular expression that matches exactly it.

@@ -1,5 +1,6 @@
 #include "platform/RtMidiPorts.h"
 
+#include "platform/JackLookup.h"
 #include "platform/MidiDeviceNames.h"
 #include "platform/MidiEventSplitter.h"
 
@@ -10,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -392,43 +392,32 @@ private:
     bool linked_ = false; // touched by the process callback only
 };
 
-void QuietJackMessage(const char*) {}
-void PrintJackMessage(const char* text)
-{
-    std::fprintf(stderr, "%s\n", text);
-}
+// The program's streams running on JACK now.
+std::atomic<int> jackStreams{0};
 
 } // namespace
 
+void NoteJackAudioRunning(bool running)
+{
+    jackStreams.fetch_add(running ? 1 : -1, std::memory_order_relaxed);
+}
+
 void LinkJackMidiBeforeAudio(const std::string& clientName)
 {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("Pelmora link", JackNoStartServer, &status);
-    if (!client)
-        return;
-    LinkOrderPorts(client, clientName);
-    jack_client_close(client);
+    JackLookup lookup;
+    if (lookup.Client() != nullptr)
+        LinkOrderPorts(lookup.Client(), clientName);
 }
 
 bool JackServerAnswers()
 {
-    // libjack prints its failure to connect; a missing server is the normal
-    // case here, not an error.
-    jack_set_error_function(QuietJackMessage);
-    jack_set_info_function(QuietJackMessage);
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("Pelmora probe", JackNoStartServer, &status);
-    jack_set_error_function(PrintJackMessage);
-    jack_set_info_function(PrintJackMessage);
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
+    return JackLookup().Client() != nullptr;
 }
 
 struct RtMidiPorts::Impl {
     std::string clientName;
-    RtMidi::Api api = RtMidi::LINUX_ALSA;
+    // Changed only by the thread that counts and opens, under both locks.
+    std::atomic<RtMidi::Api> api{RtMidi::LINUX_ALSA};
 
     std::mutex inMutex;
     ErrorSink inListerErrors;
@@ -475,6 +464,34 @@ struct RtMidiPorts::Impl {
             Note(outListerErrors);
         }
         return outLister.get();
+    }
+
+    // Goes over to JACK when the program's sound runs there and its server
+    // answers now, though none did when the layer chose ALSA. Every port and
+    // lister of ALSA closes, outside the locks as CloseSlot does; the lists
+    // start empty, so that the next look lists the JACK ports as new.
+    void FollowJack()
+    {
+        if (api.load() == RtMidi::UNIX_JACK || jackStreams.load(std::memory_order_relaxed) <= 0 ||
+            !JackServerAnswers())
+            return;
+        Slots<InputSlot> oldInputs;
+        Slots<OutputSlot> oldOutputs;
+        std::unique_ptr<RtMidiIn> oldInLister;
+        std::unique_ptr<RtMidiOut> oldOutLister;
+        {
+            std::scoped_lock lock(inMutex, outMutex);
+            oldInputs.swap(inputs);
+            oldOutputs.swap(outputs);
+            oldInLister = std::move(inLister);
+            oldOutLister = std::move(outLister);
+            inListerTried = outListerTried = false;
+            inNames.clear();
+            outNames.clear();
+            api = RtMidi::UNIX_JACK;
+        }
+        oldInputs.clear();
+        oldOutputs.clear();
     }
 };
 
@@ -548,6 +565,7 @@ int FollowPorts(std::mutex& mutex, List list, std::vector<std::string>& names, S
 
 int RtMidiPorts::InputCount()
 {
+    impl_->FollowJack();
     return FollowPorts(
         impl_->inMutex, [this] { return ListPorts(impl_->InLister(), impl_->clientName); },
         impl_->inNames, impl_->inputs);
@@ -619,6 +637,7 @@ void RtMidiPorts::CloseInput(int index)
 
 int RtMidiPorts::OutputCount()
 {
+    impl_->FollowJack();
     return FollowPorts(
         impl_->outMutex, [this] { return ListPorts(impl_->OutLister(), impl_->clientName); },
         impl_->outNames, impl_->outputs);

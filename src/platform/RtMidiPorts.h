@@ -1,7 +1,14 @@
 #pragma once
-// The MIDI layer over RtMidi. It chooses its back end once, when it is made:
-// JACK when a JACK server answers, ALSA otherwise. (RtMidi's own choice would
-// try ALSA first, which fails outright where there is no /dev/snd/seq.)
+// The MIDI layer over RtMidi. It chooses its back end when it is made: JACK
+// when a JACK server answers, ALSA otherwise. (RtMidi's own choice would try
+// ALSA first, which fails outright where there is no /dev/snd/seq.) A server
+// may refuse clients for a moment (one starting, or one that has just lost a
+// killed program's client) and take the sound's client a moment later: while
+// the program's sound runs on JACK, a layer that chose ALSA for want of a
+// server looks for it again at each look at the devices (the device check,
+// once a second), and once it answers goes over to it. The devices open on
+// ALSA then close, as devices gone do, and the device check opens those of
+// the new lists.
 // RtMidi's errors stay inside: a failing call answers false or nothing.
 // On JACK each input and each output is a client of the program's own
 // (libjack) rather than RtMidi's: an input so that it can be linked ahead of
@@ -52,5 +59,10 @@ private:
 void LinkJackMidiBeforeAudio(const std::string& clientName = "Pelmora");
 
 // True when a JACK server answers under the name the environment selects
-// (JACK_DEFAULT_SERVER); never starts one.
+// (JACK_DEFAULT_SERVER); never starts one. Asks through the program's
+// look-up client (JackLookup).
 bool JackServerAnswers();
+
+// The audio layer tells when a stream of the program's starts and stops
+// running on a JACK server (true and false in pairs).
+void NoteJackAudioRunning(bool running);

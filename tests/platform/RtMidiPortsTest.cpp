@@ -1,5 +1,7 @@
 #include "platform/RtMidiPorts.h"
 
+#include "platform/JackGraph.h"
+
 #include "support/JackDummyServer.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +176,32 @@ TEST_F(RtMidiPortsJackThreads, OutputSendsShortAndSystemExclusiveMessagesToALamp
     ports->CloseOutput(index);
     EXPECT_FALSE(ports->SendShort(index, 0x403C93));
     EXPECT_FALSE(AnyOwn(RawPortNames<RtMidiIn>()));
+}
+
+// The probe keeps its client for the run, but only while its server runs:
+// once the server stopped it answers false, and it finds the next server
+// started under that name.
+TEST(JackProbeJackThreads, AnswersForTheServerThatRunsNowAcrossStopsAndStarts)
+{
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        std::string stopped;
+        {
+            JackDummyServer server;
+            PELMORA_REQUIRE_JACK(server);
+            stopped = server.Name();
+            EXPECT_TRUE(JackServerAnswers());
+            JackGraph graph;
+            ASSERT_TRUE(graph.Connected());
+            EXPECT_EQ(graph.OutputPorts("^system:capture_"),
+                      (std::vector<std::string>{"system:capture_1", "system:capture_2"}));
+        }
+        // Asked under the name of the server that stopped.
+        setenv("JACK_DEFAULT_SERVER", stopped.c_str(), 1);
+        EXPECT_FALSE(JackServerAnswers()) << "the server stopped";
+        EXPECT_FALSE(JackGraph().Connected());
+        unsetenv("JACK_DEFAULT_SERVER");
+    }
 }
 
 TEST(RtMidiPortsNoServer, FallsBackToAlsaAndFailsQuietlyWithoutDevices)

@@ -7,6 +7,7 @@
 #include "sound/OrgEvents.h"
 #include "foundation/OrgConfig.h"
 #include "platform/AudioOutputApi.h"
+#include "platform/RtMidiPorts.h"
 #include "support/JackDummyServer.h"
 #include "support/Poll.h"
 #include "support/JackMidiTools.h"
@@ -17,7 +18,9 @@
 #include "TakeSupport.h"
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +28,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -238,6 +244,128 @@ TEST(OutputPortsJackThreads, ServerPeriodsAbove1024FramesPlayWithoutGaps)
         sound.CloseAllSounds();
         SetAudioApiFactory(nullptr);
     }
+}
+
+// Who comes onto the server and who leaves it, as a client of the test's
+// own is told.
+class ClientWatch {
+public:
+    using Event = std::pair<std::string, bool>; // client name, came (or left)
+
+    ClientWatch()
+    {
+        client_ = jack_client_open("client-watch", JackNoStartServer, nullptr);
+        if (client_ && (jack_set_client_registration_callback(client_, OnClient, this) != 0 ||
+                        jack_activate(client_) != 0)) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~ClientWatch()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    ClientWatch(const ClientWatch&) = delete;
+    ClientWatch& operator=(const ClientWatch&) = delete;
+
+    bool Ready() const { return client_ != nullptr; }
+    std::vector<Event> Events()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+    // Whether a client of that name is on the server now.
+    bool Present(const std::string& name)
+    {
+        char* uuid = jack_get_uuid_for_client_name(client_, name.c_str());
+        if (uuid)
+            jack_free(uuid);
+        return uuid != nullptr;
+    }
+    // Opens and closes a client named `marker` and waits until its leaving
+    // is told: the server tells in order, so whatever came or left before
+    // has been told by then.
+    bool Settle(const std::string& marker)
+    {
+        jack_client_t* client = jack_client_open(marker.c_str(), JackNoStartServer, nullptr);
+        if (!client)
+            return false;
+        jack_client_close(client);
+        return PollUntil([&] {
+            const std::vector<Event> events = Events();
+            return std::find(events.begin(), events.end(), Event{marker, false}) != events.end();
+        });
+    }
+
+private:
+    static void OnClient(const char* name, int registered, void* self)
+    {
+        auto* watch = static_cast<ClientWatch*>(self);
+        std::lock_guard<std::mutex> lock(watch->mutex_);
+        watch->events_.emplace_back(name, registered != 0);
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::mutex mutex_;
+    std::vector<Event> events_;
+};
+
+// The program's clients that register no ports and serve its look-ups on
+// the graph; its stream and device clients are called "Pelmora" (with a
+// number from the second on).
+bool IsLookUpClient(const std::string& name)
+{
+    return name.rfind("Pelmora ", 0) == 0;
+}
+
+// Each start of the sound looks at the graph (the stream's own ports, the
+// connections to keep, the MIDI inputs to run before the audio) and the MIDI
+// side asks whether a server answers. A client that libjack opened for one
+// question and closed at once could hang the program in its close; one
+// client serves every look-up for the whole run instead.
+TEST(OutputPortsJackThreads, RestartsOfTheSoundKeepOneLookUpClientOnTheServer)
+{
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    ClientWatch watch;
+    ASSERT_TRUE(watch.Ready());
+    SetAudioApiFactory(CreateRtAudioApi);
+    {
+        render_test::Organ o;
+        OrgSound& sound = *o.sound;
+        ASSERT_TRUE(sound.OpenAllSounds());
+        ASSERT_TRUE(watch.Settle("marker-start"));
+        const size_t before = watch.Events().size();
+
+        for (int restart = 1; restart <= 5; ++restart) {
+            ASSERT_TRUE(sound.RestartSound());
+            EXPECT_TRUE(JackServerAnswers());
+            LinkJackMidiBeforeAudio();
+        }
+        ASSERT_TRUE(watch.Settle("marker-end"));
+        const std::vector<ClientWatch::Event> events = watch.Events();
+        std::string cameAndWent;
+        for (size_t i = before; i < events.size(); ++i)
+            if (IsLookUpClient(events[i].first))
+                cameAndWent += events[i].first + (events[i].second ? " came\n" : " left\n");
+        EXPECT_EQ(cameAndWent, "") << "look-up clients came and went across the restarts";
+
+        std::vector<std::string> present;
+        for (const ClientWatch::Event& event : events) {
+            if (!IsLookUpClient(event.first))
+                continue;
+            const auto at = std::find(present.begin(), present.end(), event.first);
+            if (event.second && at == present.end())
+                present.push_back(event.first);
+            else if (!event.second && at != present.end())
+                present.erase(at);
+        }
+        ASSERT_EQ(present.size(), 1u) << "one look-up client stays on the server";
+        EXPECT_TRUE(watch.Present(present[0])) << present[0];
+        sound.CloseAllSounds();
+    }
+    SetAudioApiFactory(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,166 @@
+#include "platform/JackLookup.h"
+
+#include "platform/OrgGlobals.h"
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* ClientName = "Pelmora look-up";
+
+struct Shared {
+    std::recursive_mutex mutex;
+    // The rest only under the mutex, but the flags, which libjack's
+    // notification threads set.
+    jack_client_t* client = nullptr;
+    std::string server; // the name the client's server runs under
+    // The client's shutdown notice; each client has a flag of its own, kept
+    // for the run, since the notice of one let go may still come.
+    std::atomic<bool>* shutDown = nullptr;
+    std::vector<std::unique_ptr<std::atomic<bool>>> flags;
+    int depth = 0; // the holding thread's nested lookups
+};
+
+Shared& State()
+{
+    // Never freed: the client lives to the end of the process.
+    static Shared* const shared = new Shared;
+    return *shared;
+}
+
+void OnShutdown(jack_status_t, const char*, void* flag)
+{
+    static_cast<std::atomic<bool>*>(flag)->store(true, std::memory_order_release);
+}
+
+std::string NamedServer()
+{
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    return name != nullptr && *name != '\0' ? name : "default";
+}
+
+void QuietJackMessage(const char*) {}
+void PrintJackMessage(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+}
+
+// libjack prints why it could not reach a server; here that is an answer,
+// not an error worth a line on the terminal.
+class QuietJack {
+public:
+    QuietJack()
+    {
+        jack_set_error_function(QuietJackMessage);
+        jack_set_info_function(QuietJackMessage);
+    }
+    ~QuietJack()
+    {
+        jack_set_error_function(PrintJackMessage);
+        jack_set_info_function(PrintJackMessage);
+    }
+    QuietJack(const QuietJack&) = delete;
+    QuietJack& operator=(const QuietJack&) = delete;
+};
+
+// A question that goes to the server and back: false when the server has
+// gone, also before its shutdown notice has come.
+bool StillAnswers(jack_client_t* client)
+{
+    QuietJack quiet;
+    char* uuid = jack_get_uuid_for_client_name(client, jack_get_client_name(client));
+    if (uuid == nullptr)
+        return false;
+    jack_free(uuid);
+    return true;
+}
+
+// Lets the client go. One whose server still answers (the environment
+// names another now) is closed. One whose server has gone is only
+// forgotten: libjack closes and frees the clients of a server that went away
+// itself, as the process opens its next client, and a close of one it has
+// freed would crash. So once its server stops answering it waits (a little,
+// bounded) for the shutdown notice, which marks the client as libjack's to
+// clean up.
+void Drop(Shared& shared)
+{
+    if (!shared.shutDown->load(std::memory_order_acquire) && StillAnswers(shared.client)) {
+        jack_client_close(shared.client);
+    } else {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!shared.shutDown->load(std::memory_order_acquire) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    shared.client = nullptr;
+}
+
+// Opens the client on the server the environment names, quietly. An open,
+// also one that fails, is where libjack finishes the clients of a server
+// that went away.
+jack_client_t* OpenQuietly(jack_options_t options, const char* server = nullptr)
+{
+    QuietJack quiet;
+    jack_status_t status{};
+    return jack_client_open(ClientName, options, &status, server);
+}
+
+// Every test starts without the client: the one a test's server had is let
+// go, and libjack finishes it at once when that server has gone (its
+// notification thread joined) rather than at the next test's first client.
+OrgResetHook resetLookup([] {
+    Shared& shared = State();
+    std::lock_guard<std::recursive_mutex> lock(shared.mutex);
+    if (shared.client == nullptr)
+        return;
+    const bool gone = shared.shutDown->load(std::memory_order_acquire) ||
+                      !StillAnswers(shared.client);
+    Drop(shared);
+    // A server of that name never runs: the open only lets libjack finish.
+    if (gone)
+        if (jack_client_t* client = OpenQuietly(static_cast<jack_options_t>(
+                                                    JackNoStartServer | JackServerName),
+                                                "pelmora-no-server"))
+            jack_client_close(client);
+});
+
+} // namespace
+
+JackLookup::JackLookup() : lock_(State().mutex)
+{
+    Shared& shared = State();
+    if (shared.depth++ > 0) {
+        client_ = shared.client;
+        return;
+    }
+    const std::string server = NamedServer();
+    // The shutdown notice first: libjack may have freed that client already.
+    if (shared.client != nullptr &&
+        (shared.shutDown->load(std::memory_order_acquire) || shared.server != server ||
+         !StillAnswers(shared.client)))
+        Drop(shared);
+    if (shared.client == nullptr) {
+        shared.client = OpenQuietly(JackNoStartServer);
+        if (shared.client != nullptr) {
+            shared.flags.push_back(std::make_unique<std::atomic<bool>>(false));
+            shared.shutDown = shared.flags.back().get();
+            jack_on_info_shutdown(shared.client, OnShutdown, shared.shutDown);
+            shared.server = server;
+        }
+    }
+    client_ = shared.client;
+}
+
+JackLookup::~JackLookup()
+{
+    --State().depth;
+}
