@@ -138,9 +138,12 @@ TEST_F(FrameToolbarGui, MetersAskWhereThePointerIsOnlyWhileAButtonIsHeld)
     };
     auto* probe = new ProbeMeter(frame->GetPanel());
     ASSERT_EQ(OrgMeterBase::First(), probe);
-    bool asked = false;
-    SetOrgMousePositionSource([&asked] {
-        asked = true;
+    // Shared with the source, which a failed step leaves installed until
+    // the next test's start puts the system's back.
+    auto askedFlag = std::make_shared<bool>(false);
+    bool& asked = *askedFlag;
+    SetOrgMousePositionSource([askedFlag] {
+        *askedFlag = true;
         return wxPoint(-100, -100);
     });
     // Two ticks of the probe: the round of the first went over every meter.
