@@ -153,6 +153,12 @@ bool OrgMeterBase::ButtonsPress(int x, int y)
 
 int OrgMeterBase::ButtonsTick()
 {
+    // With no button held the pointer changes nothing, and asking for it is
+    // a round trip to the display: on a busy machine one meter's answer can
+    // take longer than a tick, and every meter asking on every tick would
+    // leave the GUI thread nothing but ticks to serve.
+    if (pressedButton == 0)
+        return 0;
     const bool wasPressedLook = HeldLooksPressed();
     const wxPoint mouse = ScreenToClient(GetOrgMousePosition());
     mouseX = mouse.x;
@@ -160,7 +166,7 @@ int OrgMeterBase::ButtonsTick()
     const bool pressedLook = HeldLooksPressed();
     if (pressedLook != wasPressedLook)
         RefreshButtons();
-    if (pressedButton == 0 || !pressedLook)
+    if (!pressedLook)
         return 0;
     if (repeatTicks == 1) {
         repeatTicks = 2;

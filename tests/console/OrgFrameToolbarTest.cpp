@@ -7,6 +7,7 @@
 #include "console/OrgSetzer.h"
 #include "console/OrgFrameMeters.h"
 #include "console/OrgMeter.h"
+#include "console/OrgMousePosition.h"
 #include "console/OrgToolbar.h"
 #include "console/PelmorPanel.h"
 #include "files/OrgFile.h"
@@ -107,6 +108,65 @@ TEST_F(FrameToolbarGui, StripMetersAndSetzerInTheRealFrame)
     ASSERT_TRUE(PumpEventsUntil([] { return GetMainFrame() == nullptr; }, 5000));
     EXPECT_EQ(OrgMeterBase::Timer(), nullptr);
     EXPECT_EQ(GetToolbar(), nullptr);
+}
+
+// The meters' shared timer asks where the pointer is only for a held button
+// (its auto-repeat pauses while the pointer is off it): an answer waits for
+// the display, which a busy machine makes longer than a tick, and a tick
+// that always asks keeps the program's loop from ever running out of work.
+// With none held, full rounds of ticks over every meter of the real frame
+// (the probe meter, newest, is ticked first) never ask; with the volume
+// meter's button held, they do.
+TEST_F(FrameToolbarGui, MetersAskWhereThePointerIsOnlyWhileAButtonIsHeld)
+{
+    PELMORA_REQUIRE_GUI();
+    auto* frame = new OrgFrame(nullptr, wxID_ANY, "start");
+    // A held button's tick reads the pointer in the meter's own terms.
+    frame->Show();
+    ASSERT_TRUE(PumpUntilShown(*frame));
+    auto organ = std::make_unique<OrgFile>();
+    theOrgan = organ.get();
+    OrgSound engine;
+    const OrgFrameMeters& meters = FrameMeters();
+    ASSERT_NE(meters.volume, nullptr);
+
+    class ProbeMeter : public OrgMeterBase {
+    public:
+        explicit ProbeMeter(wxWindow* parent) : OrgMeterBase(parent, wxID_ANY, wxSize(1, 1)) {}
+        void Tick() override { ++ticks; }
+        int ticks = 0;
+    };
+    auto* probe = new ProbeMeter(frame->GetPanel());
+    ASSERT_EQ(OrgMeterBase::First(), probe);
+    // Shared with the source, which a failed step leaves installed until
+    // the next test's start puts the system's back.
+    auto askedFlag = std::make_shared<bool>(false);
+    bool& asked = *askedFlag;
+    SetOrgMousePositionSource([askedFlag] {
+        *askedFlag = true;
+        return wxPoint(-100, -100);
+    });
+    // Two ticks of the probe: the round of the first went over every meter.
+    const auto fullRound = [&] {
+        const int from = probe->ticks;
+        return PumpEventsUntil([&] { return probe->ticks >= from + 2; }, 20000);
+    };
+
+    ASSERT_TRUE(fullRound());
+    EXPECT_FALSE(asked) << "a tick with no button held asked where the pointer is";
+
+    meters.volume->LeftDown(meters.volume->buttonX + 5, 5);
+    ASSERT_EQ(meters.volume->pressedButton, 1);
+    ASSERT_TRUE(fullRound());
+    EXPECT_TRUE(asked) << "the held button's repeat looks where the pointer is";
+    meters.volume->LeftUp();
+    asked = false;
+    ASSERT_TRUE(fullRound());
+    EXPECT_FALSE(asked) << "after the button was let go";
+
+    SetOrgMousePositionSource({});
+    probe->Destroy();
+    theOrgan = nullptr;
 }
 
 } // namespace

@@ -30,7 +30,10 @@ bool PumpQueuedEvents(wxEvtHandler* handler, int limitMs = 20000);
 // did, or that wants what it did handled before it goes on: the check runs
 // when the program is done, not after a guessed time. Events that only a
 // timer or another thread will post later are not waited for (wait for them
-// with PumpEventsUntil). False when the guard limit passed first.
+// with PumpEventsUntil). False when the guard limit passed first. A timer
+// that comes due again while its tick is served (one that waits on the
+// display every tick, on a busy machine) keeps it from settling, as it keeps
+// the program's own loop from ever reaching its idle time: mend the timer.
 bool PumpUntilSettled(int limitMs = 20000);
 
 class wxWindow;
