@@ -72,12 +72,10 @@ protected:
         // The real layer, a client of this test's server only.
         ports = std::make_unique<RtMidiPorts>();
         SetMidiPorts(ports.get());
-        keys = std::make_unique<JackMidiStandIn>("KeysTest", "keys",
-                                                 JackMidiStandIn::Direction::Sends);
-        ASSERT_TRUE(keys->Ready()) << keys->Error();
-        lamps = std::make_unique<JackMidiStandIn>("LampsTest", "lamps",
-                                                  JackMidiStandIn::Direction::Receives);
-        ASSERT_TRUE(lamps->Ready()) << lamps->Error();
+        devices = std::make_unique<JackKeysAndLamps>();
+        ASSERT_TRUE(devices->Ready()) << devices->Error();
+        keys = &devices->keys;
+        lamps = &devices->lamps;
     }
     void TearDown() override
     {
@@ -86,14 +84,16 @@ protected:
         midi.reset();
         SetMidiPorts(nullptr);
         ports.reset();
-        keys.reset();
-        lamps.reset();
+        devices.reset();
         MidiWorld::TearDown();
     }
 
     // Whether the program's input on the keyboard has joined the graph the
     // server runs (a cycle or more after it was made), waiting for it.
-    bool KeysConnected() { return PollUntil([&] { return keys->Connected(); }, JackWaitMs); }
+    bool KeysConnected()
+    {
+        return PollUntil([&] { return keys->Connected(); }, JackWaitMs);
+    }
 
     // The keyboard plays `messages` on a thread of its own, `gapMs` apart,
     // while a device comes or goes (`toggle`) `Changes` times, once after
@@ -140,8 +140,9 @@ protected:
     }
 
     JackDummyServer server;
-    std::unique_ptr<JackMidiStandIn> keys;
-    std::unique_ptr<JackMidiStandIn> lamps;
+    std::unique_ptr<JackKeysAndLamps> devices;
+    JackMidiStandIn* keys = nullptr;
+    JackMidiStandIn* lamps = nullptr;
     std::unique_ptr<RtMidiPorts> ports;
 };
 
@@ -175,7 +176,8 @@ TEST_F(OrgMidiJackThreads, KeyboardPlaysAManualAndSwitchesAStopWithEchoAndLamp)
     ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2) == std::vector<int>{24}; }));
     keys->Send(Bytes{0x81, 0x3C, 0x40});
     ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2).empty(); }));
-    EXPECT_EQ(lamps->WaitForReceived(2), (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0x93, 0x3C, 0x00}}))
+    EXPECT_EQ(lamps->WaitForReceived(2),
+              (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0x93, 0x3C, 0x00}}))
         << "the server's ports:\n"
         << JackConnections();
 
@@ -245,7 +247,7 @@ TEST_F(OrgMidiJackThreads, BannerAndEnclosureLevelCommandsReachTheConsole)
     for (int i = 0; i < 20; ++i)
         expected.push_back({0xB3, 80, 32});
     ASSERT_EQ(lamps->WaitForReceived(expected.size()), expected) << "the server's ports:\n"
-                                                        << JackConnections();
+                                                                 << JackConnections();
 
     keys->Send(Bytes{0xB0, 0x07, 20});
     ASSERT_TRUE(PumpUntil(manager, [&] { return pedal.GetPosition() == 20; }));
@@ -387,11 +389,13 @@ TEST_F(OrgMidiJackThreads, TheKeyEchoLosesNothingWhileAnotherDeviceComesAndGoes)
         const std::vector<Bytes> heard = lamps->Received();
         return std::find(heard.begin(), heard.end(), Bytes{0x93, note, 0}) != heard.end();
     };
-    ASSERT_TRUE(PumpUntil(manager, [&] {
-        keys->Send(Bytes{0x91, Probe, 64});
-        keys->Send(Bytes{0x81, Probe, 0});
-        return echoed(Probe);
-    })) << "the server's ports:\n"
+    ASSERT_TRUE(PumpUntil(manager,
+                          [&] {
+                              keys->Send(Bytes{0x91, Probe, 64});
+                              keys->Send(Bytes{0x81, Probe, 0});
+                              return echoed(Probe);
+                          }))
+        << "the server's ports:\n"
         << JackConnections();
 
     constexpr int Keys = 80;
@@ -411,8 +415,8 @@ TEST_F(OrgMidiJackThreads, TheKeyEchoLosesNothingWhileAnotherDeviceComesAndGoes)
             if (newcomer) {
                 newcomer.reset();
             } else {
-                newcomer = std::make_unique<JackMidiStandIn>(
-                    "NewcomerTest", "in", JackMidiStandIn::Direction::Receives);
+                newcomer = std::make_unique<JackMidiStandIn>("NewcomerTest", "in",
+                                                             JackMidiStandIn::Direction::Receives);
             }
         },
         [&] {

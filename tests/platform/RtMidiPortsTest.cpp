@@ -81,25 +81,23 @@ protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_JACK(server);
-        keys = std::make_unique<JackMidiStandIn>("KeysTest", "keys",
-                                                 JackMidiStandIn::Direction::Sends);
-        ASSERT_TRUE(keys->Ready()) << keys->Error();
-        lamps = std::make_unique<JackMidiStandIn>("LampsTest", "lamps",
-                                                  JackMidiStandIn::Direction::Receives);
-        ASSERT_TRUE(lamps->Ready()) << lamps->Error();
+        devices = std::make_unique<JackKeysAndLamps>();
+        ASSERT_TRUE(devices->Ready()) << devices->Error();
+        keys = &devices->keys;
+        lamps = &devices->lamps;
         ports = std::make_unique<RtMidiPorts>();
     }
     void TearDown() override
     {
         // Every client goes before the server does.
         ports.reset();
-        keys.reset();
-        lamps.reset();
+        devices.reset();
     }
 
     JackDummyServer server;
-    std::unique_ptr<JackMidiStandIn> keys;
-    std::unique_ptr<JackMidiStandIn> lamps;
+    std::unique_ptr<JackKeysAndLamps> devices;
+    JackMidiStandIn* keys = nullptr;
+    JackMidiStandIn* lamps = nullptr;
     std::unique_ptr<RtMidiPorts> ports;
 };
 
@@ -144,8 +142,9 @@ TEST_F(RtMidiPortsJackThreads, OutputSendsShortAndSystemExclusiveMessagesToALamp
     EXPECT_TRUE(ports->SendShort(index, 0x05C4)) << "two bytes of a program change";
     const uint8_t sysex[] = {0xF0, 0x7D, 0x01, 0x02, 0xF7};
     EXPECT_TRUE(ports->SendLong(index, sysex, sizeof sysex));
-    EXPECT_EQ(lamps->WaitForReceived(3),
-              (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0xC4, 0x05}, {0xF0, 0x7D, 0x01, 0x02, 0xF7}}));
+    EXPECT_EQ(
+        lamps->WaitForReceived(3),
+        (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0xC4, 0x05}, {0xF0, 0x7D, 0x01, 0x02, 0xF7}}));
 
     // JACK lists our output as a source beside the keyboard; we do not.
     EXPECT_TRUE(AnyOwn(JackMidiPortNames(JackPortIsOutput)));

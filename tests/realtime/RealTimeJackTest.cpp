@@ -246,8 +246,8 @@ protected:
     {
         OrgConfig& config = *g_orgConfig;
         dump = rig.lamps.get();
-        keyboard = std::make_unique<JackMidiStandIn>("keyboard", "out",
-                                                     JackMidiStandIn::Direction::Sends);
+        keyboard =
+            std::make_unique<JackMidiStandIn>("keyboard", "out", JackMidiStandIn::Direction::Sends);
         ASSERT_TRUE(keyboard->Ready()) << keyboard->Error();
         ASSERT_TRUE(WaitForJackPort("keyboard:out"));
         config.SetMidiGroup(SetzerPlus1Function, 0x9000 | SetzerNote);

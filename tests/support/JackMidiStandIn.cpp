@@ -36,10 +36,9 @@ JackMidiStandIn::JackMidiStandIn(const std::string& client, const std::string& p
     }
     // The port exists before the client is active, and goes only with the
     // whole client (see the header).
-    jackPort_ = jack_port_register(handle, port.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                   direction == Direction::Sends ? JackPortIsOutput
-                                                                 : JackPortIsInput,
-                                   0);
+    jackPort_ =
+        jack_port_register(handle, port.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                           direction == Direction::Sends ? JackPortIsOutput : JackPortIsInput, 0);
     if (jackPort_ == nullptr) {
         jack_client_close(handle);
         Fail(client + ": the JACK server refused the port " + port);

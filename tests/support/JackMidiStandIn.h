@@ -84,6 +84,20 @@ private:
     std::atomic<bool> connected_{false};
 };
 
+// The keyboard "KeysTest:keys" and the lamp panel "LampsTest:lamps" that
+// the suites of the MIDI layer on JACK play into the program and watch.
+struct JackKeysAndLamps {
+    JackMidiStandIn keys{"KeysTest", "keys", JackMidiStandIn::Direction::Sends};
+    JackMidiStandIn lamps{"LampsTest", "lamps", JackMidiStandIn::Direction::Receives};
+
+    bool Ready() const { return keys.Ready() && lamps.Ready(); }
+    // Why they are not, empty when they are.
+    std::string Error() const
+    {
+        return keys.Error() + (keys.Error().empty() ? "" : "; ") + lamps.Error();
+    }
+};
+
 // The full names of the MIDI ports on the server with `flags` (JackPortIsInput:
 // the ports a device can send to; JackPortIsOutput: those it can hear from),
 // as a device finds them.
