@@ -111,10 +111,10 @@ void JackMidiStandIn::Read(jack_nframes_t frames)
         if (jack_midi_event_get(&event, buffer, i) != 0)
             continue;
         const auto length = static_cast<uint32_t>(event.size);
-        if (jack_ringbuffer_write_space(ring_) < sizeof length + length) {
-            lost_.fetch_add(1, std::memory_order_relaxed);
+        // A full ring (a test that never reads) drops the message, which the
+        // test then misses among what it expected.
+        if (jack_ringbuffer_write_space(ring_) < sizeof length + length)
             continue;
-        }
         jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&length), sizeof length);
         jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(event.buffer), length);
     }

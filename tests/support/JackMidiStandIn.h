@@ -58,8 +58,6 @@ public:
     // The same once there are at least `count`, or what came within
     // `limitMs`.
     std::vector<JackMidiBytes> WaitForReceived(size_t count, int limitMs = 10000);
-    // Messages lost because the test read too seldom (the queue was full).
-    uint64_t Lost() const { return lost_.load(std::memory_order_relaxed); }
 
 private:
     static int Process(jack_nframes_t frames, void* self);
@@ -80,7 +78,6 @@ private:
     std::mutex sendLock_;    // one test thread at a time writes into the ring
     std::mutex receiveLock_; // one test thread at a time reads it into received_
     std::vector<JackMidiBytes> received_;
-    std::atomic<uint64_t> lost_{0};
     std::atomic<bool> connected_{false};
 };
 
