@@ -13,45 +13,20 @@
 #include "model/RecordingDC.h"
 #include "platform/RtMidiPorts.h"
 #include "support/JackDummyServer.h"
+#include "support/JackMidiStandIn.h"
 #include "support/JackMidiTools.h"
+#include "support/Poll.h"
 #include "support/RecordingRedrawSink.h"
-
-#include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-class Inbox {
-public:
-    static void Receive(double, Bytes* message, void* inbox)
-    {
-        auto* self = static_cast<Inbox*>(inbox);
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        self->messages_.push_back(*message);
-        self->arrived_.notify_all();
-    }
-    std::vector<Bytes> WaitFor(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        arrived_.wait_for(lock, std::chrono::seconds(10),
-                          [&] { return messages_.size() >= count; });
-        return messages_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<Bytes> messages_;
-};
 
 // Paints each changed control when its notice is handled, as the console
 // panel does; painting sends the lamp.
@@ -97,11 +72,10 @@ protected:
         // The real layer, a client of this test's server only.
         ports = std::make_unique<RtMidiPorts>();
         SetMidiPorts(ports.get());
-        keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "KeysTest");
-        keys->openVirtualPort("keys");
-        lamps = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "LampsTest");
-        lamps->setCallback(&Inbox::Receive, &inbox);
-        lamps->openVirtualPort("lamps");
+        devices = std::make_unique<JackKeysAndLamps>();
+        ASSERT_TRUE(devices->Ready()) << devices->Error();
+        keys = &devices->keys;
+        lamps = &devices->lamps;
     }
     void TearDown() override
     {
@@ -110,9 +84,15 @@ protected:
         midi.reset();
         SetMidiPorts(nullptr);
         ports.reset();
-        keys.reset();
-        lamps.reset();
+        devices.reset();
         MidiWorld::TearDown();
+    }
+
+    // Whether the program's input on the keyboard has joined the graph the
+    // server runs (a cycle or more after it was made), waiting for it.
+    bool KeysConnected()
+    {
+        return PollUntil([&] { return keys->Connected(); }, JackWaitMs);
     }
 
     // The keyboard plays `messages` on a thread of its own, `gapMs` apart,
@@ -138,7 +118,7 @@ protected:
                 while (changes.load() < due && std::chrono::steady_clock::now() < end)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 const Bytes& message = messages[static_cast<size_t>(i)];
-                keys->sendMessage(message.data(), message.size());
+                keys->Send(message);
                 sent.fetch_add(1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
             }
@@ -160,10 +140,10 @@ protected:
     }
 
     JackDummyServer server;
-    std::unique_ptr<RtMidiOut> keys;
-    std::unique_ptr<RtMidiIn> lamps;
+    std::unique_ptr<JackKeysAndLamps> devices;
+    JackMidiStandIn* keys = nullptr;
+    JackMidiStandIn* lamps = nullptr;
     std::unique_ptr<RtMidiPorts> ports;
-    Inbox inbox;
 };
 
 TEST_F(OrgMidiJackThreads, KeyboardPlaysAManualAndSwitchesAStopWithEchoAndLamp)
@@ -190,19 +170,21 @@ TEST_F(OrgMidiJackThreads, KeyboardPlaysAManualAndSwitchesAStopWithEchoAndLamp)
     manager.Resume();
     ASSERT_EQ(manager.OpenInputCount(), 1)
         << "the keyboard port; listed: " << ListedInputs(manager);
+    ASSERT_TRUE(KeysConnected());
 
-    keys->sendMessage(Bytes{0x91, 0x3C, 0x40}.data(), 3);
+    keys->Send(Bytes{0x91, 0x3C, 0x40});
     ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2) == std::vector<int>{24}; }));
-    keys->sendMessage(Bytes{0x81, 0x3C, 0x40}.data(), 3);
+    keys->Send(Bytes{0x81, 0x3C, 0x40});
     ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2).empty(); }));
-    EXPECT_EQ(inbox.WaitFor(2), (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0x93, 0x3C, 0x00}}))
+    EXPECT_EQ(lamps->WaitForReceived(2),
+              (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0x93, 0x3C, 0x00}}))
         << "the server's ports:\n"
         << JackConnections();
 
-    keys->sendMessage(Bytes{0xC3, 0x09}.data(), 2);
+    keys->Send(Bytes{0xC3, 0x09});
     ASSERT_TRUE(PumpUntil(manager, [&] { return drawstop.IsOnBit(); }));
     sink.Handle();
-    EXPECT_EQ(inbox.WaitFor(3).back(), (Bytes{0x93, 0x11, 0x40}));
+    EXPECT_EQ(lamps->WaitForReceived(3).back(), (Bytes{0x93, 0x11, 0x40}));
 }
 
 // Keys let go in one instant may come as one JACK event that packs their
@@ -214,6 +196,7 @@ TEST_F(OrgMidiJackThreads, AnEventThatPacksSeveralNoteOffsLetsGoOfEachKey)
     manager.OpenInputs();
     manager.Resume();
     ASSERT_EQ(manager.OpenInputCount(), 1) << "the keyboard port; listed: " << ListedInputs(manager);
+    ASSERT_TRUE(KeysConnected());
     const struct {
         const char* name;
         Bytes event;
@@ -225,10 +208,10 @@ TEST_F(OrgMidiJackThreads, AnEventThatPacksSeveralNoteOffsLetsGoOfEachKey)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        keys->sendMessage(Bytes{0x91, 0x3C, 0x40}.data(), 3);
-        keys->sendMessage(Bytes{0x91, 0x40, 0x40}.data(), 3);
+        keys->Send(Bytes{0x91, 0x3C, 0x40});
+        keys->Send(Bytes{0x91, 0x40, 0x40});
         ASSERT_TRUE(PumpUntil(manager, [&] { return Held(2) == (std::vector<int>{24, 28}); }));
-        keys->sendMessage(c.event.data(), c.event.size());
+        keys->Send(c.event);
         EXPECT_TRUE(PumpUntil(manager, [&] { return Held(2).empty(); }))
             << "still held: " << ::testing::PrintToString(Held(2));
         organ->Manuals[2].ResetKeyStates();
@@ -263,15 +246,15 @@ TEST_F(OrgMidiJackThreads, BannerAndEnclosureLevelCommandsReachTheConsole)
     expected.push_back({0xB3, 83, 64});
     for (int i = 0; i < 20; ++i)
         expected.push_back({0xB3, 80, 32});
-    ASSERT_EQ(inbox.WaitFor(expected.size()), expected) << "the server's ports:\n"
-                                                        << JackConnections();
+    ASSERT_EQ(lamps->WaitForReceived(expected.size()), expected) << "the server's ports:\n"
+                                                                 << JackConnections();
 
-    keys->sendMessage(Bytes{0xB0, 0x07, 20}.data(), 3);
+    keys->Send(Bytes{0xB0, 0x07, 20});
     ASSERT_TRUE(PumpUntil(manager, [&] { return pedal.GetPosition() == 20; }));
     sink.HandleEnclosures();
     for (int g = 0; g <= 5; ++g)
         expected.push_back({0x93, static_cast<unsigned char>(40 + g), 64});
-    EXPECT_EQ(inbox.WaitFor(expected.size()), expected);
+    EXPECT_EQ(lamps->WaitForReceived(expected.size()), expected);
 }
 
 TEST_F(OrgMidiJackThreads, ASourceThatReplacesAnotherBetweenTwoChecksIsOpened)
@@ -327,7 +310,7 @@ TEST_F(OrgMidiJackThreads, AKeyboardBeingPlayedLosesNoNoteWhileAnotherDeviceCome
     // The connection joins the server's graph a cycle or more after it was
     // made: a note repeated until one arrives tells that it has.
     ASSERT_TRUE(PumpUntil(manager, [&] {
-        keys->sendMessage(Bytes{0x90, 100, 64}.data(), 3);
+        keys->Send(Bytes{0x90, 100, 64});
         return !monitor.calls.empty();
     }));
     const unsigned suspends = manager.SuspendCount();
@@ -403,14 +386,16 @@ TEST_F(OrgMidiJackThreads, TheKeyEchoLosesNothingWhileAnotherDeviceComesAndGoes)
     // That key (the manual's last) is left out of what is read below.
     constexpr uint8_t Probe = 96;
     const auto echoed = [&](uint8_t note) {
-        const std::vector<Bytes> heard = inbox.WaitFor(0);
+        const std::vector<Bytes> heard = lamps->Received();
         return std::find(heard.begin(), heard.end(), Bytes{0x93, note, 0}) != heard.end();
     };
-    ASSERT_TRUE(PumpUntil(manager, [&] {
-        keys->sendMessage(Bytes{0x91, Probe, 64}.data(), 3);
-        keys->sendMessage(Bytes{0x81, Probe, 0}.data(), 3);
-        return echoed(Probe);
-    })) << "the server's ports:\n"
+    ASSERT_TRUE(PumpUntil(manager,
+                          [&] {
+                              keys->Send(Bytes{0x91, Probe, 64});
+                              keys->Send(Bytes{0x81, Probe, 0});
+                              return echoed(Probe);
+                          }))
+        << "the server's ports:\n"
         << JackConnections();
 
     constexpr int Keys = 80;
@@ -422,7 +407,7 @@ TEST_F(OrgMidiJackThreads, TheKeyEchoLosesNothingWhileAnotherDeviceComesAndGoes)
         messages.push_back({0x91, note, 64});
         messages.push_back({0x81, note, 0});
     }
-    std::unique_ptr<RtMidiIn> newcomer;
+    std::unique_ptr<JackMidiStandIn> newcomer;
     int mostListed = 0;
     const int changes = PlayWhileADeviceComesAndGoes(
         manager, messages, 40,
@@ -430,8 +415,8 @@ TEST_F(OrgMidiJackThreads, TheKeyEchoLosesNothingWhileAnotherDeviceComesAndGoes)
             if (newcomer) {
                 newcomer.reset();
             } else {
-                newcomer = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "NewcomerTest");
-                newcomer->openVirtualPort("in");
+                newcomer = std::make_unique<JackMidiStandIn>("NewcomerTest", "in",
+                                                             JackMidiStandIn::Direction::Receives);
             }
         },
         [&] {
@@ -450,7 +435,7 @@ TEST_F(OrgMidiJackThreads, TheKeyEchoLosesNothingWhileAnotherDeviceComesAndGoes)
     manager.SendShort(marker[0], marker[1], marker[2]);
     std::vector<Bytes> heard;
     ASSERT_TRUE(PumpUntil(manager, [&] {
-        heard = inbox.WaitFor(0);
+        heard = lamps->Received();
         return std::find(heard.begin(), heard.end(), marker) != heard.end();
     }));
     heard.erase(std::remove_if(heard.begin(), heard.end(),

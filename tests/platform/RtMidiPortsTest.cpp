@@ -3,9 +3,11 @@
 #include "platform/JackGraph.h"
 
 #include "support/JackDummyServer.h"
+#include "support/JackMidiStandIn.h"
+#include "support/JackMidiTools.h"
+#include "support/Poll.h"
 
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -57,11 +59,6 @@ void ToInbox(MidiInKind kind, uintptr_t instance, uint32_t word)
     reinterpret_cast<Inbox*>(instance)->Add(bytes);
 }
 
-void TestPortToInbox(double, Bytes* message, void* inbox)
-{
-    static_cast<Inbox*>(inbox)->Add(*message);
-}
-
 int IndexOf(MidiPorts& ports, bool input, const wxString& name)
 {
     const int count = input ? ports.InputCount() : ports.OutputCount();
@@ -69,16 +66,6 @@ int IndexOf(MidiPorts& ports, bool input, const wxString& name)
         if ((input ? ports.InputName(i) : ports.OutputName(i)) == name)
             return i;
     return -1;
-}
-
-template <class Port>
-std::vector<std::string> RawPortNames()
-{
-    Port lister(RtMidi::UNIX_JACK, "Lister");
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < lister.getPortCount(); ++i)
-        names.push_back(lister.getPortName(i));
-    return names;
 }
 
 bool AnyOwn(const std::vector<std::string>& names)
@@ -96,27 +83,24 @@ protected:
     void SetUp() override
     {
         PELMORA_REQUIRE_JACK(server);
-        keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "KeysTest");
-        keys->openVirtualPort("keys");
-        lamps = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "LampsTest");
-        lamps->ignoreTypes(false, false, false);
-        lamps->setCallback(TestPortToInbox, &lampInbox);
-        lamps->openVirtualPort("lamps");
+        devices = std::make_unique<JackKeysAndLamps>();
+        ASSERT_TRUE(devices->Ready()) << devices->Error();
+        keys = &devices->keys;
+        lamps = &devices->lamps;
         ports = std::make_unique<RtMidiPorts>();
     }
     void TearDown() override
     {
         // Every client goes before the server does.
         ports.reset();
-        keys.reset();
-        lamps.reset();
+        devices.reset();
     }
 
     JackDummyServer server;
-    std::unique_ptr<RtMidiOut> keys;
-    std::unique_ptr<RtMidiIn> lamps;
+    std::unique_ptr<JackKeysAndLamps> devices;
+    JackMidiStandIn* keys = nullptr;
+    JackMidiStandIn* lamps = nullptr;
     std::unique_ptr<RtMidiPorts> ports;
-    Inbox lampInbox;
 };
 
 TEST_F(RtMidiPortsJackThreads, InputReceivesShortMessagesOfAKeyboardUntilClosed)
@@ -127,15 +111,12 @@ TEST_F(RtMidiPortsJackThreads, InputReceivesShortMessagesOfAKeyboardUntilClosed)
     Inbox inbox;
     ASSERT_TRUE(ports->OpenInput(index, ToInbox, reinterpret_cast<uintptr_t>(&inbox))) << ports->LastError();
     ASSERT_TRUE(ports->StartInput(index));
-    EXPECT_TRUE(AnyOwn(RawPortNames<RtMidiOut>())) << "our input port is in JACK's graph";
+    EXPECT_TRUE(AnyOwn(JackMidiPortNames(JackPortIsInput))) << "our input port is in JACK's graph";
 
-    // One message per JACK period (1024 frames, about 23 ms): the test
-    // keyboard's own JACK output repeats a message when several are queued
-    // within one period, which is not what this test is about.
-    const auto send = [this](const Bytes& bytes) {
-        keys->sendMessage(bytes.data(), bytes.size());
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    };
+    // The connection joins the graph the server runs a cycle or more after
+    // it was made; what the keyboard plays before then goes nowhere.
+    ASSERT_TRUE(PollUntil([&] { return keys->Connected(); }, JackWaitMs));
+    const auto send = [this](const Bytes& bytes) { EXPECT_TRUE(keys->Send(bytes)); };
     send(Bytes{0x91, 0x3C, 0x40});
     send(Bytes{0xF8});                   // clock must come in
     send(Bytes{0x90, 0x3C, 0x40, 0x3E}); // a message, then one cut short: only that goes
@@ -147,7 +128,7 @@ TEST_F(RtMidiPortsJackThreads, InputReceivesShortMessagesOfAKeyboardUntilClosed)
         EXPECT_NE(thread, std::this_thread::get_id());
 
     ports->CloseInput(index);
-    EXPECT_FALSE(AnyOwn(RawPortNames<RtMidiOut>())) << "closing removes our port";
+    EXPECT_FALSE(AnyOwn(JackMidiPortNames(JackPortIsInput))) << "closing removes our port";
     EXPECT_FALSE(ports->StartInput(index));
 }
 
@@ -163,11 +144,12 @@ TEST_F(RtMidiPortsJackThreads, OutputSendsShortAndSystemExclusiveMessagesToALamp
     EXPECT_TRUE(ports->SendShort(index, 0x05C4)) << "two bytes of a program change";
     const uint8_t sysex[] = {0xF0, 0x7D, 0x01, 0x02, 0xF7};
     EXPECT_TRUE(ports->SendLong(index, sysex, sizeof sysex));
-    EXPECT_EQ(lampInbox.WaitFor(3),
-              (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0xC4, 0x05}, {0xF0, 0x7D, 0x01, 0x02, 0xF7}}));
+    EXPECT_EQ(
+        lamps->WaitForReceived(3),
+        (std::vector<Bytes>{{0x93, 0x3C, 0x40}, {0xC4, 0x05}, {0xF0, 0x7D, 0x01, 0x02, 0xF7}}));
 
     // JACK lists our output as a source beside the keyboard; we do not.
-    EXPECT_TRUE(AnyOwn(RawPortNames<RtMidiIn>()));
+    EXPECT_TRUE(AnyOwn(JackMidiPortNames(JackPortIsOutput)));
     const int inputs = ports->InputCount();
     for (int i = 0; i < inputs; ++i)
         EXPECT_FALSE(ports->InputName(i).StartsWith("Pelmora")) << ports->InputName(i);
@@ -175,7 +157,7 @@ TEST_F(RtMidiPortsJackThreads, OutputSendsShortAndSystemExclusiveMessagesToALamp
 
     ports->CloseOutput(index);
     EXPECT_FALSE(ports->SendShort(index, 0x403C93));
-    EXPECT_FALSE(AnyOwn(RawPortNames<RtMidiIn>()));
+    EXPECT_FALSE(AnyOwn(JackMidiPortNames(JackPortIsOutput)));
 }
 
 // The probe keeps its client for the run, but only while its server runs:

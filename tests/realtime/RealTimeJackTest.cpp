@@ -24,14 +24,13 @@
 #include "sound/OrgSound.h"
 #include "support/DemoJackFrame.h"
 #include "support/EventPump.h"
+#include "support/JackMidiStandIn.h"
 #include "support/JackMidiTools.h"
 #include "support/RecordingReceiver.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <array>
@@ -247,8 +246,9 @@ protected:
     {
         OrgConfig& config = *g_orgConfig;
         dump = rig.lamps.get();
-        keyboard = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "keyboard");
-        keyboard->openVirtualPort("out");
+        keyboard =
+            std::make_unique<JackMidiStandIn>("keyboard", "out", JackMidiStandIn::Direction::Sends);
+        ASSERT_TRUE(keyboard->Ready()) << keyboard->Error();
         ASSERT_TRUE(WaitForJackPort("keyboard:out"));
         config.SetMidiGroup(SetzerPlus1Function, 0x9000 | SetzerNote);
         config.SetMidiManualOut(0, 0x0324); // the pedal echoes on channel 4 from note 36
@@ -276,10 +276,8 @@ protected:
         for (size_t at = 0; at < messages.size(); at += Batch) {
             const size_t end = std::min(messages.size(), at + Batch);
             const uint8_t target = static_cast<uint8_t>(midi->inputCounter.load() + (end - at));
-            for (size_t i = at; i < end; ++i) {
-                std::vector<unsigned char> m(messages[i].begin(), messages[i].end());
-                keyboard->sendMessage(&m);
-            }
+            for (size_t i = at; i < end; ++i)
+                ASSERT_TRUE(keyboard->Send(messages[i]));
             // The next batch goes once the GUI thread has taken every word
             // JACK delivered, so the program's queue never fills however
             // late that thread runs. JACK itself drops the events of cycles
@@ -362,7 +360,7 @@ protected:
         return echoes();
     }
 
-    std::unique_ptr<RtMidiOut> keyboard;
+    std::unique_ptr<JackMidiStandIn> keyboard;
     JackMidiDump* dump = nullptr;
     WatchedPorts* watchedPorts = nullptr; // the rig's ports over the real ones
     size_t takenHeard = 0;    // see InputTaken

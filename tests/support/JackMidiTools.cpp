@@ -3,8 +3,6 @@
 #include "midi/OrgMidi.h"
 #include "support/JackDummyServer.h"
 
-#include <rtmidi/RtMidi.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -235,28 +233,24 @@ void JackMidiSequencer::Stop()
 
 // --- a keyboard of the test's own ---
 
-JackMidiKeys::JackMidiKeys(const std::string& client) : client_(client)
+JackMidiKeys::JackMidiKeys(const std::string& client)
+    : out_(client, "out", JackMidiStandIn::Direction::Sends), error_(out_.Error())
 {
-    try {
-        auto out = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, client_);
-        out->openVirtualPort("out");
-        out_ = std::move(out);
-    } catch (const RtMidiError& error) {
-        out_.reset();
-        error_ = client_ + ": " + error.getMessage();
-    }
-    if (out_ && !WaitForJackPort(Port())) {
-        out_.reset();
+    if (!out_.Ready())
+        return;
+    if (!WaitForJackPort(Port())) {
         error_ = "the server did not list " + Port() + " within " +
                  std::to_string(JackWaitMs / 1000) + " s; it listed:\n" + JackConnections();
+        return;
     }
+    ready_ = true;
 }
 
 JackMidiKeys::~JackMidiKeys() = default;
 
 bool JackMidiKeys::ConnectTo(const std::vector<std::string>& to)
 {
-    if (!out_)
+    if (!ready_)
         return false;
     for (const std::string& port : to)
         if (!ConnectJackPorts(Port(), port))
@@ -278,8 +272,8 @@ bool JackMidiKeys::ConnectTo(const std::vector<std::string>& to)
 
 void JackMidiKeys::Send(const JackMidiBytes& message)
 {
-    if (out_)
-        out_->sendMessage(message.data(), message.size());
+    if (ready_)
+        out_.Send(message);
 }
 
 std::vector<std::string> JackPlaybackFeeders(const std::string& prefix)

@@ -5,13 +5,12 @@
 // children of the test and reach the server that JackDummyServer named in the
 // environment.
 #include "support/ChildProcess.h"
+#include "support/JackMidiStandIn.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-using JackMidiBytes = std::vector<uint8_t>;
 
 // How long a test waits for what the JACK server and its clients do: a port
 // or a connection to appear, a tool such as jack_lsp to answer. On a loaded
@@ -92,10 +91,8 @@ private:
     std::unique_ptr<ChildProcess> child_;
 };
 
-class RtMidiOut;
-
 // A keyboard of the test's own on the server: a MIDI output port of this
-// process under the client name `client`, which plays a message exactly when
+// process (a JackMidiStandIn) under the client name `client`, which plays a message exactly when
 // the test says so. Unlike jack_midiseq, whose loop runs on its own clock, it
 // cannot play before its connections are made, however slow the machine.
 class JackMidiKeys {
@@ -106,18 +103,18 @@ public:
     JackMidiKeys& operator=(const JackMidiKeys&) = delete;
 
     // Whether the port is there.
-    bool Ready() const { return out_ != nullptr; }
+    bool Ready() const { return ready_; }
     // Why it is not, empty when it is.
     const std::string& Error() const { return error_; }
-    std::string Port() const { return client_ + ":out"; }
+    std::string Port() const { return out_.Port(); }
     // Connects the port to each of `to` and waits until the server lists every
     // connection; false when one cannot be made.
     bool ConnectTo(const std::vector<std::string>& to);
     void Send(const JackMidiBytes& message);
 
 private:
-    std::string client_;
-    std::unique_ptr<RtMidiOut> out_;
+    JackMidiStandIn out_;
+    bool ready_ = false;
     std::string error_;
 };
 
