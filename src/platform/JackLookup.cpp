@@ -1,17 +1,15 @@
 #include "platform/JackLookup.h"
 
+#include "platform/JackClients.h"
 #include "platform/OrgGlobals.h"
 
 #include <jack/jack.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -19,15 +17,10 @@ constexpr const char* ClientName = "Pelmora look-up";
 
 struct Shared {
     std::recursive_mutex mutex;
-    // The rest only under the mutex, but the flags, which libjack's
-    // notification threads set.
-    jack_client_t* client = nullptr;
+    // The rest only under the mutex.
+    JackClient client;
     std::string server; // the name the client's server runs under
-    // The client's shutdown notice; each client has a flag of its own, kept
-    // for the run, since the notice of one let go may still come.
-    std::atomic<bool>* shutDown = nullptr;
-    std::vector<std::unique_ptr<std::atomic<bool>>> flags;
-    int depth = 0; // the holding thread's nested lookups
+    int depth = 0;      // the holding thread's nested lookups
 };
 
 Shared& State()
@@ -35,11 +28,6 @@ Shared& State()
     // Never freed: the client lives to the end of the process.
     static Shared* const shared = new Shared;
     return *shared;
-}
-
-void OnShutdown(jack_status_t, const char*, void* flag)
-{
-    static_cast<std::atomic<bool>*>(flag)->store(true, std::memory_order_release);
 }
 
 std::string NamedServer()
@@ -89,29 +77,26 @@ bool StillAnswers(jack_client_t* client)
 // forgotten: libjack closes and frees the clients of a server that went away
 // itself, as the process opens its next client, and a close of one it has
 // freed would crash. So once its server stops answering it waits (a little,
-// bounded) for the shutdown notice, which marks the client as libjack's to
-// clean up.
+// bounded) for the shutdown notice, which ends the client's era.
 void Drop(Shared& shared)
 {
-    if (!shared.shutDown->load(std::memory_order_acquire) && StillAnswers(shared.client)) {
-        jack_client_close(shared.client);
-    } else {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!shared.shutDown->load(std::memory_order_acquire) &&
-               std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (JackClientUsable(shared.client) && StillAnswers(shared.client.client)) {
+        JackClientClose(shared.client);
+        return;
     }
-    shared.client = nullptr;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (JackClientUsable(shared.client) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    shared.client = JackClient{};
 }
 
 // Opens the client on the server the environment names, quietly. An open,
 // also one that fails, is where libjack finishes the clients of a server
 // that went away.
-jack_client_t* OpenQuietly(jack_options_t options, const char* server = nullptr)
+JackClient OpenQuietly(jack_options_t options, const char* server = nullptr)
 {
     QuietJack quiet;
-    jack_status_t status{};
-    return jack_client_open(ClientName, options, &status, server);
+    return JackClientOpen(ClientName, options, nullptr, server);
 }
 
 // Every test starts without the client: the one a test's server had is let
@@ -120,17 +105,17 @@ jack_client_t* OpenQuietly(jack_options_t options, const char* server = nullptr)
 OrgResetHook resetLookup([] {
     Shared& shared = State();
     std::lock_guard<std::recursive_mutex> lock(shared.mutex);
-    if (shared.client == nullptr)
+    if (!shared.client)
         return;
-    const bool gone = shared.shutDown->load(std::memory_order_acquire) ||
-                      !StillAnswers(shared.client);
+    const bool gone =
+        !JackClientUsable(shared.client) || !StillAnswers(shared.client.client);
     Drop(shared);
     // A server of that name never runs: the open only lets libjack finish.
-    if (gone)
-        if (jack_client_t* client = OpenQuietly(static_cast<jack_options_t>(
-                                                    JackNoStartServer | JackServerName),
-                                                "pelmora-no-server"))
-            jack_client_close(client);
+    if (gone) {
+        JackClient client = OpenQuietly(
+            static_cast<jack_options_t>(JackNoStartServer | JackServerName), "pelmora-no-server");
+        JackClientClose(client);
+    }
 });
 
 } // namespace
@@ -139,25 +124,19 @@ JackLookup::JackLookup() : lock_(State().mutex)
 {
     Shared& shared = State();
     if (shared.depth++ > 0) {
-        client_ = shared.client;
+        client_ = shared.client.client;
         return;
     }
     const std::string server = NamedServer();
     // The shutdown notice first: libjack may have freed that client already.
-    if (shared.client != nullptr &&
-        (shared.shutDown->load(std::memory_order_acquire) || shared.server != server ||
-         !StillAnswers(shared.client)))
+    if (shared.client && (!JackClientUsable(shared.client) || shared.server != server ||
+                          !StillAnswers(shared.client.client)))
         Drop(shared);
-    if (shared.client == nullptr) {
+    if (!shared.client) {
         shared.client = OpenQuietly(JackNoStartServer);
-        if (shared.client != nullptr) {
-            shared.flags.push_back(std::make_unique<std::atomic<bool>>(false));
-            shared.shutDown = shared.flags.back().get();
-            jack_on_info_shutdown(shared.client, OnShutdown, shared.shutDown);
-            shared.server = server;
-        }
+        shared.server = server;
     }
-    client_ = shared.client;
+    client_ = shared.client.client;
 }
 
 JackLookup::~JackLookup()

@@ -1,0 +1,57 @@
+#pragma once
+// Every JACK client of the program opens, activates and closes here, because
+// libjack (1.9.21) frees clients by itself, and a client it has freed must
+// never be touched again:
+// - When any one client of the process is shut down (its server went away,
+//   a cycle failed on a stalled server, its notification channel closed),
+//   libjack clears its process-wide "server running" flag, and the next
+//   jack_client_open of the process deletes every client the process has,
+//   whatever their own servers say. So a shutdown notice on any client means
+//   all of them are gone: each is forgotten, none closed, and the owners
+//   open anew.
+// - jack_activate can fail when the client's real-time thread starts late
+//   on a busy machine, while the thread still runs a moment later; closing
+//   such a client crashes in that thread. A client whose activation failed
+//   is kept, inactive, and never closed.
+// So the program holds each client as a JackClient: the client and the era
+// it was opened in. Every shutdown notice begins a new era; a client of an
+// earlier era is forgotten: never closed, never asked anything again.
+//
+// What a client's callbacks reach (the object its process callback gets)
+// must outlive the client when the client is forgotten rather than closed:
+// libjack may still run it until it deletes the client. Such a callback
+// checks JackEraIsCurrent first and does nothing once its era has passed.
+#include <jack/types.h>
+
+#include <cstdint>
+
+struct JackClient {
+    jack_client_t* client = nullptr;
+    uint64_t era = 0;
+    explicit operator bool() const { return client != nullptr; }
+};
+
+// Opens a client on the server the environment names (`server` for
+// JackServerName), never starting one; the shutdown notice is taken for
+// every client. An empty JackClient when no server takes it.
+JackClient JackClientOpen(const char* name, jack_options_t options,
+                          jack_status_t* status = nullptr, const char* server = nullptr);
+
+// jack_activate. On failure the client is kept, inactive, for good: `client`
+// is forgotten (emptied) and false answered.
+bool JackClientActivate(JackClient& client);
+
+// True while libjack has not freed the client: it is open and no shutdown
+// notice has come to any client of the program since it opened.
+bool JackClientUsable(const JackClient& client);
+
+// Closes the client when it is usable, else only forgets it; empties it.
+void JackClientClose(JackClient& client);
+
+// The era now: one more for each shutdown notice to any client. Safe in a
+// real-time callback (one atomic load).
+uint64_t JackClientsEra();
+inline bool JackEraIsCurrent(uint64_t era)
+{
+    return era == JackClientsEra();
+}
