@@ -1523,88 +1523,22 @@ int PelmorPanel::SendPcKey(int manual, int note, bool down)
 
 void PelmorPanel::ForgetPcKeysTheOrganLetGo()
 {
-    OrgFile* organ = theOrgan;
-    if (organ == nullptr || PcKeyManual < std::max<int>(organ->FirstManual, 0) ||
-        PcKeyManual > std::min<int>(organ->LastManual, 6))
-        return;
-    const OrgManual& manual = organ->Manuals[PcKeyManual];
-    // The MIDI input thread lets keys go under this lock (All Notes Off).
-    MidiLock lock;
-    for (int i = 0; i < 12; ++i) {
-        const int key = PcKeyIndex[i];
-        if (PcKeysDown[i] != 0 && key >= 0 && key < OrgManual::KeyCount &&
-            (manual.keyStates[key] & 1) == 0)
-            PcKeysDown[i] = 0;
-    }
-}
-
-namespace {
-
-// The hardware keycode of a key event from the display, 0 when unknown (an
-// event the program made itself). The GTK port hands it on as the raw flags.
-uint8_t HardwareKeycode(const wxKeyEvent& event)
-{
-#ifdef __WXGTK__
-    const wxUint32 code = event.GetRawKeyFlags();
-    return code >= 8 && code <= 255 ? static_cast<uint8_t>(code) : 0;
-#else
-    (void)event;
-    return 0;
-#endif
-}
-
-} // namespace
-
-void PelmorPanel::EndPcKey(int i)
-{
-    OrgFile* organ = theOrgan;
-    PcKeysDown[i] = 0;
-    if (organ != nullptr && PcKeyManual >= std::max<int>(organ->FirstManual, 0) &&
-        PcKeyManual <= std::min<int>(organ->LastManual, 6))
-        SendPcKey(PcKeyManual, 36 + 12 * PcKeyOctave + i, false);
+    PcKeys.ForgetTheOrganLetGo();
 }
 
 void PelmorPanel::ReleasePcKeys()
 {
-    ForgetPcKeysTheOrganLetGo();
-    for (int i = 0; i < 12; ++i)
-        if (PcKeysDown[i] != 0)
-            EndPcKey(i);
+    PcKeys.ReleaseAll();
 }
 
 void PelmorPanel::EndPcKeysTheKeyboardLetGo()
 {
-    const auto known = [this](int i) { return PcKeysDown[i] != 0 && PcKeyCode[i] != 0; };
-    bool any = false;
-    for (int i = 0; i < 12; ++i)
-        any = any || known(i);
-    if (!any)
-        return;
-    const X11Keymap keys = X11KeysDown();
-    if (!keys.known)
-        return;
-    for (int i = 0; i < 12; ++i)
-        if (known(i) && !keys.Down(PcKeyCode[i]))
-            EndPcKey(i);
-}
-
-int PelmorPanel::HeldPcKeyOf(const wxKeyEvent& event) const
-{
-    if (const uint8_t code = HardwareKeycode(event); code != 0)
-        for (int i = 0; i < 12; ++i)
-            if (PcKeysDown[i] != 0 && PcKeyCode[i] == code)
-                return i;
-    const int k = event.GetKeyCode();
-    if (k >= WXK_F1 && k <= WXK_F12 && PcKeysDown[k - WXK_F1] != 0)
-        return k - WXK_F1;
-    return -1;
+    PcKeys.EndTheKeyboardLetGo();
 }
 
 void PelmorPanel::WatchHeldKeys()
 {
-    bool needed = KeyboardSettling;
-    for (int i = 0; i < 12; ++i)
-        needed = needed || (PcKeysDown[i] != 0 && PcKeyCode[i] != 0);
+    const bool needed = KeyboardSettling || PcKeys.AnyKnownToDisplay();
     if (needed && !HeldKeysTimer.IsRunning())
         HeldKeysTimer.StartOnce(HeldKeysTickMs);
 }
@@ -1693,8 +1627,7 @@ void PelmorPanel::SettleKeyboard()
         if (!keep)
             ReleasePcKeys();
     };
-    if (std::all_of(std::begin(PcKeysDown), std::end(PcKeysDown),
-                    [](uint8_t down) { return down == 0; })) {
+    if (!PcKeys.AnyDown()) {
         settled(true);
         return;
     }
@@ -1744,65 +1677,7 @@ void PelmorPanel::SettleKeyboard()
 
 bool PelmorPanel::PlayPcKey(wxKeyEvent& event, bool down)
 {
-    OrgFile* organ = theOrgan;
-    // A key pressed with Alt belongs to the menus and the window manager.
-    const bool alt = event.AltDown();
-    if (organ == nullptr || (alt && down))
-        return false;
-    const int first = std::max<int>(organ->FirstManual, 0);
-    const int last = std::min<int>(organ->LastManual, 6);
-    // The manual chosen for an earlier organ may not exist in this one.
-    if (PcKeyManual < first || PcKeyManual > last)
-        PcKeyManual = (1 >= first && 1 <= last) ? 1 : first;
-    // A key the organ let go meanwhile (Panic, All Notes Off) is up: its
-    // next press plays, and nothing below moves or ends it.
-    ForgetPcKeysTheOrganLetGo();
-    const int k = event.GetKeyCode();
-    const bool functionKey = k >= WXK_F1 && k <= WXK_F12;
-    // The held key this event lets go, known by the key itself.
-    const int released = down ? -1 : HeldPcKeyOf(event);
-    // A held key whose release went elsewhere is up before the modifiers of
-    // this event move any note.
-    EndPcKeysTheKeyboardLetGo();
-    bool ended = false;
-    if (released >= 0) {
-        // The release of a held key ends its note where it sounds, whatever
-        // the modifiers became while it was held: with Alt it would stick
-        // until the next press, and a changed octave would first move it and
-        // sound the other note.
-        if (PcKeysDown[released] != 0)
-            EndPcKey(released);
-        ended = true;
-    }
-    // With Alt the modifiers choose nothing.
-    if (alt)
-        return ended;
-    const bool shift = event.ShiftDown();
-    const bool ctrl = event.ControlDown();
-    const int octave = shift ? (ctrl ? 0 : 1) : (ctrl ? 3 : 2);
-    int manual = PcKeyManual;
-    if (ctrl && k >= '0' && k <= '9' && k - '0' >= first && k - '0' <= last)
-        manual = k - '0';
-    if (octave != PcKeyOctave || manual != PcKeyManual) {
-        // Held notes move along to the new octave and manual.
-        for (int i = 0; i < 12; ++i)
-            if (PcKeysDown[i] != 0) {
-                SendPcKey(PcKeyManual, 36 + 12 * PcKeyOctave + i, false);
-                PcKeyIndex[i] = SendPcKey(manual, 36 + 12 * octave + i, true);
-            }
-        PcKeyManual = manual;
-        PcKeyOctave = octave;
-    }
-    if (ended)
-        return true;
-    if (!functionKey || !down)
-        return false;
-    const int i = k - WXK_F1;
-    if (PcKeysDown[i] != 0)
-        return false; // the key's repeat
-    PcKeyIndex[i] = SendPcKey(PcKeyManual, 36 + 12 * octave + i, true);
-    PcKeysDown[i] = 1;
-    PcKeyCode[i] = HardwareKeycode(event);
+    const bool handled = PcKeys.Play(event, down);
     WatchHeldKeys();
-    return true;
+    return handled;
 }

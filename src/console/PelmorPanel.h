@@ -7,6 +7,7 @@
 // the main frame; other code reaches it through GetMainPanel().
 #include "console/ConsoleCanvas.h"
 #include "console/ConsoleGeometry.h"
+#include "console/PcFunctionKeys.h"
 #include "model/ConsolePanelLink.h"
 #include "model/OrgFont.h"
 #include "model/OrgRedrawSink.h"
@@ -172,6 +173,8 @@ public:
     // (Alt+F4, Alt+Tab), another program's, a window closed under it, or a
     // keysym that is no function key (Ctrl+Alt+F1). Keys pressed through no
     // display (the key's hardware code unknown) are left to their releases.
+    // Repeats of a key so ended that the display sent before its release
+    // play nothing (PcFunctionKeys::EndTheKeyboardLetGo).
     void EndPcKeysTheKeyboardLetGo();
     // How often, while a function key is held or the keys wait for the
     // keyboard (KeyboardLeft), the display is asked: at most one tick is
@@ -268,17 +271,10 @@ public:
     bool ManualsShown = true;
     bool EnclosurePedalsShown = true;
     bool DivisionalsShown = true;
-    int32_t PcKeyOctave = 2;
-    int32_t PcKeyManual = 1;
-    uint8_t PcKeysDown[12] = {};
-    // The key of the manual that each held function key's press holds, -1
-    // when it reached none: the organ may let that key go without the
-    // console (Panic, All Notes Off from a MIDI keyboard).
-    int16_t PcKeyIndex[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    // The hardware keycode of the key that pressed each held function key, 0
-    // when unknown: its release is known by it whatever keysym the modifiers
-    // make of it, and the display is asked whether it is still down.
-    uint8_t PcKeyCode[12] = {};
+    // The function keys held and where they sound.
+    PcFunctionKeys PcKeys{[this](int manual, int note, bool down) {
+        return SendPcKey(manual, note, down);
+    }};
     // While the keys wait (KeyboardLeft): the window that lost the keyboard,
     // and until when the display is asked where the keyboard went.
     bool KeyboardSettling = false;
@@ -312,11 +308,6 @@ private:
     // Starts the next tick when a function key known to the display is held
     // or the keys wait for the keyboard, and none is pending.
     void WatchHeldKeys();
-    // Lets go function key F1 + i, held, on the manual and octave it sounds.
-    void EndPcKey(int i);
-    // The held function key that the key event `event` is of: by its
-    // hardware keycode, else by its key code; -1 when none.
-    int HeldPcKeyOf(const wxKeyEvent& event) const;
 
     // A control-changed event posted by the redraw sink.
     void OnNoticeEvent(OrgEvent& event);

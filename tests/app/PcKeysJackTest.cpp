@@ -59,6 +59,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -370,7 +371,7 @@ protected:
     {
         EXPECT_FALSE(heldAfterRelease) << "F1's note ends when F1 is let go";
         EXPECT_TRUE(Until(*great, 60, false)) << "middle C stays pressed";
-        EXPECT_EQ(console->PcKeysDown[0], 0);
+        EXPECT_EQ(console->PcKeys.down[0], 0);
         ExpectSilent(AfterTheLastVoice());
     }
 
@@ -658,7 +659,7 @@ protected:
             ASSERT_GT(level, mainLevel - 10.0)
                 << "F1 sounds on while held, as in the main window at " << mainLevel
                 << " dB; quarter seconds at" << heard << " dB";
-        EXPECT_EQ(console->PcKeysDown[0], 0);
+        EXPECT_EQ(console->PcKeys.down[0], 0);
     }
     // `presses` times: F1 held as `hold` says sounds all through its hold,
     // every quarter second within 10 dB of `mainLevel`. Stops at the first
@@ -1116,7 +1117,7 @@ TEST_F(PcKeysJackInputGui, LettersCtrlAndShiftWorkFromTheToolbar)
     ASSERT_TRUE(PumpEventsUntil([&] { return !principal.IsOn() && gedackt.IsOn(); }, 30000))
         << "A puts the Principal in again, Shift+A draws the Gedackt";
     type('2', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpEventsUntil([&] { return console->PcKeyManual == SwellManual; }, 30000))
+    ASSERT_TRUE(PumpEventsUntil([&] { return console->PcKeys.manual == SwellManual; }, 30000))
         << "Ctrl+2 chooses the Swell";
 
     // Only the Swell has a stop drawn: F1 sounds only if it plays the Swell.
@@ -1170,7 +1171,7 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesOnIsLetGo)
     LetGo(WXK_F4);
     ASSERT_TRUE(PumpUntilSettled(30000));
     EXPECT_FALSE(Holds(*great, 63));
-    EXPECT_EQ(console->PcKeysDown[3], 0);
+    EXPECT_EQ(console->PcKeys.down[3], 0);
 
     // Back in the window, the key plays again.
     ASSERT_NO_FATAL_FAILURE(WindowUp());
@@ -1199,7 +1200,7 @@ TEST_F(PcKeysJackInputGui, AKeyHeldWhileTheKeyboardMovesOnIsLetGo)
     ASSERT_TRUE(PumpEventsUntil([&] { return frame->IsActive(); }, 30000))
         << "the keyboard comes back when the grab ends";
     EXPECT_FALSE(Holds(*great, 65));
-    EXPECT_EQ(console->PcKeysDown[5], 0);
+    EXPECT_EQ(console->PcKeys.down[5], 0);
 }
 
 // F1 held and let go wherever the keyboard went in the meantime ends its
@@ -1465,7 +1466,7 @@ TEST_F(PcKeysJackInputGui, AKeyLetGoDuringALoadPlaysAgainAfterIt)
     ASSERT_NO_FATAL_FAILURE(TakeLoadedOrgan());
     great->stops[0]->SetState(true);
     EXPECT_FALSE(Holds(*great, 60));
-    EXPECT_EQ(console->PcKeysDown[0], 0) << "F1 is up";
+    EXPECT_EQ(console->PcKeys.down[0], 0) << "F1 is up";
 
     Press(WXK_F1);
     const bool plays = Until(*great, 60, true);
@@ -1475,6 +1476,75 @@ TEST_F(PcKeysJackInputGui, AKeyLetGoDuringALoadPlaysAgainAfterIt)
     ExpectF1Ended(LetGoF1());
 }
 
+
+// F1 held with the display's auto-repeat on, at a desktop's rate, and let go
+// while the program is behind: the GUI thread stalls 0.3 s and F1 is let go
+// 0.2 s into the stall, so that the repeats the display sent before the
+// release wait for the program with it. None of them strikes the note again:
+// no 20 ms of the recording is more than 3 dB above the level F1 was held at,
+// and 1.5 s after the release the organ is silent. Each round's F1 plays.
+TEST_F(PcKeysJackInputGui, AKeyLetGoWhileTheProgramIsBehindIsNotStruckAgain)
+{
+    constexpr int Rounds = 3;
+    constexpr size_t WindowFrames = 20 * FramesPerMs;
+    constexpr size_t SilentFromMs = 1500, SilentToMs = 1800;
+    constexpr unsigned long F1Keysym = 0xffbe;
+    const KeyRepeat keyRepeat(250, 30);
+    ASSERT_TRUE(keyRepeat.Set());
+    great->stops[0]->SetState(true);
+    ASSERT_NO_FATAL_FAILURE(WindowUp());
+    ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
+    for (int round = 1; round <= Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + " of " + std::to_string(Rounds));
+        ASSERT_NO_FATAL_FAILURE(HoldF1());
+        // Past the repeat's delay: the display repeats F1 by now.
+        const StereoTake hold = Record(500 * FramesPerMs);
+        ASSERT_FALSE(hold.Empty());
+        const double heldLevel = LevelDb(hold, 0, std::min(hold.left.size(), hold.right.size()));
+        EXPECT_GT(heldLevel, -50.0) << "F1 sounds";
+
+        size_t releasedAt = 0, stallEndedAt = 0;
+        bool letGo = false;
+        const StereoTake take = RecordAcross(
+            SilentToMs * FramesPerMs,
+            [&] {
+                // The GUI thread is kept from the display's events.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                letGo = KeyThroughDisplayNow(F1Keysym, false);
+                releasedAt = recorder.Taken();
+                held.erase(std::remove(held.begin(), held.end(),
+                                       std::make_pair(int(WXK_F1), int(wxMOD_NONE))),
+                           held.end());
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            },
+            stallEndedAt);
+        ASSERT_TRUE(letGo) << "the display took F1's release";
+        ASSERT_FALSE(take.Empty());
+        const size_t frames = std::min(take.left.size(), take.right.size());
+        ASSERT_GE(frames, releasedAt + SilentToMs * FramesPerMs);
+        double loudest = SilenceDb;
+        size_t loudestAt = 0;
+        for (size_t at = 0; at + WindowFrames <= frames; at += WindowFrames)
+            if (const double level = LevelDb(take, at, at + WindowFrames); level > loudest) {
+                loudest = level;
+                loudestAt = at;
+            }
+        EXPECT_LE(loudest, heldLevel + 3.0)
+            << "F1 struck again " << (static_cast<double>(loudestAt) - releasedAt) / FramesPerMs
+            << " ms after its release, " << loudest - heldLevel << " dB above its held level";
+        const auto after = [&](const std::vector<double>& x) {
+            return PeakDb(std::vector<double>(
+                x.begin() + static_cast<long>(releasedAt + SilentFromMs * FramesPerMs),
+                x.begin() + static_cast<long>(releasedAt + SilentToMs * FramesPerMs)));
+        };
+        EXPECT_EQ(after(take.left), SilenceDb) << "1.5 s after F1 was let go";
+        EXPECT_EQ(after(take.right), SilenceDb) << "1.5 s after F1 was let go";
+        EXPECT_FALSE(Holds(*great, 60)) << "F1's note ends";
+        // A round that failed leaves the next a clean start.
+        console->ReleasePcKeys();
+        ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 30000));
+    }
+}
 
 // F1 pressed in a bitmap panel window sounds as long as it is held, however
 // the window got the keyboard: by a change of the X focus (as another program

@@ -329,19 +329,19 @@ TEST_F(PanelInputGui, FunctionKeysPlayNotesOnTheChosenManual)
 
     // Ctrl+3 on a two-manual organ keeps the manual, sets octave 3; Ctrl+2 picks manual 2.
     Key(wxEVT_KEY_UP, '3', false, true);
-    EXPECT_EQ(panel->PcKeyManual, 1);
-    EXPECT_EQ(panel->PcKeyOctave, 3);
+    EXPECT_EQ(panel->PcKeys.manual, 1);
+    EXPECT_EQ(panel->PcKeys.octave, 3);
     Key(wxEVT_KEY_UP, '2', false, true);
-    EXPECT_EQ(panel->PcKeyManual, 2);
+    EXPECT_EQ(panel->PcKeys.manual, 2);
     panel->notes.clear();
     Key(wxEVT_KEY_DOWN, WXK_F1, false, false, true); // Alt: nothing
     EXPECT_TRUE(panel->notes.empty());
 
     // A manual of an earlier, larger organ falls back to manual 1.
-    panel->PcKeyManual = 5;
+    panel->PcKeys.manual = 5;
     Key(wxEVT_KEY_DOWN, WXK_F3);
     EXPECT_EQ(panel->notes, std::vector<std::string>{"1:62+"});
-    EXPECT_EQ(panel->PcKeyManual, 1);
+    EXPECT_EQ(panel->PcKeys.manual, 1);
 }
 
 // A function key let go ends its note where it sounds, whatever the
@@ -367,7 +367,7 @@ TEST_F(PanelInputGui, AFunctionKeyLetGoEndsItsNoteWhateverTheModifiers)
         Key(wxEVT_KEY_DOWN, WXK_F1);
         Key(wxEVT_KEY_UP, WXK_F1, m.shift, m.ctrl, m.alt);
         EXPECT_EQ(panel->notes, (std::vector<std::string>{"1:60+", "1:60-"}));
-        EXPECT_EQ(panel->PcKeysDown[0], 0);
+        EXPECT_EQ(panel->PcKeys.down[0], 0);
     }
 
     Key(wxEVT_KEY_UP, 'X');
@@ -386,7 +386,7 @@ TEST_F(PanelInputGui, AFunctionKeyLetGoEndsItsNoteWhateverTheModifiers)
     Key(wxEVT_KEY_DOWN, WXK_F2);
     Key(wxEVT_KEY_UP, WXK_F1, true, false, true);
     EXPECT_EQ(panel->notes, (std::vector<std::string>{"1:60+", "1:61+", "1:60-"}));
-    EXPECT_EQ(panel->PcKeyOctave, 2);
+    EXPECT_EQ(panel->PcKeys.octave, 2);
     Key(wxEVT_KEY_DOWN, WXK_F3, false, false, true); // Alt: nothing
     Key(wxEVT_KEY_UP, WXK_F3, false, false, true);
     Key(wxEVT_KEY_UP, WXK_F2);
@@ -432,7 +432,7 @@ TEST_F(PanelInputGui, AFunctionKeyTheOrganLetGoIsNoLongerHeld)
         Key(wxEVT_KEY_UP, WXK_F1, true);
         EXPECT_TRUE(panel->notes.empty()) << panel->notes.front();
         EXPECT_EQ(great.keyStates[c3], 0);
-        EXPECT_EQ(panel->PcKeysDown[0], 0);
+        EXPECT_EQ(panel->PcKeys.down[0], 0);
         Key(wxEVT_KEY_UP, 'X');
 
         Key(wxEVT_KEY_DOWN, WXK_F1);
