@@ -45,8 +45,7 @@ void PcFunctionKeys::ForgetTheOrganLetGo()
     MidiLock lock;
     for (int i = 0; i < 12; ++i) {
         const int key = keyIndex[i];
-        if (down[i] != 0 && key >= 0 && key < OrgManual::KeyCount &&
-            (keys.keyStates[key] & 1) == 0)
+        if (down[i] != 0 && key >= 0 && key < OrgManual::KeyCount && (keys.keyStates[key] & 1) == 0)
             down[i] = 0;
     }
 }

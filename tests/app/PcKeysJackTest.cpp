@@ -1482,10 +1482,11 @@ TEST_F(PcKeysJackInputGui, AKeyLetGoDuringALoadPlaysAgainAfterIt)
 // 0.2 s into the stall, so that the repeats the display sent before the
 // release wait for the program with it. None of them strikes the note again:
 // no 20 ms of the recording is more than 3 dB above the level F1 was held at,
-// and 1.5 s after the release the organ is silent. Each round's F1 plays.
+// and 1.5 s after the release the organ is silent. Each round's F1 plays. And
+// F1 pressed again within the stall, after its release, plays and is held
+// until let go.
 TEST_F(PcKeysJackInputGui, AKeyLetGoWhileTheProgramIsBehindIsNotStruckAgain)
 {
-    constexpr int Rounds = 3;
     constexpr size_t WindowFrames = 20 * FramesPerMs;
     constexpr size_t SilentFromMs = 1500, SilentToMs = 1800;
     constexpr unsigned long F1Keysym = 0xffbe;
@@ -1494,56 +1495,86 @@ TEST_F(PcKeysJackInputGui, AKeyLetGoWhileTheProgramIsBehindIsNotStruckAgain)
     great->stops[0]->SetState(true);
     ASSERT_NO_FATAL_FAILURE(WindowUp());
     ASSERT_NO_FATAL_FAILURE(KeyboardOnAControl());
-    for (int round = 1; round <= Rounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round) + " of " + std::to_string(Rounds));
-        ASSERT_NO_FATAL_FAILURE(HoldF1());
-        // Past the repeat's delay: the display repeats F1 by now.
-        const StereoTake hold = Record(500 * FramesPerMs);
-        ASSERT_FALSE(hold.Empty());
-        const double heldLevel = LevelDb(hold, 0, std::min(hold.left.size(), hold.right.size()));
-        EXPECT_GT(heldLevel, -50.0) << "F1 sounds";
+    const auto stallMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    const auto forget = [&] {
+        held.erase(
+            std::remove(held.begin(), held.end(), std::make_pair(int(WXK_F1), int(wxMOD_NONE))),
+            held.end());
+    };
+    struct Row {
+        const char* name;
+        int rounds;
+        bool pressedAgain;
+    };
+    for (const Row& row : {Row{"let go", 3, false}, Row{"let go and pressed again", 1, true}})
+        for (int round = 1; round <= row.rounds; ++round) {
+            SCOPED_TRACE(std::string(row.name) + ", round " + std::to_string(round) + " of " +
+                         std::to_string(row.rounds));
+            ASSERT_NO_FATAL_FAILURE(HoldF1());
+            // Past the repeat's delay: the display repeats F1 by now.
+            const StereoTake hold = Record(500 * FramesPerMs);
+            ASSERT_FALSE(hold.Empty());
+            const double heldLevel =
+                LevelDb(hold, 0, std::min(hold.left.size(), hold.right.size()));
+            EXPECT_GT(heldLevel, -50.0) << "F1 sounds";
 
-        size_t releasedAt = 0, stallEndedAt = 0;
-        bool letGo = false;
-        const StereoTake take = RecordAcross(
-            SilentToMs * FramesPerMs,
-            [&] {
-                // The GUI thread is kept from the display's events.
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            size_t releasedAt = 0, stallEndedAt = 0;
+            bool letGo = false, pressed = !row.pressedAgain;
+            // The GUI thread is kept from the display's events meanwhile.
+            const auto stall = [&] {
+                stallMs(200);
                 letGo = KeyThroughDisplayNow(F1Keysym, false);
                 releasedAt = recorder.Taken();
-                held.erase(std::remove(held.begin(), held.end(),
-                                       std::make_pair(int(WXK_F1), int(wxMOD_NONE))),
-                           held.end());
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            },
-            stallEndedAt);
-        ASSERT_TRUE(letGo) << "the display took F1's release";
-        ASSERT_FALSE(take.Empty());
-        const size_t frames = std::min(take.left.size(), take.right.size());
-        ASSERT_GE(frames, releasedAt + SilentToMs * FramesPerMs);
-        double loudest = SilenceDb;
-        size_t loudestAt = 0;
-        for (size_t at = 0; at + WindowFrames <= frames; at += WindowFrames)
-            if (const double level = LevelDb(take, at, at + WindowFrames); level > loudest) {
-                loudest = level;
-                loudestAt = at;
+                forget();
+                if (row.pressedAgain) {
+                    stallMs(50);
+                    pressed = KeyThroughDisplayNow(F1Keysym, true);
+                    held.emplace_back(WXK_F1, wxMOD_NONE);
+                    stallMs(50);
+                } else {
+                    stallMs(100);
+                }
+            };
+            if (row.pressedAgain) {
+                size_t unused = 0;
+                ASSERT_FALSE(RecordAcross(1, stall, unused).Empty());
+                ASSERT_TRUE(letGo && pressed) << "the display took F1's release and press";
+                // The display's answer comes after every event sent before it.
+                wxGetMousePosition();
+                ASSERT_TRUE(PumpUntilSettled(30000));
+                EXPECT_TRUE(Holds(*great, 60)) << "F1 pressed again plays";
+                ExpectSounding(Record(HeldFrames), 60);
+                ExpectF1Ended(LetGoF1());
+                continue;
             }
-        EXPECT_LE(loudest, heldLevel + 3.0)
-            << "F1 struck again " << (static_cast<double>(loudestAt) - releasedAt) / FramesPerMs
-            << " ms after its release, " << loudest - heldLevel << " dB above its held level";
-        const auto after = [&](const std::vector<double>& x) {
-            return PeakDb(std::vector<double>(
-                x.begin() + static_cast<long>(releasedAt + SilentFromMs * FramesPerMs),
-                x.begin() + static_cast<long>(releasedAt + SilentToMs * FramesPerMs)));
-        };
-        EXPECT_EQ(after(take.left), SilenceDb) << "1.5 s after F1 was let go";
-        EXPECT_EQ(after(take.right), SilenceDb) << "1.5 s after F1 was let go";
-        EXPECT_FALSE(Holds(*great, 60)) << "F1's note ends";
-        // A round that failed leaves the next a clean start.
-        console->ReleasePcKeys();
-        ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 30000));
-    }
+            const StereoTake take = RecordAcross(SilentToMs * FramesPerMs, stall, stallEndedAt);
+            ASSERT_TRUE(letGo) << "the display took F1's release";
+            ASSERT_FALSE(take.Empty());
+            const size_t frames = std::min(take.left.size(), take.right.size());
+            ASSERT_GE(frames, releasedAt + SilentToMs * FramesPerMs);
+            double loudest = SilenceDb;
+            size_t loudestAt = 0;
+            for (size_t at = 0; at + WindowFrames <= frames; at += WindowFrames)
+                if (const double level = LevelDb(take, at, at + WindowFrames); level > loudest) {
+                    loudest = level;
+                    loudestAt = at;
+                }
+            EXPECT_LE(loudest, heldLevel + 3.0)
+                << "F1 struck again "
+                << (static_cast<double>(loudestAt) - static_cast<double>(releasedAt)) / FramesPerMs
+                << " ms after its release, " << loudest - heldLevel << " dB above its held level";
+            const auto after = [&](const std::vector<double>& x) {
+                return PeakDb(std::vector<double>(
+                    x.begin() + static_cast<long>(releasedAt + SilentFromMs * FramesPerMs),
+                    x.begin() + static_cast<long>(releasedAt + SilentToMs * FramesPerMs)));
+            };
+            EXPECT_EQ(after(take.left), SilenceDb) << "1.5 s after F1 was let go";
+            EXPECT_EQ(after(take.right), SilenceDb) << "1.5 s after F1 was let go";
+            EXPECT_FALSE(Holds(*great, 60)) << "F1's note ends";
+            // A round that failed leaves the next a clean start.
+            console->ReleasePcKeys();
+            ASSERT_TRUE(PumpEventsUntil([&] { return engine->voicesInUse.load() == 0; }, 30000));
+        }
 }
 
 // F1 pressed in a bitmap panel window sounds as long as it is held, however

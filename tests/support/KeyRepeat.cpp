@@ -75,9 +75,9 @@ bool KeyThroughDisplayNow(unsigned long keysym, bool down)
     // input; its header need not be.
     using FakeKey = int (*)(Display*, unsigned, int, unsigned long);
     static void* library = dlopen("libXtst.so.6", RTLD_NOW);
-    static const auto fakeKey =
-        library != nullptr ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent"))
-                           : nullptr;
+    static const auto fakeKey = library != nullptr
+                                    ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent"))
+                                    : nullptr;
     if (fakeKey == nullptr)
         return false;
     Display* display = XOpenDisplay(nullptr);
