@@ -17,6 +17,7 @@
 #include "sound/OrgSound.h"
 #include "support/EventPump.h"
 #include "support/FakeMidiPorts.h"
+#include "support/KeyRepeat.h"
 #include "support/RecordingDispoEd.h"
 #include "support/ScreenGrab.h"
 #include "support/ScriptedShortcutDlg.h"
@@ -441,6 +442,54 @@ TEST_F(PanelInputGui, AFunctionKeyTheOrganLetGoIsNoLongerHeld)
         panel->ReleasePcKeys();
         EXPECT_TRUE(panel->notes.empty()) << panel->notes.front();
     }
+}
+
+// A function key the display says is up, before its release came, is let go
+// then; until that release comes, the key's presses from the display while it
+// is up are its repeats, sent before the release, and play nothing. Keys the
+// program makes itself (no hardware keycode) play all the while, and a
+// release that comes with the display's word makes no press after it a
+// repeat. No key is down on the display here.
+TEST_F(PanelInputGui, AFunctionKeyTheDisplayLetGoRepeatsNothingUntilItsReleaseComes)
+{
+    PELMORA_REQUIRE_GUI();
+    const unsigned f1 = DisplayKeycode(0xffbe);
+    ASSERT_GE(f1, 8u) << "the display's F1";
+    const auto key = [&](wxEventType type, unsigned hardware) {
+        wxKeyEvent event(type);
+        event.m_keyCode = WXK_F1;
+        event.m_rawFlags = hardware;
+        event.SetEventObject(panel);
+        panel->ProcessWindowEvent(event);
+    };
+    using Notes = std::vector<std::string>;
+
+    key(wxEVT_KEY_DOWN, f1);
+    panel->EndPcKeysTheKeyboardLetGo();
+    EXPECT_EQ(panel->notes, (Notes{"1:60+", "1:60-"})) << "the display's word ends F1";
+    panel->notes.clear();
+    key(wxEVT_KEY_DOWN, f1);
+    key(wxEVT_KEY_DOWN, f1);
+    EXPECT_TRUE(panel->notes.empty()) << "F1's repeats before its release play nothing";
+    key(wxEVT_KEY_DOWN, 0);
+    key(wxEVT_KEY_UP, 0);
+    EXPECT_EQ(panel->notes, (Notes{"1:60+", "1:60-"})) << "the program's own F1 plays";
+    panel->notes.clear();
+    key(wxEVT_KEY_DOWN, f1);
+    EXPECT_TRUE(panel->notes.empty()) << "until its release comes";
+    key(wxEVT_KEY_UP, f1);
+    key(wxEVT_KEY_DOWN, f1);
+    key(wxEVT_KEY_UP, f1);
+    EXPECT_EQ(panel->notes, (Notes{"1:60+", "1:60-"})) << "F1 pressed after its release plays";
+
+    // The release whose own event finds the display's word ahead of it.
+    for (int round = 0; round < 2; ++round) {
+        panel->notes.clear();
+        key(wxEVT_KEY_DOWN, f1);
+        key(wxEVT_KEY_UP, f1);
+        EXPECT_EQ(panel->notes, (Notes{"1:60+", "1:60-"})) << "round " << round;
+    }
+    EXPECT_EQ(panel->PcKeys.down[0], 0);
 }
 
 TEST_F(PanelInputGui, CommandKeysAndShortcutLetters)

@@ -89,3 +89,13 @@ bool KeyThroughDisplayNow(unsigned long keysym, bool down)
     XCloseDisplay(display);
     return sent;
 }
+
+unsigned DisplayKeycode(unsigned long keysym)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 0;
+    const unsigned code = XKeysymToKeycode(display, keysym);
+    XCloseDisplay(display);
+    return code;
+}

@@ -34,3 +34,7 @@ private:
 // act on the display while the program's thread is kept from them. True
 // when the display took it.
 bool KeyThroughDisplayNow(unsigned long keysym, bool down);
+
+// The display's hardware keycode of the key of X keysym `keysym`, 0 when
+// the display has none or there is no display.
+unsigned DisplayKeycode(unsigned long keysym);
