@@ -9,7 +9,9 @@
 // keyboard (also on a desktop with a window manager); after a load, also
 // one begun with a key held, the function keys play without a click; and a
 // key let go while Alt is held ends its note, and plays again after Panic;
-// and a file that cannot be read, opened any way, leaves the organ playing.
+// a key let go while the program is behind is not struck again by the
+// display's repeats that wait with its release; and a file that cannot be
+// read, opened any way, leaves the organ playing.
 #include "app/FrameMenuCommand.h"
 #include "app/OrgFrame.h"
 #include "app/WxPrompt.h"
