@@ -389,6 +389,29 @@ void OrgSound::CloseAllSounds(RecordingOnClose recording)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+int OrgSound::PlayingPorts()
+{
+    int playing = 0;
+    for (const SoundBackend& backend : backends) {
+        if (backend.kind == 0)
+            continue;
+        auto* stream = dynamic_cast<StreamBackend*>(backend.object.get());
+        if (stream == nullptr || !stream->api->Lost())
+            ++playing;
+    }
+    return playing;
+}
+
+wxString OrgSound::LostDevice()
+{
+    for (const SoundBackend& backend : backends) {
+        auto* stream = dynamic_cast<StreamBackend*>(backend.object.get());
+        if (stream != nullptr && stream->api->Lost())
+            return stream->device;
+    }
+    return wxString();
+}
+
 bool OrgSound::RestartSound()
 {
     // The busy cursor needs a window to show over; a run without one goes
