@@ -27,24 +27,13 @@ struct Device {
     unsigned inputs = 0;  // its audio outputs
 };
 
-std::vector<std::string> ListedNames(const char** names)
-{
-    std::vector<std::string> out;
-    if (names == nullptr)
-        return out;
-    for (const char** at = names; *at != nullptr; ++at)
-        out.emplace_back(*at);
-    jack_free(names);
-    return out;
-}
-
 // The ports of `device` that take (JackPortIsInput) or give sound, in the
 // server's order.
 std::vector<std::string> DevicePorts(jack_client_t* client, const std::string& device,
                                      unsigned long flags)
 {
     const std::string pattern = "^" + JackRegexQuote(device) + ":";
-    return ListedNames(jack_get_ports(client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags));
+    return JackTakeNames(jack_get_ports(client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags));
 }
 
 // The clients with audio ports, in the order of the server's port list,
@@ -53,7 +42,7 @@ std::vector<Device> ListDevices(jack_client_t* client)
 {
     std::vector<Device> devices;
     std::string previous;
-    for (const std::string& port : ListedNames(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0))) {
+    for (const std::string& port : JackTakeNames(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0))) {
         const size_t colon = port.find(':');
         if (colon == std::string::npos)
             continue;
@@ -283,7 +272,7 @@ public:
             return known_;
         std::vector<std::vector<std::string>> connections;
         for (jack_port_t* port : out_) {
-            std::vector<std::string> peers = ListedNames(jack_port_get_all_connections(client_.client, port));
+            std::vector<std::string> peers = JackTakeNames(jack_port_get_all_connections(client_.client, port));
             std::sort(peers.begin(), peers.end());
             connections.push_back(std::move(peers));
         }
@@ -298,7 +287,7 @@ public:
         for (size_t channel = 0; channel < 2 && channel < connections.size(); ++channel) {
             const std::vector<std::string>& wanted = connections[channel];
             const char* own = jack_port_name(out_[channel]);
-            for (const std::string& peer : ListedNames(jack_port_get_all_connections(client_.client, out_[channel])))
+            for (const std::string& peer : JackTakeNames(jack_port_get_all_connections(client_.client, out_[channel])))
                 if (std::find(wanted.begin(), wanted.end(), peer) == wanted.end())
                     jack_disconnect(client_.client, own, peer.c_str());
             for (const std::string& peer : wanted)

@@ -1220,18 +1220,29 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingGoesOnThroughAPanicUntilTheProgramE
 
 namespace {
 
-// The real program on the demo organ, its sound on the test's JACK server.
-std::unique_ptr<ChildProcess> StartTheDemo(const ProgramHome& program, const std::string& demo)
+// The real program on the demo organ (`demo`, copied once), its sound on
+// the test's JACK server; null, with a failure, unless it shows the loaded
+// organ and feeds the server's speakers from both its outputs within 60 s.
+std::unique_ptr<ChildProcess> StartTheDemo(const ProgramHome& program, std::string& demo)
 {
-    return std::make_unique<ChildProcess>(program.Command({demo}), program.dir.Path());
-}
-
-// Whether `app` shows the loaded demo and feeds the server's speakers from
-// both its outputs.
-bool OrganAndPortsUp(ChildProcess& app)
-{
-    return WindowTitled(app.Pid(), "Pelmora - ") != 0 &&
-           JackPlaybackFeeders("Pelmora").size() == 2;
+    if (demo.empty()) {
+        program.Settings("PipesFileNotExist=0\n");
+        const testdata::DemoOrganResult copied = CopyDemoOrgan(program.dir.File("demo"));
+        EXPECT_TRUE(copied.ok) << copied.error;
+        if (!copied.ok)
+            return nullptr;
+        demo = copied.dispPath;
+    }
+    auto app = std::make_unique<ChildProcess>(program.Command({demo}), program.dir.Path());
+    const auto up = [&] {
+        return WindowTitled(app->Pid(), "Pelmora - ") != 0 &&
+               JackPlaybackFeeders("Pelmora").size() == 2;
+    };
+    if (!WaitFor([&] { return app->Exited() || up(); }, 60000) || app->Exited()) {
+        ADD_FAILURE() << "no organ feeding the speakers within 60 s\n" << app->Output();
+        return nullptr;
+    }
+    return app;
 }
 
 // What the program's outputs feed, one "outport N > peer" line each, as
@@ -1296,15 +1307,11 @@ TEST(OrgAppStartsJackInputGui, EachStartAtOnceAfterTheLastLoadsAnswersAndEnds)
     JackDummyServer server;
     PELMORA_REQUIRE_JACK(server);
     ProgramHome program;
-    program.Settings("PipesFileNotExist=0\n");
-    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
-    ASSERT_TRUE(demo.ok) << demo.error;
+    std::string demo;
     for (int start = 1; start <= 4; ++start) {
         SCOPED_TRACE(testing::Message() << "start " << start);
-        const std::unique_ptr<ChildProcess> app = StartTheDemo(program, demo.dispPath);
-        ASSERT_TRUE(WaitFor([&] { return app->Exited() || OrganAndPortsUp(*app); }, 60000))
-            << "no organ within 60 s\n" << app->Output();
-        ASSERT_FALSE(app->Exited()) << app->Output();
+        const std::unique_ptr<ChildProcess> app = StartTheDemo(program, demo);
+        ASSERT_NE(app, nullptr);
         bool answered = false;
         SpeakerConnections(program.dir.Path(), 5000, answered);
         EXPECT_TRUE(answered) << "jack_lsp got no answer within 5 s";
@@ -1322,13 +1329,9 @@ TEST(OrgAppStartsJackInputGui, AfterTheServerRestartsTheSoundComesBackAsItWas)
     JackDummyServer server;
     PELMORA_REQUIRE_JACK(server);
     ProgramHome program;
-    program.Settings("PipesFileNotExist=0\n");
-    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
-    ASSERT_TRUE(demo.ok) << demo.error;
-    const std::unique_ptr<ChildProcess> app = StartTheDemo(program, demo.dispPath);
-    ASSERT_TRUE(WaitFor([&] { return app->Exited() || OrganAndPortsUp(*app); }, 60000))
-        << app->Output();
-    ASSERT_FALSE(app->Exited()) << app->Output();
+    std::string demo;
+    const std::unique_ptr<ChildProcess> app = StartTheDemo(program, demo);
+    ASSERT_NE(app, nullptr);
     bool answered = false;
     const std::string before = SpeakerConnections(program.dir.Path(), 5000, answered);
     ASSERT_TRUE(answered);
