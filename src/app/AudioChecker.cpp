@@ -57,7 +57,7 @@ void OrgSound::CheckLostSound()
     if (checkingSound)
         return;
     checkingSound = true;
-    const wxString lost = LostDevice();
+    const wxString lost = FollowStreams();
     if (!lost.empty()) {
         // A lost stream renders nothing more: a take stopped now ends at once.
         openPorts = PlayingPorts();
@@ -72,7 +72,7 @@ void OrgSound::CheckLostSound()
         if (Listed(*this, lost))
             RestartSound();
     }
-    if (soundLossTold && LostDevice().empty() && openPorts > 0)
+    if (soundLossTold && FollowStreams().empty() && openPorts > 0)
         soundLossTold = false;
     checkingSound = false;
 }

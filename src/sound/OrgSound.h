@@ -160,8 +160,10 @@ public:
     bool RestartSound();
     // The ports that can play now: open, and not on a server that went away.
     int PlayingPorts();
-    // The device of the first port whose stream was lost; empty when none.
-    wxString LostDevice();
+    // Has each playing stream remember what it feeds now, so that one lost
+    // with its server comes back connected as it was; answers the device of
+    // the first port whose stream was lost, empty when none was.
+    wxString FollowStreams();
     // The device check, once a second while the program runs (GUI thread):
     // when a port's stream was lost (its JACK server went away) the
     // organist is told once, and the sound restarts, with the connections

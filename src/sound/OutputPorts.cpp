@@ -402,14 +402,19 @@ int OrgSound::PlayingPorts()
     return playing;
 }
 
-wxString OrgSound::LostDevice()
+wxString OrgSound::FollowStreams()
 {
+    wxString lost;
     for (const SoundBackend& backend : backends) {
         auto* stream = dynamic_cast<StreamBackend*>(backend.object.get());
-        if (stream != nullptr && stream->api->Lost())
-            return stream->device;
+        if (stream == nullptr)
+            continue;
+        if (!stream->api->Lost())
+            stream->api->Connections(); // remembered by the stream
+        else if (lost.empty())
+            lost = stream->device;
     }
-    return wxString();
+    return lost;
 }
 
 bool OrgSound::RestartSound()
