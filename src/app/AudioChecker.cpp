@@ -2,6 +2,7 @@
 
 #include "app/OrgFrame.h"
 #include "foundation/OrgConfig.h"
+#include "foundation/OrgPrompt.h"
 #include "foundation/OrgUtil.h"
 #include "sound/OrgSound.h"
 
@@ -49,6 +50,31 @@ bool OrgSound::AllDevicesPresent(bool relist)
             return false;
     }
     return true;
+}
+
+void OrgSound::CheckLostSound()
+{
+    if (checkingSound)
+        return;
+    checkingSound = true;
+    const wxString lost = FollowStreams();
+    if (!lost.empty()) {
+        // A lost stream renders nothing more: a take stopped now ends at once.
+        openPorts = PlayingPorts();
+        if (!soundLossTold) {
+            soundLossTold = true;
+            GetPrompt().ShowMessage(_("Audio device(s) not found in the system:") + "\n" + lost,
+                                    _("Message"), wxOK | wxCENTRE);
+        }
+        // Back once the device is listed again; the stream's connections,
+        // kept from before it was lost, come back with it.
+        AllDevicesPresent(true);
+        if (Listed(*this, lost))
+            RestartSound();
+    }
+    if (soundLossTold && FollowStreams().empty() && openPorts > 0)
+        soundLossTold = false;
+    checkingSound = false;
 }
 
 // clang-format off

@@ -16,6 +16,7 @@
 #include "foundation/OrgShutdown.h"
 #include "foundation/OrgTrace.h"
 #include "midi/OrgMidi.h"
+#include "platform/MidiPorts.h"
 #include "platform/AlsaPcm.h"
 #include "platform/GtkDialogs.h"
 #include "platform/KeepAwake.h"
@@ -564,6 +565,7 @@ int OrgApp::OnExit()
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     engine_.reset();
     AppHooks().stopMidi();
+    ReleaseMidiPorts();
     instance_.reset();
     keepAwake_.reset();
     // A session's end answers boxes until here, those of the steps above too.

@@ -19,6 +19,7 @@
 #include "console/PelmorPanel.h"
 #include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
+#include "foundation/OrgClock.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
@@ -260,6 +261,13 @@ void OrgFrame::MarkModified()
 void OrgFrame::OnRealTimeTimer(wxTimerEvent&)
 {
     DrainRealTimeEvents();
+    // The sound's device check: a stream whose server went away comes back
+    // once its device is there again.
+    const int64_t now = GetClock().NowMs();
+    if (theSound != nullptr && now - soundCheckMs_ >= 1000) {
+        soundCheckMs_ = now;
+        theSound->CheckLostSound();
+    }
 }
 
 void OrgFrame::OnSaveTimer(wxTimerEvent&)

@@ -242,6 +242,8 @@ private:
     // Wakes the frame to take what the audio and MIDI threads handed over in
     // their rings (they post nothing themselves).
     wxTimer realTimeTimer_;
+    // When the sound's device check last ran (the organ clock).
+    int64_t soundCheckMs_ = 0;
     int64_t saveDueMs_ = -1;
     OrgPendingFlag errorPending_;
     // The tuning systems of "Tunes.ini", read once when the frame is made;

@@ -181,9 +181,10 @@ void OrgFrame::OnRecord(wxCommandEvent&)
         return;
     if (theSound->wavFile.load() != nullptr) {
         theSound->wavStopRequest.store(true);
-        // A take kept through a restart that opened no port gets no block
-        // to finish it: finished here.
-        if (theSound->openPorts.load() == 0)
+        // A take kept through a restart that opened no port, or whose ports
+        // were lost with their server, gets no block to finish it: finished
+        // here.
+        if (theSound->PlayingPorts() == 0)
             theSound->FinishWAV();
     } else {
         theSound->OpenWAV();

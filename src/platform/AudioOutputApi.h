@@ -53,6 +53,9 @@ public:
     {
         (void)connections;
     }
+    // True once a started stream can no longer play: its server went away
+    // (JACK). Connections then answers what it fed last.
+    virtual bool Lost() { return false; }
 };
 
 using AudioApiFactory = std::function<std::unique_ptr<AudioOutputApi>(RtAudio::Api api)>;
@@ -60,8 +63,9 @@ using AudioApiFactory = std::function<std::unique_ptr<AudioOutputApi>(RtAudio::A
 // An object for `api`: the installed factory's, else the default one's (RtAudio
 // unless a test program set another). May throw RtAudioError.
 std::unique_ptr<AudioOutputApi> CreateAudioApi(RtAudio::Api api);
-// RtAudio itself. Sets JACK_NO_START_SERVER (unless the user set it) so that
-// listing devices never starts a JACK server.
+// The real outputs: RtAudio, but for JACK the program's own output
+// (JackAudioOutput.h). Sets JACK_NO_START_SERVER (unless the user set it) so
+// that listing devices never starts a JACK server.
 std::unique_ptr<AudioOutputApi> CreateRtAudioApi(RtAudio::Api api);
 // Installs a factory; an empty one restores the default. Reset between tests.
 // Answers the factory installed before.

@@ -17,17 +17,23 @@ namespace {
 
 std::vector<std::string> TakeNames(const char** names)
 {
+    std::vector<std::string> out = JackTakeNames(names);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> JackTakeNames(const char** names)
+{
     std::vector<std::string> out;
     if (names == nullptr)
         return out;
     for (const char** at = names; *at != nullptr; ++at)
         out.emplace_back(*at);
     jack_free(names);
-    std::sort(out.begin(), out.end());
     return out;
 }
-
-} // namespace
 
 JackGraph::JackGraph() : client_(new Client) {}
 

@@ -28,5 +28,9 @@ private:
     Client* client_;
 };
 
+// The names in a list libjack answered (null: none), in its order; frees
+// the list.
+std::vector<std::string> JackTakeNames(const char** names);
+
 // `text` as an extended regular expression that matches exactly it.
 std::string JackRegexQuote(const std::string& text);

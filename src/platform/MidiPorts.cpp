@@ -1,5 +1,6 @@
 #include "platform/MidiPorts.h"
 
+#include "platform/JackClients.h"
 #include "platform/OrgGlobals.h"
 #include "platform/OrgReplaceable.h"
 #include "platform/RtMidiPorts.h"
@@ -11,11 +12,19 @@
 
 namespace {
 
+// Freed only by ReleaseMidiPorts, at the program's end: MIDI threads may
+// send until the MIDI manager has stopped.
+MidiPorts* realPorts_ = nullptr;
+// The era of the program's JACK clients when the layer was made.
+uint64_t realEra_ = 0;
+
 MidiPorts& RealPorts()
 {
-    // Never freed: MIDI threads may still send while the process ends.
-    static MidiPorts* const real = new RtMidiPorts();
-    return *real;
+    if (realPorts_ == nullptr) {
+        realEra_ = JackClientsEra();
+        realPorts_ = new RtMidiPorts();
+    }
+    return *realPorts_;
 }
 
 OrgReplaceable<MidiPorts*> ports_(RealPorts);
@@ -25,6 +34,16 @@ OrgReplaceable<MidiPorts*> ports_(RealPorts);
 MidiPorts& GetMidiPorts()
 {
     return ports_.Get();
+}
+
+void ReleaseMidiPorts()
+{
+    // After a shutdown notice libjack may have freed the layer's clients
+    // itself: closing them would crash. They are left to the process's end.
+    if (realPorts_ == nullptr || !JackEraIsCurrent(realEra_))
+        return;
+    delete realPorts_;
+    realPorts_ = nullptr;
 }
 
 MidiPorts* SetMidiPorts(MidiPorts* ports)

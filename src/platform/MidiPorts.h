@@ -63,9 +63,17 @@ public:
     virtual void CloseOutput(int index) = 0;
 };
 
-// The layer in force: the real one (created on first use, kept to the end of
-// the process) unless a test installed another.
+// The layer in force: the real one (created on first use, kept until
+// ReleaseMidiPorts) unless a test installed another.
 MidiPorts& GetMidiPorts();
+// At the program's end, once nothing sends or listens any more (the MIDI
+// manager stopped): the real layer closes its device clients and listers.
+// A client left to die with the process holds a JACK server: a synchronous
+// one waits for it every cycle until it notices the client gone, and answers
+// no other client meanwhile, so a start right after this one waited for
+// its first client 10 s and more. Nothing is closed once a JACK client of
+// the program was shut down since the layer was made (see JackClients.h).
+void ReleaseMidiPorts();
 // Installs `ports` (not owned); nullptr restores the real layer. Answers the
 // layer installed before (nullptr: the real one).
 MidiPorts* SetMidiPorts(MidiPorts* ports);

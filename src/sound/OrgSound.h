@@ -158,6 +158,17 @@ public:
     bool OpenAllSounds();
     void CloseAllSounds(RecordingOnClose recording = RecordingOnClose::End);
     bool RestartSound();
+    // The ports that can play now: open, and not on a server that went away.
+    int PlayingPorts();
+    // Has each playing stream remember what it feeds now, so that one lost
+    // with its server comes back connected as it was; answers the device of
+    // the first port whose stream was lost, empty when none was.
+    wxString FollowStreams();
+    // The device check, once a second while the program runs (GUI thread):
+    // when a port's stream was lost (its JACK server went away) the
+    // organist is told once, and the sound restarts, with the connections
+    // it had, as soon as the device is listed again.
+    void CheckLostSound();
     // Fades the whole sound of every port out (voices, reverb and plug-ins
     // alike) in the time a key let go takes, waits (a bounded time) until
     // the devices have played it, and stops the organ sounding. Does nothing
@@ -223,6 +234,11 @@ public:
         std::vector<std::vector<std::string>> peers;
     };
     PortConnections lastConnections[PortCount];
+    // Set once the organist was told that the sound stopped; cleared when it
+    // plays again. `checkingSound` keeps the check from running inside its
+    // own message box.
+    bool soundLossTold = false;
+    bool checkingSound = false;
     int32_t latency[PortCount] = {};
     std::atomic<int32_t> midiGroups[48];
     std::atomic<int32_t> manualMidiOut[6];

@@ -389,6 +389,34 @@ void OrgSound::CloseAllSounds(RecordingOnClose recording)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+int OrgSound::PlayingPorts()
+{
+    int playing = 0;
+    for (const SoundBackend& backend : backends) {
+        if (backend.kind == 0)
+            continue;
+        auto* stream = dynamic_cast<StreamBackend*>(backend.object.get());
+        if (stream == nullptr || !stream->api->Lost())
+            ++playing;
+    }
+    return playing;
+}
+
+wxString OrgSound::FollowStreams()
+{
+    wxString lost;
+    for (const SoundBackend& backend : backends) {
+        auto* stream = dynamic_cast<StreamBackend*>(backend.object.get());
+        if (stream == nullptr)
+            continue;
+        if (!stream->api->Lost())
+            stream->api->Connections(); // remembered by the stream
+        else if (lost.empty())
+            lost = stream->device;
+    }
+    return lost;
+}
+
 bool OrgSound::RestartSound()
 {
     // The busy cursor needs a window to show over; a run without one goes

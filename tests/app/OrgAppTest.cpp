@@ -34,6 +34,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1215,6 +1216,184 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingGoesOnThroughAPanicUntilTheProgramE
         << "the take after the Panic: " << take.dataSize << " bytes, " << atPanic
         << " at the Panic";
     EXPECT_GT(take.loudestAtEnd, 0.01f) << "the organ played after the Panic is in the take";
+}
+
+namespace {
+
+// The real program on the demo organ (`demo`, copied once), its sound on
+// the test's JACK server; null, with a failure, unless it shows the loaded
+// organ and feeds the server's speakers from both its outputs within 60 s.
+std::unique_ptr<ChildProcess> StartTheDemo(const ProgramHome& program, std::string& demo)
+{
+    if (demo.empty()) {
+        program.Settings("PipesFileNotExist=0\n");
+        const testdata::DemoOrganResult copied = CopyDemoOrgan(program.dir.File("demo"));
+        EXPECT_TRUE(copied.ok) << copied.error;
+        if (!copied.ok)
+            return nullptr;
+        demo = copied.dispPath;
+    }
+    auto app = std::make_unique<ChildProcess>(program.Command({demo}), program.dir.Path());
+    const auto up = [&] {
+        return WindowTitled(app->Pid(), "Pelmora - ") != 0 &&
+               JackPlaybackFeeders("Pelmora").size() == 2;
+    };
+    if (!WaitFor([&] { return app->Exited() || up(); }, 60000) || app->Exited()) {
+        ADD_FAILURE() << "no organ feeding the speakers within 60 s\n" << app->Output();
+        return nullptr;
+    }
+    return app;
+}
+
+// What the program's outputs feed, one "outport N > peer" line each, as
+// jack_lsp tells it (the client's name may carry a number); `answered` says
+// whether jack_lsp answered within `limitMs`.
+std::string SpeakerConnections(const std::string& folder, int limitMs, bool& answered)
+{
+    ChildProcess lsp({"jack_lsp", "-c"}, folder);
+    answered = WaitFor([&] { return lsp.Exited(); }, limitMs) && lsp.ExitCode() == 0;
+    std::istringstream lines(lsp.Output());
+    std::string line, port, feeds;
+    while (std::getline(lines, line)) {
+        if (line.rfind("   ", 0) == 0) {
+            if (!port.empty())
+                feeds += port + " > " + line.substr(3) + "\n";
+            continue;
+        }
+        const size_t at = line.find(":outport ");
+        port = line.rfind("Pelmora", 0) == 0 && at != std::string::npos ? line.substr(at + 1)
+                                                                          : std::string();
+    }
+    return feeds;
+}
+
+// SIGTERM, then the end within `limitMs`; its status, or -1.
+int TermWithin(ChildProcess& app, int limitMs)
+{
+    ::kill(app.Pid(), SIGTERM);
+    if (!WaitFor([&] { return app.Exited(); }, limitMs))
+        return -1;
+    return app.ExitCode();
+}
+
+// The loudest sample of what the program's outputs play while F1 is held,
+// typed through the display into its main window.
+float LoudestWhileF1Held(ChildProcess& app, const std::string& folder)
+{
+    const std::vector<std::string> outputs = JackPlaybackFeeders("Pelmora");
+    if (outputs.size() != 2)
+        return -1.0f;
+    FocusWindow(WindowTitled(app.Pid(), "Pelmora - "));
+    wxUIActionSimulator keys;
+    keys.KeyDown(WXK_F1);
+    const std::vector<float> heard = JackRecord(outputs, 1, folder);
+    keys.KeyUp(WXK_F1);
+    float loudest = 0.0f;
+    for (float value : heard)
+        loudest = std::max(loudest, std::fabs(value));
+    return loudest;
+}
+
+} // namespace
+
+// Starts of the program one at once after the last one ended: each loads the
+// organ and feeds the speakers, the server answers another client meanwhile,
+// and SIGTERM ends it in order. A start used to ask the server through
+// clients opened for one question and closed at once, whose close could
+// hang the program for good, and the server with it.
+TEST(OrgAppStartsJackInputGui, EachStartAtOnceAfterTheLastLoadsAnswersAndEnds)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    ProgramHome program;
+    std::string demo;
+    for (int start = 1; start <= 4; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        const std::unique_ptr<ChildProcess> app = StartTheDemo(program, demo);
+        ASSERT_NE(app, nullptr);
+        bool answered = false;
+        SpeakerConnections(program.dir.Path(), 5000, answered);
+        EXPECT_TRUE(answered) << "jack_lsp got no answer within 5 s";
+        EXPECT_EQ(TermWithin(*app, 10000), 0) << app->Output();
+    }
+}
+
+// The JACK server stops and starts again under the program: the organist is
+// told once that the sound stopped, and once that box is answered the sound
+// is back on the new server by itself, connected to the speakers as before;
+// a function key sounds, and SIGTERM ends the program in order.
+TEST(OrgAppStartsJackInputGui, AfterTheServerRestartsTheSoundComesBackAsItWas)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    ProgramHome program;
+    std::string demo;
+    const std::unique_ptr<ChildProcess> app = StartTheDemo(program, demo);
+    ASSERT_NE(app, nullptr);
+    bool answered = false;
+    const std::string before = SpeakerConnections(program.dir.Path(), 5000, answered);
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(before, "outport 0 > system:playback_1\noutport 1 > system:playback_2\n");
+
+    ASSERT_TRUE(server.Restart()) << server.Reason();
+    // The box that says the sound stopped, answered through the display.
+    const auto box = [&] { return WindowTitled(app->Pid(), "Message"); };
+    ASSERT_TRUE(WaitFor([&] { return app->Exited() || box() != 0; }, 20000)) << app->Output();
+    ASSERT_FALSE(app->Exited()) << app->Output();
+    for (int tries = 0; tries < 3 && box() != 0; ++tries) {
+        FocusWindow(box());
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+        WaitFor([&] { return box() == 0; }, 5000);
+    }
+    EXPECT_EQ(box(), 0u) << "the box closes";
+    EXPECT_TRUE(WaitFor([&] { return app->Exited() || JackPlaybackFeeders("Pelmora").size() == 2; },
+                        15000))
+        << "the outputs come back to the speakers\n" << JackConnections() << app->Output();
+    ASSERT_FALSE(app->Exited()) << app->Output();
+    const std::string after = SpeakerConnections(program.dir.Path(), 5000, answered);
+    EXPECT_EQ(after, before) << "connected as before";
+    EXPECT_GT(LoudestWhileF1Held(*app, program.dir.Path()), 0.01f) << "F1 sounds";
+    EXPECT_EQ(WindowTitled(app->Pid(), "Message"), 0u) << "told once";
+    EXPECT_EQ(TermWithin(*app, 10000), 0) << app->Output();
+}
+
+// A take running when the JACK server goes away: Record (Ctrl+R, typed into
+// the main window) ends it at once, with a header that tells the whole file.
+TEST(OrgAppEndSessionJackInputGui, ATakeStoppedAfterTheServerWentAwayIsACompleteFile)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    ProgramHome program;
+    const std::string path = program.dir.File("take.wav");
+    const std::unique_ptr<ChildProcess> app = StartRecording(program, path);
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(AwaitTake(*app, path, 44 + SecondOfTake));
+    ASSERT_TRUE(server.Restart()) << server.Reason();
+    // The helper answers the box that says the sound stopped.
+    ASSERT_TRUE(WaitFor([&] { return app->Exited() || app->Output().find("says 'Message' Audio device(s) not found") != std::string::npos; }, 20000))
+        << app->Output();
+    // Ctrl+R stops the take; typed again should it not reach the window.
+    const auto told = [&] {
+        const Take take = ReadTake(path);
+        return take.parsed && take.bytes.size() == 44u + take.dataSize;
+    };
+    for (int tries = 0; tries < 3 && !told() && !app->Exited(); ++tries) {
+        FocusWindow(WindowTitled(app->Pid(), "Pelmora"));
+        wxUIActionSimulator().Char('r', wxMOD_CONTROL);
+        WaitFor([&] { return app->Exited() || told(); }, 5000);
+    }
+    EXPECT_TRUE(told()) << "the header tells the whole file at once\n" << app->Output();
+    const Take take = ReadTake(path);
+    EXPECT_EQ(take.riffSize, take.dataSize + 36u);
+    EXPECT_EQ(take.dataSize % 8, 0u) << "whole frames";
+    EXPECT_GE(take.dataSize, SecondOfTake);
+    EXPECT_GT(take.loudest, 0.01f) << "the played key is in the take";
+    ASSERT_FALSE(app->Exited()) << app->Output();
+    app->Stop(SIGTERM);
+    EXPECT_EQ(app->ExitCode(), 0) << app->Output();
 }
 
 // Record… on a disk with no room left: one box names the file and gives the

@@ -350,6 +350,12 @@ TEST(OutputPortsJackThreads, RestartsOfTheSoundKeepOneLookUpClientOnTheServer)
             if (IsLookUpClient(events[i].first))
                 cameAndWent += events[i].first + (events[i].second ? " came\n" : " left\n");
         EXPECT_EQ(cameAndWent, "") << "look-up clients came and went across the restarts";
+        // Nor does the sound open a client for one question of its own.
+        std::string others;
+        for (const ClientWatch::Event& event : events)
+            if (event.first.rfind("Pelmora", 0) != 0 && event.first.rfind("marker-", 0) != 0)
+                others += event.first + (event.second ? " came\n" : " left\n");
+        EXPECT_EQ(others, "") << "clients other than the program's stream and look-up client";
 
         std::vector<std::string> present;
         for (const ClientWatch::Event& event : events) {
@@ -366,6 +372,101 @@ TEST(OutputPortsJackThreads, RestartsOfTheSoundKeepOneLookUpClientOnTheServer)
         sound.CloseAllSounds();
     }
     SetAudioApiFactory(nullptr);
+}
+
+// A client of the test's own with audio ports, as a device of the server.
+class PortClient {
+public:
+    PortClient(const std::string& name, int inputs, int outputs)
+    {
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+        for (int i = 0; client_ && i < inputs; ++i)
+            jack_port_register(client_, ("in_" + std::to_string(i + 1)).c_str(),
+                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        for (int i = 0; client_ && i < outputs; ++i)
+            jack_port_register(client_, ("out_" + std::to_string(i + 1)).c_str(),
+                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        if (client_)
+            jack_port_register(client_, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    }
+    ~PortClient()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    PortClient(const PortClient&) = delete;
+    PortClient& operator=(const PortClient&) = delete;
+    bool Ready() const { return client_ != nullptr; }
+
+private:
+    jack_client_t* client_ = nullptr;
+};
+
+std::string Described(AudioOutputApi& api)
+{
+    std::string text;
+    const unsigned count = api.DeviceCount();
+    for (unsigned d = 0; d < count; ++d) {
+        const AudioDeviceInfo info = api.DeviceInfo(d);
+        text += info.name + (info.probed ? " probed" : "") + " out " +
+                std::to_string(info.outputChannels) + (info.isDefaultOutput ? " default" : "") +
+                " at";
+        for (unsigned rate : info.sampleRates)
+            text += " " + std::to_string(rate);
+        text += "\n";
+    }
+    return text;
+}
+
+// The program's own JACK output answers the device questions as RtAudio
+// did on JACK, so that stored device names ("JACK: system") keep working:
+// each client with audio ports in the server's order, its audio inputs as
+// the output channels, the first device the default output when it has any,
+// the server's rate as the one rate. RtAudio's answers are asked on the same
+// server for comparison.
+TEST(OutputPortsJackThreads, DevicesAreListedAsRtAudioListedThem)
+{
+    for (int rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        JackDummyServer server(rate);
+        PELMORA_REQUIRE_JACK(server);
+        PortClient speakers("speakers", 2, 0), mono("mono", 1, 0), source("source", 0, 2);
+        ASSERT_TRUE(speakers.Ready() && mono.Ready() && source.Ready());
+        const std::string r = std::to_string(rate);
+        const std::string expected = "system probed out 2 default at " + r +
+                                     "\nspeakers probed out 2 at " + r +
+                                     "\nmono probed out 1 at " + r +
+                                     "\nsource probed out 0 at " + r + "\n";
+        std::unique_ptr<AudioOutputApi> own = CreateRtAudioApi(RtAudio::UNIX_JACK);
+        EXPECT_EQ(Described(*own), expected);
+        RtAudio rtaudio(RtAudio::UNIX_JACK);
+        std::string theirs;
+        for (unsigned d = 0; d < rtaudio.getDeviceCount(); ++d) {
+            const RtAudio::DeviceInfo info = rtaudio.getDeviceInfo(d);
+            theirs += info.name + (info.probed ? " probed" : "") + " out " +
+                      std::to_string(info.outputChannels) +
+                      (info.isDefaultOutput ? " default" : "") + " at";
+            for (unsigned each : info.sampleRates)
+                theirs += " " + std::to_string(each);
+            theirs += "\n";
+        }
+        EXPECT_EQ(theirs, expected) << "RtAudio's own answers";
+
+        // The engine lists the ones it can open under the names stored.
+        SetAudioApiFactory(CreateRtAudioApi);
+        render_test::Organ o;
+        std::vector<std::string> listed;
+        for (const auto& entry : o.sound->devices)
+            if (entry.first.StartsWith("JACK: "))
+                listed.push_back(entry.first.utf8_string());
+        if (rate == 44100) {
+            EXPECT_EQ(listed, (std::vector<std::string>{"JACK: speakers", "JACK: system"}));
+            EXPECT_EQ(o.sound->defaultDevice, "JACK: system");
+        } else {
+            EXPECT_TRUE(listed.empty()) << "none at 44100 Hz";
+        }
+        SetAudioApiFactory(nullptr);
+    }
 }
 
 } // namespace

@@ -24,13 +24,20 @@ public:
     // when it would: the environment names another server, the server ended,
     // or the server a client reaches under its name is not this one.
     std::string NotReached() const;
+    // Stops the server and starts it again under the same name, as a server
+    // that went away and came back; true once it answers again.
+    bool Restart();
 
 private:
     void Stop();
+    // Starts jackd under name_ and waits until it answers (true) or ends
+    // (`ended`); `why` says what went wrong.
+    bool Launch(bool& ended, std::string& why);
     void ReleaseName();
     // The alias the server's capture port carries while this object runs it.
     std::string Mark() const;
 
+    int rate_ = 44100, period_ = 1024;
     pid_t pid_ = -1;
     int lock_ = -1; // the lock on name_ while this test uses it
     std::string name_;

@@ -1,0 +1,319 @@
+#include "platform/JackAudioOutput.h"
+
+#include "platform/JackClients.h"
+#include "platform/JackGraph.h"
+#include "platform/JackLookup.h"
+#include "platform/RtMidiPorts.h"
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned StreamRate = 44100;
+// The frames the callback renders at most in one call; a server period
+// longer than that is rendered in several calls.
+constexpr unsigned MinCapacity = 8192;
+
+struct Device {
+    std::string name;
+    unsigned outputs = 0; // the client's audio inputs
+    unsigned inputs = 0;  // its audio outputs
+};
+
+// The ports of `device` that take (JackPortIsInput) or give sound, in the
+// server's order.
+std::vector<std::string> DevicePorts(jack_client_t* client, const std::string& device,
+                                     unsigned long flags)
+{
+    const std::string pattern = "^" + JackRegexQuote(device) + ":";
+    return JackTakeNames(jack_get_ports(client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags));
+}
+
+// The clients with audio ports, in the order of the server's port list,
+// each once where its ports follow each other.
+std::vector<Device> ListDevices(jack_client_t* client)
+{
+    std::vector<Device> devices;
+    std::string previous;
+    for (const std::string& port : JackTakeNames(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0))) {
+        const size_t colon = port.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = port.substr(0, colon);
+        if (name == previous)
+            continue;
+        previous = name;
+        devices.push_back(Device{std::move(name)});
+    }
+    for (Device& device : devices) {
+        device.outputs = static_cast<unsigned>(DevicePorts(client, device.name, JackPortIsInput).size());
+        device.inputs = static_cast<unsigned>(DevicePorts(client, device.name, JackPortIsOutput).size());
+    }
+    return devices;
+}
+
+// What the process callback reaches. Made before the client is activated
+// and freed only after the client closed: a client that libjack freed by
+// itself, or whose activation failed, may still call it, so its context is
+// never freed.
+struct StreamContext {
+    uint64_t era = 0;
+    jack_port_t* out[2] = {};
+    RtAudioCallback callback = nullptr;
+    void* userData = nullptr;
+    std::vector<float> interleaved; // capacity frames of two channels
+    unsigned capacity = 0;
+    std::atomic<bool> running{false};
+    std::atomic<bool> xrun{false};
+};
+
+int Process(jack_nframes_t frames, void* arg)
+{
+    auto* context = static_cast<StreamContext*>(arg);
+    if (!JackEraIsCurrent(context->era))
+        return 0;
+    auto* left = static_cast<float*>(jack_port_get_buffer(context->out[0], frames));
+    auto* right = static_cast<float*>(jack_port_get_buffer(context->out[1], frames));
+    if (left == nullptr || right == nullptr)
+        return 0;
+    if (!context->running.load(std::memory_order_acquire)) {
+        std::memset(left, 0, sizeof(float) * frames);
+        std::memset(right, 0, sizeof(float) * frames);
+        return 0;
+    }
+    unsigned status = context->xrun.exchange(false, std::memory_order_relaxed)
+                          ? RTAUDIO_OUTPUT_UNDERFLOW
+                          : 0;
+    float* block = context->interleaved.data();
+    for (jack_nframes_t done = 0; done < frames;) {
+        const unsigned count = std::min<unsigned>(frames - done, context->capacity);
+        context->callback(block, nullptr, count, 0.0, status, context->userData);
+        status = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            left[done + i] = block[2 * i];
+            right[done + i] = block[2 * i + 1];
+        }
+        done += count;
+    }
+    return 0;
+}
+
+int OnXrun(void* arg)
+{
+    auto* context = static_cast<StreamContext*>(arg);
+    if (JackEraIsCurrent(context->era))
+        context->xrun.store(true, std::memory_order_relaxed);
+    return 0;
+}
+
+RtAudioError Failure(const std::string& text)
+{
+    return RtAudioError("JACK output: " + text, RtAudioError::SYSTEM_ERROR);
+}
+
+class JackAudioOutput final : public AudioOutputApi {
+public:
+    ~JackAudioOutput() override { CloseStream(); }
+
+    unsigned DeviceCount() override
+    {
+        JackLookup lookup;
+        listed_ = lookup.Client() != nullptr ? ListDevices(lookup.Client()) : std::vector<Device>{};
+        haveList_ = true;
+        return static_cast<unsigned>(listed_.size());
+    }
+
+    AudioDeviceInfo DeviceInfo(unsigned device) override
+    {
+        if (!haveList_)
+            DeviceCount();
+        AudioDeviceInfo info;
+        if (device >= listed_.size())
+            return info;
+        JackLookup lookup;
+        if (lookup.Client() == nullptr)
+            return info;
+        const Device& found = listed_[device];
+        info.name = found.name;
+        info.outputChannels = found.outputs;
+        info.probed = found.outputs > 0 || found.inputs > 0;
+        info.isDefaultOutput = device == 0 && found.outputs > 0;
+        info.sampleRates.push_back(jack_get_sample_rate(lookup.Client()));
+        return info;
+    }
+
+    unsigned OpenStream(const AudioStreamRequest& request, RtAudioCallback callback,
+                        void* userData) override
+    {
+        if (client_)
+            throw Failure("a stream is open already");
+        Device device;
+        {
+            JackLookup lookup;
+            if (lookup.Client() == nullptr)
+                throw Failure("no server answers");
+            const std::vector<Device> devices = ListDevices(lookup.Client());
+            if (request.device >= devices.size())
+                throw Failure("no device " + std::to_string(request.device));
+            device = devices[request.device];
+            if (jack_get_sample_rate(lookup.Client()) != StreamRate)
+                throw Failure("the server does not run at 44100 Hz");
+        }
+        if (device.outputs < 2)
+            throw Failure(device.name + " has fewer than two channels");
+
+        client_ = JackClientOpen(request.streamName.c_str(), JackNoStartServer);
+        if (!client_)
+            throw Failure("the server takes no client " + request.streamName);
+        // From here a failure leaves the client to CloseStream.
+        auto context = std::make_unique<StreamContext>();
+        context->era = client_.era;
+        context->callback = callback;
+        context->userData = userData;
+        context->capacity = std::max<unsigned>(jack_get_buffer_size(client_.client), MinCapacity);
+        context->interleaved.assign(2 * static_cast<size_t>(context->capacity), 0.0f);
+        device_ = device.name;
+        name_ = request.streamName;
+        for (int channel = 0; channel < 2; ++channel) {
+            const std::string label = "outport " + std::to_string(channel);
+            out_[channel] = jack_port_register(client_.client, label.c_str(),
+                                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            context->out[channel] = out_[channel];
+        }
+        // The one input the MIDI inputs feed, so that JACK runs them before
+        // this client each cycle; only where the device has an input.
+        in_ = device.inputs > 0 ? jack_port_register(client_.client, "inport 0",
+                                                     JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0)
+                                : nullptr;
+        context_ = context.release();
+        if (!out_[0] || !out_[1] ||
+            jack_set_process_callback(client_.client, Process, context_) != 0 ||
+            jack_set_xrun_callback(client_.client, OnXrun, context_) != 0) {
+            CloseStream();
+            throw Failure("cannot register the stream's ports");
+        }
+        return jack_get_buffer_size(client_.client);
+    }
+
+    void StartStream() override
+    {
+        if (!JackClientUsable(client_))
+            throw Failure("the stream's server went away");
+        if (active_)
+            return;
+        context_->running.store(true, std::memory_order_release);
+        if (!JackClientActivate(client_)) {
+            // Kept inactive for good, with its context: libjack may still
+            // run the client's thread.
+            context_ = nullptr;
+            throw Failure("the server did not activate " + name_);
+        }
+        active_ = true;
+        opened_ = true;
+        // As RtAudio did: the outputs to the device's first playback ports,
+        // its first capture port to the input.
+        const std::vector<std::string> playback = DevicePorts(client_.client, device_, JackPortIsInput);
+        for (size_t channel = 0; channel < 2 && channel < playback.size(); ++channel)
+            jack_connect(client_.client, jack_port_name(out_[channel]), playback[channel].c_str());
+        if (in_ != nullptr) {
+            const std::vector<std::string> capture = DevicePorts(client_.client, device_, JackPortIsOutput);
+            if (!capture.empty())
+                jack_connect(client_.client, capture[0].c_str(), jack_port_name(in_));
+        }
+        if (!counted_) {
+            counted_ = true;
+            NoteJackAudioRunning(true);
+        }
+        if (in_ != nullptr)
+            LinkJackMidiBeforeAudio(name_);
+        Connections();
+    }
+
+    void AbortStream() override
+    {
+        if (context_)
+            context_->running.store(false, std::memory_order_release);
+        if (active_ && JackClientUsable(client_))
+            jack_deactivate(client_.client);
+        active_ = false;
+    }
+
+    void CloseStream() override
+    {
+        if (JackClientUsable(client_)) {
+            // Closing waits for the running cycle: the context is free after.
+            JackClientClose(client_);
+            delete context_;
+        }
+        // Else the client is forgotten, its context never freed.
+        client_ = JackClient{};
+        context_ = nullptr;
+        out_[0] = out_[1] = in_ = nullptr;
+        active_ = false;
+        if (counted_)
+            NoteJackAudioRunning(false);
+        counted_ = false;
+    }
+
+    bool Lost() override { return opened_ && !JackClientUsable(client_); }
+
+    std::vector<std::vector<std::string>> Connections() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A stream whose server went away tells what it fed last.
+        if (!JackClientUsable(client_) || !active_)
+            return known_;
+        std::vector<std::vector<std::string>> connections;
+        for (jack_port_t* port : out_) {
+            std::vector<std::string> peers = JackTakeNames(jack_port_get_all_connections(client_.client, port));
+            std::sort(peers.begin(), peers.end());
+            connections.push_back(std::move(peers));
+        }
+        known_ = connections;
+        return connections;
+    }
+
+    void SetConnections(const std::vector<std::vector<std::string>>& connections) override
+    {
+        if (!JackClientUsable(client_) || !active_)
+            return;
+        for (size_t channel = 0; channel < 2 && channel < connections.size(); ++channel) {
+            const std::vector<std::string>& wanted = connections[channel];
+            const char* own = jack_port_name(out_[channel]);
+            for (const std::string& peer : JackTakeNames(jack_port_get_all_connections(client_.client, out_[channel])))
+                if (std::find(wanted.begin(), wanted.end(), peer) == wanted.end())
+                    jack_disconnect(client_.client, own, peer.c_str());
+            for (const std::string& peer : wanted)
+                jack_connect(client_.client, own, peer.c_str());
+        }
+        Connections();
+    }
+
+private:
+    std::vector<Device> listed_;
+    bool haveList_ = false;
+    JackClient client_;
+    StreamContext* context_ = nullptr;
+    jack_port_t* out_[2] = {};
+    jack_port_t* in_ = nullptr;
+    std::string device_, name_;
+    bool active_ = false;
+    bool opened_ = false;  // started once: its loss is worth telling
+    bool counted_ = false; // counted as a stream running on JACK
+    std::mutex mutex_;
+    std::vector<std::vector<std::string>> known_;
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutputApi> CreateJackAudioOutput()
+{
+    return std::make_unique<JackAudioOutput>();
+}
