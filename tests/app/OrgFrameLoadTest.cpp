@@ -368,9 +368,9 @@ TEST(OrgFileNames, WhateverStandsAtTheNameGivenIsOpenedAndACacheBringsItsDefinit
             }
         }
         const auto path = [&](const char* name) { return wxString::FromUTF8(folder + "/" + name); };
-        EXPECT_EQ(ResolveOrganPath(path(c.given)), path(c.opened));
+        EXPECT_EQ(Narrow(ResolveOrganPath(path(c.given))), Narrow(path(c.opened)));
         const OrganLoadProblem found = FindOrganLoadProblem(path(c.given));
-        EXPECT_EQ(found.file, path(c.asked));
+        EXPECT_EQ(Narrow(found.file), Narrow(path(c.asked)));
         EXPECT_EQ(static_cast<int>(found.problem), static_cast<int>(c.problem));
     }
 }
