@@ -86,13 +86,14 @@ OrgLoadSteps* SetLoadSteps(OrgLoadSteps* steps);
 wxString ResolveOrganPath(const wxString& path);
 
 // What a load of the name `path` would find it cannot read, found out without
-// reading anything: the file ResolveOrganPath gives, and for a `.pipes` cache
-// the definition the load reads with it: `file` is the one its "Load error!"
-// box names.
+// reading anything. It reads the file ResolveOrganPath gives and, when that
+// is a `.pipes` cache, the definition beside it; `file` is the one of them
+// that a "Load error!" box names (the one read last when both can be read).
 struct OrganLoadProblem {
     regular_file::Problem problem = regular_file::Problem::None;
     wxString file;
 };
 OrganLoadProblem FindOrganLoadProblem(const wxString& path);
+
 // The recent-files form of a path: without an organ extension.
 wxString RecentFileEntry(const wxString& path);
