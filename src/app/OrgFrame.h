@@ -123,9 +123,10 @@ private:
     // Runs what waited for the end of a load: the menu state, a MIDI drain, a
     // close request.
     void FinishLoading();
-    // Whether the organ file `path` names cannot be read, found out without
-    // reading it; if so, its "Load error!" box has been shown. A missing file
-    // counts only with `missingToo`.
+    // Whether the organ file `path` names, or the definition a cache found
+    // there is read with, cannot be read, found out without reading it; if
+    // so, its "Load error!" box has been shown. A missing file counts only
+    // with `missingToo`.
     bool RefusedUnreadable(const wxString& path, bool missingToo);
     // Marks the settings modified and starts the save timer anew.
     void MarkModified();

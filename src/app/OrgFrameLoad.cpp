@@ -178,12 +178,12 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
 
 bool OrgFrame::RefusedUnreadable(const wxString& path, bool missingToo)
 {
-    const wxString file = ResolveOrganPath(path);
-    const regular_file::Problem problem = OrganFileProblem(file);
-    if (problem == regular_file::Problem::None || (problem == regular_file::Problem::Missing && !missingToo))
+    const OrganLoadProblem found = FindOrganLoadProblem(path);
+    if (found.problem == regular_file::Problem::None ||
+        (found.problem == regular_file::Problem::Missing && !missingToo))
         return false;
-    GetPrompt().ShowMessage(OrganFileProblemText(problem == regular_file::Problem::Missing ? path : file, problem),
-                            _("Load error!"), wxOK | wxICON_ERROR);
+    GetPrompt().ShowMessage(OrganFileProblemText(found.file, found.problem), _("Load error!"),
+                            wxOK | wxICON_ERROR);
     return true;
 }
 

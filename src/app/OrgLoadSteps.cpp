@@ -12,6 +12,8 @@
 #include "editor/DispoEd.h"
 #include "files/DispoEdLink.h"
 #include "files/OrgFile.h"
+#include "files/OrgFileLoad.h"
+#include "files/PipesFile.h"
 #include "platform/OrgReplaceable.h"
 #include "foundation/OrgUtil.h"
 #include "foundation/MidiLcd.h"
@@ -175,20 +177,60 @@ NewDispoEd* OrgLoadSteps::CreateEditor(wxWindow* parent)
     return new FrameDispoEd(parent);
 }
 
+namespace {
+
+bool AnythingAt(const wxString& name)
+{
+    return regular_file::AnythingAt(std::string(name.fn_str()));
+}
+
+// The definition a load of the cache at `cachePath` reads with it: the one
+// the cache finds beside it; else what stands at its stem's .disp or .organ
+// name that the cache passes over (a folder); else the .disp name, where
+// nothing stands.
+wxString CacheDefinition(const wxString& cachePath)
+{
+    const wxString found = pipes_file::FindDefinitionBeside(cachePath);
+    if (!found.empty())
+        return found;
+    wxFileName name(cachePath);
+    for (const char* ext : {"disp", "organ"}) {
+        name.SetExt(ext);
+        if (AnythingAt(name.GetFullPath()))
+            return name.GetFullPath();
+    }
+    name.SetExt("disp");
+    return name.GetFullPath();
+}
+
+} // namespace
+
 wxString ResolveOrganPath(const wxString& path)
 {
-    wxFileName name(path);
-    if (!name.FileExists() && !IsOrganFileName(path))
-        name.Assign(path + ".pipes");
-    if (!name.FileExists()) {
-        for (const char* ext : {"pipes", "disp", "organ"}) {
-            name.SetExt(ext);
-            if (name.FileExists())
-                return name.GetFullPath();
-        }
+    // What stands at the name given is the file asked for, to be read or
+    // refused as it is: a cache or an earlier conversion beside it is no
+    // stand-in for a FIFO, a device or a folder there.
+    if (AnythingAt(path))
         return path;
+    wxFileName name(IsOrganFileName(path) ? path : path + ".pipes");
+    for (const char* ext : {"pipes", "disp", "organ"}) {
+        name.SetExt(ext);
+        if (AnythingAt(name.GetFullPath()))
+            return name.GetFullPath();
     }
-    return name.GetFullPath();
+    return path;
+}
+
+OrganLoadProblem FindOrganLoadProblem(const wxString& path)
+{
+    const wxString file = ResolveOrganPath(path);
+    OrganLoadProblem found{OrganFileProblem(file), file};
+    // A cache is only read together with its definition.
+    if (found.problem == regular_file::Problem::None && file.EndsWith(".pipes")) {
+        found.file = CacheDefinition(file);
+        found.problem = OrganFileProblem(found.file);
+    }
+    return found;
 }
 
 wxString RecentFileEntry(const wxString& path)

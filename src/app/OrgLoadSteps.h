@@ -4,6 +4,8 @@
 // panel, the menus, the LCD and the disposition editor. The default does the
 // real thing; tests install a recording double. ResetGlobalState() restores
 // the default.
+#include "platform/RegularFile.h"
+
 #include <wx/string.h>
 
 #include <memory>
@@ -76,9 +78,22 @@ OrgLoadSteps& LoadSteps();
 // Installs `steps` (not owned); nullptr restores the default.
 OrgLoadSteps* SetLoadSteps(OrgLoadSteps* steps);
 
-// The file a name given by the user opens: an existing path unchanged; else
-// the first existing of stem.pipes, stem.disp, stem.organ (a name without an
-// organ extension is a stem whole, dots and all); else the name unchanged.
+// The file a name given by the user opens: the name itself whenever anything
+// stands there (a file, a folder, a FIFO, a device, a link, even a broken one);
+// else the first of stem.pipes, stem.disp, stem.organ where anything stands
+// (a name without an organ extension is a stem whole, dots and all); else
+// the name unchanged.
 wxString ResolveOrganPath(const wxString& path);
+
+// What a load of the name `path` would find it cannot read, found out without
+// reading anything. It reads the file ResolveOrganPath gives and, when that
+// is a `.pipes` cache, the definition beside it; `file` is the one of them
+// that a "Load error!" box names (the one read last when both can be read).
+struct OrganLoadProblem {
+    regular_file::Problem problem = regular_file::Problem::None;
+    wxString file;
+};
+OrganLoadProblem FindOrganLoadProblem(const wxString& path);
+
 // The recent-files form of a path: without an organ extension.
 wxString RecentFileEntry(const wxString& path);

@@ -10,6 +10,12 @@
 
 namespace regular_file {
 
+bool AnythingAt(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 int Open(const std::string& path, Problem& problem, int64_t limit, struct stat* info)
 {
     problem = Problem::None;

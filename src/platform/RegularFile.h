@@ -22,6 +22,10 @@ enum class Problem {
     ReadFailed, // a read failed, or the file grew past the limit while read
 };
 
+// Whether anything stands at `path`: a file, a folder, a FIFO, a device, a
+// link (also one to nothing), or an entry this user may not look at.
+bool AnythingAt(const std::string& path);
+
 // A blocking, close-on-exec descriptor for reading the regular file at
 // `path`, or -1 with `problem` set. A file larger than `limit` bytes (when
 // `limit` is 0 or more) is refused as TooLarge. `info` (when given) gets the

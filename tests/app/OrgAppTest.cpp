@@ -497,6 +497,58 @@ TEST(OrgAppProgramGui, AnOrganNamedInBytesThatAreNotUtf8IsRefusedAndNoOtherOpens
     EXPECT_EQ(CountOf(app.Output(), "says 'Load error!'"), 1) << app.Output();
 }
 
+TEST(OrgAppProgramGui, ASecondStartWithAnOrganThatCannotBeReadLeavesTheOrganPlaying)
+{
+    // The organ's disposition become a FIFO beside the cache its first load
+    // wrote, handed to the running program by a second start: the program
+    // closed the organ it played, and only then found the FIFO.
+    PELMORA_REQUIRE_GUI();
+    ProgramHome program;
+    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+    ASSERT_TRUE(demo.ok) << demo.error;
+    // The cache written without asking, as "Yes" would.
+    program.Settings("PipesFileNotExist=2\n");
+    const std::unique_ptr<ChildProcess> app = StartReportingLoad(program, demo.dispPath);
+    ASSERT_TRUE(AwaitLoadReport(*app)) << app->Output();
+    ASSERT_TRUE(WaitFor([&] { return app->Output().find("running\n") != std::string::npos; }, 60000))
+        << app->Output();
+    const std::string cache = program.dir.File("demo/Demo.pipes");
+    ASSERT_TRUE(Exists(cache));
+    const std::string kept = demo.dispPath + ".kept";
+    ASSERT_EQ(::rename(demo.dispPath.c_str(), kept.c_str()), 0);
+    ASSERT_EQ(::mkfifo(demo.dispPath.c_str(), 0600), 0);
+
+    ChildProcess second(program.Command({demo.dispPath}), program.dir.Path());
+    ASSERT_TRUE(WaitFor([&] { return second.Exited(); }, 60000)) << second.Output();
+    EXPECT_EQ(second.ExitCode(), 0) << second.Output();
+    // Told, and the box answered once it was on the screen.
+    const std::string told =
+        "says 'Load error!' Error reading file: " + demo.dispPath + ": it is a FIFO.\n";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string output = app->Output();
+            const size_t at = output.find(told);
+            return app->Exited() ||
+                   (at != std::string::npos && output.find("box width", at) != std::string::npos);
+        },
+        60000))
+        << app->Output();
+    EXPECT_NE(WindowTitled(app->Pid(), "Pelmora - Pelmora Demo Organ"), 0u)
+        << "the organ being played was closed; the program shows:" << [&] {
+               std::string titles;
+               for (const ShownWindow& window : ShownWindowsOf(app->Pid()))
+                   titles += " '" + window.title + "'";
+               return titles;
+           }();
+    EXPECT_EQ(CountOf(app->Output(), "says 'Load error!'"), 1) << app->Output();
+    EXPECT_EQ(CountOf(app->Output(), "organ '"), 1) << app->Output();
+
+    ASSERT_EQ(::unlink(demo.dispPath.c_str()), 0);
+    ASSERT_EQ(::rename(kept.c_str(), demo.dispPath.c_str()), 0);
+    app->Stop(SIGTERM);
+    EXPECT_EQ(app->ExitCode(), 0) << app->Output();
+}
+
 TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
 {
     // The start went on without the settings, but never loaded the organ

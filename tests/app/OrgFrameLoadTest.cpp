@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -255,6 +256,122 @@ TEST(OrgFileNames, ResolveTriesTheCacheThenTheDefinition)
     for (const auto& c : cases) {
         EXPECT_EQ(ResolveOrganPath(path(c.given)), path(c.opened)) << c.given;
         EXPECT_EQ(RecentFileEntry(ResolveOrganPath(path(c.given))), path(c.recent)) << c.given;
+    }
+}
+
+// Whatever stands at the name given is the file opened, to be read or refused
+// as it is: the cache and the other forms beside it are tried only when
+// nothing stands there. A cache is asked about together with the definition
+// it is read with. Each case has a folder of its own, with real files, FIFOs,
+// folders and links.
+TEST(OrgFileNames, WhateverStandsAtTheNameGivenIsOpenedAndACacheBringsItsDefinition)
+{
+    namespace fs = std::filesystem;
+    using regular_file::Problem;
+    TempDir dir;
+    enum class Kind { File, Fifo, Folder, DeviceLink, BrokenLink };
+    struct Standing {
+        const char* name;
+        Kind kind;
+    };
+    const struct {
+        const char* what;
+        std::vector<Standing> standing;
+        const char* given;
+        const char* opened;
+        const char* asked; // the file a load finds it cannot read, or the one it reads
+        Problem problem;
+    } cases[] = {
+        {"a disposition alone", {{"X.disp", Kind::File}}, "X.disp", "X.disp", "X.disp", Problem::None},
+        {"a FIFO alone", {{"X.disp", Kind::Fifo}}, "X.disp", "X.disp", "X.disp", Problem::NotRegular},
+        {"a FIFO, its cache beside it",
+         {{"X.disp", Kind::Fifo}, {"X.pipes", Kind::File}}, "X.disp", "X.disp", "X.disp",
+         Problem::NotRegular},
+        {"a folder, its cache beside it",
+         {{"X.disp", Kind::Folder}, {"X.pipes", Kind::File}}, "X.disp", "X.disp", "X.disp",
+         Problem::NotRegular},
+        {"a link to /dev/zero, its cache beside it",
+         {{"X.disp", Kind::DeviceLink}, {"X.pipes", Kind::File}}, "X.disp", "X.disp", "X.disp",
+         Problem::NotRegular},
+        {"a broken link, an .organ beside it",
+         {{"X.disp", Kind::BrokenLink}, {"X.organ", Kind::File}}, "X.disp", "X.disp", "X.disp",
+         Problem::Missing},
+        {"a FIFO .organ, an earlier conversion beside it",
+         {{"X.organ", Kind::Fifo}, {"X.disp", Kind::File}}, "X.organ", "X.organ", "X.organ",
+         Problem::NotRegular},
+        {"the cache, its disposition a FIFO",
+         {{"X.disp", Kind::Fifo}, {"X.pipes", Kind::File}}, "X.pipes", "X.pipes", "X.disp",
+         Problem::NotRegular},
+        {"the cache, its disposition a folder",
+         {{"X.disp", Kind::Folder}, {"X.pipes", Kind::File}}, "X.pipes", "X.pipes", "X.disp",
+         Problem::NotRegular},
+        {"the cache, its disposition a link to /dev/zero",
+         {{"X.disp", Kind::DeviceLink}, {"X.pipes", Kind::File}}, "X.pipes", "X.pipes", "X.disp",
+         Problem::NotRegular},
+        {"the cache, its disposition readable",
+         {{"X.disp", Kind::File}, {"X.pipes", Kind::File}}, "X.pipes", "X.pipes", "X.disp",
+         Problem::None},
+        {"the cache of an .organ",
+         {{"X.organ", Kind::File}, {"X.pipes", Kind::File}}, "X.pipes", "X.pipes", "X.organ",
+         Problem::None},
+        {"the cache alone", {{"X.pipes", Kind::File}}, "X.pipes", "X.pipes", "X.disp",
+         Problem::Missing},
+        {"a recent entry, its disposition a FIFO", {{"X.disp", Kind::Fifo}}, "X", "X.disp",
+         "X.disp", Problem::NotRegular},
+        {"a recent entry, its disposition a link to /dev/zero", {{"X.disp", Kind::DeviceLink}},
+         "X", "X.disp", "X.disp", Problem::NotRegular},
+        {"a recent entry, its disposition a folder", {{"X.disp", Kind::Folder}}, "X", "X.disp",
+         "X.disp", Problem::NotRegular},
+        {"a recent entry, its disposition a FIFO, its cache beside it",
+         {{"X.disp", Kind::Fifo}, {"X.pipes", Kind::File}}, "X", "X.pipes", "X.disp",
+         Problem::NotRegular},
+        {"a recent entry, its disposition a folder, its cache beside it",
+         {{"X.disp", Kind::Folder}, {"X.pipes", Kind::File}}, "X", "X.pipes", "X.disp",
+         Problem::NotRegular},
+        {"a recent entry, disposition and cache",
+         {{"X.disp", Kind::File}, {"X.pipes", Kind::File}}, "X", "X.pipes", "X.disp",
+         Problem::None},
+        {"a recent entry, the disposition gone from beside its cache",
+         {{"X.pipes", Kind::File}}, "X", "X.pipes", "X.disp", Problem::Missing},
+        {"a recent entry, a FIFO cache before a readable disposition",
+         {{"X.pipes", Kind::Fifo}, {"X.disp", Kind::File}}, "X", "X.pipes", "X.pipes",
+         Problem::NotRegular},
+        {"a recent entry, an .organ only", {{"X.organ", Kind::File}}, "X", "X.organ", "X.organ",
+         Problem::None},
+        {"a recent entry, nothing anywhere", {}, "X", "X", "X", Problem::Missing},
+        {"a disposition gone, its cache beside it", {{"X.pipes", Kind::File}}, "X.disp",
+         "X.pipes", "X.disp", Problem::Missing},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir.File("case" + std::to_string(++number));
+        ASSERT_TRUE(fs::create_directory(folder));
+        for (const Standing& standing : c.standing) {
+            const std::string at = folder + "/" + standing.name;
+            switch (standing.kind) {
+            case Kind::File:
+                std::ofstream(at) << "[Organ]\n";
+                break;
+            case Kind::Fifo:
+                ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+                break;
+            case Kind::Folder:
+                ASSERT_TRUE(fs::create_directory(at));
+                break;
+            case Kind::DeviceLink:
+                fs::create_symlink("/dev/zero", at);
+                break;
+            case Kind::BrokenLink:
+                fs::create_symlink(folder + "/nowhere", at);
+                break;
+            }
+        }
+        const auto path = [&](const char* name) { return wxString::FromUTF8(folder + "/" + name); };
+        EXPECT_EQ(Narrow(ResolveOrganPath(path(c.given))), Narrow(path(c.opened)));
+        const OrganLoadProblem found = FindOrganLoadProblem(path(c.given));
+        EXPECT_EQ(Narrow(found.file), Narrow(path(c.asked)));
+        EXPECT_EQ(static_cast<int>(found.problem), static_cast<int>(c.problem));
     }
 }
 

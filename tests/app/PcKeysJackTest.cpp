@@ -13,6 +13,7 @@
 // display's repeats that wait with its release; and a file that cannot be
 // read, opened any way, leaves the organ playing.
 #include "app/FrameMenuCommand.h"
+#include "app/OrgLoadSteps.h"
 #include "app/OrgFrame.h"
 #include "app/WxPrompt.h"
 #include "console/ConsoleNeighbours.h"
@@ -28,6 +29,7 @@
 #include "foundation/DoNotAskAgain.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
+#include "foundation/OrgPrompt.h"
 #include "foundation/OrgIniFile.h"
 #include "model/OrgManual.h"
 #include "model/OrgStop.h"
@@ -38,6 +40,7 @@
 #include "support/EventPump.h"
 #include "support/MenuChooser.h"
 #include "support/MenuWatch.h"
+#include "support/ModalSteps.h"
 #include "support/HeardSound.h"
 #include "support/KeyRepeat.h"
 #include "support/ScopedEnv.h"
@@ -1972,9 +1975,17 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileTheToolWindowWithTheKeyboardClose
 // On a desktop, a file that cannot be read is refused before the organ being
 // played is closed, whichever way it is opened: Pelmora > Open... with a FIFO,
 // a file larger than a disposition is read or a link to /dev/zero typed into
-// the real chooser, a Recent files entry that names a FIFO, and Import .ORGAN
-// file... with a FIFO. One "Load error!" box says why; once it is answered the
-// demo is still the organ in the window, and F1 sounds in the recorded output.
+// the real chooser, a Recent files entry (written as the program writes it,
+// without its extension) whose disposition is a FIFO, and Import .ORGAN
+// file... with a FIFO. So too when the organ's own disposition, loaded once
+// so that its .pipes cache stands beside it, has become a FIFO, a device link
+// or a folder: opened through Open... as the disposition or as its cache,
+// through Recent files, Reload, or handed over as a second start hands its
+// file to the running window; and a FIFO imported with an earlier conversion
+// beside it, Overwrite answered OK, converts nothing and leaves that
+// conversion as it was. One "Load error!" box says why, naming the file that
+// cannot be read; once it is answered the demo is still the organ in the
+// window, and F1 sounds in the recorded output.
 TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlaying)
 {
     namespace fs = std::filesystem;
@@ -1991,45 +2002,147 @@ TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlay
     const std::string zero = dir.File("Zero.disp");
     fs::create_symlink("/dev/zero", zero);
     const auto name = [](const std::string& path) { return wxString::FromUTF8(path); };
+
+    // The demo loaded once as the organist does, its cache made as the
+    // load's boxes ask: the organ's disposition and its cache side by side.
+    ASSERT_NO_FATAL_FAILURE(HandOver(true));
+    // No organ loaded from here on is to be asked about a cache of its own.
+    g_orgConfig->SetPipesFileNotExist(0);
+    const std::string disposition = demoPath.utf8_string();
+    const std::string cache = disposition.substr(0, disposition.size() - 4) + "pipes";
+    ASSERT_TRUE(fs::is_regular_file(cache));
+    // An earlier conversion of the organ to be imported, beside the demo's
+    // samples: a disposition of its own name.
+    const std::string converted = fs::path(disposition).replace_filename("Conv.disp").string();
+    const std::string convertedFifo = fs::path(converted).replace_extension("organ").string();
+    {
+        OrgIniFile earlier;
+        ASSERT_TRUE(earlier.Load(demoPath));
+        earlier.SetValue("Main", "ChurchName", "Old conversion");
+        ASSERT_TRUE(earlier.Save(name(converted)));
+    }
+    const std::string earlierConversion = TempDir::Read(converted);
+    ASSERT_EQ(::mkfifo(convertedFifo.c_str(), 0600), 0);
+
+    // What the organ's disposition becomes for a row, and whether its cache
+    // stays beside it; put back after the row.
+    enum class Becomes { Itself, Fifo, DeviceLink, Folder };
+    const auto becomes = [&](Becomes what, bool cacheBeside) {
+        if (what == Becomes::Itself)
+            return;
+        fs::rename(disposition, disposition + ".kept");
+        if (!cacheBeside)
+            fs::rename(cache, cache + ".kept");
+        if (what == Becomes::Fifo)
+            ASSERT_EQ(::mkfifo(disposition.c_str(), 0600), 0);
+        else if (what == Becomes::DeviceLink)
+            fs::create_symlink("/dev/zero", disposition);
+        else
+            fs::create_directory(disposition);
+    };
+    const auto putBack = [&] {
+        if (!fs::exists(disposition + ".kept"))
+            return;
+        fs::remove(disposition);
+        fs::rename(disposition + ".kept", disposition);
+        if (fs::exists(cache + ".kept"))
+            fs::rename(cache + ".kept", cache);
+    };
+    const auto unreadable = [&](const std::string& path, const char* why) {
+        return "Error reading file: " + name(path) + ": it is " + why + ".";
+    };
+    // The organ's file handed to the running window, as the program passes
+    // on what a second start hands over; its boxes caught as the chooser's
+    // are.
+    const auto handedOver = [&](const wxString& file) {
+        MenuChoice outcome;
+        OrgPrompt* const before = SetPrompt(nullptr);
+        {
+            ShownBoxes shown;
+            auto* open = new OrgEvent(EVT_ORG_OPEN_FILE, 0);
+            open->SetString(file);
+            wxQueueEvent(frame, open);
+            outcome.answered = PumpEventsUntil(
+                [&] { return !shown.boxes().empty() && OpenModalDialog() == nullptr; }, 60000);
+            PumpUntilSettled();
+            outcome.boxes = shown.boxes();
+            outcome.told = shown.Told();
+        }
+        SetPrompt(before);
+        return outcome;
+    };
+
     const struct {
         const char* what;
         std::string items; // after Alt+P: the item's letter, or the submenu's and the entry's
-        std::string typed; // into the chooser; none for a Recent files entry
+        std::string typed; // into the chooser; none for a Recent files entry or Reload
         wxString told;
+        Becomes organ = Becomes::Itself; // what the organ's disposition becomes
+        bool cacheBeside = true;
+        std::string recent = {}; // the file of the first Recent files entry
+        bool handed = false;     // handed over by a second start, not through a menu
+        bool overwriteAsked = false;
     } rows[] = {
-        {"Open... with a FIFO", "o", fifo, "Error reading file: " + name(fifo) + ": it is a FIFO."},
+        {"Open... with a FIFO", "o", fifo, unreadable(fifo, "a FIFO")},
         {"Open... with a file over 64 MiB", "o", large,
          "Error reading file: " + name(large) + ": it is larger than 64 MiB."},
-        {"Open... with a link to /dev/zero", "o", zero,
-         "Error reading file: " + name(zero) + ": it is a device."},
-        {"a Recent files entry that names a FIFO", "f1", "",
-         "Error reading file: " + name(fifo) + ": it is a FIFO."},
-        {"Import .ORGAN file... with a FIFO", "i", organFifo,
-         "Error reading file: " + name(organFifo) + ": it is a FIFO."},
+        {"Open... with a link to /dev/zero", "o", zero, unreadable(zero, "a device")},
+        {"a Recent files entry whose disposition is a FIFO", "f1", "", unreadable(fifo, "a FIFO"),
+         Becomes::Itself, true, fifo},
+        {"Import .ORGAN file... with a FIFO", "i", organFifo, unreadable(organFifo, "a FIFO")},
+        {"Open... with the organ's disposition, a FIFO with its cache beside it", "o",
+         disposition, unreadable(disposition, "a FIFO"), Becomes::Fifo},
+        {"Open... with the organ's cache, its disposition a FIFO", "o", cache,
+         unreadable(disposition, "a FIFO"), Becomes::Fifo},
+        {"Recent files, the organ's disposition a FIFO with its cache beside it", "f1", "",
+         unreadable(disposition, "a FIFO"), Becomes::Fifo, true, disposition},
+        {"Reload, the organ's disposition a FIFO with its cache beside it", "a", "",
+         unreadable(disposition, "a FIFO"), Becomes::Fifo, true, disposition},
+        {"a second start with the organ's disposition, a FIFO with its cache beside it", "", "",
+         unreadable(disposition, "a FIFO"), Becomes::Fifo, true, {}, true},
+        {"Recent files, the organ's disposition a folder with its cache beside it", "f1", "",
+         unreadable(disposition, "a folder"), Becomes::Folder, true, disposition},
+        {"Recent files, the organ's disposition a link to /dev/zero", "f1", "",
+         unreadable(disposition, "a device"), Becomes::DeviceLink, false, disposition},
+        {"Import .ORGAN file... with a FIFO, an earlier conversion beside it", "i",
+         convertedFifo, unreadable(convertedFifo, "a FIFO"), Becomes::Itself, true, {}, false,
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        if (row.typed.empty()) {
-            g_orgConfig->SetRecentFile(1, name(fifo));
+        if (!row.recent.empty()) {
+            g_orgConfig->SetRecentFile(1, RecentFileEntry(name(row.recent)));
             frame->UpdateRecentFiles();
         }
+        ASSERT_NO_FATAL_FAILURE(becomes(row.organ, row.cacheBeside));
         const OrgFile* playing = theOrgan;
-        const MenuChoice choice = ChooseThroughMenu(*frame, 'p', row.items, name(row.typed), {fifo, organFifo});
+        const MenuChoice choice =
+            row.handed ? handedOver(demoPath)
+                       : ChooseThroughMenu(*frame, 'p', row.items, name(row.typed),
+                                           {fifo, organFifo, disposition, convertedFifo});
+        putBack();
         EXPECT_FALSE(choice.stalled) << "the window stopped answering";
         EXPECT_TRUE(choice.answered);
-        ASSERT_EQ(choice.boxes.size(), 1u) << choice.told;
-        EXPECT_EQ(choice.boxes[0].caption, "Load error!");
-        EXPECT_EQ(Squeezed(choice.boxes[0].text), Squeezed(row.told)) << choice.boxes[0].text;
+        EXPECT_EQ(choice.boxes.size(), row.overwriteAsked ? 2u : 1u) << choice.told;
+        if (row.overwriteAsked && !choice.boxes.empty())
+            EXPECT_EQ(choice.boxes[0].caption, "Convert ORGAN file");
+        if (!choice.boxes.empty()) {
+            EXPECT_EQ(choice.boxes.back().caption, "Load error!");
+            EXPECT_EQ(Squeezed(choice.boxes.back().text), Squeezed(row.told))
+                << choice.boxes.back().text;
+        }
         EXPECT_EQ(frame->GetTitle().utf8_string(), "Pelmora - Pelmora Demo Organ");
         const bool kept = theOrgan != nullptr && theOrgan == playing;
         EXPECT_TRUE(kept) << "the organ being played was closed";
+        EXPECT_TRUE(TempDir::Read(converted) == earlierConversion) << "the earlier conversion is rewritten";
+        EXPECT_FALSE(fs::exists(fs::path(converted).replace_extension("BAK")));
         if (!kept) {
             // The next row starts from the demo playing again.
             ASSERT_NO_FATAL_FAILURE(LoadDemo());
             ASSERT_NO_FATAL_FAILURE(TakeLoadedOrgan());
             continue;
         }
-        EXPECT_EQ(theOrgan->DispositionPath.utf8_string(), demoPath.utf8_string())
+        EXPECT_EQ(theOrgan->DispositionPath.utf8_string(), disposition)
             << "the organ is still the demo's file";
         EXPECT_FALSE(fs::exists(dir.File("Import.disp"))) << "nothing was converted";
 
@@ -2038,8 +2151,8 @@ TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlay
         ExpectF1Sounds("after the box");
         great->stops[0]->SetState(false);
     }
-    EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_TRUE(fs::is_fifo(organFifo));
+    for (const std::string& path : {fifo, organFifo, convertedFifo})
+        EXPECT_TRUE(fs::is_fifo(path)) << path;
 }
 
 // On a desktop, function keys let go where the console never hears the
