@@ -15,7 +15,7 @@ struct JackGraph::Client {
 
 namespace {
 
-std::vector<std::string> TakeNames(const char** names)
+std::vector<std::string> TakeNamesInOrder(const char** names)
 {
     std::vector<std::string> out;
     if (names == nullptr)
@@ -23,6 +23,12 @@ std::vector<std::string> TakeNames(const char** names)
     for (const char** at = names; *at != nullptr; ++at)
         out.emplace_back(*at);
     jack_free(names);
+    return out;
+}
+
+std::vector<std::string> TakeNames(const char** names)
+{
+    std::vector<std::string> out = TakeNamesInOrder(names);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -46,6 +52,13 @@ std::vector<std::string> JackGraph::OutputPorts(const std::string& pattern) cons
     if (!Connected())
         return {};
     return TakeNames(jack_get_ports(client_->handle, pattern.c_str(), nullptr, JackPortIsOutput));
+}
+
+std::vector<std::string> JackGraph::MidiPorts(unsigned long flags) const
+{
+    if (!Connected())
+        return {};
+    return TakeNamesInOrder(jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, flags));
 }
 
 std::vector<std::string> JackGraph::Peers(const std::string& port) const

@@ -90,7 +90,8 @@ protected:
             ASSERT_EQ(midi->OpenInputCount(), jack.inputs)
                 << "the test's keyboards; listed: " << ListedInputs(*midi);
             if (rig.lamps && outputs) {
-                ASSERT_EQ(midi->OpenOutputCount(), 1) << "the lamps";
+                ASSERT_EQ(midi->OpenOutputCount(), 1)
+                    << "the lamps; the MIDI layer's last error: " << rig.MidiError();
                 // The panel hears the program from its first message on.
                 ASSERT_TRUE(PumpEventsUntil(
                     [&] { return !JackPortConnections(rig.lamps->Port()).empty(); }, JackWaitMs));
