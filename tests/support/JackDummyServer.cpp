@@ -183,7 +183,7 @@ std::chrono::seconds NameWaitLimit()
 
 } // namespace
 
-JackDummyServer::JackDummyServer(int rate, int period)
+JackDummyServer::JackDummyServer(int rate, int period) : rate_(rate), period_(period)
 {
     if (!OnPath("jackd") || !OnPath("jack_wait")) {
         reason_ = "jackd is not installed (package jackd2)";
@@ -226,58 +226,13 @@ JackDummyServer::JackDummyServer(int rate, int period)
                 continue;
         }
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        // The clients are test programs under the sanitizers on a machine that
-        // may be busy: the server waits up to ten seconds for one to answer
-        // before it gives up on it and drops its ports (its default is half
-        // a second). It runs synchronously (-S): each cycle ends when every
-        // client has run, so a client that a busy machine holds back runs
-        // late rather than missing the cycle, whose MIDI events the server
-        // would otherwise throw away.
-        pid_ = Spawn({"jackd", "--no-realtime", "-S", "-t", "10000", "-n", name_, "-d", "dummy",
-                      "-r", std::to_string(rate), "-p", std::to_string(period)});
-        if (pid_ <= 0) {
+        if (!Launch()) {
             reason_ = "jackd could not be started";
-            pid_ = -1;
             return;
         }
-        // It answers, or it ends at once when its name is taken or JACK's
-        // table is full.
-        const pid_t wait = Spawn({"jack_wait", "-s", name_, "-w", "-t", "60"});
-        int status = 0;
-        bool ended = false, answered = false, waiting = wait > 0;
-        while (waiting && !ended) {
-            ended = waitpid(pid_, &status, WNOHANG) == pid_;
-            if (waitpid(wait, &status, WNOHANG) == wait) {
-                waiting = false;
-                answered = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (waiting && kill(wait, SIGTERM) == 0)
-            waitpid(wait, &status, 0);
-        if (ended) {
-            pid_ = -1;
-            lastTry = "the server under " + name_ + " ended as it started (JACK's table full?)";
-            continue;
-        }
-        // The server's own mark, which only a client that reaches it sees.
-        // jack_wait may have found another process's server of that name
-        // (and the mark went there): the answer counts only when this
-        // server still runs.
-        if (answered)
-            answered = OutputOf("jack_alias " + std::string(MarkedPort) + " " + Mark() +
-                                " >/dev/null 2>&1 && echo marked")
-                           .rfind("marked", 0) == 0;
-        const std::string notReached = answered ? NotReached() : std::string();
-        if (!answered || !notReached.empty()) {
-            // Mostly JACK's table of servers was full (it holds eight, and
-            // other tests hold them): stop this one and try again, within the
-            // bounded time.
-            lastTry = answered ? notReached
-                               : "the server under " + name_ + " did not answer within 60 s";
-            Stop();
-            continue;
-        }
+        const std::string failed = Answered();
+        if (!failed.empty())
+            lastTry = failed;
     }
     if (pid_ <= 0) {
         ReleaseName();
@@ -286,6 +241,78 @@ JackDummyServer::JackDummyServer(int rate, int period)
         reason_ = "no JACK server started and answered within " + std::to_string(seconds) +
                   " s; the last try: " + lastTry;
     }
+}
+
+bool JackDummyServer::Launch()
+{
+    // The clients are test programs under the sanitizers on a machine that
+    // may be busy: the server waits up to ten seconds for one to answer
+    // before it gives up on it and drops its ports (its default is half a
+    // second). It runs synchronously (-S): each cycle ends when every client
+    // has run, so a client that a busy machine holds back runs late rather
+    // than missing the cycle, whose MIDI events the server would otherwise
+    // throw away.
+    pid_ = Spawn({"jackd", "--no-realtime", "-S", "-t", "10000", "-n", name_, "-d", "dummy", "-r",
+                  std::to_string(rate_), "-p", std::to_string(period_)});
+    if (pid_ <= 0) {
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+std::string JackDummyServer::Answered()
+{
+    // It answers, or it ends at once when its name is taken or JACK's
+    // table is full.
+    const pid_t wait = Spawn({"jack_wait", "-s", name_, "-w", "-t", "60"});
+    int status = 0;
+    bool ended = false, answered = false, waiting = wait > 0;
+    while (waiting && !ended) {
+        ended = waitpid(pid_, &status, WNOHANG) == pid_;
+        if (waitpid(wait, &status, WNOHANG) == wait) {
+            waiting = false;
+            answered = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (waiting && kill(wait, SIGTERM) == 0)
+        waitpid(wait, &status, 0);
+    if (ended) {
+        pid_ = -1;
+        return "the server under " + name_ + " ended as it started (JACK's table full?)";
+    }
+    // The server's own mark, which only a client that reaches it sees.
+    // jack_wait may have found another process's server of that name
+    // (and the mark went there): the answer counts only when this
+    // server still runs.
+    if (answered)
+        answered = OutputOf("jack_alias " + std::string(MarkedPort) + " " + Mark() +
+                            " >/dev/null 2>&1 && echo marked")
+                       .rfind("marked", 0) == 0;
+    const std::string notReached = answered ? NotReached() : std::string();
+    if (!answered || !notReached.empty()) {
+        // Mostly JACK's table of servers was full (it holds eight, and
+        // other tests hold them): stop this one and try again, within the
+        // bounded time.
+        Stop();
+        return answered ? notReached
+                        : "the server under " + name_ + " did not answer within 60 s";
+    }
+    return std::string();
+}
+
+bool JackDummyServer::Restart()
+{
+    if (pid_ <= 0)
+        return false;
+    Stop();
+    if (!Launch()) {
+        reason_ = "jackd could not be started again";
+        return false;
+    }
+    reason_ = Answered();
+    return reason_.empty();
 }
 
 JackDummyServer::~JackDummyServer()

@@ -25,12 +25,23 @@ public:
     // or the server a client reaches under its name is not this one.
     std::string NotReached() const;
 
+    // Stops the server and starts a new one under the same name, as a user
+    // restarts JACK; false (and the Reason) when the new one does not answer.
+    // The clients of the stopped one get its shutdown notice.
+    bool Restart();
+
 private:
+    // Starts jackd under the name; false when it cannot start.
+    bool Launch();
+    // Waits until the started server answers and carries this object's
+    // mark; why not (the server stopped again), empty when it does.
+    std::string Answered();
     void Stop();
     void ReleaseName();
     // The alias the server's capture port carries while this object runs it.
     std::string Mark() const;
 
+    int rate_, period_;
     pid_t pid_ = -1;
     int lock_ = -1; // the lock on name_ while this test uses it
     std::string name_;

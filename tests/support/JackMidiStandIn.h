@@ -45,6 +45,9 @@ public:
     bool Ready() const { return client_.client != nullptr; }
     // Why it is not, empty when it is.
     const std::string& Error() const { return error_; }
+    // Whether the device went with its server: a shutdown notice came to a
+    // client of the process since it opened (also when its opening failed).
+    bool Gone() const { return !JackClientUsable(client_); }
     // The port's full name as the server lists it.
     const std::string& Port() const { return port_; }
 
