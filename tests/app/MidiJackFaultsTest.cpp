@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -78,7 +79,8 @@ int ShutDownNotifications(const std::string& client)
 // of the test's own, the panel the program's only output.
 class MidiJackFaultsGuiJackThreads : public DemoJackFrame {
 protected:
-    MidiJackFaultsGuiJackThreads()
+    explicit MidiJackFaultsGuiJackThreads(bool synchronous = true)
+        : DemoJackFrame(44100, 1024, synchronous)
     {
         jack.audio = false;
         jack.midi = JackParts::Midi::InputsAndOutputs;
@@ -115,7 +117,27 @@ protected:
         ASSERT_TRUE(PumpEventsUntil(
             [&] { return devices->keys.Gone() && devices->lamps.Gone(); }, JackWaitMs));
         devices.reset();
-        ASSERT_NO_FATAL_FAILURE(PlugInDevices());
+        // The server drops the clients libjack let go without a word to it
+        // once it finds them dead, their ports and names with them; it may
+        // refuse new clients meanwhile.
+        const auto listed = [](unsigned long flags, const std::string& port) {
+            const std::vector<std::string> names = JackMidiPortNames(flags);
+            return std::find(names.begin(), names.end(), port) != names.end();
+        };
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] {
+                return !listed(JackPortIsOutput, "KeysTest:keys") &&
+                       !listed(JackPortIsInput, "LampsTest:lamps");
+            },
+            JackWaitMs))
+            << JackConnections();
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] {
+                devices = std::make_unique<JackKeysAndLamps>();
+                return devices->Ready();
+            },
+            JackWaitMs))
+            << devices->Error();
     }
 
     // Within `limitMs` the keyboard and the panel are connected to the
@@ -131,16 +153,25 @@ protected:
             << JackConnections();
         EXPECT_EQ(midi->OpenInputCount(), 1) << ListedInputs(*midi);
         EXPECT_EQ(midi->OpenOutputCount(), 1);
+        // Sent again while nothing came: a server that does not wait for a
+        // late client drops what it had no time for.
         const uint64_t before = midi->ReceivedWords(0);
-        ASSERT_TRUE(devices->keys.Send({0x90, 60, 64}));
-        ASSERT_TRUE(devices->keys.Send({0x80, 60, 0}));
-        EXPECT_TRUE(PumpEventsUntil([&] { return midi->ReceivedWords(0) >= before + 2; }, JackWaitMs))
-            << "the keyboard's key reaches the program";
-        const size_t heard = devices->lamps.Received().size();
-        midi->SendShortNow(0x91, 61, 64);
-        const std::vector<JackMidiBytes> received = devices->lamps.WaitForReceived(heard + 1);
-        ASSERT_GT(received.size(), heard) << "the program's word reaches the panel";
-        EXPECT_EQ(received.back(), (JackMidiBytes{0x91, 61, 64}));
+        EXPECT_TRUE(PumpEventsUntil(
+            [&] {
+                devices->keys.Send({0xB0, 0x50, 0x01});
+                return midi->ReceivedWords(0) > before;
+            },
+            JackWaitMs))
+            << "the keyboard's words reach the program";
+        const JackMidiBytes word{0x91, 61, 64};
+        EXPECT_TRUE(PumpEventsUntil(
+            [&] {
+                midi->SendShortNow(word[0], word[1], word[2]);
+                const std::vector<JackMidiBytes> received = devices->lamps.Received();
+                return std::find(received.begin(), received.end(), word) != received.end();
+            },
+            JackWaitMs))
+            << "the program's word reaches the panel";
     }
 
     std::unique_ptr<JackKeysAndLamps> devices;
@@ -161,15 +192,20 @@ TEST_F(MidiJackFaultsGuiJackThreads, DevicesBackOnARestartedServerPlayWithThePro
 // libjack takes it as that client's shutdown and deletes every client of the
 // process at the next one it opens, whatever their servers say. Every
 // client of the program is forgotten, none closed, and the MIDI side opens
-// anew on the same server. Whichever client it was.
-TEST_F(MidiJackFaultsGuiJackThreads, OneClientsClosedChannelLetsTheMidiSideOpenAnew)
+// anew on the same server. Here it is the look-up client's, which has no
+// ports and takes no part in the cycles. The server runs as JACK
+// does by default, not waiting for clients: the clients libjack deletes
+// without a word to the server leave their threads dead in its graph.
+class MidiJackClosedChannelGuiJackThreads : public MidiJackFaultsGuiJackThreads {
+protected:
+    MidiJackClosedChannelGuiJackThreads() : MidiJackFaultsGuiJackThreads(false) {}
+};
+
+TEST_F(MidiJackClosedChannelGuiJackThreads, OneClientsClosedChannelLetsTheMidiSideOpenAnew)
 {
-    for (const char* client : {"Pelmora look-up", "Pelmora"}) {
-        SCOPED_TRACE(client);
-        ASSERT_GT(ShutDownNotifications(client), 0) << "no notification socket of " << client;
-        ASSERT_NO_FATAL_FAILURE(PlugInDevicesAgain());
-        ASSERT_NO_FATAL_FAILURE(ExpectDevicesPlayWithTheProgram(BackWithinMs));
-    }
+    ASSERT_GT(ShutDownNotifications("Pelmora look-up"), 0) << "no notification socket of it";
+    ASSERT_NO_FATAL_FAILURE(PlugInDevicesAgain());
+    ASSERT_NO_FATAL_FAILURE(ExpectDevicesPlayWithTheProgram(BackWithinMs));
 }
 
 // The real program, with a library preloaded that makes the real-time

@@ -183,7 +183,8 @@ std::chrono::seconds NameWaitLimit()
 
 } // namespace
 
-JackDummyServer::JackDummyServer(int rate, int period) : rate_(rate), period_(period)
+JackDummyServer::JackDummyServer(int rate, int period, bool synchronous)
+    : rate_(rate), period_(period), synchronous_(synchronous)
 {
     if (!OnPath("jackd") || !OnPath("jack_wait")) {
         reason_ = "jackd is not installed (package jackd2)";
@@ -251,9 +252,14 @@ bool JackDummyServer::Launch()
     // second). It runs synchronously (-S): each cycle ends when every client
     // has run, so a client that a busy machine holds back runs late rather
     // than missing the cycle, whose MIDI events the server would otherwise
-    // throw away.
-    pid_ = Spawn({"jackd", "--no-realtime", "-S", "-t", "10000", "-n", name_, "-d", "dummy", "-r",
-                  std::to_string(rate_), "-p", std::to_string(period_)});
+    // throw away. That wait also holds every cycle for a client whose thread
+    // died, for the whole time-out, until the server has dropped it.
+    std::vector<std::string> args = {"jackd", "--no-realtime", "-t", "10000", "-n", name_, "-d",
+                                     "dummy", "-r", std::to_string(rate_), "-p",
+                                     std::to_string(period_)};
+    if (synchronous_)
+        args.insert(args.begin() + 2, "-S");
+    pid_ = Spawn(args);
     if (pid_ <= 0) {
         pid_ = -1;
         return false;

@@ -10,8 +10,11 @@
 
 class JackDummyServer {
 public:
-    // A server at `rate` Hz with periods of `period` frames.
-    explicit JackDummyServer(int rate = 44100, int period = 1024);
+    // A server at `rate` Hz with periods of `period` frames. A synchronous
+    // one waits in each cycle for every client (see Launch); an asynchronous
+    // one, as JACK runs by default, goes on without a client that is late
+    // or dead.
+    explicit JackDummyServer(int rate = 44100, int period = 1024, bool synchronous = true);
     ~JackDummyServer();
     JackDummyServer(const JackDummyServer&) = delete;
     JackDummyServer& operator=(const JackDummyServer&) = delete;
@@ -42,6 +45,7 @@ private:
     std::string Mark() const;
 
     int rate_, period_;
+    bool synchronous_;
     pid_t pid_ = -1;
     int lock_ = -1; // the lock on name_ while this test uses it
     std::string name_;
