@@ -209,7 +209,7 @@ TEST_F(MidiJackClosedChannelGuiJackThreads, OneClientsClosedChannelLetsTheMidiSi
 }
 
 // The real program, with a library preloaded that makes the real-time
-// thread of its first MIDI client's activation begin two seconds late:
+// thread of its first MIDI input's activation begin two seconds late:
 // libjack fails that activation after a second, and the thread runs a
 // second later into the client. The program keeps that client and never
 // closes it: it plays on, a keyboard plugged in later plays into it, and
@@ -234,7 +234,7 @@ TEST(MidiJackFaultsProgramGui, AFailedActivationWhoseThreadRunsLateLeavesTheProg
     ASSERT_TRUE(demo.ok) << demo.error;
     ChildProcess app({"env", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
                       "ASAN_OPTIONS=detect_leaks=0", "LD_PRELOAD=" PELMORA_LATE_JACK_THREAD,
-                      "PELMORA_LATE_JACK_CLIENT=Pelmora", "PELMORA_LATE_JACK_COUNT=1",
+                      "PELMORA_LATE_JACK_PORT=MIDI in", "PELMORA_LATE_JACK_COUNT=1",
                       "PELMORA_LATE_JACK_MS=2000", "sh", "-c", "exec \"$0\" \"$@\" 2>&1",
                       PELMORA_BINARY, demo.dispPath},
                      dir.Path());
@@ -243,14 +243,19 @@ TEST(MidiJackFaultsProgramGui, AFailedActivationWhoseThreadRunsLateLeavesTheProg
     };
     const auto waitFor = [&](const std::function<bool()>& done, int limitMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (!done() && !app.Exited() && std::chrono::steady_clock::now() < end)
+        for (;;) {
+            if (done())
+                return true;
+            if (app.Exited() || std::chrono::steady_clock::now() > end)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return done();
+        }
     };
     // The late thread has begun, and the organ's sound reaches the speakers.
     ASSERT_TRUE(waitFor(
         [&] { return said("late JACK thread begins") && JackPlaybackFeeders("Pelmora").size() == 2; },
         90000))
+        << "ended: " << app.Exited() << ", status " << app.ExitCode() << "\n"
         << app.Output();
     EXPECT_TRUE(said("Start thread error")) << "the activation failed\n" << app.Output();
     EXPECT_TRUE(JackPortConnections(keys->Port()).empty())

@@ -4,10 +4,11 @@
 // it, then fails the activation ("Start thread error"), while the thread
 // still runs a moment later into the client it was started for.
 //
-// PELMORA_LATE_JACK_CLIENT: the name (as the client asked for it, before the
-// server numbers a second one) whose activations are slowed; every client
-// when unset. PELMORA_LATE_JACK_COUNT: how many of them, the first ones (1
-// when unset). PELMORA_LATE_JACK_MS: how late the thread begins (2000).
+// PELMORA_LATE_JACK_PORT: the short name of a port the client registered
+// before its activation ("MIDI in": the program's MIDI inputs), so that the
+// fault hits one kind of client and not another of the same name; every
+// client when unset. PELMORA_LATE_JACK_COUNT: how many of them, the first
+// ones (1 when unset). PELMORA_LATE_JACK_MS: how late the thread begins (2000).
 // When a slowed thread begins, it writes "late JACK thread begins" to the
 // standard error, so that the test knows the moment has passed.
 #include <jack/jack.h>
@@ -18,7 +19,7 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 namespace {
 
@@ -33,13 +34,13 @@ long Setting(const char* name, long fallback)
 
 bool Chosen(jack_client_t* client)
 {
-    const char* wanted = std::getenv("PELMORA_LATE_JACK_CLIENT");
-    if (wanted != nullptr && *wanted != '\0') {
-        // The server names a second client of a name "name-01".
+    const char* port = std::getenv("PELMORA_LATE_JACK_PORT");
+    if (port != nullptr && *port != '\0') {
         const char* name = jack_get_client_name(client);
-        const size_t length = std::strlen(wanted);
-        if (name == nullptr || std::strncmp(name, wanted, length) != 0 ||
-            (name[length] != '\0' && name[length] != '-'))
+        if (name == nullptr)
+            return false;
+        const std::string full = std::string(name) + ":" + port;
+        if (jack_port_by_name(client, full.c_str()) == nullptr)
             return false;
     }
     return slowed.fetch_add(1) < Setting("PELMORA_LATE_JACK_COUNT", 1);
