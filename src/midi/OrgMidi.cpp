@@ -269,27 +269,45 @@ void OrgMidi::RefreshInputList()
 {
     Suspend();
     CloseInputs();
-    UpdateInputList(LookAtInputs());
+    bool anew = false;
+    const std::vector<wxString> sources = LookAtInputs(anew);
+    UpdateInputList(sources, anew);
 }
 
-std::vector<wxString> OrgMidi::LookAtInputs()
+std::vector<wxString> OrgMidi::LookAtInputs(bool& anew)
 {
     MidiPorts& ports = GetMidiPorts();
-    return NamesOfLook(ports.InputCount(), [&](int i) { return ports.InputName(i); });
+    std::vector<wxString> names =
+        NamesOfLook(ports.InputCount(), [&](int i) { return ports.InputName(i); });
+    anew = SeenAllPortsLost(inputsLost_);
+    return names;
+}
+
+bool OrgMidi::SeenAllPortsLost(uint64_t& seen)
+{
+    const uint64_t lost = GetMidiPorts().AllPortsLost();
+    if (lost == seen)
+        return false;
+    seen = lost;
+    return true;
 }
 
 bool OrgMidi::FollowInputDevices()
 {
-    const std::vector<wxString> sources = LookAtInputs();
-    if (!DevicesChanged(sources, inputSources_, inputCount_))
+    bool anew = false;
+    const std::vector<wxString> sources = LookAtInputs(anew);
+    if (!anew && !DevicesChanged(sources, inputSources_, inputCount_))
         return false;
-    UpdateInputList(sources);
+    UpdateInputList(sources, anew);
     return true;
 }
 
-void OrgMidi::UpdateInputList(const std::vector<wxString>& sources)
+void OrgMidi::UpdateInputList(const std::vector<wxString>& sources, bool anew)
 {
-    const std::vector<int> match = MatchMidiPorts(inputSources_, sources);
+    // After the layer lost every port, a name listed again is a new port:
+    // no record carries over.
+    const std::vector<int> match =
+        MatchMidiPorts(anew ? std::vector<wxString>() : inputSources_, sources);
     std::vector<std::unique_ptr<Input>> listed(sources.size());
     for (size_t j = 0; j < sources.size(); ++j) {
         if (match[j] >= 0)
@@ -330,9 +348,13 @@ bool OrgMidi::FollowOutputsLocked(bool always)
     MidiPorts& ports = GetMidiPorts();
     std::vector<wxString> sources =
         NamesOfLook(ports.OutputCount(), [&](int i) { return ports.OutputName(i); });
-    if (!always && !DevicesChanged(sources, outputSources_, outputCount_))
+    const bool anew = SeenAllPortsLost(outputsLost_);
+    if (!always && !anew && !DevicesChanged(sources, outputSources_, outputCount_))
         return false;
-    const std::vector<int> match = MatchMidiPorts(outputSources_, sources);
+    // After the layer lost every port (and closed the open outputs), each
+    // port listed is a new one, closed.
+    const std::vector<int> match =
+        MatchMidiPorts(anew ? std::vector<wxString>() : outputSources_, sources);
     std::vector<bool> open(sources.size(), false);
     std::vector<uint16_t> masks(sources.size(), 0xFFFF);
     int opened = 0;

@@ -238,8 +238,12 @@ private:
     };
 
     // The system's input names now, by a fresh look of the layer (which
-    // moves or closes its open inputs to match).
-    std::vector<wxString> LookAtInputs();
+    // moves or closes its open inputs to match); `anew` when the layer lost
+    // every port since the last look (MidiPorts::AllPortsLost).
+    std::vector<wxString> LookAtInputs(bool& anew);
+    // Whether the layer lost every port since the count `seen`, which then
+    // follows it.
+    static bool SeenAllPortsLost(uint64_t& seen);
     // Takes a fresh look and, when the system's inputs changed, follows them
     // (UpdateInputList); whether they changed.
     bool FollowInputDevices();
@@ -268,8 +272,9 @@ private:
     // Makes the list the one of `sources`, carrying each record over to its
     // device's new place; a record whose device has gone is dropped (the
     // layer's look closed its input), its keys let go and its waiting words
-    // handed on.
-    void UpdateInputList(const std::vector<wxString>& sources);
+    // handed on. `anew`: the layer lost every port, so every record is
+    // dropped so, also one whose name is listed again.
+    void UpdateInputList(const std::vector<wxString>& sources, bool anew);
     // Opens each listed input that is not open and whose stored value is 0
     // or more.
     void OpenListedInputs();
@@ -322,6 +327,10 @@ private:
     std::unique_ptr<OrgMidiTimer> timer_;
     int inputCount_ = 0;
     std::atomic<int> outputCount_{0};
+    // The layer's AllPortsLost when the inputs and the outputs were last
+    // looked at.
+    uint64_t inputsLost_ = 0;
+    uint64_t outputsLost_ = 0;
     int openInputs_ = 0;
     std::atomic<int> openOutputs_{0};
     std::vector<wxString> inputNames_;

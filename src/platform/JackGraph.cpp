@@ -13,17 +13,6 @@ struct JackGraph::Client {
     jack_client_t* handle = lookup.Client();
 };
 
-namespace {
-
-std::vector<std::string> TakeNames(const char** names)
-{
-    std::vector<std::string> out = JackTakeNames(names);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-} // namespace
-
 std::vector<std::string> JackTakeNames(const char** names)
 {
     std::vector<std::string> out;
@@ -34,6 +23,17 @@ std::vector<std::string> JackTakeNames(const char** names)
     jack_free(names);
     return out;
 }
+
+namespace {
+
+std::vector<std::string> TakeNames(const char** names)
+{
+    std::vector<std::string> out = JackTakeNames(names);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
 
 JackGraph::JackGraph() : client_(new Client) {}
 
@@ -52,6 +52,13 @@ std::vector<std::string> JackGraph::OutputPorts(const std::string& pattern) cons
     if (!Connected())
         return {};
     return TakeNames(jack_get_ports(client_->handle, pattern.c_str(), nullptr, JackPortIsOutput));
+}
+
+std::vector<std::string> JackGraph::MidiPorts(unsigned long flags) const
+{
+    if (!Connected())
+        return {};
+    return JackTakeNames(jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, flags));
 }
 
 std::vector<std::string> JackGraph::Peers(const std::string& port) const

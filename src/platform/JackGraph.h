@@ -17,6 +17,10 @@ public:
     // The output ports whose full names match the extended regular
     // expression `pattern`, sorted by name.
     std::vector<std::string> OutputPorts(const std::string& pattern) const;
+    // The MIDI ports with `flags` (JackPortIsOutput: those a MIDI input can
+    // hear; JackPortIsInput: those an output can send to), in the order the
+    // server lists them.
+    std::vector<std::string> MidiPorts(unsigned long flags) const;
     // The full names of the ports `port` is connected to, sorted.
     std::vector<std::string> Peers(const std::string& port) const;
     // Connects or disconnects the output `from` and the input `to`.

@@ -61,6 +61,13 @@ public:
     // returns, so the caller may reuse its buffer at once.
     virtual bool SendLong(int index, const uint8_t* data, size_t size) = 0;
     virtual void CloseOutput(int index) = 0;
+
+    // How often every port of the system went at once (the JACK server the
+    // layer used went away, or libjack let go of the program's clients):
+    // counted by the look that finds it, which then lists every port as new,
+    // also one under a name an earlier look listed, and has closed every
+    // input and output that was open. 0 where that never happens.
+    virtual uint64_t AllPortsLost() const { return 0; }
 };
 
 // The layer in force: the real one (created on first use, kept until

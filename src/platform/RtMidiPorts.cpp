@@ -1,5 +1,8 @@
 #include "platform/RtMidiPorts.h"
 
+#include "platform/JackCallbackGate.h"
+#include "platform/JackClients.h"
+#include "platform/JackGraph.h"
 #include "platform/JackLookup.h"
 #include "platform/MidiDeviceNames.h"
 #include "platform/MidiEventSplitter.h"
@@ -9,6 +12,7 @@
 #include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -88,6 +92,25 @@ int FindPort(Port* lister, const std::string& name)
     } catch (const RtMidiError&) {
     }
     return -1;
+}
+
+// The JACK MIDI ports with `flags` but the program's own, as the program's
+// look-up client sees them: a client of whichever server answers now, so the
+// lists follow a server that stopped and started again.
+std::vector<std::string> ListJackPorts(unsigned long flags, const std::string& clientName)
+{
+    std::vector<std::string> names;
+    const wxString client = wxString::FromUTF8(clientName);
+    for (std::string& name : JackGraph().MidiPorts(flags))
+        if (!name.empty() && !IsOwnMidiPort(wxString::FromUTF8(name), client))
+            names.push_back(std::move(name));
+    return names;
+}
+
+bool JackPortListed(unsigned long flags, const std::string& name)
+{
+    const std::vector<std::string> names = JackGraph().MidiPorts(flags);
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 wxString NameAt(const std::vector<std::string>& names, int index)
@@ -222,48 +245,58 @@ void LinkOrderPorts(jack_client_t* client, const std::string& clientName)
 // A JACK MIDI input on a client of the program's own rather than RtMidi's, so
 // that it can carry the order port: a silent audio output linked to the audio
 // client's input (LinkOrderPorts). Its process callback hands each short
-// message to the slot's callback, in JACK's real-time thread.
+// message to the slot's callback, in JACK's real-time thread. The callback
+// reaches it through a gate (JackCallbackGate.h), since libjack may call a
+// client the program no longer closes: one whose activation failed, or one
+// of an era that passed.
 class JackMidiInput {
 public:
     static std::unique_ptr<JackMidiInput> Open(const std::string& clientName,
                                                const std::string& source, InputSlot& slot)
     {
         std::unique_ptr<JackMidiInput> input(new JackMidiInput(slot));
-        input->client_ = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+        input->client_ = JackClientOpen(clientName.c_str(), JackNoStartServer);
         if (!input->client_) {
             slot.errors.text = "JACK: cannot open a client for the MIDI input";
             return nullptr;
         }
-        input->in_ = jack_port_register(input->client_, "MIDI in", JACK_DEFAULT_MIDI_TYPE,
-                                        JackPortIsInput, 0);
-        input->order_ = jack_port_register(input->client_, OrderPortName,
-                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_client_t* client = input->client_.client;
+        input->gate_ = new JackCallbackGate(input->client_.era, input.get());
+        input->in_ =
+            jack_port_register(client, "MIDI in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        input->order_ = jack_port_register(client, OrderPortName, JACK_DEFAULT_AUDIO_TYPE,
+                                           JackPortIsOutput, 0);
         if (!input->in_ || !input->order_ ||
-            jack_set_process_callback(input->client_, Process, input.get()) != 0 ||
-            jack_activate(input->client_) != 0 ||
-            jack_connect(input->client_, source.c_str(), jack_port_name(input->in_)) != 0) {
+            jack_set_process_callback(client, Process, input->gate_) != 0) {
             slot.errors.text = "JACK: cannot open the MIDI input " + source;
             return nullptr;
         }
-        LinkOrderPorts(input->client_, clientName);
+        if (!JackClientActivate(input->client_)) {
+            slot.errors.text = "JACK: the server did not activate the MIDI input " + source;
+            return nullptr;
+        }
+        if (jack_connect(client, source.c_str(), jack_port_name(input->in_)) != 0) {
+            slot.errors.text = "JACK: cannot connect the MIDI input " + source;
+            return nullptr;
+        }
+        LinkOrderPorts(client, clientName);
         return input;
     }
-    // Closing waits for the running cycle, so the callback is not running when
-    // it returns.
-    ~JackMidiInput()
-    {
-        if (client_)
-            jack_client_close(client_);
-    }
+    // Closing waits for the running cycle, and forgetting shuts the gate, so
+    // the callback is not running when it returns.
+    ~JackMidiInput() { JackClientLetGo(client_, gate_); }
     JackMidiInput(const JackMidiInput&) = delete;
     JackMidiInput& operator=(const JackMidiInput&) = delete;
 
 private:
     explicit JackMidiInput(InputSlot& slot) : slot_(slot) {}
 
-    static int Process(jack_nframes_t frames, void* self)
+    static int Process(jack_nframes_t frames, void* gate)
     {
-        auto* input = static_cast<JackMidiInput*>(self);
+        JackCallbackGate::Pass pass(*static_cast<JackCallbackGate*>(gate));
+        if (!pass)
+            return 0;
+        auto* input = static_cast<JackMidiInput*>(static_cast<JackCallbackGate*>(gate)->Owner());
         auto* order = static_cast<float*>(jack_port_get_buffer(input->order_, frames));
         std::memset(order, 0, sizeof(float) * frames);
         void* buffer = jack_port_get_buffer(input->in_, frames);
@@ -277,7 +310,8 @@ private:
     }
 
     InputSlot& slot_;
-    jack_client_t* client_ = nullptr;
+    JackClient client_;
+    JackCallbackGate* gate_ = nullptr;
     jack_port_t* in_ = nullptr;
     jack_port_t* order_ = nullptr;
 };
@@ -296,33 +330,41 @@ public:
     {
         std::unique_ptr<JackMidiOutput> output(new JackMidiOutput);
         output->ring_ = jack_ringbuffer_create(RingBytes);
-        output->client_ = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+        if (output->ring_)
+            output->client_ = JackClientOpen(clientName.c_str(), JackNoStartServer);
         if (!output->ring_ || !output->client_) {
             errors.text = "JACK: cannot open a client for the MIDI output";
             return nullptr;
         }
-        output->out_ = jack_port_register(output->client_, "MIDI out", JACK_DEFAULT_MIDI_TYPE,
-                                          JackPortIsOutput, 0);
-        if (!output->out_ ||
-            jack_set_process_callback(output->client_, Process, output.get()) != 0 ||
-            jack_activate(output->client_) != 0 ||
-            jack_connect(output->client_, jack_port_name(output->out_), target.c_str()) != 0) {
+        jack_client_t* client = output->client_.client;
+        output->gate_ = new JackCallbackGate(output->client_.era, output.get());
+        output->out_ =
+            jack_port_register(client, "MIDI out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        if (!output->out_ || jack_set_process_callback(client, Process, output->gate_) != 0) {
             errors.text = "JACK: cannot open the MIDI output " + target;
+            return nullptr;
+        }
+        if (!JackClientActivate(output->client_)) {
+            errors.text = "JACK: the server did not activate the MIDI output " + target;
+            return nullptr;
+        }
+        if (jack_connect(client, jack_port_name(output->out_), target.c_str()) != 0) {
+            errors.text = "JACK: cannot connect the MIDI output " + target;
             return nullptr;
         }
         return output;
     }
-    // Closing waits for the running cycle, so the callback is not running when
-    // the ring goes. What the ring holds for a connected port leaves first: a
-    // close right behind the last words (the key echo of the keys a silent
-    // keyboard's time-out lets go, the cleared displays before the MIDI
-    // settings reopen the outputs) must not cut them off.
+    // Closing waits for the running cycle, and forgetting shuts the gate, so
+    // the callback is not running when the ring goes. What the ring holds for
+    // a connected port leaves first: a close right behind the last words (the
+    // key echo of the keys a silent keyboard's time-out lets go, the cleared
+    // displays before the MIDI settings reopen the outputs) must not cut them
+    // off.
     ~JackMidiOutput()
     {
-        if (client_) {
+        if (JackClientUsable(client_))
             Drain();
-            jack_client_close(client_);
-        }
+        JackClientLetGo(client_, gate_);
         if (ring_)
             jack_ringbuffer_free(ring_);
     }
@@ -356,9 +398,13 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    static int Process(jack_nframes_t frames, void* self)
+    static int Process(jack_nframes_t frames, void* gate)
     {
-        auto* output = static_cast<JackMidiOutput*>(self);
+        JackCallbackGate::Pass pass(*static_cast<JackCallbackGate*>(gate));
+        if (!pass)
+            return 0;
+        auto* output =
+            static_cast<JackMidiOutput*>(static_cast<JackCallbackGate*>(gate)->Owner());
         void* buffer = jack_port_get_buffer(output->out_, frames);
         jack_midi_clear_buffer(buffer);
         if (jack_port_connected(output->out_) == 0) {
@@ -386,7 +432,8 @@ private:
     static constexpr size_t RingBytes = 65536;
     // Longer than the longest period a server runs.
     static constexpr int DrainMs = 500;
-    jack_client_t* client_ = nullptr;
+    JackClient client_;
+    JackCallbackGate* gate_ = nullptr;
     jack_port_t* out_ = nullptr;
     jack_ringbuffer_t* ring_ = nullptr;
     bool linked_ = false; // touched by the process callback only
@@ -444,9 +491,14 @@ struct RtMidiPorts::Impl {
         lastError = sink.text;
     }
 
-    // The listers live as long as the layer. A back end that cannot be
+    // The era of the JACK clients the lists and ports belong to (see
+    // FollowEra), and how often they all went; changed under both locks.
+    uint64_t era = JackClientsEra();
+    std::atomic<uint64_t> allLost{0};
+
+    // ALSA's listers live as long as the layer. A back end that cannot be
     // reached is tried once: RtMidi prints each failure, and the device check
-    // asks every second.
+    // asks every second. JACK's ports are listed by the look-up client.
     RtMidiIn* InLister()
     {
         if (!inListerTried) {
@@ -464,6 +516,46 @@ struct RtMidiPorts::Impl {
             Note(outListerErrors);
         }
         return outLister.get();
+    }
+
+    // The ports of each list now; under the list's lock.
+    std::vector<std::string> ListInputs()
+    {
+        return api == RtMidi::UNIX_JACK ? ListJackPorts(JackPortIsOutput, clientName)
+                                        : ListPorts(InLister(), clientName);
+    }
+    std::vector<std::string> ListOutputs()
+    {
+        return api == RtMidi::UNIX_JACK ? ListJackPorts(JackPortIsInput, clientName)
+                                        : ListPorts(OutLister(), clientName);
+    }
+
+    // Once a shutdown notice came to any JACK client of the program, libjack
+    // has freed, or will free at the next client it opens, every client of
+    // the program (JackClients.h). So every JACK port goes, its client
+    // forgotten rather than closed, as the ports of devices gone close; and
+    // both lists start anew, so that the next look lists every port of the
+    // server that answers now as new, also one back under its old name.
+    void FollowEra()
+    {
+        const uint64_t now = JackClientsEra();
+        if (era == now)
+            return;
+        Slots<InputSlot> oldInputs;
+        Slots<OutputSlot> oldOutputs;
+        {
+            std::scoped_lock lock(inMutex, outMutex);
+            era = now;
+            if (api.load() != RtMidi::UNIX_JACK)
+                return;
+            oldInputs.swap(inputs);
+            oldOutputs.swap(outputs);
+            inNames.clear();
+            outNames.clear();
+            allLost.fetch_add(1);
+        }
+        oldInputs.clear();
+        oldOutputs.clear();
     }
 
     // Goes over to JACK when the program's sound runs there and its server
@@ -566,9 +658,9 @@ int FollowPorts(std::mutex& mutex, List list, std::vector<std::string>& names, S
 int RtMidiPorts::InputCount()
 {
     impl_->FollowJack();
+    impl_->FollowEra();
     return FollowPorts(
-        impl_->inMutex, [this] { return ListPorts(impl_->InLister(), impl_->clientName); },
-        impl_->inNames, impl_->inputs);
+        impl_->inMutex, [this] { return impl_->ListInputs(); }, impl_->inNames, impl_->inputs);
 }
 
 wxString RtMidiPorts::InputName(int index) const
@@ -583,8 +675,10 @@ bool RtMidiPorts::OpenInput(int index, MidiInputCallback callback, uintptr_t ins
     Take(impl_->inputs, index);
     if (!callback || index < 0 || static_cast<size_t>(index) >= impl_->inNames.size())
         return false;
-    const int number = FindPort(impl_->InLister(), impl_->inNames[static_cast<size_t>(index)]);
-    if (number < 0)
+    const std::string& name = impl_->inNames[static_cast<size_t>(index)];
+    const bool jack = impl_->api == RtMidi::UNIX_JACK;
+    const int number = jack ? -1 : FindPort(impl_->InLister(), name);
+    if (jack ? !JackPortListed(JackPortIsOutput, name) : number < 0)
         return false;
 
     auto slot = std::make_unique<InputSlot>();
@@ -593,9 +687,8 @@ bool RtMidiPorts::OpenInput(int index, MidiInputCallback callback, uintptr_t ins
     // JACK runs the callback in its own real-time thread; ALSA's is RtMidi's.
     slot->raisePriority = impl_->api == RtMidi::LINUX_ALSA;
     bool open = false;
-    if (impl_->api == RtMidi::UNIX_JACK) {
-        slot->jack = JackMidiInput::Open(impl_->clientName,
-                                         impl_->inNames[static_cast<size_t>(index)], *slot);
+    if (jack) {
+        slot->jack = JackMidiInput::Open(impl_->clientName, name, *slot);
         open = slot->jack != nullptr;
     } else {
         slot->port = MakePort<RtMidiIn>(impl_->api, impl_->clientName, slot->errors);
@@ -638,9 +731,14 @@ void RtMidiPorts::CloseInput(int index)
 int RtMidiPorts::OutputCount()
 {
     impl_->FollowJack();
+    impl_->FollowEra();
     return FollowPorts(
-        impl_->outMutex, [this] { return ListPorts(impl_->OutLister(), impl_->clientName); },
-        impl_->outNames, impl_->outputs);
+        impl_->outMutex, [this] { return impl_->ListOutputs(); }, impl_->outNames, impl_->outputs);
+}
+
+uint64_t RtMidiPorts::AllPortsLost() const
+{
+    return impl_->allLost.load();
 }
 
 wxString RtMidiPorts::OutputName(int index) const
@@ -655,15 +753,16 @@ bool RtMidiPorts::OpenOutput(int index)
     Take(impl_->outputs, index);
     if (index < 0 || static_cast<size_t>(index) >= impl_->outNames.size())
         return false;
-    const int number = FindPort(impl_->OutLister(), impl_->outNames[static_cast<size_t>(index)]);
-    if (number < 0)
+    const std::string& name = impl_->outNames[static_cast<size_t>(index)];
+    const bool jack = impl_->api == RtMidi::UNIX_JACK;
+    const int number = jack ? -1 : FindPort(impl_->OutLister(), name);
+    if (jack ? !JackPortListed(JackPortIsInput, name) : number < 0)
         return false;
 
     auto slot = std::make_unique<OutputSlot>();
     bool open = false;
-    if (impl_->api == RtMidi::UNIX_JACK) {
-        slot->jack = JackMidiOutput::Open(impl_->clientName,
-                                          impl_->outNames[static_cast<size_t>(index)], slot->errors);
+    if (jack) {
+        slot->jack = JackMidiOutput::Open(impl_->clientName, name, slot->errors);
         open = slot->jack != nullptr;
     } else {
         slot->port = MakePort<RtMidiOut>(impl_->api, impl_->clientName, slot->errors);

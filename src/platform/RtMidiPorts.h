@@ -13,8 +13,13 @@
 // On JACK each input and each output is a client of the program's own
 // (libjack) rather than RtMidi's: an input so that it can be linked ahead of
 // the audio stream (see LinkJackMidiBeforeAudio), an output so that it keeps
-// its first messages until its connection runs. Listing stays with RtMidi,
-// and on ALSA so do the ports.
+// its first messages until its connection runs. The ports are listed by the
+// program's one look-up client (JackLookup), so a list always shows the
+// server that answers now. The clients follow JackClients' rules: once any
+// client of the program had a shutdown notice, every port is forgotten and
+// the lists start anew (AllPortsLost), and the device check opens the
+// devices again on whichever server answers then. On ALSA, RtMidi lists and
+// opens the ports.
 #include "platform/MidiPorts.h"
 
 #include <memory>
@@ -44,6 +49,8 @@ public:
     bool SendShort(int index, uint32_t word) override;
     bool SendLong(int index, const uint8_t* data, size_t size) override;
     void CloseOutput(int index) override;
+
+    uint64_t AllPortsLost() const override;
 
 private:
     struct Impl;

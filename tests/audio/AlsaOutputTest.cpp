@@ -8,6 +8,7 @@
 #include "sound/OrgEvents.h"
 #include "foundation/OrgConfig.h"
 #include "platform/AlsaPcm.h"
+#include "platform/JackClients.h"
 #include "sound/RenderTestSupport.h"
 #include "support/RecordingReceiver.h"
 #include "support/ScriptedPrompt.h"
@@ -275,8 +276,9 @@ TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
     EXPECT_EQ(r->ModeIndex(), 6);
     // The server's own clock, the frames it has run: a busy machine slows the
     // dummy server down, which says nothing about the engine.
-    jack_client_t* clock = jack_client_open("frame-clock", JackNoStartServer, nullptr);
-    ASSERT_NE(clock, nullptr);
+    JackClient frameClock = JackClientOpen("frame-clock", JackNoStartServer);
+    ASSERT_TRUE(frameClock);
+    jack_client_t* clock = frameClock.client;
     const auto serverFramesSince = [clock](jack_nframes_t start) {
         return static_cast<jack_nframes_t>(jack_last_frame_time(clock) - start);
     };
@@ -304,7 +306,7 @@ TEST_F(AlsaOutputJackThreads, JackPcmPullsBlocksAtTheEnginesRate)
     const jack_nframes_t closed = jack_last_frame_time(clock);
     ASSERT_TRUE(WaitUntil([&] { return serverFramesSince(closed) >= 4 * 1024; }, 60000));
     EXPECT_EQ(ramp.calls.load(), after);
-    jack_client_close(clock);
+    JackClientClose(frameClock);
     EXPECT_EQ(JackConnections().find("system:playback_1\n   "), std::string::npos);
 }
 

@@ -551,6 +551,38 @@ TEST_F(MidiTimerTest, AnInputClosedByTheTimeOutLetsGoOfItsKeys)
     EXPECT_TRUE(Held(2).empty());
 }
 
+// Every port lost at once (the JACK server went away) while a key is held,
+// and the devices back under their old names: the device check drops every
+// record as for a device gone, letting go of the key, and opens the devices
+// again, though their names never left the list it compares.
+TEST_F(MidiTimerTest, AllPortsLostLetGoOfTheirKeysAndOpenAgainUnderTheirOldNames)
+{
+    fake.AddInput("A");
+    fake.AddOutput("Out");
+    g_orgConfig->SetMidiOutName("Out");
+    BindManualInput(1, 0x9000);
+    OrgMidi& midi = Manager();
+    midi.OpenInputs();
+    midi.OpenOutputs();
+    midi.Resume();
+    ASSERT_TRUE(fake.Deliver(0, 0x403C90));
+    ASSERT_EQ(Held(1), std::vector<int>{24});
+
+    fake.LoseAllPorts();
+    EXPECT_FALSE(fake.Deliver(0, 0x003C90)) << "closed with the ports";
+    const int opens = fake.OpenCalls();
+    for (int i = 0; i < 10; ++i)
+        midi.Timer().Notify();
+    EXPECT_TRUE(Held(1).empty()) << "the key let go";
+    EXPECT_EQ(fake.OpenCalls() - opens, 2) << "the input and the output opened again";
+    EXPECT_TRUE(fake.InputOpen(0));
+    EXPECT_TRUE(fake.OutputOpen(0));
+    EXPECT_EQ(midi.OpenInputCount(), 1);
+    EXPECT_EQ(midi.OpenOutputCount(), 1);
+    ASSERT_TRUE(fake.Deliver(0, 0x403E90));
+    EXPECT_EQ(Held(1), std::vector<int>{26});
+}
+
 TEST_F(MidiTimerTest, PcIsActiveControllerEverySecondOnItsChannel)
 {
     fake.AddOutput("Out");

@@ -7,6 +7,7 @@
 #include "sound/OrgEvents.h"
 #include "foundation/OrgConfig.h"
 #include "platform/AudioOutputApi.h"
+#include "platform/JackCallbackGate.h"
 #include "platform/RtMidiPorts.h"
 #include "support/JackDummyServer.h"
 #include "support/Poll.h"
@@ -254,22 +255,23 @@ public:
 
     ClientWatch()
     {
-        client_ = jack_client_open("client-watch", JackNoStartServer, nullptr);
-        if (client_ && (jack_set_client_registration_callback(client_, OnClient, this) != 0 ||
-                        jack_activate(client_) != 0)) {
-            jack_client_close(client_);
-            client_ = nullptr;
+        JackClient opened = JackClientOpen("client-watch", JackNoStartServer);
+        if (!opened)
+            return;
+        auto* gate = new JackCallbackGate(opened.era, this);
+        if (jack_set_client_registration_callback(opened.client, OnClient, gate) != 0 ||
+            !JackClientActivate(opened)) {
+            JackClientLetGo(opened, gate); // kept when its activation failed
+            return;
         }
+        client_ = opened;
+        gate_ = gate;
     }
-    ~ClientWatch()
-    {
-        if (client_)
-            jack_client_close(client_);
-    }
+    ~ClientWatch() { JackClientLetGo(client_, gate_); }
     ClientWatch(const ClientWatch&) = delete;
     ClientWatch& operator=(const ClientWatch&) = delete;
 
-    bool Ready() const { return client_ != nullptr; }
+    bool Ready() const { return client_.client != nullptr; }
     std::vector<Event> Events()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -278,7 +280,7 @@ public:
     // Whether a client of that name is on the server now.
     bool Present(const std::string& name)
     {
-        char* uuid = jack_get_uuid_for_client_name(client_, name.c_str());
+        char* uuid = jack_get_uuid_for_client_name(client_.client, name.c_str());
         if (uuid)
             jack_free(uuid);
         return uuid != nullptr;
@@ -288,10 +290,10 @@ public:
     // has been told by then.
     bool Settle(const std::string& marker)
     {
-        jack_client_t* client = jack_client_open(marker.c_str(), JackNoStartServer, nullptr);
+        JackClient client = JackClientOpen(marker.c_str(), JackNoStartServer);
         if (!client)
             return false;
-        jack_client_close(client);
+        JackClientClose(client);
         return PollUntil([&] {
             const std::vector<Event> events = Events();
             return std::find(events.begin(), events.end(), Event{marker, false}) != events.end();
@@ -299,14 +301,18 @@ public:
     }
 
 private:
-    static void OnClient(const char* name, int registered, void* self)
+    static void OnClient(const char* name, int registered, void* gate)
     {
-        auto* watch = static_cast<ClientWatch*>(self);
+        JackCallbackGate::Pass pass(*static_cast<JackCallbackGate*>(gate));
+        if (!pass)
+            return;
+        auto* watch = static_cast<ClientWatch*>(static_cast<JackCallbackGate*>(gate)->Owner());
         std::lock_guard<std::mutex> lock(watch->mutex_);
         watch->events_.emplace_back(name, registered != 0);
     }
 
-    jack_client_t* client_ = nullptr;
+    JackClient client_;
+    JackCallbackGate* gate_ = nullptr;
     std::mutex mutex_;
     std::vector<Event> events_;
 };

@@ -34,8 +34,12 @@
 
 class DemoJackFrame : public DemoOrganFrame {
 protected:
-    // The server runs at `rate` Hz with periods of `period` frames.
-    explicit DemoJackFrame(int rate = 44100, int period = 1024) : server(rate, period) {}
+    // The server runs at `rate` Hz with periods of `period` frames,
+    // synchronously unless a suite asks otherwise (JackDummyServer).
+    explicit DemoJackFrame(int rate = 44100, int period = 1024, bool synchronous = true)
+        : server(rate, period, synchronous)
+    {
+    }
 
     // What the program opens on the server before its frame starts, as its
     // start opens it.
@@ -90,7 +94,8 @@ protected:
             ASSERT_EQ(midi->OpenInputCount(), jack.inputs)
                 << "the test's keyboards; listed: " << ListedInputs(*midi);
             if (rig.lamps && outputs) {
-                ASSERT_EQ(midi->OpenOutputCount(), 1) << "the lamps";
+                ASSERT_EQ(midi->OpenOutputCount(), 1)
+                    << "the lamps; the MIDI layer's last error: " << rig.MidiError();
                 // The panel hears the program from its first message on.
                 ASSERT_TRUE(PumpEventsUntil(
                     [&] { return !JackPortConnections(rig.lamps->Port()).empty(); }, JackWaitMs));

@@ -113,6 +113,23 @@ bool FakeMidiPorts::OutputOpen(int index) const
     return openOutputs_.count(index) != 0;
 }
 
+void FakeMidiPorts::LoseAllPorts()
+{
+    std::lock_guard<std::mutex> delivering(deliverMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    openInputs_.clear();
+    openOutputs_.clear();
+    inputs_.clear();
+    outputs_.clear();
+    ++lost_;
+}
+
+uint64_t FakeMidiPorts::AllPortsLost() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lost_;
+}
+
 int FakeMidiPorts::InputCount()
 {
     // As the real layer: an open input follows its device to its new place;

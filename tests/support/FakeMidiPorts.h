@@ -36,6 +36,10 @@ public:
     void RemoveOutput(const wxString& name);
     // Opening the device called `name` fails from now on.
     void FailOpen(const wxString& name);
+    // Every port goes at once, as when the JACK server went away: the open
+    // inputs and outputs close, and the next look lists every device as a
+    // new one (AllPortsLost), also one under a name listed before.
+    void LoseAllPorts();
 
     // Hands `word` to the callback of input `index` on the calling thread.
     // False, with nothing called, when that input is not open and started.
@@ -67,6 +71,7 @@ public:
     bool SendShort(int index, uint32_t word) override;
     bool SendLong(int index, const uint8_t* data, size_t size) override;
     void CloseOutput(int index) override;
+    uint64_t AllPortsLost() const override;
 
 private:
     struct Input {
@@ -86,6 +91,7 @@ private:
     std::set<int> openOutputs_;
     std::vector<Sent> sent_;
     int openCalls_ = 0;
+    uint64_t lost_ = 0;
 };
 
 // The program's MIDI manager, real, over fake ports with one output "Out"

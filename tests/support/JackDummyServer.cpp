@@ -183,7 +183,8 @@ std::chrono::seconds NameWaitLimit()
 
 } // namespace
 
-JackDummyServer::JackDummyServer(int rate, int period) : rate_(rate), period_(period)
+JackDummyServer::JackDummyServer(int rate, int period, bool synchronous)
+    : rate_(rate), period_(period), synchronous_(synchronous)
 {
     if (!OnPath("jackd") || !OnPath("jack_wait")) {
         reason_ = "jackd is not installed (package jackd2)";
@@ -226,22 +227,13 @@ JackDummyServer::JackDummyServer(int rate, int period) : rate_(rate), period_(pe
                 continue;
         }
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        bool ended = false;
-        bool answered = Launch(ended, lastTry);
-        if (pid_ <= 0 && !ended)
+        if (!Launch()) {
+            reason_ = "jackd could not be started";
             return;
-        if (ended)
-            continue;
-        const std::string notReached = answered ? NotReached() : std::string();
-        if (!answered || !notReached.empty()) {
-            // Mostly JACK's table of servers was full (it holds eight, and
-            // other tests hold them): stop this one and try again, within the
-            // bounded time.
-            lastTry = answered ? notReached
-                               : "the server under " + name_ + " did not answer within 60 s";
-            Stop();
-            continue;
         }
+        const std::string failed = Answered();
+        if (!failed.empty())
+            lastTry = failed;
     }
     if (pid_ <= 0) {
         ReleaseName();
@@ -252,28 +244,36 @@ JackDummyServer::JackDummyServer(int rate, int period) : rate_(rate), period_(pe
     }
 }
 
-bool JackDummyServer::Launch(bool& ended, std::string& why)
+bool JackDummyServer::Launch()
 {
     // The clients are test programs under the sanitizers on a machine that
     // may be busy: the server waits up to ten seconds for one to answer
-    // before it gives up on it and drops its ports (its default is half
-    // a second). It runs synchronously (-S): each cycle ends when every
-    // client has run, so a client that a busy machine holds back runs
-    // late rather than missing the cycle, whose MIDI events the server
-    // would otherwise throw away.
-    pid_ = Spawn({"jackd", "--no-realtime", "-S", "-t", "10000", "-n", name_, "-d", "dummy", "-r",
-                  std::to_string(rate_), "-p", std::to_string(period_)});
+    // before it gives up on it and drops its ports (its default is half a
+    // second). It runs synchronously (-S): each cycle ends when every client
+    // has run, so a client that a busy machine holds back runs late rather
+    // than missing the cycle, whose MIDI events the server would otherwise
+    // throw away. That wait also holds every cycle for a client whose thread
+    // died, for the whole time-out, until the server has dropped it.
+    std::vector<std::string> args = {"jackd", "--no-realtime", "-t", "10000", "-n", name_, "-d",
+                                     "dummy", "-r", std::to_string(rate_), "-p",
+                                     std::to_string(period_)};
+    if (synchronous_)
+        args.insert(args.begin() + 2, "-S");
+    pid_ = Spawn(args);
     if (pid_ <= 0) {
-        reason_ = "jackd could not be started";
         pid_ = -1;
         return false;
     }
+    return true;
+}
+
+std::string JackDummyServer::Answered()
+{
     // It answers, or it ends at once when its name is taken or JACK's
     // table is full.
     const pid_t wait = Spawn({"jack_wait", "-s", name_, "-w", "-t", "60"});
     int status = 0;
-    bool answered = false, waiting = wait > 0;
-    ended = false;
+    bool ended = false, answered = false, waiting = wait > 0;
     while (waiting && !ended) {
         ended = waitpid(pid_, &status, WNOHANG) == pid_;
         if (waitpid(wait, &status, WNOHANG) == wait) {
@@ -286,8 +286,7 @@ bool JackDummyServer::Launch(bool& ended, std::string& why)
         waitpid(wait, &status, 0);
     if (ended) {
         pid_ = -1;
-        why = "the server under " + name_ + " ended as it started (JACK's table full?)";
-        return false;
+        return "the server under " + name_ + " ended as it started (JACK's table full?)";
     }
     // The server's own mark, which only a client that reaches it sees.
     // jack_wait may have found another process's server of that name
@@ -297,21 +296,29 @@ bool JackDummyServer::Launch(bool& ended, std::string& why)
         answered = OutputOf("jack_alias " + std::string(MarkedPort) + " " + Mark() +
                             " >/dev/null 2>&1 && echo marked")
                        .rfind("marked", 0) == 0;
-    return answered;
+    const std::string notReached = answered ? NotReached() : std::string();
+    if (!answered || !notReached.empty()) {
+        // Mostly JACK's table of servers was full (it holds eight, and
+        // other tests hold them): stop this one and try again, within the
+        // bounded time.
+        Stop();
+        return answered ? notReached
+                        : "the server under " + name_ + " did not answer within 60 s";
+    }
+    return std::string();
 }
 
 bool JackDummyServer::Restart()
 {
-    if (name_.empty() || lock_ < 0)
+    if (pid_ <= 0)
         return false;
     Stop();
-    bool ended = false;
-    std::string why;
-    if (Launch(ended, why) && NotReached().empty())
-        return true;
-    reason_ = why.empty() ? "the server did not answer again under " + name_ : why;
-    Stop();
-    return false;
+    if (!Launch()) {
+        reason_ = "jackd could not be started again";
+        return false;
+    }
+    reason_ = Answered();
+    return reason_.empty();
 }
 
 JackDummyServer::~JackDummyServer()

@@ -10,8 +10,11 @@
 
 class JackDummyServer {
 public:
-    // A server at `rate` Hz with periods of `period` frames.
-    explicit JackDummyServer(int rate = 44100, int period = 1024);
+    // A server at `rate` Hz with periods of `period` frames. A synchronous
+    // one waits in each cycle for every client (see Launch); an asynchronous
+    // one, as JACK runs by default, goes on without a client that is late
+    // or dead.
+    explicit JackDummyServer(int rate = 44100, int period = 1024, bool synchronous = true);
     ~JackDummyServer();
     JackDummyServer(const JackDummyServer&) = delete;
     JackDummyServer& operator=(const JackDummyServer&) = delete;
@@ -24,20 +27,25 @@ public:
     // when it would: the environment names another server, the server ended,
     // or the server a client reaches under its name is not this one.
     std::string NotReached() const;
-    // Stops the server and starts it again under the same name, as a server
-    // that went away and came back; true once it answers again.
+
+    // Stops the server and starts a new one under the same name, as a user
+    // restarts JACK; false (and the Reason) when the new one does not answer.
+    // The clients of the stopped one get its shutdown notice.
     bool Restart();
 
 private:
+    // Starts jackd under the name; false when it cannot start.
+    bool Launch();
+    // Waits until the started server answers and carries this object's
+    // mark; why not (the server stopped again), empty when it does.
+    std::string Answered();
     void Stop();
-    // Starts jackd under name_ and waits until it answers (true) or ends
-    // (`ended`); `why` says what went wrong.
-    bool Launch(bool& ended, std::string& why);
     void ReleaseName();
     // The alias the server's capture port carries while this object runs it.
     std::string Mark() const;
 
-    int rate_ = 44100, period_ = 1024;
+    int rate_, period_;
+    bool synchronous_;
     pid_t pid_ = -1;
     int lock_ = -1; // the lock on name_ while this test uses it
     std::string name_;

@@ -28,35 +28,39 @@ bool WaitFor(Done done, int timeoutMs)
 
 JackKeyToSound::JackKeyToSound()
 {
-    sender_ = jack_client_open("keytosound-keys", JackNoStartServer, nullptr);
-    recorder_ = jack_client_open("keytosound-ears", JackNoStartServer, nullptr);
+    sender_ = JackClientOpen("keytosound-keys", JackNoStartServer);
+    recorder_ = JackClientOpen("keytosound-ears", JackNoStartServer);
     if (!sender_ || !recorder_) {
-        if (sender_)
-            jack_client_close(sender_);
-        if (recorder_)
-            jack_client_close(recorder_);
-        sender_ = recorder_ = nullptr;
+        LetGo();
         return;
     }
-    keys_ = jack_port_register(sender_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    ears_[0] = jack_port_register(recorder_, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    ears_[1] = jack_port_register(recorder_, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(sender_, SenderProcess, this);
-    jack_set_process_callback(recorder_, RecorderProcess, this);
-    if (!keys_ || !ears_[0] || !ears_[1] || jack_activate(sender_) != 0 ||
-        jack_activate(recorder_) != 0) {
-        jack_client_close(sender_);
-        jack_client_close(recorder_);
-        sender_ = recorder_ = nullptr;
-    }
+    senderHandle_ = sender_.client;
+    recorderHandle_ = recorder_.client;
+    keys_ = jack_port_register(sender_.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ears_[0] =
+        jack_port_register(recorder_.client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    ears_[1] =
+        jack_port_register(recorder_.client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    senderGate_ = new JackCallbackGate(sender_.era, this);
+    recorderGate_ = new JackCallbackGate(recorder_.era, this);
+    jack_set_process_callback(sender_.client, SenderProcess, senderGate_);
+    jack_set_process_callback(recorder_.client, RecorderProcess, recorderGate_);
+    // A client whose activation failed is kept, never closed (LetGo).
+    if (!keys_ || !ears_[0] || !ears_[1] || !JackClientActivate(sender_) ||
+        !JackClientActivate(recorder_))
+        LetGo();
 }
 
 JackKeyToSound::~JackKeyToSound()
 {
-    if (sender_)
-        jack_client_close(sender_);
-    if (recorder_)
-        jack_client_close(recorder_);
+    LetGo();
+}
+
+void JackKeyToSound::LetGo()
+{
+    JackClientLetGo(sender_, senderGate_);
+    JackClientLetGo(recorder_, recorderGate_);
+    senderGate_ = recorderGate_ = nullptr;
 }
 
 std::string JackKeyToSound::SenderPort() const
@@ -66,7 +70,7 @@ std::string JackKeyToSound::SenderPort() const
 
 jack_nframes_t JackKeyToSound::Period() const
 {
-    return sender_ ? jack_get_buffer_size(sender_) : 0;
+    return JackClientUsable(sender_) ? jack_get_buffer_size(sender_.client) : 0;
 }
 
 bool JackKeyToSound::Listen(const std::vector<std::string>& ports)
@@ -74,14 +78,17 @@ bool JackKeyToSound::Listen(const std::vector<std::string>& ports)
     if (!Ready() || ports.empty() || ports.size() > 2)
         return false;
     for (size_t i = 0; i < ports.size(); ++i)
-        if (jack_connect(recorder_, ports[i].c_str(), jack_port_name(ears_[i])) != 0)
+        if (jack_connect(recorder_.client, ports[i].c_str(), jack_port_name(ears_[i])) != 0)
             return false;
     return true;
 }
 
-int JackKeyToSound::SenderProcess(jack_nframes_t frames, void* self)
+int JackKeyToSound::SenderProcess(jack_nframes_t frames, void* gate)
 {
-    auto* probe = static_cast<JackKeyToSound*>(self);
+    JackCallbackGate::Pass pass(*static_cast<JackCallbackGate*>(gate));
+    if (!pass)
+        return 0;
+    auto* probe = static_cast<JackKeyToSound*>(static_cast<JackCallbackGate*>(gate)->Owner());
     void* buffer = jack_port_get_buffer(probe->keys_, frames);
     jack_midi_clear_buffer(buffer);
     const uint32_t word = probe->pending_.load(std::memory_order_acquire);
@@ -91,19 +98,23 @@ int JackKeyToSound::SenderProcess(jack_nframes_t frames, void* self)
                                            static_cast<jack_midi_data_t>((word >> 16) & 0xFF)};
         if (jack_midi_event_write(buffer, 0, bytes, 3) == 0) {
             probe->heardAt_.store(-1, std::memory_order_relaxed);
-            probe->sentAt_.store(jack_last_frame_time(probe->sender_), std::memory_order_release);
+            probe->sentAt_.store(jack_last_frame_time(probe->senderHandle_),
+                                 std::memory_order_release);
         }
         probe->pending_.store(0, std::memory_order_release);
     }
     return 0;
 }
 
-int JackKeyToSound::RecorderProcess(jack_nframes_t frames, void* self)
+int JackKeyToSound::RecorderProcess(jack_nframes_t frames, void* gate)
 {
-    auto* probe = static_cast<JackKeyToSound*>(self);
+    JackCallbackGate::Pass pass(*static_cast<JackCallbackGate*>(gate));
+    if (!pass)
+        return 0;
+    auto* probe = static_cast<JackKeyToSound*>(static_cast<JackCallbackGate*>(gate)->Owner());
     const float* left = static_cast<const float*>(jack_port_get_buffer(probe->ears_[0], frames));
     const float* right = static_cast<const float*>(jack_port_get_buffer(probe->ears_[1], frames));
-    const int64_t start = jack_last_frame_time(probe->recorder_);
+    const int64_t start = jack_last_frame_time(probe->recorderHandle_);
     int64_t loud = -1;
     for (jack_nframes_t i = 0; i < frames && loud < 0; ++i)
         if (std::fabs(left[i]) > Threshold || std::fabs(right[i]) > Threshold)

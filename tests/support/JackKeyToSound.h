@@ -3,7 +3,11 @@
 // sender client writes a Note On at the first frame of a cycle, a recorder
 // client listens to the program's output ports and notes the first frame
 // whose magnitude exceeds 1e-3. Two clients, so that the recorder's place in
-// the graph (after the program's output) does not tie the sender to it.
+// the graph (after the program's output) does not tie the sender to it. Its
+// clients follow the program's rules (platform/JackClients.h), as
+// JackMidiStandIn's do.
+#include "platform/JackCallbackGate.h"
+
 #include <jack/jack.h>
 
 #include <atomic>
@@ -20,7 +24,7 @@ public:
     JackKeyToSound(const JackKeyToSound&) = delete;
     JackKeyToSound& operator=(const JackKeyToSound&) = delete;
 
-    bool Ready() const { return sender_ && recorder_; }
+    bool Ready() const { return sender_.client && recorder_.client; }
     std::string SenderPort() const;
     // Connects the recorder to each of `ports` (the program's audio outputs).
     bool Listen(const std::vector<std::string>& ports);
@@ -35,11 +39,18 @@ public:
     bool Release(int note, int timeoutMs = 10000);
 
 private:
-    static int SenderProcess(jack_nframes_t frames, void* self);
-    static int RecorderProcess(jack_nframes_t frames, void* self);
+    static int SenderProcess(jack_nframes_t frames, void* gate);
+    static int RecorderProcess(jack_nframes_t frames, void* gate);
+    void LetGo();
 
-    jack_client_t* sender_ = nullptr;
-    jack_client_t* recorder_ = nullptr;
+    JackClient sender_;
+    JackClient recorder_;
+    // What the callbacks ask libjack through: the clients as opened, which
+    // a failed activation does not take from them.
+    jack_client_t* senderHandle_ = nullptr;
+    jack_client_t* recorderHandle_ = nullptr;
+    JackCallbackGate* senderGate_ = nullptr;
+    JackCallbackGate* recorderGate_ = nullptr;
     jack_port_t* keys_ = nullptr;
     jack_port_t* ears_[2] = {nullptr, nullptr};
 

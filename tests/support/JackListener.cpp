@@ -9,28 +9,31 @@
 
 JackListener::JackListener(const std::string& client)
 {
-    jack_status_t status{};
-    auto* handle = jack_client_open(client.c_str(), JackNoStartServer, &status);
-    if (handle == nullptr)
+    JackClient opened = JackClientOpen(client.c_str(), JackNoStartServer);
+    if (!opened)
         return;
+    jack_client_t* handle = opened.client;
     name_ = jack_get_client_name(handle);
+    rate_ = double(jack_get_sample_rate(handle));
     for (int i = 0; i < 2; ++i)
         ports_[i] = jack_port_register(handle, i == 0 ? "in_1" : "in_2", JACK_DEFAULT_AUDIO_TYPE,
                                        JackPortIsInput, 0);
+    auto* gate = new JackCallbackGate(opened.era, this);
     if (ports_[0] == nullptr || ports_[1] == nullptr ||
-        jack_set_process_callback(handle, &JackListener::Process, this) != 0 ||
-        jack_activate(handle) != 0) {
-        jack_client_close(handle);
+        jack_set_process_callback(handle, &JackListener::Process, gate) != 0 ||
+        !JackClientActivate(opened)) {
+        // Closed, or kept for good when its activation failed.
+        JackClientLetGo(opened, gate);
         return;
     }
-    client_ = handle;
-    rate_ = double(jack_get_sample_rate(handle));
+    client_ = opened;
+    gate_ = gate;
 }
 
 JackListener::~JackListener()
 {
-    if (client_ != nullptr)
-        jack_client_close(static_cast<jack_client_t*>(client_));
+    // No cycle records into the buffers once it returns.
+    JackClientLetGo(client_, gate_);
 }
 
 std::string JackListener::Port(int channel) const
@@ -38,9 +41,12 @@ std::string JackListener::Port(int channel) const
     return name_ + (channel == 0 ? ":in_1" : ":in_2");
 }
 
-int JackListener::Process(unsigned frames, void* self)
+int JackListener::Process(unsigned frames, void* gate)
 {
-    auto& listener = *static_cast<JackListener*>(self);
+    JackCallbackGate::Pass pass(*static_cast<JackCallbackGate*>(gate));
+    if (!pass)
+        return 0;
+    auto& listener = *static_cast<JackListener*>(static_cast<JackCallbackGate*>(gate)->Owner());
     float peak = 0.0f;
     for (void* port : listener.ports_) {
         const auto* samples = static_cast<const float*>(

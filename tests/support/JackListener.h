@@ -2,7 +2,9 @@
 // A recorder on the test's own JACK server (JackDummyServer): a client with
 // two input ports that keeps the loudest sample it heard and, when asked,
 // records a stretch of both inputs. The test connects its ports as a user
-// would connect a recorder or an effect by hand.
+// would connect a recorder or an effect by hand. Its client follows the
+// program's rules (platform/JackClients.h), as JackMidiStandIn's does.
+#include "platform/JackCallbackGate.h"
 #include "support/HeardSound.h"
 
 #include <atomic>
@@ -17,7 +19,7 @@ public:
     JackListener(const JackListener&) = delete;
     JackListener& operator=(const JackListener&) = delete;
 
-    bool Ready() const { return client_ != nullptr; }
+    bool Ready() const { return client_.client != nullptr; }
     // The full name of input `channel` (0 or 1).
     std::string Port(int channel) const;
     // The loudest absolute sample since the start or the last Reset.
@@ -45,9 +47,10 @@ public:
     double Rate() const { return rate_; }
 
 private:
-    static int Process(unsigned frames, void* self);
+    static int Process(unsigned frames, void* gate);
 
-    void* client_ = nullptr;
+    JackClient client_;
+    JackCallbackGate* gate_ = nullptr;
     void* ports_[2] = {};
     std::string name_;
     std::atomic<float> loudest_{0.0f};

@@ -26,8 +26,8 @@ JackMidiStandIn::JackMidiStandIn(const std::string& client, const std::string& p
         return;
     }
     jack_status_t status{};
-    jack_client_t* handle = jack_client_open(client.c_str(), JackNoStartServer, &status);
-    if (handle == nullptr) {
+    JackClient opened = JackClientOpen(client.c_str(), JackNoStartServer, &status);
+    if (!opened) {
         std::ostringstream why;
         why << client << ": the JACK server refused the client (status 0x" << std::hex
             << static_cast<unsigned>(status) << ")";
@@ -37,29 +37,37 @@ JackMidiStandIn::JackMidiStandIn(const std::string& client, const std::string& p
     // The port exists before the client is active, and goes only with the
     // whole client (see the header).
     jackPort_ =
-        jack_port_register(handle, port.c_str(), JACK_DEFAULT_MIDI_TYPE,
+        jack_port_register(opened.client, port.c_str(), JACK_DEFAULT_MIDI_TYPE,
                            direction == Direction::Sends ? JackPortIsOutput : JackPortIsInput, 0);
     if (jackPort_ == nullptr) {
-        jack_client_close(handle);
+        JackClientClose(opened);
         Fail(client + ": the JACK server refused the port " + port);
         return;
     }
-    if (jack_set_process_callback(handle, &JackMidiStandIn::Process, this) != 0 ||
-        jack_activate(handle) != 0) {
-        jack_client_close(handle);
+    gate_ = new JackCallbackGate(opened.era, this);
+    if (jack_set_process_callback(opened.client, &JackMidiStandIn::Process, gate_) != 0) {
+        JackClientLetGo(opened, gate_);
+        gate_ = nullptr;
+        Fail(client + ": the JACK server refused the process callback");
+        return;
+    }
+    const std::string name = jack_port_name(jackPort_);
+    if (!JackClientActivate(opened)) {
+        // Kept, never closed; its gate shut.
+        JackClientLetGo(opened, gate_);
+        gate_ = nullptr;
         Fail(client + ": the JACK server did not activate the client");
         return;
     }
-    port_ = jack_port_name(jackPort_);
-    client_ = handle;
+    port_ = name;
+    client_ = opened;
 }
 
 JackMidiStandIn::~JackMidiStandIn()
 {
-    // Closing the client stops its process callback and takes its port
-    // along; only then may the ring go.
-    if (client_ != nullptr)
-        jack_client_close(client_);
+    // Closing the client, or shutting its gate, stops its process callback
+    // from reaching the ring; only then may the ring go.
+    JackClientLetGo(client_, gate_);
     if (ring_ != nullptr)
         jack_ringbuffer_free(ring_);
 }
@@ -70,9 +78,12 @@ void JackMidiStandIn::Fail(const std::string& why)
     error_ = why;
 }
 
-int JackMidiStandIn::Process(jack_nframes_t frames, void* self)
+int JackMidiStandIn::Process(jack_nframes_t frames, void* gate)
 {
-    auto* standIn = static_cast<JackMidiStandIn*>(self);
+    JackCallbackGate::Pass pass(*static_cast<JackCallbackGate*>(gate));
+    if (!pass)
+        return 0;
+    auto* standIn = static_cast<JackMidiStandIn*>(static_cast<JackCallbackGate*>(gate)->Owner());
     standIn->connected_.store(jack_port_connected(standIn->jackPort_) > 0,
                               std::memory_order_relaxed);
     if (standIn->direction_ == Direction::Sends)
@@ -122,7 +133,7 @@ void JackMidiStandIn::Read(jack_nframes_t frames)
 
 bool JackMidiStandIn::Send(const JackMidiBytes& message)
 {
-    if (direction_ != Direction::Sends || client_ == nullptr || message.empty())
+    if (direction_ != Direction::Sends || !client_ || message.empty())
         return false;
     std::lock_guard<std::mutex> lock(sendLock_);
     const auto length = static_cast<uint32_t>(message.size());
@@ -136,7 +147,7 @@ bool JackMidiStandIn::Send(const JackMidiBytes& message)
 std::vector<JackMidiBytes> JackMidiStandIn::Received()
 {
     std::lock_guard<std::mutex> lock(receiveLock_);
-    if (direction_ != Direction::Receives || client_ == nullptr)
+    if (direction_ != Direction::Receives || !client_)
         return received_;
     for (;;) {
         uint32_t length = 0;
@@ -168,14 +179,14 @@ std::vector<std::string> JackMidiPortNames(unsigned long flags)
 {
     std::vector<std::string> names;
     // A client that is never activated: it only asks the server.
-    jack_client_t* client = jack_client_open("PortLister", JackNoStartServer, nullptr);
-    if (client == nullptr)
+    JackClient client = JackClientOpen("PortLister", JackNoStartServer);
+    if (!client)
         return names;
-    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+    const char** ports = jack_get_ports(client.client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
     for (const char** port = ports; port != nullptr && *port != nullptr; ++port)
         names.emplace_back(*port);
     if (ports != nullptr)
         jack_free(ports);
-    jack_client_close(client);
+    JackClientClose(client);
     return names;
 }

@@ -9,6 +9,14 @@
 // away while active crashed the test now and then in libjack. So the port is
 // registered before the client is activated and the client is closed whole,
 // port and all; the port is never unregistered on its own.
+//
+// Its client follows the program's rules (platform/JackClients.h), since the
+// test's clients share libjack with the program's: one whose activation
+// failed is kept and never closed, and once a shutdown notice came to any
+// client of the process (its server stopped) it is forgotten, not closed. A
+// device whose server stopped is gone; the test opens another on the next.
+#include "platform/JackCallbackGate.h"
+
 #include <jack/ringbuffer.h>
 #include <jack/types.h>
 
@@ -34,9 +42,12 @@ public:
     JackMidiStandIn(const JackMidiStandIn&) = delete;
     JackMidiStandIn& operator=(const JackMidiStandIn&) = delete;
 
-    bool Ready() const { return client_ != nullptr; }
+    bool Ready() const { return client_.client != nullptr; }
     // Why it is not, empty when it is.
     const std::string& Error() const { return error_; }
+    // Whether the device went with its server: a shutdown notice came to a
+    // client of the process since it opened (also when its opening failed).
+    bool Gone() const { return !JackClientUsable(client_); }
     // The port's full name as the server lists it.
     const std::string& Port() const { return port_; }
 
@@ -66,7 +77,8 @@ private:
     void Fail(const std::string& why);
 
     Direction direction_;
-    jack_client_t* client_ = nullptr;
+    JackClient client_;
+    JackCallbackGate* gate_ = nullptr;
     jack_port_t* jackPort_ = nullptr;
     // Each message as its length (uint32_t) and its bytes: from the test's
     // threads to the process callback, or back. The side that writes checks

@@ -56,6 +56,11 @@ OrgMidi& JackOrganRig::StartMidi(bool outputs)
     return ::testing::AssertionSuccess();
 }
 
+std::string JackOrganRig::MidiError() const
+{
+    return ports_ ? ports_->LastError() : std::string();
+}
+
 void JackOrganRig::Stop()
 {
     StopProgram();

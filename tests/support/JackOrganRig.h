@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class JackMidiDump;
 class MidiPorts;
@@ -37,6 +38,9 @@ public:
     OrgMidi& StartMidi(bool outputs = true);
     // The engine, its sound open.
     ::testing::AssertionResult StartEngine();
+    // The last error the program's MIDI layer reported, for a failure's
+    // message; empty when none (or no layer).
+    std::string MidiError() const;
     // Takes everything down; harmless when done already.
     void Stop();
     // Takes the program's parts down (engine, MIDI manager, ports) and
