@@ -1,5 +1,6 @@
 #include "platform/JackAudioOutput.h"
 
+#include "platform/JackCallbackGate.h"
 #include "platform/JackClients.h"
 #include "platform/JackGraph.h"
 #include "platform/JackLookup.h"
@@ -59,12 +60,11 @@ std::vector<Device> ListDevices(jack_client_t* client)
     return devices;
 }
 
-// What the process callback reaches. Made before the client is activated
-// and freed only after the client closed: a client that libjack freed by
-// itself, or whose activation failed, may still call it, so its context is
-// never freed.
+// What the process callback reaches, through the stream's gate. Made before
+// the client is activated and freed only after the client closed: a client
+// that libjack freed by itself, or whose activation failed, may still call
+// it, and then writes silence to its ports, so its context is never freed.
 struct StreamContext {
-    uint64_t era = 0;
     jack_port_t* out[2] = {};
     RtAudioCallback callback = nullptr;
     void* userData = nullptr;
@@ -76,14 +76,16 @@ struct StreamContext {
 
 int Process(jack_nframes_t frames, void* arg)
 {
-    auto* context = static_cast<StreamContext*>(arg);
-    if (!JackEraIsCurrent(context->era))
-        return 0;
+    auto& gate = *static_cast<JackCallbackGate*>(arg);
+    auto* context = static_cast<StreamContext*>(gate.Owner());
+    // Past the gate the sound's callback runs; a stream let go (its era
+    // passed) never runs it beside the stream that takes its place.
+    JackCallbackGate::Pass pass(gate);
     auto* left = static_cast<float*>(jack_port_get_buffer(context->out[0], frames));
     auto* right = static_cast<float*>(jack_port_get_buffer(context->out[1], frames));
     if (left == nullptr || right == nullptr)
         return 0;
-    if (!context->running.load(std::memory_order_acquire)) {
+    if (!pass || !context->running.load(std::memory_order_acquire)) {
         std::memset(left, 0, sizeof(float) * frames);
         std::memset(right, 0, sizeof(float) * frames);
         return 0;
@@ -107,9 +109,10 @@ int Process(jack_nframes_t frames, void* arg)
 
 int OnXrun(void* arg)
 {
-    auto* context = static_cast<StreamContext*>(arg);
-    if (JackEraIsCurrent(context->era))
-        context->xrun.store(true, std::memory_order_relaxed);
+    auto& gate = *static_cast<JackCallbackGate*>(arg);
+    JackCallbackGate::Pass pass(gate);
+    if (pass)
+        static_cast<StreamContext*>(gate.Owner())->xrun.store(true, std::memory_order_relaxed);
     return 0;
 }
 
@@ -174,7 +177,6 @@ public:
             throw Failure("the server takes no client " + request.streamName);
         // From here a failure leaves the client to CloseStream.
         auto context = std::make_unique<StreamContext>();
-        context->era = client_.era;
         context->callback = callback;
         context->userData = userData;
         context->capacity = std::max<unsigned>(jack_get_buffer_size(client_.client), MinCapacity);
@@ -193,9 +195,10 @@ public:
                                                      JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0)
                                 : nullptr;
         context_ = context.release();
+        gate_ = new JackCallbackGate(client_.era, context_);
         if (!out_[0] || !out_[1] ||
-            jack_set_process_callback(client_.client, Process, context_) != 0 ||
-            jack_set_xrun_callback(client_.client, OnXrun, context_) != 0) {
+            jack_set_process_callback(client_.client, Process, gate_) != 0 ||
+            jack_set_xrun_callback(client_.client, OnXrun, gate_) != 0) {
             CloseStream();
             throw Failure("cannot register the stream's ports");
         }
@@ -210,9 +213,9 @@ public:
             return;
         context_->running.store(true, std::memory_order_release);
         if (!JackClientActivate(client_)) {
-            // Kept inactive for good, with its context: libjack may still
-            // run the client's thread.
-            context_ = nullptr;
+            // Kept inactive for good, with its gate and context: libjack
+            // may still run the client's thread.
+            CloseStream();
             throw Failure("the server did not activate " + name_);
         }
         active_ = true;
@@ -247,13 +250,14 @@ public:
 
     void CloseStream() override
     {
-        if (JackClientUsable(client_)) {
-            // Closing waits for the running cycle: the context is free after.
-            JackClientClose(client_);
+        const bool closes = JackClientUsable(client_);
+        if (client_ || gate_ != nullptr)
+            JackClientLetGo(client_, gate_);
+        // A closed client calls nothing any more; a forgotten one may still
+        // reach its context through the gate it keeps.
+        if (closes)
             delete context_;
-        }
-        // Else the client is forgotten, its context never freed.
-        client_ = JackClient{};
+        gate_ = nullptr;
         context_ = nullptr;
         out_[0] = out_[1] = in_ = nullptr;
         active_ = false;
@@ -301,6 +305,7 @@ private:
     bool haveList_ = false;
     JackClient client_;
     StreamContext* context_ = nullptr;
+    JackCallbackGate* gate_ = nullptr;
     jack_port_t* out_[2] = {};
     jack_port_t* in_ = nullptr;
     std::string device_, name_;
