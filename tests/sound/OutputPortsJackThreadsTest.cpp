@@ -6,6 +6,7 @@
 #include "sound/OrgEventReceivers.h"
 #include "sound/OrgEvents.h"
 #include "foundation/OrgConfig.h"
+#include "platform/JackClients.h"
 #include "platform/AudioOutputApi.h"
 #include "platform/JackCallbackGate.h"
 #include "platform/RtMidiPorts.h"
@@ -385,27 +386,23 @@ class PortClient {
 public:
     PortClient(const std::string& name, int inputs, int outputs)
     {
-        client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+        client_ = JackClientOpen(name.c_str(), JackNoStartServer);
         for (int i = 0; client_ && i < inputs; ++i)
-            jack_port_register(client_, ("in_" + std::to_string(i + 1)).c_str(),
+            jack_port_register(client_.client, ("in_" + std::to_string(i + 1)).c_str(),
                                JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         for (int i = 0; client_ && i < outputs; ++i)
-            jack_port_register(client_, ("out_" + std::to_string(i + 1)).c_str(),
+            jack_port_register(client_.client, ("out_" + std::to_string(i + 1)).c_str(),
                                JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         if (client_)
-            jack_port_register(client_, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+            jack_port_register(client_.client, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     }
-    ~PortClient()
-    {
-        if (client_)
-            jack_client_close(client_);
-    }
+    ~PortClient() { JackClientClose(client_); }
     PortClient(const PortClient&) = delete;
     PortClient& operator=(const PortClient&) = delete;
-    bool Ready() const { return client_ != nullptr; }
+    bool Ready() const { return static_cast<bool>(client_); }
 
 private:
-    jack_client_t* client_ = nullptr;
+    JackClient client_;
 };
 
 std::string Described(AudioOutputApi& api)
