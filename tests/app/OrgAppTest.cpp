@@ -1328,22 +1328,36 @@ int TermWithin(ChildProcess& app, int limitMs)
     return app.ExitCode();
 }
 
-// The loudest sample of what the program's outputs play while F1 is held,
-// typed through the display into its main window.
-float LoudestWhileF1Held(ChildProcess& app, const std::string& folder)
+// The loudest sample of what the program's outputs play in the second half
+// of a second's recording while `hold` holds a key (hold(true) presses it,
+// hold(false) lets it go): by then the release of a key played before has
+// died away, so only the held key can be heard there.
+float LoudestWhileHeld(const std::string& folder, const std::function<void(bool)>& hold)
 {
     const std::vector<std::string> outputs = JackPlaybackFeeders("Pelmora");
     if (outputs.size() != 2)
         return -1.0f;
-    FocusWindow(WindowTitled(app.Pid(), "Pelmora - "));
-    wxUIActionSimulator keys;
-    keys.KeyDown(WXK_F1);
+    hold(true);
     const std::vector<float> heard = JackRecord(outputs, 1, folder);
-    keys.KeyUp(WXK_F1);
+    hold(false);
     float loudest = 0.0f;
-    for (float value : heard)
-        loudest = std::max(loudest, std::fabs(value));
+    for (size_t i = heard.size() / 2; i < heard.size(); ++i)
+        loudest = std::max(loudest, std::fabs(heard[i]));
     return loudest;
+}
+
+// The same with F1 held, typed through the display into the main window.
+float LoudestWhileF1Held(ChildProcess& app, const std::string& folder)
+{
+    return LoudestWhileHeld(folder, [&](bool down) {
+        if (down)
+            FocusWindow(WindowTitled(app.Pid(), "Pelmora - "));
+        wxUIActionSimulator keys;
+        if (down)
+            keys.KeyDown(WXK_F1);
+        else
+            keys.KeyUp(WXK_F1);
+    });
 }
 
 } // namespace
@@ -1371,25 +1385,50 @@ TEST(OrgAppStartsJackInputGui, EachStartAtOnceAfterTheLastLoadsAnswersAndEnds)
     }
 }
 
-// The JACK server stops and starts again under the program: the organist is
-// told once that the sound stopped, and once that box is answered the sound
-// is back on the new server by itself, connected to the speakers as before;
-// a function key sounds, and SIGTERM ends the program in order.
-TEST(OrgAppStartsJackInputGui, AfterTheServerRestartsTheSoundComesBackAsItWas)
+// The JACK server stops and starts again under the program, and the
+// keyboard connected to it comes back on the new server under its old name:
+// the organist is told once that the sound stopped, and once that box is
+// answered the sound is back on the new server by itself, connected to the
+// speakers as before; the device check connects the keyboard again, a Great
+// key played on it sounds and so does a function key, and SIGTERM ends the
+// program in order. Before, the outputs came back unconnected, the keyboard
+// stayed connected to nothing and the end crashed.
+TEST(OrgAppStartsJackInputGui, AfterTheServerRestartsTheOrganComesBackAsItWas)
 {
     PELMORA_REQUIRE_GUI();
     JackDummyServer server;
     PELMORA_REQUIRE_JACK(server);
+    // The program opens every MIDI input it finds; the demo plays its Great
+    // on channel 2.
+    auto keys = std::make_unique<JackMidiStandIn>("KeysTest", "keys",
+                                                  JackMidiStandIn::Direction::Sends);
+    ASSERT_TRUE(keys->Ready()) << keys->Error();
+    const std::string keysPort = keys->Port();
     ProgramHome program;
     std::string demo;
     const std::unique_ptr<ChildProcess> app = StartTheDemo(program, demo);
     ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return app->Exited() || keys->Connected(); }, JackWaitMs))
+        << "the keyboard is connected at the start\n" << JackConnections() << app->Output();
     bool answered = false;
     const std::string before = SpeakerConnections(program.dir.Path(), 5000, answered);
     ASSERT_TRUE(answered);
     ASSERT_EQ(before, "outport 0 > system:playback_1\noutport 1 > system:playback_2\n");
 
     ASSERT_TRUE(server.Restart()) << server.Reason();
+    // The keyboard went with the old server; the same one is plugged into the
+    // new server (its client is let go only once libjack said so).
+    ASSERT_TRUE(WaitFor([&] { return keys->Gone(); }, JackWaitMs));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            keys = std::make_unique<JackMidiStandIn>("KeysTest", "keys",
+                                                     JackMidiStandIn::Direction::Sends);
+            return keys->Ready();
+        },
+        JackWaitMs))
+        << keys->Error();
+    ASSERT_EQ(keys->Port(), keysPort);
+    const auto keysBack = std::chrono::steady_clock::now();
     // The box that says the sound stopped, answered through the display.
     const auto box = [&] { return WindowTitled(app->Pid(), "Message"); };
     ASSERT_TRUE(WaitFor([&] { return app->Exited() || box() != 0; }, 20000)) << app->Output();
@@ -1406,6 +1445,18 @@ TEST(OrgAppStartsJackInputGui, AfterTheServerRestartsTheSoundComesBackAsItWas)
     ASSERT_FALSE(app->Exited()) << app->Output();
     const std::string after = SpeakerConnections(program.dir.Path(), 5000, answered);
     EXPECT_EQ(after, before) << "connected as before";
+    // Within 15 s of its return, counted however long the box took.
+    const int left = 15000 - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - keysBack)
+                                                  .count());
+    EXPECT_TRUE(WaitFor([&] { return app->Exited() || keys->Connected(); }, std::max(left, 0)))
+        << "the keyboard is connected again within 15 s\n" << JackConnections() << app->Output();
+    const std::vector<std::string> peers = JackPortConnections(keysPort);
+    EXPECT_TRUE(peers.size() == 1 && peers[0].rfind("Pelmora", 0) == 0) << JackConnections();
+    EXPECT_GT(LoudestWhileHeld(program.dir.Path(),
+                               [&](bool down) { keys->Send({0x91, 60, uint8_t(down ? 64 : 0)}); }),
+              0.01f)
+        << "a Great key from the keyboard sounds";
     EXPECT_GT(LoudestWhileF1Held(*app, program.dir.Path()), 0.01f) << "F1 sounds";
     EXPECT_EQ(WindowTitled(app->Pid(), "Message"), 0u) << "told once";
     EXPECT_EQ(TermWithin(*app, 10000), 0) << app->Output();
