@@ -43,9 +43,19 @@ fi
 
 now() { date +%s.%N; }
 since() { echo "$(now) - $1" | bc; }
+# The probes are bounded too: jack_lsp is a libjack client like any other
+# and can itself hang in its close, also past SIGTERM; each such hang is
+# counted, so that the measure never waits on its own tools.
+# (The probes run in subshells: the count is a file's lines.)
+probe() {
+    timeout -k 1 5 "$@"
+    local status=$?
+    [ "$status" -lt 124 ] || echo "$1" >>"$work/probe-hangs"
+    return "$status"
+}
 up() {
-    DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q '"Pelmora - ' &&
-        [ "$(timeout 5 jack_lsp -c 2>/dev/null | grep -A1 '^Pelmora[^:]*:outport' | grep -c 'system:playback')" = 2 ]
+    DISPLAY=$display probe xwininfo -root -tree 2>/dev/null | grep -q '"Pelmora - ' &&
+        [ "$(probe jack_lsp -c 2>/dev/null | grep -A1 '^Pelmora[^:]*:outport' | grep -c 'system:playback')" = 2 ]
 }
 
 passed=0 failed=0
@@ -62,7 +72,7 @@ for start in $(seq 1 "$starts"); do
     load=$(since "$began")
     sleep 1
     asked=$(now)
-    if timeout 5 jack_lsp >/dev/null 2>&1; then answered=yes; else answered=no; fi
+    if timeout -k 1 5 jack_lsp >/dev/null 2>&1; then answered=yes; else answered=no; fi
     answer=$(since "$asked")
     kill -TERM "$app" 2>/dev/null
     termed=$(now)
@@ -91,5 +101,5 @@ for start in $(seq 1 "$starts"); do
         "$start" "$verdict" "$loaded" "$load" "$answered" "$answer" "$status" "$took"
     [ $verdict = ok ] || tail -5 "$work/start-$start.log" | sed 's/^/    /'
 done
-echo "starts: $passed of $starts met the bar"
+echo "starts: $passed of $starts met the bar; probes that hung and were killed: $(cat "$work/probe-hangs" 2>/dev/null | wc -l)"
 [ "$failed" = 0 ]
