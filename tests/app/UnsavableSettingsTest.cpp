@@ -55,8 +55,12 @@ protected:
 // without a box.
 TEST_F(UnsavableSettingsInputGui, ADispositionThatTurnedUnreadableIsToldOnceWhateverChanges)
 {
-    SaveWhatTheLoadAskedFor();
+    // The save the load asked for, made now: the settings file stands, and
+    // no timer started on the real clock waits.
     ScopedFakeClock time;
+    PumpUntilSettled();
+    frame->SetModified(true, true);
+    ASSERT_FALSE(frame->IsSaveTimerRunning());
     const std::string disposition = demoPath.utf8_string();
     const std::string userFile = theOrgan->SettingsPath.utf8_string();
     ASSERT_TRUE(fs::is_regular_file(userFile)) << userFile;
@@ -76,7 +80,10 @@ TEST_F(UnsavableSettingsInputGui, ADispositionThatTurnedUnreadableIsToldOnceWhat
                 resize ? wxSize(at.x - 20 - step, at.y - 10 - step) : wxSize(0, 0);
             EXPECT_TRUE(MoveThroughDisplay(*frame, 40 + 10 * step, 30 + 5 * step, size.x,
                                            size.y));
-            return PumpEventsUntil([&] { return frame->IsSaveTimerRunning(); }, 30000);
+            const bool asked =
+                PumpEventsUntil([&] { return frame->IsSaveTimerRunning(); }, 30000);
+            PumpUntilSettled(); // what else the window manager sent of it
+            return asked;
         };
     };
     int menuBoxes = 0;
