@@ -179,11 +179,13 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
 bool OrgFrame::RefusedUnreadable(const wxString& path, bool missingToo)
 {
     const OrganLoadProblem found = FindOrganLoadProblem(path);
-    // A file that is not there at all is the load's to report; the
-    // definition of a cache that is there is known missing now, and the
-    // load could only fail on it after the organ played had gone.
+    // A name where nothing stands at all is the load's to report. A link to
+    // nothing, or the definition of a cache that is there, is known missing
+    // now, and the load could only fail on it after the organ played had
+    // gone.
     if (found.problem == regular_file::Problem::None ||
-        (found.problem == regular_file::Problem::Missing && !missingToo && found.cache.empty()))
+        (found.problem == regular_file::Problem::Missing && !missingToo && found.cache.empty() &&
+         !regular_file::AnythingAt(std::string(found.file.fn_str()))))
         return false;
     const wxString text = found.cache.empty()
                               ? OrganFileProblemText(found.file, found.problem)
