@@ -179,11 +179,18 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
 bool OrgFrame::RefusedUnreadable(const wxString& path, bool missingToo)
 {
     const OrganLoadProblem found = FindOrganLoadProblem(path);
+    // A name where nothing stands at all is the load's to report. A link to
+    // nothing, or the definition of a cache that is there, is known missing
+    // now, and the load could only fail on it after the organ played had
+    // gone.
     if (found.problem == regular_file::Problem::None ||
-        (found.problem == regular_file::Problem::Missing && !missingToo))
+        (found.problem == regular_file::Problem::Missing && !missingToo && found.cache.empty() &&
+         !regular_file::AnythingAt(std::string(found.file.fn_str()))))
         return false;
-    GetPrompt().ShowMessage(OrganFileProblemText(found.file, found.problem), _("Load error!"),
-                            wxOK | wxICON_ERROR);
+    const wxString text = found.cache.empty()
+                              ? OrganFileProblemText(found.file, found.problem)
+                              : CacheDefinitionProblemText(found.cache, found.file, found.problem);
+    GetPrompt().ShowMessage(text, _("Load error!"), wxOK | wxICON_ERROR);
     return true;
 }
 
@@ -437,6 +444,10 @@ void OrgFrame::SaveOrganSettings()
             theOrgan->SettingsModified = false;
         } else if (LoadSteps().SaveSettings(*theOrgan)) {
             theOrgan->SettingsModified = false;
+        } else if (theOrgan->SettingsSaveFailed()) {
+            // The organist was told why; a save again now would fail the
+            // same way. The change stays to be saved with the next one.
+            theOrgan->SettingsModified = true;
         } else {
             // The save was dropped (a disposition save still ran): keep the
             // change and try again later.

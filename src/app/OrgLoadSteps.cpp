@@ -228,6 +228,7 @@ OrganLoadProblem FindOrganLoadProblem(const wxString& path)
     // A cache is only read together with its definition.
     if (found.problem == regular_file::Problem::None && file.EndsWith(".pipes")) {
         found.file = CacheDefinition(file);
+        found.cache = file;
         found.problem = OrganFileProblem(found.file);
     }
     return found;

@@ -88,10 +88,12 @@ wxString ResolveOrganPath(const wxString& path);
 // What a load of the name `path` would find it cannot read, found out without
 // reading anything. It reads the file ResolveOrganPath gives and, when that
 // is a `.pipes` cache, the definition beside it; `file` is the one of them
-// that a "Load error!" box names (the one read last when both can be read).
+// that a "Load error!" box names (the one read last when both can be read),
+// and `cache` the cache when `file` is its definition.
 struct OrganLoadProblem {
     regular_file::Problem problem = regular_file::Problem::None;
     wxString file;
+    wxString cache;
 };
 OrganLoadProblem FindOrganLoadProblem(const wxString& path);
 

@@ -86,6 +86,10 @@ public:
     bool SaveSettings(const wxString& path, bool plain);
     // While a wait runs, a frame must not close or replace this model.
     bool IsWaitingForSave() const { return waitingForSave_; }
+    // Whether the last SaveSettings of the organ's own settings failed, the
+    // organist told why (now or by an earlier save that failed the same
+    // way); false when it was written, or dropped for a save still running.
+    bool SettingsSaveFailed() const { return settingsSaveFailed_; }
     // The per-organ user settings (OrgUserSettings.cpp): for a `path` whose
     // extension is not "cmb" (and `plain` false) the user file of that
     // disposition, holding only what differs from the definition under "_"
@@ -161,7 +165,13 @@ public:
     const std::unique_ptr<OrgPanelList> Panels = MakePanelList();
 
 private:
+    // Shows the box of a failed save; one of the organ's own settings only
+    // when it tells something other than the failure told last.
+    void TellSaveFailure(bool ownSettings, const wxString& text);
+
     bool waitingForSave_ = false;
+    bool settingsSaveFailed_ = false;
+    wxString settingsFailureTold_;
     bool writingPipesFile_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "files/OrgBuiltInImages.h"
 #include "files/OrgDefinitionParser.h"
 #include "files/PipesFile.h"
+#include "platform/ReplaceFile.h"
 #include "files/OrgFile.h"
 #include "files/OrgDispWriter.h"
 #include "foundation/DoNotAskAgain.h"
@@ -53,9 +54,25 @@ regular_file::Problem OrganFileProblem(const wxString& path)
 
 wxString OrganFileProblemText(const wxString& path, regular_file::Problem problem)
 {
-    if (problem == regular_file::Problem::Missing)
-        return _("File not found: ") + path;
-    return _("Error reading file: ") + path + ": " + UnreadableReason(path, problem) + ".";
+    if (problem != regular_file::Problem::Missing)
+        return _("Error reading file: ") + path + ": " + UnreadableReason(path, problem) + ".";
+    wxString text = _("File not found: ") + path;
+    // A link to nothing is there to be seen beside the cache: where it leads
+    // is what is missing.
+    const std::string name(path.fn_str());
+    const std::string end = replace_file::FollowLinks(name);
+    if (end != name)
+        text += "\n" + wxString::Format(_("%s leads to %s."), path, wxString(end.c_str(), wxConvFile));
+    return text;
+}
+
+wxString CacheDefinitionProblemText(const wxString& cachePath, const wxString& definition,
+                                    regular_file::Problem problem)
+{
+    if (problem != regular_file::Problem::Missing ||
+        regular_file::AnythingAt(std::string(definition.fn_str())))
+        return OrganFileProblemText(definition, problem);
+    return pipes_file::NoDefinitionText(cachePath);
 }
 
 namespace {
@@ -171,11 +188,13 @@ public:
         dialog_ = MakeLoadProgress(wxFileName(path_).GetName(), _("Parsing definitions"),
                                      ProgressMaximum, FindMainWindow());
 
+        // Named as what it is: a cache's definition that went (a link to
+        // nothing beside the cache) is no missing cache.
         const regular_file::Problem definitionProblem = OrganFileProblem(definition);
-        if (definitionProblem == regular_file::Problem::Missing)
-            return OrganFileProblemText(path_, definitionProblem);
         if (definitionProblem != regular_file::Problem::None)
-            return OrganFileProblemText(definition, definitionProblem);
+            return definition == path_ ? OrganFileProblemText(definition, definitionProblem)
+                                       : CacheDefinitionProblemText(path_, definition,
+                                                                    definitionProblem);
         // What killed saves of this disposition left beside it.
         RemoveDispositionLeftovers(std::string(definition.fn_str()));
         OrgIniFile file;

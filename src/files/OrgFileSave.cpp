@@ -104,6 +104,7 @@ bool OrgFile::SaveDisposition(const wxString& path)
 
 bool OrgFile::SaveSettings(const wxString& path, bool plain)
 {
+    settingsSaveFailed_ = false;
     if (waitingForSave_)
         return false;
     if (!WaitForSave()) {

@@ -9,6 +9,7 @@
 #include "files/OrgDefinitionParser.h"
 #include "files/OrgStatusLine.h"
 #include "files/OrgFile.h"
+#include "files/OrgFileLoad.h"
 #include "files/PipesFile.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgIniFile.h"
@@ -219,14 +220,18 @@ bool OrgFile::DoSave(const wxString& path, bool plain)
     values.WriteStringOverBase(overBase, DispKey(DK_Organ), DispKey(DK_ChurchName), ChurchName,
                                wxString());
 
+    const wxString failed = wxString::Format(_("Could not save the settings to %s"), target);
     if (overBase) {
         const wxString definition = DefinitionOf(path);
-        if (!wxFileExists(definition)) {
-            ShowErrorBox(definition + "\n" + _("File not found!"));
-            return false;
-        }
-        if (!base.Load(definition)) {
-            ShowErrorBox(_("Error reading file: ") + definition);
+        // The definition is read as the load reads it, a FIFO or a folder
+        // refused before it is opened; why it cannot be read is why the
+        // settings cannot be saved.
+        regular_file::Problem problem = regular_file::Problem::None;
+        if (!base.Load(definition, &problem)) {
+            TellSaveFailure(overBase, failed + "\n" +
+                                          (problem != regular_file::Problem::None
+                                               ? OrganFileProblemText(definition, problem)
+                                               : _("Error reading file: ") + definition));
             return false;
         }
         values.baseFile = &base;
@@ -241,22 +246,37 @@ bool OrgFile::DoSave(const wxString& path, bool plain)
         ShowToolbarProgress(10);
         WriteParts(*this, values, overBase);
     } catch (const std::exception& e) {
-        ShowErrorBox(wxString::Format(_("Could not save the settings to %s"), target) + "\n" +
-                     wxString::FromUTF8(e.what()));
+        TellSaveFailure(overBase, failed + "\n" + wxString::FromUTF8(e.what()));
         return false;
     }
     values.baseFile = nullptr;
 
     if (!file.Save(target)) {
-        wxString text = wxString::Format(_("Could not save the settings to %s"), target);
+        wxString text = failed;
         if (replace_file::CheckTarget(std::string(target.fn_str())) ==
             replace_file::Problem::NotRegular)
             text += "\n" + NotRegularFileText(target);
-        ShowErrorBox(text);
+        TellSaveFailure(overBase, text);
         return false;
     }
     SettingsWritten = true;
+    if (overBase)
+        settingsFailureTold_.clear();
     return true;
+}
+
+void OrgFile::TellSaveFailure(bool ownSettings, const wxString& text)
+{
+    if (ownSettings) {
+        settingsSaveFailed_ = true;
+        // Every change of the organ saves its settings again, and each would
+        // fail as the last did: the organist is told once, until the reason
+        // changes or a save gets through.
+        if (text == settingsFailureTold_)
+            return;
+        settingsFailureTold_ = text;
+    }
+    ShowErrorBox(text);
 }
 
 bool OrgFile::MergeUserSettings(OrgIniFile& definition, const wxString& dispositionPath,

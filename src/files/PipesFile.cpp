@@ -378,6 +378,14 @@ void RebuildLoopOverlap(PipeSample& block)
     }
 }
 
+wxString NoDefinitionText(const wxString& cachePath)
+{
+    const wxFileName cache(cachePath);
+    const wxString wanted = wxFileName(cache.GetPath(), cache.GetName(), "disp").GetFullPath();
+    return cachePath + "\n" + _("This file can be loaded using .DISP or .ORGAN file.") + "\n" +
+           _("File not found: ") + wanted;
+}
+
 wxString FindDefinitionBeside(const wxString& cachePath)
 {
     const wxFileName cache(cachePath);
@@ -801,7 +809,7 @@ wxString PipesReader::FindDefinition()
     }
     const wxString definition = FindDefinitionBeside(path);
     if (definition.empty())
-        error = _("This file can be loaded using .DISP or .ORGAN file.");
+        error = NoDefinitionText(path);
     return definition;
 }
 

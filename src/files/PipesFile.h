@@ -73,6 +73,11 @@ void RebuildLoopOverlap(PipeSample& block);
 // case. Empty when there is none.
 wxString FindDefinitionBeside(const wxString& cachePath);
 
+// What a load says of the cache at `cachePath` when no definition stands
+// beside it: the cache, that it is read with its definition, and the
+// definition's name that was looked for.
+wxString NoDefinitionText(const wxString& cachePath);
+
 } // namespace pipes_file
 
 // Reads a cache: Open, then per pipe in walk order ReadRecord or SkipRecord,

@@ -316,6 +316,9 @@ TEST(OrgFileNames, WhateverStandsAtTheNameGivenIsOpenedAndACacheBringsItsDefinit
          Problem::None},
         {"the cache alone", {{"X.pipes", Kind::File}}, "X.pipes", "X.pipes", "X.disp",
          Problem::Missing},
+        {"the cache, its disposition a broken link",
+         {{"X.disp", Kind::BrokenLink}, {"X.pipes", Kind::File}}, "X.pipes", "X.pipes", "X.disp",
+         Problem::Missing},
         {"a recent entry, its disposition a FIFO", {{"X.disp", Kind::Fifo}}, "X", "X.disp",
          "X.disp", Problem::NotRegular},
         {"a recent entry, its disposition a link to /dev/zero", {{"X.disp", Kind::DeviceLink}},
@@ -372,6 +375,10 @@ TEST(OrgFileNames, WhateverStandsAtTheNameGivenIsOpenedAndACacheBringsItsDefinit
         const OrganLoadProblem found = FindOrganLoadProblem(path(c.given));
         EXPECT_EQ(Narrow(found.file), Narrow(path(c.asked)));
         EXPECT_EQ(static_cast<int>(found.problem), static_cast<int>(c.problem));
+        // The cache is named beside its definition, which it is read with.
+        const bool definitionOfCache = wxString(c.opened).EndsWith(".pipes") &&
+                                       std::string(c.asked) != c.opened;
+        EXPECT_EQ(Narrow(found.cache), definitionOfCache ? Narrow(path(c.opened)) : std::string());
     }
 }
 
@@ -379,6 +386,7 @@ TEST_F(LoadGui, FirstLoadRunsEveryStepInOrder)
 {
     PELMORA_REQUIRE_GUI();
     Touch("Chapel v1.2.pipes");
+    Touch("Chapel v1.2.disp"); // the cache is read with it
     g_orgConfig->SetMidiOnOpen("90 40 7F");
     g_orgConfig->SetMidiOnClose("B0 7B 00");
     frame->GetPanel(); // the real panel stays; the steps stand in for it
@@ -549,6 +557,9 @@ TEST_F(LoadGui, RecentFilesMoveUpAndDropTheOldest)
         for (int n = 1; n <= OrgConfig::RecentFileCount; ++n)
             g_orgConfig->SetRecentFile(n, n <= static_cast<int>(c.before.size()) ? Path(c.before[n - 1]) : wxString());
         Touch(c.opened);
+        // A cache is read with its definition.
+        if (wxString(c.opened).EndsWith(".pipes"))
+            Touch(wxString(c.opened).BeforeLast('.').utf8_string() + ".disp");
         ASSERT_TRUE(frame->LoadOrgan(Path(c.opened), false));
         std::vector<wxString> expected;
         for (const char* entry : c.after)

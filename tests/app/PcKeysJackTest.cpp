@@ -1976,12 +1976,13 @@ TEST_F(PcKeysDesktopJackInputGui, AKeyHeldWhileTheToolWindowWithTheKeyboardClose
 // played is closed, whichever way it is opened: Pelmora > Open... with a FIFO,
 // a file larger than a disposition is read or a link to /dev/zero typed into
 // the real chooser, a Recent files entry (written as the program writes it,
-// without its extension) whose disposition is a FIFO, and Import .ORGAN
-// file... with a FIFO. So too when the organ's own disposition, loaded once
-// so that its .pipes cache stands beside it, has become a FIFO, a device link
-// or a folder: opened through Open... as the disposition or as its cache,
-// through Recent files, Reload, or handed over as a second start hands its
-// file to the running window; and a FIFO imported with an earlier conversion
+// without its extension) whose disposition is a FIFO or a link to nothing,
+// and Import .ORGAN file... with a FIFO. So too when the organ's own
+// disposition, loaded once so that its .pipes cache stands beside it, has
+// become a FIFO, a device link, a folder or a link to nothing: opened
+// through Open... as the disposition or as its cache, through Recent files,
+// Reload, or handed over as a second start hands its file to the running
+// window; and a FIFO imported with an earlier conversion
 // beside it, Overwrite answered OK, converts nothing and leaves that
 // conversion as it was. One "Load error!" box says why, naming the file that
 // cannot be read; once it is answered the demo is still the organ in the
@@ -2026,7 +2027,8 @@ TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlay
 
     // What the organ's disposition becomes for a row, and whether its cache
     // stays beside it; put back after the row.
-    enum class Becomes { Itself, Fifo, DeviceLink, Folder };
+    enum class Becomes { Itself, Fifo, DeviceLink, Folder, LinkToNothing };
+    const std::string gone = dir.File("Gone.disp");
     const auto becomes = [&](Becomes what, bool cacheBeside) {
         if (what == Becomes::Itself)
             return;
@@ -2037,6 +2039,8 @@ TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlay
             ASSERT_EQ(::mkfifo(disposition.c_str(), 0600), 0);
         else if (what == Becomes::DeviceLink)
             fs::create_symlink("/dev/zero", disposition);
+        else if (what == Becomes::LinkToNothing)
+            fs::create_symlink(gone, disposition);
         else
             fs::create_directory(disposition);
     };
@@ -2051,6 +2055,10 @@ TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlay
     const auto unreadable = [&](const std::string& path, const char* why) {
         return "Error reading file: " + name(path) + ": it is " + why + ".";
     };
+    const wxString linkToNothing = "File not found: " + name(disposition) + "\n" +
+                                   name(disposition) + " leads to " + name(gone) + ".";
+    const std::string nowhere = dir.File("Nowhere.disp");
+    fs::create_symlink(gone, nowhere);
     // The organ's file handed to the running window, as the program passes
     // on what a second start hands over; its boxes caught as the chooser's
     // are.
@@ -2104,6 +2112,18 @@ TEST_F(PcKeysDesktopJackInputGui, AnUnreadableFileOpenedAnyWayLeavesTheOrganPlay
          unreadable(disposition, "a folder"), Becomes::Folder, true, disposition},
         {"Recent files, the organ's disposition a link to /dev/zero", "f1", "",
          unreadable(disposition, "a device"), Becomes::DeviceLink, false, disposition},
+        // A cache is read with its definition: one gone is known before the
+        // organ played closes.
+        {"a Recent files entry whose disposition is a link to nothing", "f1", "",
+         "File not found: " + name(nowhere) + "\n" + name(nowhere) + " leads to " + name(gone) +
+             ".",
+         Becomes::Itself, true, nowhere},
+        {"Recent files, the organ's disposition a link to nothing with its cache beside it",
+         "f1", "", linkToNothing, Becomes::LinkToNothing, true, cache},
+        {"Open... with the organ's cache, its disposition a link to nothing", "o", cache,
+         linkToNothing, Becomes::LinkToNothing},
+        {"Reload, the organ's disposition a link to nothing with its cache beside it", "a", "",
+         linkToNothing, Becomes::LinkToNothing, true, disposition},
         {"Import .ORGAN file... with a FIFO, an earlier conversion beside it", "i",
          convertedFifo, unreadable(convertedFifo, "a FIFO"), Becomes::Itself, true, {}, false,
          true},

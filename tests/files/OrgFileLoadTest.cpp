@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <numeric>
 
@@ -110,10 +112,18 @@ TEST_F(OrganLoadTest, FailuresAnswerTheirText)
     };
     const std::string missing = dir.File("Missing.disp");
     dir.Write("Alone.pipes", std::string("\x06PI00\x0B", 6));
+    dir.Write("Linked.pipes", std::string("\x06PI00\x0B", 6));
+    std::filesystem::create_symlink("Gone.disp", dir.File("Linked.disp"));
     const std::vector<Case> cases = {
         {"no definition", missing, "File not found: " + wxString::FromUTF8(missing)},
         {"cache without a definition", dir.File("Alone.pipes"),
-         "This file can be loaded using .DISP or .ORGAN file."},
+         wxString::FromUTF8(dir.File("Alone.pipes")) +
+             "\nThis file can be loaded using .DISP or .ORGAN file.\nFile not found: " +
+             wxString::FromUTF8(dir.File("Alone.disp"))},
+        {"cache whose definition is a link to nothing", dir.File("Linked.pipes"),
+         "File not found: " + wxString::FromUTF8(dir.File("Linked.disp")) + "\n" +
+             wxString::FromUTF8(dir.File("Linked.disp")) + " leads to " +
+             wxString::FromUTF8(dir.File("Gone.disp")) + "."},
         {"reference to no stop", WriteOrgan({pipes, {"REF:001:009:001"}}, "Ref1.disp"),
          "Bad reference: REF:001:009:001"},
         {"reference past the pipes", WriteOrgan({pipes, {"REF:001:001:003"}}, "Ref2.disp"),

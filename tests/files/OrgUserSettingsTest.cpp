@@ -171,15 +171,45 @@ TEST_F(UserSettingsTest, FailuresLeaveTheOldFileAndSayWhere)
     const std::string userPath = userDir.Write("Full.user", "[_Main]\nChurchName=St. Test\n");
     const std::string old = TempDir::Read(userPath);
 
-    // The definition went away.
-    std::filesystem::rename(definition, definition + ".away");
-    TestPrompt().asked.clear();
-    EXPECT_FALSE(organ->SaveSettings(organ->DispositionPath, false));
-    ASSERT_EQ(TestPrompt().asked.size(), 1u);
-    EXPECT_EQ(TestPrompt().asked[0].message, organ->DispositionPath + "\nFile not found!");
-    EXPECT_EQ(TestPrompt().asked[0].caption, "Error found!");
-    EXPECT_EQ(TempDir::Read(userPath), old);
-    std::filesystem::rename(definition + ".away", definition);
+    // The definition went away, or became a FIFO or a folder (as a refused
+    // reload or a failed import can leave it): the settings cannot be saved
+    // over it, and the box says why. A save again fails as the last did and
+    // is not told again; the user file stays as it was.
+    const wxString user = wxString::FromUTF8(userPath);
+    const wxString disposition = organ->DispositionPath;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        wxString why;
+    } definitions[] = {
+        {"gone", [] {}, "File not found: " + disposition},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(definition.c_str(), 0600), 0); },
+         "Error reading file: " + disposition + ": it is a FIFO."},
+        {"a folder", [&] { std::filesystem::create_directory(definition); },
+         "Error reading file: " + disposition + ": it is a folder."},
+    };
+    for (const auto& d : definitions) {
+        SCOPED_TRACE(d.what);
+        std::filesystem::rename(definition, definition + ".away");
+        d.make();
+        TestPrompt().asked.clear();
+        EXPECT_FALSE(organ->SaveSettings(organ->DispositionPath, false));
+        EXPECT_TRUE(organ->SettingsSaveFailed());
+        ASSERT_EQ(TestPrompt().asked.size(), 1u);
+        EXPECT_EQ(TestPrompt().asked[0].message,
+                  "Could not save the settings to " + user + "\n" + d.why);
+        EXPECT_EQ(TestPrompt().asked[0].caption, "Error found!");
+        EXPECT_FALSE(organ->SaveSettings(organ->DispositionPath, false));
+        EXPECT_TRUE(organ->SettingsSaveFailed());
+        EXPECT_EQ(TestPrompt().asked.size(), 1u) << "the same failure was told again";
+        EXPECT_EQ(TempDir::Read(userPath), old);
+        std::filesystem::remove(definition);
+        std::filesystem::rename(definition + ".away", definition);
+        // Told again only after a save that got through.
+        ASSERT_TRUE(organ->SaveSettings(organ->DispositionPath, false));
+        EXPECT_FALSE(organ->SettingsSaveFailed());
+        userDir.Write("Full.user", old);
+    }
 
     if (::geteuid() != 0) { // root writes into any folder
         std::filesystem::permissions(userDir.Path(), std::filesystem::perms::owner_read |
@@ -203,10 +233,12 @@ TEST_F(UserSettingsTest, FailuresLeaveTheOldFileAndSayWhere)
     EXPECT_FALSE(organ->Saving);
 
     // The user file's name held by a link to a device or by a FIFO: refused,
-    // in words that name it, and the node stays as it was.
-    const wxString user = wxString::FromUTF8(userPath);
+    // in words that name it, and the node stays as it was. Each after a save
+    // that got through, as the same failure is told once until one does.
     for (const bool fifo : {false, true}) {
         SCOPED_TRACE(fifo ? "FIFO" : "link to a device");
+        std::filesystem::remove(userPath);
+        ASSERT_TRUE(organ->SaveSettings(organ->DispositionPath, false));
         std::filesystem::remove(userPath);
         if (fifo)
             ASSERT_EQ(::mkfifo(userPath.c_str(), 0600), 0);

@@ -1036,7 +1036,10 @@ TEST(PipesDefinition, FindsTheDefinitionBesideTheCache)
             EXPECT_EQ(found, wxString::FromUTF8(dir.File(c.found)));
         } else {
             EXPECT_EQ(found, "");
-            EXPECT_EQ(reader.error, "This file can be loaded using .DISP or .ORGAN file.");
+            EXPECT_EQ(reader.error, wxString::FromUTF8(cachePath) +
+                                        "\nThis file can be loaded using .DISP or .ORGAN "
+                                        "file.\nFile not found: " +
+                                        wxString::FromUTF8(dir.File("Org.disp")));
         }
     }
     PipesReader closed;

@@ -78,6 +78,16 @@ bool RaiseThroughDisplay(wxTopLevelWindow& window)
     });
 }
 
+bool MoveThroughDisplay(wxTopLevelWindow& window, int x, int y, int width, int height)
+{
+    return AskDisplay(window, [&](Display* display, unsigned long id) {
+        if (width <= 0 || height <= 0)
+            return XMoveWindow(display, id, x, y) != 0;
+        return XMoveResizeWindow(display, id, x, y, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height)) != 0;
+    });
+}
+
 bool FocusFollowsPointer()
 {
     return OnOwnConnection([](Display* display) {

@@ -15,6 +15,10 @@ bool ActivateThroughWindowManager(wxTopLevelWindow& window);
 // Raises `window` through the display, as another program raises it, without
 // giving it the keyboard.
 bool RaiseThroughDisplay(wxTopLevelWindow& window);
+// Moves `window` to `x`, `y` through the display, and gives it `width` by
+// `height` when they are above 0, as a desktop's window list or a user's tool
+// asks it: the window manager carries the request out.
+bool MoveThroughDisplay(wxTopLevelWindow& window, int x, int y, int width, int height);
 // Lets the display's input focus follow the pointer, as it does on a display
 // without a window manager until a program sets it: the keyboard goes to the
 // window under the pointer. True when the display took the request.
