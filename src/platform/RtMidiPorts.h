@@ -39,12 +39,14 @@ public:
 
     int InputCount() override;
     wxString InputName(int index) const override;
+    uint64_t InputSerial(int index) const override;
     bool OpenInput(int index, MidiInputCallback callback, uintptr_t instance) override;
     bool StartInput(int index) override;
     void CloseInput(int index) override;
 
     int OutputCount() override;
     wxString OutputName(int index) const override;
+    uint64_t OutputSerial(int index) const override;
     bool OpenOutput(int index) override;
     bool SendShort(int index, uint32_t word) override;
     bool SendLong(int index, const uint8_t* data, size_t size) override;
