@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -128,6 +129,90 @@ PortLook ListJackPorts(unsigned long flags, const std::string& clientName)
     }
     return look;
 }
+
+// Asks the device check's questions of JACK on a thread of its own: a
+// server that stalls (one busy closing a client libjack let go) answers no
+// client, for minutes at times, and the GUI thread that asked waited in
+// libjack's read all that while, its window dead. The thread keeps the last
+// look at both lists; a look asked for waits for the fresh one a bounded
+// while, and no longer once a look is known to hang: then the last one
+// answers at once, until the server answers again and the thread with it.
+// The thread outlives the watch when a question holds it in libjack; it ends
+// when the question comes back.
+class JackPortWatch {
+public:
+    explicit JackPortWatch(const std::string& clientName) : state_(std::make_shared<State>())
+    {
+        state_->clientName = clientName;
+        std::thread(Run, state_).detach();
+    }
+    ~JackPortWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->ending = true;
+        }
+        state_->wake.notify_all();
+    }
+    JackPortWatch(const JackPortWatch&) = delete;
+    JackPortWatch& operator=(const JackPortWatch&) = delete;
+
+    // The MIDI ports with `flags` (JackPortIsOutput: those an input hears;
+    // JackPortIsInput: those an output sends to), as fresh as the server
+    // lets the thread find them within `waitMs`.
+    PortLook Look(unsigned long flags, int waitMs)
+    {
+        State& state = *state_;
+        std::unique_lock<std::mutex> lock(state.mutex);
+        if (!state.hanging) {
+            const uint64_t wanted = ++state.asked;
+            state.wake.notify_all();
+            if (!state.done.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                     [&] { return state.answered >= wanted; }))
+                state.hanging = true;
+        }
+        return flags == JackPortIsOutput ? state.inputs : state.outputs;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake, done;
+        std::string clientName;
+        uint64_t asked = 0, answered = 0;
+        // A look took longer than its asker waited; cleared when it is done.
+        bool hanging = false;
+        bool ending = false;
+        PortLook inputs, outputs;
+    };
+
+    static void Run(std::shared_ptr<State> state)
+    {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        for (;;) {
+            state->wake.wait(lock, [&] { return state->ending || state->asked > state->answered; });
+            if (state->ending)
+                return;
+            const uint64_t asked = state->asked;
+            lock.unlock();
+            PortLook inputs = ListJackPorts(JackPortIsOutput, state->clientName);
+            PortLook outputs = ListJackPorts(JackPortIsInput, state->clientName);
+            lock.lock();
+            state->inputs = std::move(inputs);
+            state->outputs = std::move(outputs);
+            state->answered = asked;
+            state->hanging = false;
+            state->done.notify_all();
+        }
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+// How long a device check waits for the watch's fresh look: long enough for
+// a server on a loaded machine, short enough that a stalled one leaves the
+// window answering.
+constexpr int LookWaitMs = 2000;
 
 bool JackPortListed(unsigned long flags, const std::string& name)
 {
@@ -544,12 +629,21 @@ struct RtMidiPorts::Impl {
         return outLister.get();
     }
 
+    // The JACK look-ups of the device check, once the layer is on JACK.
+    std::unique_ptr<JackPortWatch> watch;
+    PortLook WatchJack(unsigned long flags)
+    {
+        if (!watch)
+            watch = std::make_unique<JackPortWatch>(clientName);
+        return watch->Look(flags, LookWaitMs);
+    }
+
     // The ports of each list now; under the list's lock. ALSA's ports are
     // known by their names alone.
     PortLook ListInputs()
     {
         if (api == RtMidi::UNIX_JACK)
-            return ListJackPorts(JackPortIsOutput, clientName);
+            return WatchJack(JackPortIsOutput);
         PortLook look;
         look.names = ListPorts(InLister(), clientName);
         look.ids.resize(look.names.size());
@@ -558,7 +652,7 @@ struct RtMidiPorts::Impl {
     PortLook ListOutputs()
     {
         if (api == RtMidi::UNIX_JACK)
-            return ListJackPorts(JackPortIsInput, clientName);
+            return WatchJack(JackPortIsInput);
         PortLook look;
         look.names = ListPorts(OutLister(), clientName);
         look.ids.resize(look.names.size());
