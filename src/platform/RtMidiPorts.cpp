@@ -792,6 +792,20 @@ int FollowPorts(std::mutex& mutex, List list, PortList known, std::atomic<uint64
     {
         std::lock_guard<std::mutex> lock(mutex);
         PortLook fresh = list();
+        // A port whose client the server could not name this time (it was
+        // going, or the server stopped answering) is taken for the one of
+        // its name before, rather than for a new device.
+        std::vector<bool> lent(known.names.size(), false);
+        for (size_t j = 0; j < fresh.names.size(); ++j) {
+            if (!fresh.ids[j].empty())
+                continue;
+            for (size_t i = 0; i < known.names.size(); ++i)
+                if (!lent[i] && known.names[i] == fresh.names[j]) {
+                    lent[i] = true;
+                    fresh.ids[j] = i < known.ids.size() ? known.ids[i] : std::string();
+                    break;
+                }
+        }
         const std::vector<int> match =
             MatchMidiPorts(PortKeys(known.names, known.ids), PortKeys(fresh.names, fresh.ids));
         Slots<Slot> kept;
