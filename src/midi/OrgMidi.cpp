@@ -137,13 +137,33 @@ int PackWord(uint8_t status, uint8_t data1, uint8_t data2)
     return status | data1 << 8 | data2 << 16;
 }
 
-// The names of a look of `count` ports, by `name` of each index.
-template <class Name> std::vector<wxString> NamesOfLook(int count, Name name)
+// What the manager knows a port of a look by: its system name, and the
+// layer's serial where it gives one, so that a port that went and another
+// of its name that came between two looks are two devices.
+constexpr wxChar SerialMark = 0x1F; // no port's name holds it
+wxString PortKey(const wxString& name, uint64_t serial)
+{
+    return serial == 0 ? name
+                       : name + SerialMark +
+                             wxString::Format("%llu", static_cast<unsigned long long>(serial));
+}
+// The system names of `keys`.
+std::vector<wxString> NamesOfKeys(const std::vector<wxString>& keys)
 {
     std::vector<wxString> names;
-    for (int i = 0; i < count; ++i)
-        names.push_back(name(i));
+    for (const wxString& key : keys)
+        names.push_back(key.BeforeFirst(SerialMark));
     return names;
+}
+
+// The keys of a look of `count` ports, by `name` and `serial` of each index.
+template <class Name, class Serial>
+std::vector<wxString> KeysOfLook(int count, Name name, Serial serial)
+{
+    std::vector<wxString> keys;
+    for (int i = 0; i < count; ++i)
+        keys.push_back(PortKey(name(i), serial(i)));
+    return keys;
 }
 
 // The program's MIDI calls go to the manager of the moment; each does nothing
@@ -277,8 +297,9 @@ void OrgMidi::RefreshInputList()
 std::vector<wxString> OrgMidi::LookAtInputs(bool& anew)
 {
     MidiPorts& ports = GetMidiPorts();
-    std::vector<wxString> names =
-        NamesOfLook(ports.InputCount(), [&](int i) { return ports.InputName(i); });
+    std::vector<wxString> names = KeysOfLook(
+        ports.InputCount(), [&](int i) { return ports.InputName(i); },
+        [&](int i) { return ports.InputSerial(i); });
     anew = SeenAllPortsLost(inputsLost_);
     return names;
 }
@@ -318,7 +339,7 @@ void OrgMidi::UpdateInputList(const std::vector<wxString>& sources, bool anew)
     std::vector<std::unique_ptr<Input>> gone = std::move(inputs_);
     inputs_ = std::move(listed);
     inputSources_ = sources;
-    inputNames_ = DecorateMidiDeviceNames(sources);
+    inputNames_ = DecorateMidiDeviceNames(NamesOfKeys(sources));
     inputCount_ = static_cast<int>(sources.size());
     for (const std::unique_ptr<Input>& input : gone) {
         if (!input)
@@ -346,8 +367,9 @@ bool OrgMidi::FollowOutputsLocked(bool always)
     // The look moves the layer's open outputs to their new places: the
     // records follow them before the output thread sends again.
     MidiPorts& ports = GetMidiPorts();
-    std::vector<wxString> sources =
-        NamesOfLook(ports.OutputCount(), [&](int i) { return ports.OutputName(i); });
+    std::vector<wxString> sources = KeysOfLook(
+        ports.OutputCount(), [&](int i) { return ports.OutputName(i); },
+        [&](int i) { return ports.OutputSerial(i); });
     const bool anew = SeenAllPortsLost(outputsLost_);
     if (!always && !anew && !DevicesChanged(sources, outputSources_, outputCount_))
         return false;
@@ -368,7 +390,7 @@ bool OrgMidi::FollowOutputsLocked(bool always)
     }
     outputOpen_ = std::move(open);
     outputMasks_ = std::move(masks);
-    outputNames_ = DecorateMidiDeviceNames(sources);
+    outputNames_ = DecorateMidiDeviceNames(NamesOfKeys(sources));
     outputSources_ = std::move(sources);
     outputCount_ = static_cast<int>(outputNames_.size());
     openOutputs_ = opened;

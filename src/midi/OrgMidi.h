@@ -237,8 +237,9 @@ private:
         bool open = false; // GUI thread
     };
 
-    // The system's input names now, by a fresh look of the layer (which
-    // moves or closes its open inputs to match); `anew` when the layer lost
+    // The inputs now, by a fresh look of the layer (which moves or closes
+    // its open inputs to match), each by its name and the layer's serial
+    // (see PortKey in OrgMidi.cpp); `anew` when the layer lost
     // every port since the last look (MidiPorts::AllPortsLost).
     std::vector<wxString> LookAtInputs(bool& anew);
     // Whether the layer lost every port since the count `seen`, which then
@@ -334,13 +335,14 @@ private:
     int openInputs_ = 0;
     std::atomic<int> openOutputs_{0};
     std::vector<wxString> inputNames_;
-    // The system's names of the listed inputs, as the layer gave them.
+    // What tells the listed inputs apart: the system's names as the layer
+    // gave them, with the layer's serial where it has one (see PortKey).
     std::vector<wxString> inputSources_;
     std::vector<std::unique_ptr<Input>> inputs_;
     // Words refused by the rings of records dropped since.
     uint64_t droppedByGone_ = 0;
     std::vector<wxString> outputNames_;
-    // The system's names of the listed outputs, as the layer gave them.
+    // The same of the listed outputs.
     std::vector<wxString> outputSources_;
     // Held around each queued word's sends, SendShortNow, SendSysEx, every
     // look at the outputs and every opening; an output is marked closed

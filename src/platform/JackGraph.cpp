@@ -61,6 +61,34 @@ std::vector<std::string> JackGraph::MidiPorts(unsigned long flags) const
     return JackTakeNames(jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, flags));
 }
 
+std::string JackGraph::ClientOfPort(const std::string& port) const
+{
+    if (!Connected())
+        return {};
+    jack_port_t* handle = jack_port_by_name(client_->handle, port.c_str());
+    if (handle == nullptr)
+        return {};
+    // The client's name may hold a colon itself: the port's short name is
+    // what follows the last part.
+    const std::string shortName = jack_port_short_name(handle);
+    if (port.size() <= shortName.size() + 1 ||
+        port.compare(port.size() - shortName.size(), shortName.size(), shortName) != 0)
+        return {};
+    return port.substr(0, port.size() - shortName.size() - 1);
+}
+
+std::string JackGraph::ClientUuid(const std::string& client) const
+{
+    if (!Connected())
+        return {};
+    char* uuid = jack_get_uuid_for_client_name(client_->handle, client.c_str());
+    if (uuid == nullptr)
+        return {};
+    std::string text(uuid);
+    jack_free(uuid);
+    return text;
+}
+
 std::vector<std::string> JackGraph::Peers(const std::string& port) const
 {
     if (!Connected())

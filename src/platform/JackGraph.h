@@ -21,6 +21,14 @@ public:
     // hear; JackPortIsInput: those an output can send to), in the order the
     // server lists them.
     std::vector<std::string> MidiPorts(unsigned long flags) const;
+    // The name of the client that owns `port` (a full name), empty when the
+    // server lists no such port.
+    std::string ClientOfPort(const std::string& port) const;
+    // The uuid of the client called `client`, as text; empty when there is
+    // none. A client that ends and another of its name that starts have
+    // different ones (ports have not: a new port may take a freed slot, and
+    // its uuid with it).
+    std::string ClientUuid(const std::string& client) const;
     // The full names of the ports `port` is connected to, sorted.
     std::vector<std::string> Peers(const std::string& port) const;
     // Connects or disconnects the output `from` and the input `to`.

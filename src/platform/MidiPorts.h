@@ -30,11 +30,19 @@ public:
     // refer to the list of that look. The program's own ports are not listed.
     // An open input stays open and running across a look, with no gap, and
     // from then on answers to its port's index in the new list
-    // (MatchMidiPorts); an open input whose port the look no longer finds is
-    // closed by it, as by CloseInput, before InputCount returns.
+    // (MatchMidiPorts); an open input whose port the look no longer finds
+    // (also one whose port went and another of its name came, see
+    // InputSerial) is closed by it, as by CloseInput, before InputCount
+    // returns.
     virtual int InputCount() = 0;
     // The port's name as the system reports it; empty outside 0..count - 1.
     virtual wxString InputName(int index) const = 0;
+    // A number that tells the port at `index` from another of its name: the
+    // same for a port across looks while it stays, another for a port that
+    // went and one of the same name that came between two looks (a MIDI
+    // bridge restarted). 0 where the layer knows its ports by name alone;
+    // 0 outside 0..count - 1.
+    virtual uint64_t InputSerial(int /*index*/) const { return 0; }
     // Opens input `index` of the last look; messages reach `callback` only
     // after StartInput. Opening an open index closes it first. False when the
     // device is gone or the system refuses; nothing is open then.
@@ -52,6 +60,7 @@ public:
     // longer finds is closed by it.
     virtual int OutputCount() = 0;
     virtual wxString OutputName(int index) const = 0;
+    virtual uint64_t OutputSerial(int /*index*/) const { return 0; }
     virtual bool OpenOutput(int index) = 0;
     // Sends the bytes of a short message (its length follows from the status
     // byte). False when the output is not open, the word holds no status byte

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -94,18 +95,124 @@ int FindPort(Port* lister, const std::string& name)
     return -1;
 }
 
+// A look at one list of ports: each port's name and what tells it from
+// another port that takes its name later (empty where nothing does).
+struct PortLook {
+    std::vector<std::string> names;
+    std::vector<std::string> ids;
+};
+
 // The JACK MIDI ports with `flags` but the program's own, as the program's
 // look-up client sees them: a client of whichever server answers now, so the
-// lists follow a server that stopped and started again.
-std::vector<std::string> ListJackPorts(unsigned long flags, const std::string& clientName)
+// lists follow a server that stopped and started again. A port is known by
+// the uuid of its client besides its name: a keyboard whose client ended and
+// another of the same name started between two looks (a MIDI bridge that
+// restarts) is a device gone and one come, though its port's name, and even
+// the port's own uuid (the server reuses its slot), are the same.
+PortLook ListJackPorts(unsigned long flags, const std::string& clientName)
 {
-    std::vector<std::string> names;
+    PortLook look;
     const wxString client = wxString::FromUTF8(clientName);
-    for (std::string& name : JackGraph().MidiPorts(flags))
-        if (!name.empty() && !IsOwnMidiPort(wxString::FromUTF8(name), client))
-            names.push_back(std::move(name));
-    return names;
+    JackGraph graph;
+    std::map<std::string, std::string> clientIds;
+    for (std::string& name : graph.MidiPorts(flags)) {
+        if (name.empty() || IsOwnMidiPort(wxString::FromUTF8(name), client))
+            continue;
+        const std::string owner = graph.ClientOfPort(name);
+        auto known = clientIds.find(owner);
+        if (known == clientIds.end())
+            known =
+                clientIds.emplace(owner, owner.empty() ? std::string() : graph.ClientUuid(owner))
+                    .first;
+        look.ids.push_back(known->second);
+        look.names.push_back(std::move(name));
+    }
+    return look;
 }
+
+// Asks the device check's questions of JACK on a thread of its own: a
+// server that stalls (one busy closing a client libjack let go) answers no
+// client, for minutes at times, and the GUI thread that asked waited in
+// libjack's read all that while, its window dead. The thread keeps the last
+// look at both lists; a look asked for waits for the fresh one a bounded
+// while, and no longer once a look is known to hang: then the last one
+// answers at once, until the server answers again and the thread with it.
+// The thread outlives the watch when a question holds it in libjack; it ends
+// when the question comes back.
+class JackPortWatch {
+public:
+    explicit JackPortWatch(const std::string& clientName) : state_(std::make_shared<State>())
+    {
+        state_->clientName = clientName;
+        std::thread(Run, state_).detach();
+    }
+    ~JackPortWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->ending = true;
+        }
+        state_->wake.notify_all();
+    }
+    JackPortWatch(const JackPortWatch&) = delete;
+    JackPortWatch& operator=(const JackPortWatch&) = delete;
+
+    // The MIDI ports with `flags` (JackPortIsOutput: those an input hears;
+    // JackPortIsInput: those an output sends to), as fresh as the server
+    // lets the thread find them within `waitMs`.
+    PortLook Look(unsigned long flags, int waitMs)
+    {
+        State& state = *state_;
+        std::unique_lock<std::mutex> lock(state.mutex);
+        if (!state.hanging) {
+            const uint64_t wanted = ++state.asked;
+            state.wake.notify_all();
+            if (!state.done.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                     [&] { return state.answered >= wanted; }))
+                state.hanging = true;
+        }
+        return flags == JackPortIsOutput ? state.inputs : state.outputs;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake, done;
+        std::string clientName;
+        uint64_t asked = 0, answered = 0;
+        // A look took longer than its asker waited; cleared when it is done.
+        bool hanging = false;
+        bool ending = false;
+        PortLook inputs, outputs;
+    };
+
+    static void Run(std::shared_ptr<State> state)
+    {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        for (;;) {
+            state->wake.wait(lock, [&] { return state->ending || state->asked > state->answered; });
+            if (state->ending)
+                return;
+            const uint64_t asked = state->asked;
+            lock.unlock();
+            PortLook inputs = ListJackPorts(JackPortIsOutput, state->clientName);
+            PortLook outputs = ListJackPorts(JackPortIsInput, state->clientName);
+            lock.lock();
+            state->inputs = std::move(inputs);
+            state->outputs = std::move(outputs);
+            state->answered = asked;
+            state->hanging = false;
+            state->done.notify_all();
+        }
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+// How long a device check waits for the watch's fresh look: long enough for
+// a server on a loaded machine, short enough that a stalled one leaves the
+// window answering.
+constexpr int LookWaitMs = 2000;
 
 bool JackPortListed(unsigned long flags, const std::string& name)
 {
@@ -471,6 +578,8 @@ struct RtMidiPorts::Impl {
     std::unique_ptr<RtMidiIn> inLister;
     bool inListerTried = false;
     std::vector<std::string> inNames;
+    std::vector<std::string> inIds;
+    std::vector<uint64_t> inSerials;
     Slots<InputSlot> inputs;
 
     std::mutex outMutex;
@@ -478,6 +587,8 @@ struct RtMidiPorts::Impl {
     std::unique_ptr<RtMidiOut> outLister;
     bool outListerTried = false;
     std::vector<std::string> outNames;
+    std::vector<std::string> outIds;
+    std::vector<uint64_t> outSerials;
     Slots<OutputSlot> outputs;
 
     mutable std::mutex errorMutex;
@@ -518,17 +629,38 @@ struct RtMidiPorts::Impl {
         return outLister.get();
     }
 
-    // The ports of each list now; under the list's lock.
-    std::vector<std::string> ListInputs()
+    // The JACK look-ups of the device check, once the layer is on JACK.
+    std::unique_ptr<JackPortWatch> watch;
+    PortLook WatchJack(unsigned long flags)
     {
-        return api == RtMidi::UNIX_JACK ? ListJackPorts(JackPortIsOutput, clientName)
-                                        : ListPorts(InLister(), clientName);
+        if (!watch)
+            watch = std::make_unique<JackPortWatch>(clientName);
+        return watch->Look(flags, LookWaitMs);
     }
-    std::vector<std::string> ListOutputs()
+
+    // The ports of each list now; under the list's lock. ALSA's ports are
+    // known by their names alone.
+    PortLook ListInputs()
     {
-        return api == RtMidi::UNIX_JACK ? ListJackPorts(JackPortIsInput, clientName)
-                                        : ListPorts(OutLister(), clientName);
+        if (api == RtMidi::UNIX_JACK)
+            return WatchJack(JackPortIsOutput);
+        PortLook look;
+        look.names = ListPorts(InLister(), clientName);
+        look.ids.resize(look.names.size());
+        return look;
     }
+    PortLook ListOutputs()
+    {
+        if (api == RtMidi::UNIX_JACK)
+            return WatchJack(JackPortIsInput);
+        PortLook look;
+        look.names = ListPorts(OutLister(), clientName);
+        look.ids.resize(look.names.size());
+        return look;
+    }
+    // Numbers every port that a look finds new, so that the MIDI manager
+    // tells it from one that went under the same name.
+    std::atomic<uint64_t> nextSerial{0};
 
     // Once a shutdown notice came to any JACK client of the program, libjack
     // has freed, or will free at the next client it opens, every client of
@@ -552,6 +684,10 @@ struct RtMidiPorts::Impl {
             oldOutputs.swap(outputs);
             inNames.clear();
             outNames.clear();
+            inIds.clear();
+            outIds.clear();
+            inSerials.clear();
+            outSerials.clear();
             allLost.fetch_add(1);
         }
         oldInputs.clear();
@@ -580,6 +716,10 @@ struct RtMidiPorts::Impl {
             inListerTried = outListerTried = false;
             inNames.clear();
             outNames.clear();
+            inIds.clear();
+            outIds.clear();
+            inSerials.clear();
+            outSerials.clear();
             api = RtMidi::UNIX_JACK;
         }
         oldInputs.clear();
@@ -616,41 +756,84 @@ std::string RtMidiPorts::LastError() const
 
 namespace {
 
-std::vector<wxString> WideNames(const std::vector<std::string>& names)
+// What a look pairs ports by: the name, and what tells the port from
+// another of that name (its client's uuid on JACK).
+std::vector<wxString> PortKeys(const std::vector<std::string>& names,
+                               const std::vector<std::string>& ids)
 {
-    std::vector<wxString> wide;
-    wide.reserve(names.size());
-    for (const std::string& name : names)
-        wide.push_back(wxString::FromUTF8(name));
-    return wide;
+    std::vector<wxString> keys;
+    keys.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        keys.push_back(wxString::FromUTF8(
+            i < ids.size() && !ids[i].empty() ? names[i] + '\n' + ids[i] : names[i]));
+    return keys;
 }
+
+// The lists of one direction, kept under its lock.
+struct PortList {
+    std::vector<std::string>& names;
+    std::vector<std::string>& ids;
+    std::vector<uint64_t>& serials;
+};
 
 // Takes a fresh look at the system's ports (`list`, called under the lock)
 // as the list `names`. A port still there keeps its client and connection:
 // only its number in the list changes, so a keyboard being played, or a
 // device being sent to, loses nothing when another device comes or goes.
-// The ports whose device has gone close, outside the lock.
+// A port is the same only under the same name and id: one that went and
+// another of its name that came between two looks is a device gone and one
+// come. The ports whose device has gone close, outside the lock.
 template <class Slot, class List>
-int FollowPorts(std::mutex& mutex, List list, std::vector<std::string>& names, Slots<Slot>& slots)
+int FollowPorts(std::mutex& mutex, List list, PortList known, std::atomic<uint64_t>& nextSerial,
+                Slots<Slot>& slots)
 {
     Slots<Slot> gone;
     int count;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        std::vector<std::string> fresh = list();
-        const std::vector<int> match = MatchMidiPorts(WideNames(names), WideNames(fresh));
+        PortLook fresh = list();
+        // A port whose client the server could not name this time (it was
+        // going, or the server stopped answering) is taken for the one of
+        // its name before, rather than for a new device.
+        std::vector<bool> lent(known.names.size(), false);
+        for (size_t j = 0; j < fresh.names.size(); ++j) {
+            if (!fresh.ids[j].empty())
+                continue;
+            for (size_t i = 0; i < known.names.size(); ++i)
+                if (!lent[i] && known.names[i] == fresh.names[j]) {
+                    lent[i] = true;
+                    fresh.ids[j] = i < known.ids.size() ? known.ids[i] : std::string();
+                    break;
+                }
+        }
+        const std::vector<int> match =
+            MatchMidiPorts(PortKeys(known.names, known.ids), PortKeys(fresh.names, fresh.ids));
         Slots<Slot> kept;
-        for (size_t j = 0; j < match.size(); ++j)
+        std::vector<uint64_t> serials(match.size());
+        for (size_t j = 0; j < match.size(); ++j) {
+            const auto i = static_cast<size_t>(match[j]);
+            serials[j] = match[j] >= 0 && i < known.serials.size() ? known.serials[i]
+                                                                   : nextSerial.fetch_add(1) + 1;
             if (match[j] >= 0)
                 if (std::unique_ptr<Slot> slot = Take(slots, match[j]))
                     kept[static_cast<int>(j)] = std::move(slot);
+        }
         gone.swap(slots);
         slots.swap(kept);
-        names = std::move(fresh);
-        count = static_cast<int>(names.size());
+        known.names = std::move(fresh.names);
+        known.ids = std::move(fresh.ids);
+        known.serials = std::move(serials);
+        count = static_cast<int>(known.names.size());
     }
     gone.clear();
     return count;
+}
+
+uint64_t SerialAt(const std::vector<uint64_t>& serials, int index)
+{
+    return index < 0 || static_cast<size_t>(index) >= serials.size()
+               ? 0
+               : serials[static_cast<size_t>(index)];
 }
 
 } // namespace
@@ -660,13 +843,20 @@ int RtMidiPorts::InputCount()
     impl_->FollowJack();
     impl_->FollowEra();
     return FollowPorts(
-        impl_->inMutex, [this] { return impl_->ListInputs(); }, impl_->inNames, impl_->inputs);
+        impl_->inMutex, [this] { return impl_->ListInputs(); },
+        PortList{impl_->inNames, impl_->inIds, impl_->inSerials}, impl_->nextSerial, impl_->inputs);
 }
 
 wxString RtMidiPorts::InputName(int index) const
 {
     std::lock_guard<std::mutex> lock(impl_->inMutex);
     return NameAt(impl_->inNames, index);
+}
+
+uint64_t RtMidiPorts::InputSerial(int index) const
+{
+    std::lock_guard<std::mutex> lock(impl_->inMutex);
+    return SerialAt(impl_->inSerials, index);
 }
 
 bool RtMidiPorts::OpenInput(int index, MidiInputCallback callback, uintptr_t instance)
@@ -733,7 +923,9 @@ int RtMidiPorts::OutputCount()
     impl_->FollowJack();
     impl_->FollowEra();
     return FollowPorts(
-        impl_->outMutex, [this] { return impl_->ListOutputs(); }, impl_->outNames, impl_->outputs);
+        impl_->outMutex, [this] { return impl_->ListOutputs(); },
+        PortList{impl_->outNames, impl_->outIds, impl_->outSerials}, impl_->nextSerial,
+        impl_->outputs);
 }
 
 uint64_t RtMidiPorts::AllPortsLost() const
@@ -745,6 +937,12 @@ wxString RtMidiPorts::OutputName(int index) const
 {
     std::lock_guard<std::mutex> lock(impl_->outMutex);
     return NameAt(impl_->outNames, index);
+}
+
+uint64_t RtMidiPorts::OutputSerial(int index) const
+{
+    std::lock_guard<std::mutex> lock(impl_->outMutex);
+    return SerialAt(impl_->outSerials, index);
 }
 
 bool RtMidiPorts::OpenOutput(int index)

@@ -15,7 +15,12 @@
 // the audio stream (see LinkJackMidiBeforeAudio), an output so that it keeps
 // its first messages until its connection runs. The ports are listed by the
 // program's one look-up client (JackLookup), so a list always shows the
-// server that answers now. The clients follow JackClients' rules: once any
+// server that answers now, on a watcher thread of the layer's: a look waits
+// for a fresh list a bounded while, and a server that stalls leaves it the
+// last list, so that the device check never holds the GUI thread in libjack.
+// A JACK port is known by its name and its client's uuid: one that went and
+// another of its name that came between two looks are a device gone and one
+// come (InputSerial). The clients follow JackClients' rules: once any
 // client of the program had a shutdown notice, every port is forgotten and
 // the lists start anew (AllPortsLost), and the device check opens the
 // devices again on whichever server answers then. On ALSA, RtMidi lists and
@@ -39,12 +44,14 @@ public:
 
     int InputCount() override;
     wxString InputName(int index) const override;
+    uint64_t InputSerial(int index) const override;
     bool OpenInput(int index, MidiInputCallback callback, uintptr_t instance) override;
     bool StartInput(int index) override;
     void CloseInput(int index) override;
 
     int OutputCount() override;
     wxString OutputName(int index) const override;
+    uint64_t OutputSerial(int index) const override;
     bool OpenOutput(int index) override;
     bool SendShort(int index, uint32_t word) override;
     bool SendLong(int index, const uint8_t* data, size_t size) override;

@@ -3,6 +3,7 @@
 // above it or beside it.
 #include "DemoFrameFixture.h"
 
+#include "files/OrgFile.h"
 #include "foundation/OrgCommandIds.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"

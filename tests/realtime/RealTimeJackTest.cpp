@@ -143,6 +143,7 @@ public:
 
     int InputCount() override { return real_.InputCount(); }
     wxString InputName(int index) const override { return real_.InputName(index); }
+    uint64_t InputSerial(int index) const override { return real_.InputSerial(index); }
     bool OpenInput(int index, MidiInputCallback callback, uintptr_t instance) override
     {
         callback_.store(callback);
@@ -152,6 +153,7 @@ public:
     void CloseInput(int index) override { real_.CloseInput(index); }
     int OutputCount() override { return real_.OutputCount(); }
     wxString OutputName(int index) const override { return real_.OutputName(index); }
+    uint64_t OutputSerial(int index) const override { return real_.OutputSerial(index); }
     bool OpenOutput(int index) override { return real_.OpenOutput(index); }
     bool SendShort(int index, uint32_t word) override
     {
