@@ -58,23 +58,29 @@ void OrgSound::CheckLostSound()
         return;
     checkingSound = true;
     const wxString lost = FollowStreams();
+    bool tell = false;
     if (!lost.empty()) {
-        // A lost stream renders nothing more: a take stopped now ends at once.
+        // A lost stream renders nothing more.
         openPorts = PlayingPorts();
-        if (!soundLossTold) {
-            soundLossTold = true;
-            GetPrompt().ShowMessage(_("Audio device(s) not found in the system:") + "\n" + lost,
-                                    _("Message"), wxOK | wxCENTRE);
-        }
+        tell = !soundLossTold;
+        soundLossTold = true;
         // Back once the device is listed again; the stream's connections,
         // kept from before it was lost, come back with it.
         AllDevicesPresent(true);
         if (Listed(*this, lost))
             RestartSound();
-    }
-    if (soundLossTold && FollowStreams().empty() && openPorts > 0)
+    } else if (soundLossTold && !tellingLoss && openPorts > 0 && StreamsHaveRun()) {
         soundLossTold = false;
+    }
     checkingSound = false;
+    // Told after the restart, in a box whose own loop runs this check on:
+    // an organist playing on hears the organ again while it stands.
+    if (tell) {
+        tellingLoss = true;
+        GetPrompt().ShowMessage(_("Audio device(s) not found in the system:") + "\n" + lost,
+                                _("Message"), wxOK | wxCENTRE);
+        tellingLoss = false;
+    }
 }
 
 // clang-format off
