@@ -3,6 +3,7 @@
 #include "app/OrgFrame.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
+#include "foundation/OrgTrace.h"
 #include "foundation/OrgUtil.h"
 #include "sound/OrgSound.h"
 
@@ -64,23 +65,37 @@ void OrgSound::CheckLostSound()
         openPorts = PlayingPorts();
         tell = !soundLossTold;
         soundLossTold = true;
+        if (tell)
+            WriteTrace("Sound lost on " + lost);
         // Back once the device is listed again; the stream's connections,
         // kept from before it was lost, come back with it.
         AllDevicesPresent(true);
-        if (Listed(*this, lost))
+        if (Listed(*this, lost)) {
             RestartSound();
+            WriteTrace(wxString::Format("Sound restarted on %s: %d ports open", lost,
+                                        openPorts.load()));
+        }
     } else if (soundLossTold && !tellingLoss && openPorts > 0 && StreamsHaveRun()) {
         soundLossTold = false;
     }
     checkingSound = false;
-    // Told after the restart, in a box whose own loop runs this check on:
-    // an organist playing on hears the organ again while it stands.
-    if (tell) {
-        tellingLoss = true;
+    if (!tell)
+        return;
+    // Told from the frame's queue rather than from inside the timer that
+    // runs this check: the toolkit runs no timer again while its own
+    // handler is still on the stack, so a box shown there would hold the
+    // check, and the sound, until it was answered.
+    tellingLoss = true;
+    const auto tellLoss = [lost] {
         GetPrompt().ShowMessage(_("Audio device(s) not found in the system:") + "\n" + lost,
                                 _("Message"), wxOK | wxCENTRE);
-        tellingLoss = false;
-    }
+        if (theSound != nullptr)
+            theSound->tellingLoss = false;
+    };
+    if (OrgFrame* frame = GetMainFrame())
+        frame->CallAfter(tellLoss);
+    else
+        tellLoss();
 }
 
 // clang-format off

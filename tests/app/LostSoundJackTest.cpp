@@ -116,6 +116,10 @@ struct DemoRun {
 
     bool Said(const std::string& text) { return app->Output().find(text) != std::string::npos; }
 
+    // What the program said and traced (the device lists it made), for a
+    // failure to show.
+    std::string Told() { return app->Output() + "trace:\n" + Read(home + "/.local/share/Pelmora/trace.txt"); }
+
     // Answers each of the program's boxes captioned `caption` with Escape,
     // typed into it through the display; whether none is left.
     bool AnswerBoxes(const std::string& caption)
@@ -206,7 +210,7 @@ TEST(LostSoundJackInputGui, TheOrganPlaysOnTheReturnedServerWhileTheBoxStands)
     EXPECT_TRUE(inTime && playing())
         << "the outputs feed the speakers and the keyboard is connected within 15 s of the "
            "server's return, nothing touched\n"
-        << JackConnections() << run.app->Output();
+        << JackConnections() << run.Told();
     if (inTime && playing())
         EXPECT_GT(LoudestWhileHeld(*keys, C1, run.dir.Path()), 0.01f) << "c' is heard";
 
