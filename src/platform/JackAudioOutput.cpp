@@ -278,8 +278,9 @@ public:
 
     int64_t CyclesRun() override
     {
-        return context_ != nullptr ? static_cast<int64_t>(context_->cycles.load(std::memory_order_relaxed))
-                                   : 0;
+        if (context_ == nullptr)
+            return 0;
+        return static_cast<int64_t>(context_->cycles.load(std::memory_order_relaxed));
     }
 
     std::vector<std::vector<std::string>> Connections() override

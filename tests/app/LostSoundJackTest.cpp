@@ -85,7 +85,7 @@ struct DemoRun {
     std::string runtime = dir.Path() + "/run";
     std::unique_ptr<ChildProcess> app;
 
-    // Null, with a failure, unless the program shows the loaded organ and
+    // False, with a failure, unless the program shows the loaded organ and
     // feeds the server's speakers from both its outputs within a minute.
     bool Start(const std::string& program, const std::vector<std::string>& environment = {})
     {
@@ -118,7 +118,10 @@ struct DemoRun {
 
     // What the program said and traced (the device lists it made), for a
     // failure to show.
-    std::string Told() { return app->Output() + "trace:\n" + Read(home + "/.local/share/Pelmora/trace.txt"); }
+    std::string Told()
+    {
+        return app->Output() + "trace:\n" + Read(home + "/.local/share/Pelmora/trace.txt");
+    }
 
     // Answers each of the program's boxes captioned `caption` with Escape,
     // typed into it through the display; whether none is left.
@@ -130,7 +133,8 @@ struct DemoRun {
                 return true;
             FocusWindow(box);
             wxUIActionSimulator().Char(WXK_ESCAPE);
-            WaitFor([&] { return app->Exited() || WindowTitled(app->Pid(), caption) != box; }, 5000);
+            WaitFor([&] { return app->Exited() || WindowTitled(app->Pid(), caption) != box; },
+                    5000);
         }
         return WindowTitled(app->Pid(), caption) == 0;
     }
@@ -188,7 +192,8 @@ TEST(LostSoundJackInputGui, TheOrganPlaysOnTheReturnedServerWhileTheBoxStands)
     DemoRun run;
     ASSERT_TRUE(run.Start(PELMORA_BINARY));
     ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs))
-        << "the keyboard is connected at the start\n" << JackConnections() << run.app->Output();
+        << "the keyboard is connected at the start\n"
+        << JackConnections() << run.app->Output();
 
     ASSERT_TRUE(server.Restart()) << server.Reason();
     const Clock::time_point back = Clock::now();
@@ -205,7 +210,8 @@ TEST(LostSoundJackInputGui, TheOrganPlaysOnTheReturnedServerWhileTheBoxStands)
     const auto playing = [&] {
         return JackPlaybackFeeders("Pelmora").size() == 2 && keys->Connected();
     };
-    const bool inTime = WaitFor([&] { return run.app->Exited() || playing(); }, LeftOf(back, 15000));
+    const bool inTime =
+        WaitFor([&] { return run.app->Exited() || playing(); }, LeftOf(back, 15000));
     ASSERT_FALSE(run.app->Exited()) << run.app->Output();
     EXPECT_TRUE(inTime && playing())
         << "the outputs feed the speakers and the keyboard is connected within 15 s of the "
@@ -290,19 +296,21 @@ TEST(LostSoundJackInputGui, AStreamThatRunsNoCycleIsOpenedAnewAndRecordEndsTheTa
     const std::string path = run.dir.File("take.wav");
     const std::string hang = run.dir.File("hang");
     // The helper draws the Great's first stop, holds its c' and records.
-    ASSERT_TRUE(run.Start(PELMORA_APP_HELPER,
-                          {"PELMORA_APP_SCRIPT=record", "PELMORA_APP_RECORD=" + path,
-                           "LD_PRELOAD=" PELMORA_STUCK_JACK_CLIENT,
-                           "PELMORA_STUCK_JACK_PORT=outport 0", "PELMORA_STUCK_JACK_FILE=" + hang}));
+    ASSERT_TRUE(
+        run.Start(PELMORA_APP_HELPER,
+                  {"PELMORA_APP_SCRIPT=record", "PELMORA_APP_RECORD=" + path,
+                   "LD_PRELOAD=" PELMORA_STUCK_JACK_CLIENT, "PELMORA_STUCK_JACK_PORT=outport 0",
+                   "PELMORA_STUCK_JACK_FILE=" + hang}));
     ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || run.Said("\nrecording\n"); }, JackWaitMs))
         << run.app->Output();
     ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || FileSize(path) >= 44 + SecondOfTake; },
                         JackWaitMs))
-        << FileSize(path) << " bytes\n" << run.app->Output();
+        << FileSize(path) << " bytes\n"
+        << run.app->Output();
 
     std::ofstream(hang) << "hang\n";
-    ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || run.Said("JACK client stuck 1\n"); },
-                        JackWaitMs))
+    ASSERT_TRUE(
+        WaitFor([&] { return run.app->Exited() || run.Said("JACK client stuck 1\n"); }, JackWaitMs))
         << run.app->Output();
     // Record stops the take; typed again should it not reach the window (a
     // box may stand over it for a moment).
@@ -320,9 +328,10 @@ TEST(LostSoundJackInputGui, AStreamThatRunsNoCycleIsOpenedAnewAndRecordEndsTheTa
     EXPECT_GT(take.loudest, 0.01f) << "the held key is in the take";
 
     // Two streams opened in the place of hanging ones.
-    EXPECT_TRUE(WaitFor([&] { return run.app->Exited() || run.Said("JACK client stuck 3\n"); },
-                        JackWaitMs))
-        << "the stream that runs no cycle is opened anew\n" << run.app->Output();
+    EXPECT_TRUE(
+        WaitFor([&] { return run.app->Exited() || run.Said("JACK client stuck 3\n"); }, JackWaitMs))
+        << "the stream that runs no cycle is opened anew\n"
+        << run.Told();
     ASSERT_FALSE(run.app->Exited()) << run.app->Output();
     ASSERT_EQ(::unlink(hang.c_str()), 0);
     ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs))
@@ -333,10 +342,12 @@ TEST(LostSoundJackInputGui, AStreamThatRunsNoCycleIsOpenedAnewAndRecordEndsTheTa
             return run.app->Exited() || LoudestWhileHeld(*keys, E1, run.dir.Path()) > 0.01f;
         },
         JackWaitMs))
-        << "the organ is heard again\n" << JackConnections() << run.app->Output();
+        << "the organ is heard again\n"
+        << JackConnections() << run.Told();
     ASSERT_FALSE(run.app->Exited()) << run.app->Output();
     EXPECT_EQ(CountOf(run.app->Output(), "says 'Message' Audio device(s) not found"), 1)
-        << "told once\n" << run.app->Output();
+        << "told once\n"
+        << run.app->Output();
     EXPECT_EQ(run.Term(), 0) << run.app->Output();
 }
 
