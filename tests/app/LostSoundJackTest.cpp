@@ -139,12 +139,14 @@ struct DemoRun {
         return WindowTitled(app->Pid(), caption) == 0;
     }
 
-    // SIGTERM, then the end within 10 s; its status, or -1.
+    // SIGTERM, then the end within 10 s; its status, or -1. The program
+    // must have logged no toolkit complaint by then.
     int Term()
     {
         ::kill(app->Pid(), SIGTERM);
         if (!WaitFor([&] { return app->Exited(); }, 10000))
             return -1;
+        EXPECT_FALSE(Said("Gtk-CRITICAL") || Said("Gtk-WARNING")) << app->Output();
         return app->ExitCode();
     }
 };
