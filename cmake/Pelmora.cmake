@@ -100,6 +100,7 @@ set(PELMORA_UNITY_ALONE
     tests/sound/VoiceMixerTest.cpp
     tests/sound/WavReaderTest.cpp
     tests/support/KeyRepeat.cpp
+    tests/support/ProgramWindows.cpp
     tests/support/XFocus.cpp
     )
 

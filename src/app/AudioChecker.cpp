@@ -3,6 +3,7 @@
 #include "app/OrgFrame.h"
 #include "foundation/OrgConfig.h"
 #include "foundation/OrgPrompt.h"
+#include "foundation/OrgTrace.h"
 #include "foundation/OrgUtil.h"
 #include "sound/OrgSound.h"
 
@@ -58,23 +59,43 @@ void OrgSound::CheckLostSound()
         return;
     checkingSound = true;
     const wxString lost = FollowStreams();
+    bool tell = false;
     if (!lost.empty()) {
-        // A lost stream renders nothing more: a take stopped now ends at once.
+        // A lost stream renders nothing more.
         openPorts = PlayingPorts();
-        if (!soundLossTold) {
-            soundLossTold = true;
-            GetPrompt().ShowMessage(_("Audio device(s) not found in the system:") + "\n" + lost,
-                                    _("Message"), wxOK | wxCENTRE);
-        }
+        tell = !soundLossTold;
+        soundLossTold = true;
+        if (tell)
+            WriteTrace("Sound lost on " + lost);
         // Back once the device is listed again; the stream's connections,
         // kept from before it was lost, come back with it.
         AllDevicesPresent(true);
-        if (Listed(*this, lost))
+        if (Listed(*this, lost)) {
             RestartSound();
-    }
-    if (soundLossTold && FollowStreams().empty() && openPorts > 0)
+            WriteTrace(wxString::Format("Sound restarted on %s: %d ports open", lost,
+                                        openPorts.load()));
+        }
+    } else if (soundLossTold && !tellingLoss && openPorts > 0 && StreamsHaveRun()) {
         soundLossTold = false;
+    }
     checkingSound = false;
+    if (!tell)
+        return;
+    // Told from the frame's queue rather than from inside the timer that
+    // runs this check: the toolkit runs no timer again while its own
+    // handler is still on the stack, so a box shown there would hold the
+    // check, and the sound, until it was answered.
+    tellingLoss = true;
+    const auto tellLoss = [lost] {
+        GetPrompt().ShowMessage(_("Audio device(s) not found in the system:") + "\n" + lost,
+                                _("Message"), wxOK | wxCENTRE);
+        if (theSound != nullptr)
+            theSound->tellingLoss = false;
+    };
+    if (OrgFrame* frame = GetMainFrame())
+        frame->CallAfter(tellLoss);
+    else
+        tellLoss();
 }
 
 // clang-format off

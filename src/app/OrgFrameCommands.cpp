@@ -181,11 +181,10 @@ void OrgFrame::OnRecord(wxCommandEvent&)
         return;
     if (theSound->wavFile.load() != nullptr) {
         theSound->wavStopRequest.store(true);
-        // A take kept through a restart that opened no port, or whose ports
-        // were lost with their server, gets no block to finish it: finished
-        // here.
-        if (theSound->PlayingPorts() == 0)
-            theSound->FinishWAV();
+        // Finished here, at once: a take must not wait for a block that a
+        // stream may never run (no port open, a lost server, a client that
+        // hangs while it still counts as open).
+        theSound->FinishWAV();
     } else {
         theSound->OpenWAV();
     }

@@ -4,6 +4,7 @@
 // through SetAudioApiFactory. Errors are thrown as RtAudioError.
 #include <rtaudio/RtAudio.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,9 +54,13 @@ public:
     {
         (void)connections;
     }
-    // True once a started stream can no longer play: its server went away
-    // (JACK). Connections then answers what it fed last.
+    // True once a started stream can no longer play: its server went away,
+    // or it has run no cycle for two seconds while its server ran (JACK).
+    // Connections then answers what it fed last.
     virtual bool Lost() { return false; }
+    // The cycles the stream has run since it was opened; -1 from a back end
+    // that does not count them.
+    virtual int64_t CyclesRun() { return -1; }
 };
 
 using AudioApiFactory = std::function<std::unique_ptr<AudioOutputApi>(RtAudio::Api api)>;

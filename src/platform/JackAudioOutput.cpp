@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -21,6 +22,9 @@ constexpr unsigned StreamRate = 44100;
 // The frames the callback renders at most in one call; a server period
 // longer than that is rendered in several calls.
 constexpr unsigned MinCapacity = 8192;
+// A started stream that has run no cycle while the server ran this many
+// frames (two seconds) plays nothing: its client hangs or never began.
+constexpr jack_nframes_t StallFrames = 2 * StreamRate;
 
 struct Device {
     std::string name;
@@ -72,12 +76,15 @@ struct StreamContext {
     unsigned capacity = 0;
     std::atomic<bool> running{false};
     std::atomic<bool> xrun{false};
+    // Process calls so far, read by the GUI thread's stall check.
+    std::atomic<uint64_t> cycles{0};
 };
 
 int Process(jack_nframes_t frames, void* arg)
 {
     auto& gate = *static_cast<JackCallbackGate*>(arg);
     auto* context = static_cast<StreamContext*>(gate.Owner());
+    context->cycles.fetch_add(1, std::memory_order_relaxed);
     // Past the gate the sound's callback runs; a stream let go (its era
     // passed) never runs it beside the stream that takes its place.
     JackCallbackGate::Pass pass(gate);
@@ -261,12 +268,20 @@ public:
         context_ = nullptr;
         out_[0] = out_[1] = in_ = nullptr;
         active_ = false;
+        watched_ = false;
         if (counted_)
             NoteJackAudioRunning(false);
         counted_ = false;
     }
 
-    bool Lost() override { return opened_ && !JackClientUsable(client_); }
+    bool Lost() override { return opened_ && (!JackClientUsable(client_) || Stalled()); }
+
+    int64_t CyclesRun() override
+    {
+        if (context_ == nullptr)
+            return 0;
+        return static_cast<int64_t>(context_->cycles.load(std::memory_order_relaxed));
+    }
 
     std::vector<std::vector<std::string>> Connections() override
     {
@@ -301,6 +316,25 @@ public:
     }
 
 private:
+    // Whether the server has run StallFrames since this stream was last
+    // seen to run a cycle; looked at on every call. Counted in the server's
+    // own frames, so that a server that runs no cycle itself (it stalls, or
+    // waits for a late client) makes no stream count as stalled.
+    bool Stalled()
+    {
+        if (!active_ || context_ == nullptr)
+            return false;
+        const uint64_t cycles = context_->cycles.load(std::memory_order_relaxed);
+        const jack_nframes_t frame = jack_last_frame_time(client_.client);
+        if (!watched_ || cycles != seenCycles_) {
+            watched_ = true;
+            seenCycles_ = cycles;
+            seenFrame_ = frame;
+            return false;
+        }
+        return static_cast<jack_nframes_t>(frame - seenFrame_) >= StallFrames;
+    }
+
     std::vector<Device> listed_;
     bool haveList_ = false;
     JackClient client_;
@@ -312,6 +346,9 @@ private:
     bool active_ = false;
     bool opened_ = false;  // started once: its loss is worth telling
     bool counted_ = false; // counted as a stream running on JACK
+    bool watched_ = false; // seenCycles_ and seenFrame_ hold a look
+    uint64_t seenCycles_ = 0;
+    jack_nframes_t seenFrame_ = 0;
     std::mutex mutex_;
     std::vector<std::vector<std::string>> known_;
 };

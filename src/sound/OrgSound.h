@@ -164,10 +164,15 @@ public:
     // with its server comes back connected as it was; answers the device of
     // the first port whose stream was lost, empty when none was.
     wxString FollowStreams();
+    // Whether every open stream has run since it opened (one whose back end
+    // does not count its cycles counts as run).
+    bool StreamsHaveRun();
     // The device check, once a second while the program runs (GUI thread):
-    // when a port's stream was lost (its JACK server went away) the
-    // organist is told once, and the sound restarts, with the connections
-    // it had, as soon as the device is listed again.
+    // when a port's stream was lost (its JACK server went away, or it ran
+    // no cycle for two seconds) the sound restarts, with the connections
+    // it had, as soon as the device is listed, and the organist is told
+    // once; the box holds nothing back, as the check goes on from the
+    // timers while it stands.
     void CheckLostSound();
     // Fades the whole sound of every port out (voices, reverb and plug-ins
     // alike) in the time a key let go takes, waits (a bounded time) until
@@ -235,9 +240,10 @@ public:
     };
     PortConnections lastConnections[PortCount];
     // Set once the organist was told that the sound stopped; cleared when it
-    // plays again. `checkingSound` keeps the check from running inside its
-    // own message box.
+    // plays again once that box is answered (`tellingLoss` while it
+    // stands). `checkingSound` keeps the check from running inside itself.
     bool soundLossTold = false;
+    bool tellingLoss = false;
     bool checkingSound = false;
     int32_t latency[PortCount] = {};
     std::atomic<int32_t> midiGroups[48];

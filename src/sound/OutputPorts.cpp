@@ -417,6 +417,16 @@ wxString OrgSound::FollowStreams()
     return lost;
 }
 
+bool OrgSound::StreamsHaveRun()
+{
+    for (const SoundBackend& backend : backends) {
+        auto* stream = dynamic_cast<StreamBackend*>(backend.object.get());
+        if (stream != nullptr && stream->api->CyclesRun() == 0)
+            return false;
+    }
+    return true;
+}
+
 bool OrgSound::RestartSound()
 {
     // The busy cursor needs a window to show over; a run without one goes

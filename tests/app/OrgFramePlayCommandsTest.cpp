@@ -827,9 +827,8 @@ TEST(PlayCommandsGuiThreads, RecordStartsAndStopsACompleteWav)
         // Some sound in the file before the recording ends.
         EXPECT_TRUE(PumpUntilFileHolds(path, 44 + 16384));
         record();
-        EXPECT_TRUE(engine.wavStopRequest.load());
         EXPECT_FALSE(ticked());
-        ASSERT_TRUE(PumpEventsUntil([&] { return engine.wavFile.load() == nullptr; }, 3000));
+        EXPECT_EQ(engine.wavFile.load(), nullptr) << "finished at once";
         // The header's sizes match what was written.
         const auto complete = [](const std::string& take) {
             std::ifstream in(take, std::ios::binary);

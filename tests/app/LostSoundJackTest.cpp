@@ -1,0 +1,356 @@
+// The real program's sound lost under it and given back: its JACK server
+// restarted, or its output client hanging while the server runs on. Each
+// test runs the program as a child process on a JACK server of its own, a
+// keyboard of the test's on that server, and looks at the program's windows
+// on the display and at what its outputs play.
+#include "BuildPaths.h"
+#include "support/ChildProcess.h"
+#include "support/DemoOrganCopy.h"
+#include "support/JackDummyServer.h"
+#include "support/JackMidiStandIn.h"
+#include "support/JackMidiTools.h"
+#include "support/ProgramWindows.h"
+#include "support/TempDir.h"
+#include "support/TestGui.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lost_sound {
+
+using Clock = std::chrono::steady_clock;
+
+// Looks every 50 ms until `done`, at most `limitMs`.
+bool WaitFor(const std::function<bool()>& done, int limitMs)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+    while (!done()) {
+        if (Clock::now() > end)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The milliseconds left of `limitMs` counted from `from`.
+int LeftOf(Clock::time_point from, int limitMs)
+{
+    return limitMs -
+           static_cast<int>(
+               std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+long CountOf(const std::string& text, const std::string& part)
+{
+    long count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The demo organ's Great plays on channel 2; c' is note 60.
+constexpr uint8_t C1 = 60;
+constexpr uint8_t E1 = 64;
+
+// The program (or the helper program, `program`) in a home and runtime
+// folder of its own, on the demo organ, its sound on the test's server and
+// its standard error joined to its output.
+struct DemoRun {
+    TempDir dir;
+    std::string home = dir.Path() + "/home";
+    std::string runtime = dir.Path() + "/run";
+    std::unique_ptr<ChildProcess> app;
+
+    // False, with a failure, unless the program shows the loaded organ and
+    // feeds the server's speakers from both its outputs within a minute.
+    bool Start(const std::string& program, const std::vector<std::string>& environment = {})
+    {
+        ::mkdir(home.c_str(), 0700);
+        ::mkdir(runtime.c_str(), 0700);
+        ::mkdir((home + "/.config").c_str(), 0700);
+        // No question about the demo's missing cache of decoded pipes.
+        std::ofstream(home + "/.config/Pelmora.conf") << "PipesFileNotExist=0\n";
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
+        EXPECT_TRUE(demo.ok) << demo.error;
+        if (!demo.ok)
+            return false;
+        std::vector<std::string> argv = {"env", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
+                                         "ASAN_OPTIONS=detect_leaks=0"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.insert(argv.end(), {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", program, demo.dispPath});
+        app = std::make_unique<ChildProcess>(argv, dir.Path());
+        const auto up = [&] {
+            return WindowTitled(app->Pid(), "Pelmora - ") != 0 &&
+                   JackPlaybackFeeders("Pelmora").size() == 2;
+        };
+        if (!WaitFor([&] { return app->Exited() || up(); }, JackWaitMs) || app->Exited()) {
+            ADD_FAILURE() << "no organ feeding the speakers within a minute\n" << app->Output();
+            return false;
+        }
+        return true;
+    }
+
+    bool Said(const std::string& text) { return app->Output().find(text) != std::string::npos; }
+
+    // What the program said and traced (the device lists it made), for a
+    // failure to show.
+    std::string Told()
+    {
+        return app->Output() + "trace:\n" + Read(home + "/.local/share/Pelmora/trace.txt");
+    }
+
+    // Answers each of the program's boxes captioned `caption` with Escape,
+    // typed into it through the display; whether none is left.
+    bool AnswerBoxes(const std::string& caption)
+    {
+        for (int tries = 0; tries < 10 && !app->Exited(); ++tries) {
+            const XWindowId box = WindowTitled(app->Pid(), caption);
+            if (box == 0)
+                return true;
+            FocusWindow(box);
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            WaitFor([&] { return app->Exited() || WindowTitled(app->Pid(), caption) != box; },
+                    5000);
+        }
+        return WindowTitled(app->Pid(), caption) == 0;
+    }
+
+    // SIGTERM, then the end within 10 s; its status, or -1. The program
+    // must have logged no toolkit complaint by then.
+    int Term()
+    {
+        ::kill(app->Pid(), SIGTERM);
+        if (!WaitFor([&] { return app->Exited(); }, 10000))
+            return -1;
+        EXPECT_FALSE(Said("Gtk-CRITICAL") || Said("Gtk-WARNING")) << app->Output();
+        return app->ExitCode();
+    }
+};
+
+// A keyboard of the test's on the server, which the program opens as it
+// opens every MIDI input it finds.
+std::unique_ptr<JackMidiStandIn> Keyboard()
+{
+    return std::make_unique<JackMidiStandIn>("KeysTest", "keys", JackMidiStandIn::Direction::Sends);
+}
+
+// The loudest sample of what the program's outputs play in the second half
+// of a second's recording while the keyboard holds `note` of the Great: by
+// then the release of a key played before has died away. -1 while the
+// program does not feed the speakers from both outputs.
+float LoudestWhileHeld(JackMidiStandIn& keys, uint8_t note, const std::string& folder)
+{
+    const std::vector<std::string> outputs = JackPlaybackFeeders("Pelmora");
+    if (outputs.size() != 2)
+        return -1.0f;
+    keys.Send({0x91, note, 64});
+    const std::vector<float> heard = JackRecord(outputs, 1, folder);
+    keys.Send({0x91, note, 0});
+    float loudest = 0.0f;
+    for (size_t i = heard.size() / 2; i < heard.size(); ++i)
+        loudest = std::max(loudest, std::fabs(heard[i]));
+    return loudest;
+}
+
+// The JACK server ends and starts again under its name, the keyboard comes
+// back on it under its old name holding c', and nothing in the program is
+// touched: within 15 s of the server's return the program's outputs feed
+// the speakers again and the key is heard, while the one box that says the
+// sound stopped still stands. Then that box answered, SIGTERM ends the
+// program in order. Before, the box held the sound back until it was
+// answered: no output came back while it stood.
+TEST(LostSoundJackInputGui, TheOrganPlaysOnTheReturnedServerWhileTheBoxStands)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    std::unique_ptr<JackMidiStandIn> keys = Keyboard();
+    ASSERT_TRUE(keys->Ready()) << keys->Error();
+    const std::string keysPort = keys->Port();
+    DemoRun run;
+    ASSERT_TRUE(run.Start(PELMORA_BINARY));
+    ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs))
+        << "the keyboard is connected at the start\n"
+        << JackConnections() << run.app->Output();
+
+    ASSERT_TRUE(server.Restart()) << server.Reason();
+    const Clock::time_point back = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return keys->Gone(); }, JackWaitMs));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            keys = Keyboard();
+            return keys->Ready();
+        },
+        JackWaitMs))
+        << keys->Error();
+    ASSERT_EQ(keys->Port(), keysPort);
+
+    const auto playing = [&] {
+        return JackPlaybackFeeders("Pelmora").size() == 2 && keys->Connected();
+    };
+    const bool inTime =
+        WaitFor([&] { return run.app->Exited() || playing(); }, LeftOf(back, 15000));
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    EXPECT_TRUE(inTime && playing())
+        << "the outputs feed the speakers and the keyboard is connected within 15 s of the "
+           "server's return, nothing touched\n"
+        << JackConnections() << run.Told();
+    if (inTime && playing())
+        EXPECT_GT(LoudestWhileHeld(*keys, C1, run.dir.Path()), 0.01f) << "c' is heard";
+
+    WaitFor([&] { return run.app->Exited() || WindowTitled(run.app->Pid(), "Message") != 0; },
+            JackWaitMs);
+    const std::vector<ShownWindow> shown = ShownWindowsOf(run.app->Pid());
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const ShownWindow& window) { return window.title == "Message"; }),
+              1)
+        << "the organist is told once, and the box still stands";
+    EXPECT_TRUE(run.AnswerBoxes("Message")) << "every box answered";
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    EXPECT_EQ(run.Term(), 0) << run.app->Output();
+}
+
+constexpr uint64_t SecondOfTake = 44100 * 8; // bytes of a second of float stereo
+
+uint64_t FileSize(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+uint32_t Le32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+// A take as a player finds it: the sizes its header tells and the loudest
+// of the samples they cover; `whole` when the header tells the whole file.
+struct Take {
+    uint64_t length = 0;
+    uint32_t riffSize = 0, dataSize = 0;
+    bool whole = false;
+    float loudest = 0.0f;
+};
+
+Take ReadTake(const std::string& path)
+{
+    Take take;
+    const std::string bytes = Read(path);
+    take.length = bytes.size();
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(36, 4, "data") != 0)
+        return take;
+    take.riffSize = Le32(bytes, 4);
+    take.dataSize = Le32(bytes, 40);
+    take.whole = take.length == 44u + take.dataSize && take.riffSize == take.dataSize + 36u;
+    for (size_t at = 44; at + 4 <= std::min<size_t>(bytes.size(), 44u + take.dataSize); at += 4) {
+        float value;
+        std::memcpy(&value, bytes.data() + at, 4);
+        take.loudest = std::max(take.loudest, std::fabs(value));
+    }
+    return take;
+}
+
+// The program's output client hangs in its process callback, on a server
+// that goes on without it as JACK does by default: the client stays open
+// and connected, the speakers get silence and the server says the client
+// was not finished, cycle after cycle. Record (Ctrl+R) then ends the take at
+// once with a header that tells the whole file; the program counts the
+// stream as lost after two seconds without a cycle and opens a new one in
+// its place (here, while the test keeps the clients hanging, each new one
+// too), telling the organist once; and once clients run again the organ is
+// heard again. Before, the stream counted as playing: Record left the
+// take's header behind its end, and the organ stayed silent until Panic.
+TEST(LostSoundJackInputGui, AStreamThatRunsNoCycleIsOpenedAnewAndRecordEndsTheTake)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server(44100, 1024, false);
+    PELMORA_REQUIRE_JACK(server);
+    std::unique_ptr<JackMidiStandIn> keys = Keyboard();
+    ASSERT_TRUE(keys->Ready()) << keys->Error();
+    DemoRun run;
+    const std::string path = run.dir.File("take.wav");
+    const std::string hang = run.dir.File("hang");
+    // The helper draws the Great's first stop, holds its c' and records.
+    ASSERT_TRUE(
+        run.Start(PELMORA_APP_HELPER,
+                  {"PELMORA_APP_SCRIPT=record", "PELMORA_APP_RECORD=" + path,
+                   "LD_PRELOAD=" PELMORA_STUCK_JACK_CLIENT, "PELMORA_STUCK_JACK_PORT=outport 0",
+                   "PELMORA_STUCK_JACK_FILE=" + hang}));
+    ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || run.Said("\nrecording\n"); }, JackWaitMs))
+        << run.app->Output();
+    ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || FileSize(path) >= 44 + SecondOfTake; },
+                        JackWaitMs))
+        << FileSize(path) << " bytes\n"
+        << run.app->Output();
+
+    std::ofstream(hang) << "hang\n";
+    ASSERT_TRUE(
+        WaitFor([&] { return run.app->Exited() || run.Said("JACK client stuck 1\n"); }, JackWaitMs))
+        << run.app->Output();
+    // Record stops the take; typed again should it not reach the window (a
+    // box may stand over it for a moment).
+    for (int tries = 0; tries < 3 && !ReadTake(path).whole && !run.app->Exited(); ++tries) {
+        FocusWindow(WindowTitled(run.app->Pid(), "Pelmora - "));
+        wxUIActionSimulator().Char('r', wxMOD_CONTROL);
+        WaitFor([&] { return run.app->Exited() || ReadTake(path).whole; }, 15000);
+    }
+    const Take take = ReadTake(path);
+    EXPECT_TRUE(take.whole) << "the header tells the whole file at once: " << take.dataSize
+                            << " bytes told of " << take.length << "\n"
+                            << run.app->Output();
+    EXPECT_EQ(take.dataSize % 8, 0u) << "whole frames";
+    EXPECT_GE(take.dataSize, SecondOfTake);
+    EXPECT_GT(take.loudest, 0.01f) << "the held key is in the take";
+
+    // Two streams opened in the place of hanging ones.
+    EXPECT_TRUE(
+        WaitFor([&] { return run.app->Exited() || run.Said("JACK client stuck 3\n"); }, JackWaitMs))
+        << "the stream that runs no cycle is opened anew\n"
+        << run.Told();
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    ASSERT_EQ(::unlink(hang.c_str()), 0);
+    ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs))
+        << JackConnections() << run.app->Output();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            // The helper holds c' in the organ: e' is played anew.
+            return run.app->Exited() || LoudestWhileHeld(*keys, E1, run.dir.Path()) > 0.01f;
+        },
+        JackWaitMs))
+        << "the organ is heard again\n"
+        << JackConnections() << run.Told();
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    EXPECT_EQ(CountOf(run.app->Output(), "says 'Message' Audio device(s) not found"), 1)
+        << "told once\n"
+        << run.app->Output();
+    EXPECT_EQ(run.Term(), 0) << run.app->Output();
+}
+
+} // namespace lost_sound
