@@ -14,6 +14,8 @@ namespace {
 
 // Starts at 1, so that an empty JackClient (era 0) is never current.
 std::atomic<uint64_t> era_{1};
+// Set for good by JackClientsAbandon.
+std::atomic<bool> abandoned_{false};
 
 // One client the program opened and has not closed yet. Its callbacks (the
 // notification thread's) touch only its atomics.
@@ -141,6 +143,8 @@ std::list<Opened*>::iterator Find(jack_client_t* client)
 JackClient JackClientOpen(const char* name, jack_options_t options, jack_status_t* status,
                           const char* server)
 {
+    if (abandoned_.load(std::memory_order_acquire))
+        return JackClient{};
     std::lock_guard<std::mutex> opening(OpenMutex());
     Retire();
     // The era is read before the open: a notice that comes while the client
@@ -207,6 +211,23 @@ void JackClientClose(JackClient& client)
         delete entry;
     }
     client = JackClient{};
+}
+
+void JackClientsAbandon()
+{
+    abandoned_.store(true, std::memory_order_release);
+    era_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool JackClientsHeld()
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    return !Registry().empty();
+}
+
+bool JackClientsAbandoned()
+{
+    return abandoned_.load(std::memory_order_acquire);
 }
 
 uint64_t JackClientsEra()

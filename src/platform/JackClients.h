@@ -58,6 +58,15 @@ bool JackClientUsable(const JackClient& client);
 // closes it); empties it.
 void JackClientClose(JackClient& client);
 
+// For the program's end when its server does not answer (stopped, or gone
+// before its notice came): ends the era of every client, so that each is
+// forgotten, none closed nor asked anything (the process's end frees them),
+// and no client opens any more (JackClientOpen answers an empty one).
+void JackClientsAbandon();
+bool JackClientsAbandoned();
+// Whether the program holds a client now (a forgotten one too).
+bool JackClientsHeld();
+
 // The era now: one more for each shutdown notice to any client. Safe in a
 // real-time callback (one atomic load).
 uint64_t JackClientsEra();
