@@ -18,6 +18,9 @@
 #include "midi/OrgMidi.h"
 #include "platform/MidiPorts.h"
 #include "platform/AlsaPcm.h"
+#include "platform/EndWatch.h"
+#include "platform/JackClients.h"
+#include "platform/JackLookup.h"
 #include "platform/GtkDialogs.h"
 #include "platform/KeepAwake.h"
 #include "platform/StartArguments.h"
@@ -192,6 +195,11 @@ namespace {
 // The signals that end a session (see OrgApp::InstallSignalHandlers).
 constexpr int SessionSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
+// How long a session's end waits for the JACK server's answer before it
+// gives the program's clients up: a server that runs answers in far less,
+// also on a busy machine.
+constexpr int EndProbeMs = 2000;
+
 // The first of them that came before the application's own handlers were in
 // place; 0 for none.
 volatile std::sig_atomic_t signalBeforeStart = 0;
@@ -219,6 +227,26 @@ bool IgnoredAtStart(int signal)
             return inheritedIgnored[at];
     struct sigaction current {};
     return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// The toolkit's handlers of the session's signals, which WatchThenHandle
+// passes each signal on to.
+struct sigaction toolkitActions[std::size(SessionSignals)] = {};
+
+// The signal also wakes the end's watcher, which needs no main thread: one
+// held by a JACK server that does not answer would never handle it.
+extern "C" void WatchThenHandle(int signal, siginfo_t* info, void* context)
+{
+    EndWatchSignal();
+    for (size_t at = 0; at < std::size(SessionSignals); ++at) {
+        if (SessionSignals[at] != signal)
+            continue;
+        const struct sigaction& next = toolkitActions[at];
+        if ((next.sa_flags & SA_SIGINFO) != 0 && next.sa_sigaction != nullptr)
+            next.sa_sigaction(signal, info, context);
+        else if (next.sa_handler != SIG_DFL && next.sa_handler != SIG_IGN)
+            next.sa_handler(signal);
+    }
 }
 
 } // namespace
@@ -597,9 +625,18 @@ void OrgApp::InstallSignalHandlers()
         if (OrgApp* app = GetOrgApp())
             app->EndSession();
     };
-    for (const int signal : SessionSignals)
-        if (!IgnoredAtStart(signal))
-            SetSignalHandler(signal, onSignal);
+    EndWatchStart();
+    for (size_t at = 0; at < std::size(SessionSignals); ++at) {
+        const int signal = SessionSignals[at];
+        if (IgnoredAtStart(signal))
+            continue;
+        SetSignalHandler(signal, onSignal);
+        struct sigaction watch {};
+        watch.sa_sigaction = WatchThenHandle;
+        watch.sa_flags = SA_RESTART | SA_SIGINFO;
+        sigemptyset(&watch.sa_mask);
+        ::sigaction(signal, &watch, &toolkitActions[at]);
+    }
     // One that came before, while the settings were read or the toolkit
     // started, ends the session now, as it would have then.
     if (signalBeforeStart != 0)
@@ -692,6 +729,12 @@ void OrgApp::EndSession()
 {
     // From the first moment of the end, as a later start would find it.
     RefuseHandOffs();
+    // libjack waits for a server's answer without a bound: one that is
+    // stopped, or gone before its notice came, is asked nothing more (the
+    // sound's and the MIDI ports' closes, the device check's questions), and
+    // the process's end frees the clients.
+    if (!JackClientsAbandoned() && JackClientsHeld() && !JackServerAnswersWithin(EndProbeMs))
+        JackClientsAbandon();
     OnQueryEndSession();
     CancelRunningLoad();
     CancelOpenDialogs(*modalDialogs_);

@@ -7,15 +7,18 @@
 //   libjack clears its process-wide "server running" flag, and the next
 //   jack_client_open of the process deletes every client the process has,
 //   whatever their own servers say. So a shutdown notice on any client means
-//   all of them are gone: each is forgotten, none closed, and the owners
-//   open anew.
+//   all of them are gone: each is forgotten by its owner, and the owners
+//   open anew. The next open closes the forgotten ones first, one at a
+//   time, before libjack would close them all at once (see
+//   JackClientOpen).
 // - jack_activate can fail when the client's real-time thread starts late
 //   on a busy machine, while the thread still runs a moment later; closing
 //   such a client crashes in that thread. A client whose activation failed
 //   is kept, inactive, and never closed.
 // So the program holds each client as a JackClient: the client and the era
 // it was opened in. Every shutdown notice begins a new era; a client of an
-// earlier era is forgotten: never closed, never asked anything again.
+// earlier era is forgotten: its owner never closes it nor asks it anything
+// again.
 //
 // What a client's callbacks reach (the object its process callback gets)
 // must outlive the client when the client is forgotten rather than closed:
@@ -34,6 +37,12 @@ struct JackClient {
 // Opens a client on the server the environment names (`server` for
 // JackServerName), never starting one; the shutdown notice is taken for
 // every client. An empty JackClient when no server takes it.
+// After a shutdown notice it first closes the clients of the ended eras
+// (not those kept after a failed activation), one at a time, each once the
+// server told a live client of the program that it dropped the one before
+// (bounded): libjack's own close of them all at once in this open leaves
+// them dead in the server's graph together, and the server then answers no
+// one for its client time-out per client.
 JackClient JackClientOpen(const char* name, jack_options_t options,
                           jack_status_t* status = nullptr, const char* server = nullptr);
 
@@ -45,8 +54,18 @@ bool JackClientActivate(JackClient& client);
 // notice has come to any client of the program since it opened.
 bool JackClientUsable(const JackClient& client);
 
-// Closes the client when it is usable, else only forgets it; empties it.
+// Closes the client when it is usable, else only forgets it (the next open
+// closes it); empties it.
 void JackClientClose(JackClient& client);
+
+// For the program's end when its server does not answer (stopped, or gone
+// before its notice came): ends the era of every client, so that each is
+// forgotten, none closed nor asked anything (the process's end frees them),
+// and no client opens any more (JackClientOpen answers an empty one).
+void JackClientsAbandon();
+bool JackClientsAbandoned();
+// Whether the program holds a client now (a forgotten one too).
+bool JackClientsHeld();
 
 // The era now: one more for each shutdown notice to any client. Safe in a
 // real-time callback (one atomic load).

@@ -6,8 +6,10 @@
 #include <jack/jack.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -120,8 +122,13 @@ OrgResetHook resetLookup([] {
 
 } // namespace
 
-JackLookup::JackLookup() : lock_(State().mutex)
+JackLookup::JackLookup() : lock_(State().mutex, std::defer_lock)
 {
+    // Given up at the program's end: no question, and no wait for a thread
+    // that still waits on the server with the lock.
+    if (JackClientsAbandoned())
+        return;
+    lock_.lock();
     Shared& shared = State();
     if (shared.depth++ > 0) {
         client_ = shared.client.client;
@@ -141,5 +148,27 @@ JackLookup::JackLookup() : lock_(State().mutex)
 
 JackLookup::~JackLookup()
 {
-    --State().depth;
+    if (lock_.owns_lock())
+        --State().depth;
+}
+
+bool JackServerAnswersWithin(int limitMs)
+{
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable told;
+        bool done = false, answers = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    // Asked on a thread of its own, which a stopped server may hold for good.
+    std::thread([answer] {
+        const bool answers = JackLookup().Client() != nullptr;
+        std::lock_guard<std::mutex> lock(answer->mutex);
+        answer->done = true;
+        answer->answers = answers;
+        answer->told.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    answer->told.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return answer->done; });
+    return answer->done && answer->answers;
 }

@@ -18,6 +18,9 @@
 // told of, the very moment that exposes the hang; a client that was never
 // activated costs the server nothing when its program's connection ends.
 //
+// Once the program gave its clients up at its end (JackClientsAbandon) it
+// asks nothing: Client() is null.
+//
 // Any thread but the audio callback and the MIDI input threads may ask; a
 // JackLookup holds the lock for its life, so the questions of two threads
 // take turns, and a thread may nest them.
@@ -40,3 +43,8 @@ private:
     std::unique_lock<std::recursive_mutex> lock_;
     _jack_client* client_ = nullptr;
 };
+
+// Whether a server answers the look-up client within `limitMs`: asked on a
+// thread of its own, so that a server that is stopped holds only that
+// thread. False also when no server runs.
+bool JackServerAnswersWithin(int limitMs);

@@ -208,6 +208,45 @@ TEST_F(MidiJackClosedChannelGuiJackThreads, OneClientsClosedChannelLetsTheMidiSi
     ASSERT_NO_FATAL_FAILURE(ExpectDevicesPlayWithTheProgram(BackWithinMs));
 }
 
+// Cut after cut, the server goes on answering other programs: the
+// program's clients of the ended era (and the test's devices, clients of
+// this process too) are closed one at a time before the next client of the
+// process opens, each once the server dropped the one before. Before,
+// libjack closed them all at once in that open; the server found them dead
+// in its graph together and answered no one for its client time-out (ten
+// seconds here) per client: 30 to 40 s with the four of this test.
+TEST_F(MidiJackClosedChannelGuiJackThreads, EachCutLeavesTheServerAnsweringOthersSoon)
+{
+    constexpr int AnsweredWithinMs = 8000;
+    TempDir dir;
+    for (int cut = 1; cut <= 3; ++cut) {
+        SCOPED_TRACE(testing::Message() << "cut " << cut);
+        const auto cutAt = std::chrono::steady_clock::now();
+        const auto left = [&] {
+            return AnsweredWithinMs -
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - cutAt)
+                                        .count());
+        };
+        ASSERT_GT(ShutDownNotifications("Pelmora look-up"), 0) << "no notification socket of it";
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] { return devices->keys.Gone() && devices->lamps.Gone(); }, JackWaitMs));
+        // The process's next client, where the clients of the ended era go;
+        // then another program's.
+        JackMidiPortNames(JackPortIsOutput);
+        ChildProcess lsp({"jack_lsp"}, dir.Path());
+        if (!PumpEventsUntil([&] { return lsp.Exited(); }, std::max(left(), 0))) {
+            PumpEventsUntil([&] { return lsp.Exited(); }, 120000);
+            ADD_FAILURE() << "the server answered no jack_lsp within " << AnsweredWithinMs / 1000
+                          << " s of the cut: " << (lsp.Exited() ? "it did" : "still not")
+                          << " after " << (AnsweredWithinMs - left()) / 1000 << " s";
+        }
+        EXPECT_EQ(lsp.ExitCode(), 0);
+        ASSERT_NO_FATAL_FAILURE(PlugInDevicesAgain());
+        ASSERT_NO_FATAL_FAILURE(ExpectDevicesPlayWithTheProgram(BackWithinMs));
+    }
+}
+
 // The real program, with a library preloaded that makes the real-time
 // thread of its first MIDI input's activation begin two seconds late:
 // libjack fails that activation after a second, and the thread runs a

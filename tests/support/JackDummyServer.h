@@ -20,6 +20,8 @@ public:
     JackDummyServer& operator=(const JackDummyServer&) = delete;
 
     bool Running() const { return pid_ > 0; }
+    // The server's process, for a test that stops it (SIGSTOP) or ends it.
+    pid_t Pid() const { return pid_; }
     // Why it does not run, empty when it does.
     const std::string& Reason() const { return reason_; }
     const std::string& Name() const { return name_; }
