@@ -8,6 +8,7 @@
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
+#include "support/RowsAtOnce.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 
@@ -677,7 +678,9 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
              EXPECT_FALSE(Read(elsewhere(path)).empty());
          }},
     };
-    for (const Case& c : cases) {
+    // Each row a start of its own, in a home of its own.
+    RunRowsAtOnce(cases.size(), [&](size_t row) {
+        const Case& c = cases[row];
         SCOPED_TRACE(c.kind);
         ProgramHome program;
         ::mkdir((program.home + "/.config").c_str(), 0700);
@@ -733,7 +736,7 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
         EXPECT_EQ(app.ExitCode(), 0) << app.Output();
         EXPECT_EQ(CountOf(app.Output(), "box '" + c.caption + "'"), told ? 1 : 0) << app.Output();
         c.check(settings);
-    }
+    });
 }
 
 TEST(OrgAppProgramGui, AnOrgansUserFileThatCannotBeReadStaysAsItIs)
@@ -765,7 +768,8 @@ TEST(OrgAppProgramGui, AnOrgansUserFileThatCannotBeReadStaysAsItIs)
     const std::string told = "could not be read: ";
     const std::string stays = "The organ starts on the settings of its disposition and leaves "
                               "the file as it is; settings changed now are not saved to it.";
-    for (const Case& c : cases) {
+    RunRowsAtOnce(cases.size(), [&](size_t row) {
+        const Case& c = cases[row];
         SCOPED_TRACE(c.kind);
         ProgramHome program;
         const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
@@ -820,7 +824,7 @@ TEST(OrgAppProgramGui, AnOrgansUserFileThatCannotBeReadStaysAsItIs)
         EXPECT_EQ(CountOf(out, "Load error!"), 0) << out;
         c.check(user);
         EXPECT_FALSE(Exists(user + ".bak"));
-    }
+    });
 }
 
 TEST(OrgAppProgramGui, ARunningInstanceThatIsEndingLeavesTheNextStartItsOwn)
@@ -889,20 +893,20 @@ TEST(OrgAppProgramGui, TermAtEveryMomentOfALoadWithADamagedCacheEndsTheProgram)
     // The end stopped answering boxes once it had closed the main window: the
     // cache's "Load error" box, opened after the signal, held the program.
     PELMORA_REQUIRE_GUI();
-    ProgramHome program;
-    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
-    ASSERT_TRUE(demo.ok) << demo.error;
-    const std::string cache = program.dir.File("demo/Demo.pipes");
+    std::string whole;
     {
+        ProgramHome program;
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
         // The program writes the cache without asking, as "Yes" would.
         program.Settings("PipesFileNotExist=2\n");
         const std::unique_ptr<ChildProcess> writer = StartReportingLoad(program, demo.dispPath);
         ASSERT_TRUE(AwaitLoadReport(*writer)) << writer->Output();
         writer->Stop(SIGTERM);
         ASSERT_EQ(writer->ExitCode(), 0) << writer->Output();
+        whole = Read(program.dir.File("demo/Demo.pipes"));
     }
     // Cut inside its first record: the load reports "Load error" at once.
-    const std::string whole = Read(cache);
     ASSERT_GT(whole.size(), 100000u);
     const std::string damaged = whole.substr(0, 3000);
     struct Moment {
@@ -916,14 +920,20 @@ TEST(OrgAppProgramGui, TermAtEveryMomentOfALoadWithADamagedCacheEndsTheProgram)
         {"as the load restarts from the samples",
          {"PELMORA_APP_TERM=box-answered", "PELMORA_APP_HOLD=Load error"}},
     };
-    for (const Moment& moment : moments) {
+    // Each moment in a home of its own, on a copy of the demo whose cache,
+    // written after the copy, is newer than its samples.
+    RunRowsAtOnce(std::size(moments), [&](size_t row) {
+        const Moment& moment = moments[row];
         SCOPED_TRACE(moment.name);
-        ::unlink(program.ErrorLog().c_str());
-        std::ofstream(cache, std::ios::binary | std::ios::trunc) << damaged;
+        ProgramHome program;
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        std::ofstream(program.dir.File("demo/Demo.pipes"), std::ios::binary | std::ios::trunc)
+            << damaged;
         // No question for the bad cache after a load from the samples.
         program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
         EndsOnTerm(program, {demo.dispPath}, moment.environment);
-    }
+    });
 }
 
 TEST(OrgAppProgramGui, TermJustBeforeAChooserOpensEndsTheProgram)
@@ -931,13 +941,15 @@ TEST(OrgAppProgramGui, TermJustBeforeAChooserOpensEndsTheProgram)
     // A chooser whose command came after the end had closed the main window
     // stayed up, and the program with it.
     PELMORA_REQUIRE_GUI();
-    for (const char* chooser : {"wave-dump", "record"}) {
+    const char* const choosers[] = {"wave-dump", "record"};
+    RunRowsAtOnce(std::size(choosers), [&](size_t row) {
+        const char* chooser = choosers[row];
         SCOPED_TRACE(chooser);
         ProgramHome program;
         program.Settings("PipesFileBad=0\n");
         EndsOnTerm(program, {},
                    {std::string("PELMORA_APP_TERM=") + chooser, "GSETTINGS_BACKEND=memory"});
-    }
+    });
 }
 
 // A session's end (SIGTERM) while one of the program's file choosers is open,
@@ -1586,12 +1598,14 @@ TEST(OrgAppProgramGui, TermAtEveryMomentOfTheStartEndsTheProgram)
     // The signal came before its handler was in place, while the settings
     // were read or the toolkit started: status 143.
     PELMORA_REQUIRE_GUI();
-    for (const char* moment : {"start", "settings-read", "splash"}) {
+    const char* const moments[] = {"start", "settings-read", "splash"};
+    RunRowsAtOnce(std::size(moments), [&](size_t row) {
+        const char* moment = moments[row];
         SCOPED_TRACE(moment);
         ProgramHome program;
         program.Settings("PipesFileBad=0\n");
         EndsOnTerm(program, {}, {std::string("PELMORA_APP_TERM=") + moment});
-    }
+    });
 }
 
 namespace {
@@ -1622,7 +1636,8 @@ TEST(OrgAppProgramGui, CtrlCInTheTerminalEndsTheProgramAsTermDoes)
     // SIGINT ignored (`nohup`, a job in a script's background) keeps
     // ignoring them, also now that the handlers come before the start-up.
     PELMORA_REQUIRE_GUI();
-    for (const bool ignoring : {false, true}) {
+    RunRowsAtOnce(2, [&](size_t row) {
+        const bool ignoring = row == 1;
         SCOPED_TRACE(ignoring ? "started ignoring SIGHUP and SIGINT" : "from a terminal");
         ProgramHome program;
         const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
@@ -1650,7 +1665,7 @@ TEST(OrgAppProgramGui, CtrlCInTheTerminalEndsTheProgramAsTermDoes)
         const std::string settings = Read(program.home + "/.config/Pelmora.conf");
         EXPECT_NE(settings.find("PipesFileBad=0"), std::string::npos) << settings;
         EXPECT_NE(settings.find("AutoLoadFile="), std::string::npos) << settings;
-    }
+    });
 }
 
 TEST(OrgAppProgramGui, TermWithALargeSettingsFileThatNothingChangedLeavesItUntouched)
