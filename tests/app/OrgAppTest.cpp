@@ -1523,10 +1523,11 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingRefusedAtItsStartLeavesNoFileBehind
         const char* name;
         bool there; // an empty file of that name is there before
     } cases[] = {{"a new file", false}, {"an empty file replaced", true}};
+    // One server for both rows: each row's program ends before the next starts.
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        JackDummyServer server;
-        PELMORA_REQUIRE_JACK(server);
         ProgramHome program;
         const std::string folder = program.dir.File("disk");
         SmallDisk disk(folder, 64 * 1024);
