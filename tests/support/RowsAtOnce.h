@@ -7,7 +7,9 @@
 // one after the other now overlap. Each row is checked in full, as before:
 // it gives its own SCOPED_TRACE, and a failed ASSERT ends only its own row.
 // Rows that type or click through the display must not run at once, nor
-// rows that share a home (the program allows one instance per user).
+// rows that share a home (the program allows one instance per user), nor
+// programs on one JACK server (libjack's clients of one name from two
+// programs wait on each other).
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
