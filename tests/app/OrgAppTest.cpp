@@ -195,14 +195,15 @@ long CountOf(const std::string& text, const std::string& part)
 // The windows process `pid` shows: each viewable top-level window of it on
 // the X server (GTK names each window's process in _NET_WM_PID), with its
 // title. A test's display may be shared with the tests running beside it.
+// `displayName` names another X server than the test's own.
 struct ShownWindow {
     Window id;
     std::string title;
 };
-std::vector<ShownWindow> ShownWindowsOf(pid_t pid)
+std::vector<ShownWindow> ShownWindowsOf(pid_t pid, const char* displayName = nullptr)
 {
     std::vector<ShownWindow> shown;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(displayName);
     if (display == nullptr)
         return shown;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
@@ -856,9 +857,15 @@ void EndsOnTerm(const ProgramHome& program, const std::vector<std::string>& args
                 const std::vector<std::string>& environment, const std::string& upAtTerm = "")
 {
     ChildProcess app(program.Command(args, PELMORA_APP_HELPER, environment), program.dir.Path());
+    // The X server the program shows its windows on.
+    std::string displayName;
+    for (const std::string& entry : environment)
+        if (entry.rfind("DISPLAY=", 0) == 0)
+            displayName = entry.substr(8);
     const auto shown = [&] {
         std::string titles;
-        for (const ShownWindow& window : ShownWindowsOf(app.Pid()))
+        for (const ShownWindow& window :
+             ShownWindowsOf(app.Pid(), displayName.empty() ? nullptr : displayName.c_str()))
             titles += " '" + window.title + "'";
         return "windows:" + titles + "\n" + app.Output();
     };
@@ -1562,6 +1569,34 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingRefusedAtItsStartLeavesNoFileBehind
     }
 }
 
+namespace {
+
+// An X server of a row's own, as the test runner starts one for a suite that
+// clicks and types through the display: rows whose programs click and type
+// can run at once, each on its own. Environment() gives the program's
+// "DISPLAY=:<n>"; empty when none started.
+class OwnDisplay {
+public:
+    OwnDisplay()
+        : server_({"sh", "-c",
+                   "exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null"})
+    {
+        WaitFor([&] { return server_.Output().find('\n') != std::string::npos || server_.Exited(); },
+                20000);
+        const std::string number = server_.Output().substr(0, server_.Output().find('\n'));
+        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+            !server_.Exited())
+            environment_ = "DISPLAY=:" + number;
+    }
+    const std::string& Environment() const { return environment_; }
+
+private:
+    ChildProcess server_;
+    std::string environment_;
+};
+
+} // namespace
+
 TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgram)
 {
     // A right-click menu stayed on the screen with the main window gone, and
@@ -1581,17 +1616,22 @@ TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgr
         {"midi-crescendo", "box 'Crescendo setup' parent MidiSettingsDlg"},
         {"editor-replace", "toolkit box up\n"},
     };
-    for (const Moment& moment : moments) {
+    RunRowsAtOnce(std::size(moments), [&](size_t row) {
+        const Moment& moment = moments[row];
         SCOPED_TRACE(moment.name);
+        // The row's program clicks and types on a display of the row's own.
+        const OwnDisplay display;
+        ASSERT_FALSE(display.Environment().empty()) << "no X server of the row's own (Xvfb)";
         ProgramHome program;
         const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
         // The chooser keeps its state in memory, not in a settings daemon.
         EndsOnTerm(program, {demo.dispPath},
-                   {std::string("PELMORA_APP_TERM=") + moment.name, "GSETTINGS_BACKEND=memory"},
+                   {std::string("PELMORA_APP_TERM=") + moment.name, "GSETTINGS_BACKEND=memory",
+                    display.Environment()},
                    moment.upAtTerm);
-    }
+    });
 }
 
 TEST(OrgAppProgramGui, TermAtEveryMomentOfTheStartEndsTheProgram)
