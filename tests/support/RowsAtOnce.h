@@ -6,7 +6,8 @@
 // one row's program mostly waits while another's works, so rows that ran
 // one after the other now overlap. Each row is checked in full, as before:
 // it gives its own SCOPED_TRACE, and a failed ASSERT ends only its own row.
-// Rows that type or click through the display must not run at once, nor
+// Rows that type or click through one display must not run at once (each
+// may bring an X server of its own), nor
 // rows that share a home (the program allows one instance per user), nor
 // programs on one JACK server (libjack's clients of one name from two
 // programs wait on each other).
