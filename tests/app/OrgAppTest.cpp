@@ -8,6 +8,7 @@
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
+#include "support/RowsAtOnce.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 
@@ -194,14 +195,15 @@ long CountOf(const std::string& text, const std::string& part)
 // The windows process `pid` shows: each viewable top-level window of it on
 // the X server (GTK names each window's process in _NET_WM_PID), with its
 // title. A test's display may be shared with the tests running beside it.
+// `displayName` names another X server than the test's own.
 struct ShownWindow {
     Window id;
     std::string title;
 };
-std::vector<ShownWindow> ShownWindowsOf(pid_t pid)
+std::vector<ShownWindow> ShownWindowsOf(pid_t pid, const char* displayName = nullptr)
 {
     std::vector<ShownWindow> shown;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(displayName);
     if (display == nullptr)
         return shown;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
@@ -677,7 +679,9 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
              EXPECT_FALSE(Read(elsewhere(path)).empty());
          }},
     };
-    for (const Case& c : cases) {
+    // Each row a start of its own, in a home of its own.
+    RunRowsAtOnce(cases.size(), [&](size_t row) {
+        const Case& c = cases[row];
         SCOPED_TRACE(c.kind);
         ProgramHome program;
         ::mkdir((program.home + "/.config").c_str(), 0700);
@@ -733,7 +737,7 @@ TEST(OrgAppProgramGui, TheOrganAskedForLoadsWhenTheSettingsFileCannotBeRead)
         EXPECT_EQ(app.ExitCode(), 0) << app.Output();
         EXPECT_EQ(CountOf(app.Output(), "box '" + c.caption + "'"), told ? 1 : 0) << app.Output();
         c.check(settings);
-    }
+    });
 }
 
 TEST(OrgAppProgramGui, AnOrgansUserFileThatCannotBeReadStaysAsItIs)
@@ -765,7 +769,8 @@ TEST(OrgAppProgramGui, AnOrgansUserFileThatCannotBeReadStaysAsItIs)
     const std::string told = "could not be read: ";
     const std::string stays = "The organ starts on the settings of its disposition and leaves "
                               "the file as it is; settings changed now are not saved to it.";
-    for (const Case& c : cases) {
+    RunRowsAtOnce(cases.size(), [&](size_t row) {
+        const Case& c = cases[row];
         SCOPED_TRACE(c.kind);
         ProgramHome program;
         const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
@@ -820,7 +825,7 @@ TEST(OrgAppProgramGui, AnOrgansUserFileThatCannotBeReadStaysAsItIs)
         EXPECT_EQ(CountOf(out, "Load error!"), 0) << out;
         c.check(user);
         EXPECT_FALSE(Exists(user + ".bak"));
-    }
+    });
 }
 
 TEST(OrgAppProgramGui, ARunningInstanceThatIsEndingLeavesTheNextStartItsOwn)
@@ -852,9 +857,15 @@ void EndsOnTerm(const ProgramHome& program, const std::vector<std::string>& args
                 const std::vector<std::string>& environment, const std::string& upAtTerm = "")
 {
     ChildProcess app(program.Command(args, PELMORA_APP_HELPER, environment), program.dir.Path());
+    // The X server the program shows its windows on.
+    std::string displayName;
+    for (const std::string& entry : environment)
+        if (entry.rfind("DISPLAY=", 0) == 0)
+            displayName = entry.substr(8);
     const auto shown = [&] {
         std::string titles;
-        for (const ShownWindow& window : ShownWindowsOf(app.Pid()))
+        for (const ShownWindow& window :
+             ShownWindowsOf(app.Pid(), displayName.empty() ? nullptr : displayName.c_str()))
             titles += " '" + window.title + "'";
         return "windows:" + titles + "\n" + app.Output();
     };
@@ -889,20 +900,20 @@ TEST(OrgAppProgramGui, TermAtEveryMomentOfALoadWithADamagedCacheEndsTheProgram)
     // The end stopped answering boxes once it had closed the main window: the
     // cache's "Load error" box, opened after the signal, held the program.
     PELMORA_REQUIRE_GUI();
-    ProgramHome program;
-    const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
-    ASSERT_TRUE(demo.ok) << demo.error;
-    const std::string cache = program.dir.File("demo/Demo.pipes");
+    std::string whole;
     {
+        ProgramHome program;
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
         // The program writes the cache without asking, as "Yes" would.
         program.Settings("PipesFileNotExist=2\n");
         const std::unique_ptr<ChildProcess> writer = StartReportingLoad(program, demo.dispPath);
         ASSERT_TRUE(AwaitLoadReport(*writer)) << writer->Output();
         writer->Stop(SIGTERM);
         ASSERT_EQ(writer->ExitCode(), 0) << writer->Output();
+        whole = Read(program.dir.File("demo/Demo.pipes"));
     }
     // Cut inside its first record: the load reports "Load error" at once.
-    const std::string whole = Read(cache);
     ASSERT_GT(whole.size(), 100000u);
     const std::string damaged = whole.substr(0, 3000);
     struct Moment {
@@ -916,14 +927,20 @@ TEST(OrgAppProgramGui, TermAtEveryMomentOfALoadWithADamagedCacheEndsTheProgram)
         {"as the load restarts from the samples",
          {"PELMORA_APP_TERM=box-answered", "PELMORA_APP_HOLD=Load error"}},
     };
-    for (const Moment& moment : moments) {
+    // Each moment in a home of its own, on a copy of the demo whose cache,
+    // written after the copy, is newer than its samples.
+    RunRowsAtOnce(std::size(moments), [&](size_t row) {
+        const Moment& moment = moments[row];
         SCOPED_TRACE(moment.name);
-        ::unlink(program.ErrorLog().c_str());
-        std::ofstream(cache, std::ios::binary | std::ios::trunc) << damaged;
+        ProgramHome program;
+        const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
+        ASSERT_TRUE(demo.ok) << demo.error;
+        std::ofstream(program.dir.File("demo/Demo.pipes"), std::ios::binary | std::ios::trunc)
+            << damaged;
         // No question for the bad cache after a load from the samples.
         program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
         EndsOnTerm(program, {demo.dispPath}, moment.environment);
-    }
+    });
 }
 
 TEST(OrgAppProgramGui, TermJustBeforeAChooserOpensEndsTheProgram)
@@ -931,13 +948,15 @@ TEST(OrgAppProgramGui, TermJustBeforeAChooserOpensEndsTheProgram)
     // A chooser whose command came after the end had closed the main window
     // stayed up, and the program with it.
     PELMORA_REQUIRE_GUI();
-    for (const char* chooser : {"wave-dump", "record"}) {
+    const char* const choosers[] = {"wave-dump", "record"};
+    RunRowsAtOnce(std::size(choosers), [&](size_t row) {
+        const char* chooser = choosers[row];
         SCOPED_TRACE(chooser);
         ProgramHome program;
         program.Settings("PipesFileBad=0\n");
         EndsOnTerm(program, {},
                    {std::string("PELMORA_APP_TERM=") + chooser, "GSETTINGS_BACKEND=memory"});
-    }
+    });
 }
 
 // A session's end (SIGTERM) while one of the program's file choosers is open,
@@ -1511,10 +1530,11 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingRefusedAtItsStartLeavesNoFileBehind
         const char* name;
         bool there; // an empty file of that name is there before
     } cases[] = {{"a new file", false}, {"an empty file replaced", true}};
+    // One server for both rows: each row's program ends before the next starts.
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        JackDummyServer server;
-        PELMORA_REQUIRE_JACK(server);
         ProgramHome program;
         const std::string folder = program.dir.File("disk");
         SmallDisk disk(folder, 64 * 1024);
@@ -1549,6 +1569,34 @@ TEST(OrgAppEndSessionJackInputGui, ARecordingRefusedAtItsStartLeavesNoFileBehind
     }
 }
 
+namespace {
+
+// An X server of a row's own, as the test runner starts one for a suite that
+// clicks and types through the display: rows whose programs click and type
+// can run at once, each on its own. Environment() gives the program's
+// "DISPLAY=:<n>"; empty when none started.
+class OwnDisplay {
+public:
+    OwnDisplay()
+        : server_({"sh", "-c",
+                   "exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null"})
+    {
+        WaitFor([&] { return server_.Output().find('\n') != std::string::npos || server_.Exited(); },
+                20000);
+        const std::string number = server_.Output().substr(0, server_.Output().find('\n'));
+        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+            !server_.Exited())
+            environment_ = "DISPLAY=:" + number;
+    }
+    const std::string& Environment() const { return environment_; }
+
+private:
+    ChildProcess server_;
+    std::string environment_;
+};
+
+} // namespace
+
 TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgram)
 {
     // A right-click menu stayed on the screen with the main window gone, and
@@ -1568,17 +1616,22 @@ TEST(OrgAppEndSessionInputGui, TermWithAMenuOrADialogFromADialogOpenEndsTheProgr
         {"midi-crescendo", "box 'Crescendo setup' parent MidiSettingsDlg"},
         {"editor-replace", "toolkit box up\n"},
     };
-    for (const Moment& moment : moments) {
+    RunRowsAtOnce(std::size(moments), [&](size_t row) {
+        const Moment& moment = moments[row];
         SCOPED_TRACE(moment.name);
+        // The row's program clicks and types on a display of the row's own.
+        const OwnDisplay display;
+        ASSERT_FALSE(display.Environment().empty()) << "no X server of the row's own (Xvfb)";
         ProgramHome program;
         const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
         ASSERT_TRUE(demo.ok) << demo.error;
         program.Settings("PipesFileNotExist=0\nPipesFileBad=0\n");
         // The chooser keeps its state in memory, not in a settings daemon.
         EndsOnTerm(program, {demo.dispPath},
-                   {std::string("PELMORA_APP_TERM=") + moment.name, "GSETTINGS_BACKEND=memory"},
+                   {std::string("PELMORA_APP_TERM=") + moment.name, "GSETTINGS_BACKEND=memory",
+                    display.Environment()},
                    moment.upAtTerm);
-    }
+    });
 }
 
 TEST(OrgAppProgramGui, TermAtEveryMomentOfTheStartEndsTheProgram)
@@ -1586,12 +1639,14 @@ TEST(OrgAppProgramGui, TermAtEveryMomentOfTheStartEndsTheProgram)
     // The signal came before its handler was in place, while the settings
     // were read or the toolkit started: status 143.
     PELMORA_REQUIRE_GUI();
-    for (const char* moment : {"start", "settings-read", "splash"}) {
+    const char* const moments[] = {"start", "settings-read", "splash"};
+    RunRowsAtOnce(std::size(moments), [&](size_t row) {
+        const char* moment = moments[row];
         SCOPED_TRACE(moment);
         ProgramHome program;
         program.Settings("PipesFileBad=0\n");
         EndsOnTerm(program, {}, {std::string("PELMORA_APP_TERM=") + moment});
-    }
+    });
 }
 
 namespace {
@@ -1622,7 +1677,8 @@ TEST(OrgAppProgramGui, CtrlCInTheTerminalEndsTheProgramAsTermDoes)
     // SIGINT ignored (`nohup`, a job in a script's background) keeps
     // ignoring them, also now that the handlers come before the start-up.
     PELMORA_REQUIRE_GUI();
-    for (const bool ignoring : {false, true}) {
+    RunRowsAtOnce(2, [&](size_t row) {
+        const bool ignoring = row == 1;
         SCOPED_TRACE(ignoring ? "started ignoring SIGHUP and SIGINT" : "from a terminal");
         ProgramHome program;
         const testdata::DemoOrganResult demo = CopyDemoOrgan(program.dir.File("demo"));
@@ -1650,7 +1706,7 @@ TEST(OrgAppProgramGui, CtrlCInTheTerminalEndsTheProgramAsTermDoes)
         const std::string settings = Read(program.home + "/.config/Pelmora.conf");
         EXPECT_NE(settings.find("PipesFileBad=0"), std::string::npos) << settings;
         EXPECT_NE(settings.find("AutoLoadFile="), std::string::npos) << settings;
-    }
+    });
 }
 
 TEST(OrgAppProgramGui, TermWithALargeSettingsFileThatNothingChangedLeavesItUntouched)
