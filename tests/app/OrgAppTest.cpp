@@ -8,6 +8,7 @@
 #include "support/EventPump.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
+#include "support/ProgramWindows.h"
 #include "support/RowsAtOnce.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
@@ -19,9 +20,6 @@
 #include <wx/dir.h>
 #include <wx/log.h>
 #include <wx/uiaction.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -192,82 +190,10 @@ long CountOf(const std::string& text, const std::string& part)
     return count;
 }
 
-// The windows process `pid` shows: each viewable top-level window of it on
-// the X server (GTK names each window's process in _NET_WM_PID), with its
-// title. A test's display may be shared with the tests running beside it.
-// `displayName` names another X server than the test's own.
-struct ShownWindow {
-    Window id;
-    std::string title;
-};
-std::vector<ShownWindow> ShownWindowsOf(pid_t pid, const char* displayName = nullptr)
-{
-    std::vector<ShownWindow> shown;
-    Display* display = XOpenDisplay(displayName);
-    if (display == nullptr)
-        return shown;
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (pidAtom != None &&
-        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                attributes.map_state != IsViewable)
-                continue;
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            bool ours = false;
-            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                   &format, &items, &after, &data) == Success &&
-                data != nullptr && items == 1 && format == 32)
-                ours = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-            if (data != nullptr)
-                XFree(data);
-            char* name = nullptr;
-            if (ours && XFetchName(display, children[i], &name) != 0 && name != nullptr)
-                shown.push_back({children[i], name});
-            if (name != nullptr)
-                XFree(name);
-        }
-        if (children != nullptr)
-            XFree(children);
-    }
-    XCloseDisplay(display);
-    return shown;
-}
-
-// The window of process `pid` whose title starts with `title`; 0 for none.
-Window WindowTitled(pid_t pid, const std::string& title)
-{
-    for (const ShownWindow& window : ShownWindowsOf(pid))
-        if (window.title.rfind(title, 0) == 0)
-            return window.id;
-    return 0;
-}
-
 // Whether process `pid` shows its main window ("Pelmora ..." as its name).
 bool ShowsMainWindow(pid_t pid)
 {
     return WindowTitled(pid, "Pelmora") != 0;
-}
-
-// Gives window `id` the keyboard focus, as a click on it would, so that
-// what is typed through the display goes to it.
-void FocusWindow(Window id)
-{
-    if (Display* display = XOpenDisplay(nullptr)) {
-        XRaiseWindow(display, id);
-        XSetInputFocus(display, id, RevertToPointerRoot, CurrentTime);
-        XSync(display, False);
-        XCloseDisplay(display);
-    }
 }
 
 // The program loading `disposition` as the start-up file; it prints

@@ -4,10 +4,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-std::vector<ShownWindow> ShownWindowsOf(pid_t pid)
+std::vector<ShownWindow> ShownWindowsOf(pid_t pid, const char* displayName)
 {
     std::vector<ShownWindow> shown;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(displayName);
     if (display == nullptr)
         return shown;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);

@@ -17,8 +17,9 @@ struct ShownWindow {
 
 // Each viewable top-level window of process `pid` (GTK names each window's
 // process in _NET_WM_PID), with its title. A test's display may be shared
-// with the tests running beside it.
-std::vector<ShownWindow> ShownWindowsOf(pid_t pid);
+// with the tests running beside it. `displayName` names another X server
+// than the test's own.
+std::vector<ShownWindow> ShownWindowsOf(pid_t pid, const char* displayName = nullptr);
 // The window of process `pid` whose title starts with `title`; 0 for none.
 XWindowId WindowTitled(pid_t pid, const std::string& title);
 // Gives window `id` the keyboard focus, as a click on it would, so that what
