@@ -1332,9 +1332,9 @@ TEST(OrgAppStartsJackInputGui, EachStartAtOnceAfterTheLastLoadsAnswersAndEnds)
 
 // The JACK server stops and starts again under the program, and the
 // keyboard connected to it comes back on the new server under its old name:
-// the organist is told once that the sound stopped, and once that box is
-// answered the sound is back on the new server by itself, connected to the
-// speakers as before; the device check connects the keyboard again, a Great
+// the sound is back on the new server by itself, connected to the speakers
+// as before, and the organist is told once that it stopped (the box is
+// answered here; LostSoundJackInputGui plays on with it standing); the device check connects the keyboard again, a Great
 // key played on it sounds and so does a function key, and SIGTERM ends the
 // program in order. Before, the outputs came back unconnected, the keyboard
 // stayed connected to nothing and the end crashed.
