@@ -97,7 +97,12 @@ public:
         return app_->ExitCode();
     }
 
-    std::string Told() { return "ended: " + std::to_string(app_->Exited()) + "\n" + app_->Output(); }
+    std::string Told()
+    {
+        const bool ended = app_->Exited();
+        return ended ? "ended with status " + std::to_string(app_->ExitCode()) + "\n" + app_->Output()
+                     : "running\n" + app_->Output();
+    }
 
 private:
     TempDir dir_;
