@@ -95,16 +95,16 @@ bool MayOpen(const char* device)
             continue;
         }
         const bool waited = now - watch->failedAt > std::chrono::milliseconds(LateThreadPatienceMs);
-        if (!waited && (!JackEraIsCurrent(watch->era) ||
-                        (device != nullptr && watch->device == device)))
+        if (!waited &&
+            (!JackEraIsCurrent(watch->era) || (device != nullptr && watch->device == device)))
             may = false;
         ++it;
     }
     return may;
 }
 
-JackClient Open(const char* device, const char* name, jack_options_t options,
-                jack_status_t* status, const char* server)
+JackClient Open(const char* device, const char* name, jack_options_t options, jack_status_t* status,
+                const char* server)
 {
     jack_status_t ignored{};
     if (status == nullptr)
