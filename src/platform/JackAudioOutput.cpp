@@ -179,7 +179,8 @@ public:
         if (device.outputs < 2)
             throw Failure(device.name + " has fewer than two channels");
 
-        client_ = JackClientOpen(request.streamName.c_str(), JackNoStartServer);
+        client_ = JackClientOpenFor(("audio " + request.streamName).c_str(),
+                                    request.streamName.c_str(), JackNoStartServer);
         if (!client_)
             throw Failure("the server takes no client " + request.streamName);
         // From here a failure leaves the client to CloseStream.

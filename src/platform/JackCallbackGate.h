@@ -3,8 +3,7 @@
 // that can be shut while libjack may still call them. A client that is
 // closed stops its callbacks before the close returns; one that is only
 // forgotten (its era passed, or its activation failed: see JackClients.h)
-// may be called until libjack deletes it, or, kept for good, whenever its
-// late thread runs. So the callbacks get the gate, never their data: each
+// may be called until libjack deletes it or the program closes it. So the callbacks get the gate, never their data: each
 // passes it first and does nothing when it is shut, and once Shut returns no
 // callback is inside, so the data may go. The gate itself stays: a forgotten
 // client keeps calling into it.

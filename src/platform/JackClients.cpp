@@ -1,14 +1,18 @@
 #include "platform/JackClients.h"
 
-
 #include <jack/jack.h>
+
+#include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <list>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -17,14 +21,35 @@ std::atomic<uint64_t> era_{1};
 // Set for good by JackClientsAbandon.
 std::atomic<bool> abandoned_{false};
 
+enum Activation { NotAsked, Asking, Activated, Failed };
+
+} // namespace
+
+// One for each client opened, freed only when nothing of libjack's can reach
+// it any more: a parked thread, or one still late, may reach it for the rest
+// of the process.
+struct JackThreadWatch {
+    jack_client_t* client = nullptr;
+    uint64_t era = 0;
+    std::string device;
+    std::atomic<int> activation{NotAsked};
+    // The client's real-time thread has begun and is parked (or none was
+    // started): the client may go.
+    std::atomic<bool> begun{false};
+    std::chrono::steady_clock::time_point failedAt;
+};
+
+namespace {
+
 // One client the program opened and has not closed yet. Its callbacks (the
 // notification thread's) touch only its atomics.
 struct Opened {
     jack_client_t* client = nullptr;
     uint64_t era = 0;
     bool active = false; // activated: a member of the server's graph
-    bool kept = false;   // its activation failed: never closed (see the header)
+    bool kept = false;   // its activation failed: never retired (see the header)
     uint64_t name = 0;   // NameKey of the name the server gave it
+    JackThreadWatch* watch = nullptr;
     std::atomic<bool> channelLost{false};
 };
 
@@ -38,11 +63,66 @@ std::list<Opened*>& Registry()
     return *registry;
 }
 
-// Serialises the opens, and the retirement each open begins with.
+// Serialises the opens, the retirement each open begins with, and the
+// activations (a retirement never closes a client being activated).
 std::mutex& OpenMutex()
 {
     static auto* const mutex = new std::mutex;
     return *mutex;
+}
+
+// The registry's entry of `client`, or the end; under registryMutex.
+std::list<Opened*>::iterator Find(jack_client_t* client)
+{
+    auto& registry = Registry();
+    return std::find_if(registry.begin(), registry.end(),
+                        [client](const Opened* entry) { return entry->client == client; });
+}
+
+// Takes the entry of `client` out of the registry; null when it has none.
+Opened* Unregister(jack_client_t* client)
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    const auto found = Find(client);
+    if (found == Registry().end())
+        return nullptr;
+    Opened* entry = *found;
+    Registry().erase(found);
+    return entry;
+}
+
+// The clients whose activation failed and that are not closed yet, and
+// every watch that a thread of libjack's may still reach.
+struct Kept {
+    std::mutex mutex;
+    std::vector<JackThreadWatch*> watches;
+    std::vector<JackThreadWatch*> all;
+};
+
+Kept& KeptClients()
+{
+    static Kept* const kept = new Kept;
+    return *kept;
+}
+
+// After the close of a client that was never activated, or whose
+// activation went well (the close ended its thread), nothing reaches its
+// watch any more.
+void Release(JackThreadWatch* watch)
+{
+    if (watch == nullptr)
+        return;
+    const int activation = watch->activation.load(std::memory_order_acquire);
+    if (activation != NotAsked && activation != Activated)
+        return;
+    Kept& kept = KeptClients();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    for (auto it = kept.all.begin(); it != kept.all.end(); ++it)
+        if (*it == watch) {
+            kept.all.erase(it);
+            delete watch;
+            return;
+        }
 }
 
 // The name (NameKey) of the client whose removal Retire waits for, 0 for
@@ -76,6 +156,27 @@ void OnClientRegistration(const char* name, int registered, void*)
         awaitedGone_.store(true, std::memory_order_release);
 }
 
+// libjack calls this first in the client's real-time thread, and also in
+// its notification thread (when the server tells it of its activation).
+// The real-time thread of a failed activation stays here for good: past
+// this point it would run in a client that the program closes, or libjack
+// deletes, any time now. That of a good one waits the moment jack_activate
+// needs to answer, and goes on.
+void OnThreadInit(void* arg)
+{
+    auto* watch = static_cast<JackThreadWatch*>(arg);
+    if (!pthread_equal(pthread_self(), jack_client_thread_id(watch->client)))
+        return;
+    int activation;
+    while ((activation = watch->activation.load(std::memory_order_acquire)) == Asking)
+        ::usleep(1000);
+    if (activation != Failed)
+        return;
+    watch->begun.store(true, std::memory_order_release);
+    for (;;)
+        ::sleep(3600); // a cancellation point, should libjack cancel it
+}
+
 // Whether some client left in `rest` would hear of a removal: an active one
 // whose notification channel still works.
 bool SomeoneHears(const std::list<Opened*>& rest)
@@ -97,6 +198,8 @@ bool SomeoneHears(const std::list<Opened*>& rest)
 // server told the program's live clients it dropped the one before, each is
 // dropped within a few cycles while the others still run. Inactive ones go
 // first, the active ones after them, so that the last one needs no wait.
+// Those kept after a failed activation are left to MayOpen. Under
+// OpenMutex.
 void Retire()
 {
     std::list<Opened*> old;
@@ -121,6 +224,7 @@ void Retire()
         awaitedGone_.store(false, std::memory_order_release);
         awaited_.store(entry->name, std::memory_order_release);
         jack_client_close(entry->client);
+        Release(entry->watch);
         delete entry;
         const auto end = std::chrono::steady_clock::now() + DroppedWithin;
         while (SomeoneHears(old) && !awaitedGone_.load(std::memory_order_acquire) &&
@@ -130,12 +234,84 @@ void Retire()
     }
 }
 
-// The registry's entry of `client`, or null; under registryMutex.
-std::list<Opened*>::iterator Find(jack_client_t* client)
+// Whether a client may open now for `device` (null for none), after the
+// kept clients whose threads have begun are closed, or left to libjack
+// when their era passed. Under OpenMutex.
+bool MayOpen(const char* device)
 {
-    auto& registry = Registry();
-    return std::find_if(registry.begin(), registry.end(),
-                        [client](const Opened* entry) { return entry->client == client; });
+    std::vector<jack_client_t*> closing;
+    bool may = true;
+    {
+        Kept& kept = KeptClients();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = kept.watches.begin(); it != kept.watches.end();) {
+            JackThreadWatch* watch = *it;
+            if (watch->begun.load(std::memory_order_acquire)) {
+                if (JackEraIsCurrent(watch->era))
+                    closing.push_back(watch->client);
+                it = kept.watches.erase(it);
+                continue;
+            }
+            const bool waited =
+                now - watch->failedAt > std::chrono::milliseconds(LateThreadPatienceMs);
+            if (!waited &&
+                (!JackEraIsCurrent(watch->era) || (device != nullptr && watch->device == device)))
+                may = false;
+            ++it;
+        }
+    }
+    for (jack_client_t* client : closing) {
+        jack_client_close(client);
+        delete Unregister(client);
+    }
+    return may;
+}
+
+JackClient Open(const char* device, const char* name, jack_options_t options, jack_status_t* status,
+                const char* server)
+{
+    jack_status_t ignored{};
+    if (status == nullptr)
+        status = &ignored;
+    if (abandoned_.load(std::memory_order_acquire)) {
+        *status = JackFailure;
+        return JackClient{};
+    }
+    std::lock_guard<std::mutex> opening(OpenMutex());
+    if (!MayOpen(device)) {
+        *status = JackFailure;
+        return JackClient{};
+    }
+    Retire();
+    // The era is read before the open: a notice that comes while the client
+    // opens makes it forgotten at once, which errs on the safe side (such a
+    // client is closed before the next open).
+    JackClient opened;
+    opened.era = era_.load(std::memory_order_acquire);
+    opened.client = server != nullptr ? jack_client_open(name, options, status, server)
+                                      : jack_client_open(name, options, status);
+    if (opened.client == nullptr)
+        return opened;
+    auto* entry = new Opened;
+    entry->client = opened.client;
+    entry->era = opened.era;
+    entry->name = NameKey(jack_get_client_name(opened.client));
+    opened.watch = entry->watch = new JackThreadWatch;
+    opened.watch->client = opened.client;
+    opened.watch->era = opened.era;
+    opened.watch->device = device != nullptr ? device : "";
+    {
+        Kept& kept = KeptClients();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        kept.all.push_back(opened.watch);
+    }
+    jack_on_info_shutdown(opened.client, OnShutdown, entry);
+    jack_set_client_registration_callback(opened.client, OnClientRegistration, nullptr);
+    jack_set_thread_init_callback(opened.client, OnThreadInit, opened.watch);
+    std::lock_guard<std::mutex> lock(registryMutex);
+    Registry().push_back(entry);
+    return opened;
 }
 
 } // namespace
@@ -143,38 +319,24 @@ std::list<Opened*>::iterator Find(jack_client_t* client)
 JackClient JackClientOpen(const char* name, jack_options_t options, jack_status_t* status,
                           const char* server)
 {
-    if (abandoned_.load(std::memory_order_acquire))
-        return JackClient{};
-    std::lock_guard<std::mutex> opening(OpenMutex());
-    Retire();
-    // The era is read before the open: a notice that comes while the client
-    // opens makes it forgotten at once, which errs on the safe side (such a
-    // client is closed before the next open).
-    JackClient opened;
-    opened.era = era_.load(std::memory_order_acquire);
-    jack_status_t ignored{};
-    opened.client = server != nullptr
-                        ? jack_client_open(name, options, status ? status : &ignored, server)
-                        : jack_client_open(name, options, status ? status : &ignored);
-    if (opened.client != nullptr) {
-        auto* entry = new Opened;
-        entry->client = opened.client;
-        entry->era = opened.era;
-        entry->name = NameKey(jack_get_client_name(opened.client));
-        jack_on_info_shutdown(opened.client, OnShutdown, entry);
-        jack_set_client_registration_callback(opened.client, OnClientRegistration, nullptr);
-        std::lock_guard<std::mutex> lock(registryMutex);
-        Registry().push_back(entry);
-    }
-    return opened;
+    return Open(nullptr, name, options, status, server);
+}
+
+JackClient JackClientOpenFor(const char* device, const char* name, jack_options_t options)
+{
+    return Open(device, name, options, nullptr, nullptr);
 }
 
 bool JackClientActivate(JackClient& client)
 {
+    std::lock_guard<std::mutex> opening(OpenMutex());
     if (!JackClientUsable(client)) {
         client = JackClient{};
         return false;
     }
+    JackThreadWatch* watch = client.watch;
+    if (watch != nullptr)
+        watch->activation.store(Asking, std::memory_order_release);
     const bool active = jack_activate(client.client) == 0;
     {
         std::lock_guard<std::mutex> lock(registryMutex);
@@ -182,8 +344,23 @@ bool JackClientActivate(JackClient& client)
         if (entry != Registry().end())
             (active ? (*entry)->active : (*entry)->kept) = true;
     }
-    if (active)
+    if (active) {
+        if (watch != nullptr)
+            watch->activation.store(Activated, std::memory_order_release);
         return true;
+    }
+    if (watch != nullptr) {
+        watch->failedAt = std::chrono::steady_clock::now();
+        // No thread started at all: nothing late to wait for.
+        if (jack_client_thread_id(client.client) == 0)
+            watch->begun.store(true, std::memory_order_release);
+        Kept& kept = KeptClients();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        kept.watches.push_back(watch);
+        // Told last: the thread parks only once the watch is kept, so that
+        // the next open finds it.
+        watch->activation.store(Failed, std::memory_order_release);
+    }
     client = JackClient{};
     return false;
 }
@@ -198,16 +375,11 @@ void JackClientClose(JackClient& client)
     // Taken out of the registry under its lock, so that a client is closed
     // once: here while its era runs, else by the next open's retirement.
     Opened* entry = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(registryMutex);
-        const auto found = client ? Find(client.client) : Registry().end();
-        if (found != Registry().end() && JackClientUsable(client)) {
-            entry = *found;
-            Registry().erase(found);
-        }
-    }
+    if (JackClientUsable(client))
+        entry = Unregister(client.client);
     if (entry != nullptr) {
-            jack_client_close(entry->client);
+        jack_client_close(entry->client);
+        Release(entry->watch);
         delete entry;
     }
     client = JackClient{};

@@ -11,10 +11,18 @@
 //   open anew. The next open closes the forgotten ones first, one at a
 //   time, before libjack would close them all at once (see
 //   JackClientOpen).
-// - jack_activate can fail when the client's real-time thread starts late
-//   on a busy machine, while the thread still runs a moment later; closing
-//   such a client crashes in that thread. A client whose activation failed
-//   is kept, inactive, and never closed.
+// - jack_activate fails when the client's real-time thread starts late on a
+//   busy machine (libjack waits about a second for it), while the thread
+//   still begins later, into the client. Until it has begun, neither a close
+//   nor libjack's own deletion may free the client: the thread would run on
+//   freed memory. Once it has begun, its first step is the client's thread
+//   init callback, and there the program parks it for good, so that it
+//   never touches the client again; then the client may go. So a client
+//   whose activation failed is kept, inactive, while its thread is late:
+//   no client opens in a later era while one is late (libjack would delete
+//   it), nor for the same device (at most one kept per device), for at most
+//   LateThreadPatienceMs; the next open after its thread has begun closes it
+//   (or, its era passed, leaves it to libjack).
 // So the program holds each client as a JackClient: the client and the era
 // it was opened in. Every shutdown notice begins a new era; a client of an
 // earlier era is forgotten: its owner never closes it nor asks it anything
@@ -28,15 +36,24 @@
 
 #include <cstdint>
 
+struct JackThreadWatch;
+
 struct JackClient {
     jack_client_t* client = nullptr;
     uint64_t era = 0;
+    JackThreadWatch* watch = nullptr; // what its thread init callback reaches
     explicit operator bool() const { return client != nullptr; }
 };
 
+// How long an open waits at most (refused, to be tried again later) for
+// the late thread of a client whose activation failed.
+constexpr int LateThreadPatienceMs = 20000;
+
 // Opens a client on the server the environment names (`server` for
 // JackServerName), never starting one; the shutdown notice is taken for
-// every client. An empty JackClient when no server takes it.
+// every client. An empty JackClient when no server takes it, or while the
+// open would free a client whose late thread has not begun (see above;
+// `status` then says JackFailure).
 // After a shutdown notice it first closes the clients of the ended eras
 // (not those kept after a failed activation), one at a time, each once the
 // server told a live client of the program that it dropped the one before
@@ -45,9 +62,13 @@ struct JackClient {
 // one for its client time-out per client.
 JackClient JackClientOpen(const char* name, jack_options_t options,
                           jack_status_t* status = nullptr, const char* server = nullptr);
+// The same for a client that serves `device` (a name of the caller's, such
+// as the port it connects to): refused also while the client of an earlier
+// try for that device waits for its late thread.
+JackClient JackClientOpenFor(const char* device, const char* name, jack_options_t options);
 
-// jack_activate. On failure the client is kept, inactive, for good: `client`
-// is forgotten (emptied) and false answered.
+// jack_activate. On failure the client is kept, inactive (see above):
+// `client` is forgotten (emptied) and false answered.
 bool JackClientActivate(JackClient& client);
 
 // True while libjack has not freed the client: it is open and no shutdown

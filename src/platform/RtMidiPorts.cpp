@@ -362,7 +362,8 @@ public:
                                                const std::string& source, InputSlot& slot)
     {
         std::unique_ptr<JackMidiInput> input(new JackMidiInput(slot));
-        input->client_ = JackClientOpen(clientName.c_str(), JackNoStartServer);
+        input->client_ = JackClientOpenFor(("MIDI in " + source).c_str(), clientName.c_str(),
+                                           JackNoStartServer);
         if (!input->client_) {
             slot.errors.text = "JACK: cannot open a client for the MIDI input";
             return nullptr;
@@ -438,7 +439,8 @@ public:
         std::unique_ptr<JackMidiOutput> output(new JackMidiOutput);
         output->ring_ = jack_ringbuffer_create(RingBytes);
         if (output->ring_)
-            output->client_ = JackClientOpen(clientName.c_str(), JackNoStartServer);
+            output->client_ = JackClientOpenFor(("MIDI out " + target).c_str(),
+                                                clientName.c_str(), JackNoStartServer);
         if (!output->ring_ || !output->client_) {
             errors.text = "JACK: cannot open a client for the MIDI output";
             return nullptr;
