@@ -62,7 +62,6 @@ set(PELMORA_UNITY_ALONE
     src/settings/MidiSettingsDlg.cpp
     src/settings/TremSettingsDlg.cpp
     src/sound/OrgSound.cpp
-    tests/app/LateJackThreadProgramTest.cpp
     tests/app/OrgAppTest.cpp
     tests/app/SettingsDialogsTest.cpp
     tests/app/TuningHeardJackTest.cpp

@@ -10,13 +10,12 @@
 #include "support/DemoOrganCopy.h"
 #include "support/JackDummyServer.h"
 #include "support/JackMidiTools.h"
+#include "support/ProgramWindows.h"
 #include "support/TempDir.h"
 #include "support/TestGui.h"
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -100,8 +99,9 @@ public:
     std::string Told()
     {
         const bool ended = app_->Exited();
-        return ended ? "ended with status " + std::to_string(app_->ExitCode()) + "\n" + app_->Output()
-                     : "running\n" + app_->Output();
+        return ended
+                   ? "ended with status " + std::to_string(app_->ExitCode()) + "\n" + app_->Output()
+                   : "running\n" + app_->Output();
     }
 
 private:
@@ -110,65 +110,13 @@ private:
     std::unique_ptr<ChildProcess> app_;
 };
 
-// The window of process `pid` titled `title` (at its start) on the display;
-// 0 for none; `titles` gets every title seen. GTK names each window's
-// process in _NET_WM_PID.
-Window WindowTitled(pid_t pid, const std::string& title, std::string* titles = nullptr)
+// The first window of process `pid` that is not its main one (a box), or 0.
+XWindowId BoxOf(pid_t pid)
 {
-    Window found = 0;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return found;
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (pidAtom != None &&
-        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && (found == 0 || titles != nullptr); ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                attributes.map_state != IsViewable)
-                continue;
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            bool ours = false;
-            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                   &format, &items, &after, &data) == Success &&
-                data != nullptr && items == 1 && format == 32)
-                ours = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-            if (data != nullptr)
-                XFree(data);
-            char* name = nullptr;
-            if (ours && XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-                // A title beginning with "!" asks for one that does not
-                // begin with what follows.
-                const bool begins = std::string(name).rfind(title.substr(title[0] == '!'), 0) == 0;
-                if (found == 0 && begins != (title[0] == '!'))
-                    found = children[i];
-                if (titles != nullptr)
-                    *titles += std::string(name) + "\n";
-            }
-            if (name != nullptr)
-                XFree(name);
-        }
-        if (children != nullptr)
-            XFree(children);
-    }
-    XCloseDisplay(display);
-    return found;
-}
-
-// Gives window `id` the keyboard focus, as a click on it would.
-void Focus(Window id)
-{
-    if (Display* display = XOpenDisplay(nullptr)) {
-        XRaiseWindow(display, id);
-        XSetInputFocus(display, id, RevertToPointerRoot, CurrentTime);
-        XSync(display, False);
-        XCloseDisplay(display);
-    }
+    for (const ShownWindow& window : ShownWindowsOf(pid))
+        if (window.title.rfind("Pelmora", 0) != 0)
+            return window.id;
+    return 0;
 }
 
 // Answers the program's message boxes (every window but the main one: the
@@ -177,13 +125,12 @@ void Focus(Window id)
 int AnswerBoxes(pid_t pid)
 {
     int answered = 0;
-    for (Window box = WindowTitled(pid, "!Pelmora"); box != 0 && answered < 10;
-         box = WindowTitled(pid, "!Pelmora")) {
-        Focus(box);
+    for (XWindowId box = BoxOf(pid); box != 0 && answered < 10; box = BoxOf(pid)) {
+        FocusWindow(box);
         wxUIActionSimulator().Char(WXK_ESCAPE);
         ++answered;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (WindowTitled(pid, "!Pelmora") == box && std::chrono::steady_clock::now() < end)
+        while (BoxOf(pid) == box && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return answered;
@@ -248,8 +195,8 @@ void RestartWhileAThreadIsLate(const std::string& port, bool plays)
     // plugged in once it does.
     if (!plays)
         ASSERT_TRUE(plugKeys()) << keys->Error();
-    LateProgram program(
-        {"PELMORA_LATE_JACK_PORT=" + port, "PELMORA_LATE_JACK_COUNT=1", "PELMORA_LATE_JACK_MS=6000"});
+    LateProgram program({"PELMORA_LATE_JACK_PORT=" + port, "PELMORA_LATE_JACK_COUNT=1",
+                         "PELMORA_LATE_JACK_MS=6000"});
     ASSERT_TRUE(program.Ok());
     ChildProcess& app = program.App();
     if (plays) {
@@ -257,7 +204,8 @@ void RestartWhileAThreadIsLate(const std::string& port, bool plays)
         ASSERT_TRUE(plugKeys()) << keys->Error();
     }
     ASSERT_TRUE(program.WaitFor([&] { return program.Said("Start thread error") >= 1; }, 90000))
-        << "the activation fails\n" << program.Told();
+        << "the activation fails\n"
+        << program.Told();
     ASSERT_EQ(program.Said("late JACK thread begins"), 0) << "late still when the server stops";
     ASSERT_TRUE(server.Restart()) << server.Reason();
     ASSERT_TRUE(program.WaitFor([&] { return keys->Gone(); }, JackWaitMs));
@@ -293,7 +241,8 @@ TEST(LateJackThreadJackInputGui, AServerRestartWhileAMidiInputsThreadIsLateLeave
 
 // The audio output's own activation, at the start: the organist is told
 // that no output opened, and the program lives on.
-TEST(LateJackThreadJackInputGui, AServerRestartWhileTheAudioOutputsThreadIsLateLeavesTheProgramRunning)
+TEST(LateJackThreadJackInputGui,
+     AServerRestartWhileTheAudioOutputsThreadIsLateLeavesTheProgramRunning)
 {
     PELMORA_REQUIRE_GUI();
     RestartWhileAThreadIsLate("outport 0", false);
@@ -311,8 +260,8 @@ TEST(LateJackThreadJackInputGui, EachKeyboardKeepsAtMostOneClientOverItsTries)
     JackDummyServer server;
     PELMORA_REQUIRE_JACK(server);
     std::vector<std::unique_ptr<JackMidiStandIn>> keyboards;
-    keyboards.push_back(std::make_unique<JackMidiStandIn>("KeysTest", "keys",
-                                                          JackMidiStandIn::Direction::Sends));
+    keyboards.push_back(
+        std::make_unique<JackMidiStandIn>("KeysTest", "keys", JackMidiStandIn::Direction::Sends));
     ASSERT_TRUE(keyboards.back()->Ready()) << keyboards.back()->Error();
     LateProgram program({"PELMORA_LATE_JACK_PORT=MIDI in", "PELMORA_LATE_JACK_COUNT=1000",
                          "PELMORA_LATE_JACK_MS=2500"});
@@ -335,7 +284,8 @@ TEST(LateJackThreadJackInputGui, EachKeyboardKeepsAtMostOneClientOverItsTries)
                        program.Said("late JACK thread begins") >= tries;
             },
             60000))
-            << tries << " tries\n" << program.Told();
+            << tries << " tries\n"
+            << program.Told();
         const std::set<std::string> clients = ProgramMidiInputClients(program.Folder());
         EXPECT_LE(clients.size(), static_cast<size_t>(keyboard)) << JackConnections();
     }
