@@ -96,12 +96,16 @@ public:
         return app_->ExitCode();
     }
 
+    // What the program said, and what it traced (the sound's loss and
+    // restart among it).
     std::string Told()
     {
         const bool ended = app_->Exited();
-        return ended
-                   ? "ended with status " + std::to_string(app_->ExitCode()) + "\n" + app_->Output()
-                   : "running\n" + app_->Output();
+        std::ifstream trace(dir_.Path() + "/home/.local/share/Pelmora/trace.txt");
+        std::ostringstream traced;
+        traced << trace.rdbuf();
+        return (ended ? "ended with status " + std::to_string(app_->ExitCode()) : "running") +
+               "\n" + app_->Output() + "trace:\n" + traced.str();
     }
 
 private:
@@ -223,7 +227,7 @@ void RestartWhileAThreadIsLate(const std::string& port, bool plays)
                 AnswerBoxes(app.Pid());
                 return playing();
             },
-            30000))
+            JackWaitMs))
             << JackConnections() << program.Told();
         EXPECT_GT(LoudestWhileHeld(*keys, program.Folder()), 0.01f) << "a Great key sounds";
     }
