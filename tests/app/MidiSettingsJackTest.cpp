@@ -510,13 +510,19 @@ TEST_F(MidiSettingsHeardGuiJackThreads, OkWhileAKeyboardPlaysLosesNoEchoOfItsKey
     ASSERT_TRUE(PumpEventsUntil([&] { return monitor->ShowsMarker(marker); }, JackWaitMs));
     monitor->Clear();
 
+    // The keyboard plays at least Keys keys, and on until two OKs were
+    // pressed while it played, however long a busy machine makes an OK take
+    // (bounded by MostKeys). Only the keyboard's thread writes `played`
+    // until it is joined.
     constexpr int Keys = 80;
+    constexpr int MostKeys = 2000;
     std::vector<uint8_t> played;
-    for (int i = 0; i < Keys; ++i)
-        played.push_back(static_cast<uint8_t>(40 + i % 40));
+    std::atomic<int> oksMade{0};
     std::atomic<bool> playing{true};
     std::thread keyboard([&] {
-        for (uint8_t note : played) {
+        for (int i = 0; i < MostKeys && (i < Keys || oksMade.load() < 2); ++i) {
+            const auto note = static_cast<uint8_t>(40 + i % 40);
+            played.push_back(note);
             keys->Send({0x91, note, 64});
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
             keys->Send({0x81, note, 0});
@@ -533,7 +539,7 @@ TEST_F(MidiSettingsHeardGuiJackThreads, OkWhileAKeyboardPlaysLosesNoEchoOfItsKey
             }
         }});
         RunCommand(OrgCmd::MidiSettings);
-        ++oks;
+        oksMade = ++oks;
     }
     keyboard.join();
     EXPECT_EQ(shown, oks) << "the dialog each time";
