@@ -28,7 +28,7 @@ if [ -z "${PELMORA_DEMO_IN_XVFB:-}" ]; then
         cmake --build "$build" -j "${JOBS:-$(nproc)}" --target pelmora pelmora_make_demo \
             pelmora_bench_keys >/dev/null
     fi
-    PELMORA_DEMO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    PELMORA_DEMO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 
 for tool in jackd jack_wait; do

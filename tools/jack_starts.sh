@@ -31,7 +31,7 @@ echo "PipesFileNotExist=0" >"$work/home/.config/Pelmora.conf"
 cp -r "$demo" "$work/demo"
 
 export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1
-Xvfb "$display" -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 jackd --no-realtime -n "$server" -d dummy -r 44100 -p 1024 >"$work/jackd.log" 2>&1 &
 pids+=($!)

@@ -88,9 +88,11 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset XAUTHORITY
 
-# The X server picks a free display number itself and writes it to fd 3.
+# The X server picks a free display number itself and writes it to fd 3. It
+# never resets: a reset, when its last client leaves, drops a connection still
+# being set up, and a program starting just then could not open the display.
 mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 </dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" >/dev/null 2>&1 </dev/null &
 xvfb=$!
 number=
 read -r -t 20 number <"$scratch/display" || true

@@ -87,7 +87,7 @@ test_jobs=$((jobs + (jobs + 1) / 2))
 jack_slots=$((jobs < 6 ? jobs : 6))
 resources=$(mktemp)
 printf '{"version":{"major":1,"minor":0},"local":[{"jack":[{"id":"0","slots":%d}]}]}\n' "$jack_slots" >"$resources"
-display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 
 if command -v clang++ >/dev/null 2>&1; then
   build=build/test-clang

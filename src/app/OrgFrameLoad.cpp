@@ -142,6 +142,11 @@ bool OrgFrame::LoadOrgan(const wxString& path, bool managed)
                                                : wxString("cancelled in its progress dialog");
         if (result != LoadCancelled)
             GetPrompt().ShowMessage(result, _("Load error!"), wxOK | wxICON_ERROR);
+        // A half-built organ has nothing of the organist's to save: its
+        // settings would overwrite the ones the next load reads.
+        if (theOrgan != nullptr)
+            theOrgan->SettingsModified = false;
+        StopSaveTimer();
         CloseOrgan();
         FinishLoading();
         return false;
@@ -226,7 +231,11 @@ bool OrgFrame::CloseOrgan()
     OrgLoadSteps& steps = LoadSteps();
     if (DispoEdLink* editor = GetDispoEdLink())
         editor->FlushAutoSave();
-    if (IsSaveTimerRunning()) {
+    // Whatever is still marked is saved before the model goes, not only a
+    // change whose save is pending: one whose save failed and was told waits
+    // for no timer, and what made it fail may be mended by now. Should it
+    // still fail, the organist hears of it only if the reason is new.
+    if (IsSaveTimerRunning() || (theOrgan != nullptr && theOrgan->SettingsModified)) {
         StopSaveTimer();
         SaveOrganSettings();
     }

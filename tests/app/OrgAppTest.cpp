@@ -1500,12 +1500,16 @@ namespace {
 // An X server of a row's own, as the test runner starts one for a suite that
 // clicks and types through the display: rows whose programs click and type
 // can run at once, each on its own. Environment() gives the program's
-// "DISPLAY=:<n>"; empty when none started.
+// "DISPLAY=:<n>"; empty when none started. The server never resets: one that
+// does resets whenever its last client leaves (each window look here is a
+// client) and drops a connection still being set up, so a program starting
+// just then could not open the display.
 class OwnDisplay {
 public:
     OwnDisplay()
         : server_({"sh", "-c",
-                   "exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null"})
+                   "exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset "
+                   "2>/dev/null"})
     {
         WaitFor([&] { return server_.Output().find('\n') != std::string::npos || server_.Exited(); },
                 20000);

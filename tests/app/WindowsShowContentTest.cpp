@@ -89,25 +89,29 @@ protected:
                                       const std::function<wxTopLevelWindow*()>& open)
     {
         wxUIActionSimulator keys;
-        // Now and then the letters typed under a window manager that has
-        // just taken the screen open nothing, though the window is active
-        // and has the display's focus: they are typed again then.
-        for (int attempt = 0; attempt < 3 && open() == nullptr; ++attempt) {
+        // Now and then the menu's letters typed under a window manager that
+        // has just taken the screen open no menu, though the window is active
+        // and has the display's focus: they are typed again then. The item's
+        // letter is typed once, when the menu is up (typed at once, a busy
+        // program may take it before the menu has the keyboard), and the
+        // window is waited for as long as a busy program may take to show
+        // it: typed again, the letter of an item that opens and closes its
+        // window would close the window that came late.
+        MenuWatch menus;
+        for (int attempt = 0; attempt < 3 && menus.opened == 0; ++attempt) {
             if (!Activate(*frame))
                 return nullptr;
-            // The item's letter once the menu is up: typed at once, a busy
-            // program may take it before the menu has the keyboard.
-            MenuWatch menus;
+            if (menus.opened > 0)
+                break; // the letters typed before, come late
             keys.Char(menu, wxMOD_ALT);
-            if (!PumpEventsUntil([&menus] { return menus.opened > 0; }, 10000))
-                continue;
-            keys.Char(item);
-            if (!PumpEventsUntil([&open] { return open() != nullptr; }, 10000))
-                keys.Char(WXK_ESCAPE); // the menu left open
+            PumpEventsUntil([&menus] { return menus.opened > 0; }, 10000);
         }
-        wxTopLevelWindow* window = open();
-        if (window == nullptr)
+        if (menus.opened == 0)
             return nullptr;
+        keys.Char(item);
+        if (!PumpEventsUntil([&open] { return open() != nullptr; }, 60000))
+            return nullptr;
+        wxTopLevelWindow* window = open();
         const auto framed = [window] { return window->GetSize() != window->GetClientSize(); };
         if (!PumpUntilShown(*window) || !PumpEventsUntil(framed))
             return nullptr;

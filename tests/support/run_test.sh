@@ -43,7 +43,10 @@ case " $* " in
     ready=$(mktemp -u)
     mkfifo "$ready"
     # The server picks a free display number itself and writes it to fd 3.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 ${dpi:+-dpi "$dpi"} -nolisten tcp 3>"$ready" >/dev/null 2>&1 </dev/null &
+    # It never resets: a reset, when its last client leaves, drops a
+    # connection still being set up, and the program starting just then
+    # could not open the display.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 ${dpi:+-dpi "$dpi"} -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 </dev/null &
     server=$!
     number=
     read -r -t 20 number <"$ready"
