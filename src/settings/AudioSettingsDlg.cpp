@@ -145,7 +145,8 @@ void AudioSettingsDlg::BuildOutputsPage(wxWindow* page)
     // unplugged) is offered as stored, marked, after the listed ones, and
     // stays chosen until the organist picks another.
     for (int i = 0; i < PortCount; ++i) {
-        const wxString stored = g_orgConfig != nullptr ? g_orgConfig->GetDefaultSound(i) : wxString();
+        const wxString stored =
+            g_orgConfig != nullptr ? g_orgConfig->GetDefaultSound(i) : wxString();
         if (stored.empty() || ItemOf(stored) >= 0)
             continue;
         items.Add(wxString::Format(wxGetTranslation("%s (not connected)"), stored));
@@ -173,7 +174,8 @@ void AudioSettingsDlg::BuildOutputsPage(wxWindow* page)
     page->SetSizer(border);
 
     for (int i = 0; i < PortCount; ++i) {
-        const wxString stored = g_orgConfig != nullptr ? g_orgConfig->GetDefaultSound(i) : wxString();
+        const wxString stored =
+            g_orgConfig != nullptr ? g_orgConfig->GetDefaultSound(i) : wxString();
         const int item = ItemOf(stored);
         if (item >= 0)
             deviceChoice[i]->SetSelection(item);
@@ -252,7 +254,9 @@ void AudioSettingsDlg::ShowDeviceDelay(int port)
         if (selection < 1)
             continue;
         const int stored =
-            g_orgConfig != nullptr ? g_orgConfig->GetSoundDeviceValue(itemDevice_[static_cast<size_t>(selection)]) : 0;
+            g_orgConfig != nullptr
+                ? g_orgConfig->GetSoundDeviceValue(itemDevice_[static_cast<size_t>(selection)])
+                : 0;
         shownDelay_[i] = stored != 0 ? stored : DefaultDelay;
         delaySpin[i]->SetValue(shownDelay_[i]);
     }

@@ -150,14 +150,15 @@ public:
     // Output ports. EnumAudioDevices lists the JACK, PulseAudio and ALSA
     // outputs into `devices`, `defaultDevice` and `defaultDevices` (may throw
     // RtAudioError). OpenSound opens one port on a device (empty: the port's
-    // configured one; true also when none is configured). OpenAllSounds resets
-    // the pool, copies the options and opens every port, falling back to the
-    // default outputs; true when a port opened, and a recording kept through
-    // the close before goes on. It lists the devices afresh first. CloseAllSounds closes every port, finishing
-    // a recording or keeping it as `recording` says (a stop asked for ends
-    // it either way). RestartSound closes and reopens, keeping the organ
-    // sounding, a muted organ muted and a recording going. A port reopened
-    // on the device it was on keeps the connections it had (lastConnections).
+    // configured one; true also when none is configured). OpenAllSounds lists
+    // the devices afresh, resets the pool, copies the options and opens every
+    // port, falling back to the default outputs when `failures` are told;
+    // true when a port opened, and a recording kept through the close before
+    // goes on. CloseAllSounds closes every port, finishing a recording or
+    // keeping it as `recording` says (a stop asked for ends it either way).
+    // RestartSound closes and reopens, keeping the organ sounding, a muted
+    // organ muted and a recording going. A port reopened on the device it
+    // was on keeps the connections it had (lastConnections).
     void EnumAudioDevices();
     // Makes `listing` the engine's device list (GUI thread).
     void TakeDevices(const OutputListing& listing);

@@ -32,7 +32,7 @@ constexpr int32_t OwnAlsaOutputApi = -1;
 
 // One device of an output system.
 struct ListedOutput {
-    std::string name; // UTF-8, with its system's prefix ("JACK: ", ...)
+    std::string name;  // UTF-8, with its system's prefix ("JACK: ", ...)
     int32_t index = 0; // within its system's list
     int32_t api = -1;  // the RtAudio api; -1 the own ALSA output
     bool isDefault = false;

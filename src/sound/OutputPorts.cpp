@@ -143,14 +143,13 @@ void OrgSound::EnumAudioDevices()
             WriteTrace(wxString::FromUTF8(line.c_str()));
         TakeDevices(listing);
         if (complete)
-            WriteTrace(wxString::Format("Audio back end own ALSA output: %zu devices; %zu outputs "
-                                        "usable in all",
-                                        static_cast<size_t>(std::count_if(
-                                            listing.outputs.begin(), listing.outputs.end(),
-                                            [](const ListedOutput& output) {
-                                                return output.api == OwnAlsaOutputApi;
-                                            })),
-                                        devices.size()));
+            WriteTrace(wxString::Format(
+                "Audio back end own ALSA output: %zu devices; %zu outputs "
+                "usable in all",
+                static_cast<size_t>(std::count_if(
+                    listing.outputs.begin(), listing.outputs.end(),
+                    [](const ListedOutput& output) { return output.api == OwnAlsaOutputApi; })),
+                devices.size()));
     };
     try {
         ListOutputs(listing);

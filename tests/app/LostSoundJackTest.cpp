@@ -158,6 +158,18 @@ std::unique_ptr<JackMidiStandIn> Keyboard()
     return std::make_unique<JackMidiStandIn>("KeysTest", "keys", JackMidiStandIn::Direction::Sends);
 }
 
+// A keyboard plugged in on a server started again, tried until the server
+// takes it; whether it did.
+bool PlugKeyboard(std::unique_ptr<JackMidiStandIn>& keys)
+{
+    return WaitFor(
+        [&] {
+            keys = Keyboard();
+            return keys->Ready();
+        },
+        JackWaitMs);
+}
+
 // The loudest sample of what the program's outputs play in the second half
 // of a second's recording while the keyboard holds `note` of the Great: by
 // then the release of a key played before has died away. -1 while the
@@ -174,6 +186,27 @@ float LoudestWhileHeld(JackMidiStandIn& keys, uint8_t note, const std::string& f
     for (size_t i = heard.size() / 2; i < heard.size(); ++i)
         loudest = std::max(loudest, std::fabs(heard[i]));
     return loudest;
+}
+
+// Within `limitMs` of the server's return at `back` the program's outputs
+// feed the speakers and the keyboard is connected (`meanwhile` runs at each
+// look), and then c' held on the keyboard is heard.
+void ExpectHeardWithin(DemoRun& run, JackMidiStandIn& keys, Clock::time_point back, int limitMs,
+                       const std::function<void()>& meanwhile, const std::string& touched)
+{
+    const auto playing = [&] {
+        meanwhile();
+        return JackPlaybackFeeders("Pelmora").size() == 2 && keys.Connected();
+    };
+    const bool inTime =
+        WaitFor([&] { return run.app->Exited() || playing(); }, LeftOf(back, limitMs));
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    EXPECT_TRUE(inTime && playing())
+        << "the outputs feed the speakers and the keyboard is connected within " << limitMs / 1000
+        << " s of the server's return" << touched << "\n"
+        << JackConnections() << run.Told();
+    if (inTime && playing())
+        EXPECT_GT(LoudestWhileHeld(keys, C1, run.dir.Path()), 0.01f) << "c' is heard";
 }
 
 // The JACK server ends and starts again under its name, the keyboard comes
@@ -200,27 +233,11 @@ TEST(LostSoundJackInputGui, TheOrganPlaysOnTheReturnedServerWhileTheBoxStands)
     ASSERT_TRUE(server.Restart()) << server.Reason();
     const Clock::time_point back = Clock::now();
     ASSERT_TRUE(WaitFor([&] { return keys->Gone(); }, JackWaitMs));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            keys = Keyboard();
-            return keys->Ready();
-        },
-        JackWaitMs))
-        << keys->Error();
+    ASSERT_TRUE(PlugKeyboard(keys)) << keys->Error();
     ASSERT_EQ(keys->Port(), keysPort);
 
-    const auto playing = [&] {
-        return JackPlaybackFeeders("Pelmora").size() == 2 && keys->Connected();
-    };
-    const bool inTime =
-        WaitFor([&] { return run.app->Exited() || playing(); }, LeftOf(back, 15000));
-    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
-    EXPECT_TRUE(inTime && playing())
-        << "the outputs feed the speakers and the keyboard is connected within 15 s of the "
-           "server's return, nothing touched\n"
-        << JackConnections() << run.Told();
-    if (inTime && playing())
-        EXPECT_GT(LoudestWhileHeld(*keys, C1, run.dir.Path()), 0.01f) << "c' is heard";
+    ASSERT_NO_FATAL_FAILURE(ExpectHeardWithin(
+        run, *keys, back, 15000, [] {}, ", nothing touched"));
 
     WaitFor([&] { return run.app->Exited() || WindowTitled(run.app->Pid(), "Message") != 0; },
             JackWaitMs);
@@ -311,27 +328,10 @@ TEST(LostSoundJackInputGui, APanicAndOkWhileTheServerIsAwayLeaveTheOrganToPlayOn
     ASSERT_FALSE(HasFatalFailure());
     const Clock::time_point back = Clock::now();
     std::unique_ptr<JackMidiStandIn> keys;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            keys = Keyboard();
-            return keys->Ready();
-        },
-        JackWaitMs))
-        << keys->Error();
+    ASSERT_TRUE(PlugKeyboard(keys)) << keys->Error();
 
-    const auto playing = [&] {
-        run.AnswerBoxes("Message");
-        return JackPlaybackFeeders("Pelmora").size() == 2 && keys->Connected();
-    };
-    const bool inTime =
-        WaitFor([&] { return run.app->Exited() || playing(); }, LeftOf(back, 20000));
-    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
-    EXPECT_TRUE(inTime && playing())
-        << "the outputs feed the speakers and the keyboard is connected within 20 s of the "
-           "server's return\n"
-        << JackConnections() << run.Told();
-    if (inTime && playing())
-        EXPECT_GT(LoudestWhileHeld(*keys, C1, run.dir.Path()), 0.01f) << "c' is heard";
+    ASSERT_NO_FATAL_FAILURE(ExpectHeardWithin(
+        run, *keys, back, 20000, [&] { run.AnswerBoxes("Message"); }, ""));
     EXPECT_TRUE(run.AnswerBoxes("Message")) << "every box answered";
     EXPECT_EQ(run.Term(), 0) << run.app->Output();
     EXPECT_NE(Read(run.home + "/.config/Pelmora.conf").find("\nDefaultSound0=JACK: system\n"),
