@@ -6,6 +6,7 @@
 #include "foundation/OrgTrace.h"
 #include "foundation/OrgUtil.h"
 #include "sound/OrgSound.h"
+#include "sound/OutputLookout.h"
 
 #include <RtAudio.h>
 #include <wx/button.h>
@@ -55,7 +56,7 @@ bool OrgSound::AllDevicesPresent(bool relist)
 
 void OrgSound::CheckLostSound()
 {
-    if (checkingSound)
+    if (checkingSound || portsChanging > 0)
         return;
     checkingSound = true;
     const wxString lost = FollowStreams();
@@ -78,6 +79,8 @@ void OrgSound::CheckLostSound()
     } else if (soundLossTold && !tellingLoss && openPorts > 0 && StreamsHaveRun()) {
         soundLossTold = false;
     }
+    if (lost.empty())
+        ReopenChosenOutputs();
     checkingSound = false;
     if (!tell)
         return;
@@ -96,6 +99,49 @@ void OrgSound::CheckLostSound()
         frame->CallAfter(tellLoss);
     else
         tellLoss();
+}
+
+void OrgSound::ReopenChosenOutputs()
+{
+    bool missing = false;
+    for (int port = 0; port < PortCount; ++port) {
+        if (ConfiguredDevice(port).empty() || backends[port].kind != 0)
+            reopenTried[port] = false;
+        else
+            missing = true;
+    }
+    if (!outputsWanted || !missing) {
+        outputLookout.reset();
+        return;
+    }
+    if (!outputLookout)
+        outputLookout = std::make_shared<OutputLookout>();
+    std::optional<OutputListing> listing = outputLookout->Take();
+    outputLookout->Ask();
+    if (!listing)
+        return;
+    TakeDevices(*listing);
+    // Each device is tried once as it comes: one that is listed and still
+    // does not open waits for the organist (Panic, OK in the audio
+    // settings) or for its next return, rather than having every port
+    // closed and opened again each second.
+    wxString back;
+    for (int port = 0; port < PortCount; ++port) {
+        const wxString name = ConfiguredDevice(port);
+        if (name.empty() || backends[port].kind != 0)
+            continue;
+        if (!Listed(*this, name)) {
+            reopenTried[port] = false;
+        } else if (!reopenTried[port]) {
+            reopenTried[port] = true;
+            back += back.empty() ? name : ", " + name;
+        }
+    }
+    if (back.empty())
+        return;
+    WriteTrace("Audio device listed again: " + back);
+    RestartSound(PortFailures::Quiet);
+    WriteTrace(wxString::Format("Sound restarted on %s: %d ports open", back, openPorts.load()));
 }
 
 // clang-format off

@@ -262,9 +262,10 @@ void OrgFrame::OnRealTimeTimer(wxTimerEvent&)
 {
     DrainRealTimeEvents();
     // The sound's device check: a stream whose server went away comes back
-    // once its device is there again.
+    // once its device is there again. Not while an organ loads: the load
+    // holds the MIDI input back and builds the model a restart would touch.
     const int64_t now = GetClock().NowMs();
-    if (theSound != nullptr && now - soundCheckMs_ >= 1000) {
+    if (theSound != nullptr && !loading_ && now - soundCheckMs_ >= 1000) {
         soundCheckMs_ = now;
         theSound->CheckLostSound();
     }

@@ -134,9 +134,24 @@ void AudioSettingsDlg::BuildOutputsPage(wxWindow* page)
 {
     wxArrayString items;
     items.Add(NoDevice);
+    itemDevice_.assign(1, wxString());
     if (theSound != nullptr)
-        for (const auto& device : theSound->devices)
+        for (const auto& device : theSound->devices) {
             items.Add(device.first);
+            itemDevice_.push_back(device.first);
+        }
+    listedItems_ = static_cast<int>(items.size());
+    // A stored device that is not listed now (its server is away, its card
+    // unplugged) is offered as stored, marked, after the listed ones, and
+    // stays chosen until the organist picks another.
+    for (int i = 0; i < PortCount; ++i) {
+        const wxString stored =
+            g_orgConfig != nullptr ? g_orgConfig->GetDefaultSound(i) : wxString();
+        if (stored.empty() || ItemOf(stored) >= 0)
+            continue;
+        items.Add(wxString::Format(wxGetTranslation("%s (not connected)"), stored));
+        itemDevice_.push_back(stored);
+    }
 
     auto* grid = new wxFlexGridSizer(3, 2, 2);
     for (int column = 0; column < 3; ++column)
@@ -158,19 +173,28 @@ void AudioSettingsDlg::BuildOutputsPage(wxWindow* page)
     border->Add(grid, 0, wxEXPAND | wxALL, 5);
     page->SetSizer(border);
 
+    for (int i = 0; i < PortCount; ++i) {
+        const wxString stored =
+            g_orgConfig != nullptr ? g_orgConfig->GetDefaultSound(i) : wxString();
+        const int item = ItemOf(stored);
+        if (item >= 0)
+            deviceChoice[i]->SetSelection(item);
+    }
+}
+
+int AudioSettingsDlg::ItemOf(const wxString& stored) const
+{
+    if (stored.empty())
+        return 0;
     // A stored name matches a listed one that differs only outside ASCII;
     // of several, the last in the list.
-    for (int i = 0; i < PortCount; ++i) {
-        wxString name = g_orgConfig != nullptr ? g_orgConfig->GetDefaultSound(i) : wxString();
-        if (name.empty())
-            name = NoDevice;
-        for (int item = static_cast<int>(items.size()) - 1; item >= 0; --item) {
-            if (EqualIgnoringNonAscii(items[item], name)) {
-                deviceChoice[i]->SetSelection(item);
-                break;
-            }
-        }
-    }
+    for (int item = listedItems_ - 1; item >= 1; --item)
+        if (EqualIgnoringNonAscii(itemDevice_[static_cast<size_t>(item)], stored))
+            return item;
+    for (size_t item = static_cast<size_t>(listedItems_); item < itemDevice_.size(); ++item)
+        if (itemDevice_[item] == stored)
+            return static_cast<int>(item);
+    return -1;
 }
 
 void AudioSettingsDlg::BuildOptionsPage(wxWindow* page)
@@ -230,8 +254,11 @@ void AudioSettingsDlg::ShowDeviceDelay(int port)
         if (selection < 1)
             continue;
         const int stored =
-            g_orgConfig != nullptr ? g_orgConfig->GetSoundDeviceValue(deviceChoice[i]->GetString(selection)) : 0;
-        delaySpin[i]->SetValue(stored != 0 ? stored : DefaultDelay);
+            g_orgConfig != nullptr
+                ? g_orgConfig->GetSoundDeviceValue(itemDevice_[static_cast<size_t>(selection)])
+                : 0;
+        shownDelay_[i] = stored != 0 ? stored : DefaultDelay;
+        delaySpin[i]->SetValue(shownDelay_[i]);
     }
 }
 
@@ -278,9 +305,12 @@ void AudioSettingsDlg::OnOK(wxCommandEvent& event)
             config.DeleteDefaultSound(i);
             continue;
         }
-        const wxString device = deviceChoice[i]->GetString(selection);
+        const wxString device = itemDevice_[static_cast<size_t>(selection)];
         config.SetDefaultSound(i, device);
-        config.SetSoundDeviceValue(device, delaySpin[i]->GetValue());
+        // A device kept while it is not listed keeps its delay as stored
+        // unless the organist set another.
+        if (selection < listedItems_ || delaySpin[i]->GetValue() != shownDelay_[i])
+            config.SetSoundDeviceValue(device, delaySpin[i]->GetValue());
     }
 
     if (stereoCheck != nullptr) {

@@ -9,6 +9,8 @@
 #include <wx/propdlg.h>
 #include <wx/string.h>
 
+#include <vector>
+
 class OrgOldMeter;
 class wxCheckBox;
 class wxChoice;
@@ -94,6 +96,17 @@ private:
     // Index of the first of two ports that chose the same device, with the
     // second in `later`; -1 when there is none.
     int FindDuplicate(int& later) const;
+    // The item of the device choices that a stored name selects: 0 for
+    // none, -1 when no item shows it.
+    int ItemOf(const wxString& stored) const;
+
+    // The device of each item of the device choices: none for "---", then
+    // the listed ones, then (from `listedItems_` on) the stored devices not
+    // listed now, each shown marked.
+    std::vector<wxString> itemDevice_;
+    int listedItems_ = 1;
+    // The delay each port showed for its device when it was chosen.
+    int shownDelay_[PortCount] = {};
 
     AudioSettingsHost& host_;
 

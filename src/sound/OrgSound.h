@@ -31,6 +31,8 @@
 
 class wxEvtHandler;
 class WavWriter;
+class OutputLookout;
+struct OutputListing;
 
 // Why a recording ended early on the audio thread; told to the user later.
 enum class WavProblem { None, WriteFailed, TooLarge };
@@ -40,6 +42,13 @@ enum class WavProblem { None, WriteFailed, TooLarge };
 // made with the sound closed) keeps it going into the same file; any other
 // close (the organ's, a load's, the program's end) finishes it.
 enum class RecordingOnClose { End, Keep };
+
+// What opening the ports does about a port that does not open: a box for
+// each, and the default output in place of all when none opened (a start, a
+// restart the organist asked for); or nothing at all (the device check's own
+// tries, which would say the same each second, and must never put another
+// device in the place of the one the organist chose).
+enum class PortFailures { Told, Quiet };
 
 // An output back end's own object (an RtAudio stream or a JACK client).
 class SoundBackendObject {
@@ -141,23 +150,26 @@ public:
     // Output ports. EnumAudioDevices lists the JACK, PulseAudio and ALSA
     // outputs into `devices`, `defaultDevice` and `defaultDevices` (may throw
     // RtAudioError). OpenSound opens one port on a device (empty: the port's
-    // configured one; true also when none is configured). OpenAllSounds resets
-    // the pool, copies the options and opens every port, falling back to the
-    // default outputs; true when a port opened, and a recording kept through
-    // the close before goes on. CloseAllSounds closes every port, finishing
-    // a recording or keeping it as `recording` says (a stop asked for ends
-    // it either way). RestartSound closes and reopens, keeping the organ
-    // sounding, a muted organ muted and a recording going. A port reopened
-    // on the device it was on keeps the connections it had (lastConnections).
+    // configured one; true also when none is configured). OpenAllSounds lists
+    // the devices afresh, resets the pool, copies the options and opens every
+    // port, falling back to the default outputs when `failures` are told;
+    // true when a port opened, and a recording kept through the close before
+    // goes on. CloseAllSounds closes every port, finishing a recording or
+    // keeping it as `recording` says (a stop asked for ends it either way).
+    // RestartSound closes and reopens, keeping the organ sounding, a muted
+    // organ muted and a recording going. A port reopened on the device it
+    // was on keeps the connections it had (lastConnections).
     void EnumAudioDevices();
+    // Makes `listing` the engine's device list (GUI thread).
+    void TakeDevices(const OutputListing& listing);
     // Whether every port's configured device is listed (after re-listing when
     // `relist`); a name equal to a listed one but for characters outside
     // ASCII and letter case counts as listed. Ports without a device pass.
     bool AllDevicesPresent(bool relist);
     bool OpenSound(int port, const wxString& device);
-    bool OpenAllSounds();
+    bool OpenAllSounds(PortFailures failures = PortFailures::Told);
     void CloseAllSounds(RecordingOnClose recording = RecordingOnClose::End);
-    bool RestartSound();
+    bool RestartSound(PortFailures failures = PortFailures::Told);
     // The ports that can play now: open, and not on a server that went away.
     int PlayingPorts();
     // Has each playing stream remember what it feeds now, so that one lost
@@ -172,8 +184,15 @@ public:
     // no cycle for two seconds) the sound restarts, with the connections
     // it had, as soon as the device is listed, and the organist is told
     // once; the box holds nothing back, as the check goes on from the
-    // timers while it stands.
+    // timers while it stands. While the ports are open (not closed on
+    // purpose) and a port's chosen device is not open (a restart found it
+    // missing: its server was away), the check has the devices listed
+    // afresh, on a thread of its own, and once a missing one is listed
+    // restarts the sound quietly; nothing is listed while every chosen
+    // device is open.
     void CheckLostSound();
+    // The device check's part for chosen devices that are not open.
+    void ReopenChosenOutputs();
     // Fades the whole sound of every port out (voices, reverb and plug-ins
     // alike) in the time a key let go takes, waits (a bounded time) until
     // the devices have played it, and stops the organ sounding. Does nothing
@@ -245,6 +264,16 @@ public:
     bool soundLossTold = false;
     bool tellingLoss = false;
     bool checkingSound = false;
+    // Set by OpenAllSounds, cleared by CloseAllSounds: whether the ports are
+    // meant to be open, as the organist chose them. `portsChanging` counts
+    // the opens and closes under way (a box they show lets the timers run).
+    bool outputsWanted = false;
+    int32_t portsChanging = 0;
+    // Lists the devices for the check while a chosen one is not open;
+    // `reopenTried` marks the ports whose device the check has tried since
+    // it was last seen missing from a listing.
+    std::shared_ptr<OutputLookout> outputLookout;
+    bool reopenTried[PortCount] = {};
     int32_t latency[PortCount] = {};
     std::atomic<int32_t> midiGroups[48];
     std::atomic<int32_t> manualMidiOut[6];

@@ -14,6 +14,7 @@
 #include "platform/AlsaPcm.h"
 #include "platform/AudioOutputApi.h"
 #include "platform/BusyFeedback.h"
+#include "sound/OutputLookout.h"
 #include "sound/VstHost.h"
 
 #include <wx/intl.h>
@@ -26,30 +27,11 @@
 
 namespace {
 
-// The api number that marks a device of the own ALSA output.
-constexpr int32_t AlsaOutputApi = -1;
-
-// How a row chooses its buffers from the latency number.
-enum class BufferRule { Jack, Alsa, Other };
-
-struct DeviceRow {
-    const char* prefix;
-    RtAudio::Api api;
-    BufferRule rule;
-};
-
-// Listed in this order; a running JACK server is the first choice.
-const DeviceRow rows[] = {
-    {"JACK: ", RtAudio::UNIX_JACK, BufferRule::Jack},
-    {"PulseAudio: ", RtAudio::LINUX_PULSE, BufferRule::Other},
-    {"ALSA: ", RtAudio::LINUX_ALSA, BufferRule::Alsa},
-};
-
-const DeviceRow* RowOf(const wxString& name)
+const OutputSystem* SystemOf(const wxString& name)
 {
-    for (const DeviceRow& row : rows)
-        if (name.StartsWith(row.prefix))
-            return &row;
+    for (const OutputSystem& system : OutputSystems)
+        if (name.StartsWith(system.prefix))
+            return &system;
     return nullptr;
 }
 
@@ -115,6 +97,19 @@ void SetReverbFromSettings(ReverbModel& reverb)
     reverb.SetDamp(g_orgConfig->GetEchoDamp() * 0.01f);
 }
 
+// Marks the ports as being opened or closed while it lives: the device
+// check, which a box shown meanwhile lets run, leaves them alone.
+class PortsChanging {
+public:
+    explicit PortsChanging(int32_t& depth) : depth_(depth) { ++depth_; }
+    ~PortsChanging() { --depth_; }
+    PortsChanging(const PortsChanging&) = delete;
+    PortsChanging& operator=(const PortsChanging&) = delete;
+
+private:
+    int32_t& depth_;
+};
+
 void ShowPortBox(const wxString& text)
 {
     GetPrompt().ShowMessage(text, wxGetTranslation("Message"), wxOK | wxCENTRE);
@@ -122,46 +117,47 @@ void ShowPortBox(const wxString& text)
 
 } // namespace
 
-void OrgSound::EnumAudioDevices()
+void OrgSound::TakeDevices(const OutputListing& listing)
 {
     defaultDevice.clear();
     defaultDevices.clear();
     devices.clear();
-    // Probing a back end without devices is no error worth a line on the
-    // terminal; the trace says what was tried and found.
-    AlsaQuietErrors quiet;
-    WriteTrace("Audio back ends tried: JACK, PulseAudio, ALSA, own ALSA output");
-    for (const DeviceRow& row : rows) {
-        std::unique_ptr<AudioOutputApi> api = CreateAudioApi(row.api);
-        const unsigned count = api->DeviceCount();
-        WriteTrace(wxString::Format("Audio back end %s%u devices", row.prefix, count));
-        for (unsigned d = 0; d < count; ++d) {
-            const AudioDeviceInfo info = api->DeviceInfo(d);
-            wxString name = wxString::FromUTF8(info.name.c_str());
-            name.Replace("\\", "|");
-            name = row.prefix + name;
-            const bool accepted =
-                info.probed && info.outputChannels > 1 &&
-                std::find(info.sampleRates.begin(), info.sampleRates.end(), 44100u) !=
-                    info.sampleRates.end();
-            if (info.isDefaultOutput) {
-                if (defaultDevice.empty())
-                    defaultDevice = name;
-                if (accepted)
-                    defaultDevices.push_back(name);
-            }
-            if (accepted)
-                devices[name] = AudioDeviceRef{static_cast<int32_t>(d), static_cast<int32_t>(row.api)};
+    for (const ListedOutput& output : listing.outputs) {
+        const wxString name = wxString::FromUTF8(output.name.c_str());
+        if (output.isDefault) {
+            if (defaultDevice.empty())
+                defaultDevice = name;
+            if (output.usable)
+                defaultDevices.push_back(name);
         }
+        if (output.usable)
+            devices[name] = AudioDeviceRef{output.index, output.api};
     }
-    // The own ALSA output: api -1 marks its devices.
-    const std::vector<AlsaOutputDevice> own = ListAlsaOutputDevices();
-    for (const AlsaOutputDevice& d : own)
-        devices[wxString::FromUTF8(d.name.c_str())] =
-            AudioDeviceRef{static_cast<int32_t>(d.index), AlsaOutputApi};
-    WriteTrace(
-        wxString::Format("Audio back end own ALSA output: %zu devices; %zu outputs usable in all",
-                         own.size(), devices.size()));
+}
+
+void OrgSound::EnumAudioDevices()
+{
+    OutputListing listing;
+    const auto take = [&](bool complete) {
+        for (const std::string& line : listing.trace)
+            WriteTrace(wxString::FromUTF8(line.c_str()));
+        TakeDevices(listing);
+        if (complete)
+            WriteTrace(wxString::Format(
+                "Audio back end own ALSA output: %zu devices; %zu outputs "
+                "usable in all",
+                static_cast<size_t>(std::count_if(
+                    listing.outputs.begin(), listing.outputs.end(),
+                    [](const ListedOutput& output) { return output.api == OwnAlsaOutputApi; })),
+                devices.size()));
+    };
+    try {
+        ListOutputs(listing);
+    } catch (const RtAudioError&) {
+        take(false);
+        throw;
+    }
+    take(true);
 }
 
 bool OrgSound::OpenSound(int port, const wxString& deviceName)
@@ -195,7 +191,7 @@ bool OrgSound::OpenSound(int port, const wxString& deviceName)
         });
     if (found == devices.end())
         return false;
-    if (found->second.api == AlsaOutputApi) {
+    if (found->second.api == OwnAlsaOutputApi) {
         std::unique_ptr<AlsaPortBackend> alsa =
             OpenAlsaPort(static_cast<uint32_t>(found->second.index), number, record);
         if (!alsa)
@@ -208,14 +204,14 @@ bool OrgSound::OpenSound(int port, const wxString& deviceName)
         openPorts.fetch_add(1);
         return true;
     }
-    const DeviceRow* row = RowOf(found->first);
-    if (!row)
+    const OutputSystem* system = SystemOf(found->first);
+    if (!system)
         return false;
 
     std::unique_ptr<AudioOutputApi> api;
     try {
         api = CreateAudioApi(static_cast<RtAudio::Api>(found->second.api));
-        const Buffers buffers = ChooseBuffers(row->rule, number);
+        const Buffers buffers = ChooseBuffers(system->rule, number);
         AudioStreamRequest request;
         request.device = static_cast<unsigned>(found->second.index);
         request.bufferFrames = buffers.frames;
@@ -248,8 +244,16 @@ bool OrgSound::OpenSound(int port, const wxString& deviceName)
     return true;
 }
 
-bool OrgSound::OpenAllSounds()
+bool OrgSound::OpenAllSounds(PortFailures failures)
 {
+    const PortsChanging changing(portsChanging);
+    // Listed afresh: since the last listing a device may have gone, come
+    // back (a sound server started again) or moved in its system's list.
+    try {
+        EnumAudioDevices();
+    } catch (const RtAudioError&) {
+        // What could be listed stays listed; the rest does not open.
+    }
     if (g_orgConfig) {
         volume = g_orgConfig->GetVolume();
         SetVoiceLimit(g_orgConfig->GetPolyphony());
@@ -265,12 +269,14 @@ bool OrgSound::OpenAllSounds()
 
     openPorts = 0;
     for (int p = 0; p < PortCount; ++p) {
-        if (OpenSound(p, wxString()))
+        if (OpenSound(p, wxString()) || failures == PortFailures::Quiet)
             continue;
         const wxString configured = g_orgConfig ? g_orgConfig->GetDefaultSound(p) : wxString();
         ShowPortBox(configured + wxGetTranslation("\ncan not open audio port!"));
     }
-    if (openPorts == 0 && !defaultDevice.empty()) {
+    // A quiet try is the device check's, for the devices the organist
+    // chose: it never puts another in their place.
+    if (openPorts == 0 && !defaultDevice.empty() && failures == PortFailures::Told) {
         // Each default output in turn (JACK, PulseAudio, ALSA); only one that
         // opened is stored, so that a sound server started later is found.
         bool opened = false;
@@ -295,6 +301,7 @@ bool OrgSound::OpenAllSounds()
         wavHeld.store(false, std::memory_order_relaxed);
     }
 
+    outputsWanted = true;
     mainPort = -1;
     for (int p = 0; p < PortCount; ++p)
         if (backends[p].kind != 0) {
@@ -347,6 +354,9 @@ void OrgSound::FadeOutSound()
 
 void OrgSound::CloseAllSounds(RecordingOnClose recording)
 {
+    const PortsChanging changing(portsChanging);
+    // Until the ports are opened again the device check leaves them closed.
+    outputsWanted = false;
     // The sound ends with the short fade of a key let go rather than a cut;
     // a recording kept takes the fade too.
     FadeOutSound();
@@ -427,7 +437,7 @@ bool OrgSound::StreamsHaveRun()
     return true;
 }
 
-bool OrgSound::RestartSound()
+bool OrgSound::RestartSound(PortFailures failures)
 {
     // The busy cursor needs a window to show over; a run without one goes
     // without it.
@@ -437,7 +447,7 @@ bool OrgSound::RestartSound()
     const bool sounding = organSounding;
     const int32_t oldVolume = volume;
     CloseAllSounds(RecordingOnClose::Keep);
-    OpenAllSounds();
+    OpenAllSounds(failures);
     if (oldVolume == 0)
         volume = 0;
     organSounding = sounding;

@@ -160,12 +160,15 @@ TEST_F(AudioSettingsGuiJackThreads, AtStartUpTheOutputsPageChoosesWhatThePortsOp
     WireProgram();
     WithDialog({[](AudioSettingsDlg& d) {
                     EXPECT_EQ(d.GetBookCtrl()->GetPageCount(), 1u);
-                    EXPECT_EQ(d.deviceChoice[0]->GetSelection(), wxNOT_FOUND);
+                    EXPECT_EQ(d.deviceChoice[0]->GetStringSelection(),
+                              "JACK: unplugged (not connected)");
+                    Choose(d, 0, "---");
                     Choose(d, 2, System);
                 },
                 [](AudioSettingsDlg& d) { Press(d, wxID_OK); }});
     AppHooks().showAudioOutputs(frame);
-    EXPECT_FALSE(settings.Store().HasEntry("Devices/DefaultSound0")) << "the missing device is dropped";
+    EXPECT_FALSE(settings.Store().HasEntry("Devices/DefaultSound0"))
+        << "the missing device is let go";
     EXPECT_EQ(g_orgConfig->GetDefaultSound(2), System);
     EXPECT_FALSE(PortOpen(2)) << "the start-up opens the ports itself";
     EXPECT_TRUE(AppHooks().openAllSounds());

@@ -158,6 +158,18 @@ std::unique_ptr<JackMidiStandIn> Keyboard()
     return std::make_unique<JackMidiStandIn>("KeysTest", "keys", JackMidiStandIn::Direction::Sends);
 }
 
+// A keyboard plugged in on a server started again, tried until the server
+// takes it; whether it did.
+bool PlugKeyboard(std::unique_ptr<JackMidiStandIn>& keys)
+{
+    return WaitFor(
+        [&] {
+            keys = Keyboard();
+            return keys->Ready();
+        },
+        JackWaitMs);
+}
+
 // The loudest sample of what the program's outputs play in the second half
 // of a second's recording while the keyboard holds `note` of the Great: by
 // then the release of a key played before has died away. -1 while the
@@ -174,6 +186,27 @@ float LoudestWhileHeld(JackMidiStandIn& keys, uint8_t note, const std::string& f
     for (size_t i = heard.size() / 2; i < heard.size(); ++i)
         loudest = std::max(loudest, std::fabs(heard[i]));
     return loudest;
+}
+
+// Within `limitMs` of the server's return at `back` the program's outputs
+// feed the speakers and the keyboard is connected (`meanwhile` runs at each
+// look), and then c' held on the keyboard is heard.
+void ExpectHeardWithin(DemoRun& run, JackMidiStandIn& keys, Clock::time_point back, int limitMs,
+                       const std::function<void()>& meanwhile, const std::string& touched)
+{
+    const auto playing = [&] {
+        meanwhile();
+        return JackPlaybackFeeders("Pelmora").size() == 2 && keys.Connected();
+    };
+    const bool inTime =
+        WaitFor([&] { return run.app->Exited() || playing(); }, LeftOf(back, limitMs));
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    EXPECT_TRUE(inTime && playing())
+        << "the outputs feed the speakers and the keyboard is connected within " << limitMs / 1000
+        << " s of the server's return" << touched << "\n"
+        << JackConnections() << run.Told();
+    if (inTime && playing())
+        EXPECT_GT(LoudestWhileHeld(keys, C1, run.dir.Path()), 0.01f) << "c' is heard";
 }
 
 // The JACK server ends and starts again under its name, the keyboard comes
@@ -200,27 +233,11 @@ TEST(LostSoundJackInputGui, TheOrganPlaysOnTheReturnedServerWhileTheBoxStands)
     ASSERT_TRUE(server.Restart()) << server.Reason();
     const Clock::time_point back = Clock::now();
     ASSERT_TRUE(WaitFor([&] { return keys->Gone(); }, JackWaitMs));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            keys = Keyboard();
-            return keys->Ready();
-        },
-        JackWaitMs))
-        << keys->Error();
+    ASSERT_TRUE(PlugKeyboard(keys)) << keys->Error();
     ASSERT_EQ(keys->Port(), keysPort);
 
-    const auto playing = [&] {
-        return JackPlaybackFeeders("Pelmora").size() == 2 && keys->Connected();
-    };
-    const bool inTime =
-        WaitFor([&] { return run.app->Exited() || playing(); }, LeftOf(back, 15000));
-    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
-    EXPECT_TRUE(inTime && playing())
-        << "the outputs feed the speakers and the keyboard is connected within 15 s of the "
-           "server's return, nothing touched\n"
-        << JackConnections() << run.Told();
-    if (inTime && playing())
-        EXPECT_GT(LoudestWhileHeld(*keys, C1, run.dir.Path()), 0.01f) << "c' is heard";
+    ASSERT_NO_FATAL_FAILURE(ExpectHeardWithin(
+        run, *keys, back, 15000, [] {}, ", nothing touched"));
 
     WaitFor([&] { return run.app->Exited() || WindowTitled(run.app->Pid(), "Message") != 0; },
             JackWaitMs);
@@ -232,6 +249,95 @@ TEST(LostSoundJackInputGui, TheOrganPlaysOnTheReturnedServerWhileTheBoxStands)
     EXPECT_TRUE(run.AnswerBoxes("Message")) << "every box answered";
     ASSERT_FALSE(run.app->Exited()) << run.app->Output();
     EXPECT_EQ(run.Term(), 0) << run.app->Output();
+}
+
+// A new window of process `pid` (a menu popped up, a dialog), beside those
+// in `before`.
+bool NewWindowOf(pid_t pid, const std::vector<ShownWindow>& before)
+{
+    for (const ShownWindow& window : ShownWindowsOf(pid))
+        if (std::none_of(before.begin(), before.end(),
+                         [&](const ShownWindow& old) { return old.id == window.id; }))
+            return true;
+    return false;
+}
+
+// While the JACK server is away the organist answers the box that says the
+// sound stopped, presses Panic (Escape) in the main window, answers its
+// box, and opens Settings › Audio and closes it with OK, all typed through
+// the display. The server then starts again and a keyboard arrives: within
+// 20 s of the server's return the outputs feed the speakers and a held c'
+// is heard, nothing else touched; the settings still name the output they
+// named before, and SIGTERM ends the program in order. Before, the failed
+// restarts left no output open for good (the check only brought back a
+// stream it saw lost), and OK deleted the output the dialog did not list.
+TEST(LostSoundJackInputGui, APanicAndOkWhileTheServerIsAwayLeaveTheOrganToPlayOnItsReturn)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    DemoRun run;
+    ASSERT_TRUE(run.Start(PELMORA_BINARY));
+    const pid_t pid = run.app->Pid();
+    const auto typeInto = [](XWindowId window, int key, int modifiers = wxMOD_NONE) {
+        FocusWindow(window);
+        wxUIActionSimulator().Char(key, modifiers);
+    };
+
+    ASSERT_TRUE(server.Restart([&] {
+        ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || WindowTitled(pid, "Message") != 0; },
+                            JackWaitMs))
+            << "the organist is told that the sound stopped\n"
+            << run.Told();
+        ASSERT_TRUE(run.AnswerBoxes("Message"));
+
+        // Panic: the restart opens no output while the server is away, and
+        // says so in a box.
+        typeInto(WindowTitled(pid, "Pelmora - "), WXK_ESCAPE);
+        ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || WindowTitled(pid, "Message") != 0; },
+                            JackWaitMs))
+            << "Panic restarts the sound\n"
+            << run.Told();
+        ASSERT_TRUE(run.AnswerBoxes("Message"));
+
+        // Settings › Audio, closed with OK: the menu's letters, the
+        // dialog's OK by its mnemonic.
+        for (int tries = 0; tries < 3 && WindowTitled(pid, "Audio settings") == 0; ++tries) {
+            const std::vector<ShownWindow> before = ShownWindowsOf(pid);
+            typeInto(WindowTitled(pid, "Pelmora - "), 's', wxMOD_ALT);
+            if (WaitFor([&] { return run.app->Exited() || NewWindowOf(pid, before); }, 5000))
+                wxUIActionSimulator().Char('a');
+            if (!WaitFor([&] { return run.app->Exited() || WindowTitled(pid, "Audio settings"); },
+                         10000))
+                wxUIActionSimulator().Char(WXK_ESCAPE); // the menu left open
+        }
+        const XWindowId settings = WindowTitled(pid, "Audio settings");
+        ASSERT_NE(settings, 0u) << "Settings › Audio opens\n" << run.Told();
+        typeInto(settings, 'o', wxMOD_ALT);
+        ASSERT_TRUE(
+            WaitFor([&] { return run.app->Exited() || WindowTitled(pid, "Audio settings") == 0; },
+                    JackWaitMs))
+            << "OK closes the dialog\n"
+            << run.Told();
+        // The restart after OK says that the output does not open, where
+        // the dialog kept it.
+        WaitFor([&] { return run.app->Exited() || WindowTitled(pid, "Message") != 0; }, 10000);
+        ASSERT_TRUE(run.AnswerBoxes("Message"));
+        ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    })) << server.Reason();
+    ASSERT_FALSE(HasFatalFailure());
+    const Clock::time_point back = Clock::now();
+    std::unique_ptr<JackMidiStandIn> keys;
+    ASSERT_TRUE(PlugKeyboard(keys)) << keys->Error();
+
+    ASSERT_NO_FATAL_FAILURE(ExpectHeardWithin(
+        run, *keys, back, 20000, [&] { run.AnswerBoxes("Message"); }, ""));
+    EXPECT_TRUE(run.AnswerBoxes("Message")) << "every box answered";
+    EXPECT_EQ(run.Term(), 0) << run.app->Output();
+    EXPECT_NE(Read(run.home + "/.config/Pelmora.conf").find("\nDefaultSound0=JACK: system\n"),
+              std::string::npos)
+        << "the settings name the output they named before\n"
+        << Read(run.home + "/.config/Pelmora.conf");
 }
 
 constexpr uint64_t SecondOfTake = 44100 * 8; // bytes of a second of float stereo

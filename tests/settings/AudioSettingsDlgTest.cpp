@@ -214,15 +214,15 @@ TEST_F(AudioSettingsGui, StoredNamesMatchListedOnesButForNonAscii)
     struct Case {
         wxString stored;
         int selection; // -1: none
-        wxString written; // empty: the entry is deleted
+        wxString written;
     };
     const Case cases[] = {
         {wxString::FromUTF8("JACK: \xE2\x99\xAAsystem"), 4, "JACK: system"},
         {"JACK: system", 4, "JACK: system"},
-        {wxString::FromUTF8("JACK: syst\xC3\xA8m"), -1, ""},
+        {wxString::FromUTF8("JACK: syst\xC3\xA8m"), 6, wxString::FromUTF8("JACK: syst\xC3\xA8m")},
         {wxString::FromUTF8("ALSA: Caf\xC3\xBC"), 2, Cafe2}, // matches both: the later
         {"ALSA: Caf", 2, Cafe2},
-        {"ALSA: gone", -1, ""},
+        {"ALSA: gone", 6, "ALSA: gone"}, // not listed: kept, see below
     };
     // In this order no listed name has a delay stored before its case.
     for (const Case& c : cases) {
@@ -232,14 +232,90 @@ TEST_F(AudioSettingsGui, StoredNamesMatchListedOnesButForNonAscii)
         {
             auto dialog = Open(true);
             EXPECT_EQ(dialog->deviceChoice[1]->GetSelection(), c.selection);
-            if (c.selection < 0)
-                Spin(dialog->delaySpin[1], 33);
             PressOk(*dialog);
         }
         EXPECT_EQ(g_orgConfig->GetDefaultSound(1), c.written);
-        EXPECT_EQ(settings.Store().HasEntry("Devices/DefaultSound1"), !c.written.empty());
-        if (!c.written.empty())
-            EXPECT_EQ(g_orgConfig->GetSoundDeviceValue(c.written), c.written == c.stored ? 90 : 40);
+        EXPECT_EQ(g_orgConfig->GetSoundDeviceValue(c.written), c.written == c.stored ? 90 : 40);
+    }
+}
+
+// A stored device that is not listed now (its server away, its card
+// unplugged) is offered as stored, marked, after the listed ones, and OK
+// keeps it, with its delay as stored, unless the organist picks another;
+// the same device on two ports is still refused. Before, such a port
+// showed nothing and OK deleted its device.
+TEST_F(AudioSettingsGui, AStoredDeviceNotListedIsShownMarkedAndKept)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AudioSettingsDlg&)> change;
+        std::map<wxString, wxString> stored; // the device entries after OK
+        int focused;                         // -1: accepted
+    };
+    const std::map<wxString, wxString> before = {
+        {"Devices/DefaultSound0", "JACK: away"},
+        {"Devices/DefaultSound2", "ALSA: gone"},
+        {"Devices/Sound/ALSA: gone", "70"},
+    };
+    const Case cases[] = {
+        {"nothing changed", [](AudioSettingsDlg&) {}, before, -1},
+        {"\"---\" and another device",
+         [](AudioSettingsDlg& d) {
+             Choose(d, 0, 0);
+             Choose(d, 2, 4);
+         },
+         {{"Devices/DefaultSound2", "JACK: system"},
+          {"Devices/Sound/ALSA: gone", "70"},
+          {"Devices/Sound/JACK: system", "40"}},
+         -1},
+        {"a delay set for it",
+         [](AudioSettingsDlg& d) { Spin(d.delaySpin[2], 99); },
+         {{"Devices/DefaultSound0", "JACK: away"},
+          {"Devices/DefaultSound2", "ALSA: gone"},
+          {"Devices/Sound/ALSA: gone", "99"}},
+         -1},
+        {"moved to another port",
+         [](AudioSettingsDlg& d) {
+             Choose(d, 0, 0);
+             Choose(d, 3, 6);
+         },
+         {{"Devices/DefaultSound3", "JACK: away"},
+          {"Devices/DefaultSound2", "ALSA: gone"},
+          {"Devices/Sound/ALSA: gone", "70"}},
+         -1},
+        {"chosen twice", [](AudioSettingsDlg& d) { Choose(d, 1, 7); }, before, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [key, value] : Devices())
+            settings.Store().DeleteEntry(key);
+        g_orgConfig->SetDefaultSound(0, "JACK: away");
+        g_orgConfig->SetDefaultSound(2, "ALSA: gone");
+        g_orgConfig->SetSoundDeviceValue("ALSA: gone", 70);
+        ASSERT_EQ(Devices(), before);
+        prompt().asked.clear();
+        {
+            auto dialog = Open(true);
+            const std::vector<wxString> items = {"---",
+                                                 Cafe1,
+                                                 Cafe2,
+                                                 "ALSA: hw",
+                                                 "JACK: system",
+                                                 "PulseAudio: pulse",
+                                                 "JACK: away (not connected)",
+                                                 "ALSA: gone (not connected)"};
+            EXPECT_EQ(Items(dialog->deviceChoice[1]), items);
+            EXPECT_EQ(dialog->deviceChoice[0]->GetSelection(), 6);
+            EXPECT_EQ(dialog->deviceChoice[1]->GetSelection(), 0);
+            EXPECT_EQ(dialog->deviceChoice[2]->GetSelection(), 7);
+            EXPECT_EQ(dialog->delaySpin[0]->GetValue(), 40) << "none stored shows as 40";
+            EXPECT_EQ(dialog->delaySpin[2]->GetValue(), 70);
+            c.change(*dialog);
+            PressOk(*dialog);
+            EXPECT_EQ(dialog->focusedPort, c.focused);
+        }
+        EXPECT_EQ(prompt().asked.size(), c.focused < 0 ? 0u : 1u);
+        EXPECT_EQ(Devices(), c.stored);
     }
 }
 

@@ -308,11 +308,13 @@ std::string JackDummyServer::Answered()
     return std::string();
 }
 
-bool JackDummyServer::Restart()
+bool JackDummyServer::Restart(const std::function<void()>& whileAway)
 {
     if (pid_ <= 0)
         return false;
     Stop();
+    if (whileAway)
+        whileAway();
     if (!Launch()) {
         reason_ = "jackd could not be started again";
         return false;

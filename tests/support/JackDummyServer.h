@@ -5,6 +5,7 @@
 // when it stops.
 #include "support/TestNeeds.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -32,8 +33,9 @@ public:
 
     // Stops the server and starts a new one under the same name, as a user
     // restarts JACK; false (and the Reason) when the new one does not answer.
-    // The clients of the stopped one get its shutdown notice.
-    bool Restart();
+    // The clients of the stopped one get its shutdown notice. `whileAway`
+    // runs between the stop and the start.
+    bool Restart(const std::function<void()>& whileAway = {});
 
 private:
     // Starts jackd under the name; false when it cannot start.
