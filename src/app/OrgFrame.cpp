@@ -262,9 +262,11 @@ void OrgFrame::OnRealTimeTimer(wxTimerEvent&)
 {
     DrainRealTimeEvents();
     // The sound's device check: a stream whose server went away comes back
-    // once its device is there again.
+    // once its device is there again. Not once the window closes: the
+    // program ends with it, and the streams of a server that did not answer
+    // the close were let go, not lost.
     const int64_t now = GetClock().NowMs();
-    if (theSound != nullptr && now - soundCheckMs_ >= 1000) {
+    if (theSound != nullptr && !closing_ && now - soundCheckMs_ >= 1000) {
         soundCheckMs_ = now;
         theSound->CheckLostSound();
     }
