@@ -134,9 +134,12 @@ PortLook ListJackPorts(unsigned long flags, const std::string& clientName)
 // server that stalls (one busy closing a client libjack let go) answers no
 // client, for minutes at times, and the GUI thread that asked waited in
 // libjack's read all that while, its window dead. The thread keeps the last
-// look at both lists; a look asked for waits for the fresh one a bounded
-// while, and no longer once a look is known to hang: then the last one
-// answers at once, until the server answers again and the thread with it.
+// look at both lists. Each look asked for asks the thread for a fresh one;
+// the asker takes the last one at once, or waits for the fresh one a
+// bounded while, and no longer once a look is known to hang: then the last
+// one answers at once, until the server answers again and the thread with
+// it. A look of an era that has passed (a shutdown notice came since)
+// lists the ports of a server that went: none is taken from it.
 // The thread outlives the watch when a question holds it in libjack; it ends
 // when the question comes back.
 class JackPortWatch {
@@ -159,18 +162,19 @@ public:
 
     // The MIDI ports with `flags` (JackPortIsOutput: those an input hears;
     // JackPortIsInput: those an output sends to), as fresh as the server
-    // lets the thread find them within `waitMs`.
+    // lets the thread find them within `waitMs` (0: the last look).
     PortLook Look(unsigned long flags, int waitMs)
     {
         State& state = *state_;
         std::unique_lock<std::mutex> lock(state.mutex);
-        if (!state.hanging) {
-            const uint64_t wanted = ++state.asked;
-            state.wake.notify_all();
-            if (!state.done.wait_for(lock, std::chrono::milliseconds(waitMs),
-                                     [&] { return state.answered >= wanted; }))
-                state.hanging = true;
-        }
+        const uint64_t wanted = ++state.asked;
+        state.wake.notify_all();
+        if (waitMs > 0 && !state.hanging &&
+            !state.done.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                 [&] { return state.answered >= wanted; }))
+            state.hanging = true;
+        if (state.era != JackClientsEra())
+            return PortLook{};
         return flags == JackPortIsOutput ? state.inputs : state.outputs;
     }
 
@@ -184,6 +188,8 @@ private:
         bool hanging = false;
         bool ending = false;
         PortLook inputs, outputs;
+        // The era of the JACK clients the last look began in.
+        uint64_t era = 0;
     };
 
     static void Run(std::shared_ptr<State> state)
@@ -195,11 +201,13 @@ private:
                 return;
             const uint64_t asked = state->asked;
             lock.unlock();
+            const uint64_t era = JackClientsEra();
             PortLook inputs = ListJackPorts(JackPortIsOutput, state->clientName);
             PortLook outputs = ListJackPorts(JackPortIsInput, state->clientName);
             lock.lock();
             state->inputs = std::move(inputs);
             state->outputs = std::move(outputs);
+            state->era = era;
             state->answered = asked;
             state->hanging = false;
             state->done.notify_all();
@@ -209,10 +217,16 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// How long a device check waits for the watch's fresh look: long enough for
-// a server on a loaded machine, short enough that a stalled one leaves the
-// window answering.
-constexpr int LookWaitMs = 2000;
+// How long a look asked for outside the once-a-second check waits at most
+// for the watch's fresh one (settings applied): within the quarter second
+// a window may take to answer, and many times what a server that runs takes
+// for a look. One that takes longer leaves the last look, and the next
+// check gets the fresh one.
+constexpr int FreshLookWaitMs = 200;
+// The first look, at the start before any window shows: the program's
+// MIDI devices open with it, so it waits as long as a server on a loaded
+// machine may take.
+constexpr int FirstLookWaitMs = 2000;
 
 bool JackPortListed(unsigned long flags, const std::string& name)
 {
@@ -637,7 +651,7 @@ struct RtMidiPorts::Impl {
     {
         if (!watch)
             watch = std::make_unique<JackPortWatch>(clientName);
-        return watch->Look(flags, LookWaitMs);
+        return watch->Look(flags, MidiLastLook::Active() ? 0 : FreshLookWaitMs);
     }
 
     // The ports of each list now; under the list's lock. ALSA's ports are
@@ -733,6 +747,10 @@ RtMidiPorts::RtMidiPorts(const std::string& clientName) : impl_(std::make_unique
 {
     impl_->clientName = clientName;
     impl_->api = JackServerAnswers() ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+    if (impl_->api == RtMidi::UNIX_JACK) {
+        impl_->watch = std::make_unique<JackPortWatch>(clientName);
+        impl_->watch->Look(JackPortIsOutput, FirstLookWaitMs);
+    }
 }
 
 RtMidiPorts::~RtMidiPorts()
