@@ -15,6 +15,7 @@
 #include "support/EventPump.h"
 #include "support/MenuWatch.h"
 #include "support/ModalSteps.h"
+#include "support/StoppedProcess.h"
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
@@ -22,17 +23,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -103,44 +100,6 @@ pid_t JackdOf(const std::string& name)
     closedir(proc);
     return found;
 }
-
-// Stops the process `pid` and lets it go on when told, or after
-// StallAtMostMs at the latest.
-class Stall {
-public:
-    explicit Stall(pid_t pid) : pid_(pid)
-    {
-        stopped_ = ::kill(pid_, SIGSTOP) == 0;
-        guard_ = std::thread([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            ended_.wait_for(lock, std::chrono::milliseconds(StallAtMostMs), [&] { return end_; });
-            ::kill(pid_, SIGCONT);
-        });
-    }
-    ~Stall() { End(); }
-    Stall(const Stall&) = delete;
-    Stall& operator=(const Stall&) = delete;
-
-    bool Stopped() const { return stopped_; }
-    void End()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            end_ = true;
-        }
-        ended_.notify_all();
-        if (guard_.joinable())
-            guard_.join();
-    }
-
-private:
-    pid_t pid_;
-    bool stopped_ = false;
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool end_ = false;
-    std::thread guard_;
-};
 
 // The program's MIDI ports, with a count of the device checks' looks at the
 // inputs begun.
@@ -341,13 +300,13 @@ TEST_F(MidiJackStallJackInputGui, TheWindowAnswersWhileTheServerStallsAndAKeyboa
     ASSERT_GT(jackd, 0) << "the server's jackd";
     ASSERT_NO_FATAL_FAILURE(PressF1Through(1, "before the stall"));
     {
-        Stall stall(jackd);
+        StoppedProcess stall(jackd, StallAtMostMs);
         ASSERT_TRUE(stall.Stopped());
         ASSERT_NO_FATAL_FAILURE(PressF1Through(ChecksInTheStall, "from the stall's start"));
     }
     ASSERT_NO_FATAL_FAILURE(WaitUntilTheChecksAnswer());
     {
-        Stall stall(jackd);
+        StoppedProcess stall(jackd, StallAtMostMs);
         ASSERT_TRUE(stall.Stopped());
         ASSERT_NO_FATAL_FAILURE(OpenTheAudioSettingsThrough());
         ASSERT_TRUE(PumpUntilActiveUnderPointer(

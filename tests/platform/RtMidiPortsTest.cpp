@@ -7,12 +7,12 @@
 #include "support/JackMidiStandIn.h"
 #include "support/JackMidiTools.h"
 #include "support/Poll.h"
+#include "support/StoppedProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -36,8 +36,7 @@ public:
     std::vector<Bytes> WaitFor(size_t count)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        arrived_.wait_for(lock, std::chrono::seconds(10),
-                          [&] { return messages_.size() >= count; });
+        arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return messages_.size() >= count; });
         return messages_;
     }
     std::vector<std::thread::id> Threads()
@@ -106,42 +105,6 @@ protected:
     std::unique_ptr<RtMidiPorts> ports;
 };
 
-// Stops process `pid` (SIGSTOP) and lets it go on when it goes, or after
-// 20 s at the latest, so that a failing run ends too.
-class StoppedProcess {
-public:
-    explicit StoppedProcess(pid_t pid) : pid_(pid)
-    {
-        stopped_ = ::kill(pid_, SIGSTOP) == 0;
-        guard_ = std::thread([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            ended_.wait_for(lock, std::chrono::seconds(20), [&] { return end_; });
-            ::kill(pid_, SIGCONT);
-        });
-    }
-    ~StoppedProcess()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            end_ = true;
-        }
-        ended_.notify_all();
-        guard_.join();
-    }
-    StoppedProcess(const StoppedProcess&) = delete;
-    StoppedProcess& operator=(const StoppedProcess&) = delete;
-
-    bool Stopped() const { return stopped_; }
-
-private:
-    pid_t pid_;
-    bool stopped_ = false;
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool end_ = false;
-    std::thread guard_;
-};
-
 // The server stalls (stopped: it answers no client, as one busy closing a
 // client libjack let go does for minutes): the look at the MIDI ports and
 // the listing of the audio devices, which the window's thread asks for,
@@ -160,7 +123,7 @@ TEST_F(RtMidiPortsJackThreads, LooksAnswerWithinAQuarterSecondWhileTheServerStal
     std::unique_ptr<AudioOutputApi> audio = CreateJackAudioOutput();
     ASSERT_GE(audio->DeviceCount(), 1u);
     ASSERT_EQ(audio->DeviceInfo(0).name, "system");
-    StoppedProcess stall(server.Pid());
+    StoppedProcess stall(server.Pid(), 20000);
     ASSERT_TRUE(stall.Stopped());
     for (int look = 1; look <= 3; ++look) {
         SCOPED_TRACE(look);
@@ -183,8 +146,7 @@ TEST_F(RtMidiPortsJackThreads, InputReceivesShortMessagesOfAKeyboardUntilClosed)
     const int index = IndexOf(*ports, true, "KeysTest:keys");
     ASSERT_GE(index, 0);
     Inbox inbox;
-    ASSERT_TRUE(ports->OpenInput(index, ToInbox, reinterpret_cast<uintptr_t>(&inbox)))
-        << ports->LastError();
+    ASSERT_TRUE(ports->OpenInput(index, ToInbox, reinterpret_cast<uintptr_t>(&inbox))) << ports->LastError();
     ASSERT_TRUE(ports->StartInput(index));
     EXPECT_TRUE(AnyOwn(JackMidiPortNames(JackPortIsInput))) << "our input port is in JACK's graph";
 
@@ -197,9 +159,8 @@ TEST_F(RtMidiPortsJackThreads, InputReceivesShortMessagesOfAKeyboardUntilClosed)
     send(Bytes{0x90, 0x3C, 0x40, 0x3E}); // a message, then one cut short: only that goes
     send(Bytes{0xF0, 0x7D, 0x01, 0xF7}); // system exclusive stays out
     send(Bytes{0x81, 0x3C, 0x40});
-    EXPECT_EQ(
-        inbox.WaitFor(4),
-        (std::vector<Bytes>{{0x91, 0x3C, 0x40}, {0xF8}, {0x90, 0x3C, 0x40}, {0x81, 0x3C, 0x40}}));
+    EXPECT_EQ(inbox.WaitFor(4), (std::vector<Bytes>{
+                                    {0x91, 0x3C, 0x40}, {0xF8}, {0x90, 0x3C, 0x40}, {0x81, 0x3C, 0x40}}));
     for (std::thread::id thread : inbox.Threads())
         EXPECT_NE(thread, std::this_thread::get_id());
 
