@@ -195,8 +195,8 @@ namespace {
 // The signals that end a session (see OrgApp::InstallSignalHandlers).
 constexpr int SessionSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// How long a session's end waits for the JACK server's answer before it
-// gives the program's clients up: a server that runs answers in far less,
+// How long the program's end (a session's, or its window's close) waits
+// for the JACK server's answer before it gives the program's clients up: a server that runs answers in far less,
 // also on a busy machine.
 constexpr int EndProbeMs = 2000;
 
@@ -447,6 +447,10 @@ bool OrgApp::OnInit()
             event.Skip();
             RefuseHandOffs();
         });
+        // Once the close goes ahead (not held back by a load), it ends the
+        // program as a session's end does, with the same care for a JACK
+        // server that does not answer.
+        AppHooks().mainWindowCloses = [] { LetJackGoUnlessItAnswers(); };
 #ifndef NDEBUG
         // Names any hook whose owner is built but that nothing installed.
         ReportUnwiredHooks();
@@ -725,16 +729,22 @@ void CancelRunningLoad()
 
 } // namespace
 
+void OrgApp::LetJackGoUnlessItAnswers()
+{
+    // libjack waits for a server's answer without a bound: one that is
+    // stopped, or gone before its notice came, is asked nothing more (the
+    // sound's and the MIDI ports' closes, the device check's questions), and
+    // the process's end frees the clients. A session's end that let go
+    // already asks nothing again when it closes the window.
+    if (!JackClientsAbandoned() && JackClientsHeld() && !JackServerAnswersWithin(EndProbeMs))
+        JackClientsAbandon();
+}
+
 void OrgApp::EndSession()
 {
     // From the first moment of the end, as a later start would find it.
     RefuseHandOffs();
-    // libjack waits for a server's answer without a bound: one that is
-    // stopped, or gone before its notice came, is asked nothing more (the
-    // sound's and the MIDI ports' closes, the device check's questions), and
-    // the process's end frees the clients.
-    if (!JackClientsAbandoned() && JackClientsHeld() && !JackServerAnswersWithin(EndProbeMs))
-        JackClientsAbandon();
+    LetJackGoUnlessItAnswers();
     OnQueryEndSession();
     CancelRunningLoad();
     CancelOpenDialogs(*modalDialogs_);

@@ -61,6 +61,11 @@ public:
     // loads that come later are cancelled the same way until the program has
     // ended.
     void EndSession();
+    // The program is ending (a session's end, the main window's close):
+    // when its JACK server does not answer within two seconds (stopped, or
+    // gone before its notice came), none of its JACK clients is closed or
+    // asked anything more, and the process's end frees them.
+    static void LetJackGoUnlessItAnswers();
 
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;

@@ -54,6 +54,11 @@ struct OrgAppHooks {
     // on the toolbar; answers the meter window or null. Default: none.
     std::function<wxWindow*(wxWindow* frame, int id, const wxString& label, const wxString& toolTip)>
         createEnclosureMeter;
+    // The main window closes for good (its close was not held back), and the
+    // program ends with it: the frame calls it before it closes the organ and
+    // the sound. Default: none (the application installs its end's care for
+    // a JACK server that does not answer).
+    std::function<void()> mainWindowCloses;
 };
 
 OrgAppHooks& AppHooks();

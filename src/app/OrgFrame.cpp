@@ -264,8 +264,10 @@ void OrgFrame::OnRealTimeTimer(wxTimerEvent&)
     // The sound's device check: a stream whose server went away comes back
     // once its device is there again. Not while an organ loads: the load
     // holds the MIDI input back and builds the model a restart would touch.
+    // Not once the window closes: the program ends with it, and the streams
+    // of a server that did not answer the close were let go, not lost.
     const int64_t now = GetClock().NowMs();
-    if (theSound != nullptr && !loading_ && now - soundCheckMs_ >= 1000) {
+    if (theSound != nullptr && !loading_ && !closing_ && now - soundCheckMs_ >= 1000) {
         soundCheckMs_ = now;
         theSound->CheckLostSound();
     }

@@ -416,6 +416,11 @@ void OrgFrame::OnCloseWindow(wxCloseEvent& event)
         return;
     }
     closing_ = true;
+    // The close goes ahead: the organ, the sound and the MIDI ports close
+    // behind it, and the program ends, each JACK client closed unless the
+    // application found its server not answering.
+    if (AppHooks().mainWindowCloses)
+        AppHooks().mainWindowCloses();
     CloseOtherWindows();
     event.Skip();
 }

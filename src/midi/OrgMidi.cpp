@@ -849,7 +849,12 @@ void OrgMidi::OnSecond()
         outputCount_ = 0;
         ResetMidiControls();
     }
-    CheckDevices();
+    // The check comes again in a second: it takes the last look at the
+    // devices, and the next one the look asked for meanwhile.
+    {
+        MidiLastLook lastLook;
+        CheckDevices();
+    }
     const int channel = g_orgConfig ? g_orgConfig->GetActiveCtrlChannel() : 0;
     if (channel >= 1 && channel <= 16)
         SendShort(static_cast<uint8_t>(0xB0 + channel - 1), 3, 112);

@@ -4,6 +4,7 @@
 #include "platform/JackClients.h"
 #include "platform/JackGraph.h"
 #include "platform/JackLookup.h"
+#include "platform/JackWatch.h"
 #include "platform/RtMidiPorts.h"
 
 #include <jack/jack.h>
@@ -62,6 +63,43 @@ std::vector<Device> ListDevices(jack_client_t* client)
         device.inputs = static_cast<unsigned>(DevicePorts(client, device.name, JackPortIsOutput).size());
     }
     return devices;
+}
+
+// The devices a look finds, with the server's rate; no rate when no server
+// answered.
+struct DeviceLook {
+    std::vector<Device> devices;
+    jack_nframes_t rate = 0;
+};
+
+DeviceLook LookAtDevices()
+{
+    JackLookup lookup;
+    DeviceLook look;
+    if (lookup.Client() != nullptr) {
+        look.devices = ListDevices(lookup.Client());
+        look.rate = jack_get_sample_rate(lookup.Client());
+    }
+    return look;
+}
+
+// How long a listing waits at most for a fresh look: within the quarter
+// second a window may take to answer, and many times what a server that
+// runs takes. A server that takes longer (stalled) leaves the last look.
+constexpr int FreshListWaitMs = 150;
+// The first listing (at the start, before any window shows), and the first
+// since the server went, wait as long as a server on a loaded machine may
+// take: without it no device would be found.
+constexpr int FirstListWaitMs = 2000;
+
+// The devices as fresh as the server lets the watch's thread find them
+// within the wait above: the GUI thread lists them (the device check, the
+// settings), and a server that stalls must not hold it.
+DeviceLook WatchDevices()
+{
+    // Never freed: its thread may wait on a stalled server to the end.
+    static JackWatch<DeviceLook>* const watch = new JackWatch<DeviceLook>(LookAtDevices);
+    return watch->Look(FreshListWaitMs, FirstListWaitMs);
 }
 
 // What the process callback reaches, through the stream's gate. Made before
@@ -134,10 +172,9 @@ public:
 
     unsigned DeviceCount() override
     {
-        JackLookup lookup;
-        listed_ = lookup.Client() != nullptr ? ListDevices(lookup.Client()) : std::vector<Device>{};
+        listed_ = WatchDevices();
         haveList_ = true;
-        return static_cast<unsigned>(listed_.size());
+        return static_cast<unsigned>(listed_.devices.size());
     }
 
     AudioDeviceInfo DeviceInfo(unsigned device) override
@@ -145,17 +182,14 @@ public:
         if (!haveList_)
             DeviceCount();
         AudioDeviceInfo info;
-        if (device >= listed_.size())
+        if (device >= listed_.devices.size() || listed_.rate == 0)
             return info;
-        JackLookup lookup;
-        if (lookup.Client() == nullptr)
-            return info;
-        const Device& found = listed_[device];
+        const Device& found = listed_.devices[device];
         info.name = found.name;
         info.outputChannels = found.outputs;
         info.probed = found.outputs > 0 || found.inputs > 0;
         info.isDefaultOutput = device == 0 && found.outputs > 0;
-        info.sampleRates.push_back(jack_get_sample_rate(lookup.Client()));
+        info.sampleRates.push_back(listed_.rate);
         return info;
     }
 
@@ -336,7 +370,7 @@ private:
         return static_cast<jack_nframes_t>(frame - seenFrame_) >= StallFrames;
     }
 
-    std::vector<Device> listed_;
+    DeviceLook listed_;
     bool haveList_ = false;
     JackClient client_;
     StreamContext* context_ = nullptr;

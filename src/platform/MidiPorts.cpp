@@ -29,7 +29,24 @@ MidiPorts& RealPorts()
 
 OrgReplaceable<MidiPorts*> ports_(RealPorts);
 
+thread_local int lastLooks_ = 0;
+
 } // namespace
+
+MidiLastLook::MidiLastLook()
+{
+    ++lastLooks_;
+}
+
+MidiLastLook::~MidiLastLook()
+{
+    --lastLooks_;
+}
+
+bool MidiLastLook::Active()
+{
+    return lastLooks_ > 0;
+}
 
 MidiPorts& GetMidiPorts()
 {

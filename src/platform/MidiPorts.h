@@ -26,8 +26,9 @@ public:
     virtual ~MidiPorts() = default;
 
     // Inputs. Call from one thread (the GUI thread).
-    // InputCount takes a fresh look at the system; InputName and OpenInput
-    // refer to the list of that look. The program's own ports are not listed.
+    // InputCount takes a look at the system, as fresh as the layer gets one
+    // within a short bound (within a MidiLastLook, the last one it has);
+    // InputName and OpenInput refer to the list of that look. The program's own ports are not listed.
     // An open input stays open and running across a look, with no gap, and
     // from then on answers to its port's index in the new list
     // (MatchMidiPorts); an open input whose port the look no longer finds
@@ -77,6 +78,22 @@ public:
     // also one under a name an earlier look listed, and has closed every
     // input and output that was open. 0 where that never happens.
     virtual uint64_t AllPortsLost() const { return 0; }
+};
+
+// While one lives, the looks the calling thread asks for (InputCount,
+// OutputCount) take the last look the layer has at once and ask for a fresh
+// one, which the next look gets: for a check that comes again soon (the MIDI
+// manager's, once a second), so that a system slow to answer (a JACK server
+// that stalls) never holds the thread. Nests.
+class MidiLastLook {
+public:
+    MidiLastLook();
+    ~MidiLastLook();
+    MidiLastLook(const MidiLastLook&) = delete;
+    MidiLastLook& operator=(const MidiLastLook&) = delete;
+
+    // Whether one lives on the calling thread.
+    static bool Active();
 };
 
 // The layer in force: the real one (created on first use, kept until

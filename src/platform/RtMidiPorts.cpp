@@ -4,6 +4,7 @@
 #include "platform/JackClients.h"
 #include "platform/JackGraph.h"
 #include "platform/JackLookup.h"
+#include "platform/JackWatch.h"
 #include "platform/MidiDeviceNames.h"
 #include "platform/MidiEventSplitter.h"
 
@@ -130,89 +131,22 @@ PortLook ListJackPorts(unsigned long flags, const std::string& clientName)
     return look;
 }
 
-// Asks the device check's questions of JACK on a thread of its own: a
-// server that stalls (one busy closing a client libjack let go) answers no
-// client, for minutes at times, and the GUI thread that asked waited in
-// libjack's read all that while, its window dead. The thread keeps the last
-// look at both lists; a look asked for waits for the fresh one a bounded
-// while, and no longer once a look is known to hang: then the last one
-// answers at once, until the server answers again and the thread with it.
-// The thread outlives the watch when a question holds it in libjack; it ends
-// when the question comes back.
-class JackPortWatch {
-public:
-    explicit JackPortWatch(const std::string& clientName) : state_(std::make_shared<State>())
-    {
-        state_->clientName = clientName;
-        std::thread(Run, state_).detach();
-    }
-    ~JackPortWatch()
-    {
-        {
-            std::lock_guard<std::mutex> lock(state_->mutex);
-            state_->ending = true;
-        }
-        state_->wake.notify_all();
-    }
-    JackPortWatch(const JackPortWatch&) = delete;
-    JackPortWatch& operator=(const JackPortWatch&) = delete;
-
-    // The MIDI ports with `flags` (JackPortIsOutput: those an input hears;
-    // JackPortIsInput: those an output sends to), as fresh as the server
-    // lets the thread find them within `waitMs`.
-    PortLook Look(unsigned long flags, int waitMs)
-    {
-        State& state = *state_;
-        std::unique_lock<std::mutex> lock(state.mutex);
-        if (!state.hanging) {
-            const uint64_t wanted = ++state.asked;
-            state.wake.notify_all();
-            if (!state.done.wait_for(lock, std::chrono::milliseconds(waitMs),
-                                     [&] { return state.answered >= wanted; }))
-                state.hanging = true;
-        }
-        return flags == JackPortIsOutput ? state.inputs : state.outputs;
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable wake, done;
-        std::string clientName;
-        uint64_t asked = 0, answered = 0;
-        // A look took longer than its asker waited; cleared when it is done.
-        bool hanging = false;
-        bool ending = false;
-        PortLook inputs, outputs;
-    };
-
-    static void Run(std::shared_ptr<State> state)
-    {
-        std::unique_lock<std::mutex> lock(state->mutex);
-        for (;;) {
-            state->wake.wait(lock, [&] { return state->ending || state->asked > state->answered; });
-            if (state->ending)
-                return;
-            const uint64_t asked = state->asked;
-            lock.unlock();
-            PortLook inputs = ListJackPorts(JackPortIsOutput, state->clientName);
-            PortLook outputs = ListJackPorts(JackPortIsInput, state->clientName);
-            lock.lock();
-            state->inputs = std::move(inputs);
-            state->outputs = std::move(outputs);
-            state->answered = asked;
-            state->hanging = false;
-            state->done.notify_all();
-        }
-    }
-
-    std::shared_ptr<State> state_;
+// The MIDI ports a look finds: those an input hears (JackPortIsOutput) and
+// those an output sends to (JackPortIsInput).
+struct PortLooks {
+    PortLook inputs, outputs;
 };
 
-// How long a device check waits for the watch's fresh look: long enough for
-// a server on a loaded machine, short enough that a stalled one leaves the
-// window answering.
-constexpr int LookWaitMs = 2000;
+// How long a look asked for outside the once-a-second check waits at most
+// for the watch's fresh one (settings applied): within the quarter second
+// a window may take to answer, and many times what a server that runs takes
+// for a look. One that takes longer leaves the last look, and the next
+// check gets the fresh one.
+constexpr int FreshLookWaitMs = 200;
+// The first look (at the start, before any window shows), and the first
+// since the server went: the program's MIDI devices open with it, so it
+// waits as long as a server on a loaded machine may take.
+constexpr int FirstLookWaitMs = 2000;
 
 bool JackPortListed(unsigned long flags, const std::string& name)
 {
@@ -632,12 +566,21 @@ struct RtMidiPorts::Impl {
     }
 
     // The JACK look-ups of the device check, once the layer is on JACK.
-    std::unique_ptr<JackPortWatch> watch;
+    std::unique_ptr<JackWatch<PortLooks>> watch;
+    void StartWatch()
+    {
+        watch = std::make_unique<JackWatch<PortLooks>>([name = clientName] {
+            return PortLooks{ListJackPorts(JackPortIsOutput, name),
+                             ListJackPorts(JackPortIsInput, name)};
+        });
+    }
     PortLook WatchJack(unsigned long flags)
     {
         if (!watch)
-            watch = std::make_unique<JackPortWatch>(clientName);
-        return watch->Look(flags, LookWaitMs);
+            StartWatch();
+        const PortLooks looks =
+            watch->Look(MidiLastLook::Active() ? 0 : FreshLookWaitMs, FirstLookWaitMs);
+        return flags == JackPortIsOutput ? looks.inputs : looks.outputs;
     }
 
     // The ports of each list now; under the list's lock. ALSA's ports are
@@ -733,6 +676,10 @@ RtMidiPorts::RtMidiPorts(const std::string& clientName) : impl_(std::make_unique
 {
     impl_->clientName = clientName;
     impl_->api = JackServerAnswers() ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+    if (impl_->api == RtMidi::UNIX_JACK) {
+        impl_->StartWatch();
+        impl_->watch->Look(FirstLookWaitMs, FirstLookWaitMs);
+    }
 }
 
 RtMidiPorts::~RtMidiPorts()

@@ -1,30 +1,35 @@
 // The JACK server stalls (a server busy closing a client libjack let go
 // answers no client, for minutes at times) while the program runs its
-// once-a-second device check: the window still answers the keyboard, and
-// once the server answers again a keyboard plugged in is connected and
-// plays. Before, the device check asked the server on the GUI thread, which
-// waited in libjack's read until the server answered: the window was dead
-// for the whole stall.
+// device check: the window answers every key within a quarter second
+// throughout, from the stall's first moment, also while Settings › Audio
+// opens, and once the server answers again a keyboard plugged in is
+// connected and plays. Before, the device check asked the server on the GUI
+// thread, which waited in libjack's read until the server answered: the
+// window was dead for the whole stall; and then the check waited for the
+// look of the stall's first moments two seconds.
 #include "support/DemoJackFrame.h"
 
 #include "console/PelmorPanel.h"
+#include "platform/RtMidiPorts.h"
+#include "settings/AudioSettingsDlg.h"
 #include "support/EventPump.h"
+#include "support/MenuWatch.h"
+#include "support/ModalSteps.h"
+#include "support/StoppedProcess.h"
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,15 +37,16 @@ namespace midi_jack_stall {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the window may take to come to the next device check and answer
-// a key after it during the stall: the checks come once a second, and the
-// one that finds the server stalled waits for it two seconds once, then not at
-// all; a loaded machine adds its share.
-constexpr int AnswerWithinMs = 6000;
+// How long the window may take to answer a key: a quarter second, as a
+// user feels it answer at once.
+constexpr int AnswerWithinMs = 250;
+// How long Settings › Audio may take to show: building it takes a few
+// hundred ms in a sanitized build, with no wait on the server on top.
+constexpr int DialogShowsWithinMs = 1500;
 // How long the test holds the server stopped at most: the stall ends then
 // even when the window never answered, so that a failing run ends too.
 constexpr int StallAtMostMs = 30000;
-// The device checks of the stall, each followed by a key.
+// The device checks of each stall the keys are typed through.
 constexpr int ChecksInTheStall = 4;
 constexpr int BackWithinMs = 15000;
 constexpr int GreatManual = 1, MiddleC = 60;
@@ -94,44 +100,6 @@ pid_t JackdOf(const std::string& name)
     closedir(proc);
     return found;
 }
-
-// Stops the process `pid` and lets it go on when told, or after
-// StallAtMostMs at the latest.
-class Stall {
-public:
-    explicit Stall(pid_t pid) : pid_(pid)
-    {
-        stopped_ = ::kill(pid_, SIGSTOP) == 0;
-        guard_ = std::thread([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            ended_.wait_for(lock, std::chrono::milliseconds(StallAtMostMs), [&] { return end_; });
-            ::kill(pid_, SIGCONT);
-        });
-    }
-    ~Stall() { End(); }
-    Stall(const Stall&) = delete;
-    Stall& operator=(const Stall&) = delete;
-
-    bool Stopped() const { return stopped_; }
-    void End()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            end_ = true;
-        }
-        ended_.notify_all();
-        if (guard_.joinable())
-            guard_.join();
-    }
-
-private:
-    pid_t pid_;
-    bool stopped_ = false;
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool end_ = false;
-    std::thread guard_;
-};
 
 // The program's MIDI ports, with a count of the device checks' looks at the
 // inputs begun.
@@ -220,29 +188,105 @@ protected:
         const OrgManual& great = theOrgan->Manuals[GreatManual];
         return (great.keyStates[note - great.firstMidiNote] & 1) != 0;
     }
-    // F1 pressed and let go through the display; how long the window took
-    // to answer both, in ms.
-    long long PressF1()
+    // How long the window took to answer, in ms, from `typed` until `answered`
+    // (bounded by StallAtMostMs).
+    static long long AnswerTime(const std::function<void()>& typed,
+                                const std::function<bool()>& answered)
     {
         const auto begin = Clock::now();
-        simulator.KeyDown(WXK_F1);
-        const bool down = PumpEventsUntil([&] { return GreatHolds(MiddleC); }, StallAtMostMs);
-        simulator.KeyUp(WXK_F1);
-        const bool up = PumpEventsUntil([&] { return !GreatHolds(MiddleC); }, StallAtMostMs);
-        EXPECT_TRUE(down && up) << "F1 played and let go";
+        typed();
+        EXPECT_TRUE(PumpEventsUntil(answered, StallAtMostMs)) << "answered";
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
     }
 
-    // The next device check, then F1: how long the window took to answer
-    // both, in ms.
-    long long CheckThenPressF1()
+    // F1 pressed and let go through the display; the longer the window took
+    // to answer either, in ms.
+    long long PressF1()
     {
-        const auto begin = Clock::now();
+        const long long down =
+            AnswerTime([&] { simulator.KeyDown(WXK_F1); }, [&] { return GreatHolds(MiddleC); });
+        const long long up =
+            AnswerTime([&] { simulator.KeyUp(WXK_F1); }, [&] { return !GreatHolds(MiddleC); });
+        return std::max(down, up);
+    }
+
+    // F1 again and again until `checks` more device checks have begun, each
+    // press answered within AnswerWithinMs.
+    void PressF1Through(int checks, const char* when)
+    {
+        const uint64_t until = ports->looks.load() + static_cast<uint64_t>(checks);
+        for (int press = 1; ports->looks.load() < until; ++press) {
+            const long long took = PressF1();
+            ASSERT_LT(took, AnswerWithinMs)
+                << "F1 " << press << " " << when << " took " << took << " ms to be answered";
+        }
+    }
+
+    // The server answers again, and the device check has looked since.
+    void WaitUntilTheChecksAnswer()
+    {
+        ASSERT_TRUE(JackServerAnswers());
         const uint64_t seen = ports->looks.load();
-        EXPECT_TRUE(PumpEventsUntil([&] { return ports->looks.load() > seen; }, StallAtMostMs))
-            << "a device check";
-        PressF1();
-        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+        ASSERT_TRUE(PumpEventsUntil([&] { return ports->looks.load() > seen + 2; }, JackWaitMs));
+    }
+
+    // Settings › Audio opened through the menu bar (Alt+S, a) while the
+    // server has just stalled; in the dialog, Shift is pressed again and
+    // again until ChecksInTheStall device checks have begun, then Escape
+    // closes it. The menu opening, each Shift and the dialog closing are
+    // answered within AnswerWithinMs; the dialog shows within
+    // DialogShowsWithinMs.
+    void OpenTheAudioSettingsThrough()
+    {
+        MenuWatch menus;
+        const long long menu =
+            AnswerTime([&] { simulator.Char('s', wxMOD_ALT); }, [&] { return menus.opened > 0; });
+        EXPECT_LT(menu, AnswerWithinMs) << "the Settings menu opened in " << menu << " ms";
+        Clock::time_point shown, escaped;
+        // Shift pressed and let go, which changes nothing in the dialog:
+        // answered once the dialog has heard the press.
+        const auto shifts = [&](wxDialog* dialog) {
+            int heard = 0;
+            dialog->Bind(wxEVT_CHAR_HOOK, [&heard](wxKeyEvent& event) {
+                ++heard;
+                event.Skip();
+            });
+            const uint64_t until = ports->looks.load() + ChecksInTheStall;
+            for (int press = 1; ports->looks.load() < until && !HasFailure(); ++press) {
+                const int before = heard;
+                const long long took = AnswerTime(
+                    [&] {
+                        simulator.KeyDown(WXK_SHIFT);
+                        simulator.KeyUp(WXK_SHIFT);
+                    },
+                    [&] { return heard > before; });
+                EXPECT_LT(took, AnswerWithinMs)
+                    << "Shift " << press << " in Settings > Audio took " << took << " ms";
+            }
+        };
+        // The keyboard goes to the window under the pointer on this display.
+        const auto keyboardInto = [](wxDialog* dialog) {
+            ASSERT_TRUE(PumpUntilActiveUnderPointer(
+                *dialog, dialog->GetScreenPosition() + wxPoint(20, 20), StallAtMostMs));
+        };
+        QueueModalStepsFor(CLASSINFO(AudioSettingsDlg),
+                           {[&](wxDialog*) { shown = Clock::now(); }, keyboardInto, shifts,
+                            [&](wxDialog*) {
+                                escaped = Clock::now();
+                                simulator.Char(WXK_ESCAPE);
+                            }});
+        const auto typed = Clock::now();
+        simulator.Char('a');
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] { return escaped != Clock::time_point() && OpenModalDialog() == nullptr; },
+            StallAtMostMs));
+        const auto ms = [](Clock::duration span) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+        };
+        EXPECT_LT(ms(shown - typed), DialogShowsWithinMs)
+            << "Settings > Audio showed in " << ms(shown - typed) << " ms";
+        EXPECT_LT(ms(Clock::now() - escaped), AnswerWithinMs)
+            << "Escape closed Settings > Audio in " << ms(Clock::now() - escaped) << " ms";
     }
 
     wxUIActionSimulator simulator;
@@ -254,16 +298,20 @@ TEST_F(MidiJackStallJackInputGui, TheWindowAnswersWhileTheServerStallsAndAKeyboa
 {
     const pid_t jackd = JackdOf(server.Name());
     ASSERT_GT(jackd, 0) << "the server's jackd";
-    ASSERT_LT(PressF1(), AnswerWithinMs) << "F1 answered before the stall";
+    ASSERT_NO_FATAL_FAILURE(PressF1Through(1, "before the stall"));
     {
-        Stall stall(jackd);
+        StoppedProcess stall(jackd, StallAtMostMs);
         ASSERT_TRUE(stall.Stopped());
-        for (int check = 1; check <= ChecksInTheStall; ++check) {
-            const long long took = CheckThenPressF1();
-            ASSERT_LT(took, AnswerWithinMs)
-                << "device check " << check << " of the stall and F1 after it took " << took
-                << " ms";
-        }
+        ASSERT_NO_FATAL_FAILURE(PressF1Through(ChecksInTheStall, "from the stall's start"));
+    }
+    ASSERT_NO_FATAL_FAILURE(WaitUntilTheChecksAnswer());
+    {
+        StoppedProcess stall(jackd, StallAtMostMs);
+        ASSERT_TRUE(stall.Stopped());
+        ASSERT_NO_FATAL_FAILURE(OpenTheAudioSettingsThrough());
+        ASSERT_TRUE(PumpUntilActiveUnderPointer(
+            *frame, GetMainPanel()->GetScreenPosition() + wxPoint(20, 100), StallAtMostMs));
+        ASSERT_NO_FATAL_FAILURE(PressF1Through(1, "after Settings > Audio"));
     }
     // The server answers again: a keyboard plugged in now is connected and
     // plays the Great.

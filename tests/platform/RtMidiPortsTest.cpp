@@ -1,11 +1,13 @@
 #include "platform/RtMidiPorts.h"
 
+#include "platform/JackAudioOutput.h"
 #include "platform/JackGraph.h"
 
 #include "support/JackDummyServer.h"
 #include "support/JackMidiStandIn.h"
 #include "support/JackMidiTools.h"
 #include "support/Poll.h"
+#include "support/StoppedProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,41 @@ protected:
     JackMidiStandIn* lamps = nullptr;
     std::unique_ptr<RtMidiPorts> ports;
 };
+
+// The server stalls (stopped: it answers no client, as one busy closing a
+// client libjack let go does for minutes): the look at the MIDI ports and
+// the listing of the audio devices, which the window's thread asks for,
+// each answer within a quarter second with what the last look found.
+// Before, the look waited two seconds for the stalled server, and the
+// listing waited in libjack's read until the server answered again.
+TEST_F(RtMidiPortsJackThreads, LooksAnswerWithinAQuarterSecondWhileTheServerStalls)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr long long AnswerWithinMs = 250;
+    const auto since = [](Clock::time_point begin) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+    };
+    ASSERT_TRUE(ports->UsesJack());
+    ASSERT_GE(IndexOf(*ports, true, "KeysTest:keys"), 0);
+    std::unique_ptr<AudioOutputApi> audio = CreateJackAudioOutput();
+    ASSERT_GE(audio->DeviceCount(), 1u);
+    ASSERT_EQ(audio->DeviceInfo(0).name, "system");
+    StoppedProcess stall(server.Pid(), 20000);
+    ASSERT_TRUE(stall.Stopped());
+    for (int look = 1; look <= 3; ++look) {
+        SCOPED_TRACE(look);
+        auto begin = Clock::now();
+        EXPECT_GE(IndexOf(*ports, true, "KeysTest:keys"), 0) << "the last look";
+        const long long midi = since(begin);
+        EXPECT_LT(midi, AnswerWithinMs) << "the MIDI ports' look took " << midi << " ms";
+        begin = Clock::now();
+        EXPECT_GE(audio->DeviceCount(), 1u) << "the last listing";
+        const long long listing = since(begin);
+        EXPECT_LT(listing, AnswerWithinMs)
+            << "the audio devices' listing took " << listing << " ms";
+        EXPECT_EQ(audio->DeviceInfo(0).name, "system");
+    }
+}
 
 TEST_F(RtMidiPortsJackThreads, InputReceivesShortMessagesOfAKeyboardUntilClosed)
 {

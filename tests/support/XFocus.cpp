@@ -1,6 +1,7 @@
 #include "support/XFocus.h"
 
 #include "platform/X11Window.h"
+#include "support/ProgramWindows.h"
 
 #include <wx/toplevel.h>
 
@@ -58,17 +59,8 @@ bool FocusThroughDisplay(wxTopLevelWindow& window)
 
 bool ActivateThroughWindowManager(wxTopLevelWindow& window)
 {
-    return AskDisplay(window, [](Display* display, unsigned long id) {
-        XEvent message{};
-        message.xclient.type = ClientMessage;
-        message.xclient.window = id;
-        message.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-        message.xclient.format = 32;
-        message.xclient.data.l[0] = 2; // a pager's request, which managers obey
-        message.xclient.data.l[1] = CurrentTime;
-        return XSendEvent(display, DefaultRootWindow(display), False,
-                          SubstructureNotifyMask | SubstructureRedirectMask, &message) != 0;
-    });
+    const unsigned long id = TopLevelId(window);
+    return id != 0 && ActivateWindow(id);
 }
 
 bool RaiseThroughDisplay(wxTopLevelWindow& window)
