@@ -244,7 +244,7 @@ public:
         }
         if (in_ != nullptr)
             LinkJackMidiBeforeAudio(name_);
-        Connections();
+        ConnectionsChanged();
     }
 
     void AbortStream() override
@@ -287,8 +287,16 @@ public:
     std::vector<std::vector<std::string>> Connections() override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // A stream whose server went away tells what it fed last.
-        if (!JackClientUsable(client_) || !active_)
+        // A client reads the graph the server last switched to, and the
+        // server switches only once every client finished its cycle (or at
+        // its client time-out): a stream that ran no whole cycle since its
+        // connections were made may read as connected to nothing, every
+        // connection made since it hung unseen. Such a stream, like one
+        // whose server went away, tells what it was last seen to feed (or
+        // nothing, if it never was), so that no hanging stream's reading
+        // takes the speakers from the stream opened in its place.
+        if (!JackClientUsable(client_) || !active_ || context_ == nullptr ||
+            context_->cycles.load(std::memory_order_relaxed) < settledAt_)
             return known_;
         std::vector<std::vector<std::string>> connections;
         for (jack_port_t* port : out_) {
@@ -313,10 +321,20 @@ public:
             for (const std::string& peer : wanted)
                 jack_connect(client_.client, own, peer.c_str());
         }
-        Connections();
+        ConnectionsChanged();
     }
 
 private:
+    // The program changed the stream's connections: they read true once the
+    // stream has run a whole cycle that began after the change, the second
+    // one counted from now.
+    void ConnectionsChanged()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (context_ != nullptr)
+            settledAt_ = context_->cycles.load(std::memory_order_relaxed) + 2;
+    }
+
     // Whether the server has run StallFrames since this stream was last
     // seen to run a cycle; looked at on every call. Counted in the server's
     // own frames, so that a server that runs no cycle itself (it stalls, or
@@ -352,6 +370,7 @@ private:
     jack_nframes_t seenFrame_ = 0;
     std::mutex mutex_;
     std::vector<std::vector<std::string>> known_;
+    uint64_t settledAt_ = 0; // the cycle count from which a reading is true
 };
 
 } // namespace

@@ -158,22 +158,32 @@ std::unique_ptr<JackMidiStandIn> Keyboard()
     return std::make_unique<JackMidiStandIn>("KeysTest", "keys", JackMidiStandIn::Direction::Sends);
 }
 
-// The loudest sample of what the program's outputs play in the second half
-// of a second's recording while the keyboard holds `note` of the Great: by
-// then the release of a key played before has died away. -1 while the
-// program does not feed the speakers from both outputs.
-float LoudestWhileHeld(JackMidiStandIn& keys, uint8_t note, const std::string& folder)
+// The loudest sample of each of the program's outputs (left, right), played
+// to the speakers in the second half of a second's recording while the
+// keyboard holds `note` of the Great: by then the release of a key played
+// before has died away. Empty while the program does not feed both speakers.
+std::vector<float> LoudestOfEachWhileHeld(JackMidiStandIn& keys, uint8_t note,
+                                          const std::string& folder)
 {
     const std::vector<std::string> outputs = JackPlaybackFeeders("Pelmora");
     if (outputs.size() != 2)
-        return -1.0f;
+        return {};
     keys.Send({0x91, note, 64});
     const std::vector<float> heard = JackRecord(outputs, 1, folder);
     keys.Send({0x91, note, 0});
-    float loudest = 0.0f;
-    for (size_t i = heard.size() / 2; i < heard.size(); ++i)
-        loudest = std::max(loudest, std::fabs(heard[i]));
+    std::vector<float> loudest(2, 0.0f);
+    // One float per port in each frame.
+    for (size_t i = heard.size() / 4 * 2; i < heard.size(); ++i)
+        loudest[i % 2] = std::max(loudest[i % 2], std::fabs(heard[i]));
     return loudest;
+}
+
+// The loudest of both outputs; -1 while the program does not feed both
+// speakers.
+float LoudestWhileHeld(JackMidiStandIn& keys, uint8_t note, const std::string& folder)
+{
+    const std::vector<float> loudest = LoudestOfEachWhileHeld(keys, note, folder);
+    return loudest.empty() ? -1.0f : std::max(loudest[0], loudest[1]);
 }
 
 // The JACK server ends and starts again under its name, the keyboard comes
@@ -350,6 +360,73 @@ TEST(LostSoundJackInputGui, AStreamThatRunsNoCycleIsOpenedAnewAndRecordEndsTheTa
     EXPECT_EQ(CountOf(run.app->Output(), "says 'Message' Audio device(s) not found"), 1)
         << "told once\n"
         << run.app->Output();
+    EXPECT_EQ(run.Term(), 0) << run.app->Output();
+}
+
+// The program's output client hangs, and so does the next one in its first
+// cycle, before the program connected its ports, as on a busy machine: the
+// server finishes no cycle of the graph that holds the new connections, and
+// until its client time-out whoever reads the graph sees those outputs
+// connected to nothing. Each hanging output is opened anew, and once a
+// client runs again its outputs feed both speakers, as the program connected
+// them at the start, and the held key is heard on both. Before, the
+// connections read from the hanging client (none) were put back on the new
+// one: it was cut off from the speakers moments after it had connected them,
+// and the organ stayed silent or played on the left alone.
+TEST(LostSoundJackInputGui, AnOutputOpenedAnewAfterOneThatHungFeedsBothSpeakers)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server(44100, 1024, false);
+    PELMORA_REQUIRE_JACK(server);
+    std::unique_ptr<JackMidiStandIn> keys = Keyboard();
+    ASSERT_TRUE(keys->Ready()) << keys->Error();
+    DemoRun run;
+    const std::string hang = run.dir.File("hang");
+    ASSERT_TRUE(
+        run.Start(PELMORA_BINARY,
+                  {"LD_PRELOAD=" PELMORA_STUCK_JACK_CLIENT, "PELMORA_STUCK_JACK_PORT=outport 0",
+                   "PELMORA_STUCK_JACK_FILE=" + hang, "PELMORA_STUCK_JACK_FIRST=1"}));
+    ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs))
+        << JackConnections() << run.app->Output();
+
+    std::ofstream(hang) << "hang\n";
+    // The client of the start hangs, then the one opened in its place.
+    ASSERT_TRUE(
+        WaitFor([&] { return run.app->Exited() || run.Said("JACK client stuck 2\n"); }, JackWaitMs))
+        << "the output that runs no cycle is opened anew\n"
+        << run.Told();
+    ASSERT_EQ(::unlink(hang.c_str()), 0);
+    const std::string trace = run.home + "/.local/share/Pelmora/trace.txt";
+    ASSERT_TRUE(WaitFor(
+        [&] { return run.app->Exited() || CountOf(Read(trace), "Sound restarted on") >= 2; },
+        JackWaitMs))
+        << "the second hanging output is opened anew\n"
+        << run.Told();
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+
+    const auto feedsBoth = [&] {
+        const std::vector<std::string> left = JackPortConnections("system:playback_1");
+        const std::vector<std::string> right = JackPortConnections("system:playback_2");
+        return left.size() == 1 && right.size() == 1 && left[0].rfind("Pelmora", 0) == 0 &&
+               right[0].rfind("Pelmora", 0) == 0 && left[0] != right[0];
+    };
+    EXPECT_TRUE(WaitFor([&] { return run.app->Exited() || feedsBoth(); }, JackWaitMs))
+        << "both outputs feed the speakers again\n"
+        << JackConnections() << run.Told();
+    std::vector<float> heard;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            heard = LoudestOfEachWhileHeld(*keys, C1, run.dir.Path());
+            return run.app->Exited() || (heard.size() == 2 && heard[0] > 0.01f && heard[1] > 0.01f);
+        },
+        JackWaitMs))
+        << "c' is heard on both speakers: "
+        << (heard.size() == 2 ? std::to_string(heard[0]) + " " + std::to_string(heard[1])
+                              : "not fed")
+        << "\n"
+        << JackConnections() << run.Told();
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    EXPECT_TRUE(run.AnswerBoxes("Message")) << "every box answered";
     EXPECT_EQ(run.Term(), 0) << run.app->Output();
 }
 
