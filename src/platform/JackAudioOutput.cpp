@@ -25,6 +25,10 @@ constexpr unsigned MinCapacity = 8192;
 // A started stream that has run no cycle while the server ran this many
 // frames (two seconds) plays nothing: its client hangs or never began.
 constexpr jack_nframes_t StallFrames = 2 * StreamRate;
+// A new stream's first cycle may come late on a busy machine (its thread is
+// scheduled late): it is judged only after this many frames (eight seconds),
+// so that a stream opened anew is not let go before it had a fair chance.
+constexpr jack_nframes_t FirstCycleFrames = 8 * StreamRate;
 
 struct Device {
     std::string name;
@@ -351,7 +355,8 @@ private:
             seenFrame_ = frame;
             return false;
         }
-        return static_cast<jack_nframes_t>(frame - seenFrame_) >= StallFrames;
+        return static_cast<jack_nframes_t>(frame - seenFrame_) >=
+               (cycles == 0 ? FirstCycleFrames : StallFrames);
     }
 
     std::vector<Device> listed_;

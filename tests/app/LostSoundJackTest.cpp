@@ -430,4 +430,52 @@ TEST(LostSoundJackInputGui, AnOutputOpenedAnewAfterOneThatHungFeedsBothSpeakers)
     EXPECT_EQ(run.Term(), 0) << run.app->Output();
 }
 
+// The program's output client is late by five seconds in one cycle, and so
+// is the first cycle of the client opened in its place, as on a busy
+// machine that schedules a new client's thread late: the first is counted
+// lost and opened anew, and the new one, given a fair time for its first
+// cycle, plays once it comes, both speakers fed. Before, a new client that
+// had run no cycle for two seconds was counted lost too, and each one after
+// it: the organ stayed silent while the machine was busy.
+TEST(LostSoundJackInputGui, AnOutputOpenedAnewHasAFairTimeForItsFirstCycle)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server(44100, 1024, false);
+    PELMORA_REQUIRE_JACK(server);
+    std::unique_ptr<JackMidiStandIn> keys = Keyboard();
+    ASSERT_TRUE(keys->Ready()) << keys->Error();
+    DemoRun run;
+    const std::string late = run.dir.File("late");
+    ASSERT_TRUE(
+        run.Start(PELMORA_BINARY,
+                  {"LD_PRELOAD=" PELMORA_STUCK_JACK_CLIENT, "PELMORA_STUCK_JACK_PORT=outport 0",
+                   "PELMORA_STUCK_JACK_FILE=" + late, "PELMORA_STUCK_JACK_LATE_MS=5000"}));
+    ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs))
+        << JackConnections() << run.app->Output();
+
+    std::ofstream(late) << "late\n";
+    ASSERT_TRUE(
+        WaitFor([&] { return run.app->Exited() || run.Said("JACK client late 2\n"); }, JackWaitMs))
+        << "the late output is opened anew\n"
+        << run.Told();
+    std::vector<float> heard;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            heard = LoudestOfEachWhileHeld(*keys, C1, run.dir.Path());
+            return run.app->Exited() || run.Said("JACK client late 3\n") ||
+                   (heard.size() == 2 && heard[0] > 0.01f && heard[1] > 0.01f);
+        },
+        JackWaitMs));
+    EXPECT_FALSE(run.Said("JACK client late 3\n"))
+        << "the output opened anew plays once its late first cycle came\n"
+        << JackConnections() << run.Told();
+    EXPECT_TRUE(heard.size() == 2 && heard[0] > 0.01f && heard[1] > 0.01f)
+        << "c' is heard on both speakers\n"
+        << JackConnections() << run.Told();
+    ASSERT_EQ(::unlink(late.c_str()), 0);
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    EXPECT_TRUE(run.AnswerBoxes("Message")) << "every box answered";
+    EXPECT_EQ(run.Term(), 0) << run.app->Output();
+}
+
 } // namespace lost_sound

@@ -19,6 +19,10 @@
 // client's thread ran:
 // the server then never finishes a cycle of the new graph, and the
 // connections made after it read as absent until the client's time-out.
+// PELMORA_STUCK_JACK_LATE_MS=<ms>: a chosen client's cycle, while the file
+// exists, is late rather than stuck: it writes "JACK client late <n>", waits
+// that long and runs, once for each client (a client's thread that a busy
+// machine schedules late); every cycle after it runs as it should.
 // Each client stuck writes "JACK client stuck <n>" to the standard error,
 // n counting from 1, so that the test sees each one.
 #include <jack/jack.h>
@@ -46,6 +50,7 @@ struct Chosen {
     void* argument;
     std::vector<jack_port_t*> outputs;
     std::atomic<bool> hangs{false};
+    bool late = false; // its late cycle is over
 };
 
 // The chosen clients, kept for good as their callbacks' arguments are.
@@ -67,8 +72,17 @@ bool HangAsked()
 int HangWhenAsked(jack_nframes_t frames, void* argument)
 {
     Chosen& chosen = *static_cast<Chosen*>(argument);
-    if (!HangAsked())
+    if (chosen.late || !HangAsked())
         return chosen.process(frames, chosen.argument);
+    if (const char* late = Setting("PELMORA_STUCK_JACK_LATE_MS")) {
+        static std::atomic<int> lateCount{0};
+        char said[64];
+        const int length = std::snprintf(said, sizeof said, "JACK client late %d\n", ++lateCount);
+        (void)!::write(STDERR_FILENO, said, static_cast<size_t>(length));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(late)));
+        chosen.late = true;
+        return chosen.process(frames, chosen.argument);
+    }
     for (jack_port_t* port : chosen.outputs)
         if (void* buffer = jack_port_get_buffer(port, frames))
             std::memset(buffer, 0, sizeof(float) * frames);
