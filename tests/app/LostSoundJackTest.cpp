@@ -363,6 +363,58 @@ TEST(LostSoundJackInputGui, AStreamThatRunsNoCycleIsOpenedAnewAndRecordEndsTheTa
     EXPECT_EQ(run.Term(), 0) << run.app->Output();
 }
 
+// The program on a JACK server of the test's own that goes on without a
+// late client, as JACK does by default, with its output client under the
+// test's control (the StuckJackClient shim): while `fault` exists, the
+// output's cycle does what the setting given to Start says.
+class FaultyOutputJackInputGui : public ::testing::Test {
+protected:
+    // False, with a failure, unless the program plays and the keyboard is
+    // connected.
+    bool Start(const std::string& setting)
+    {
+        keys = Keyboard();
+        EXPECT_TRUE(keys->Ready()) << keys->Error();
+        if (!keys->Ready() ||
+            !run.Start(PELMORA_BINARY, {"LD_PRELOAD=" PELMORA_STUCK_JACK_CLIENT,
+                                        "PELMORA_STUCK_JACK_PORT=outport 0",
+                                        "PELMORA_STUCK_JACK_FILE=" + fault, setting}))
+            return false;
+        const bool connected =
+            WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs) &&
+            !run.app->Exited();
+        EXPECT_TRUE(connected) << JackConnections() << run.app->Output();
+        return connected;
+    }
+
+    JackDummyServer server{44100, 1024, false};
+    std::unique_ptr<JackMidiStandIn> keys;
+    DemoRun run;
+    const std::string fault = run.dir.File("fault");
+};
+
+// Whether c', held on the keyboard, is heard on both speakers, looked at
+// until it is, or until the program ended or said `stop`; `heard` tells
+// the loudest of each output last recorded.
+bool HeardOnBoth(DemoRun& run, JackMidiStandIn& keys, const std::string& stop,
+                 std::vector<float>& heard)
+{
+    const auto both = [&] { return heard.size() == 2 && heard[0] > 0.01f && heard[1] > 0.01f; };
+    WaitFor(
+        [&] {
+            heard = LoudestOfEachWhileHeld(keys, C1, run.dir.Path());
+            return run.app->Exited() || (!stop.empty() && run.Said(stop)) || both();
+        },
+        JackWaitMs);
+    return both();
+}
+
+std::string Shown(const std::vector<float>& heard)
+{
+    return heard.size() == 2 ? std::to_string(heard[0]) + " " + std::to_string(heard[1])
+                             : "not fed";
+}
+
 // The program's output client hangs, and so does the next one in its first
 // cycle, before the program connected its ports, as on a busy machine: the
 // server finishes no cycle of the graph that holds the new connections, and
@@ -373,29 +425,19 @@ TEST(LostSoundJackInputGui, AStreamThatRunsNoCycleIsOpenedAnewAndRecordEndsTheTa
 // connections read from the hanging client (none) were put back on the new
 // one: it was cut off from the speakers moments after it had connected them,
 // and the organ stayed silent or played on the left alone.
-TEST(LostSoundJackInputGui, AnOutputOpenedAnewAfterOneThatHungFeedsBothSpeakers)
+TEST_F(FaultyOutputJackInputGui, AnOutputOpenedAnewAfterOneThatHungFeedsBothSpeakers)
 {
     PELMORA_REQUIRE_GUI();
-    JackDummyServer server(44100, 1024, false);
     PELMORA_REQUIRE_JACK(server);
-    std::unique_ptr<JackMidiStandIn> keys = Keyboard();
-    ASSERT_TRUE(keys->Ready()) << keys->Error();
-    DemoRun run;
-    const std::string hang = run.dir.File("hang");
-    ASSERT_TRUE(
-        run.Start(PELMORA_BINARY,
-                  {"LD_PRELOAD=" PELMORA_STUCK_JACK_CLIENT, "PELMORA_STUCK_JACK_PORT=outport 0",
-                   "PELMORA_STUCK_JACK_FILE=" + hang, "PELMORA_STUCK_JACK_FIRST=1"}));
-    ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs))
-        << JackConnections() << run.app->Output();
+    ASSERT_TRUE(Start("PELMORA_STUCK_JACK_FIRST=1"));
 
-    std::ofstream(hang) << "hang\n";
+    std::ofstream(fault) << "hang\n";
     // The client of the start hangs, then the one opened in its place.
     ASSERT_TRUE(
         WaitFor([&] { return run.app->Exited() || run.Said("JACK client stuck 2\n"); }, JackWaitMs))
         << "the output that runs no cycle is opened anew\n"
         << run.Told();
-    ASSERT_EQ(::unlink(hang.c_str()), 0);
+    ASSERT_EQ(::unlink(fault.c_str()), 0);
     const std::string trace = run.home + "/.local/share/Pelmora/trace.txt";
     ASSERT_TRUE(WaitFor(
         [&] { return run.app->Exited() || CountOf(Read(trace), "Sound restarted on") >= 2; },
@@ -414,16 +456,8 @@ TEST(LostSoundJackInputGui, AnOutputOpenedAnewAfterOneThatHungFeedsBothSpeakers)
         << "both outputs feed the speakers again\n"
         << JackConnections() << run.Told();
     std::vector<float> heard;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            heard = LoudestOfEachWhileHeld(*keys, C1, run.dir.Path());
-            return run.app->Exited() || (heard.size() == 2 && heard[0] > 0.01f && heard[1] > 0.01f);
-        },
-        JackWaitMs))
-        << "c' is heard on both speakers: "
-        << (heard.size() == 2 ? std::to_string(heard[0]) + " " + std::to_string(heard[1])
-                              : "not fed")
-        << "\n"
+    EXPECT_TRUE(HeardOnBoth(run, *keys, "", heard))
+        << "c' is heard on both speakers: " << Shown(heard) << "\n"
         << JackConnections() << run.Told();
     ASSERT_FALSE(run.app->Exited()) << run.app->Output();
     EXPECT_TRUE(run.AnswerBoxes("Message")) << "every box answered";
@@ -437,42 +471,25 @@ TEST(LostSoundJackInputGui, AnOutputOpenedAnewAfterOneThatHungFeedsBothSpeakers)
 // cycle, plays once it comes, both speakers fed. Before, a new client that
 // had run no cycle for two seconds was counted lost too, and each one after
 // it: the organ stayed silent while the machine was busy.
-TEST(LostSoundJackInputGui, AnOutputOpenedAnewHasAFairTimeForItsFirstCycle)
+TEST_F(FaultyOutputJackInputGui, AnOutputOpenedAnewHasAFairTimeForItsFirstCycle)
 {
     PELMORA_REQUIRE_GUI();
-    JackDummyServer server(44100, 1024, false);
     PELMORA_REQUIRE_JACK(server);
-    std::unique_ptr<JackMidiStandIn> keys = Keyboard();
-    ASSERT_TRUE(keys->Ready()) << keys->Error();
-    DemoRun run;
-    const std::string late = run.dir.File("late");
-    ASSERT_TRUE(
-        run.Start(PELMORA_BINARY,
-                  {"LD_PRELOAD=" PELMORA_STUCK_JACK_CLIENT, "PELMORA_STUCK_JACK_PORT=outport 0",
-                   "PELMORA_STUCK_JACK_FILE=" + late, "PELMORA_STUCK_JACK_LATE_MS=5000"}));
-    ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs))
-        << JackConnections() << run.app->Output();
+    ASSERT_TRUE(Start("PELMORA_STUCK_JACK_LATE_MS=5000"));
 
-    std::ofstream(late) << "late\n";
+    std::ofstream(fault) << "late\n";
     ASSERT_TRUE(
         WaitFor([&] { return run.app->Exited() || run.Said("JACK client late 2\n"); }, JackWaitMs))
         << "the late output is opened anew\n"
         << run.Told();
     std::vector<float> heard;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            heard = LoudestOfEachWhileHeld(*keys, C1, run.dir.Path());
-            return run.app->Exited() || run.Said("JACK client late 3\n") ||
-                   (heard.size() == 2 && heard[0] > 0.01f && heard[1] > 0.01f);
-        },
-        JackWaitMs));
+    const bool both = HeardOnBoth(run, *keys, "JACK client late 3\n", heard);
     EXPECT_FALSE(run.Said("JACK client late 3\n"))
         << "the output opened anew plays once its late first cycle came\n"
         << JackConnections() << run.Told();
-    EXPECT_TRUE(heard.size() == 2 && heard[0] > 0.01f && heard[1] > 0.01f)
-        << "c' is heard on both speakers\n"
-        << JackConnections() << run.Told();
-    ASSERT_EQ(::unlink(late.c_str()), 0);
+    EXPECT_TRUE(both) << "c' is heard on both speakers: " << Shown(heard) << "\n"
+                      << JackConnections() << run.Told();
+    ASSERT_EQ(::unlink(fault.c_str()), 0);
     ASSERT_FALSE(run.app->Exited()) << run.app->Output();
     EXPECT_TRUE(run.AnswerBoxes("Message")) << "every box answered";
     EXPECT_EQ(run.Term(), 0) << run.app->Output();
