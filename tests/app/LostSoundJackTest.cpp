@@ -159,18 +159,21 @@ std::unique_ptr<JackMidiStandIn> Keyboard()
 }
 
 // The loudest sample of each of the program's outputs (left, right), played
-// to the speakers in the second half of a second's recording while the
-// keyboard holds `note` of the Great: by then the release of a key played
-// before has died away. Empty while the program does not feed both speakers.
+// to the speakers in the second half of a second's recording, while the
+// keyboard holds `note` of the Great (0: nothing pressed for it): by then
+// the release of a key played before has died away. Empty while the program
+// does not feed both speakers.
 std::vector<float> LoudestOfEachWhileHeld(JackMidiStandIn& keys, uint8_t note,
                                           const std::string& folder)
 {
     const std::vector<std::string> outputs = JackPlaybackFeeders("Pelmora");
     if (outputs.size() != 2)
         return {};
-    keys.Send({0x91, note, 64});
+    if (note != 0)
+        keys.Send({0x91, note, 64});
     const std::vector<float> heard = JackRecord(outputs, 1, folder);
-    keys.Send({0x91, note, 0});
+    if (note != 0)
+        keys.Send({0x91, note, 0});
     std::vector<float> loudest(2, 0.0f);
     // One float per port in each frame.
     for (size_t i = heard.size() / 4 * 2; i < heard.size(); ++i)
@@ -393,16 +396,17 @@ protected:
     const std::string fault = run.dir.File("fault");
 };
 
-// Whether c', held on the keyboard, is heard on both speakers, looked at
-// until it is, or until the program ended or said `stop`; `heard` tells
-// the loudest of each output last recorded.
-bool HeardOnBoth(DemoRun& run, JackMidiStandIn& keys, const std::string& stop,
+// Whether `note`, held on the keyboard (0: what the keyboard holds now),
+// is heard on both speakers, looked at until it is, or until the program
+// ended or said `stop`; `heard` tells the loudest of each output last
+// recorded.
+bool HeardOnBoth(DemoRun& run, JackMidiStandIn& keys, uint8_t note, const std::string& stop,
                  std::vector<float>& heard)
 {
     const auto both = [&] { return heard.size() == 2 && heard[0] > 0.01f && heard[1] > 0.01f; };
     WaitFor(
         [&] {
-            heard = LoudestOfEachWhileHeld(keys, C1, run.dir.Path());
+            heard = LoudestOfEachWhileHeld(keys, note, run.dir.Path());
             return run.app->Exited() || (!stop.empty() && run.Said(stop)) || both();
         },
         JackWaitMs);
@@ -421,16 +425,20 @@ std::string Shown(const std::vector<float>& heard)
 // until its client time-out whoever reads the graph sees those outputs
 // connected to nothing. Each hanging output is opened anew, and once a
 // client runs again its outputs feed both speakers, as the program connected
-// them at the start, and the held key is heard on both. Before, the
-// connections read from the hanging client (none) were put back on the new
-// one: it was cut off from the speakers moments after it had connected them,
-// and the organ stayed silent or played on the left alone.
+// them at the start; the key held on the keyboard all the while sounds on,
+// on both, and a key pressed anew is heard on both. Before, the connections
+// read from the hanging client (none) were put back on the new one: it was
+// cut off from the speakers moments after it had connected them, and the
+// organ stayed silent or played on the left alone; and the held key was
+// silent until pressed again.
 TEST_F(FaultyOutputJackInputGui, AnOutputOpenedAnewAfterOneThatHungFeedsBothSpeakers)
 {
     PELMORA_REQUIRE_GUI();
     PELMORA_REQUIRE_JACK(server);
     ASSERT_TRUE(Start("PELMORA_STUCK_JACK_FIRST=1"));
 
+    // e' held on the keyboard, which stays while the output hangs.
+    keys->Send({0x91, E1, 64});
     std::ofstream(fault) << "hang\n";
     // The client of the start hangs, then the one opened in its place.
     ASSERT_TRUE(
@@ -456,7 +464,11 @@ TEST_F(FaultyOutputJackInputGui, AnOutputOpenedAnewAfterOneThatHungFeedsBothSpea
         << "both outputs feed the speakers again\n"
         << JackConnections() << run.Told();
     std::vector<float> heard;
-    EXPECT_TRUE(HeardOnBoth(run, *keys, "", heard))
+    EXPECT_TRUE(HeardOnBoth(run, *keys, 0, "", heard))
+        << "the e' held throughout sounds on, on both speakers: " << Shown(heard) << "\n"
+        << JackConnections() << run.Told();
+    keys->Send({0x91, E1, 0});
+    EXPECT_TRUE(HeardOnBoth(run, *keys, C1, "", heard))
         << "c' is heard on both speakers: " << Shown(heard) << "\n"
         << JackConnections() << run.Told();
     ASSERT_FALSE(run.app->Exited()) << run.app->Output();
@@ -483,7 +495,7 @@ TEST_F(FaultyOutputJackInputGui, AnOutputOpenedAnewHasAFairTimeForItsFirstCycle)
         << "the late output is opened anew\n"
         << run.Told();
     std::vector<float> heard;
-    const bool both = HeardOnBoth(run, *keys, "JACK client late 3\n", heard);
+    const bool both = HeardOnBoth(run, *keys, C1, "JACK client late 3\n", heard);
     EXPECT_FALSE(run.Said("JACK client late 3\n"))
         << "the output opened anew plays once its late first cycle came\n"
         << JackConnections() << run.Told();
