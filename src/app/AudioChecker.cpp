@@ -73,6 +73,10 @@ void OrgSound::CheckLostSound()
         AllDevicesPresent(true);
         if (Listed(*this, lost)) {
             RestartSound();
+            // The organist let go of nothing: the keys still held on the
+            // devices that stayed sound on (a device that went lets its
+            // keys go as it goes).
+            SoundHeldKeys();
             WriteTrace(wxString::Format("Sound restarted on %s: %d ports open", lost,
                                         openPorts.load()));
         }

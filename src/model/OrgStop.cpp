@@ -126,6 +126,18 @@ void OrgStop::SetSounding(bool on)
     if (((state & StateSounding) != 0) == on)
         return;
     OrgDrawstop::SetSounding(on);
+    PlayHeldKeys(on);
+}
+
+void OrgStop::SoundHeldKeys()
+{
+    MidiLock lock;
+    if (state & StateSounding)
+        PlayHeldKeys(true);
+}
+
+void OrgStop::PlayHeldKeys(bool on)
+{
     if (!(state & StateLoaded))
         return;
     OrgManual* manual = Manual();

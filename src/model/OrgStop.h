@@ -45,6 +45,11 @@ public:
     // Starts or releases the pipes of the keys that sound on the manual, and
     // the single pipe of a one-pipe stop; only while the stop is loaded.
     void SetSounding(bool on) override;
+    // Starts again the pipes of the keys held on the manual, and the single
+    // pipe of a one-pipe stop, while the stop sounds and is loaded: after
+    // the sound was opened anew by itself (its output was lost), so that
+    // the keys still held sound on without being pressed again.
+    void SoundHeldKeys();
 
     // The key path: starts (velocity > 0) or releases pipe `pipe` (from 0)
     // while the stop sounds and is loaded. Answers whether velocity is not 0.
@@ -75,6 +80,9 @@ public:
     std::vector<int16_t> soundingMark;   // > 0 while a sustained sample sounds
 
 private:
+    // SetSounding's pipes: started (on) or released for the held keys.
+    void PlayHeldKeys(bool on);
+
     OrgManual* Manual() const;
     // The prepared sample of `pipe`, or null when it has none (index beyond a
     // list or the organ's sample table, or negative).

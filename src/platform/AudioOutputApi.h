@@ -45,8 +45,9 @@ public:
     virtual void CloseStream() = 0;
 
     // Where a server lets other programs connect to the stream (JACK): for
-    // each output channel, the full names of the ports it feeds. Empty for a
-    // stream that is not started or a back end without connections.
+    // each output channel, the full names of the ports it feeds, as last
+    // seen while the stream ran. Empty for a stream that is not started, has
+    // not yet run since it was connected, or a back end without connections.
     virtual std::vector<std::vector<std::string>> Connections() { return {}; }
     // Makes each channel feed exactly the ports listed for it (a port that
     // is gone is left out); nothing where there are no connections.

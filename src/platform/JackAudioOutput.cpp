@@ -26,6 +26,10 @@ constexpr unsigned MinCapacity = 8192;
 // A started stream that has run no cycle while the server ran this many
 // frames (two seconds) plays nothing: its client hangs or never began.
 constexpr jack_nframes_t StallFrames = 2 * StreamRate;
+// A new stream's first cycle may come late on a busy machine (its thread is
+// scheduled late): it is judged only after this many frames (eight seconds),
+// so that a stream opened anew is not let go before it had a fair chance.
+constexpr jack_nframes_t FirstCycleFrames = 8 * StreamRate;
 
 struct Device {
     std::string name;
@@ -278,7 +282,7 @@ public:
         }
         if (in_ != nullptr)
             LinkJackMidiBeforeAudio(name_);
-        Connections();
+        ConnectionsChanged();
     }
 
     void AbortStream() override
@@ -321,8 +325,16 @@ public:
     std::vector<std::vector<std::string>> Connections() override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // A stream whose server went away tells what it fed last.
-        if (!JackClientUsable(client_) || !active_)
+        // A client reads the graph the server last switched to, and the
+        // server switches only once every client finished its cycle (or at
+        // its client time-out): a stream that ran no whole cycle since its
+        // connections were made may read as connected to nothing, every
+        // connection made since it hung unseen. Such a stream, like one
+        // whose server went away, tells what it was last seen to feed (or
+        // nothing, if it never was), so that no hanging stream's reading
+        // takes the speakers from the stream opened in its place.
+        if (!JackClientUsable(client_) || !active_ || context_ == nullptr ||
+            context_->cycles.load(std::memory_order_relaxed) < settledAt_)
             return known_;
         std::vector<std::vector<std::string>> connections;
         for (jack_port_t* port : out_) {
@@ -347,10 +359,20 @@ public:
             for (const std::string& peer : wanted)
                 jack_connect(client_.client, own, peer.c_str());
         }
-        Connections();
+        ConnectionsChanged();
     }
 
 private:
+    // The program changed the stream's connections: they read true once the
+    // stream has run a whole cycle that began after the change, the second
+    // one counted from now.
+    void ConnectionsChanged()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (context_ != nullptr)
+            settledAt_ = context_->cycles.load(std::memory_order_relaxed) + 2;
+    }
+
     // Whether the server has run StallFrames since this stream was last
     // seen to run a cycle; looked at on every call. Counted in the server's
     // own frames, so that a server that runs no cycle itself (it stalls, or
@@ -367,7 +389,8 @@ private:
             seenFrame_ = frame;
             return false;
         }
-        return static_cast<jack_nframes_t>(frame - seenFrame_) >= StallFrames;
+        return static_cast<jack_nframes_t>(frame - seenFrame_) >=
+               (cycles == 0 ? FirstCycleFrames : StallFrames);
     }
 
     DeviceLook listed_;
@@ -386,6 +409,7 @@ private:
     jack_nframes_t seenFrame_ = 0;
     std::mutex mutex_;
     std::vector<std::vector<std::string>> known_;
+    uint64_t settledAt_ = 0; // the cycle count from which a reading is true
 };
 
 } // namespace

@@ -185,6 +185,15 @@ void OrgSound::ResetVoices()
         freeVoices[i] = &voices[i];
 }
 
+void OrgSound::SoundHeldKeys()
+{
+    if (OrgModel* organ = theOrganModel)
+        for (const OrgManual& manual : organ->Manuals)
+            for (const auto& stop : manual.stops)
+                if (stop)
+                    stop->SoundHeldKeys();
+}
+
 void OrgSound::SetVoiceLimit(int32_t limit)
 {
     limit = std::clamp<int32_t>(limit, 0, VoiceCount);

@@ -141,6 +141,9 @@ public:
     void GiveBackVoice(PipeVoice* voice);
     // Empties the pool: every voice free, every group list empty.
     void ResetVoices();
+    // Starts again the pipes of every key still held on the loaded organ
+    // (after a reset that the organist did not ask for).
+    void SoundHeldKeys();
     // Writes voiceLimit, clamped to 0..16384, and voiceFadeThreshold with it.
     void SetVoiceLimit(int32_t limit);
 

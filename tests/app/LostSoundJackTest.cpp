@@ -170,22 +170,35 @@ bool PlugKeyboard(std::unique_ptr<JackMidiStandIn>& keys)
         JackWaitMs);
 }
 
-// The loudest sample of what the program's outputs play in the second half
-// of a second's recording while the keyboard holds `note` of the Great: by
-// then the release of a key played before has died away. -1 while the
-// program does not feed the speakers from both outputs.
-float LoudestWhileHeld(JackMidiStandIn& keys, uint8_t note, const std::string& folder)
+// The loudest sample of each of the program's outputs (left, right), played
+// to the speakers in the second half of a second's recording, while the
+// keyboard holds `note` of the Great (0: nothing pressed for it): by then
+// the release of a key played before has died away. Empty while the program
+// does not feed both speakers.
+std::vector<float> LoudestOfEachWhileHeld(JackMidiStandIn& keys, uint8_t note,
+                                          const std::string& folder)
 {
     const std::vector<std::string> outputs = JackPlaybackFeeders("Pelmora");
     if (outputs.size() != 2)
-        return -1.0f;
-    keys.Send({0x91, note, 64});
+        return {};
+    if (note != 0)
+        keys.Send({0x91, note, 64});
     const std::vector<float> heard = JackRecord(outputs, 1, folder);
-    keys.Send({0x91, note, 0});
-    float loudest = 0.0f;
-    for (size_t i = heard.size() / 2; i < heard.size(); ++i)
-        loudest = std::max(loudest, std::fabs(heard[i]));
+    if (note != 0)
+        keys.Send({0x91, note, 0});
+    std::vector<float> loudest(2, 0.0f);
+    // One float per port in each frame.
+    for (size_t i = heard.size() / 4 * 2; i < heard.size(); ++i)
+        loudest[i % 2] = std::max(loudest[i % 2], std::fabs(heard[i]));
     return loudest;
+}
+
+// The loudest of both outputs; -1 while the program does not feed both
+// speakers.
+float LoudestWhileHeld(JackMidiStandIn& keys, uint8_t note, const std::string& folder)
+{
+    const std::vector<float> loudest = LoudestOfEachWhileHeld(keys, note, folder);
+    return loudest.empty() ? -1.0f : std::max(loudest[0], loudest[1]);
 }
 
 // Within `limitMs` of the server's return at `back` the program's outputs
@@ -456,6 +469,147 @@ TEST(LostSoundJackInputGui, AStreamThatRunsNoCycleIsOpenedAnewAndRecordEndsTheTa
     EXPECT_EQ(CountOf(run.app->Output(), "says 'Message' Audio device(s) not found"), 1)
         << "told once\n"
         << run.app->Output();
+    EXPECT_EQ(run.Term(), 0) << run.app->Output();
+}
+
+// The program on a JACK server of the test's own that goes on without a
+// late client, as JACK does by default, with its output client under the
+// test's control (the StuckJackClient shim): while `fault` exists, the
+// output's cycle does what the setting given to Start says.
+class FaultyOutputJackInputGui : public ::testing::Test {
+protected:
+    // False, with a failure, unless the program plays and the keyboard is
+    // connected.
+    bool Start(const std::string& setting)
+    {
+        keys = Keyboard();
+        EXPECT_TRUE(keys->Ready()) << keys->Error();
+        if (!keys->Ready() ||
+            !run.Start(PELMORA_BINARY, {"LD_PRELOAD=" PELMORA_STUCK_JACK_CLIENT,
+                                        "PELMORA_STUCK_JACK_PORT=outport 0",
+                                        "PELMORA_STUCK_JACK_FILE=" + fault, setting}))
+            return false;
+        const bool connected =
+            WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs) &&
+            !run.app->Exited();
+        EXPECT_TRUE(connected) << JackConnections() << run.app->Output();
+        return connected;
+    }
+
+    JackDummyServer server{44100, 1024, false};
+    std::unique_ptr<JackMidiStandIn> keys;
+    DemoRun run;
+    const std::string fault = run.dir.File("fault");
+};
+
+// Whether `note`, held on the keyboard (0: what the keyboard holds now),
+// is heard on both speakers, looked at until it is, or until the program
+// ended or said `stop`; `heard` tells the loudest of each output last
+// recorded.
+bool HeardOnBoth(DemoRun& run, JackMidiStandIn& keys, uint8_t note, const std::string& stop,
+                 std::vector<float>& heard)
+{
+    const auto both = [&] { return heard.size() == 2 && heard[0] > 0.01f && heard[1] > 0.01f; };
+    WaitFor(
+        [&] {
+            heard = LoudestOfEachWhileHeld(keys, note, run.dir.Path());
+            return run.app->Exited() || (!stop.empty() && run.Said(stop)) || both();
+        },
+        JackWaitMs);
+    return both();
+}
+
+std::string Shown(const std::vector<float>& heard)
+{
+    return heard.size() == 2 ? std::to_string(heard[0]) + " " + std::to_string(heard[1])
+                             : "not fed";
+}
+
+// The program's output client hangs, and so does the next one in its first
+// cycle, before the program connected its ports, as on a busy machine: the
+// server finishes no cycle of the graph that holds the new connections, and
+// until its client time-out whoever reads the graph sees those outputs
+// connected to nothing. Each hanging output is opened anew, and once a
+// client runs again its outputs feed both speakers, as the program connected
+// them at the start; the key held on the keyboard all the while sounds on,
+// on both, and a key pressed anew is heard on both. Before, the connections
+// read from the hanging client (none) were put back on the new one: it was
+// cut off from the speakers moments after it had connected them, and the
+// organ stayed silent or played on the left alone; and the held key was
+// silent until pressed again.
+TEST_F(FaultyOutputJackInputGui, AnOutputOpenedAnewAfterOneThatHungFeedsBothSpeakers)
+{
+    PELMORA_REQUIRE_GUI();
+    PELMORA_REQUIRE_JACK(server);
+    ASSERT_TRUE(Start("PELMORA_STUCK_JACK_FIRST=1"));
+
+    // e' held on the keyboard, which stays while the output hangs.
+    keys->Send({0x91, E1, 64});
+    std::ofstream(fault) << "hang\n";
+    // The client of the start hangs, then the one opened in its place.
+    ASSERT_TRUE(
+        WaitFor([&] { return run.app->Exited() || run.Said("JACK client stuck 2\n"); }, JackWaitMs))
+        << "the output that runs no cycle is opened anew\n"
+        << run.Told();
+    ASSERT_EQ(::unlink(fault.c_str()), 0);
+    const std::string trace = run.home + "/.local/share/Pelmora/trace.txt";
+    ASSERT_TRUE(WaitFor(
+        [&] { return run.app->Exited() || CountOf(Read(trace), "Sound restarted on") >= 2; },
+        JackWaitMs))
+        << "the second hanging output is opened anew\n"
+        << run.Told();
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+
+    const auto feedsBoth = [&] {
+        const std::vector<std::string> left = JackPortConnections("system:playback_1");
+        const std::vector<std::string> right = JackPortConnections("system:playback_2");
+        return left.size() == 1 && right.size() == 1 && left[0].rfind("Pelmora", 0) == 0 &&
+               right[0].rfind("Pelmora", 0) == 0 && left[0] != right[0];
+    };
+    EXPECT_TRUE(WaitFor([&] { return run.app->Exited() || feedsBoth(); }, JackWaitMs))
+        << "both outputs feed the speakers again\n"
+        << JackConnections() << run.Told();
+    std::vector<float> heard;
+    EXPECT_TRUE(HeardOnBoth(run, *keys, 0, "", heard))
+        << "the e' held throughout sounds on, on both speakers: " << Shown(heard) << "\n"
+        << JackConnections() << run.Told();
+    keys->Send({0x91, E1, 0});
+    EXPECT_TRUE(HeardOnBoth(run, *keys, C1, "", heard))
+        << "c' is heard on both speakers: " << Shown(heard) << "\n"
+        << JackConnections() << run.Told();
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    EXPECT_TRUE(run.AnswerBoxes("Message")) << "every box answered";
+    EXPECT_EQ(run.Term(), 0) << run.app->Output();
+}
+
+// The program's output client is late by five seconds in one cycle, and so
+// is the first cycle of the client opened in its place, as on a busy
+// machine that schedules a new client's thread late: the first is counted
+// lost and opened anew, and the new one, given a fair time for its first
+// cycle, plays once it comes, both speakers fed. Before, a new client that
+// had run no cycle for two seconds was counted lost too, and each one after
+// it: the organ stayed silent while the machine was busy.
+TEST_F(FaultyOutputJackInputGui, AnOutputOpenedAnewHasAFairTimeForItsFirstCycle)
+{
+    PELMORA_REQUIRE_GUI();
+    PELMORA_REQUIRE_JACK(server);
+    ASSERT_TRUE(Start("PELMORA_STUCK_JACK_LATE_MS=5000"));
+
+    std::ofstream(fault) << "late\n";
+    ASSERT_TRUE(
+        WaitFor([&] { return run.app->Exited() || run.Said("JACK client late 2\n"); }, JackWaitMs))
+        << "the late output is opened anew\n"
+        << run.Told();
+    std::vector<float> heard;
+    const bool both = HeardOnBoth(run, *keys, C1, "JACK client late 3\n", heard);
+    EXPECT_FALSE(run.Said("JACK client late 3\n"))
+        << "the output opened anew plays once its late first cycle came\n"
+        << JackConnections() << run.Told();
+    EXPECT_TRUE(both) << "c' is heard on both speakers: " << Shown(heard) << "\n"
+                      << JackConnections() << run.Told();
+    ASSERT_EQ(::unlink(fault.c_str()), 0);
+    ASSERT_FALSE(run.app->Exited()) << run.app->Output();
+    EXPECT_TRUE(run.AnswerBoxes("Message")) << "every box answered";
     EXPECT_EQ(run.Term(), 0) << run.app->Output();
 }
 
