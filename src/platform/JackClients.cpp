@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <string>
@@ -20,6 +22,12 @@ namespace {
 std::atomic<uint64_t> era_{1};
 // Set for good by JackClientsAbandon.
 std::atomic<bool> abandoned_{false};
+// How many times libjack deleted every client of the process at an open.
+std::atomic<uint64_t> cleanups_{0};
+// The era the last clean-up began, when it came in this thread's open.
+thread_local uint64_t cleanupEraHere = 0;
+// This thread's JackQuietMessages alive now.
+thread_local int quietMessages = 0;
 
 enum Activation { NotAsked, Asking, Activated, Failed };
 
@@ -46,9 +54,10 @@ namespace {
 struct Opened {
     jack_client_t* client = nullptr;
     uint64_t era = 0;
-    bool active = false; // activated: a member of the server's graph
-    bool kept = false;   // its activation failed: never retired (see the header)
-    uint64_t name = 0;   // NameKey of the name the server gave it
+    bool active = false;   // activated: a member of the server's graph
+    bool kept = false;     // its activation failed: never retired (see the header)
+    uint64_t cleanups = 0; // cleanups_ when it opened: libjack freed it once that moved on
+    uint64_t name = 0;     // NameKey of the name the server gave it
     JackThreadWatch* watch = nullptr;
     std::atomic<bool> channelLost{false};
 };
@@ -69,6 +78,31 @@ std::mutex& OpenMutex()
 {
     static auto* const mutex = new std::mutex;
     return *mutex;
+}
+
+// Held across each jack_client_open and jack_client_close, and the look at
+// the registry that decides a close: so a client that a clean-up in one
+// thread's open deletes is never closed by another thread too. Taken after
+// OpenMutex, before registryMutex.
+std::mutex& LibjackMutex()
+{
+    static auto* const mutex = new std::mutex;
+    return *mutex;
+}
+
+// Whether libjack deleted the entry's client at an open (see the header).
+bool Freed(const Opened* entry)
+{
+    return entry->cleanups != cleanups_.load(std::memory_order_acquire);
+}
+
+// The entries of clients libjack deleted, kept for the process: its
+// clean-up skips a client whose slot (its number on the server) a later
+// client took, and that one's threads may still reach its entry.
+void KeepFreed(Opened* entry)
+{
+    static auto* const freed = new std::vector<Opened*>;
+    freed->push_back(entry); // under LibjackMutex
 }
 
 // The registry's entry of `client`, or the end; under registryMutex.
@@ -177,6 +211,19 @@ void OnThreadInit(void* arg)
         ::sleep(3600); // a cancellation point, should libjack cancel it
 }
 
+// Closes the entry's client unless libjack deleted it already, and lets the
+// entry go. Under LibjackMutex.
+void CloseEntry(Opened* entry)
+{
+    if (Freed(entry)) {
+        KeepFreed(entry);
+        return;
+    }
+    jack_client_close(entry->client);
+    Release(entry->watch);
+    delete entry;
+}
+
 // Whether some client left in `rest` would hear of a removal: an active one
 // whose notification channel still works.
 bool SomeoneHears(const std::list<Opened*>& rest)
@@ -223,9 +270,10 @@ void Retire()
         old.pop_front();
         awaitedGone_.store(false, std::memory_order_release);
         awaited_.store(entry->name, std::memory_order_release);
-        jack_client_close(entry->client);
-        Release(entry->watch);
-        delete entry;
+        {
+            std::lock_guard<std::mutex> lib(LibjackMutex());
+            CloseEntry(entry);
+        }
         const auto end = std::chrono::steady_clock::now() + DroppedWithin;
         while (SomeoneHears(old) && !awaitedGone_.load(std::memory_order_acquire) &&
                std::chrono::steady_clock::now() < end)
@@ -262,10 +310,42 @@ bool MayOpen(const char* device)
         }
     }
     for (jack_client_t* client : closing) {
-        jack_client_close(client);
-        delete Unregister(client);
+        std::lock_guard<std::mutex> lock(LibjackMutex());
+        if (Opened* entry = Unregister(client))
+            CloseEntry(entry);
     }
     return may;
+}
+
+// libjack's messages, and the notice of its clean-up. libjack says this in
+// the thread that opens, under its own open lock, right before it deletes
+// every client the process has: atomics only here.
+constexpr char CleanupNotice[] = "Jack server was closed but clients are still allocated";
+
+void OnJackMessage(const char* text)
+{
+    if (std::strncmp(text, CleanupNotice, sizeof CleanupNotice - 1) == 0) {
+        cleanupEraHere = era_.fetch_add(1, std::memory_order_acq_rel) + 1;
+        cleanups_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    if (quietMessages == 0)
+        std::fprintf(stderr, "%s\n", text);
+}
+
+// Forgets every client opened before the clean-up that the open just made:
+// libjack closed and deleted them. Under LibjackMutex.
+void ForgetFreed()
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    auto& registry = Registry();
+    for (auto at = registry.begin(); at != registry.end();) {
+        if (Freed(*at)) {
+            KeepFreed(*at);
+            at = registry.erase(at);
+        } else {
+            ++at;
+        }
+    }
 }
 
 JackClient Open(const char* device, const char* name, jack_options_t options, jack_status_t* status,
@@ -284,18 +364,32 @@ JackClient Open(const char* device, const char* name, jack_options_t options, ja
         return JackClient{};
     }
     Retire();
+    static std::once_flag listening;
+    std::call_once(listening, [] {
+        jack_set_error_function(OnJackMessage);
+        jack_set_info_function(OnJackMessage);
+    });
+    std::lock_guard<std::mutex> lib(LibjackMutex());
     // The era is read before the open: a notice that comes while the client
     // opens makes it forgotten at once, which errs on the safe side (such a
-    // client is closed before the next open).
+    // client is closed before the next open). A clean-up in the open begins
+    // the era the new client belongs to.
     JackClient opened;
     opened.era = era_.load(std::memory_order_acquire);
+    const uint64_t cleanups = cleanups_.load(std::memory_order_acquire);
+    cleanupEraHere = 0;
     opened.client = server != nullptr ? jack_client_open(name, options, status, server)
                                       : jack_client_open(name, options, status);
+    if (cleanupEraHere != 0)
+        opened.era = cleanupEraHere;
+    if (cleanups_.load(std::memory_order_acquire) != cleanups)
+        ForgetFreed();
     if (opened.client == nullptr)
         return opened;
     auto* entry = new Opened;
     entry->client = opened.client;
     entry->era = opened.era;
+    entry->cleanups = cleanups_.load(std::memory_order_acquire);
     entry->name = NameKey(jack_get_client_name(opened.client));
     opened.watch = entry->watch = new JackThreadWatch;
     opened.watch->client = opened.client;
@@ -373,16 +467,25 @@ bool JackClientUsable(const JackClient& client)
 void JackClientClose(JackClient& client)
 {
     // Taken out of the registry under its lock, so that a client is closed
-    // once: here while its era runs, else by the next open's retirement.
-    Opened* entry = nullptr;
-    if (JackClientUsable(client))
-        entry = Unregister(client.client);
-    if (entry != nullptr) {
-        jack_client_close(entry->client);
-        Release(entry->watch);
-        delete entry;
+    // once: here while its era runs, else by the next open's retirement, and
+    // never once an open in another thread let libjack delete it.
+    if (JackClientUsable(client)) {
+        std::lock_guard<std::mutex> lib(LibjackMutex());
+        if (JackClientUsable(client))
+            if (Opened* entry = Unregister(client.client))
+                CloseEntry(entry);
     }
     client = JackClient{};
+}
+
+JackQuietMessages::JackQuietMessages()
+{
+    ++quietMessages;
+}
+
+JackQuietMessages::~JackQuietMessages()
+{
+    --quietMessages;
 }
 
 void JackClientsAbandon()
