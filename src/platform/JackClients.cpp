@@ -28,6 +28,11 @@ std::atomic<uint64_t> cleanups_{0};
 thread_local uint64_t cleanupEraHere = 0;
 // This thread's JackQuietMessages alive now.
 thread_local int quietMessages = 0;
+// The JackClientsAsking alive now, in all threads and in this one.
+std::atomic<int> asking_{0};
+thread_local int askingHere = 0;
+// This thread's NotAsking alive now.
+thread_local int notAskingHere = 0;
 
 enum Activation { NotAsked, Asking, Activated, Failed };
 
@@ -211,6 +216,27 @@ void OnThreadInit(void* arg)
         ::sleep(3600); // a cancellation point, should libjack cancel it
 }
 
+// While a thread that is asking questions (JackClientsAsking) opens, closes
+// or activates a client, it asks nothing: a clean-up in another thread's
+// open, which this one may wait for, need not wait for it.
+class NotAsking {
+public:
+    NotAsking()
+    {
+        if (notAskingHere++ == 0)
+            asking_.fetch_sub(askingHere, std::memory_order_acq_rel);
+    }
+    ~NotAsking()
+    {
+        if (--notAskingHere > 0)
+            return;
+        asking_.fetch_add(askingHere, std::memory_order_acq_rel);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+    NotAsking(const NotAsking&) = delete;
+    NotAsking& operator=(const NotAsking&) = delete;
+};
+
 // Closes the entry's client unless libjack deleted it already, and lets the
 // entry go. Under LibjackMutex.
 void CloseEntry(Opened* entry)
@@ -327,6 +353,15 @@ void OnJackMessage(const char* text)
     if (std::strncmp(text, CleanupNotice, sizeof CleanupNotice - 1) == 0) {
         cleanupEraHere = era_.fetch_add(1, std::memory_order_acq_rel) + 1;
         cleanups_.fetch_add(1, std::memory_order_acq_rel);
+        // No question begins now (the era passed); those of other threads
+        // already asking end first.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(JackAskingPatienceMs);
+        const int own = notAskingHere > 0 ? 0 : askingHere;
+        while (asking_.load(std::memory_order_acquire) > own &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (quietMessages == 0)
         std::fprintf(stderr, "%s\n", text);
@@ -358,6 +393,7 @@ JackClient Open(const char* device, const char* name, jack_options_t options, ja
         *status = JackFailure;
         return JackClient{};
     }
+    NotAsking opens;
     std::lock_guard<std::mutex> opening(OpenMutex());
     if (!MayOpen(device)) {
         *status = JackFailure;
@@ -423,6 +459,7 @@ JackClient JackClientOpenFor(const char* device, const char* name, jack_options_
 
 bool JackClientActivate(JackClient& client)
 {
+    NotAsking activates;
     std::lock_guard<std::mutex> opening(OpenMutex());
     if (!JackClientUsable(client)) {
         client = JackClient{};
@@ -470,12 +507,27 @@ void JackClientClose(JackClient& client)
     // once: here while its era runs, else by the next open's retirement, and
     // never once an open in another thread let libjack delete it.
     if (JackClientUsable(client)) {
+        NotAsking closes;
         std::lock_guard<std::mutex> lib(LibjackMutex());
         if (JackClientUsable(client))
             if (Opened* entry = Unregister(client.client))
                 CloseEntry(entry);
     }
     client = JackClient{};
+}
+
+JackClientsAsking::JackClientsAsking()
+{
+    ++askingHere;
+    asking_.fetch_add(1, std::memory_order_acq_rel);
+    // Seen by a clean-up that begins now, or its era seen by this thread.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+JackClientsAsking::~JackClientsAsking()
+{
+    asking_.fetch_sub(1, std::memory_order_acq_rel);
+    --askingHere;
 }
 
 JackQuietMessages::JackQuietMessages()

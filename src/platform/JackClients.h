@@ -27,7 +27,8 @@
 //   client the open makes belongs to the new one, and every client opened
 //   before it is forgotten for good, never closed. An open and a close never
 //   run at once, so that the close of one thread and the clean-up in
-//   another thread's open never both free a client.
+//   another thread's open never both free a client, and the clean-up waits
+//   for the questions other threads are asking (JackClientsAsking).
 // - When any one client of the process is shut down, the next open deletes
 //   every client, so a shutdown notice on any client means all of them are
 //   gone: each is forgotten by its owner, and the owners open anew. The next
@@ -110,6 +111,20 @@ public:
     JackQuietMessages(const JackQuietMessages&) = delete;
     JackQuietMessages& operator=(const JackQuietMessages&) = delete;
 };
+
+// While one lives, the calling thread may ask its clients questions: a
+// clean-up that libjack begins in another thread's open waits for it to end
+// (at most JackAskingPatienceMs, should this thread wait for that open).
+// The thread checks JackClientUsable after making one, and asks nothing of
+// a client that is not.
+class JackClientsAsking {
+public:
+    JackClientsAsking();
+    ~JackClientsAsking();
+    JackClientsAsking(const JackClientsAsking&) = delete;
+    JackClientsAsking& operator=(const JackClientsAsking&) = delete;
+};
+constexpr int JackAskingPatienceMs = 2000;
 
 // For the program's end when its server does not answer (stopped, or gone
 // before its notice came): ends the era of every client, so that each is

@@ -108,6 +108,7 @@ JackLookup::JackLookup() : lock_(State().mutex, std::defer_lock)
         client_ = shared.client.client;
         return;
     }
+    asking_.emplace();
     const std::string server = NamedServer();
     // The shutdown notice first: libjack may have freed that client already.
     if (shared.client && (!JackClientUsable(shared.client) || shared.server != server ||

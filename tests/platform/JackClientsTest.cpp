@@ -6,9 +6,11 @@
 // thread opens and whichever closes. Under the address sanitizer a second
 // free of a client is an error of its own.
 #include "platform/JackClients.h"
+#include "platform/JackLookup.h"
 
 #include "support/JackDummyServer.h"
 #include "support/Poll.h"
+#include "support/TestNeeds.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -17,7 +19,30 @@
 #include <string>
 #include <thread>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELMORA_FREES_SEEN 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define PELMORA_FREES_SEEN 1
+#endif
+#ifdef PELMORA_FREES_SEEN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+// Whether libjack deleted the client: the address sanitizer holds freed
+// memory poisoned for a good while.
+bool Deleted(jack_client_t* client)
+{
+#ifdef PELMORA_FREES_SEEN
+    return __asan_address_is_poisoned(client) != 0;
+#else
+    (void)client;
+    return false;
+#endif
+}
 
 constexpr jack_options_t NoStart = JackNoStartServer;
 
@@ -97,6 +122,44 @@ TEST_F(JackClientsJackThreads, ANoticeAfterAnOpenThatDeletedEveryClientRetiresOn
     ASSERT_TRUE(PollUntil([&] { return JackClientsEra() != era; }, 10000)) << "no notice";
     ExpectAWorkingClient(JackClientOpen("FreesAfter", NoStart));
     JackClientClose(opened);
+}
+
+// The look-up client stays whole while a look-up is under way on one thread
+// and the open of another begins the clean-up: the clean-up waits for the
+// look-up to end (a while, bounded), and the next look-up has a client of
+// its own again.
+TEST_F(JackClientsJackThreads, ALookUpUnderWayEndsBeforeAnotherThreadsOpenDeletesItsClient)
+{
+#ifndef PELMORA_FREES_SEEN
+    PELMORA_NEEDS(false, "the test build's address sanitizer, which sees a freed client");
+#endif
+    JackClient opened;
+    std::atomic<bool> done{false};
+    std::thread opener;
+    jack_client_t* asked = nullptr;
+    {
+        JackLookup lookup;
+        asked = lookup.Client();
+        ASSERT_NE(asked, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShutAnUnheardClient());
+        const uint64_t era = JackClientsEra();
+        opener = std::thread([&] {
+            opened = JackClientOpen("FreesOpener", NoStart);
+            done = true;
+        });
+        EXPECT_TRUE(PollUntil([&] { return JackClientsEra() != era; }, 10000))
+            << "the open began no clean-up";
+        // Well within the clean-up's patience, it neither deleted the client
+        // nor went on to open the next one.
+        EXPECT_FALSE(PollUntil([&] { return done || Deleted(asked); }, JackAskingPatienceMs / 4))
+            << "the client went under the look-up";
+        EXPECT_STREQ(jack_get_client_name(asked), "Pelmora look-up");
+    }
+    opener.join();
+    EXPECT_TRUE(Deleted(asked)) << "libjack kept the client";
+    ExpectAWorkingClient(opened);
+    JackLookup again;
+    EXPECT_NE(again.Client(), nullptr);
 }
 
 } // namespace
