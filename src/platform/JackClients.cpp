@@ -345,7 +345,8 @@ bool MayOpen(const char* device)
 
 // libjack's messages, and the notice of its clean-up. libjack says this in
 // the thread that opens, under its own open lock, right before it deletes
-// every client the process has: atomics only here.
+// every client the process has: no lock here, only atomics and a bounded
+// wait for the questions under way (which need no lock of libjack's).
 constexpr char CleanupNotice[] = "Jack server was closed but clients are still allocated";
 
 void OnJackMessage(const char* text)
