@@ -26,6 +26,8 @@ std::atomic<bool> abandoned_{false};
 std::atomic<uint64_t> cleanups_{0};
 // The era the last clean-up began, when it came in this thread's open.
 thread_local uint64_t cleanupEraHere = 0;
+// This thread is in jack_client_open.
+thread_local bool openingHere = false;
 // This thread's JackQuietMessages alive now.
 thread_local int quietMessages = 0;
 // The JackClientsAsking alive now, in all threads and in this one.
@@ -237,6 +239,19 @@ public:
     NotAsking& operator=(const NotAsking&) = delete;
 };
 
+// Waits (at most JackAskingPatienceMs) for the questions that other threads
+// are asking to end, once the era of the clients they may ask has passed
+// (so no question begins any more).
+void WaitForQuestions()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(JackAskingPatienceMs);
+    const int own = notAskingHere > 0 ? 0 : askingHere;
+    while (asking_.load(std::memory_order_acquire) > own && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Closes the entry's client unless libjack deleted it already, and lets the
 // entry go. Under LibjackMutex.
 void CloseEntry(Opened* entry)
@@ -290,6 +305,8 @@ void Retire()
         }
     }
     old.sort([](const Opened* a, const Opened* b) { return !a->active && b->active; });
+    if (!old.empty())
+        WaitForQuestions();
     constexpr auto DroppedWithin = std::chrono::milliseconds(1500);
     while (!old.empty()) {
         Opened* entry = old.front();
@@ -348,21 +365,20 @@ bool MayOpen(const char* device)
 // every client the process has: no lock here, only atomics and a bounded
 // wait for the questions under way (which need no lock of libjack's).
 constexpr char CleanupNotice[] = "Jack server was closed but clients are still allocated";
+// What libjack says when a client asks the server while the flag is clear:
+// the next open deletes every client, so their era has ended already, and
+// the next open closes them one at a time first.
+constexpr char FlagClearNotice[] = "Server is not running";
 
 void OnJackMessage(const char* text)
 {
+    // (In this thread's open it comes from the clean-up's closes, told of.)
+    if (!openingHere && std::strcmp(text, FlagClearNotice) == 0)
+        era_.fetch_add(1, std::memory_order_acq_rel);
     if (std::strncmp(text, CleanupNotice, sizeof CleanupNotice - 1) == 0) {
         cleanupEraHere = era_.fetch_add(1, std::memory_order_acq_rel) + 1;
         cleanups_.fetch_add(1, std::memory_order_acq_rel);
-        // No question begins now (the era passed); those of other threads
-        // already asking end first.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(JackAskingPatienceMs);
-        const int own = notAskingHere > 0 ? 0 : askingHere;
-        while (asking_.load(std::memory_order_acquire) > own &&
-               std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitForQuestions();
     }
     if (quietMessages == 0)
         std::fprintf(stderr, "%s\n", text);
@@ -415,8 +431,10 @@ JackClient Open(const char* device, const char* name, jack_options_t options, ja
     opened.era = era_.load(std::memory_order_acquire);
     const uint64_t cleanups = cleanups_.load(std::memory_order_acquire);
     cleanupEraHere = 0;
+    openingHere = true;
     opened.client = server != nullptr ? jack_client_open(name, options, status, server)
                                       : jack_client_open(name, options, status);
+    openingHere = false;
     if (cleanupEraHere != 0)
         opened.era = cleanupEraHere;
     if (cleanups_.load(std::memory_order_acquire) != cleanups)

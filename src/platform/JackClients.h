@@ -29,11 +29,16 @@
 //   run at once, so that the close of one thread and the clean-up in
 //   another thread's open never both free a client, and the clean-up waits
 //   for the questions other threads are asking (JackClientsAsking).
+//   libjack also says when a client asks the server while the flag is clear
+//   ("Server is not running"; it asks nothing then): that too ends the era
+//   at once, so that the next open closes the clients one at a time before
+//   libjack would delete them all.
 // - When any one client of the process is shut down, the next open deletes
 //   every client, so a shutdown notice on any client means all of them are
 //   gone: each is forgotten by its owner, and the owners open anew. The next
-//   open closes the forgotten ones first, one at a time, before libjack
-//   would close them all at once (see JackClientOpen).
+//   open closes the forgotten ones first, one at a time (once the questions
+//   under way on other threads ended), before libjack would close them all
+//   at once (see JackClientOpen).
 // - jack_activate fails when the client's real-time thread starts late on a
 //   busy machine (libjack waits about a second for it), while the thread
 //   still begins later, into the client. Until it has begun, neither a close

@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <algorithm>
 #include <chrono>
@@ -162,6 +163,22 @@ protected:
 TEST_F(MidiJackClosedChannelGuiJackThreads, OneClientsClosedChannelLetsTheMidiSideOpenAnew)
 {
     ASSERT_GT(ShutDownNotifications("Pelmora look-up"), 0) << "no notification socket of it";
+    ASSERT_NO_FATAL_FAILURE(PlugInDevicesAgain());
+    ASSERT_NO_FATAL_FAILURE(ExpectDevicesPlayWithTheProgram(BackWithinMs));
+}
+
+// A client of the process that the program does not hear from (opened past
+// it, as a library the program loads might) has its channel closed:
+// libjack's flag is clear while no shutdown notice came to any client of the
+// program, and the program's next open has libjack delete them all. The
+// program hears that clean-up, forgets every client, and the MIDI side opens
+// anew. Before, it went on closing and asking the clients libjack had
+// deleted: a SEGV in jack_client_close.
+TEST_F(MidiJackClosedChannelGuiJackThreads, AnUnheardClientsClosedChannelLetsTheMidiSideOpenAnew)
+{
+    jack_client_t* unheard = jack_client_open("UnheardTest", JackNoStartServer, nullptr);
+    ASSERT_NE(unheard, nullptr);
+    ASSERT_EQ(ShutDownNotifications(jack_get_client_name(unheard)), 1);
     ASSERT_NO_FATAL_FAILURE(PlugInDevicesAgain());
     ASSERT_NO_FATAL_FAILURE(ExpectDevicesPlayWithTheProgram(BackWithinMs));
 }

@@ -73,11 +73,9 @@ protected:
         ASSERT_NE(other, nullptr);
         jack_on_info_shutdown(
             other, [](jack_status_t, const char*, void*) { shut = true; }, nullptr);
-        const uint64_t era = JackClientsEra();
         ASSERT_EQ(ShutDownNotifications(jack_get_client_name(other)), 1);
-        ASSERT_TRUE(PollUntil([] { return shut.load(); }, 10000)) << "no shutdown of its own";
         // libjack deletes it at the next open, with the others.
-        ASSERT_EQ(JackClientsEra(), era) << "the program heard of it";
+        ASSERT_TRUE(PollUntil([] { return shut.load(); }, 10000)) << "no shutdown of its own";
     }
 
     // An open after the clean-up gives a client that works and closes.
@@ -97,8 +95,8 @@ protected:
 
 TEST_F(JackClientsJackThreads, AnOpenOnAnotherThreadThatDeletesEveryClientRacesTheirCloses)
 {
-    ASSERT_NO_FATAL_FAILURE(ShutAnUnheardClient());
     const uint64_t era = JackClientsEra();
+    ASSERT_NO_FATAL_FAILURE(ShutAnUnheardClient());
     JackClient opened;
     std::thread opener([&] { opened = JackClientOpen("FreesOpener", NoStart); });
     JackClientClose(held_[0]);
@@ -141,8 +139,8 @@ TEST_F(JackClientsJackThreads, ALookUpUnderWayEndsBeforeAnotherThreadsOpenDelete
         JackLookup lookup;
         asked = lookup.Client();
         ASSERT_NE(asked, nullptr);
-        ASSERT_NO_FATAL_FAILURE(ShutAnUnheardClient());
         const uint64_t era = JackClientsEra();
+        ASSERT_NO_FATAL_FAILURE(ShutAnUnheardClient());
         opener = std::thread([&] {
             opened = JackClientOpen("FreesOpener", NoStart);
             done = true;
