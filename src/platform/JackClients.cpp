@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <string>
@@ -20,6 +22,19 @@ namespace {
 std::atomic<uint64_t> era_{1};
 // Set for good by JackClientsAbandon.
 std::atomic<bool> abandoned_{false};
+// How many times libjack deleted every client of the process at an open.
+std::atomic<uint64_t> cleanups_{0};
+// The era the last clean-up began, when it came in this thread's open.
+thread_local uint64_t cleanupEraHere = 0;
+// This thread is in jack_client_open.
+thread_local bool openingHere = false;
+// This thread's JackQuietMessages alive now.
+thread_local int quietMessages = 0;
+// The JackClientsAsking alive now, in all threads and in this one.
+std::atomic<int> asking_{0};
+thread_local int askingHere = 0;
+// This thread's NotAsking alive now.
+thread_local int notAskingHere = 0;
 
 enum Activation { NotAsked, Asking, Activated, Failed };
 
@@ -46,9 +61,10 @@ namespace {
 struct Opened {
     jack_client_t* client = nullptr;
     uint64_t era = 0;
-    bool active = false; // activated: a member of the server's graph
-    bool kept = false;   // its activation failed: never retired (see the header)
-    uint64_t name = 0;   // NameKey of the name the server gave it
+    bool active = false;   // activated: a member of the server's graph
+    bool kept = false;     // its activation failed: never retired (see the header)
+    uint64_t cleanups = 0; // cleanups_ when it opened: libjack freed it once that moved on
+    uint64_t name = 0;     // NameKey of the name the server gave it
     JackThreadWatch* watch = nullptr;
     std::atomic<bool> channelLost{false};
 };
@@ -69,6 +85,31 @@ std::mutex& OpenMutex()
 {
     static auto* const mutex = new std::mutex;
     return *mutex;
+}
+
+// Held across each jack_client_open and jack_client_close, and the look at
+// the registry that decides a close: so a client that a clean-up in one
+// thread's open deletes is never closed by another thread too. Taken after
+// OpenMutex, before registryMutex.
+std::mutex& LibjackMutex()
+{
+    static auto* const mutex = new std::mutex;
+    return *mutex;
+}
+
+// Whether libjack deleted the entry's client at an open (see the header).
+bool Freed(const Opened* entry)
+{
+    return entry->cleanups != cleanups_.load(std::memory_order_acquire);
+}
+
+// The entries of clients libjack deleted, kept for the process: its
+// clean-up skips a client whose slot (its number on the server) a later
+// client took, and that one's threads may still reach its entry.
+void KeepFreed(Opened* entry)
+{
+    static auto* const freed = new std::vector<Opened*>;
+    freed->push_back(entry); // under LibjackMutex
 }
 
 // The registry's entry of `client`, or the end; under registryMutex.
@@ -177,6 +218,53 @@ void OnThreadInit(void* arg)
         ::sleep(3600); // a cancellation point, should libjack cancel it
 }
 
+// While a thread that is asking questions (JackClientsAsking) opens, closes
+// or activates a client, it asks nothing: a clean-up in another thread's
+// open, which this one may wait for, need not wait for it.
+class NotAsking {
+public:
+    NotAsking()
+    {
+        if (notAskingHere++ == 0)
+            asking_.fetch_sub(askingHere, std::memory_order_acq_rel);
+    }
+    ~NotAsking()
+    {
+        if (--notAskingHere > 0)
+            return;
+        asking_.fetch_add(askingHere, std::memory_order_acq_rel);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+    NotAsking(const NotAsking&) = delete;
+    NotAsking& operator=(const NotAsking&) = delete;
+};
+
+// Waits (at most JackAskingPatienceMs) for the questions that other threads
+// are asking to end, once the era of the clients they may ask has passed
+// (so no question begins any more).
+void WaitForQuestions()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(JackAskingPatienceMs);
+    const int own = notAskingHere > 0 ? 0 : askingHere;
+    while (asking_.load(std::memory_order_acquire) > own && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Closes the entry's client unless libjack deleted it already, and lets the
+// entry go. Under LibjackMutex.
+void CloseEntry(Opened* entry)
+{
+    if (Freed(entry)) {
+        KeepFreed(entry);
+        return;
+    }
+    jack_client_close(entry->client);
+    Release(entry->watch);
+    delete entry;
+}
+
 // Whether some client left in `rest` would hear of a removal: an active one
 // whose notification channel still works.
 bool SomeoneHears(const std::list<Opened*>& rest)
@@ -217,15 +305,18 @@ void Retire()
         }
     }
     old.sort([](const Opened* a, const Opened* b) { return !a->active && b->active; });
+    if (!old.empty())
+        WaitForQuestions();
     constexpr auto DroppedWithin = std::chrono::milliseconds(1500);
     while (!old.empty()) {
         Opened* entry = old.front();
         old.pop_front();
         awaitedGone_.store(false, std::memory_order_release);
         awaited_.store(entry->name, std::memory_order_release);
-        jack_client_close(entry->client);
-        Release(entry->watch);
-        delete entry;
+        {
+            std::lock_guard<std::mutex> lib(LibjackMutex());
+            CloseEntry(entry);
+        }
         const auto end = std::chrono::steady_clock::now() + DroppedWithin;
         while (SomeoneHears(old) && !awaitedGone_.load(std::memory_order_acquire) &&
                std::chrono::steady_clock::now() < end)
@@ -262,10 +353,51 @@ bool MayOpen(const char* device)
         }
     }
     for (jack_client_t* client : closing) {
-        jack_client_close(client);
-        delete Unregister(client);
+        std::lock_guard<std::mutex> lock(LibjackMutex());
+        if (Opened* entry = Unregister(client))
+            CloseEntry(entry);
     }
     return may;
+}
+
+// libjack's messages, and the notice of its clean-up. libjack says this in
+// the thread that opens, under its own open lock, right before it deletes
+// every client the process has: no lock here, only atomics and a bounded
+// wait for the questions under way (which need no lock of libjack's).
+constexpr char CleanupNotice[] = "Jack server was closed but clients are still allocated";
+// What libjack says when a client asks the server while the flag is clear:
+// the next open deletes every client, so their era has ended already, and
+// the next open closes them one at a time first.
+constexpr char FlagClearNotice[] = "Server is not running";
+
+void OnJackMessage(const char* text)
+{
+    // (In this thread's open it comes from the clean-up's closes, told of.)
+    if (!openingHere && std::strcmp(text, FlagClearNotice) == 0)
+        era_.fetch_add(1, std::memory_order_acq_rel);
+    if (std::strncmp(text, CleanupNotice, sizeof CleanupNotice - 1) == 0) {
+        cleanupEraHere = era_.fetch_add(1, std::memory_order_acq_rel) + 1;
+        cleanups_.fetch_add(1, std::memory_order_acq_rel);
+        WaitForQuestions();
+    }
+    if (quietMessages == 0)
+        std::fprintf(stderr, "%s\n", text);
+}
+
+// Forgets every client opened before the clean-up that the open just made:
+// libjack closed and deleted them. Under LibjackMutex.
+void ForgetFreed()
+{
+    std::lock_guard<std::mutex> lock(registryMutex);
+    auto& registry = Registry();
+    for (auto at = registry.begin(); at != registry.end();) {
+        if (Freed(*at)) {
+            KeepFreed(*at);
+            at = registry.erase(at);
+        } else {
+            ++at;
+        }
+    }
 }
 
 JackClient Open(const char* device, const char* name, jack_options_t options, jack_status_t* status,
@@ -278,24 +410,41 @@ JackClient Open(const char* device, const char* name, jack_options_t options, ja
         *status = JackFailure;
         return JackClient{};
     }
+    NotAsking opens;
     std::lock_guard<std::mutex> opening(OpenMutex());
     if (!MayOpen(device)) {
         *status = JackFailure;
         return JackClient{};
     }
     Retire();
+    static std::once_flag listening;
+    std::call_once(listening, [] {
+        jack_set_error_function(OnJackMessage);
+        jack_set_info_function(OnJackMessage);
+    });
+    std::lock_guard<std::mutex> lib(LibjackMutex());
     // The era is read before the open: a notice that comes while the client
     // opens makes it forgotten at once, which errs on the safe side (such a
-    // client is closed before the next open).
+    // client is closed before the next open). A clean-up in the open begins
+    // the era the new client belongs to.
     JackClient opened;
     opened.era = era_.load(std::memory_order_acquire);
+    const uint64_t cleanups = cleanups_.load(std::memory_order_acquire);
+    cleanupEraHere = 0;
+    openingHere = true;
     opened.client = server != nullptr ? jack_client_open(name, options, status, server)
                                       : jack_client_open(name, options, status);
+    openingHere = false;
+    if (cleanupEraHere != 0)
+        opened.era = cleanupEraHere;
+    if (cleanups_.load(std::memory_order_acquire) != cleanups)
+        ForgetFreed();
     if (opened.client == nullptr)
         return opened;
     auto* entry = new Opened;
     entry->client = opened.client;
     entry->era = opened.era;
+    entry->cleanups = cleanups_.load(std::memory_order_acquire);
     entry->name = NameKey(jack_get_client_name(opened.client));
     opened.watch = entry->watch = new JackThreadWatch;
     opened.watch->client = opened.client;
@@ -329,6 +478,7 @@ JackClient JackClientOpenFor(const char* device, const char* name, jack_options_
 
 bool JackClientActivate(JackClient& client)
 {
+    NotAsking activates;
     std::lock_guard<std::mutex> opening(OpenMutex());
     if (!JackClientUsable(client)) {
         client = JackClient{};
@@ -373,16 +523,40 @@ bool JackClientUsable(const JackClient& client)
 void JackClientClose(JackClient& client)
 {
     // Taken out of the registry under its lock, so that a client is closed
-    // once: here while its era runs, else by the next open's retirement.
-    Opened* entry = nullptr;
-    if (JackClientUsable(client))
-        entry = Unregister(client.client);
-    if (entry != nullptr) {
-        jack_client_close(entry->client);
-        Release(entry->watch);
-        delete entry;
+    // once: here while its era runs, else by the next open's retirement, and
+    // never once an open in another thread let libjack delete it.
+    if (JackClientUsable(client)) {
+        NotAsking closes;
+        std::lock_guard<std::mutex> lib(LibjackMutex());
+        if (JackClientUsable(client))
+            if (Opened* entry = Unregister(client.client))
+                CloseEntry(entry);
     }
     client = JackClient{};
+}
+
+JackClientsAsking::JackClientsAsking()
+{
+    ++askingHere;
+    asking_.fetch_add(1, std::memory_order_acq_rel);
+    // Seen by a clean-up that begins now, or its era seen by this thread.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+JackClientsAsking::~JackClientsAsking()
+{
+    asking_.fetch_sub(1, std::memory_order_acq_rel);
+    --askingHere;
+}
+
+JackQuietMessages::JackQuietMessages()
+{
+    ++quietMessages;
+}
+
+JackQuietMessages::~JackQuietMessages()
+{
+    --quietMessages;
 }
 
 void JackClientsAbandon()

@@ -2,15 +2,43 @@
 // Every JACK client of the program opens, activates and closes here, because
 // libjack (1.9.21) frees clients by itself, and a client it has freed must
 // never be touched again:
-// - When any one client of the process is shut down (its server went away,
-//   a cycle failed on a stalled server, its notification channel closed),
-//   libjack clears its process-wide "server running" flag, and the next
-//   jack_client_open of the process deletes every client the process has,
-//   whatever their own servers say. So a shutdown notice on any client means
-//   all of them are gone: each is forgotten by its owner, and the owners
-//   open anew. The next open closes the forgotten ones first, one at a
-//   time, before libjack would close them all at once (see
-//   JackClientOpen).
+// - libjack keeps one process-wide "server running" flag. Only a client's
+//   shutdown clears it: the stopping server's failure notice, a read or
+//   write on its notification channel that fails (the server went away, or
+//   the channel was shut), or a failed cycle in its real-time thread. The
+//   client's shutdown callback runs right after, in that same thread, and
+//   only at its first shutdown: a later one clears the flag without a word.
+//   Any open that reaches a server sets the flag again, also one that then
+//   fails.
+// - Every jack_client_open, also one that fails, begins under libjack's
+//   process-wide open lock: while the flag is clear and the process has any
+//   client, it closes and deletes every client of the process, whatever
+//   their own servers say, and says so first through the error function
+//   ("Jack server was closed but clients are still allocated, cleanup...").
+//   A failed open or the close of the last client only drop libjack's
+//   globals when no client is left.
+//   A shutdown notice is thus not an exact signal: the flag may be clear
+//   while no callback of the program has run yet (cleared a moment before
+//   the callback, or by a second shutdown), and an open in that moment frees
+//   every client. So the program hears libjack's messages itself (it sets
+//   the error and info functions once; JackQuietMessages silences them on a
+//   thread): that notice, said in the opening thread while libjack holds
+//   its open lock, is exact. It ends the era like a shutdown notice, the
+//   client the open makes belongs to the new one, and every client opened
+//   before it is forgotten for good, never closed. An open and a close never
+//   run at once, so that the close of one thread and the clean-up in
+//   another thread's open never both free a client, and the clean-up waits
+//   for the questions other threads are asking (JackClientsAsking).
+//   libjack also says when a client asks the server while the flag is clear
+//   ("Server is not running"; it asks nothing then): that too ends the era
+//   at once, so that the next open closes the clients one at a time before
+//   libjack would delete them all.
+// - When any one client of the process is shut down, the next open deletes
+//   every client, so a shutdown notice on any client means all of them are
+//   gone: each is forgotten by its owner, and the owners open anew. The next
+//   open closes the forgotten ones first, one at a time (once the questions
+//   under way on other threads ended), before libjack would close them all
+//   at once (see JackClientOpen).
 // - jack_activate fails when the client's real-time thread starts late on a
 //   busy machine (libjack waits about a second for it), while the thread
 //   still begins later, into the client. Until it has begun, neither a close
@@ -24,9 +52,9 @@
 //   LateThreadPatienceMs; the next open after its thread has begun closes it
 //   (or, its era passed, leaves it to libjack).
 // So the program holds each client as a JackClient: the client and the era
-// it was opened in. Every shutdown notice begins a new era; a client of an
-// earlier era is forgotten: its owner never closes it nor asks it anything
-// again.
+// it was opened in. Every shutdown notice and every clean-up begins a new
+// era; a client of an earlier era is forgotten: its owner never closes it
+// nor asks it anything again.
 //
 // What a client's callbacks reach (the object its process callback gets)
 // must outlive the client when the client is forgotten rather than closed:
@@ -78,6 +106,30 @@ bool JackClientUsable(const JackClient& client);
 // Closes the client when it is usable, else only forgets it (the next open
 // closes it); empties it.
 void JackClientClose(JackClient& client);
+
+// While one lives, libjack's messages on this thread are not printed (its
+// clean-ups are still heard).
+class JackQuietMessages {
+public:
+    JackQuietMessages();
+    ~JackQuietMessages();
+    JackQuietMessages(const JackQuietMessages&) = delete;
+    JackQuietMessages& operator=(const JackQuietMessages&) = delete;
+};
+
+// While one lives, the calling thread may ask its clients questions: a
+// clean-up that libjack begins in another thread's open waits for it to end
+// (at most JackAskingPatienceMs, should this thread wait for that open).
+// The thread checks JackClientUsable after making one, and asks nothing of
+// a client that is not.
+class JackClientsAsking {
+public:
+    JackClientsAsking();
+    ~JackClientsAsking();
+    JackClientsAsking(const JackClientsAsking&) = delete;
+    JackClientsAsking& operator=(const JackClientsAsking&) = delete;
+};
+constexpr int JackAskingPatienceMs = 2000;
 
 // For the program's end when its server does not answer (stopped, or gone
 // before its notice came): ends the era of every client, so that each is

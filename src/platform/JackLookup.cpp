@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -38,35 +37,11 @@ std::string NamedServer()
     return name != nullptr && *name != '\0' ? name : "default";
 }
 
-void QuietJackMessage(const char*) {}
-void PrintJackMessage(const char* text)
-{
-    std::fprintf(stderr, "%s\n", text);
-}
-
-// libjack prints why it could not reach a server; here that is an answer,
-// not an error worth a line on the terminal.
-class QuietJack {
-public:
-    QuietJack()
-    {
-        jack_set_error_function(QuietJackMessage);
-        jack_set_info_function(QuietJackMessage);
-    }
-    ~QuietJack()
-    {
-        jack_set_error_function(PrintJackMessage);
-        jack_set_info_function(PrintJackMessage);
-    }
-    QuietJack(const QuietJack&) = delete;
-    QuietJack& operator=(const QuietJack&) = delete;
-};
-
 // A question that goes to the server and back: false when the server has
 // gone, also before its shutdown notice has come.
 bool StillAnswers(jack_client_t* client)
 {
-    QuietJack quiet;
+    JackQuietMessages quiet;
     char* uuid = jack_get_uuid_for_client_name(client, jack_get_client_name(client));
     if (uuid == nullptr)
         return false;
@@ -97,7 +72,7 @@ void Drop(Shared& shared)
 // that went away.
 JackClient OpenQuietly(jack_options_t options, const char* server = nullptr)
 {
-    QuietJack quiet;
+    JackQuietMessages quiet;
     return JackClientOpen(ClientName, options, nullptr, server);
 }
 
@@ -109,8 +84,7 @@ OrgResetHook resetLookup([] {
     std::lock_guard<std::recursive_mutex> lock(shared.mutex);
     if (!shared.client)
         return;
-    const bool gone =
-        !JackClientUsable(shared.client) || !StillAnswers(shared.client.client);
+    const bool gone = !JackClientUsable(shared.client) || !StillAnswers(shared.client.client);
     Drop(shared);
     // A server of that name never runs: the open only lets libjack finish.
     if (gone) {
@@ -134,6 +108,7 @@ JackLookup::JackLookup() : lock_(State().mutex, std::defer_lock)
         client_ = shared.client.client;
         return;
     }
+    asking_.emplace();
     const std::string server = NamedServer();
     // The shutdown notice first: libjack may have freed that client already.
     if (shared.client && (!JackClientUsable(shared.client) || shared.server != server ||

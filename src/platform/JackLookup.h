@@ -23,8 +23,12 @@
 //
 // Any thread but the audio callback and the MIDI input threads may ask; a
 // JackLookup holds the lock for its life, so the questions of two threads
-// take turns, and a thread may nest them.
+// take turns, and a thread may nest them. Its life is a time of questions
+// (JackClientsAsking): libjack does not delete the client under it.
+#include "platform/JackClients.h"
+
 #include <mutex>
+#include <optional>
 
 struct _jack_client;
 
@@ -41,6 +45,7 @@ public:
 
 private:
     std::unique_lock<std::recursive_mutex> lock_;
+    std::optional<JackClientsAsking> asking_; // the outermost one's
     _jack_client* client_ = nullptr;
 };
 

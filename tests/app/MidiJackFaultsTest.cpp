@@ -12,19 +12,15 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <memory>
-#include <regex>
-#include <set>
-#include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -36,43 +32,6 @@ namespace midi_jack_faults {
 // devices back after the server did.
 constexpr int BackWithinMs = 15000;
 constexpr int LampsPortInConfig = 0;
-
-// Shuts down the notification channel of this process's JACK client called
-// `client`: the socket through which the server tells the client, which
-// libjack binds under the client's name. libjack takes that as the client's
-// shutdown, as when its server went away. Answers how many sockets it shut.
-int ShutDownNotifications(const std::string& client)
-{
-    const std::regex named(".*/jack_" + std::regex_replace(client, std::regex(R"([.^$|()\[\]{}*+?\\])"),
-                                                           R"(\$&)") +
-                           "_[0-9]+_[0-9]+");
-    std::set<std::string> inodes;
-    std::ifstream table("/proc/net/unix");
-    std::string line;
-    std::getline(table, line); // the heading
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string number, references, protocol, flags, type, state, inode, path;
-        fields >> number >> references >> protocol >> flags >> type >> state >> inode;
-        std::getline(fields >> std::ws, path);
-        // A connected socket (state 03): the server's end of it is held open.
-        if (state == "03" && std::regex_match(path, named))
-            inodes.insert("socket:[" + inode + "]");
-    }
-    int shut = 0;
-    DIR* fds = opendir("/proc/self/fd");
-    if (fds == nullptr)
-        return 0;
-    while (dirent* entry = readdir(fds)) {
-        char target[64] = {};
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && inodes.count(target) != 0 &&
-            shutdown(std::atoi(entry->d_name), SHUT_RDWR) == 0)
-            ++shut;
-    }
-    closedir(fds);
-    return shut;
-}
 
 // The demo in the real frame, its engine silent, the program's MIDI manager
 // with its own timer on the test's JACK server: a keyboard and a lamp panel
@@ -204,6 +163,22 @@ protected:
 TEST_F(MidiJackClosedChannelGuiJackThreads, OneClientsClosedChannelLetsTheMidiSideOpenAnew)
 {
     ASSERT_GT(ShutDownNotifications("Pelmora look-up"), 0) << "no notification socket of it";
+    ASSERT_NO_FATAL_FAILURE(PlugInDevicesAgain());
+    ASSERT_NO_FATAL_FAILURE(ExpectDevicesPlayWithTheProgram(BackWithinMs));
+}
+
+// A client of the process that the program does not hear from (opened past
+// it, as a library the program loads might) has its channel closed:
+// libjack's flag is clear while no shutdown notice came to any client of the
+// program, and the program's next open has libjack delete them all. The
+// program hears that clean-up, forgets every client, and the MIDI side opens
+// anew. Before, it went on closing and asking the clients libjack had
+// deleted: a SEGV in jack_client_close.
+TEST_F(MidiJackClosedChannelGuiJackThreads, AnUnheardClientsClosedChannelLetsTheMidiSideOpenAnew)
+{
+    jack_client_t* unheard = jack_client_open("UnheardTest", JackNoStartServer, nullptr);
+    ASSERT_NE(unheard, nullptr);
+    ASSERT_EQ(ShutDownNotifications(jack_get_client_name(unheard)), 1);
     ASSERT_NO_FATAL_FAILURE(PlugInDevicesAgain());
     ASSERT_NO_FATAL_FAILURE(ExpectDevicesPlayWithTheProgram(BackWithinMs));
 }

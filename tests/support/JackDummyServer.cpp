@@ -10,8 +10,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <spawn.h>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -384,4 +388,41 @@ void JackDummyServer::Stop()
 std::string JackConnections()
 {
     return OutputOf("jack_lsp -c 2>/dev/null");
+}
+
+// Shuts down the notification channel of this process's JACK client called
+// `client`: the socket through which the server tells the client, which
+// libjack binds under the client's name. libjack takes that as the client's
+// shutdown, as when its server went away. Answers how many sockets it shut.
+int ShutDownNotifications(const std::string& client)
+{
+    const std::regex named(".*/jack_" + std::regex_replace(client, std::regex(R"([.^$|()\[\]{}*+?\\])"),
+                                                           R"(\$&)") +
+                           "_[0-9]+_[0-9]+");
+    std::set<std::string> inodes;
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string number, references, protocol, flags, type, state, inode, path;
+        fields >> number >> references >> protocol >> flags >> type >> state >> inode;
+        std::getline(fields >> std::ws, path);
+        // A connected socket (state 03): the server's end of it is held open.
+        if (state == "03" && std::regex_match(path, named))
+            inodes.insert("socket:[" + inode + "]");
+    }
+    int shut = 0;
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return 0;
+    while (dirent* entry = readdir(fds)) {
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && inodes.count(target) != 0 &&
+            shutdown(std::atoi(entry->d_name), SHUT_RDWR) == 0)
+            ++shut;
+    }
+    closedir(fds);
+    return shut;
 }

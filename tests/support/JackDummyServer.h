@@ -71,3 +71,8 @@ private:
 // What `jack_lsp -c` prints for the server named by JACK_DEFAULT_SERVER:
 // every port, each followed by its connections indented.
 std::string JackConnections();
+
+// Shuts down the notification channel of this process's JACK client called
+// `client`: libjack takes that as the client's shutdown, as when its server
+// went away. Answers how many sockets it shut.
+int ShutDownNotifications(const std::string& client);
