@@ -18,6 +18,10 @@
 
 namespace {
 
+// Checks between two tries of a listed device that did not open, while no
+// port plays.
+constexpr int SilentRetryChecks = 5;
+
 wxString ConfiguredDevice(int port)
 {
     return g_orgConfig != nullptr ? g_orgConfig->GetDefaultSound(port) : wxString();
@@ -125,10 +129,15 @@ void OrgSound::ReopenChosenOutputs()
     if (!listing)
         return;
     TakeDevices(*listing);
-    // Each device is tried once as it comes: one that is listed and still
-    // does not open waits for the organist (Panic, OK in the audio
-    // settings) or for its next return, rather than having every port
-    // closed and opened again each second.
+    // Each device is tried once as it comes: while other ports play, one
+    // that is listed and still does not open waits for the organist (Panic,
+    // OK in the audio settings) or for its next return, rather than having
+    // every port closed and opened again each second. While nothing plays
+    // (a lone output whose client's thread started late on a busy machine)
+    // a restart breaks no sound, so it is tried again every few checks.
+    const bool silent = openPorts.load() == 0;
+    silentChecks = silent ? silentChecks + 1 : 0;
+    const bool again = silent && silentChecks >= SilentRetryChecks;
     wxString back;
     for (int port = 0; port < PortCount; ++port) {
         const wxString name = ConfiguredDevice(port);
@@ -136,15 +145,18 @@ void OrgSound::ReopenChosenOutputs()
             continue;
         if (!Listed(*this, name)) {
             reopenTried[port] = false;
-        } else if (!reopenTried[port]) {
+        } else if (!reopenTried[port] || again) {
             reopenTried[port] = true;
             back += back.empty() ? name : ", " + name;
         }
     }
     if (back.empty())
         return;
+    silentChecks = 0;
     WriteTrace("Audio device listed again: " + back);
     RestartSound(PortFailures::Quiet);
+    // As after a lost stream: keys held on the devices that stayed sound.
+    SoundHeldKeys();
     WriteTrace(wxString::Format("Sound restarted on %s: %d ports open", back, openPorts.load()));
 }
 

@@ -274,9 +274,11 @@ public:
     int32_t portsChanging = 0;
     // Lists the devices for the check while a chosen one is not open;
     // `reopenTried` marks the ports whose device the check has tried since
-    // it was last seen missing from a listing.
+    // it was last seen missing from a listing; `silentChecks` counts the
+    // checks since the last try while no port plays.
     std::shared_ptr<OutputLookout> outputLookout;
     bool reopenTried[PortCount] = {};
+    int32_t silentChecks = 0;
     int32_t latency[PortCount] = {};
     std::atomic<int32_t> midiGroups[48];
     std::atomic<int32_t> manualMidiOut[6];

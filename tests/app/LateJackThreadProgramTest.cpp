@@ -37,12 +37,13 @@ namespace late_jack_thread {
 // library: `late` are its settings (PELMORA_LATE_JACK_...=value).
 class LateProgram {
 public:
-    explicit LateProgram(const std::vector<std::string>& late)
+    // `settings` go on at the end of its settings file.
+    explicit LateProgram(const std::vector<std::string>& late, const std::string& settings = "")
     {
         const std::string home = dir_.Path() + "/home", runtime = dir_.Path() + "/run";
         ok_ = ::mkdir(home.c_str(), 0700) == 0 && ::mkdir(runtime.c_str(), 0700) == 0 &&
               ::mkdir((home + "/.config").c_str(), 0700) == 0;
-        std::ofstream(home + "/.config/Pelmora.conf") << "PipesFileNotExist=0\n";
+        std::ofstream(home + "/.config/Pelmora.conf") << "PipesFileNotExist=0\n" << settings;
         const testdata::DemoOrganResult demo = CopyDemoOrgan(dir_.File("demo"));
         ok_ = ok_ && demo.ok;
         std::vector<std::string> command{"env", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
@@ -250,6 +251,46 @@ TEST(LateJackThreadJackInputGui,
 {
     PELMORA_REQUIRE_GUI();
     RestartWhileAThreadIsLate("outport 0", false);
+}
+
+// The audio output the organist chose fails its activation at the start,
+// its thread 6 s late, and the server stays: once the thread has begun, the organ plays by
+// itself (each box answered), a key sounds, and SIGTERM ends it with status
+// 0. Before, the output was tried once as it was listed, refused while the
+// thread was late, and stayed closed until a Panic.
+TEST(LateJackThreadJackInputGui, AnOutputWhoseThreadWasLateAtTheStartPlaysByItself)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    LateProgram program({"PELMORA_LATE_JACK_PORT=outport 0", "PELMORA_LATE_JACK_COUNT=1",
+                         "PELMORA_LATE_JACK_MS=6000"},
+                        "[Devices]\nDefaultSound0=JACK: system\n");
+    ASSERT_TRUE(program.Ok());
+    ChildProcess& app = program.App();
+    ASSERT_TRUE(program.WaitFor([&] { return program.Said("Start thread error") >= 1; }, 90000))
+        << "the activation fails\n"
+        << program.Told();
+    // Only the boxes that say the sound could not start are answered: the
+    // organ's load, with its progress window, goes on meanwhile.
+    const auto playing = [&] {
+        for (const char* caption : {"Message", "No appropriate I/O!"})
+            for (XWindowId box = WindowTitled(app.Pid(), caption); box != 0 && !app.Exited();
+                 box = WindowTitled(app.Pid(), caption)) {
+                FocusWindow(box);
+                wxUIActionSimulator().Char(WXK_ESCAPE);
+                program.WaitFor([&] { return WindowTitled(app.Pid(), caption) != box; }, 5000);
+            }
+        return JackPlaybackFeeders("Pelmora").size() == 2;
+    };
+    ASSERT_TRUE(program.WaitFor(playing, JackWaitMs)) << JackConnections() << program.Told();
+    JackMidiStandIn keys("KeysTest", "keys", JackMidiStandIn::Direction::Sends);
+    ASSERT_TRUE(keys.Ready()) << keys.Error();
+    ASSERT_TRUE(program.WaitFor([&] { return keys.Connected(); }, JackWaitMs))
+        << JackConnections() << program.Told();
+    EXPECT_GT(LoudestWhileHeld(keys, program.Folder()), 0.01f) << "a Great key sounds";
+    ASSERT_FALSE(app.Exited()) << program.Told();
+    EXPECT_EQ(program.Term(), 0) << program.Told();
 }
 
 // Every activation of a MIDI input fails, its thread 2.5 s late (libjack
