@@ -39,6 +39,14 @@ bool Listed(const OrgSound& sound, const wxString& name)
     return false;
 }
 
+// Whether `port` has a chosen device and does not play on it: closed, or a
+// default output standing in for it.
+bool ChosenNotOpen(const OrgSound& sound, int port)
+{
+    return !ConfiguredDevice(port).empty() &&
+           (sound.backends[port].kind == 0 || sound.backends[port].standIn);
+}
+
 } // namespace
 
 bool OrgSound::AllDevicesPresent(bool relist)
@@ -113,10 +121,10 @@ void OrgSound::ReopenChosenOutputs()
 {
     bool missing = false;
     for (int port = 0; port < PortCount; ++port) {
-        if (ConfiguredDevice(port).empty() || backends[port].kind != 0)
-            reopenTried[port] = false;
-        else
+        if (ChosenNotOpen(*this, port))
             missing = true;
+        else
+            reopenTried[port] = false;
     }
     if (!outputsWanted || !missing) {
         outputLookout.reset();
@@ -140,9 +148,9 @@ void OrgSound::ReopenChosenOutputs()
     const bool again = silent && silentChecks >= SilentRetryChecks;
     wxString back;
     for (int port = 0; port < PortCount; ++port) {
-        const wxString name = ConfiguredDevice(port);
-        if (name.empty() || backends[port].kind != 0)
+        if (!ChosenNotOpen(*this, port))
             continue;
+        const wxString name = ConfiguredDevice(port);
         if (!Listed(*this, name)) {
             reopenTried[port] = false;
         } else if (!reopenTried[port] || again) {

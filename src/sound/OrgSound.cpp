@@ -123,6 +123,7 @@ OrgSound::~OrgSound()
     for (auto& backend : backends) {
         backend.object.reset();
         backend.kind = 0;
+        backend.standIn = false;
     }
     processorPool.reset();
 }

@@ -44,10 +44,10 @@ enum class WavProblem { None, WriteFailed, TooLarge };
 enum class RecordingOnClose { End, Keep };
 
 // What opening the ports does about a port that does not open: a box for
-// each, and the default output in place of all when none opened (a start, a
-// restart the organist asked for); or nothing at all (the device check's own
-// tries, which would say the same each second, and must never put another
-// device in the place of the one the organist chose).
+// each (a start, a restart the organist asked for), or none (the device
+// check's own tries, which would say the same each second). Either way,
+// when no port opened, a default output plays in their place; it is stored
+// as port 0's device only when no device was chosen (a first start).
 enum class PortFailures { Told, Quiet };
 
 // An output back end's own object (an RtAudio stream or a JACK client).
@@ -59,6 +59,9 @@ public:
 struct SoundBackend {
     int32_t kind = 0; // 0 none, 1 RtAudio, 2 the program's own back end
     std::unique_ptr<SoundBackendObject> object;
+    // Playing on a default output only until a device the organist chose
+    // opens again: that choice stays stored, and stays the goal.
+    bool standIn = false;
 };
 
 struct AudioDeviceRef {
@@ -155,8 +158,8 @@ public:
     // RtAudioError). OpenSound opens one port on a device (empty: the port's
     // configured one; true also when none is configured). OpenAllSounds lists
     // the devices afresh, resets the pool, copies the options and opens every
-    // port, falling back to the default outputs when `failures` are told;
-    // true when a port opened, and a recording kept through the close before
+    // port, falling back to the default outputs (see PortFailures); true
+    // when a port opened, and a recording kept through the close before
     // goes on. CloseAllSounds closes every port, finishing a recording or
     // keeping it as `recording` says (a stop asked for ends it either way).
     // RestartSound closes and reopens, keeping the organ sounding, a muted
@@ -189,7 +192,8 @@ public:
     // once; the box holds nothing back, as the check goes on from the
     // timers while it stands. While the ports are open (not closed on
     // purpose) and a port's chosen device is not open (a restart found it
-    // missing: its server was away), the check has the devices listed
+    // missing: its server was away; a default output may play in its
+    // place), the check has the devices listed
     // afresh, on a thread of its own, and once a missing one is listed
     // restarts the sound quietly; nothing is listed while every chosen
     // device is open.

@@ -268,29 +268,33 @@ bool OrgSound::OpenAllSounds(PortFailures failures)
     LoadMidiRouting();
 
     openPorts = 0;
+    bool chosen = false;
     for (int p = 0; p < PortCount; ++p) {
+        const wxString configured = g_orgConfig ? g_orgConfig->GetDefaultSound(p) : wxString();
+        chosen = chosen || !configured.empty();
         if (OpenSound(p, wxString()) || failures == PortFailures::Quiet)
             continue;
-        const wxString configured = g_orgConfig ? g_orgConfig->GetDefaultSound(p) : wxString();
         ShowPortBox(configured + wxGetTranslation("\ncan not open audio port!"));
     }
-    // A quiet try is the device check's, for the devices the organist
-    // chose: it never puts another in their place.
-    if (openPorts == 0 && !defaultDevice.empty() && failures == PortFailures::Told) {
-        // Each default output in turn (JACK, PulseAudio, ALSA); only one that
-        // opened is stored, so that a sound server started later is found.
+    if (openPorts == 0 && !defaultDevice.empty()) {
+        // Each default output in turn (JACK, PulseAudio, ALSA). With no device
+        // chosen, only one that opened is stored, so that a sound server
+        // started later is found. Devices the organist chose stay chosen
+        // while they are away: the default only plays in their place, and
+        // the device check opens them again once one is listed.
         bool opened = false;
         for (const wxString& candidate : defaultDevices) {
             if (OpenSound(0, candidate) && openPorts > 0) {
                 opened = true;
-                if (g_orgConfig) {
+                backends[0].standIn = chosen;
+                if (g_orgConfig && !chosen) {
                     g_orgConfig->SetDefaultSound(0, candidate);
                     g_orgConfig->SetSoundDeviceValue(candidate, latency[0]);
                 }
                 break;
             }
         }
-        if (!opened)
+        if (!opened && failures == PortFailures::Told)
             ShowPortBox(defaultDevice + wxGetTranslation("\ncan not open default audio port!"));
     }
     ResumeMidi();
@@ -384,6 +388,7 @@ void OrgSound::CloseAllSounds(RecordingOnClose recording)
         port.flags.fetch_and(static_cast<uint8_t>(~SoundPort::Active), std::memory_order_acq_rel);
         std::unique_ptr<SoundBackendObject> object = std::move(backends[p].object);
         backends[p].kind = 0;
+        backends[p].standIn = false;
         if (auto* stream = dynamic_cast<StreamBackend*>(object.get())) {
             std::vector<std::vector<std::string>> peers = stream->api->Connections();
             if (!peers.empty())

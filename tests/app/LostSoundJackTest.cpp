@@ -22,6 +22,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -84,6 +85,11 @@ struct DemoRun {
     std::string home = dir.Path() + "/home";
     std::string runtime = dir.Path() + "/run";
     std::unique_ptr<ChildProcess> app;
+    // More of the settings file, and the JACK client whose outputs feed the
+    // speakers once the program plays (the program's own, unless it plays
+    // through an ALSA device).
+    std::string settings;
+    std::string outputs = "Pelmora";
 
     // False, with a failure, unless the program shows the loaded organ and
     // feeds the server's speakers from both its outputs within a minute.
@@ -93,7 +99,7 @@ struct DemoRun {
         ::mkdir(runtime.c_str(), 0700);
         ::mkdir((home + "/.config").c_str(), 0700);
         // No question about the demo's missing cache of decoded pipes.
-        std::ofstream(home + "/.config/Pelmora.conf") << "PipesFileNotExist=0\n";
+        std::ofstream(home + "/.config/Pelmora.conf") << "PipesFileNotExist=0\n" << settings;
         const testdata::DemoOrganResult demo = CopyDemoOrgan(dir.File("demo"));
         EXPECT_TRUE(demo.ok) << demo.error;
         if (!demo.ok)
@@ -105,10 +111,17 @@ struct DemoRun {
         app = std::make_unique<ChildProcess>(argv, dir.Path());
         const auto up = [&] {
             return WindowTitled(app->Pid(), "Pelmora - ") != 0 &&
-                   JackPlaybackFeeders("Pelmora").size() == 2;
+                   JackPlaybackFeeders(outputs).size() == 2;
         };
         if (!WaitFor([&] { return app->Exited() || up(); }, JackWaitMs) || app->Exited()) {
-            ADD_FAILURE() << "no organ feeding the speakers within a minute\n" << app->Output();
+            ADD_FAILURE() << "no organ feeding the speakers within a minute\n"
+                          << JackConnections() << Told() << "windows:\n"
+                          << [&] {
+                                 std::string titles;
+                                 for (const ShownWindow& window : ShownWindowsOf(app->Pid()))
+                                     titles += window.title + "\n";
+                                 return titles;
+                             }();
             return false;
         }
         return true;
@@ -170,15 +183,16 @@ bool PlugKeyboard(std::unique_ptr<JackMidiStandIn>& keys)
         JackWaitMs);
 }
 
-// The loudest sample of each of the program's outputs (left, right), played
-// to the speakers in the second half of a second's recording, while the
-// keyboard holds `note` of the Great (0: nothing pressed for it): by then
-// the release of a key played before has died away. Empty while the program
-// does not feed both speakers.
+// The loudest sample of each of the outputs of the program's JACK client
+// `client` (left, right), played to the speakers in the second half of a
+// second's recording, while the keyboard holds `note` of the Great (0:
+// nothing pressed for it): by then the release of a key played before has
+// died away. Empty while the client does not feed both speakers.
 std::vector<float> LoudestOfEachWhileHeld(JackMidiStandIn& keys, uint8_t note,
-                                          const std::string& folder)
+                                          const std::string& folder,
+                                          const std::string& client = "Pelmora")
 {
-    const std::vector<std::string> outputs = JackPlaybackFeeders("Pelmora");
+    const std::vector<std::string> outputs = JackPlaybackFeeders(client);
     if (outputs.size() != 2)
         return {};
     if (note != 0)
@@ -195,9 +209,10 @@ std::vector<float> LoudestOfEachWhileHeld(JackMidiStandIn& keys, uint8_t note,
 
 // The loudest of both outputs; -1 while the program does not feed both
 // speakers.
-float LoudestWhileHeld(JackMidiStandIn& keys, uint8_t note, const std::string& folder)
+float LoudestWhileHeld(JackMidiStandIn& keys, uint8_t note, const std::string& folder,
+                       const std::string& client = "Pelmora")
 {
-    const std::vector<float> loudest = LoudestOfEachWhileHeld(keys, note, folder);
+    const std::vector<float> loudest = LoudestOfEachWhileHeld(keys, note, folder, client);
     return loudest.empty() ? -1.0f : std::max(loudest[0], loudest[1]);
 }
 
@@ -209,7 +224,7 @@ void ExpectHeardWithin(DemoRun& run, JackMidiStandIn& keys, Clock::time_point ba
 {
     const auto playing = [&] {
         meanwhile();
-        return JackPlaybackFeeders("Pelmora").size() == 2 && keys.Connected();
+        return JackPlaybackFeeders(run.outputs).size() == 2 && keys.Connected();
     };
     const bool inTime =
         WaitFor([&] { return run.app->Exited() || playing(); }, LeftOf(back, limitMs));
@@ -219,7 +234,7 @@ void ExpectHeardWithin(DemoRun& run, JackMidiStandIn& keys, Clock::time_point ba
         << " s of the server's return" << touched << "\n"
         << JackConnections() << run.Told();
     if (inTime && playing())
-        EXPECT_GT(LoudestWhileHeld(keys, C1, run.dir.Path()), 0.01f) << "c' is heard";
+        EXPECT_GT(LoudestWhileHeld(keys, C1, run.dir.Path(), run.outputs), 0.01f) << "c' is heard";
 }
 
 // The JACK server ends and starts again under its name, the keyboard comes
@@ -350,6 +365,86 @@ TEST(LostSoundJackInputGui, APanicAndOkWhileTheServerIsAwayLeaveTheOrganToPlayOn
     EXPECT_NE(Read(run.home + "/.config/Pelmora.conf").find("\nDefaultSound0=JACK: system\n"),
               std::string::npos)
         << "the settings name the output they named before\n"
+        << Read(run.home + "/.config/Pelmora.conf");
+}
+
+// An ALSA configuration of the test's own, the file ALSA_CONFIG_PATH names:
+// with `device`, it offers one playback device, which plays through a JACK
+// client of its own (`AlsaJackClient`) to the server's speakers; without,
+// none, as when the organist's sound card is unplugged.
+constexpr const char* AlsaJackClient = "viaalsa";
+void WriteAlsaConfig(const std::string& path, bool device)
+{
+    // Written beside and renamed over the old one: a new file, which the
+    // ALSA library reads afresh at its next listing whatever the clock says.
+    const std::string fresh = path + ".new";
+    std::ofstream out(fresh);
+    const std::string name = std::string("  name ") + AlsaJackClient + "\n";
+    if (device)
+        out << "pcm.organ_out {\n  type jack\n"
+            << name
+            << "  playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
+               "  hint { show on description \"Organ out\" }\n"
+               "}\n";
+    else
+        out << "# no playback device\n";
+    out.close();
+    std::rename(fresh.c_str(), path.c_str());
+}
+
+// The organist chose the ALSA device "Organ out"; it is unplugged, and a
+// Panic (Escape in the main window) restarts the sound: the box says that
+// the chosen output does not open, and the organ plays on the default
+// output, the JACK server, meanwhile. The device is plugged in again, and
+// nothing is touched: within 15 s the program plays on it again (the stand-in
+// closed) and a held c' is heard from it; the settings still name it.
+// Before, the default output took the chosen one's place in the settings
+// for good, and the program never went back to the device.
+TEST(LostSoundJackInputGui, AChosenOutputAwayAtAPanicIsPlayedOnAgainOnItsReturn)
+{
+    PELMORA_REQUIRE_GUI();
+    JackDummyServer server;
+    PELMORA_REQUIRE_JACK(server);
+    std::unique_ptr<JackMidiStandIn> keys = Keyboard();
+    ASSERT_TRUE(keys->Ready()) << keys->Error();
+    DemoRun run;
+    const std::string alsaConfig = run.dir.File("asound.conf");
+    WriteAlsaConfig(alsaConfig, true);
+    run.settings = "[Devices]\nDefaultSound0=Pelmora: Organ out\n";
+    run.outputs = std::string(AlsaJackClient) + ":";
+    ASSERT_TRUE(
+        run.Start(PELMORA_BINARY, {"ALSA_CONFIG_PATH=" + alsaConfig, "JACK_NO_START_SERVER=1"}));
+    const pid_t pid = run.app->Pid();
+    ASSERT_TRUE(WaitFor([&] { return run.app->Exited() || keys->Connected(); }, JackWaitMs))
+        << "the keyboard is connected at the start\n"
+        << JackConnections() << run.app->Output();
+
+    WriteAlsaConfig(alsaConfig, false);
+    FocusWindow(WindowTitled(pid, "Pelmora - "));
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    ASSERT_TRUE(
+        WaitFor([&] { return run.app->Exited() || WindowTitled(pid, "Message") != 0; }, JackWaitMs))
+        << "the Panic's restart says that the chosen output does not open\n"
+        << run.Told();
+    ASSERT_TRUE(run.AnswerBoxes("Message"));
+    ASSERT_TRUE(
+        WaitFor([&] { return run.app->Exited() || JackPlaybackFeeders("Pelmora").size() == 2; },
+                JackWaitMs))
+        << "the default output plays meanwhile\n"
+        << JackConnections() << run.Told();
+    EXPECT_TRUE(JackPlaybackFeeders(run.outputs).empty()) << JackConnections();
+
+    WriteAlsaConfig(alsaConfig, true);
+    const Clock::time_point back = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(ExpectHeardWithin(
+        run, *keys, back, 15000, [] {}, ", nothing touched"));
+    EXPECT_TRUE(JackPlaybackFeeders("Pelmora").empty()) << "the default output no longer plays\n"
+                                                        << JackConnections();
+    EXPECT_TRUE(run.AnswerBoxes("Message"));
+    EXPECT_EQ(run.Term(), 0) << run.app->Output();
+    EXPECT_NE(Read(run.home + "/.config/Pelmora.conf").find("\nDefaultSound0=Pelmora: Organ out\n"),
+              std::string::npos)
+        << "the settings name the output the organist chose\n"
         << Read(run.home + "/.config/Pelmora.conf");
 }
 

@@ -122,25 +122,54 @@ TEST(OutputPorts, OpeningAllTriesEveryPortAndReportsEachOneThatFails)
         bool result;
         int mainPort;
         std::vector<std::string> boxes;
+        // Port 0's device afterwards, and whether it plays on a default
+        // output in place of the device chosen for it.
+        const char* stored;
+        bool standIn;
     };
     const Case cases[] = {
-        {"nothing configured: no box", {"", "", "", ""}, true, 0, {}},
-        {"non-ASCII differences still find the device", {"ALSA: h\xc3\xa9w", "", "", ""}, true, 0, {}},
+        {"nothing configured: no box, and the default output stored",
+         {"", "", "", ""},
+         true,
+         0,
+         {},
+         "JACK: system",
+         false},
+        {"non-ASCII differences still find the device",
+         {"ALSA: h\xc3\xa9w", "", "", ""},
+         true,
+         0,
+         {},
+         "ALSA: h\xc3\xa9w",
+         false},
         {"ports 1 and 2 of four open, one of them granting 2048 frames",
          {"JACK: gone", "ALSA: wide", "ALSA: hw", "ALSA: gone"},
          true,
          1,
-         {"JACK: gone\ncan not open audio port!", "ALSA: gone\ncan not open audio port!"}},
+         {"JACK: gone\ncan not open audio port!", "ALSA: gone\ncan not open audio port!"},
+         "JACK: gone",
+         false},
         {"an audio error closes the ports opened before it; later ones are tried",
          {"ALSA: hw", "JACK: busy", "JACK: system", ""},
          true,
          2,
-         {"JACK: busy\ncan not open audio port!"}},
-        {"a failing port 0 alone falls back to the default output",
+         {"JACK: busy\ncan not open audio port!"},
+         "ALSA: hw",
+         false},
+        {"a chosen port 0 that fails alone plays on the default output and stays chosen",
          {"ALSA: gone", "", "", ""},
          true,
          0,
-         {"ALSA: gone\ncan not open audio port!"}},
+         {"ALSA: gone\ncan not open audio port!"},
+         "ALSA: gone",
+         true},
+        {"a chosen port 1 that fails alone: the default plays on port 0, nothing is stored",
+         {"", "JACK: gone", "", ""},
+         true,
+         0,
+         {"JACK: gone\ncan not open audio port!"},
+         "",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +180,6 @@ TEST(OutputPorts, OpeningAllTriesEveryPortAndReportsEachOneThatFails)
         OrgSound sound;
         TestPrompt().asked.clear();
         m.audio.log.clear();
-        // "nothing configured" falls back to the default output on port 0.
         EXPECT_EQ(sound.OpenAllSounds(), c.result);
         EXPECT_EQ(sound.mainPort, c.mainPort);
         std::vector<std::string> boxes;
@@ -162,12 +190,12 @@ TEST(OutputPorts, OpeningAllTriesEveryPortAndReportsEachOneThatFails)
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(sound.voiceLimit, 2048);
         EXPECT_EQ(sound.voiceFadeThreshold, 1536);
-        // Only a fallback to the default output stores it as port 0's device.
-        const bool fallback = c.configured[0] == std::string("") || c.configured[0] == std::string("ALSA: gone");
-        EXPECT_EQ(g_orgConfig->GetDefaultSound(0),
-                  fallback ? wxString("JACK: system") : wxString::FromUTF8(c.configured[0]));
-        if (fallback)
-            EXPECT_EQ(g_orgConfig->GetSoundDeviceValue("JACK: system"), 61);
+        // Only a first start, with no device chosen, stores the default
+        // output as port 0's device, with its latency.
+        EXPECT_EQ(g_orgConfig->GetDefaultSound(0), wxString::FromUTF8(c.stored));
+        EXPECT_EQ(g_orgConfig->GetSoundDeviceValue("JACK: system"),
+                  c.stored == std::string("JACK: system") ? 61 : 0);
+        EXPECT_EQ(sound.backends[0].standIn, c.standIn);
         // Every stream that was opened and not handed to a port was closed.
         const int opened = static_cast<int>(m.audio.streams.size());
         int open = 0;
@@ -177,6 +205,7 @@ TEST(OutputPorts, OpeningAllTriesEveryPortAndReportsEachOneThatFails)
         sound.CloseAllSounds();
         EXPECT_EQ(Count(m.audio.log, "close"), opened);
         EXPECT_EQ(sound.mainPort, -1);
+        EXPECT_FALSE(sound.backends[0].standIn);
     }
 }
 
