@@ -845,21 +845,21 @@ TEST(PlayCommandsGuiThreads, RecordStartsAndStopsACompleteWav)
         complete(path);
 
         // A take goes on through a restart of the sound; when the restart
-        // opened no port, no block comes to finish it: Record finishes it at
-        // once.
+        // opened no port (it came while the server was away), no block comes
+        // to finish it: Record finishes it at once.
         const std::string kept = dir.File("kept.wav");
         TestPrompt().ChooseFiles({wxString(kept)});
         record();
         ASSERT_NE(engine.wavFile.load(), nullptr);
         EXPECT_TRUE(PumpUntilFileHolds(kept, 44 + 16384));
-        g_orgConfig->SetDefaultSound(0, "JACK: gone");
-        engine.defaultDevice.clear();
-        engine.RestartSound();
-        ASSERT_EQ(engine.openPorts.load(), 0);
-        EXPECT_TRUE(ticked()) << "the take goes on";
-        record();
-        EXPECT_FALSE(ticked());
-        EXPECT_EQ(engine.wavFile.load(), nullptr) << "finished at once";
+        ASSERT_TRUE(server.Restart([&] {
+            engine.RestartSound();
+            EXPECT_EQ(engine.openPorts.load(), 0);
+            EXPECT_TRUE(ticked()) << "the take goes on";
+            record();
+            EXPECT_FALSE(ticked());
+            EXPECT_EQ(engine.wavFile.load(), nullptr) << "finished at once";
+        })) << server.Reason();
         complete(kept);
         engine.CloseAllSounds();
     }
