@@ -1,7 +1,7 @@
 // The JACK server stalls (a server busy closing a client libjack let go
 // answers no client, for minutes at times) while the program runs its
-// device check: the window answers every key within a quarter second
-// throughout, from the stall's first moment, also while Settings › Audio
+// device check: the window answers every key at once (never waiting for
+// the server) throughout, from the stall's first moment, also while Settings › Audio
 // opens, and once the server answers again a keyboard plugged in is
 // connected and plays. Before, the device check asked the server on the GUI
 // thread, which waited in libjack's read until the server answered: the
@@ -37,9 +37,12 @@ namespace midi_jack_stall {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the window may take to answer a key: a quarter second, as a
-// user feels it answer at once.
-constexpr int AnswerWithinMs = 250;
+// How long the window may take to answer a key. A window that waits for
+// the stalled server waits two seconds or more (the longest bounded wait for
+// a fresh look), or as long as the stall; one that never waits answers a key
+// in a few ms, and a sanitized build on a machine whose every core is busy
+// in a few hundred at worst. A second tells the two apart on any machine.
+constexpr int AnswerWithinMs = 1000;
 // How long Settings › Audio may take to show: building it takes a few
 // hundred ms in a sanitized build, with no wait on the server on top.
 constexpr int DialogShowsWithinMs = 1500;

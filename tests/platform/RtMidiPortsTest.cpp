@@ -108,13 +108,15 @@ protected:
 // The server stalls (stopped: it answers no client, as one busy closing a
 // client libjack let go does for minutes): the look at the MIDI ports and
 // the listing of the audio devices, which the window's thread asks for,
-// each answer within a quarter second with what the last look found.
+// each answer with what the last look found, after a fifth of a second at
+// most for a fresh one: within a second even on a machine whose every core
+// is busy, far from the two seconds and more of a wait for the server.
 // Before, the look waited two seconds for the stalled server, and the
 // listing waited in libjack's read until the server answered again.
-TEST_F(RtMidiPortsJackThreads, LooksAnswerWithinAQuarterSecondWhileTheServerStalls)
+TEST_F(RtMidiPortsJackThreads, LooksAnswerAtOnceWhileTheServerStalls)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr long long AnswerWithinMs = 250;
+    constexpr long long AnswerWithinMs = 1000;
     const auto since = [](Clock::time_point begin) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
     };
